@@ -5,11 +5,15 @@
 //   ratio at most 10; each pass's share and the computed-style cache's hit rate are printed;
 // - validating the stored QHTML2 text against parsing it alone: goal ratio at most 1.5;
 // - comparing the QHTML1 text with its QHTML2 conversion (the editors' options, 25) against
-//   building both lookup tables natively alone: goal ratio at most 1.3.
+//   building both lookup tables natively alone: goal ratio at most 1.3;
+// - the trailing line-break pass on a paragraph that ends in 20,000 line breaks (bare, and each
+//   in a span of its own) against parsing the text alone: goal ratio at most 10, each break's
+//   cut costing what stands before it, not the rest of the run.
 
 #include "Conversion/VKTHTMLStringComparisonHelper.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
+#include "Conversion/VKTQHTML2ConverterEmptyElementPasses.h"
 #include "Conversion/VKTQHTML2Validator.h"
 #include "Platform/CSS/StyleEngine.h"
 #include "Platform/DOM/Document.h"
@@ -122,7 +126,9 @@ const QString &conversionBenchQHTML1Page()
                       .arg(1950 + paragraph % 70);
             switch (paragraph % 20) {
             case 3:
-                made += QStringLiteral("<ul><li>%1</li><li>Item %2</li></ul>\n").arg(words).arg(paragraph);
+                made += QStringLiteral("<ul><li>%1</li><li>Item %2</li></ul>\n")
+                            .arg(words)
+                            .arg(paragraph);
                 break;
             case 8:
                 made += QStringLiteral("<table width=\"80%\"><tr><td width=\"30%\">%1</td><td>"
@@ -164,7 +170,8 @@ std::array<double, 64> conversionBenchPassSeconds {};
 quint64 conversionBenchStyleHits = 0;
 quint64 conversionBenchStyleMisses = 0;
 
-template<std::size_t Row> class TimedConversionBenchPass final : public VKTAbstractQHTML2ConverterPass
+template<std::size_t Row>
+class TimedConversionBenchPass final : public VKTAbstractQHTML2ConverterPass
 {
 public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *error) override
@@ -183,7 +190,8 @@ public:
     }
 };
 
-template<std::size_t... Rows> QList<VKTQHTML2Converter::Pass> timedPassTable(std::index_sequence<Rows...>)
+template<std::size_t... Rows>
+QList<VKTQHTML2Converter::Pass> timedPassTable(std::index_sequence<Rows...>)
 {
     QList<VKTQHTML2Converter::Pass> table;
     (
@@ -312,6 +320,42 @@ void BM_Conversion_CompareAgainstLookupTables(benchmark::State &state)
     state.counters["limit"] = 1.3;
 }
 BENCHMARK(BM_Conversion_CompareAgainstLookupTables)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Conversion_BreakRunsAgainstParse(benchmark::State &state)
+{
+    const QString html = QStringLiteral("<body><p>Last words")
+        + (state.range(0) ? QStringLiteral("<span><br></span>") : QStringLiteral("<br>"))
+              .repeated(conversionBenchParagraphs)
+        + QStringLiteral("</p>");
+    double passSeconds = 0;
+    double parseSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto document = Platform::DOM::HTMLParser::parseDocument(html);
+        parseSeconds += elapsedSeconds(timer);
+        VKTQHTML2ConverterContext context(document.get());
+        context.setIsSecondPass(true);
+        Platform::Error error;
+        timer.restart();
+        VKTQHTML2ConverterLastBreaksPass().performWithContext(context, &error);
+        passSeconds += elapsedSeconds(timer);
+        if (document->body()->childCount() != conversionBenchParagraphs) {
+            state.SkipWithError("the run of breaks did not become one paragraph a break");
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["pass_s"] = passSeconds / iterations;
+    state.counters["parse_s"] = parseSeconds / iterations;
+    state.counters["ratio"] = parseSeconds > 0 ? passSeconds / parseSeconds : 0;
+    state.counters["limit"] = 10;
+}
+BENCHMARK(BM_Conversion_BreakRunsAgainstParse)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

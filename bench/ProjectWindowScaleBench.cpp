@@ -616,6 +616,7 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true
             return trailingStarted + trailing;
         };
         qint64 limitTotal = 0;
+        QList<qint64> roundTimes;
         int round = 0;
         // A failure ends the benchmark with its description instead of an alert.
         VKTPerformOptions quietly;
@@ -630,7 +631,10 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true
                     QStringList { u"Code %1"_s.arg(round % CodesUsed) });
             QElapsedTimer timer;
             timer.start();
-            if (rested)
+            // The first coding has no undo before it, only the opening's delayed work (its
+            // lists' first loads, the first passes): that is not what a coding right after an
+            // undo waits for, and it starts from a screen at rest too.
+            if (rested || round == 1)
                 coding.settlePaints += settleScreen(&coding.settleViewPaints);
             coding.settleTime += timer.nsecsElapsed();
             changeStarted = steadyNow();
@@ -667,6 +671,7 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true
             }
             coding.total += run;
             undoing.total += undo;
+            roundTimes.append(timeUndo ? undo : run);
             limitTotal += limit;
             state.SetIterationTime(double(timeUndo ? undo : run) / 1e9);
         }
@@ -678,6 +683,13 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true
         state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
         state.counters["ratio"] = limitTotal > 0 ? double(timed.total) / double(limitTotal) : 0.0;
         state.counters["goal_ms"] = 40;
+        // The rounds' median and the first round (the first coding of the opened project) beside
+        // the mean: a round slowed by another engineer's build moves the mean alone.
+        if (!roundTimes.isEmpty()) {
+            state.counters["first_round_ms"] = double(roundTimes.first()) / 1e6;
+            std::sort(roundTimes.begin(), roundTimes.end());
+            state.counters["median_ms"] = double(roundTimes.at(roundTimes.size() / 2)) / 1e6;
+        }
         state.counters[timeUndo ? "coding_ms" : "undo_ms"] = double(other.total) / 1e6 / iterations;
         // How often a list was still loading when the query context had become valid.
         state.counters["fetches_after_pass"] = double(pendingAfterPass) / iterations;
@@ -697,7 +709,9 @@ BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
 
 // The same rounds with each coding started at once after the undo before it (2 ms after its
 // screen was up to date), as quick keys do: the heads-up message of the undo still fades in, and
-// the undo's delayed work runs meanwhile.
+// the undo's delayed work runs meanwhile. The first coding, which no undo comes before, starts
+// from a screen at rest: started at once after the opening it waited for the opening's first
+// passes (about 120 ms against 30 ms for the others on a machine with a load of 5).
 void BM_ScaleUI_CodingRightAfterAnUndo(benchmark::State &state)
 {
     runCodingAndUndo(state, false, false);

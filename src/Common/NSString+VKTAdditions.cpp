@@ -35,18 +35,19 @@ namespace {
 const QString Ellipsis = QStringLiteral("\u2026");
 
 /*
-    One pass over the code units: \a rewrite answers the replacement of a code unit (an empty
-    string deletes it) or nothing to keep it. Unchanged runs are copied whole and the output is
-    made only at the first change, so an unchanged text costs no allocation beyond the copy.
+    One pass over the code units: \a rewrite gets the index of a code unit (so that it can look at
+    its neighbours) and answers its replacement (an empty string deletes it) or nothing to keep it.
+    Unchanged runs are copied whole and the output is made only at the first change, so an
+    unchanged text costs no allocation beyond the copy.
 */
-template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
+template<typename Rewrite> QString rewriteCodeUnitsAt(const QString &string, Rewrite rewrite)
 {
     QString out;
     bool changed = false;
     qsizetype runStart = 0;
     const qsizetype size = string.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const std::optional<QStringView> replacement = rewrite(string.at(i));
+        const std::optional<QStringView> replacement = rewrite(i);
         if (!replacement)
             continue;
         if (!changed) {
@@ -61,6 +62,12 @@ template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewri
         return string;
     out.append(QStringView(string).mid(runStart));
     return out;
+}
+
+// rewriteCodeUnitsAt for rewrites that look at the code unit alone: \a rewrite gets the unit.
+template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
+{
+    return rewriteCodeUnitsAt(string, [&](qsizetype i) { return rewrite(string.at(i)); });
 }
 
 std::optional<QStringView> xmlEscape(QChar c)
@@ -84,6 +91,23 @@ std::optional<QStringView> xmlEscape(QChar c)
 bool isC1OrDelete(char16_t u)
 {
     return u >= 0x7F && u <= 0x9F;
+}
+
+/*
+    Whether the code unit at \a i of \a string can stand in no XML 1.0 document besides the
+    controls below U+0020: U+FFFE, U+FFFF and a surrogate without its partner. libxml2 refuses
+    the first two, and a lone surrogate cannot be encoded as UTF-8 at all.
+*/
+bool isXMLNoncharacterAt(const QString &string, qsizetype i)
+{
+    const char16_t u = string.at(i).unicode();
+    if (u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 >= string.size() || !string.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(u))
+        return i == 0 || !string.at(i - 1).isHighSurrogate();
+    return false;
 }
 
 QString twoDigits(qint64 value)
@@ -168,11 +192,11 @@ QString vkt_stringByRemovingControlCharacters(const QString &string)
 
 QString vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &string)
 {
-    return rewriteCodeUnits(string, [](QChar c) -> std::optional<QStringView> {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || isC1OrDelete(u))
+    return rewriteCodeUnitsAt(string, [&string](qsizetype i) -> std::optional<QStringView> {
+        const char16_t u = string.at(i).unicode();
+        if (u < 0x20 || isC1OrDelete(u) || isXMLNoncharacterAt(string, i))
             return QStringView();
-        return xmlEscape(c);
+        return xmlEscape(string.at(i));
     });
 }
 

@@ -54,7 +54,8 @@ bool vkt_stringsAreEqual(const QString &a, const QString &b);
 // Deletes code units below U+0020 except the line feed, and U+007F..U+009F.
 [[nodiscard]] QString vkt_stringByRemovingControlCharacters(const QString &string);
 // Escapes as vkt_stringByAddingXMLEscapes and deletes every code unit below U+0020 (line feed
-// included) and U+007F..U+009F: safe for attribute values and element text alike.
+// included), U+007F..U+009F, U+FFFE, U+FFFF and every surrogate without its partner: safe for
+// attribute values and element text alike, and always encodable as UTF-8.
 [[nodiscard]] QString
 vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &string);
 // Each member of vkt_invisibleCharacterSet() becomes "/u" and its value in four upper-case hex

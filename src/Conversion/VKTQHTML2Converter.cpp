@@ -13,6 +13,7 @@
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
 #include "Conversion/VKTQHTML2ConverterTablePass.h"
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
+#include "Conversion/VKTQHTML2NodesCollections.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
@@ -55,13 +56,14 @@ void keepStoredFormReadable(Document &document)
             continue;
         if (element->localName() == "meta"_L1) {
             const bool otherCharset = element->hasAttribute(u"charset"_s)
-                && element->attribute(u"charset"_s).trimmed().compare("utf-8"_L1,
-                                                                    Qt::CaseInsensitive)
+                && element->attribute(u"charset"_s)
+                        .trimmed()
+                        .compare("utf-8"_L1, Qt::CaseInsensitive)
                     != 0;
             const QString content = element->attribute(u"content"_s).toLower();
-            const bool otherContentType
-                = element->attribute(u"http-equiv"_s).trimmed().compare("content-type"_L1,
-                                                                        Qt::CaseInsensitive)
+            const bool otherContentType = element->attribute(u"http-equiv"_s)
+                                              .trimmed()
+                                              .compare("content-type"_L1, Qt::CaseInsensitive)
                     == 0
                 && content.contains(u"charset"_s) && !content.contains(u"utf-8"_s);
             if (otherCharset || otherContentType) {
@@ -110,8 +112,7 @@ Platform::Error conversionError(qint64 code, const QString &description)
 
 namespace {
 
-template<typename PassType>
-std::unique_ptr<VKTAbstractQHTML2ConverterPass> makePass()
+template<typename PassType> std::unique_ptr<VKTAbstractQHTML2ConverterPass> makePass()
 {
     return std::make_unique<PassType>();
 }
@@ -128,7 +129,8 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
           "Collect input elements pass failed." },
         { makePass<VKTQHTML2ConverterRemoveIllegalElementsPass>,
           "Remove illegal elements pass failed." },
-        { makePass<VKTQHTML2ConverterCombiningCharactersPass>, "Combining Characters pass failed." },
+        { makePass<VKTQHTML2ConverterCombiningCharactersPass>,
+          "Combining Characters pass failed." },
         { makePass<VKTQHTML2ConverterHandleTextLineBreaksPass>,
           "Handle text line breaks pass failed." },
         { makePass<VKTQHTML2ConverterHandleBodyPass>, "Handle body pass failed." },
@@ -136,21 +138,19 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
           "Replace font elements pass failed." },
         { makePass<VKTQHTML2ConverterReplaceStrikethroughElementsPass>,
           "Replace strikethrough elements pass failed." },
-        { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>, "Condense white spaces pass failed." },
+        { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>,
+          "Condense white spaces pass failed." },
         { makePass<VKTQHTML2ConverterRemoveAnchorsPass>, "Remove anchors pass failed." },
         { makePass<VKTQHTML2ConverterHandleInvalidListItemsPass>,
           "Handle invalid list items pass failed." },
         { makePass<VKTQHTML2ConverterDissolveInvalidInlineElementsPass>,
           "Dissolve invalid inline elements pass failed." },
         { makePass<VKTQHTML2ConverterBlockquotePass>, "Blockquote pass failed." },
-        { makePass<VKTQHTML2ConverterSplitMixedContentPass>,
-          "Split block elements pass failed." },
-        { makePass<VKTQHTML2ConverterEmbedTextNodesPass>,
-          "Embed text nodes pass failed." },
+        { makePass<VKTQHTML2ConverterSplitMixedContentPass>, "Split block elements pass failed." },
+        { makePass<VKTQHTML2ConverterEmbedTextNodesPass>, "Embed text nodes pass failed." },
         // It never fails, and has no warning of its own.
         { makePass<VKTQHTML2ConverterEmbedInlineElementsPass>, "" },
-        { makePass<VKTQHTML2ConverterFlattenHierarchyPass>,
-          "Flatten hierarchy pass failed." },
+        { makePass<VKTQHTML2ConverterFlattenHierarchyPass>, "Flatten hierarchy pass failed." },
         { makePass<VKTQHTML2ConverterHandleTablesPass>, "Handle tables pass failed." },
         { makePass<VKTQHTML2ConverterBodyCheck>, "Failed to check body element." },
         { makePass<VKTQHTML2ConverterRemoveEmptyInlineElementsPass>,

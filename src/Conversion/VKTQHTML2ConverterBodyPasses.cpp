@@ -32,24 +32,58 @@ constexpr qint64 bodyCheckFailedCode = 156;
 QString bodyPassesDOMClass(const Node *node)
 {
     static const QHash<QString, QString> classes {
-        { u"h1"_s, u"heading"_s },   { u"h2"_s, u"heading"_s },    { u"h3"_s, u"heading"_s },
-        { u"h4"_s, u"heading"_s },   { u"h5"_s, u"heading"_s },    { u"h6"_s, u"heading"_s },
-        { u"p"_s, u"paragraph"_s },  { u"div"_s, u"div"_s },       { u"ul"_s, u"ulist"_s },
-        { u"ol"_s, u"olist"_s },     { u"li"_s, u"li"_s },         { u"dl"_s, u"dlist"_s },
-        { u"dir"_s, u"directory"_s }, { u"menu"_s, u"menu"_s },    { u"table"_s, u"table"_s },
-        { u"thead"_s, u"section"_s }, { u"tbody"_s, u"section"_s }, { u"tfoot"_s, u"section"_s },
-        { u"tr"_s, u"row"_s },       { u"td"_s, u"cell"_s },       { u"th"_s, u"cell"_s },
-        { u"caption"_s, u"caption"_s }, { u"col"_s, u"col"_s },    { u"colgroup"_s, u"col"_s },
-        { u"pre"_s, u"pre"_s },      { u"listing"_s, u"pre"_s },   { u"xmp"_s, u"pre"_s },
-        { u"blockquote"_s, u"quote"_s }, { u"q"_s, u"quote"_s },   { u"hr"_s, u"hr"_s },
-        { u"br"_s, u"br"_s },        { u"a"_s, u"anchor"_s },      { u"img"_s, u"image"_s },
-        { u"font"_s, u"font"_s },    { u"body"_s, u"body"_s },     { u"html"_s, u"html"_s },
-        { u"form"_s, u"form"_s },    { u"fieldset"_s, u"fieldset"_s },
-        { u"legend"_s, u"legend"_s }, { u"label"_s, u"label"_s },  { u"input"_s, u"input"_s },
-        { u"select"_s, u"select"_s }, { u"option"_s, u"option"_s }, { u"button"_s, u"button"_s },
-        { u"textarea"_s, u"textarea"_s }, { u"iframe"_s, u"iframe"_s },
-        { u"object"_s, u"object"_s }, { u"embed"_s, u"embed"_s },  { u"map"_s, u"map"_s },
-        { u"area"_s, u"area"_s },    { u"ins"_s, u"mod"_s },       { u"del"_s, u"mod"_s },
+        { u"h1"_s, u"heading"_s },
+        { u"h2"_s, u"heading"_s },
+        { u"h3"_s, u"heading"_s },
+        { u"h4"_s, u"heading"_s },
+        { u"h5"_s, u"heading"_s },
+        { u"h6"_s, u"heading"_s },
+        { u"p"_s, u"paragraph"_s },
+        { u"div"_s, u"div"_s },
+        { u"ul"_s, u"ulist"_s },
+        { u"ol"_s, u"olist"_s },
+        { u"li"_s, u"li"_s },
+        { u"dl"_s, u"dlist"_s },
+        { u"dir"_s, u"directory"_s },
+        { u"menu"_s, u"menu"_s },
+        { u"table"_s, u"table"_s },
+        { u"thead"_s, u"section"_s },
+        { u"tbody"_s, u"section"_s },
+        { u"tfoot"_s, u"section"_s },
+        { u"tr"_s, u"row"_s },
+        { u"td"_s, u"cell"_s },
+        { u"th"_s, u"cell"_s },
+        { u"caption"_s, u"caption"_s },
+        { u"col"_s, u"col"_s },
+        { u"colgroup"_s, u"col"_s },
+        { u"pre"_s, u"pre"_s },
+        { u"listing"_s, u"pre"_s },
+        { u"xmp"_s, u"pre"_s },
+        { u"blockquote"_s, u"quote"_s },
+        { u"q"_s, u"quote"_s },
+        { u"hr"_s, u"hr"_s },
+        { u"br"_s, u"br"_s },
+        { u"a"_s, u"anchor"_s },
+        { u"img"_s, u"image"_s },
+        { u"font"_s, u"font"_s },
+        { u"body"_s, u"body"_s },
+        { u"html"_s, u"html"_s },
+        { u"form"_s, u"form"_s },
+        { u"fieldset"_s, u"fieldset"_s },
+        { u"legend"_s, u"legend"_s },
+        { u"label"_s, u"label"_s },
+        { u"input"_s, u"input"_s },
+        { u"select"_s, u"select"_s },
+        { u"option"_s, u"option"_s },
+        { u"button"_s, u"button"_s },
+        { u"textarea"_s, u"textarea"_s },
+        { u"iframe"_s, u"iframe"_s },
+        { u"object"_s, u"object"_s },
+        { u"embed"_s, u"embed"_s },
+        { u"map"_s, u"map"_s },
+        { u"area"_s, u"area"_s },
+        { u"ins"_s, u"mod"_s },
+        { u"del"_s, u"mod"_s },
     };
     return classes.value(node->nodeName().toLower());
 }
@@ -67,10 +101,10 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
 bool bodyPassesIsLaidOutAsBlock(const Node *node)
 {
     static const QSet<QString> names {
-        u"address"_s, u"article"_s, u"aside"_s,    u"section"_s, u"header"_s,  u"footer"_s,
-        u"nav"_s,     u"main"_s,    u"figure"_s,   u"figcaption"_s, u"center"_s, u"form"_s,
-        u"fieldset"_s, u"legend"_s, u"details"_s,  u"summary"_s, u"hgroup"_s,  u"menu"_s,
-        u"dir"_s,     u"dl"_s,      u"dt"_s,       u"dd"_s,      u"listing"_s, u"xmp"_s,
+        u"address"_s,   u"article"_s, u"aside"_s,   u"section"_s,    u"header"_s,  u"footer"_s,
+        u"nav"_s,       u"main"_s,    u"figure"_s,  u"figcaption"_s, u"center"_s,  u"form"_s,
+        u"fieldset"_s,  u"legend"_s,  u"details"_s, u"summary"_s,    u"hgroup"_s,  u"menu"_s,
+        u"dir"_s,       u"dl"_s,      u"dt"_s,      u"dd"_s,         u"listing"_s, u"xmp"_s,
         u"plaintext"_s, u"search"_s,
     };
     static const QSet<QString> blocks { u"p"_s,  u"div"_s, u"h1"_s, u"h2"_s,    u"h3"_s,
@@ -90,6 +124,18 @@ bool bodyPassesIsLaidOutAsBlock(const Node *node)
         }
     }
     return false;
+}
+
+// What HTML's rendering never shows (the code of scripts and style sheets, templates, the
+// head's elements): its content is no text of the document.
+bool bodyPassesIsNeverShown(const Element *element)
+{
+    static const QSet<QString> names {
+        u"area"_s, u"base"_s,   u"basefont"_s, u"datalist"_s, u"head"_s,
+        u"link"_s, u"meta"_s,   u"noembed"_s,  u"noframes"_s, u"param"_s,
+        u"rp"_s,   u"script"_s, u"style"_s,    u"template"_s, u"title"_s,
+    };
+    return names.contains(element->localName().toLower());
 }
 
 } // namespace
@@ -131,7 +177,8 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
             child = replaceIllegalBlock(child->asElement());
         if (child->isElement() && DOMNode::isIllegal(child) && !DOMNode::isFontElement(child)
             && !DOMNode::isStrikethroughElement(child)) {
-            const qsizetype moved = child->childCount();
+            const qsizetype moved
+                = bodyPassesIsNeverShown(child->asElement()) ? 0 : child->childCount();
             cursor = removeIllegalNode(child->asElement());
             end = parent->childCount();
             // Back by the number of children that took the element's place, not below 0.
@@ -171,8 +218,10 @@ Node *VKTQHTML2ConverterRemoveIllegalElementsPass::removeIllegalNode(Element *el
 {
     Node *parent = element->parentNode();
     Node *before = element->previousSibling();
-    const bool hadChildren = element->hasChildNodes();
-    m_context->transferChildren(element, parent);
+    // A script or style sheet goes with its code, which would otherwise become text.
+    const bool hadChildren = element->hasChildNodes() && !bodyPassesIsNeverShown(element);
+    if (hadChildren)
+        m_context->transferChildren(element, parent);
     Node *firstMoved = before ? before->nextSibling() : parent->firstChild();
     Node *after = element->nextSibling();
     parent->removeChild(element);
@@ -197,8 +246,8 @@ bool VKTQHTML2ConverterHandleBodyPass::performWithContext(VKTQHTML2ConverterCont
     if (!body->attributes().isEmpty()) {
         if (VKTIdentifier::vkt_identifier(body) != 0)
             body->setAttribute(u"id"_s, u"0"_s);
-        const QString whiteSpace = Platform::CSS::StyleDeclaration::ofElement(*body)
-                                       .getPropertyValue(u"white-space");
+        const QString whiteSpace
+            = Platform::CSS::StyleDeclaration::ofElement(*body).getPropertyValue(u"white-space");
         if (whiteSpace == "pre-wrap"_L1)
             context.setQhtml1IsPreWrapped(true);
     } else {
@@ -260,8 +309,8 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
         const QString message = u"%1  Stopped at iteration %2"_s.arg(
             u"-[VKTQHTML2Converter checkBodyWithError:]"_s, QString::number(m_walkCount));
         TAVREL_LOG(lcConversion, Warning).noquote() << message;
-        Platform::setError(error, Platform::Error::make(VKTErrorDomain, bodyCheckFailedCode,
-                                                        message));
+        Platform::setError(error,
+                           Platform::Error::make(VKTErrorDomain, bodyCheckFailedCode, message));
         return false;
     }
     context.setIsSecondPass(true);
@@ -299,7 +348,7 @@ void VKTQHTML2ConverterBodyCheck::drilldown(Node *node)
             child = child->nextSibling();
         else
             child = previous && previous->parentNode() == node ? previous->nextSibling()
-                                                                : node->firstChild();
+                                                               : node->firstChild();
     }
 }
 
@@ -316,7 +365,8 @@ void VKTQHTML2ConverterBodyCheck::handleParagraph(Element *paragraph)
     Node *parent = paragraph->parentNode();
     if (paragraph->nextSibling()) {
         Element *br = m_context->createElement(u"br"_s);
-        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0 && parent->parentNode()) {
+        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0
+            && parent->parentNode()) {
             // The preformatted block splits where the paragraph ended.
             Element *copy = parent->cloneNode(false)->asElement();
             m_context->assignNewIDToElement(copy);

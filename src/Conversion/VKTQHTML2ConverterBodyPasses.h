@@ -15,11 +15,13 @@ class Node;
 
     Illegal elements: every element QHTML2 does not allow gives way to its children, which keep
     their look (a text whose look would change is wrapped in a span carrying it) and are then
-    examined themselves; font and s elements stay for their own passes, form controls for the
-    input passes. A paragraph, cell, heading or list item left empty, and a span that lost an
-    element, get a line break at their end. The elements that stay lose the forbidden CSS
-    properties; images lose "usemap". Text that comes to meet text is joined where a combining
-    mark meets its letter, so the text stays composed (here and after the body check).
+    examined themselves; what HTML's rendering never shows (scripts, style sheets, templates,
+    the head's elements) goes with its content, which is no text of the document; font and s
+    elements stay for their own passes, form controls for the input passes. A paragraph, cell,
+    heading or list item left empty, and a span that lost an element, get a line break at their
+    end. The elements that stay lose the forbidden CSS properties; images lose "usemap". Text
+    that comes to meet text is joined where a combining mark meets its letter, so the text stays
+    composed (here and after the body check).
 
     Body: the body's id becomes "0"; whether its own style said "white-space: pre-wrap" is kept
     in the context (`qhtml1IsPreWrapped`). Post: "white-space" goes from every element inside
@@ -30,10 +32,10 @@ class Node;
     1000"), repairing empty divs, paragraphs and blocks under parents QHTML2 does not allow them
     in, empty anchors, spans in preformatted text and misplaced rules. A misplaced block that
     stands between other children of its parent goes right after the parent, and a shallow copy
-    of the parent (new id) right after it receives every sibling that followed the block; a
-    misplaced block directly in the body stays, as there is nothing above the body to move it
-    to. A rule whose nearest legal ancestor is the body goes right after the top-level block
-    that held it. On success the context's `isSecondPass` is set.
+    of the parent (new id) right after it receives every sibling that followed the block (the
+    body may hold every block; were one misplaced there, it would stay, as there is nothing above
+    the body to move it to). A rule whose nearest legal ancestor is the body goes right after the
+    top-level block that held it. On success the context's `isSecondPass` is set.
 */
 class VKTQHTML2ConverterRemoveIllegalElementsPass final : public VKTAbstractQHTML2ConverterPass
 {

@@ -201,10 +201,12 @@ bool VKTQHTML2ConverterLastBreaksPass::performWithContext(VKTQHTML2ConverterCont
             for (Node *ancestor = below->parentNode(); ancestor && ancestor->isElement();
                  ancestor = ancestor->parentNode()) {
                 const bool isLast = ancestor == itsBlock;
-                splitElement(ancestor->asElement(), below, isLast, context);
+                Element *head = splitElement(ancestor->asElement(), below, isLast, context);
                 if (isLast)
                     break;
-                below = ancestor;
+                // The next level is cut after the part that holds the break.
+                below = head;
+                ancestor = head;
             }
         }
         if (contentBefore)
@@ -213,29 +215,45 @@ bool VKTQHTML2ConverterLastBreaksPass::performWithContext(VKTQHTML2ConverterCont
     return true;
 }
 
-void VKTQHTML2ConverterLastBreaksPass::splitElement(Element *element, Node *child, bool isLast,
-                                                    VKTQHTML2ConverterContext &context)
+Element *VKTQHTML2ConverterLastBreaksPass::splitElement(Element *element, Node *child, bool isLast,
+                                                        VKTQHTML2ConverterContext &context)
 {
     TAVREL_ASSERT(child && child->parentNode() == element, u"Unexpected index"_s);
     if (element->lastChild() == child)
-        return;
+        return element;
     Node *parent = element->parentNode();
     TAVREL_ASSERT(parent && parent->isElement(), u"Expected parent element"_s);
-    const bool copies = !isLast || DOMNode::isParagraphElement(element);
-    Element *newElement = nullptr;
-    if (copies) {
-        newElement = element->cloneNode(false)->asElement();
-        context.assignNewIDToElement(newElement);
-    } else {
-        newElement = context.createElement(u"p"_s);
+    if (!isLast || DOMNode::isParagraphElement(element)) {
+        // The element keeps what stands up to the child, and a shallow copy with a new id what
+        // follows. A run of breaks is cut once for each break, so the copy is made the other
+        // way round: a copy with the element's attributes and id takes what stands up to the
+        // child, before it, and the element takes the new id. The text is the same, and each
+        // cut moves only the part before the child, not the rest of the run again.
+        Element *head = element->cloneNode(false)->asElement();
+        // The new id first (it may renumber the body), then the two ids change places.
+        context.assignNewIDToElement(head);
+        const QString newID = head->attribute(u"id"_s);
+        if (element->hasAttribute(u"id"_s))
+            head->setAttribute(u"id"_s, element->attribute(u"id"_s));
+        else
+            head->removeAttribute(u"id"_s);
+        element->setAttribute(u"id"_s, newID);
+        Node *first = element->firstChild();
+        for (Node *before = first; before;) {
+            Node *next = before->nextSibling();
+            head->appendChild(before);
+            if (before == child)
+                break;
+            before = next;
+        }
+        parent->insertBefore(head, element);
+        context.setDomChanged(true);
+        return head;
     }
+    Element *newElement = context.createElement(u"p"_s);
     while (Node *after = child->nextSibling())
         newElement->appendChild(after);
     context.setDomChanged(true);
-    if (copies) {
-        DOMNode::insertAfter(parent, newElement, element);
-        return;
-    }
     // The block becomes two paragraphs: up to the child, and after it.
     Platform::CSS::StyleEngine &engine = context.styleEngine();
     const QString textAlign = engine.computedValue(*element, u"text-align");
@@ -264,6 +282,7 @@ void VKTQHTML2ConverterLastBreaksPass::splitElement(Element *element, Node *chil
         if (changed)
             style.writeTo(*paragraph);
     }
+    return element;
 }
 
 void VKTQHTML2ConverterLastBreaksPass::removeLastBreakElement(Element *lineBreak)

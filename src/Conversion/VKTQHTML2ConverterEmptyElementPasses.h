@@ -55,9 +55,12 @@ class VKTQHTML2ConverterLastBreaksPass final : public VKTAbstractQHTML2Converter
 {
 public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *error) override;
-    // Cuts \a element after its child \a child: what follows goes into a new element.
-    void splitElement(Platform::DOM::Element *element, Platform::DOM::Node *child, bool isLast,
-                      VKTQHTML2ConverterContext &context);
+    // Cuts \a element after its child \a child: what follows goes into a new element. Answers
+    // the element that holds the child afterwards (an element cut into copies: the copy that
+    // keeps its id and attributes).
+    Platform::DOM::Element *splitElement(Platform::DOM::Element *element,
+                                         Platform::DOM::Node *child, bool isLast,
+                                         VKTQHTML2ConverterContext &context);
     // Removes the BR with the wrappers that hold nothing else.
     void removeLastBreakElement(Platform::DOM::Element *lineBreak);
 };

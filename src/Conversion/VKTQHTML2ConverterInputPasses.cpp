@@ -5,12 +5,49 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLElements.h"
 #include "Platform/DOM/Node.h"
+#include "Platform/Text/Normalization.h"
 #include "Positions/DOMElement+VKTSingleDescendant.h"
 #include "Positions/DOMHTMLBRElement+VKTEmptyLine.h"
 
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
+
+namespace {
+
+// Appends the text of \a second to \a first and removes \a second; the joined text is composed
+// when it is not (a combining mark that met its letter).
+void inputPassesJoinText(Text *first, Text *second)
+{
+    const QString joined = first->data() + second->data();
+    first->setData(Platform::isNormalized(joined, Platform::NormalizationForm::C)
+                       ? joined
+                       : Platform::normalizedString(joined, Platform::NormalizationForm::C));
+    second->remove();
+}
+
+// The text nodes of \a root as the stored text reads back: none empty, none beside another.
+void inputPassesJoinAdjacentText(Node *root)
+{
+    Node *node = root->firstChild();
+    while (node) {
+        Text *text = node->asText();
+        if (!text) {
+            node = node->nextInTree(root);
+            continue;
+        }
+        while (Node *next = text->nextSibling()) {
+            if (!next->isText())
+                break;
+            inputPassesJoinText(text, next->asText());
+        }
+        node = text->nextInTree(root);
+        if (text->dataLength() == 0)
+            text->remove();
+    }
+}
+
+} // namespace
 
 bool VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(const Node *node)
 {
@@ -64,9 +101,10 @@ bool VKTQHTML2ConverterReplaceInputElementsPass::performWithContext(
 {
     m_context = &context;
     if (Element *body = context.DOMDocument()->body()) {
-        // The places recorded here are the stored ones: text that the repairs before brought
+        // The places recorded here are those of the stored text, which reads back with no empty
+        // text node and no two text nodes side by side: text that the repairs before brought
         // together is joined (and composed) now, not after.
-        DOMNode::composeAdjacentTextNodes(body);
+        inputPassesJoinAdjacentText(body);
         checkChildNodesOfParentNode(body);
     }
     m_context = nullptr;
@@ -140,8 +178,9 @@ void VKTQHTML2ConverterReplaceInputElementsPass::processSelectElement(Element *e
 {
     const QList<Element *> options = HTMLElements::options(*element);
     const int selected = HTMLElements::selectedIndex(*element);
-    const QString text
-        = selected >= 0 && selected < options.size() ? options.at(selected)->textContent() : QString();
+    const QString text = selected >= 0 && selected < options.size()
+        ? options.at(selected)->textContent()
+        : QString();
     if (text.isEmpty())
         removeElement(element);
     else
@@ -168,7 +207,8 @@ void VKTQHTML2ConverterReplaceInputElementsPass::replaceElement(Element *element
     Element *span = m_context->createElement(u"span"_s);
     span->appendChild(m_context->createTextNode(text));
     element->parentNode()->replaceChild(span, element);
-    m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(span, m_currentIndex));
+    m_context->inputElementQHTML2EDRs().append(
+        DOMNode::encodedDOMRangeOfChild(span, m_currentIndex));
     m_context->setDomChanged(true);
 }
 
@@ -177,15 +217,19 @@ void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
     const bool standsAlone = VKTSingleDescendant::vkt_isSingleDescendantOfBlockElementInList(
         element, VKTEmptyLine::vkt_legalBlockElementsForEmptyLine());
     Node *parent = element->parentNode();
+    Node *before = element->previousSibling();
     Node *after = element->nextSibling();
     parent->removeChild(element);
-    // The text on either side meets: a combining mark after the control joins its letter (the
-    // text before it stays, so the walk goes on from there).
-    DOMNode::composeWithAdjacentText(after);
+    // The text on either side meets and becomes one, as the stored text reads back (composed
+    // where a combining mark meets its letter): the places of the controls after it count it
+    // once. The text before stays, so the walk goes on from there.
+    if (before && after && before->isText() && after->isText())
+        inputPassesJoinText(before->asText(), after->asText());
     if (standsAlone) {
         Element *br = m_context->createElement(u"br"_s);
         parent->appendChild(br);
-        m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(br, parent->childCount() - 1));
+        m_context->inputElementQHTML2EDRs().append(
+            DOMNode::encodedDOMRangeOfChild(br, parent->childCount() - 1));
     }
     m_context->setDomChanged(true);
 }

@@ -21,7 +21,9 @@ class Node;
     selected option (none when nothing is selected); any other control its content. The span's
     range goes to `inputElementQHTML2EDRs`. A control with no text is removed; when it was the
     whole content of a paragraph, heading, cell or list item, that block gets a new line break,
-    whose range is recorded instead. Each always succeeds.
+    whose range is recorded instead. The ranges count the children of the text as it is stored
+    and reads back: text nodes side by side are joined first, and so is the text on both sides
+    of a removed control. Each always succeeds.
 */
 class VKTQHTML2ConverterCollectInputElementsPass final : public VKTAbstractQHTML2ConverterPass
 {

@@ -150,10 +150,15 @@ void VKTQHTML2ConverterSplitMixedContentPass::splitInlineElement(Element *elemen
     QList<Element *> copies;
     Element *copy = nullptr;
     bool copyHoldsText = false;
-    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+    // The children move into the copies rather than being copied into them: the element goes
+    // right after, and nested splits would otherwise copy what the inner ones made once per
+    // level (a document keeps every node it made until it is freed).
+    for (Node *child = element->firstChild(); child;) {
+        Node *next = child->nextSibling();
         if (!copy || child->isText() != copyHoldsText) {
             if (isEmptySpan(child)) {
                 copy = nullptr;
+                child = next;
                 continue;
             }
             copy = element->cloneNode(false)->asElement();
@@ -162,7 +167,8 @@ void VKTQHTML2ConverterSplitMixedContentPass::splitInlineElement(Element *elemen
             copies.append(copy);
             copyHoldsText = child->isText();
         }
-        copy->appendChild(child->cloneNode(true));
+        copy->appendChild(child);
+        child = next;
     }
     for (auto it = copies.crbegin(); it != copies.crend(); ++it)
         DOMNode::insertAfter(parent, *it, element);

@@ -14,9 +14,9 @@ class Element;
     - Blockquotes: what stands in a BLOCKQUOTE outside its P and DIV children goes, run by run,
       into new paragraphs.
     - Mixed content: an element holding text beside elements is split, innermost first: in a
-      block every run of text goes into a new span; an inline element becomes one copy of itself
-      per run of text or of other nodes (the first copy keeps its id, the others get new ones;
-      an empty span that would begin a run is dropped).
+      block every run of text goes into a new span; an inline element becomes one shallow copy of
+      itself per run of text or of other nodes, the run moving into it (the first copy keeps its
+      id, the others get new ones; an empty span that would begin a run is dropped).
 
     Each always succeeds.
 */

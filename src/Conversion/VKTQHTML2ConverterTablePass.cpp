@@ -129,10 +129,14 @@ void VKTQHTML2ConverterHandleTablesPass::handleTable(Element *table)
         = foundColgroup ? foundColgroup->asElement() : m_context->createElement(u"colgroup"_s);
     colgroup->removeAttribute(u"span"_s);
 
-    // 5.
-    const unsigned headWidth = thead ? countColumns(thead->childNodes()) : 0;
-    const unsigned bodyWidth = countColumns(tbody ? tbody->childNodes() : table->childNodes());
-    const unsigned rowWidth = std::max(headWidth, bodyWidth);
+    // 5. The rows of every section count, and those standing directly in the table: a table
+    // whose cells stand only in its footer or in a second body has columns, and is no empty
+    // table to remove with its text.
+    unsigned rowWidth = countColumns(table->childNodes());
+    for (Node *child = table->firstChild(); child; child = child->nextSibling()) {
+        if (DOMNode::isTableSectionElement(child))
+            rowWidth = std::max(rowWidth, countColumns(child->childNodes()));
+    }
 
     // 6. Spans become copies of their column.
     QList<Element *> cols;

@@ -16,11 +16,12 @@ class Node;
     child, else before it) with its computed style; its inline style loses "table-layout",
     "word-wrap" and "border-collapse". Its first column group holds one COL per column (spans
     expanded into copies with new ids, "span" attributes removed; as many new COLs as the widest
-    row lacks, and then the group goes to the front). When the group already covers the columns
-    and the table has no "width", the columns' inline widths add up to it ("%.2f" and the last
-    width's unit: 33.3%, 33.3% and 33.4% give "100.00%"). Rows stand in a TBODY (a THEAD's
-    rows move into a new one at the end, and the THEAD goes; rows directly in the table move
-    into a new one, column groups and TFOOTs staying where they are). An empty row goes; an
+    row of any section lacks, and then the group goes to the front). When the group already
+    covers the columns and the table has no "width", the columns' inline widths add up to it
+    ("%.2f" and the last width's unit: 33.3%, 33.3% and 33.4% give "100.00%").
+    Rows stand in a TBODY (a THEAD's rows move into a new one at the end, and the THEAD goes;
+    rows directly in the table move into a new one, column groups and TFOOTs staying where they
+    are). An empty row goes; an
     empty TD gets a BR. A table with neither cells nor columns is removed with the parents it
     leaves empty.
 

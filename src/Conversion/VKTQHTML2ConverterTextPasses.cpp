@@ -1,5 +1,6 @@
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
 
+#include "Conversion/VKTQHTML2ConverterInputPasses.h"
 #include "Conversion/VKTQHTML2DOMNodeUtilities.h"
 
 #include "Common/NSCharacterSet+VKTAdditions.h"
@@ -35,7 +36,8 @@ bool textPassesIsLineBreak(QChar c)
 
 bool textPassesIsWhiteSpace(QChar c)
 {
-    return VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet().contains(char32_t(c.unicode()));
+    return VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet().contains(
+        char32_t(c.unicode()));
 }
 
 bool textPassesEndsWithWhitespace(const QString &text)
@@ -122,8 +124,7 @@ bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
     if (!neighbour)
         return false;
     QString first = neighbour->textContent();
-    if (first.isEmpty()
-        || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
+    if (first.isEmpty() || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
         return false;
     neighbour->setTextContent(Platform::normalizedString(first, Platform::NormalizationForm::C));
     // The element's text nodes become one: text that was composed node by node may not be so
@@ -194,8 +195,8 @@ bool VKTQHTML2ConverterHandleTextLineBreaksPass::handleBreakInTextNode(
     if (std::none_of(data.cbegin(), data.cend(), textPassesIsLineBreak))
         return false;
     const Element *parent = text->parentElement();
-    const bool preWrapped = parent
-        && context.styleEngine().computedValue(*parent, u"white-space") == "pre-wrap"_L1;
+    const bool preWrapped
+        = parent && context.styleEngine().computedValue(*parent, u"white-space") == "pre-wrap"_L1;
     if (!preWrapped) {
         QString rebuilt = data;
         for (QChar &c : rebuilt) {
@@ -238,9 +239,9 @@ bool VKTQHTML2ConverterReplaceFontElementsPass::performWithContext(
     Element *body = context.DOMDocument()->body();
     if (!body)
         return true;
-    static const QList<QPair<QString, QString>> attributes {
-        { u"face"_s, u"font-family"_s }, { u"size"_s, u"font-size"_s }, { u"color"_s, u"color"_s }
-    };
+    static const QList<QPair<QString, QString>> attributes { { u"face"_s, u"font-family"_s },
+                                                             { u"size"_s, u"font-size"_s },
+                                                             { u"color"_s, u"color"_s } };
     textPassesReplaceElements(
         body, context, [](const Node *node) { return DOMNode::isFontElement(node); },
         [&context](Element *span, Element *font) {
@@ -312,6 +313,13 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleElement(Element *element,
         }
         if (!child->isElement())
             continue;
+        if (VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(child)) {
+            // Shown in the line as its text (the span that replaces it at the end): content of
+            // the run like an image, so that the blanks around it stay; its own content is
+            // that text, not the run's.
+            m_inlineNodes.append(child);
+            continue;
+        }
         if (DOMNode::isImageElement(child) || DOMNode::isBreakElement(child))
             m_inlineNodes.append(child);
         else if (!DOMNode::isInlineElement(child) && !m_inlineNodes.isEmpty()) {
@@ -389,8 +397,7 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleInlineNodes(
                     contentAhead = nullptr;
                     for (qsizetype j = i + 1; j < nodes.size(); ++j) {
                         const Node *ahead = nodes.at(j);
-                        if (ahead->isText()
-                            && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
+                        if (ahead->isText() && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
                             continue;
                         contentAhead = ahead;
                         break;
@@ -507,8 +514,7 @@ QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierStartingWith(Node
             && VKTSingleDescendant::vkt_isSingleDescendantOfElement(node->asElement(),
                                                                     parent->asElement())) {
             Node *block = VKTBlockAncestor::vkt_closestBlockAncestor(node);
-            return block && block != node ? findNextIdentifierStartingWith(block, true)
-                                          : QString();
+            return block && block != node ? findNextIdentifierStartingWith(block, true) : QString();
         }
         return parent->asElement()->attribute(u"id"_s);
     }

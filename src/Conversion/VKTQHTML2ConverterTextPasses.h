@@ -31,7 +31,9 @@ class Text;
     White space is condensed as it is shown: per run of inline content between block
     boundaries, every run of breaking white space becomes one space, white space at the start
     of a run goes and so does white space at its end unless content follows; preformatted text
-    ("pre-ws" class or pre-wrap) and no-break spaces stay.
+    ("pre-ws" class or pre-wrap) and no-break spaces stay. A form control is content of its
+    run, like an image (its text takes its place at the end), and its own content is left as
+    it is.
 
     Anchors: a named anchor that is a link loses its name, any other anchor gives way to its
     content; links to a removed name are pointed at the id of an element near it.
@@ -79,8 +81,7 @@ public:
 
 private:
     void handleElement(Platform::DOM::Element *element, VKTQHTML2ConverterContext &context);
-    void handleInlineNodes(QList<Platform::DOM::Node *> &nodes,
-                           VKTQHTML2ConverterContext &context);
+    void handleInlineNodes(QList<Platform::DOM::Node *> &nodes, VKTQHTML2ConverterContext &context);
     void removeNode(Platform::DOM::Node *node);
 
     QList<Platform::DOM::Node *> m_inlineNodes;

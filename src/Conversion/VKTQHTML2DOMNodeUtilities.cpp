@@ -342,6 +342,10 @@ std::int64_t ChildIndexCache::indexOf(const Node *node)
         m_indexes.clear();
     }
     if (!m_sweptParents.contains(parent)) {
+        // The generation counts the changes of the document's tree only: children of a parent
+        // outside it may move without a trace, so their indexes are not kept.
+        if (!parent->isConnected())
+            return childIndex(node);
         m_sweptParents.insert(parent);
         std::int64_t index = 0;
         for (const Node *child = parent->firstChild(); child; child = child->nextSibling())
@@ -424,16 +428,6 @@ bool joinUncomposed(Node *first, Node *second)
 }
 
 } // namespace
-
-Node *composeWithAdjacentText(Node *node)
-{
-    if (!node || !node->isText())
-        return node;
-    if (Node *previous = node->previousSibling(); joinUncomposed(previous, node))
-        node = previous;
-    joinUncomposed(node, node->nextSibling());
-    return node;
-}
 
 void composeAdjacentTextNodes(Node *root)
 {

@@ -44,7 +44,8 @@ namespace VKTQHTML2DOMNode {
     parent's children are taken in one sweep the first time one of them is asked for, and
     answered from there until the document changes (its generation), when every parent is swept
     again on demand. A walk that records the place of many children of one wide parent stays
-    linear.
+    linear. The children of a parent outside the document (a subtree taken out, or not yet put
+    in) are counted on each call: their moves leave the generation as it was.
 */
 class ChildIndexCache
 {
@@ -128,13 +129,10 @@ VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element, ChildI
 VKTEncodedDOMRange encodedDOMRangeOfChild(const Platform::DOM::Element *element,
                                           std::int64_t index);
 
-// Text moved next to other text must stay composed (NFC): when the node is a text node and its
-// previous (then its next) sibling is one too and their joined text is not composed (a
-// combining mark that met its letter), the two become one text node in composed form. Answers
-// the text node that remains in the node's place (the node itself when nothing joined).
-Platform::DOM::Node *composeWithAdjacentText(Platform::DOM::Node *node);
-// The same for every text node in \a root: after a pass that unwrapped, moved or removed
-// elements. Linear in the size of the tree.
+// Text moved next to other text must stay composed (NFC): every two text nodes side by side in
+// \a root whose joined text is not composed (a combining mark that met its letter) become one
+// text node in composed form. After a pass that unwrapped, moved or removed elements; linear in
+// the size of the tree.
 void composeAdjacentTextNodes(Platform::DOM::Node *root);
 
 // Styles.

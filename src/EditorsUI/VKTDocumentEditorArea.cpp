@@ -21,6 +21,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/PrintOperation.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -154,6 +155,26 @@ Platform::ToolbarItem *VKTDocumentEditorArea::createToolbarItem(const QString &t
     item->setLabel(identifier);
     item->setView(button);
     return item;
+}
+
+void VKTDocumentEditorArea::setOwnToolbarItems(const QList<Platform::ToolbarItem *> &items)
+{
+    for (Platform::ToolbarItem *item : items)
+        m_ownToolbarItems.append(item);
+    setToolbarItems(items);
+}
+
+void VKTDocumentEditorArea::removeOwnToolbarItems()
+{
+    setToolbarItems({});
+    for (const QPointer<Platform::ToolbarItem> &item : std::exchange(m_ownToolbarItems, {})) {
+        if (!item)
+            continue;
+        if (Platform::Toolbar *toolbar = item->toolbar())
+            toolbar->takeItemAtIndex(int(toolbar->items().indexOf(item.data())));
+        delete item->view();
+        delete item.data();
+    }
 }
 
 std::shared_ptr<WZActionBarItem> VKTDocumentEditorArea::separatorActionBarItem()

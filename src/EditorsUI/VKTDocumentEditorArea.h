@@ -302,6 +302,16 @@ protected:
     // \a title, sends \a selector to this editor; a child of the editor.
     Platform::ToolbarItem *createToolbarItem(const QString &title, const QString &selector,
                                              const QString &identifier);
+    // Shows \a items as the editor's toolbar items and keeps them as its own: they go, with
+    // their views, when the editor removes them (the editor's destructor must).
+    void setOwnToolbarItems(const QList<Platform::ToolbarItem *> &items);
+    // A toolbar holds its items by pointer, and a window's toolbar deletes the items it holds
+    // when it goes: the editor's own items leave their toolbar before they go, with their views.
+    void removeOwnToolbarItems();
+    const QList<QPointer<Platform::ToolbarItem>> &ownToolbarItems() const
+    {
+        return m_ownToolbarItems;
+    }
     // The separator between groups of an action bar's items (1 wide, 4 points clear of the top
     // and bottom, not validated).
     static std::shared_ptr<WZActionBarItem> separatorActionBarItem();
@@ -378,6 +388,7 @@ private:
     std::unique_ptr<VKTPopoverController> m_popoverController;
     std::unique_ptr<VKTDocumentPrintingView> m_printingView;
     QPointer<QWidget> m_documentViewForPrint;
+    QList<QPointer<Platform::ToolbarItem>> m_ownToolbarItems;
     std::unique_ptr<VKTMarginView> m_marginViewForPrint;
     std::unique_ptr<Platform::PrintOperation> m_printOperation;
 };

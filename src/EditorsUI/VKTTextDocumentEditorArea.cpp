@@ -788,6 +788,10 @@ void VKTTextDocumentEditorArea::updateMarginViewFrame()
     margin->setScrollLocation(m_marginScrollLocation);
     margin->setLocationRange(VKTLocationRangeMake(bounds.origin.y * zoom,
                                                   (bounds.origin.y + bounds.size.height) * zoom));
+    // The scroll bar under a long line takes its height from the text's view port: the margin
+    // beside it shows as much, or it would stand beside lines the text hides and stop short of
+    // the text's end.
+    margin->setShownHeight(viewPort.size.height > 0 ? viewPort.size.height * zoom : -1.0);
 }
 
 std::optional<VKTNaturalRange>

@@ -469,6 +469,8 @@ private:
     void installPlaybackKey();
     void removeToolbarItems();
     void stepMatch(bool forward);
+    // Scrolls the current match into view once a find bar being shown has taken its room.
+    void showCurrentMatchOnceTheFindBarIsIn();
     void performDeferredBlocksAfterLoading();
     void switchToEditModeIfNew();
     // A new medium of the document (an undo or redo of a save, a change elsewhere) reloads the
@@ -516,6 +518,9 @@ private:
     QString m_findStatusText;
     qsizetype m_findIndex = 0;
     bool m_findPanelVisible = false;
+    // The text's view port height when the find bar was shown while not in: until the bar has
+    // taken its room the current match is brought into view again; negative otherwise.
+    double m_viewPortHeightBeforeFindBar = -1.0;
     bool m_findIgnoreCase = true;
     bool m_shouldRemoveFindLocatorsOnNextUpdate = false;
     bool m_updatingView = false;
@@ -545,7 +550,6 @@ private:
     QPointer<QObject> m_windowDeactivationFilter;
 
     // Toolbar and bars.
-    QList<QPointer<Platform::ToolbarItem>> m_ownToolbarItems;
     QPointer<QPushButton> m_editableButton;
     QPointer<QToolButton> m_synchroListsButton;
     QPointer<Platform::ToolbarItem> m_synchroListsToolbarItem;

@@ -145,17 +145,7 @@ private:
 
 void VKTTextDocumentEditorArea::removeToolbarItems()
 {
-    setToolbarItems({});
-    // A toolbar holds its items by pointer, and a window's toolbar deletes the items it holds
-    // when it goes: the items leave their toolbar before they go, with their views.
-    for (const QPointer<Platform::ToolbarItem> &item : std::exchange(m_ownToolbarItems, {})) {
-        if (!item)
-            continue;
-        if (Platform::Toolbar *toolbar = item->toolbar())
-            toolbar->takeItemAtIndex(int(toolbar->items().indexOf(item.data())));
-        delete item->view();
-        delete item.data();
-    }
+    removeOwnToolbarItems();
 }
 
 void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
@@ -223,16 +213,14 @@ void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
     m_addSynchroListEntryToolbarItem->setView(toolbarHolder(m_addSynchroListEntryButton));
     items.append(m_addSynchroListEntryToolbarItem);
 
-    for (Platform::ToolbarItem *item : std::as_const(items))
-        m_ownToolbarItems.append(item);
-    setToolbarItems(items);
+    setOwnToolbarItems(items);
     updateSynchroListsButton();
 }
 
 Platform::ToolbarItem *
 VKTTextDocumentEditorArea::toolbarItemWithIdentifier(const QString &identifier) const
 {
-    for (const QPointer<Platform::ToolbarItem> &item : m_ownToolbarItems) {
+    for (const QPointer<Platform::ToolbarItem> &item : ownToolbarItems()) {
         if (item && item->itemIdentifier() == identifier)
             return item;
     }
@@ -509,6 +497,13 @@ void VKTTextDocumentEditorArea::performTextFinderAction(QObject *sender)
 
 void VKTTextDocumentEditorArea::showFindPanel(QObject *)
 {
+    // The bar takes its room from the text after the first search has scrolled to its match: a
+    // text that fitted the whole view, but not the view less the bar, would hide a match on its
+    // last lines. The match is brought into view again once the bar is in.
+    const bool barIn = m_findPanelContainer && m_findPanelContainer->isVisible()
+        && m_findPanelContainer->maximumHeight() == TopBarHeight;
+    m_viewPortHeightBeforeFindBar
+        = !barIn && m_textView ? m_textView->viewPortBounds().height() : -1.0;
     m_findPanelVisible = true;
     if (m_findPanel)
         m_findPanel->activate();
@@ -519,6 +514,7 @@ void VKTTextDocumentEditorArea::showFindPanel(QObject *)
 void VKTTextDocumentEditorArea::hideFindPanel(QObject *)
 {
     m_findPanelVisible = false;
+    m_viewPortHeightBeforeFindBar = -1.0;
     // Keys typed after the bar closes go to the text, when the bar had the focus or nothing has.
     if (m_textView && m_findPanelContainer) {
         auto *window = qobject_cast<Platform::Window *>(m_textView->window());
@@ -528,6 +524,35 @@ void VKTTextDocumentEditorArea::hideFindPanel(QObject *)
     }
     updateFramesAnimated(true);
     updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::showCurrentMatchOnceTheFindBarIsIn()
+{
+    if (m_viewPortHeightBeforeFindBar < 0 || !m_textView)
+        return;
+    if (!m_findPanelVisible) {
+        m_viewPortHeightBeforeFindBar = -1.0;
+        return;
+    }
+    const Platform::Rect shown = m_textView->viewPortBounds();
+    if (shown.height() > m_viewPortHeightBeforeFindBar - TopBarHeight + 1)
+        return;
+    const std::shared_ptr<VKTTextLocator> match
+        = m_findRanges.isEmpty() ? nullptr : findLocatorAt(m_findIndex);
+    if (!match) {
+        m_viewPortHeightBeforeFindBar = -1.0;
+        return;
+    }
+    // The shorter view port relays the page out: until it has measured the match again, the
+    // next measurement (a new document frame) asks once more.
+    const Platform::Rect bounds = m_textView->boundsForHTMLRangeMeasuredNow(match->HTMLRange());
+    if (bounds.height() <= 0)
+        return;
+    m_viewPortHeightBeforeFindBar = -1.0;
+    if (bounds.origin.y >= shown.origin.y
+        && bounds.origin.y + bounds.height() <= shown.origin.y + shown.height())
+        return;
+    m_textView->scrollHTMLRangeIntoCenter(match->HTMLRange(), false);
 }
 
 void VKTTextDocumentEditorArea::nextMatch(QObject *)

@@ -47,6 +47,7 @@ std::optional<quint64> entryPosition(VKTSynchroListEntry *entry, const VKTDocume
 void VKTTextDocumentEditorArea::textViewViewPortBoundsDidChange(VKTTextView *)
 {
     updateMarginViewFrame();
+    showCurrentMatchOnceTheFindBarIsIn();
 }
 
 void VKTTextDocumentEditorArea::textViewDocumentFrameDidChange(VKTTextView *)
@@ -55,6 +56,7 @@ void VKTTextDocumentEditorArea::textViewDocumentFrameDidChange(VKTTextView *)
     updateMarginViewFrame();
     if (!m_updatingMarginLocations)
         m_reloadLocationsInvocation->schedule();
+    showCurrentMatchOnceTheFindBarIsIn();
 }
 
 QVariant VKTTextDocumentEditorArea::validRange(VKTTextView *, const QVariant &proposed,

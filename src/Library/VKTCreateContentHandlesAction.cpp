@@ -5,6 +5,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTRTFConverter.h"
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTContent+VKTAction.h"
@@ -95,6 +96,20 @@ FileKind kindOfType(const Platform::UniformType &type)
             return FileKind::WordProcessor;
     }
     return FileKind::Unsupported;
+}
+
+// Makes the page at \a page name the picture \a from by \a to: the converter's picture names
+// (a UUID and an extension) stand only in image addresses.
+bool renamePictureInPage(const QString &page, const QString &from, const QString &to,
+                         Platform::Error *error)
+{
+    std::optional<QByteArray> bytes = FS::readFile(page, error);
+    if (!bytes)
+        return false;
+    const QByteArray named = QByteArray("src=\"") + from.toUtf8() + '"';
+    const QByteArray renamed = QByteArray("src=\"") + to.toUtf8() + '"';
+    bytes->replace(named, renamed);
+    return FS::writeDataAtomically(*bytes, page, error);
 }
 
 } // namespace
@@ -206,6 +221,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
     QList<Platform::Error> errors;
     QList<VKTConversionResult> conversionResults;
     QList<Platform::WeakRef<VKTContentHandle>> outcome;
+    std::unique_ptr<VKTRTFConverter> officeImporter;
     const auto failed = [&](const Platform::Error &error) {
         errors.append(error);
         outcome.append(Platform::WeakRef<VKTContentHandle>());
@@ -318,29 +334,13 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                     = preparePlainTextContent(url, &temporaryFolders.folders, &preparationError);
             break;
         case FileKind::Presentation:
-            // Without the converter application nothing turns these into a document: the
-            // refusal says which files do import.
-            refuse(fileError(conversionError,
-                             "No converter is available for presentation files yet. Plain text "
-                             "(.txt), web pages (.html), PDF, image, audio and video files "
-                             "import. (Error code: %li)",
-                             u"No converter is available for presentation files yet. Plain text "
-                             "(.txt), web pages (.html), PDF, image, audio and video files "
-                             "import. (Error code: %1)"_s,
-                             url),
-                   name);
-            continue;
         case FileKind::WordProcessor:
-            refuse(fileError(conversionError,
-                             "No converter is available for Word, OpenDocument and RTF files "
-                             "yet. Plain text (.txt), web pages (.html), PDF, image, audio and "
-                             "video files import. (Error code: %li)",
-                             u"No converter is available for Word, OpenDocument and RTF files "
-                             "yet. Plain text (.txt), web pages (.html), PDF, image, audio and "
-                             "video files import. (Error code: %1)"_s,
-                             url),
-                   name);
-            continue;
+            // One importer for every document of the run.
+            if (!officeImporter)
+                officeImporter = std::make_unique<VKTRTFConverter>();
+            prepared = prepareOfficeContent(url, kind == FileKind::Presentation, *officeImporter,
+                                            &temporaryFolders.folders, &preparationError);
+            break;
         case FileKind::Unsupported:
             refuse(fileError(unsupportedContentTypeError,
                              "Unsupported content type (Error code: %llu)",
@@ -351,10 +351,45 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         if (!prepared) {
-            failed(preparationError);
+            // A document the converter could not convert is listed in the conversion summary
+            // with its reason, as a refused file is.
+            if (kind == FileKind::WordProcessor || kind == FileKind::Presentation)
+                refuse(preparationError, name);
+            else
+                failed(preparationError);
             continue;
         }
 
+        // The pictures of a converted text: stored first, so that the text names them by the
+        // names their contents have in the library.
+        QList<VKTContent *> pictureContents;
+        bool picturesStored = true;
+        for (const QUrl &picture : std::as_const(prepared->pictures)) {
+            const std::optional<Platform::UniformType> pictureType
+                = Platform::UniformType::fromFile(picture.toLocalFile());
+            VKTContent *content = VKTContentAction::createContentWithURL(
+                picture, pictureType ? pictureType->identifier() : QString(), true, false,
+                libraryContext, &stepError);
+            if (!content) {
+                picturesStored = false;
+                break;
+            }
+            // A picture the text shows twice is one content.
+            if (!pictureContents.contains(content))
+                pictureContents.append(content);
+            const QString stored = QFileInfo(content->currentURL().path()).fileName();
+            if (stored != picture.fileName()
+                && !renamePictureInPage(prepared->url.toLocalFile(), picture.fileName(), stored,
+                                        &stepError)) {
+                picturesStored = false;
+                break;
+            }
+        }
+        if (!picturesStored) {
+            failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
+                             u"Could not create content. (Error code: %1)"_s, url, stepError));
+            continue;
+        }
         // A converted copy is the library's own: moved in, never linked to a temporary folder.
         const bool storeLinked = m_linked && !prepared->converted;
         // The file taken as it is was typed and hashed above: its content takes that type, and a
@@ -387,7 +422,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         bool reused = false;
         Platform::Error insertError;
         VKTContentHandle *handle = VKTContentAction::contentHandleForImportedFile(
-            mainContent, {}, path, size, *hash, prepared->converted,
+            mainContent, pictureContents, path, size, *hash, prepared->converted,
             prepared->conversionWasTransparent, prepared->converterIdentifier, libraryContext,
             &reused, &insertError);
         if (!handle) {

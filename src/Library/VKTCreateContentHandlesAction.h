@@ -13,6 +13,7 @@
 
 class VKTContent;
 class VKTContentHandle;
+class VKTRTFConverter;
 class VKTProgressMonitor;
 
 /*!
@@ -56,10 +57,10 @@ struct VKTConversionResult
 
     The type of a file decides (by conformance, first match): PDF; image; movie or audio;
     presentation; text. Plain texts, HTML and the other text types except RTF are stored as they
-    are. Presentations, word-processor documents and RTF files need the converter application,
-    which this system does not have: they are refused with VKTErrorDomain 142 and a conversion
-    result of status 3, like a file of any other type (264). Only audio and video files can be
-    linked; any other linked file ends the run with 146.
+    are. Word-processor documents and RTF files become QHTML2 with their pictures as sub
+    contents, presentations PDF, through the converter program (VKTRTFConverter, one per run); a
+    file of any other type is refused with a conversion result of status 3 (264). Only audio and
+    video files can be linked; any other linked file ends the run with 146.
 
     Every failed file leaves the null entry (an invalid pointer, isNull) in contentHandles() and
     its error in the detailed errors; the run is Success, Mixed or Failure by the number of failed
@@ -105,6 +106,9 @@ public:
         QString converterIdentifier;
         // The content type of a converted copy; empty: typed by its file.
         QString contentType;
+        // The pictures of a converted text, stored as its sub contents; the text names each by
+        // its file name.
+        QList<QUrl> pictures;
     };
     std::optional<Preparation> preparePDFContent(const QUrl &url, Platform::Error *error) const;
     // A text that is not HTML, as the HTML of its lines (a converted copy).
@@ -114,6 +118,13 @@ public:
     // An HTML page in the program's own text dialect (elements with their ids; a converted copy).
     std::optional<Preparation> prepareHTMLContent(const QUrl &url, QStringList *temporaryFolders,
                                                   Platform::Error *error) const;
+    // A word-processor document as QHTML2 with its pictures, or a presentation as PDF, through
+    // \a importer (the converter program). The stale exception log of an earlier import goes
+    // first.
+    std::optional<Preparation> prepareOfficeContent(const QUrl &url, bool presentation,
+                                                    VKTRTFConverter &importer,
+                                                    QStringList *temporaryFolders,
+                                                    Platform::Error *error) const;
     std::optional<Preparation> prepareImageContent(const QUrl &url, VKTProgressMonitor *monitor,
                                                    QStringList *temporaryFolders,
                                                    Platform::Error *error) const;

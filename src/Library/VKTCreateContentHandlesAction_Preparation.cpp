@@ -10,7 +10,9 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTRTFConverter.h"
 #include "Library/LibraryLogging.h"
+#include "Library/NSFileManager+VKTDebug.h"
 #include "Media/AVAsset+VKTAdditions.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -669,4 +671,94 @@ QString VKTCreateContentHandlesAction::convertedFilenameForFile(const QString &f
     else if (destinationType == Platform::kUTTypeHTML)
         replacement = u"html"_s;
     return fileName.left(dot + 1) + replacement;
+}
+
+std::optional<VKTCreateContentHandlesAction::Preparation>
+VKTCreateContentHandlesAction::prepareOfficeContent(const QUrl &url, bool presentation,
+                                                    VKTRTFConverter &importer,
+                                                    QStringList *temporaryFolders,
+                                                    Platform::Error *error) const
+{
+    // A log an earlier import left behind would be taken for this one's.
+    const QString staleLog
+        = QDir(VKTConverter::logFolderPath()).filePath(VKTRTFConverter::exceptionLogName());
+    if (QFileInfo::exists(staleLog)) {
+        Platform::Error removeError;
+        if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(staleLog), &removeError))
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Error removing file at path: %1"_s.arg(removeError.localizedDescription());
+    }
+    QUrl output;
+    QList<QUrl> pictures;
+    Platform::Error convertError;
+    const bool converted = importer.convert(url, &output, &pictures, &convertError);
+    if (!converted || output.isEmpty()) {
+        // The importer's own description ("Unknown file format. …") says what went wrong.
+        QVariantMap info = importer.errorUserInfo();
+        info.insert(Platform::URLErrorKey, url);
+        info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(convertError));
+        if (info.value(Platform::LocalizedDescriptionKey).toString().trimmed().isEmpty())
+            info.insert(Platform::LocalizedDescriptionKey,
+                        VKTLocalization::VKTLocalizedString("Could not convert document.",
+                                                            u"Could not convert document."_s));
+        const qint64 code = importer.errorCode() ? qint64(importer.errorCode()) : 262;
+        Platform::setError(error, Platform::Error(VKTErrorDomain, code, info));
+        return std::nullopt;
+    }
+    // The request folder goes with the next request: the results move to a folder of this file.
+    const std::optional<QString> folder = tempConversionDirectory(error);
+    if (!folder)
+        return std::nullopt;
+    temporaryFolders->append(*folder);
+    const QString baseName = QFileInfo(url.toLocalFile()).completeBaseName();
+    const auto failure = [&](const Platform::Error &underlying) {
+        Platform::setError(
+            error,
+            Platform::Error::make(
+                VKTErrorDomain, 262,
+                VKTLocalization::VKTLocalizedString(
+                    "Document could not be converted for import. (Error code: %llu)",
+                    u"Document could not be converted for import. (Error code: %llu)"_s)
+                    .replace(u"%llu"_s, u"262"_s),
+                { { Platform::URLErrorKey, url },
+                  { Platform::UnderlyingErrorKey, QVariant::fromValue(underlying) } }));
+    };
+    Platform::Error stepError;
+    if (presentation) {
+        const QString pdf = QDir(*folder).filePath(baseName + u".pdf"_s);
+        if (!FS::moveItem(output.toLocalFile(), pdf, &stepError)) {
+            failure(stepError);
+            return std::nullopt;
+        }
+        std::optional<Preparation> prepared = preparePDFContent(QUrl::fromLocalFile(pdf), error);
+        if (!prepared)
+            return std::nullopt;
+        prepared->converted = true;
+        prepared->contentType = Platform::kUTTypePDF;
+        return prepared;
+    }
+    const std::optional<QByteArray> bytes = FS::readFile(output.toLocalFile(), &stepError);
+    if (!bytes) {
+        failure(stepError);
+        return std::nullopt;
+    }
+    // As a web page's: text beside elements gets a numbered span of its own.
+    const QByteArray text = wrapTextBesideElements(QString::fromUtf8(*bytes)).toUtf8();
+    const QString page = QDir(*folder).filePath(baseName + u".html"_s);
+    if (!FS::writeDataAtomically(text, page, &stepError)) {
+        failure(stepError);
+        return std::nullopt;
+    }
+    Preparation prepared { QUrl::fromLocalFile(page), true, true, QString(), UTTypeQHTML2 };
+    for (const QUrl &picture : std::as_const(pictures)) {
+        // The converter named the pictures (a UUID and their type's extension), as the text
+        // names them.
+        const QString moved = QDir(*folder).filePath(picture.fileName());
+        if (!FS::moveItem(picture.toLocalFile(), moved, &stepError)) {
+            failure(stepError);
+            return std::nullopt;
+        }
+        prepared.pictures.append(QUrl::fromLocalFile(moved));
+    }
+    return prepared;
 }

@@ -32,7 +32,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -291,6 +297,30 @@ QUuid VKTCreateProjectAction::projectUUIDOfBuildingFolderName(const QString &nam
     if (!name.startsWith(u'.') || !name.endsWith(u".creating"_s) || name.size() != 1 + 36 + 9)
         return {};
     return QUuid::fromString(QStringView(name).mid(1, 36));
+}
+
+int VKTCreateProjectAction::holdBuildingFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool VKTCreateProjectAction::isBuildingFolderHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 VKTActionResultPtr VKTCreateProjectAction::finishSuccessfully(bool successfully,

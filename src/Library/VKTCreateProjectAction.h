@@ -55,6 +55,12 @@ public:
     static QString buildingPathForFolder(const QString &folder);
     // The project whose building folder is named \a name; null for any other name.
     static QUuid projectUUIDOfBuildingFolderName(const QString &name);
+    // An exclusive lock (flock) on the building folder at \a path for a build that may take long:
+    // the descriptor to close when the build is over (its folder renamed or removed), -1 when the
+    // folder cannot be locked. The lock ends with the process, however it ends.
+    static int holdBuildingFolder(const QString &path);
+    // Whether a build of a running process holds the building folder at \a path.
+    static bool isBuildingFolderHeld(const QString &path);
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;

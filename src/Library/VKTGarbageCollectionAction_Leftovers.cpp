@@ -376,7 +376,9 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
         // copying is no leftover: only what nothing changed since before this process started.
         if (const QUuid building = VKTCreateProjectAction::projectUUIDOfBuildingFolderName(name);
             !building.isNull()) {
-            if (!isFromAnEarlierProcess(path))
+            // A build that takes long (an import) writes nothing while it reads its file: it
+            // holds its folder instead.
+            if (!isFromAnEarlierProcess(path) || VKTCreateProjectAction::isBuildingFolderHeld(path))
                 continue;
             const QString destination = folders.projects + u'/' + name.mid(1, 36);
             if (recorded.contains(building) && !FS::exists(destination) && !isLink(destination))

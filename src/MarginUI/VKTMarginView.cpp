@@ -1216,7 +1216,25 @@ void VKTMarginView::viewDidChangeBackingProperties()
 void VKTMarginView::resizeEvent(QResizeEvent *event)
 {
     WZView::resizeEvent(event);
-    m_scrollView->setGeometry(QRect(QPoint(), event->size()));
+    placeScrollView();
+}
+
+void VKTMarginView::setShownHeight(double height)
+{
+    if (std::isnan(height) || height == m_shownHeight)
+        return;
+    m_shownHeight = height;
+    placeScrollView();
+}
+
+void VKTMarginView::placeScrollView()
+{
+    int height = this->height();
+    if (m_shownHeight >= 0)
+        height = std::min(height, int(std::lround(m_shownHeight)));
+    const QRect wanted(0, 0, width(), std::max(0, height));
+    if (m_scrollView->geometry() != wanted)
+        m_scrollView->setGeometry(wanted);
 }
 
 void VKTMarginView::performAfterLoading(std::function<void()> block)

@@ -228,6 +228,11 @@ public:
     void setScrollRange(const VKTLocationRange &range);
     double scrollLocation() const { return m_scrollLocation; }
     void setScrollLocation(double location);
+    // The height of what shows beside the margin from its top (the text's view port, less the
+    // scroll bar under a long line): the margin shows no more of its labels, so that it scrolls
+    // as far as that text and ends beside its last line. Negative (the default): its own height.
+    double shownHeight() const { return m_shownHeight; }
+    void setShownHeight(double height);
 
     double minimumSubAnnotationWidth() const { return m_minimumSubAnnotationWidth; }
     void setMinimumSubAnnotationWidth(double width) { m_minimumSubAnnotationWidth = width; }
@@ -390,6 +395,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The scroll view fills the margin down to the shown height.
+    void placeScrollView();
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -466,6 +473,7 @@ private:
     Show m_show;
     VKTLocationRange m_locationRange { 0, 100 };
     VKTLocationRange m_scrollRange { 0, 0 };
+    double m_shownHeight = -1.0;
     double m_scrollLocation = 0;
     double m_minimumSubAnnotationWidth = 0;
     double m_maximumSubAnnotationWidth = 200;

@@ -133,6 +133,10 @@ VKTPagedDocumentEditorArea::~VKTPagedDocumentEditorArea()
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
     if (m_findPanel)
         m_findPanel->setDelegate(nullptr);
+    removeOwnToolbarItems();
+    // The action bar hands the views of its items back instead of deleting them.
+    for (const QPointer<QWidget> &widget : std::exchange(m_actionBarViews, {}))
+        delete widget.data();
     if (m_overlayView) {
         m_overlayView->setDelegate(nullptr);
         m_overlayView->setDataSource(nullptr);

@@ -147,7 +147,7 @@ void VKTPagedDocumentEditorArea::registerPagedCommands()
     addActionHandler(u"moveUp:"_s, scrollBy(0, -Rules::ArrowScrollStep));
     addActionHandler(u"moveDown:"_s, scrollBy(0, Rules::ArrowScrollStep));
 
-    setToolbarItems({
+    setOwnToolbarItems({
         createToolbarItem(tr("Quotation from Selection"), u"newQuotationFromSelection:"_s,
                           u"QuotationFromSelection"_s),
         createToolbarItem(tr("Add Coding"), u"assignTags:"_s, u"AddCoding"_s),

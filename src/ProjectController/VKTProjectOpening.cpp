@@ -372,8 +372,6 @@ bool validateCommand(VKTProjectLibraryController &library, const QString &comman
 {
     if (hooks().modalWindowShown && hooks().modalWindowShown())
         return false;
-    if (command == u"importProject:"_s)
-        return false;
     if (command == u"clearRecentProjects:"_s)
         return !library.recentProjects().isEmpty();
     return true;

@@ -1201,7 +1201,10 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
     const auto idOf = [](const VKTComputationQueryTermPointer *term) {
         return (*term)->arguments().constFirst().objectIDValue();
     };
-    for (const auto &[resultType, terms] : byType.groups()) {
+    for (const auto &group : byType.groups()) {
+        // Named, not bound as a structure: the lambdas below capture both.
+        const auto &resultType = group.first;
+        const auto &terms = group.second;
         if (terms.size() < 2)
             continue;
         const std::optional<QueryPassIDMap> existing

@@ -45,6 +45,7 @@
 #include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
 #include "ShellUI/VKTEnterPasswordWindowController.h"
+#include "ShellUI/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTMergeUserWindowController.h"
 // The window controller's header holds its views by QPointer: their classes must be known.
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -292,6 +293,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTInstallLibraryHooks();
     // Protected projects ask for their password when opened and when duplicated.
     VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
+    // The exchange import asks through the same windows.
+    VKTInstallImportProjectPrompts();
     // An edited project asks before it closes (closing the window, quitting).
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     // Displayed projects get a controller with a registry of their windows.

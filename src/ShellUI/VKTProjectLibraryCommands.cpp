@@ -1,16 +1,20 @@
 #include "ShellUI/VKTProjectLibraryCommands.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectController/VKTProjectOpening.h"
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "ShellUI/ShellUILogging.h"
 #include "ShellUI/VKTAppDelegate.h"
@@ -118,9 +122,28 @@ void VKTProjectLibraryCommands::openProject(QObject *)
 
 void VKTProjectLibraryCommands::importProject(QObject *)
 {
-    // Disabled by validation: project exchange files cannot be imported on this system yet.
-    TAVREL_LOG(lcShellUI, Info).noquote()
-        << u"Import of project exchange files is not available on this system."_s;
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    if (!library)
+        return;
+    Platform::OpenPanel panel;
+    panel.setCanChooseFiles(true);
+    panel.setCanChooseDirectories(false);
+    panel.setAllowsMultipleSelection(false);
+    // REFI-QDA containers ("qdpx") are left out until their importer exists.
+    panel.setAllowedFileTypes({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s });
+    if (panel.runModal() != Platform::ModalResponseOK || panel.path().isEmpty())
+        return;
+    const QString path = panel.path();
+    bool isDirectory = false;
+    if (!Platform::FileSystem::exists(path, &isDirectory) || isDirectory)
+        return;
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTPerformOptions options;
+    const VKTActionResultPtr result = VKTActions::performAction(*library, action, options);
+    if (!result || !result->hasCompleted() || !action->projectProxy())
+        return;
+    if (VKTProjectOpening::openProjectController(*library, action->projectProxy(), 0, true))
+        VKTProjectLibraryWindowController::closeLibraryWindow();
 }
 
 void VKTProjectLibraryCommands::switchLibrary(QObject *sender)

@@ -234,6 +234,7 @@ public:
     void nativeDraggingOperationIsActiveInTextWebView(VKTTextWebView *view) override;
     void wantsHostViewToInsertText(VKTTextWebView *view, const QString &text,
                                    VKTNaturalRange range) override;
+    void textWebViewDidReloadDiscardedPage(VKTTextWebView *view) override;
 
     // --- The overlay view's data source -------------------------------------------------
 
@@ -333,7 +334,9 @@ public:
     private:
         QPointer<VKTTextView> m_view;
     };
-    bool isHoldingInput() const { return m_inputHolds > 0; }
+    // Input is held by an InputHold, and while the page discarded with its closed window is
+    // served again (keys typed as the window shows again would find no page to edit).
+    bool isHoldingInput() const;
     // Input also waits while a mouse gesture on the text runs: its release places the caret or
     // ends the selection the keys after it work on (the keys typed meanwhile come after it).
     bool awaitsPosition() const;

@@ -53,6 +53,19 @@ VKTTextView::InputHold::~InputHold()
         m_view->m_textInputView->handleHeldInput();
 }
 
+bool VKTTextView::isHoldingInput() const
+{
+    return m_inputHolds > 0 || (m_textWebView && m_textWebView->reloadsDiscardedPage());
+}
+
+void VKTTextView::textWebViewDidReloadDiscardedPage(VKTTextWebView *)
+{
+    // Queued: the load's completion is still under way.
+    if (m_textInputView)
+        QMetaObject::invokeMethod(m_textInputView, &VKTTextInputView::handleHeldInput,
+                                  Qt::QueuedConnection);
+}
+
 bool VKTTextView::awaitsPosition() const
 {
     return m_overlayView && m_overlayView->isTrackingGesture();

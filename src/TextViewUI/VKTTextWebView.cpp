@@ -282,6 +282,9 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    // A new text replaces the page being served again: what waited for it goes on (a key
+    // reaching the new load is refused as during any load).
+    endReloadOfDiscardedPage();
     forgetViewPort();
     if (std::exchange(m_rendererEnded, false) && m_enabled) {
         delete m_disabledOverlayView.data();
@@ -624,6 +627,8 @@ void VKTTextWebView::reloadDiscardedPage()
     const Platform::Point place = m_viewPortBounds.origin;
     const bool editable = m_cachedContentEditable;
     m_loadingOfficialContent = true;
+    // Keys typed meanwhile wait for the page (the text view holds its input until then).
+    m_reloadingDiscardedPage = true;
     forgetViewPort();
     if (std::exchange(m_rendererEnded, false) && m_enabled) {
         delete m_disabledOverlayView.data();
@@ -632,16 +637,27 @@ void VKTTextWebView::reloadDiscardedPage()
     m_textWebViewLoadCompletionBlock = [this, place, editable] {
         setContentEditable(editable);
         scrollToPoint(place);
+        endReloadOfDiscardedPage();
     };
-    m_textWebViewLoadFailureBlock = nullptr;
+    m_textWebViewLoadFailureBlock = [this](const Platform::Error &) { endReloadOfDiscardedPage(); };
     reloadDocumentInMainFrame([this] { didFinishLoadAndInjectedJavaScript(); },
                               [this](const Platform::Error &error) {
                                   m_loadingOfficialContent = false;
                                   m_textWebViewLoadCompletionBlock = nullptr;
+                                  m_textWebViewLoadFailureBlock = nullptr;
                                   TAVREL_LOG(lcTextViewUI, Warning).noquote()
                                       << u"Failed to load the HTML string: %1"_s.arg(
                                              error.localizedDescription());
+                                  endReloadOfDiscardedPage();
                               });
+}
+
+void VKTTextWebView::endReloadOfDiscardedPage()
+{
+    if (!std::exchange(m_reloadingDiscardedPage, false))
+        return;
+    if (m_delegate)
+        m_delegate->textWebViewDidReloadDiscardedPage(this);
 }
 
 bool VKTTextWebView::decidePolicyForNavigation(const QUrl &url, NavigationType type)

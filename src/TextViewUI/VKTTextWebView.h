@@ -157,6 +157,9 @@ public:
     // The navigation decision for \a url reached by a navigation of \a type.
     bool decidePolicyForNavigation(const QUrl &url, Platform::WebView::NavigationType type);
     bool loadingOfficialContent() const { return m_loadingOfficialContent; }
+    // Whether the page discarded with its closed window is being served again, from the window
+    // shown again to the end of that load.
+    bool reloadsDiscardedPage() const { return m_reloadingDiscardedPage; }
 
     // Text transformations. Replaces \a range (natural, of the HTML table) by \a text (none
     // deletes) in the document's master copy, renews the table and then shows the change on the
@@ -369,6 +372,8 @@ protected:
     // Shown again after its closed window discarded the page: the master copy as it is now,
     // with its table, its editing state and the scroll place it had.
     void reloadDiscardedPage() override;
+    // Ends the reload of a discarded page and tells the delegate.
+    void endReloadOfDiscardedPage();
 
 private:
     // A new load: the view port of the page before is forgotten.
@@ -474,6 +479,7 @@ private:
     VKTTextLookupTableType m_lookupTableTypeForNextLoad = VKTTextLookupTableTypeHTML;
     bool m_lookupTableRenewalDidFinish = false;
     bool m_loadingOfficialContent = false;
+    bool m_reloadingDiscardedPage = false;
     bool m_hasCompletedSetUp = false;
     bool m_contextMenuEnabled = false;
     bool m_enabled = false;

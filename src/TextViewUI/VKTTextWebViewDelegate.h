@@ -25,4 +25,6 @@ public:
     virtual bool textWebViewShouldResignFirstResponder(VKTTextWebView *) { return true; }
     // Told at the end of editing, before the notification is posted.
     virtual void webViewDidEndEditing(VKTTextWebView *) { }
+    // The page discarded with its closed window has been served again (or its reload failed).
+    virtual void textWebViewDidReloadDiscardedPage(VKTTextWebView *) { }
 };

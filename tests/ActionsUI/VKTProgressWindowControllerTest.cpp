@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -381,10 +382,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressWindowKeyAfterTheSheet,
                              return std::string(info.param.name);
                          });
 
-// Quit chosen in the first 0.4 s of a run, before the panel shows (the window still matches the
-// key equivalents then, and quitting there would end the process under the run): it waits for
-// the end of the run and runs once.
-TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
+// Quit chosen or Ctrl+W pressed in the first 0.4 s of a run, before the panel shows (the window
+// still matches the key equivalents then, but Close is validated off, and quitting there would
+// end the process under the run): each waits for the end of the run and runs once, not lost.
+struct BeforeThePanelCase
+{
+    const char *name;
+    // Chooses the request twice on the main thread while the run's loop turns.
+    std::function<void(Platform::MenuItem *quit, Platform::Window &window)> choose;
+    int terminations;
+    bool closes;
+};
+
+class ProgressWindowBeforeThePanel : public ProgressWindow,
+                                     public ::testing::WithParamInterface<BeforeThePanelCase>
+{
+};
+
+TEST_P(ProgressWindowBeforeThePanel, RequestRunsOnceTheRunHasEnded)
 {
     struct Delegate : Platform::ApplicationDelegate
     {
@@ -399,6 +414,7 @@ TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
     application.setDelegate(&delegate);
     Platform::Menu mainMenu;
     auto *file = new Platform::Menu(u"File"_s);
+    file->addItemWithTitle(u"Close"_s, u"performClose:"_s, u"w"_s);
     Platform::MenuItem *quit = file->addItemWithTitle(u"Quit"_s, u"terminate:"_s, u"q"_s);
     mainMenu.addSubmenu(file);
     Platform::MainMenu::setMenu(&mainMenu);
@@ -406,13 +422,14 @@ TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
     window.resize(400, 300);
     window.makeKeyAndOrderFront();
 
+    const BeforeThePanelCase &c = GetParam();
     int askedDuringTheRun = -1;
     bool visibleDuringTheRun = false;
     controller.performBlock(
         [&] {
             Platform::DispatchQueue::main().sync([&] {
-                quit->trigger();
-                quit->trigger();
+                c.choose(quit, window);
+                c.choose(quit, window);
             });
             Platform::DispatchQueue::main().sync([&] {
                 askedDuringTheRun = delegate.asked;
@@ -422,23 +439,42 @@ TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
         &window);
     EXPECT_EQ(counter.shows, 0);
     EXPECT_EQ(askedDuringTheRun, 0);
-    EXPECT_TRUE(visibleDuringTheRun);
+    EXPECT_TRUE(visibleDuringTheRun) << "the window the run works for stays during the run";
 
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         clock->advance(100ms);
-        return delegate.asked == 1;
+        return delegate.asked == c.terminations && window.isVisible() == !c.closes;
     })) << "asked "
         << delegate.asked;
     for (int pass = 0; pass < 5; ++pass) {
         clock->advance(100ms);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(delegate.asked, 1) << "once, though chosen twice";
+    EXPECT_EQ(delegate.asked, c.terminations) << "once, though chosen twice";
+    EXPECT_EQ(window.isVisible(), !c.closes);
 
     Platform::MainMenu::setMenu(nullptr);
     application.setDelegate(nullptr);
     window.orderOut();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressWindowBeforeThePanel,
+    ::testing::Values(BeforeThePanelCase { "QuitFromTheMenu",
+                                           [](Platform::MenuItem *quit, Platform::Window &) {
+                                               quit->trigger();
+                                           },
+                                           1, false },
+                      BeforeThePanelCase { "CloseKey",
+                                           [](Platform::MenuItem *, Platform::Window &window) {
+                                               QKeyEvent press(QEvent::KeyPress, Qt::Key_W,
+                                                               Qt::ControlModifier);
+                                               QCoreApplication::sendEvent(&window, &press);
+                                           },
+                                           0, true }),
+    [](const ::testing::TestParamInfo<BeforeThePanelCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)
 {

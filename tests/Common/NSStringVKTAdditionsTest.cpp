@@ -90,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase { "ControlsAndXMLDropLineFeed",
                       vkt_stringByRemovingControlCharactersAndAddingXMLEscapes,
                       u"a\n<b>\u0001\u0090&"_s, u"a&lt;b&gt;&amp;"_s },
+        // What XML 1.0 cannot hold goes too; a pair stays, its halves alone do not.
+        RewriteCase { "ControlsAndXMLDropNoncharactersAndLoneSurrogates",
+                      vkt_stringByRemovingControlCharactersAndAddingXMLEscapes,
+                      u"A\uFFFE\uFFFF"_s + QChar(0xD800) + u"B\U0001F600"_s + QChar(0xDC00)
+                          + u"\U0001FFFE'"_s,
+                      u"AB\U0001F600\U0001FFFE&apos;"_s },
         RewriteCase { "InvisibleHexFourPlaces",
                       vkt_stringByReplacingInvisibleCharactersWithHexCodes, u"a\u200Bb"_s,
                       u"a/u200Bb"_s },

@@ -11,6 +11,7 @@
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
+#include "Conversion/VKTRTFConverter.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Bundle.h"
@@ -964,6 +965,285 @@ TEST(VKTConverterImporterEncodings, MapToCodePagesAndKeepTheLastForOthers)
         importer.setEncodingToStringEncoding(encoding);
         EXPECT_EQ(importer.encodingArgument(), argument) << encoding;
     }
+}
+
+// --- The office document importer ---
+
+const QByteArray validPage
+    = "<!DOCTYPE html>\n<html><head></head><body id=\"0\" style=\"white-space: "
+      "pre-wrap;\"><p id=\"1\">Speaker A: hello</p></body></html>";
+const QByteArray invalidPage = "<html><body><p>no ids</p></body></html>";
+const QByteArray onePagePDF = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                              "trailer<</Root 1 0 R>>\n%%EOF\n";
+
+class VKTRTFConverterTest : public VKTConverterImporterTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTConverterImporterTest::SetUp();
+        input = QDir(inputFolder).filePath(u"Interview.docx"_s);
+        QFile(input).open(QIODevice::WriteOnly);
+        // The child's result files, written into each request's folder.
+        launcher.scriptFor = [this](const ChildProcessRequest &request) {
+            const QDir folder(request.arguments.value(1));
+            for (const auto &[name, bytes] :
+                 { std::pair { "page.html", validPage }, std::pair { "bad.html", invalidPage },
+                   std::pair { "slides.pdf", onePagePDF },
+                   std::pair { "fake.pdf", QByteArray("%PDF-no") },
+                   std::pair { "pic.png", QByteArray("png") },
+                   std::pair { "x.p", QByteArray("p") } }) {
+                QFile file(folder.filePath(QString::fromLatin1(name)));
+                file.open(QIODevice::WriteOnly);
+                file.write(bytes);
+            }
+            QByteArray replies = nextReplies.empty() ? QByteArray() : nextReplies.front();
+            if (!nextReplies.empty())
+                nextReplies.pop_front();
+            replies.replace("%F", QUrl::toPercentEncoding(folder.path(), "/"));
+            return ChildScript { { replies } };
+        };
+    }
+    bool importOffice(VKTRTFConverter &importer, Error *error, bool withMonitor = true)
+    {
+        bool result = false;
+        const auto run = [&] {
+            result = importer.convert(QUrl::fromLocalFile(input), &output, &files, error);
+        };
+        if (withMonitor)
+            monitor.performBlock(run);
+        else
+            run();
+        return result;
+    }
+    std::deque<QByteArray> nextReplies;
+    QUrl output;
+};
+
+struct OfficeCase
+{
+    const char *name;
+    QByteArray replies; // "%F" stands for the request folder
+    bool result;
+    quint64 state;
+    qint64 errorCode; // of the error handed back
+    QString description; // in the importer's error details
+    QString outputName; // of the file handed back
+    QStringList pictureNames;
+};
+
+class VKTRTFConverterReplies : public VKTRTFConverterTest,
+                               public ::testing::WithParamInterface<OfficeCase>
+{
+};
+
+TEST_P(VKTRTFConverterReplies, GiveStateErrorAndFiles)
+{
+    nextReplies = { GetParam().replies };
+    VKTRTFConverter importer;
+    Error error;
+    EXPECT_EQ(importOffice(importer, &error), GetParam().result);
+    EXPECT_EQ(importer.documentState(), GetParam().state);
+    EXPECT_EQ(error.code(), GetParam().errorCode);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              GetParam().description);
+    EXPECT_EQ(output.fileName(), GetParam().outputName);
+    EXPECT_EQ(importer.outputFile(), output);
+    QStringList names;
+    for (const QUrl &url : std::as_const(files))
+        names << url.fileName();
+    EXPECT_EQ(names, GetParam().pictureNames);
+    EXPECT_EQ(importer.documentName(), u"Interview.docx"_s);
+    // Every task the import began is ended.
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+}
+
+const QString officeNoAnswer = u"Could not convert document."_s;
+const QString officeInvalid = u"Document could not be converted for import. (Error code: 262)"_s;
+// Thirty characters before the marker.
+#define AT30 "warning-free text of length30 "
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VKTRTFConverterReplies,
+    ::testing::Values(
+        OfficeCase { "TextWithPicture",
+                     "max: 3\ndone: 1\ndone: 1\nurl:%F%2Fpage.html\nimage:%F/pic.png\ndone: 1\n"
+                     "return: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"page.html"_s,
+                     { u"pic.png"_s } },
+        OfficeCase { "InvalidQHTML2Fails", "url:%F%2Fbad.html\nreturn: 0\n", false, 1, 128,
+                     officeInvalid },
+        OfficeCase { "ReturnOneAfterAnInvalidFileIsNoSuccess", "url:%F%2Fbad.html\nreturn: 1\n",
+                     false, 1, 262, officeInvalid },
+        OfficeCase { "ReturnOneWithAFileFinishes",
+                     "url:%F%2Fpage.html\nreturn: 1\n",
+                     true,
+                     5,
+                     128,
+                     {},
+                     u"page.html"_s },
+        OfficeCase { "APresentationsPDFIsTakenUnvalidated",
+                     "url:%F%2Fslides.pdf\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"slides.pdf"_s },
+        OfficeCase { "APDFThatDoesNotOpenIsNoResult", "url:%F%2Ffake.pdf\nreturn: 0\n", false, 1,
+                     128, officeInvalid },
+        OfficeCase { "SuccessWithoutAFileFails", "return: 0\n", false, 1, 262, officeNoAnswer },
+        OfficeCase { "ReturnMinusOneFailsAndStillHandsTheFileBack",
+                     "url:%F%2Fpage.html\nreturn: -1\n",
+                     false,
+                     1,
+                     128,
+                     {},
+                     u"page.html"_s },
+        OfficeCase { "NoAnswer", "", false, 1, 262, officeNoAnswer },
+        OfficeCase { "ShortPicturePathsAndOutsidePathsAddNothing",
+                     "url:%2Fetc%2Fpasswd\nimage:x.p\nimage:../x.png\nimage:/etc/passwd\n"
+                     "url:%F%2Fpage.html\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"page.html"_s },
+        OfficeCase { "ExceptionMarkerFromPosition30IsIgnored",
+                     AT30 "exception: 2\nurl:%F%2Fpage.html\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"page.html"_s },
+        OfficeCase { "ExceptionMarkerAtPosition29Counts",
+                     "warning-free text of length29exception: 2\nurl:%F%2Fpage.html\nreturn: 0\n",
+                     false, 1, 128, u"Cannot parse document. (Error code: 262)"_s, u"page.html"_s },
+        OfficeCase { "ExceptionInfoKeepsTheState",
+                     "exceptionInfo: Broken\nurl:%F%2Fpage.html\n"
+                     "return: 0\n",
+                     true, 4, 128, u" Broken"_s, u"page.html"_s },
+        OfficeCase { "Exception0", "exception: 0\n", false, 1, 128,
+                     u"Microsoft Word 6 or older format not supported. (Error code: 262)"_s },
+        OfficeCase { "Exception1", "exception: 1\n", false, 1, 128,
+                     u"Unknown file format. (Error code: 262)"_s },
+        OfficeCase { "Exception3", "exception: 3\n", false, 1, 128,
+                     u"Problem with document assets. (Error code: 262)"_s },
+        OfficeCase { "Exception4", "exception: 4\n", false, 1, 128,
+                     u"Error importing document. (Error code: 262)"_s },
+        OfficeCase { "Exception5KeepsTheText", "url:%F%2Fpage.html\nexception: 5\nreturn: 0\n",
+                     true, 4, 128, u"Could not convert some images. (Error code: 262)"_s,
+                     u"page.html"_s },
+        OfficeCase { "Exception6KeepsTheText", "url:%F%2Fpage.html\nexception: 6\nreturn: 0\n",
+                     true, 4, 128, u"Could not convert any image. (Error code: 262)"_s,
+                     u"page.html"_s },
+        OfficeCase { "Exception7", "url:%F%2Fpage.html\nexception: 7\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document. (Error code: 262)"_s, u"page.html"_s },
+        OfficeCase { "Exception9", "url:%F%2Fpage.html\nexception: 9\nreturn: 0\n", true, 4, 128,
+                     u"Document contains media files that could not be converted. (Error code: "
+                     "262)"_s,
+                     u"page.html"_s },
+        OfficeCase { "Exception10", "url:%F%2Fpage.html\nexception: 10\nreturn: 0\n", true, 4, 128,
+                     u"Document contains PDF which could not be converted. (Error code: 262)"_s,
+                     u"page.html"_s },
+        OfficeCase { "Exception11", "url:%F%2Fpage.html\nexception: 11\nreturn: 0\n", true, 4, 128,
+                     u"Document contains Media and PDF which couldn't be converted. (Error code: "
+                     "262)"_s,
+                     u"page.html"_s },
+        OfficeCase { "Exception12", "url:%F%2Fpage.html\nexception: 12\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document. (Error code: 262)"_s, u"page.html"_s },
+        OfficeCase { "Exception13", "url:%F%2Fpage.html\nexception: 13\nreturn: 0\n", true, 4, 128,
+                     u"Document was altered during import"_s, u"page.html"_s },
+        OfficeCase { "UnknownExceptionRemovesTheDescription",
+                     "exception: 4\nexception: 14\n",
+                     false,
+                     1,
+                     128,
+                     {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Records the progress task's name when asked, and answers as told.
+class NamingPrompter : public VKTConverterPasswordPrompting
+{
+public:
+    explicit NamingPrompter(VKTProgressMonitor &monitor)
+        : m_monitor(monitor)
+    { }
+    std::optional<QString> promptForPassword(const QString &documentName) override
+    {
+        names << documentName;
+        taskNames << m_monitor.taskName();
+        std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
+    }
+    QStringList names;
+    QStringList taskNames;
+    std::deque<std::optional<QString>> answers;
+
+private:
+    VKTProgressMonitor &m_monitor;
+};
+
+TEST_F(VKTRTFConverterTest, APasswordGoesOnStandardInputAndCancelFailsWithoutEndingTheChild)
+{
+    NamingPrompter prompter(monitor);
+    VKTConverterPasswordPrompting::install(&prompter);
+    prompter.answers = { u"s3cret"_s };
+    nextReplies = { "max: 3\ndone: 1\nexception: 8\n",
+                    "max: 3\ndone: 1\ndone: 1\nurl:%F%2Fpage.html\nreturn: 0\n" };
+    VKTRTFConverter importer;
+    Error error;
+    ASSERT_TRUE(importOffice(importer, &error));
+    EXPECT_EQ(prompter.names, QStringList { u"Interview.docx"_s });
+    // The second run's "max:" began a task of its own: both runs' tasks are ended.
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+    std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].standardInput.has_value());
+    EXPECT_EQ(requests[1].standardInput, std::optional<QByteArray>("s3cret\n"));
+    EXPECT_TRUE(requests[1].arguments.contains(u"password=-"_s));
+    for (const ChildProcessRequest &request : requests) {
+        EXPECT_FALSE(request.arguments.join(u' ').contains(u"s3cret"_s));
+        // No mode: the office import.
+        EXPECT_FALSE(request.arguments.contains(u"importExcel"_s));
+    }
+
+    // Cancel: the import fails, the child is not ended and the monitor not cancelled. The
+    // second "done:" has named the task by then.
+    nextReplies = { "max: 3\ndone: 1\ndone: 1\nexception: 8\n" };
+    EXPECT_FALSE(importOffice(importer, &error));
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+    EXPECT_EQ(importer.documentState(), VKTConverter::DocumentStateFailed);
+    EXPECT_EQ(launcher.record.terminations, 0);
+    EXPECT_FALSE(monitor.isCancelled());
+    EXPECT_EQ(importer.errorCode(), 263u);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"This document is password protected. (Error code: 263)"_s);
+    EXPECT_EQ(prompter.taskNames.value(1), u"Import document \"Interview.docx\""_s);
+    EXPECT_NE(prompter.taskNames.value(0), prompter.taskNames.value(1));
+}
+
+TEST_F(VKTRTFConverterTest, WithoutAMonitorAProtectedDocumentShowsNoPrompt)
+{
+    NamingPrompter prompter(monitor);
+    VKTConverterPasswordPrompting::install(&prompter);
+    nextReplies = { "exception: 8\n" };
+    VKTRTFConverter importer;
+    Error error;
+    EXPECT_FALSE(importOffice(importer, &error, false));
+    EXPECT_TRUE(prompter.names.isEmpty());
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.localizedDescription(), officeNoAnswer);
 }
 
 } // namespace

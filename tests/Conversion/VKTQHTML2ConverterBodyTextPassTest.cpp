@@ -7,6 +7,7 @@
 #include "Conversion/VKTQHTML2ConverterInputPasses.h"
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
+#include "Conversion/VKTQHTML2DOMNodeUtilities.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
@@ -46,8 +47,7 @@ Converted prepared(const QString &html, const std::function<void(Document &)> &a
     return converted;
 }
 
-template<typename... Passes>
-void run(Converted &converted)
+template<typename... Passes> void run(Converted &converted)
 {
     const auto one = [&converted](auto &&pass) {
         Platform::Error error;
@@ -85,66 +85,123 @@ TEST(QHTML2ConverterPassTest, FormControlsAreRecordedAndReplacedByTheirText)
         QString expected;
         QList<VKTEncodedDOMRange> qhtml1;
         QList<VKTEncodedDOMRange> qhtml2;
+        // Builds text nodes the parser would join.
+        std::function<void(Document &)> arrange = {};
     };
     const QList<Case> cases {
-        { "ticked check box alone", u"<p id=\"1\"><input id=\"2\" type=\"checkbox\" checked></p>"_s,
-          2, u"<p id=\"1\"><span id=\"3\">\u2611</span></p>"_s, { childRange(1, 0) },
+        { "ticked check box alone",
+          u"<p id=\"1\"><input id=\"2\" type=\"checkbox\" checked></p>"_s,
+          2,
+          u"<p id=\"1\"><span id=\"3\">\u2611</span></p>"_s,
+          { childRange(1, 0) },
           { childRange(1, 0) } },
         { "text field after text",
-          u"<p id=\"1\">Name: <input id=\"2\" type=\"text\" value=\"Ann\"></p>"_s, 2,
-          u"<p id=\"1\">Name: <span id=\"3\">Ann</span></p>"_s, { childRange(1, 1) },
+          u"<p id=\"1\">Name: <input id=\"2\" type=\"text\" value=\"Ann\"></p>"_s,
+          2,
+          u"<p id=\"1\">Name: <span id=\"3\">Ann</span></p>"_s,
+          { childRange(1, 1) },
           { childRange(1, 1) } },
         { "unticked radio button before text",
-          u"<ul id=\"5\"><li id=\"1\"><input id=\"2\" type=\"radio\"> yes</li></ul>"_s, 5,
+          u"<ul id=\"5\"><li id=\"1\"><input id=\"2\" type=\"radio\"> yes</li></ul>"_s,
+          5,
           u"<ul id=\"5\"><li id=\"1\"><span id=\"6\">\u2610</span> yes</li></ul>"_s,
-          { childRange(1, 0) }, { childRange(1, 0) } },
+          { childRange(1, 0) },
+          { childRange(1, 0) } },
         { "hidden input alone keeps the empty line",
-          u"<p id=\"1\"><input id=\"2\" type=\"hidden\" value=\"x\"></p>"_s, 2,
-          u"<p id=\"1\"><br id=\"3\"></p>"_s, { childRange(1, 0) }, { childRange(1, 0) } },
+          u"<p id=\"1\"><input id=\"2\" type=\"hidden\" value=\"x\"></p>"_s,
+          2,
+          u"<p id=\"1\"><br id=\"3\"></p>"_s,
+          { childRange(1, 0) },
+          { childRange(1, 0) } },
         { "empty button after text in a cell",
           u"<table id=\"4\"><tbody id=\"5\"><tr id=\"6\"><td id=\"1\">x<button id=\"2\">"
           "</button></td></tr></tbody></table>"_s,
           6,
           u"<table id=\"4\"><tbody id=\"5\"><tr id=\"6\"><td id=\"1\">x</td></tr></tbody>"
           "</table>"_s,
-          { childRange(1, 1) }, {} },
+          { childRange(1, 1) },
+          {} },
         { "select with nothing selected",
           u"<p id=\"1\">a<select id=\"2\" multiple><option id=\"3\">o</option></select></p>"_s,
-          3, u"<p id=\"1\">a</p>"_s, { childRange(1, 1) }, {} },
+          3,
+          u"<p id=\"1\">a</p>"_s,
+          { childRange(1, 1) },
+          {} },
         { "select with a selected option",
           u"<p id=\"1\"><select id=\"2\"><option id=\"3\">o</option><option id=\"4\" "
           "selected>p</option></select></p>"_s,
-          4, u"<p id=\"1\"><span id=\"5\">p</span></p>"_s, { childRange(1, 0) },
+          4,
+          u"<p id=\"1\"><span id=\"5\">p</span></p>"_s,
+          { childRange(1, 0) },
           { childRange(1, 0) } },
         { "two text fields in one paragraph",
-          u"<p id=\"1\"><input id=\"2\" value=\"a\"><input id=\"3\" value=\"b\"></p>"_s, 3,
+          u"<p id=\"1\"><input id=\"2\" value=\"a\"><input id=\"3\" value=\"b\"></p>"_s,
+          3,
           u"<p id=\"1\"><span id=\"4\">a</span><span id=\"5\">b</span></p>"_s,
-          { childRange(1, 0), childRange(1, 1) }, { childRange(1, 0), childRange(1, 1) } },
+          { childRange(1, 0), childRange(1, 1) },
+          { childRange(1, 0), childRange(1, 1) } },
         { "a control inside a control is not visited",
-          u"<p id=\"1\"><button id=\"2\">Go<input id=\"3\" type=\"checkbox\"></button></p>"_s, 3,
-          u"<p id=\"1\"><span id=\"4\">Go</span></p>"_s, { childRange(1, 0) },
+          u"<p id=\"1\"><button id=\"2\">Go<input id=\"3\" type=\"checkbox\"></button></p>"_s,
+          3,
+          u"<p id=\"1\"><span id=\"4\">Go</span></p>"_s,
+          { childRange(1, 0) },
           { childRange(1, 0) } },
         { "a mark after a removed control joins its letter",
-          u"<p id=\"1\">e<button id=\"2\"></button>\u0301<input id=\"3\" value=\"v\"></p>"_s, 3,
-          u"<p id=\"1\">\u00e9<span id=\"4\">v</span></p>"_s, { childRange(1, 1), childRange(1, 3) },
+          u"<p id=\"1\">e<button id=\"2\"></button>\u0301<input id=\"3\" value=\"v\"></p>"_s,
+          3,
+          u"<p id=\"1\">\u00e9<span id=\"4\">v</span></p>"_s,
+          { childRange(1, 1), childRange(1, 3) },
           { childRange(1, 1) } },
+        { "the text on both sides of a removed control counts once",
+          u"<p id=\"1\">a<button id=\"2\"></button>b<input id=\"3\" value=\"v\"></p>"_s,
+          3,
+          u"<p id=\"1\">ab<span id=\"4\">v</span></p>"_s,
+          { childRange(1, 1), childRange(1, 3) },
+          { childRange(1, 1) } },
+        { "text nodes side by side count as the one they read back as",
+          u"<p id=\"1\">a<input id=\"2\" value=\"v\"></p>"_s,
+          2,
+          u"<p id=\"1\">ab<span id=\"3\">v</span></p>"_s,
+          { childRange(1, 3) },
+          { childRange(1, 1) },
+          [](Document &document) {
+              Element *paragraph = document.getElementById(u"1"_s);
+              paragraph->insertBefore(document.createTextNode(u"b"_s), paragraph->childAt(1));
+              paragraph->insertBefore(document.createTextNode(QString()), paragraph->childAt(2));
+          } },
         { "ids past 2^31 stay unsigned",
-          u"<p id=\"3000000000\"><input id=\"2999999999\" value=\"v\"></p>"_s, 3000000000U,
+          u"<p id=\"3000000000\"><input id=\"2999999999\" value=\"v\"></p>"_s,
+          3000000000U,
           u"<p id=\"3000000000\"><span id=\"3000000001\">v</span></p>"_s,
-          { childRange(3000000000LL, 0) }, { childRange(3000000000LL, 0) } },
-        { "text area", u"<p id=\"1\">a<textarea id=\"2\">notes</textarea></p>"_s, 2,
-          u"<p id=\"1\">a<span id=\"3\">notes</span></p>"_s, { childRange(1, 1) },
+          { childRange(3000000000LL, 0) },
+          { childRange(3000000000LL, 0) } },
+        { "text area",
+          u"<p id=\"1\">a<textarea id=\"2\">notes</textarea></p>"_s,
+          2,
+          u"<p id=\"1\">a<span id=\"3\">notes</span></p>"_s,
+          { childRange(1, 1) },
           { childRange(1, 1) } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Converted converted = prepared(c.body, {}, c.highestID);
+        Converted converted = prepared(c.body, c.arrange, c.highestID);
         run<VKTQHTML2ConverterCollectInputElementsPass>(converted);
         EXPECT_EQ(converted.context->inputElementQHTML1EDRs(), c.qhtml1);
         EXPECT_FALSE(converted.context->domChanged());
         run<VKTQHTML2ConverterReplaceInputElementsPass>(converted);
         EXPECT_EQ(converted.body(), c.expected);
         EXPECT_EQ(converted.context->inputElementQHTML2EDRs(), c.qhtml2);
+        // Each recorded place names the span or line break in the stored text.
+        const std::unique_ptr<Document> stored = HTMLParser::parseDocument(
+            HTMLSerializer::outerHTML(converted.document->documentElement()));
+        for (const VKTEncodedDOMRange &range : c.qhtml2) {
+            const Element *parent = stored->getElementById(QString::number(range.startElementID));
+            ASSERT_TRUE(parent);
+            const Node *child = parent->childAt(range.startOffset);
+            ASSERT_TRUE(child && child->isElement());
+            EXPECT_TRUE(child->asElement()->hasHTMLName(u"span")
+                        || child->asElement()->hasHTMLName(u"br"));
+        }
     }
 }
 
@@ -171,6 +228,27 @@ TEST(QHTML2ConverterPassTest, FormControlsOfAWideParagraphKeepTheirPlaces)
     EXPECT_EQ(converted.byId(u"1"_s)->childAt(1)->textContent(), u"v2"_s);
 }
 
+TEST(QHTML2ConverterPassTest, TheChildIndexCacheFollowsEveryMove)
+{
+    // An index kept past a move names another child: in the document and outside it.
+    std::unique_ptr<Document> document
+        = HTMLParser::parseDocument(u"<p id=\"1\">a<b id=\"2\">b</b><i id=\"3\">c</i></p>"_s);
+    Element *paragraph = document->getElementById(u"1"_s);
+    Element *bold = document->getElementById(u"2"_s);
+    Element *italic = document->getElementById(u"3"_s);
+    VKTQHTML2DOMNode::ChildIndexCache cache;
+    EXPECT_EQ(cache.indexOf(italic), 2);
+    paragraph->insertBefore(italic, paragraph->firstChild());
+    EXPECT_EQ(cache.indexOf(italic), 0);
+    EXPECT_EQ(cache.indexOf(bold), 2);
+    paragraph->remove();
+    EXPECT_EQ(cache.indexOf(bold), 2);
+    paragraph->insertBefore(bold, paragraph->firstChild());
+    EXPECT_EQ(cache.indexOf(bold), 0);
+    EXPECT_EQ(cache.indexOf(italic), 1);
+    EXPECT_EQ(cache.indexOf(paragraph), -1);
+}
+
 TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
 {
     struct Case
@@ -186,8 +264,7 @@ TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
           u"<p id=\"1\">a<span id=\"3\" style=\"margin-bottom: 0px; margin-top: 0px; "
           "text-decoration: line-through;\">b</span>c</p>"_s },
         { "center: its paragraphs take its place and are examined",
-          u"<center id=\"1\"><p id=\"2\">a<x-y id=\"4\">b</x-y></p><p id=\"3\">c</p></center>"_s,
-          4,
+          u"<center id=\"1\"><p id=\"2\">a<x-y id=\"4\">b</x-y></p><p id=\"3\">c</p></center>"_s, 4,
           u"<p id=\"2\" style=\"text-align: -webkit-center;\">a<span id=\"5\" "
           "style=\"margin-bottom: 0px; margin-top: 0px;\">b</span></p><p id=\"3\" "
           "style=\"text-align: -webkit-center;\">c</p>"_s },
@@ -201,8 +278,12 @@ TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
         { "a span that lost an element ends with a line break",
           u"<p id=\"1\"><span id=\"2\">a<embed id=\"3\"></span></p>"_s, 3,
           u"<p id=\"1\"><span id=\"2\">a<br id=\"4\"></span></p>"_s },
-        { "an emptied paragraph keeps its empty line", u"<p id=\"1\"><embed id=\"2\"></p>"_s,
-          2, u"<p id=\"1\"><br id=\"3\"></p>"_s },
+        { "an emptied paragraph keeps its empty line", u"<p id=\"1\"><embed id=\"2\"></p>"_s, 2,
+          u"<p id=\"1\"><br id=\"3\"></p>"_s },
+        { "scripts and style sheets go with their code",
+          u"<p id=\"1\">a<script id=\"2\">alert(1)</script>b<style id=\"3\">p { color: red "
+          "}</style>c<span id=\"4\">d<template id=\"5\">t</template></span></p>"_s,
+          5, u"<p id=\"1\">abc<span id=\"4\">d<br id=\"6\"></span></p>"_s },
         { "form controls are left for their passes",
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s, 2,
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s },
@@ -239,17 +320,19 @@ TEST(QHTML2ConverterPassTest, TheBodyTakesIdZeroAndTheWhiteSpaceRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Converted converted = prepared(c.html + u"<p id=\"1\" style=\"white-space: pre; color: "
-                                                "red\">a</p><p id=\"2\" style=\"white-space: "
-                                                "nowrap\">b</p></body>"_s);
+        Converted converted = prepared(c.html
+                                       + u"<p id=\"1\" style=\"white-space: pre; color: "
+                                         "red\">a</p><p id=\"2\" style=\"white-space: "
+                                         "nowrap\">b</p></body>"_s);
         converted.context->setQhtml1IsPreWrapped(true);
         run<VKTQHTML2ConverterHandleBodyPass>(converted);
         EXPECT_EQ(converted.document->body()->attribute(u"id"_s), u"0"_s);
         EXPECT_EQ(converted.context->qhtml1IsPreWrapped(), c.preWrapped);
         run<VKTQHTML2ConverterPostPass>(converted);
         EXPECT_EQ(converted.body(), u"<p id=\"1\" style=\"color: red;\">a</p><p id=\"2\">b</p>"_s);
-        EXPECT_TRUE(converted.document->body()->attribute(u"style"_s).contains(
-            u"white-space: pre-wrap;"_s));
+        EXPECT_TRUE(converted.document->body()
+                        ->attribute(u"style"_s)
+                        .contains(u"white-space: pre-wrap;"_s));
     }
 }
 
@@ -278,19 +361,24 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
     const QList<Case> cases {
         { "stable at once", u"<p id=\"1\">a</p>"_s, {}, 1, u"<p id=\"1\">a</p>"_s, 1 },
         { "an empty div takes its emptied blockquote",
-          u"<blockquote id=\"1\"><div id=\"2\"></div></blockquote><p id=\"3\">a</p>"_s, {}, 3,
-          u"<p id=\"3\">a</p>"_s, 2 },
+          u"<blockquote id=\"1\"><div id=\"2\"></div></blockquote><p id=\"3\">a</p>"_s,
+          {},
+          3,
+          u"<p id=\"3\">a</p>"_s,
+          2 },
         { "a paragraph in a span ends its line with a break",
           u"<p id=\"1\"><span id=\"2\">b</span></p><p id=\"3\" style=\"margin: 0\">a</p>"_s,
-          nest(u"3"_s, u"2"_s, 0), 3,
-          u"<p id=\"1\"><span id=\"2\">a<br id=\"4\">b</span></p>"_s, 2 },
+          nest(u"3"_s, u"2"_s, 0), 3, u"<p id=\"1\"><span id=\"2\">a<br id=\"4\">b</span></p>"_s,
+          2 },
         { "a heading in a heading gives way to its content",
           u"<h1 id=\"1\">x</h1><h2 id=\"2\">y</h2>"_s, nest(u"2"_s, u"1"_s), 2,
           u"<h1 id=\"1\">x<span id=\"3\" style=\"font-size: 48px; margin-bottom: 39.84px; "
           "margin-top: 39.84px;\">y</span></h1>"_s,
           2 },
         { "a list in a list goes into a bare list item",
-          u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul></ul>"_s, {}, 4,
+          u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul></ul>"_s,
+          {},
+          4,
           u"<ul id=\"1\"><li id=\"2\">a</li><li id=\"5\" style=\"list-style-type:none;\">"
           "<ul id=\"3\"><li id=\"4\">b</li></ul></li></ul>"_s,
           2 },
@@ -305,36 +393,54 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
           both(nest(u"2"_s, u"1"_s), append(u"b"_s, u"1"_s)), 2,
           u"<p id=\"1\">a</p><blockquote id=\"2\">q</blockquote><p id=\"3\">b</p>"_s, 2 },
         { "an empty named anchor takes the text after it",
-          u"<p id=\"1\"><a id=\"2\" name=\"n\"></a>text</p>"_s, {}, 2,
-          u"<p id=\"1\"><a id=\"2\" name=\"n\">text</a></p>"_s, 2 },
+          u"<p id=\"1\"><a id=\"2\" name=\"n\"></a>text</p>"_s,
+          {},
+          2,
+          u"<p id=\"1\"><a id=\"2\" name=\"n\">text</a></p>"_s,
+          2 },
         { "an empty named anchor alone takes a line break",
-          u"<p id=\"1\"><a id=\"2\" name=\"n\"></a></p>"_s, {}, 2,
-          u"<p id=\"1\"><a id=\"2\" name=\"n\"><br id=\"3\"></a></p>"_s, 2 },
-        { "an empty link goes", u"<p id=\"1\">x<a id=\"2\" href=\"#y\"></a></p>"_s, {}, 2,
-          u"<p id=\"1\">x</p>"_s, 2 },
+          u"<p id=\"1\"><a id=\"2\" name=\"n\"></a></p>"_s,
+          {},
+          2,
+          u"<p id=\"1\"><a id=\"2\" name=\"n\"><br id=\"3\"></a></p>"_s,
+          2 },
+        { "an empty link goes",
+          u"<p id=\"1\">x<a id=\"2\" href=\"#y\"></a></p>"_s,
+          {},
+          2,
+          u"<p id=\"1\">x</p>"_s,
+          2 },
         { "an empty span with a width holds a tab",
-          u"<p id=\"1\">a<span id=\"2\" style=\"width: 20px\"></span></p>"_s, {}, 2,
+          u"<p id=\"1\">a<span id=\"2\" style=\"width: 20px\"></span></p>"_s,
+          {},
+          2,
           u"<p id=\"1\">a<span id=\"2\" style=\"width: 20px; display: inline-block; "
           "white-space: pre-wrap;\">\t</span></p>"_s,
           1 },
         { "a span in preformatted text gives up its text",
-          u"<pre id=\"1\"><span id=\"2\">t</span></pre>"_s, {}, 2,
-          u"<pre id=\"1\">t<span id=\"2\"></span></pre>"_s, 2 },
+          u"<pre id=\"1\"><span id=\"2\">t</span></pre>"_s,
+          {},
+          2,
+          u"<pre id=\"1\">t<span id=\"2\"></span></pre>"_s,
+          2 },
         { "spans with a width in preformatted text settle",
           u"<pre id=\"1\"><span id=\"2\" style=\"width: 2px\">x</span><span id=\"3\" "
           "style=\"width: 2px\"></span></pre>"_s,
-          {}, 3,
+          {},
+          3,
           u"<pre id=\"1\">x<span id=\"2\" style=\"width: 2px; display: inline-block; "
           "white-space: pre-wrap;\">\t</span><span id=\"3\" style=\"width: 2px; display: "
           "inline-block; white-space: pre-wrap;\">\t</span></pre>"_s,
           2 },
-        { "a paragraph in preformatted text splits it",
-          u"<pre id=\"1\">a</pre><p id=\"2\">b</p>"_s,
+        { "a paragraph in preformatted text splits it", u"<pre id=\"1\">a</pre><p id=\"2\">b</p>"_s,
           both(nest(u"2"_s, u"1"_s), append(u"c"_s, u"1"_s)), 2,
           u"<pre id=\"1\">ab</pre><p id=\"5\"><br id=\"3\"></p><pre id=\"4\">c</pre>"_s, 2 },
         { "a rule in a span in a div ends at the end of the div",
-          u"<div id=\"1\"><span id=\"2\">a<hr id=\"3\"></span>b</div>"_s, {}, 3,
-          u"<div id=\"1\"><span id=\"2\">a</span>b<hr id=\"3\"></div>"_s, 2 },
+          u"<div id=\"1\"><span id=\"2\">a<hr id=\"3\"></span>b</div>"_s,
+          {},
+          3,
+          u"<div id=\"1\"><span id=\"2\">a</span>b<hr id=\"3\"></div>"_s,
+          2 },
         { "a rule whose legal ancestor is the body follows its top-level block",
           u"<p id=\"1\">a<b id=\"2\">b</b></p><p id=\"4\">c</p><hr id=\"3\">"_s,
           nest(u"3"_s, u"2"_s), 4,
@@ -351,8 +457,12 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
               span->appendChild(document.createTextNode(u"\u0301"_s));
           },
           2, u"<p id=\"1\"><span id=\"2\">\u00e9</span></p>"_s, 2 },
-        { "a list item directly in the body stays, its text kept", u"<li id=\"1\">x</li>"_s, {},
-          1, u"<li id=\"1\">x</li>"_s, 1 },
+        { "a list item directly in the body stays, its text kept",
+          u"<li id=\"1\">x</li>"_s,
+          {},
+          1,
+          u"<li id=\"1\">x</li>"_s,
+          1 },
         { "a mark unwrapped next to its letter is composed",
           u"<p id=\"1\"><span id=\"2\">e</span></p><p id=\"3\" style=\"margin: 0\">\u0301</p>"_s,
           nest(u"3"_s, u"2"_s), 3, u"<p id=\"1\"><span id=\"2\">\u00e9</span></p>"_s, 2 },
@@ -367,6 +477,38 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
         EXPECT_EQ(converted.body(), c.expected);
         EXPECT_EQ(check.walkCount(), c.walks);
         EXPECT_TRUE(converted.context->isSecondPass());
+    }
+}
+
+TEST(QHTML2ConverterPassTest, TheBodyCheckGivesUpAfter999Walks)
+{
+    // Each walk takes one preformatted block out of the one around it, so a chain of n blocks
+    // needs n walks: 999 still settle, 1,000 do not.
+    for (const int depth : { 999, 1000 }) {
+        SCOPED_TRACE(depth);
+        Converted converted = prepared(u"<pre id=\"1\"></pre>"_s, [depth](Document &document) {
+            Node *innermost = document.getElementById(u"1"_s);
+            for (int i = 1; i < depth; ++i)
+                innermost = innermost->appendChild(document.createElement(u"pre"_s));
+            innermost->appendChild(document.createTextNode(u"x"_s));
+        });
+        VKTQHTML2ConverterBodyCheck check;
+        Platform::Error error;
+        const bool settled = check.performWithContext(*converted.context, &error);
+        EXPECT_EQ(converted.document->body()->textContent(), u"x"_s);
+        if (depth == 999) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(check.walkCount(), 999U);
+            EXPECT_TRUE(converted.context->isSecondPass());
+            continue;
+        }
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(check.walkCount(), 1000U);
+        EXPECT_EQ(error.domain(), VKTErrorDomain);
+        EXPECT_EQ(error.code(), 156);
+        EXPECT_EQ(error.localizedDescription(),
+                  u"-[VKTQHTML2Converter checkBodyWithError:]  Stopped at iteration 1000"_s);
+        EXPECT_FALSE(converted.context->isSecondPass());
     }
 }
 
@@ -393,6 +535,9 @@ TEST(QHTML2ConverterPassTest, CombiningMarksJoinTheirLetterAcrossAnElementBorder
         { "the element's text stays composed when its nodes become one",
           u"<p id=\"1\">a<span id=\"2\">\u0301e<b id=\"3\">\u0301</b></span></p>"_s,
           u"<p id=\"1\">\u00e1<span id=\"2\">\u00e9</span></p>"_s },
+        { "the element's rest is composed where an inner element kept its mark",
+          u"<p id=\"1\">a<span id=\"2\">\u0301e<b id=\"3\" dir=\"rtl\">\u0301</b></span></p>"_s,
+          u"<p id=\"1\">\u00e1<span id=\"2\">\u00e9</span></p>"_s },
         { "no mark, nothing moves", u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s,
           u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s },
     };
@@ -411,8 +556,7 @@ TEST(QHTML2ConverterPassTest, LineBreaksInTextBecomeSpacesOrBreaks)
         document.getElementById(u"1"_s)->firstChild()->setTextContent(u"a\r\nb"_s);
     };
     {
-        Converted converted
-            = prepared(u"<p id=\"1\">x</p><p id=\"2\">c</p>"_s, crlf, 2);
+        Converted converted = prepared(u"<p id=\"1\">x</p><p id=\"2\">c</p>"_s, crlf, 2);
         const Node *unchanged = converted.byId(u"2"_s)->firstChild();
         run<VKTQHTML2ConverterHandleTextLineBreaksPass>(converted);
         EXPECT_EQ(converted.body(), u"<p id=\"1\">a  b</p><p id=\"2\">c</p>"_s);
@@ -426,9 +570,10 @@ TEST(QHTML2ConverterPassTest, LineBreaksInTextBecomeSpacesOrBreaks)
             crlf, 2);
         const Node *unchanged = converted.byId(u"2"_s)->firstChild();
         run<VKTQHTML2ConverterHandleTextLineBreaksPass>(converted);
-        EXPECT_EQ(converted.body(), u"<p id=\"1\" style=\"white-space: pre-wrap\">a<br id=\"3\">"
-                                    "<br id=\"4\">b</p><p id=\"2\" style=\"white-space: "
-                                    "pre-wrap\">c</p>"_s);
+        EXPECT_EQ(converted.body(),
+                  u"<p id=\"1\" style=\"white-space: pre-wrap\">a<br id=\"3\">"
+                  "<br id=\"4\">b</p><p id=\"2\" style=\"white-space: "
+                  "pre-wrap\">c</p>"_s);
         EXPECT_TRUE(converted.context->whitespaceChanged());
         EXPECT_EQ(converted.byId(u"2"_s)->firstChild(), unchanged);
     }
@@ -444,8 +589,8 @@ TEST(QHTML2ConverterPassTest, FontsAndSElementsBecomeSpansThatKeepTheirLookAndId
         {}, 9);
     const Node *text = converted.byId(u"2"_s)->firstChild();
     const Node *bold = converted.byId(u"3"_s);
-    run<VKTQHTML2ConverterReplaceFontElementsPass, VKTQHTML2ConverterReplaceStrikethroughElementsPass>(
-        converted);
+    run<VKTQHTML2ConverterReplaceFontElementsPass,
+        VKTQHTML2ConverterReplaceStrikethroughElementsPass>(converted);
     EXPECT_TRUE(converted.document->getElementsByTagName(u"font"_s).isEmpty());
     EXPECT_TRUE(converted.document->getElementsByTagName(u"s"_s).isEmpty());
     EXPECT_EQ(converted.document->getElementsByTagName(u"strike"_s).size(), 1);
@@ -493,18 +638,16 @@ TEST(QHTML2ConverterPassTest, WhiteSpaceIsCondensedAsItIsShown)
         bool whitespaceChanged;
     };
     const QList<Case> cases {
-        { "runs become one blank, the ends go",
-          u"<p id=\"1\"> \t\n  Hello   world  </p>"_s, u"<p id=\"1\">Hello world</p>"_s, true },
-        { "a blank before an element's blank",
-          u"<p id=\"1\">Hello <b id=\"2\"> world</b></p>"_s,
+        { "runs become one blank, the ends go", u"<p id=\"1\"> \t\n  Hello   world  </p>"_s,
+          u"<p id=\"1\">Hello world</p>"_s, true },
+        { "a blank before an element's blank", u"<p id=\"1\">Hello <b id=\"2\"> world</b></p>"_s,
           u"<p id=\"1\">Hello <b id=\"2\">world</b></p>"_s, true },
         { "a blank ending the paragraph in its text", u"<p id=\"1\">word </p>"_s,
           u"<p id=\"1\">word</p>"_s, true },
-        { "a lone blank node does not look ahead",
-          u"<p id=\"1\">word<span id=\"2\"> </span></p>"_s,
+        { "a lone blank node does not look ahead", u"<p id=\"1\">word<span id=\"2\"> </span></p>"_s,
           u"<p id=\"1\">word<span id=\"2\"> </span></p>"_s, false },
-        { "leading white space alone is removed",
-          u"<p id=\"1\">  <b id=\"2\">x</b></p>"_s, u"<p id=\"1\"><b id=\"2\">x</b></p>"_s, true },
+        { "leading white space alone is removed", u"<p id=\"1\">  <b id=\"2\">x</b></p>"_s,
+          u"<p id=\"1\"><b id=\"2\">x</b></p>"_s, true },
         { "a blank after a break stays", u"<p id=\"1\">a<br id=\"2\"> b</p>"_s,
           u"<p id=\"1\">a<br id=\"2\"> b</p>"_s, false },
         { "no-break spaces stay", u"<p id=\"1\">\u00a0a\u00a0\u00a0b\u202f</p>"_s,
@@ -514,6 +657,12 @@ TEST(QHTML2ConverterPassTest, WhiteSpaceIsCondensedAsItIsShown)
         { "pre-wrapped text stays, its end counts for what follows",
           u"<p id=\"1\"><span id=\"2\" style=\"white-space: pre-wrap\">a  </span> b</p>"_s,
           u"<p id=\"1\"><span id=\"2\" style=\"white-space: pre-wrap\">a  </span>b</p>"_s, true },
+        { "a form control is content of its run, its own text left alone",
+          u"<p id=\"1\">Name: <input id=\"2\" value=\"Ann\"> and <button id=\"3\">  go  "
+          "</button></p>"_s,
+          u"<p id=\"1\">Name: <input id=\"2\" value=\"Ann\"> and <button id=\"3\">  go  "
+          "</button></p>"_s,
+          false },
         { "each paragraph is a run of its own", u"<p id=\"1\">a</p><p id=\"2\"> b</p>"_s,
           u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, true },
     };
@@ -561,8 +710,7 @@ TEST(QHTML2ConverterPassTest, NamedAnchorsGoAndTheirLinksFollowANearId)
           u"<p id=\"1\"><a id=\"2\" name=\"n\"></a></p><p id=\"3\"><a id=\"4\" "
           "href=\"other.html#n\">l</a></p>"_s,
           u"<p id=\"1\"></p><p id=\"3\"><a id=\"4\" href=\"other.html#n\">l</a></p>"_s },
-        { "no id near the anchor",
-          u"<p><a name=\"n\"></a></p><p><a href=\"#n\">l</a></p>"_s,
+        { "no id near the anchor", u"<p><a name=\"n\"></a></p><p><a href=\"#n\">l</a></p>"_s,
           u"<p></p><p><a href=\"#n\">l</a></p>"_s },
         { "a mark dissolved next to its letter",
           u"<p id=\"1\"><span id=\"3\">e<a id=\"2\">\u0301</a></span></p>"_s,
@@ -598,14 +746,23 @@ TEST(QHTML2ConverterPassTest, TheFullTableConvertsAndValidates)
         VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
         bool isValid = false;
         Platform::Error error;
-        const QString result = converter.QHTML2StringFromQHTML1String(text, &isValid, nullptr,
-                                                                      0, &error);
+        const QString result
+            = converter.QHTML2StringFromQHTML1String(text, &isValid, nullptr, 0, &error);
         ASSERT_FALSE(result.isNull()) << qPrintable(error.localizedDescription());
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result)) << qPrintable(result);
         EXPECT_FALSE(result.contains(u"<font"_s)) << qPrintable(result);
         EXPECT_FALSE(result.contains(u"<input"_s)) << qPrintable(result);
     }
+    // The words on either side of a control stay apart from its text.
+    VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+    Platform::Error error;
+    const QString result = converter.QHTML2StringFromQHTML1String(
+        u"<p>Name: <input type=\"text\" value=\"Ann\"> is here</p>"_s, nullptr, nullptr, 0, &error);
+    // (Each run of text stands in a span of its own.)
+    EXPECT_TRUE(result.contains(u">Name: </span><span"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u">Ann</span><span id=\"4\"> is here</span>"_s))
+        << qPrintable(result);
 }
 
 namespace {
@@ -616,8 +773,12 @@ class MoveBlockIntoItsChildPass final : public VKTAbstractQHTML2ConverterPass
 public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
     {
+        // Only a quotation block: the next text, a paragraph, is left alone.
         Element *block = context.DOMDocument()->body()->firstElementChild();
-        block->firstElementChild()->appendChild(block);
+        if (!block || !block->hasHTMLName(u"blockquote"))
+            return true;
+        if (Element *child = block->firstElementChild())
+            child->appendChild(block);
         return true;
     }
 };
@@ -627,23 +788,25 @@ public:
 TEST(QHTML2ConverterPassTest, AnImpossibleRepairFailsThatTextOnly)
 {
     // The repair stands where the body check runs; the text fails with 129 and stays as it
-    // was, and the same converter goes on with the next text.
+    // was, and the same converter goes on with the next text (one the repair leaves alone).
     QList<VKTQHTML2Converter::Pass> passes = VKTQHTML2Converter::fullPassTable();
     const auto check = std::find_if(passes.begin(), passes.end(), [](const auto &pass) {
         return QByteArrayView(pass.warning) == "Failed to check body element.";
     });
     ASSERT_NE(check, passes.end());
-    passes.insert(check, { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-                              return std::make_unique<MoveBlockIntoItsChildPass>();
-                          },
-                           "Faulty repair failed." });
+    passes.insert(check,
+                  { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                       return std::make_unique<MoveBlockIntoItsChildPass>();
+                   },
+                    "Faulty repair failed." });
     VKTQHTML2Converter converter(passes);
     const QString text = u"<blockquote><p>quoted</p></blockquote>"_s;
     const QString copy = text;
     bool isValid = true;
     bool equal = true;
     Platform::Error error;
-    EXPECT_TRUE(converter.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());
+    EXPECT_TRUE(
+        converter.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());
     EXPECT_EQ(text, copy);
     EXPECT_FALSE(isValid);
     EXPECT_FALSE(equal);
@@ -652,6 +815,11 @@ TEST(QHTML2ConverterPassTest, AnImpossibleRepairFailsThatTextOnly)
     EXPECT_TRUE(error.userInfoValue(VKTThrownExceptionErrorKey)
                     .toString()
                     .contains(u"HierarchyRequestError"_s));
+    EXPECT_FALSE(
+        converter.QHTML2StringFromQHTML1String(u"<p>next</p>"_s, &isValid, &equal, 25, &error)
+            .isNull());
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
 
     VKTQHTML2Converter sound(VKTQHTML2Converter::fullPassTable());
     EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());

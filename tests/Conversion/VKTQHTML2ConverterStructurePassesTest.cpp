@@ -200,6 +200,23 @@ TEST(QHTML2ConverterPassTest, NestingRepair)
     });
 }
 
+TEST(QHTML2ConverterPassTest, NestedSplitsMakeNodesInProportionToTheMarkup)
+{
+    // Bold nested 100 deep, each holding text beside the next, the innermost a wide run of text
+    // and italics: each level is cut into copies, and what the level inside it made moves into
+    // them instead of being copied once more (a document keeps every node it made).
+    const QString body = u"<p>"_s + u"<b>x"_s.repeated(100) + u"<i>i</i>y"_s.repeated(200)
+        + u"</b>"_s.repeated(100) + u"</p>"_s;
+    const std::unique_ptr<Document> document = HTMLParser::parseDocument(u"<body>"_s + body);
+    const QString text = document->body()->textContent();
+    const qsizetype parsed = document->nodeCount();
+    VKTQHTML2ConverterContext context(document.get());
+    Platform::Error error;
+    EXPECT_TRUE(VKTQHTML2ConverterSplitMixedContentPass().performWithContext(context, &error));
+    EXPECT_EQ(document->body()->textContent(), text);
+    EXPECT_LT(document->nodeCount(), 2 * parsed);
+}
+
 TEST(QHTML2ConverterPassTest, Embedding)
 {
     const QString zeroMargins = u" style=\"margin-top: 0pt; margin-bottom: 0pt;\""_s;
@@ -323,6 +340,20 @@ TEST(QHTML2ConverterPassTest, TableRepair)
           } },
         { "a table without rows, cells or columns goes", u"<p>x</p><table></table>"_s,
           u"<p>x</p>"_s },
+        // The cells of every section are columns: the table and their text stay.
+        { "a table with cells only in its footer stays",
+          u"<table><tfoot><tr><td>f</td><td>g</td></tr></tfoot></table>"_s,
+          u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tfoot><tr><td>f"
+          "</td><td>g</td></tr></tfoot><tbody id=\"4\"></tbody></table>"_s },
+        { "a table with cells only in its second body stays",
+          u"<table><tbody></tbody><tbody><tr><td>f</td></tr></tbody></table>"_s,
+          u"<table><colgroup id=\"1\"><col id=\"2\"></colgroup><tbody></tbody><tbody><tr><td>f"
+          "</td></tr></tbody></table>"_s },
+        { "a wider second body counts",
+          u"<table><tbody><tr><td>a</td></tr></tbody><tbody><tr><td>b</td><td>c</td></tr>"
+          "</tbody></table>"_s,
+          u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tbody><tr><td>a"
+          "</td></tr></tbody><tbody><tr><td>b</td><td>c</td></tr></tbody></table>"_s },
         { "empty data cells get a break, header cells stay, empty rows go",
           u"<table><tbody><tr><td></td><th></th></tr><tr></tr><tr></tr></tbody></table>"_s,
           u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tbody><tr><td><br "
@@ -541,7 +572,8 @@ TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
         // text stands in the list beside the item: the stored form therefore allows it.
         { "a paragraph after a leading nested list stays in that list",
           u"<ul><ol><li>x</li></ol><p>y</p></ul>"_s,
-          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span id=\"5\">x</span></li><span "
+          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span "
+            u"id=\"5\">x</span></li><span "
             "id=\"6\">y</span></ol></li></ul>"_s },
           false },
         { "breaks ending a paragraph, empty elements",
@@ -597,9 +629,13 @@ TEST(QHTML2ConverterPassTest, BadInputGivesATextOrAnErrorThroughTheFullTable)
     QString cells;
     for (int i = 0; i < 300; ++i)
         cells += u"<td colspan=\"99999\" style=\"width: 1%\"></td>"_s;
+    // A paragraph ending in a long run of breaks, each in a span: one paragraph a break, each
+    // cut moving only the break before it, not the rest of the run.
+    const QString breaks = u"<p>last words"_s + u"<span><br></span>"_s.repeated(20000) + u"</p>"_s;
     const QStringList texts {
         deep,
         wide,
+        breaks,
         u"<table><tr>"_s + cells + u"</tr></table>"_s,
         u"<table><colgroup><col span=\"2147483648\"></colgroup></table>"_s,
         u"<b><ul>a<table><tr><td><blockquote>q<li>x</li></blockquote></td></tr></table></ul></b>"_s,

@@ -76,6 +76,7 @@
 #include <QUuid>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -1117,6 +1118,9 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
         EXPECT_NEAR(editor->marginView()->scrollRange().maximum,
                     editor->textView()->documentFrame().height() * zoom, 1.0)
             << "the margin is as tall as the text drawn";
+        EXPECT_NEAR(editor->marginView()->scrollView()->height(),
+                    editor->textView()->viewPortBounds().height() * zoom, 1.0)
+            << "the margin shows as much as the text beside it";
 
         // A scroll of the margin scrolls the text by as much on the screen.
         editor->marginViewDidChangeScrollLocation(editor->marginView(), 100 * zoom);
@@ -1130,11 +1134,24 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
 // beside them, the text's: the page scrolled (as its wheel, keys and scroll bar scroll it) brings
 // the margin along, and the wheel over the margin scrolls the text, also at the very end, where
 // the margin, a horizontal scroll bar shorter than the text, could go further than the text.
-TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
+// The text with or without a line longer than its view port, which shows the page's horizontal
+// scroll bar under the text: the margin beside it shows no more than the text above that bar.
+class TextDocumentEditorMarginScrolling : public TextDocumentEditor,
+                                          public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(TextDocumentEditorMarginScrolling, TheMarginAndTheTextScrollTogether)
+{
+    const bool longLine = GetParam();
     QString text = u"<html><body>"_s;
-    for (int line = 0; line < 200; ++line)
-        text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    for (int line = 0; line < 200; ++line) {
+        if (longLine && line == 100)
+            text += u"<p id=\"%1\" style=\"white-space: nowrap\">%2</p>"_s.arg(line + 1).arg(
+                QStringList(300, u"long"_s).join(u' '));
+        else
+            text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    }
     text += u"<p id=\"201\">The passage far down</p>"_s;
     for (int line = 0; line < 50; ++line)
         text += u"<p id=\"%1\">after %2</p>"_s.arg(line + 202).arg(line);
@@ -1169,6 +1186,11 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
         << "the text's scroll bar is the one beside text and margin";
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return margin->scrollView()->horizontalScrollBar()->isVisible(); }));
+    const double shownText = editor->textView()->viewPortBounds().height();
+    if (longLine)
+        ASSERT_LT(shownText, margin->height() - 5) << "the text shows its horizontal scroll bar";
+    EXPECT_NEAR(margin->scrollView()->height(), shownText, 1.0)
+        << "the margin is as tall as the text above its scroll bar";
 
     const auto textTop = [&] { return editor->textView()->viewPortBounds().origin.y; };
     // Where the margin shows the passage's bar, against where the text view draws the passage,
@@ -1226,6 +1248,11 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
     host->setArea(nullptr);
     editor->setParent(&window);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextDocumentEditorMarginScrolling, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "UnderALongLine" : "ShortLines");
+                         });
 
 TEST_F(TextDocumentEditor, DraggedOverlays)
 {
@@ -2051,18 +2078,32 @@ TEST_F(TextDocumentEditor, TheFindBar)
 }
 
 // A match found while the find bar slides in shows inside the text below the bar once the bar
-// has taken its room: in the middle of the text and on its last line, which cannot be scrolled
-// into the centre (the bar's height, and the relayout's line kept at the top, hid it below the
-// view port's bottom).
-TEST_F(TextDocumentEditor, TheFoundMatchShowsBelowTheFindBar)
+// has taken its room: in the middle of a long text and on its last line, which cannot be
+// scrolled into the centre (the bar's height, and the relayout's line kept at the top, hid it
+// below the view port's bottom), and on the last line of a text that fits the whole view but not
+// the view less the bar (nothing could scroll when it was found, and nothing kept the end).
+struct FoundMatchCase
 {
+    const char *name;
+    int lines;
+    int markedLine;
+    // The window is made as tall as the text, a few points to spare.
+    bool fitsTheWholeView;
+};
+
+class TextDocumentEditorFoundMatch : public TextDocumentEditor,
+                                     public ::testing::WithParamInterface<FoundMatchCase>
+{
+};
+
+TEST_P(TextDocumentEditorFoundMatch, ShowsBelowTheFindBar)
+{
+    const FoundMatchCase &c = GetParam();
+    const QString mark = u"ZQXMARK"_s;
     QString text = u"<html><body>"_s;
-    for (int line = 1; line <= 300; ++line) {
-        const QString words = line == 150 ? u"MIDDLEMARK"_s
-            : line == 300                 ? u"ZQXWEND"_s
-                                          : u"line %1"_s.arg(line);
-        text += u"<p id=\"%1\">%2</p>"_s.arg(line).arg(words);
-    }
+    for (int line = 1; line <= c.lines; ++line)
+        text += u"<p id=\"%1\">%2</p>"_s.arg(line).arg(
+            line == c.markedLine ? mark : u"line %1"_s.arg(line));
     ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
     Platform::Window window;
     auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
@@ -2076,41 +2117,66 @@ TEST_F(TextDocumentEditor, TheFoundMatchShowsBelowTheFindBar)
     VKTFindPanel *panel = editor->findPanel();
     ASSERT_TRUE(bar && panel);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] {
-            return web->hasCurrentGeometry()
-                && view->documentBounds().height() > 4 * view->viewPortBounds().height();
-        },
+        [&] { return web->hasCurrentGeometry() && view->documentBounds().height() > 0; },
         pageWait));
-    const double fullHeight = view->viewPortBounds().height();
-    for (const QString &search : { u"MIDDLEMARK"_s, u"ZQXWEND"_s }) {
-        editor->hideFindPanel(nullptr);
+    if (c.fitsTheWholeView) {
+        // The last line's bottom and the body's margin below it.
+        const auto last = VKTTextLocatorHTMLLookupTable::locatorWithNaturalRange(
+            VKTNaturalRangeMake(view->naturalLength() - 1, 1), *view->lookupTable());
+        const Platform::Rect lastLine = editor->boundsForLocator(last.get());
+        ASSERT_GT(lastLine.height(), 0);
+        const double textHeight = lastLine.origin.y + lastLine.height() + 10;
+        const double wanted = std::ceil(textHeight) + 4;
+        const int grow = int(wanted - view->viewPortBounds().height());
+        window.resize(600, window.height() + grow);
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [&] {
-                return bar->isHidden() && view->viewPortBounds().height() == fullHeight
-                    && web->hasCurrentGeometry();
+                return web->hasCurrentGeometry()
+                    && std::abs(view->viewPortBounds().height() - wanted) < 1;
             },
             pageWait));
-        view->scrollToPoint(Platform::Point(0, 0));
-        editor->showFindPanel(nullptr);
-        QTest::keyClicks(panel->searchField(), search);
-        EXPECT_EQ(panel->statusText(), u"1/1"_s) << search.toStdString();
+        ASSERT_LE(view->documentBounds().height(), view->viewPortBounds().height())
+            << "the whole text fits";
+        ASSERT_GT(lastLine.origin.y + lastLine.height(), view->viewPortBounds().height() - 22)
+            << "but not beside the bar";
+    } else {
         ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] {
-                return bar->height() == 22 && view->viewPortBounds().height() <= fullHeight - 21
-                    && web->hasCurrentGeometry();
-            },
-            pageWait))
-            << search.toStdString();
-        const auto locators = editor->findLocators();
-        ASSERT_EQ(locators.size(), 1);
+            [&] { return view->documentBounds().height() > 4 * view->viewPortBounds().height(); },
+            pageWait));
+    }
+    const double fullHeight = view->viewPortBounds().height();
+    view->scrollToPoint(Platform::Point(0, 0));
+    editor->showFindPanel(nullptr);
+    QTest::keyClicks(panel->searchField(), mark);
+    EXPECT_EQ(panel->statusText(), u"1/1"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return bar->height() == 22 && view->viewPortBounds().height() <= fullHeight - 21
+                && web->hasCurrentGeometry();
+        },
+        pageWait));
+    // The page may answer the bar's room a turn after it has taken it.
+    const auto locators = editor->findLocators();
+    ASSERT_EQ(locators.size(), 1);
+    const auto inView = [&] {
         const Platform::Rect match = editor->boundsForLocator(locators.first().get());
         const Platform::Rect shown = view->viewPortBounds();
-        ASSERT_GT(match.height(), 0);
-        EXPECT_GE(match.origin.y, shown.origin.y) << search.toStdString();
-        EXPECT_LE(match.origin.y + match.height(), shown.origin.y + shown.height())
-            << search.toStdString() << " shown to " << shown.origin.y + shown.height();
-    }
+        return match.height() > 0 && match.origin.y >= shown.origin.y
+            && match.origin.y + match.height() <= shown.origin.y + shown.height();
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil(inView, std::chrono::seconds(2)))
+        << "the match at " << editor->boundsForLocator(locators.first().get()).origin.y
+        << " shown from " << view->viewPortBounds().origin.y << " to "
+        << view->viewPortBounds().origin.y + view->viewPortBounds().height();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextDocumentEditorFoundMatch,
+                         ::testing::Values(FoundMatchCase { "MiddleOfALongText", 300, 150, false },
+                                           FoundMatchCase { "EndOfALongText", 300, 300, false },
+                                           FoundMatchCase { "EndOfATextThatFits", 12, 12, true }),
+                         [](const ::testing::TestParamInfo<FoundMatchCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Keys typed into the bar search the text searched for the key before (folded once for all of
 // them) while the case option stays: a change of it is searched anew, and every key is searched

@@ -72,7 +72,8 @@ def wait_for(what, probe, timeout=30.0, interval=0.2):
 # --- The fixtures -----------------------------------------------------------------------------
 
 def write_fixtures(folder):
-    """The interview (plain text), a web page and an RTF file, and the interview's text."""
+    """The interview (plain text), a web page, a file of a type no import takes, and the
+    interview's text."""
     composed = "Caf\u00e9 na\u00efve"            # precomposed letters
     decomposed = "Cafe\u0301 nai\u0308ve"        # the same words with combining marks
     emoji = "\U0001F600 \U0001F469\u200D\U0001F469\u200D\U0001F467"  # a face and a ZWJ family
@@ -93,10 +94,10 @@ def write_fixtures(folder):
         f.write("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Field notes</title>"
                 "</head><body><h1>Field notes</h1><p>The second visit: <b>calm</b>, "
                 "caf\u00e9 \U0001F600.</p></body></html>\n")
-    rtf = os.path.join(folder, "Consent form.rtf")
-    with open(rtf, "w", encoding="ascii") as f:
-        f.write(r"{\rtf1\ansi{\fonttbl\f0 Helvetica;}\f0 Consent form\par}" "\n")
-    return interview, page, rtf, text
+    refused = os.path.join(folder, "Consent form.xyz")
+    with open(refused, "wb") as f:
+        f.write(b"\x00\x9f\x01\xfe\x00\x00\x13")
+    return interview, page, refused, text
 
 
 # --- The user, the display and the application --------------------------------------------------
@@ -501,7 +502,7 @@ class Path:
         self.sandbox = Sandbox(executable)
         try:
             self.files = self.sandbox._folder("files")
-            self.interview, self.page, self.rtf, self.text = write_fixtures(self.files)
+            self.interview, self.page, self.refused, self.text = write_fixtures(self.files)
             self.sandbox.chown_tree(self.files)
             self.display = Display(self.sandbox)
             self.x = X(self.display)
@@ -681,7 +682,8 @@ class Path:
         self.edited(f"importing {what}")
         self.no_dialog(None, f"the progress of importing {what}", 60)
 
-    # 2. The interview comes in and opens; the web page comes in; an RTF file is refused whole.
+    # 2. The interview comes in and opens; the web page comes in; a file of an unknown type is
+    # refused whole.
     def step2(self):
         # One at a time: a single imported document opens in the text editor, and the interview,
         # the last, is the one coded below.
@@ -691,16 +693,16 @@ class Path:
         self.import_files([os.path.basename(self.interview)])
         self.imported("the interview")
         self.expect("the saved documents with the interview", self.save()["documents"], 2)
-        self.import_files([os.path.basename(self.rtf)])
+        self.import_files([os.path.basename(self.refused)])
         time.sleep(1)
         refusal = self.x.window("^Could not import document\\(s\\)$", 30)
         # The report's Done button takes Return.
         self.x.focus(refusal)
         self.x.key("Return")
         self.no_dialog(None, "the refusal (Return, its Done button)", 5)
-        self.expect("the documents after the refused RTF file",
-                    self.unchanged("the refused RTF file")["documents"], 2)
-        log("step 2: the interview and the web page imported, the RTF file refused")
+        self.expect("the documents after the refused file",
+                    self.unchanged("the refused file")["documents"], 2)
+        log("step 2: the interview and the web page imported, the unknown file refused")
 
     def code(self, passage, name, by_key=False):
         """Selects a passage with the mouse and codes it through the Add Coding sheet, opened

@@ -12,14 +12,18 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTRTFConverter.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaPreparation.h"
+#include "Platform/PDF/PDFDocument.h"
 #include "Shell/VKTConstants.h"
 
 #include "TestSupport/ImageFixtures.h"
@@ -27,6 +31,7 @@
 #include "TestSupport/PDFFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -821,10 +826,6 @@ TEST_P(RefusedType, IsAFailedEntryAndAConversionResultThatMakesTheRunMixed)
 }
 
 const RefusedTypeCase refusedTypeCases[] = {
-    { "RTF", "letter.rtf", 142 },
-    { "WordDocument", "report.docx", 142 },
-    { "OpenDocumentText", "report.odt", 142 },
-    { "Presentation", "slides.pptx", 142 },
     { "UnknownType", "data.xyz", 264 },
 };
 
@@ -1042,6 +1043,146 @@ TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
         EXPECT_EQ(error.code(), 262) << error.debugDescription().toStdString();
         EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
     }
+}
+
+// --- Word-processor documents and presentations, through the converter program ---
+
+// An OpenDocument file of \a type whose body is \a body, with \a pictures under "Pictures/".
+bool writeOpenDocument(const QString &path, const QByteArray &type, const QByteArray &body,
+                       const QList<QPair<QString, QByteArray>> &pictures = {})
+{
+    Platform::ZipArchive archive;
+    if (!archive.create(path))
+        return false;
+    Platform::ZipEntryOptions stored;
+    stored.compressionLevel = 0;
+    QByteArray entries;
+    for (const auto &[name, bytes] : pictures)
+        entries += "<manifest:file-entry manifest:full-path=\"Pictures/" + name.toUtf8()
+            + "\" manifest:media-type=\"image/png\"/>";
+    const QByteArray manifest
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+          "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+          "manifest:media-type=\""
+        + type
+        + "\"/><manifest:file-entry manifest:full-path=\"content.xml\" "
+          "manifest:media-type=\"text/xml\"/>"
+        + entries + "</manifest:manifest>";
+    const QByteArray content
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+          "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+          "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+          "office:version=\"1.2\"><office:automatic-styles><style:style style:name=\"B\" "
+          "style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+          "</office:automatic-styles><office:body>"
+        + body + "</office:body></office:document-content>";
+    bool written = archive.addData(type, u"mimetype"_s, stored)
+        && archive.addData(manifest, u"META-INF/manifest.xml"_s)
+        && archive.addData(content, u"content.xml"_s);
+    for (const auto &[name, bytes] : pictures)
+        written = written && archive.addData(bytes, u"Pictures/"_s + name);
+    return archive.close() && written;
+}
+
+class OfficeContentHandles : public ContentHandles
+{
+public:
+    void SetUp() override
+    {
+        ContentHandles::SetUp();
+        if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
+            qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
+    }
+};
+
+TEST_F(OfficeContentHandles, ATextDocumentIsStoredAsQHTML2WithItsPictureAsASubContent)
+{
+    QImage image(10, 5, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QString path = outside.filePath(u"interview.odt"_s);
+    ASSERT_TRUE(writeOpenDocument(
+        path, "application/vnd.oasis.opendocument.text",
+        "<office:text><text:h text:outline-level=\"1\">Interview</text:h><text:p><text:span "
+        "text:style-name=\"B\">Speaker A:</text:span> hello</text:p><text:p><draw:frame "
+        "svg:width=\"2cm\" svg:height=\"1cm\" text:anchor-type=\"as-char\"><draw:image "
+        "xlink:href=\"Pictures/p.png\" xlink:type=\"simple\"/></draw:frame></text:p>"
+        "</office:text>",
+        { { u"p.png"_s, png } }));
+    // An exception log an earlier import left goes first.
+    QDir().mkpath(VKTConverter::logFolderPath());
+    const QString staleLog
+        = QDir(VKTConverter::logFolderPath()).filePath(VKTRTFConverter::exceptionLogName());
+    ASSERT_TRUE(FS::writeDataAtomically("old", staleLog));
+    auto action = importing({ path });
+
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isSuccess()) << result->error().localizedDescription().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staleLog));
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles && handles->size() == 1 && handles->first());
+    VKTContentHandle *handle = handles->first();
+    ASSERT_TRUE(handle->mainContent());
+    EXPECT_EQ(handle->mainContent()->type(), UTTypeQHTML2);
+    ASSERT_EQ(handle->subContents().size(), 1);
+    const QString pictureName
+        = QFileInfo(handle->subContents().first()->currentURL().path()).fileName();
+    EXPECT_TRUE(pictureName.endsWith(u".png"_s));
+    const std::optional<QByteArray> text
+        = FS::readFile(handle->mainContent()->currentURL().toLocalFile());
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains("Speaker A:"));
+    // The text names its picture as the library stores it.
+    EXPECT_TRUE(text->contains(QByteArray("src=\"" + pictureName.toUtf8() + '"')))
+        << text->toStdString();
+    EXPECT_EQ(contentFiles().size(), 2);
+    EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
+}
+
+TEST_F(OfficeContentHandles, APresentationIsStoredAsItsPDFAndABrokenDocumentStoresNothing)
+{
+    const QString slides = outside.filePath(u"slides.odp"_s);
+    ASSERT_TRUE(writeOpenDocument(
+        slides, "application/vnd.oasis.opendocument.presentation",
+        "<office:presentation><draw:page draw:name=\"one\"/><draw:page draw:name=\"two\"/>"
+        "</office:presentation>"));
+    auto action = importing({ slides });
+    const VKTActionResultPtr result = perform(action);
+    ASSERT_TRUE(result->isSuccess()) << result->error().localizedDescription().toStdString();
+    VKTContentHandle *handle = action->contentHandles()->first();
+    ASSERT_TRUE(handle && handle->mainContent());
+    EXPECT_EQ(handle->mainContent()->type(), Platform::kUTTypePDF);
+    const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(
+        handle->mainContent()->currentURL().toLocalFile());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 2);
+
+    const QStringList before = contentFiles();
+    const QString broken = writeOutside(u"report.docx"_s, binaryBytes());
+    auto failing = importing({ broken });
+    const VKTActionResultPtr failed = perform(failing);
+    // The document the converter could not read is listed in the conversion summary with the
+    // converter's reason, and nothing is stored.
+    ASSERT_TRUE(failed->isMixed());
+    EXPECT_FALSE(failing->contentHandles() && !failing->contentHandles()->isEmpty()
+                 && failing->contentHandles()->first());
+    const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(failed->error());
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_EQ(summary.first().title, u"report.docx"_s);
+    EXPECT_EQ(summary.first().userFacingDescription, u"Unknown file format. (Error code: 262)"_s);
+    EXPECT_EQ(contentFiles(), before);
 }
 
 } // namespace

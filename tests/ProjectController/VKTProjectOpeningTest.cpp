@@ -252,10 +252,10 @@ TEST_F(ProjectOpening, AFailureOtherThanADamagedStoreOffersSupport)
     EXPECT_EQ(mails, 1);
 }
 
-TEST_F(ProjectOpening, CommandsAreDisabledUnderAModalWindowAndImportAlways)
+TEST_F(ProjectOpening, CommandsAreDisabledUnderAModalWindow)
 {
     EXPECT_TRUE(VKTProjectOpening::validateCommand(*library, u"newProject:"_s));
-    EXPECT_FALSE(VKTProjectOpening::validateCommand(*library, u"importProject:"_s));
+    EXPECT_TRUE(VKTProjectOpening::validateCommand(*library, u"importProject:"_s));
     EXPECT_FALSE(VKTProjectOpening::validateCommand(*library, u"clearRecentProjects:"_s));
     modal = true;
     EXPECT_FALSE(VKTProjectOpening::validateCommand(*library, u"newProject:"_s));

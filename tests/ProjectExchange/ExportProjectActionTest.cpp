@@ -31,7 +31,9 @@ const QString exportFrameOfNothing
     = QString::fromUtf16(uR"frame(<?xml version="1.0" encoding="utf-8" ?>
 <ziziziRU xmlns:trml="http://tavrel.org/trml/2.2" saved="SAVED" creator="Tavrel for Mac OS X" creatorVersion="8.4.4" method="TRML (TAVREL Markup Language)" version="2.2"FLAGS mode="complete">
   <users>
+    <user id="usr_1" name="Editor" guid="0E4F5C1A-7A5B-4C3D-9E8F-112233445566"/>
   </users>
+  <dovaZode name="Project" guid="5A6B7C8D-1E2F-4A3B-8C4D-665544332211"/>
   <coAuthors>
   </coAuthors>
   <colors>
@@ -131,6 +133,8 @@ protected:
 
 TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
 {
+    user->setUUID(QUuid(u"0E4F5C1A-7A5B-4C3D-9E8F-112233445566"_s));
+    project->setUUID(QUuid(u"5A6B7C8D-1E2F-4A3B-8C4D-665544332211"_s));
     save();
     const QString text = frame();
     EXPECT_EQ(text.toStdString(),
@@ -174,6 +178,17 @@ TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
         { "text in a section", QString(written).replace(u"<users>\n"_s, u"<users>someone\n"_s) },
         { "an element in a section not written yet",
           QString(written).replace(u"<tags>\n"_s, u"<tags>\n<tag/>\n"_s) },
+        { "a user the file does not hold",
+          QString(written).replace(u"<dovaZode "_s, u"<dovaZode cUser=\"usr_9\" "_s) },
+        { "one user ID twice",
+          QString(written).replace(u"  </users>"_s,
+                                   u"<user id=\"usr_1\" name=\"Again\"/>\n  </users>"_s) },
+        { "a user without its ID",
+          QString(written).replace(u"<user id=\"usr_1\" "_s, u"<user "_s) },
+        { "a colour in lower case",
+          QString(written).replace(
+              u"<colors>\n"_s,
+              u"<colors>\n<color id=\"col_1\" rgb=\"ff8000\" rgbBG=\"000000\"/>\n"_s) },
     };
     for (const auto &c : refused) {
         ASSERT_NE(c.text, written) << c.what;

@@ -6,6 +6,7 @@
 #include "LibraryWindowFixture.h"
 
 #include "InterfaceUI/VKTWindowFrame.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTCreateProjectWindowController.h"
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
@@ -146,7 +147,7 @@ TEST_F(LibraryWindow, AnEmptyLibraryShowsThePlaceholderAndOffersNothingToOpen)
     EXPECT_EQ(window()->buttons()[0].value(u"label"_s), u"Create a new Tavrel project"_s);
     EXPECT_EQ(window()->buttons()[1].value(u"label"_s), u"Import a Tavrel project"_s);
     EXPECT_TRUE(window()->isButtonRowEnabled(0));
-    EXPECT_FALSE(window()->isButtonRowEnabled(1)) << "exchange-file import does not exist";
+    EXPECT_TRUE(window()->isButtonRowEnabled(1));
 }
 
 // The button rows show their whole texts at the window's size: a text too long for its row
@@ -552,8 +553,43 @@ TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
     EXPECT_TRUE(window()->buttonTableView()->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_FALSE(window()->shouldSelectRow(window()->buttonTableView(), 0));
     window()->clickButtonTableRow(5);
+    EXPECT_EQ(listedNames(), QStringList());
+}
+
+// The import row asks for one exchange file (no REFI-QDA container yet); a closed panel imports
+// nothing.
+TEST_F(LibraryWindow, TheImportRowAsksForOneExchangeFile)
+{
+    struct Panel : Platform::FilePanelPresenter
+    {
+        Panel() { Platform::SavePanel::setPresenter(this); }
+        ~Panel() override { Platform::SavePanel::setPresenter(nullptr); }
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            types = panel.allowedFileTypes();
+            auto *open = dynamic_cast<Platform::OpenPanel *>(&panel);
+            multiple = open && open->allowsMultipleSelection();
+            folders = open && open->canChooseDirectories();
+            ++shown;
+            return Platform::ModalResponseCancel;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+        QStringList types;
+        bool multiple = true;
+        bool folders = true;
+        int shown = 0;
+    } panel;
+    EXPECT_TRUE(validates(u"importProject:"_s));
     window()->clickButtonTableRow(1);
-    EXPECT_EQ(listedNames(), QStringList()) << "the disabled import row does nothing";
+    EXPECT_EQ(panel.shown, 1);
+    EXPECT_EQ(panel.types, QStringList({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s }));
+    EXPECT_FALSE(panel.multiple);
+    EXPECT_FALSE(panel.folders);
+    EXPECT_EQ(listedNames(), QStringList());
 }
 
 TEST_F(LibraryWindow, TheFrameIsSavedAndARestoredEmptyFrameIsIgnored)

@@ -2588,6 +2588,64 @@ TEST(VKTTextViewShownAgain, TypingWhileThePageReloadsLeavesThePageInStepWithTheM
     TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
 }
 
+// Keys typed into the text while a window shown again reloads its page wait for the page and are
+// typed then, in order: none is lost, and page and master copy stay in step. Also when the
+// window closes again before that page has loaded: they wait for the page of the next show.
+class VKTTextViewShownAgainKeys : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(VKTTextViewShownAgainKeys, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
+{
+    const bool closesAgain = GetParam();
+    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
+    view->show();
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"_s,
+                                    QUrl(), [&] { loaded = true; }, {});
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    VKTTextWebView *web = view->textWebView();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, editingPageWait));
+    view->setSelectedRange(VKTNaturalRangeMake(3, 0), 1, false);
+    view->close();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                               editingPageWait));
+    view->show();
+    ASSERT_TRUE(web->loadingOfficialContent());
+    const auto type = [&](Qt::Key key, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view->textInputView(), &press);
+    };
+    type(Qt::Key_X, u"X"_s);
+    type(Qt::Key_Y, u"Y"_s);
+    EXPECT_EQ(view->textInputView()->heldInputCount(), 2) << "the keys wait for the page";
+    if (closesAgain) {
+        view->close();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                                   editingPageWait));
+        EXPECT_TRUE(view->lookupTable()->string().startsWith(u"abcdefgh\n"_s)
+                    || view->lookupTable()->string().startsWith(u"abcXYdefgh\n"_s))
+            << view->lookupTable()->string().left(20).toStdString();
+        view->show();
+    }
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return !web->loadingOfficialContent() && view->textInputView()->heldInputCount() == 0;
+        },
+        editingPageWait));
+    EXPECT_TRUE(view->lookupTable()->string().startsWith(u"abcXYdefgh\n"_s))
+        << view->lookupTable()->string().left(20).toStdString();
+    TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VKTTextViewShownAgainKeys, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ClosedAgainBeforeTheLoadEnds"
+                                                           : "LoadEnds");
+                         });
+
 // A text still loading when its window closed completes once, with the page served anew when
 // the window is shown again.
 TEST(VKTTextViewShownAgain, ALoadUnderWayAtTheCloseCompletesOnceWhenShownAgain)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -42,12 +43,32 @@ void unregisterChild(pid_t pid)
     }
 }
 
+// A group leader is registered as its negated id, so that the signal reaches its group.
 extern "C" void endChildrenAndExit(int signalNumber)
 {
+    bool running = false;
     for (auto &slot : g_children) {
         const pid_t pid = slot.load();
-        if (pid > 0)
+        if (pid != 0) {
             ::kill(pid, SIGTERM);
+            running = true;
+        }
+    }
+    // A group gets a second to end, then it is killed (an office can take its time).
+    for (int round = 0; running && round < 20; ++round) {
+        const timespec pause { 0, 50 * 1000 * 1000 };
+        ::nanosleep(&pause, nullptr);
+        running = false;
+        for (auto &slot : g_children) {
+            const pid_t pid = slot.load();
+            if (pid < 0 && ::kill(pid, 0) == 0)
+                running = true;
+        }
+    }
+    for (auto &slot : g_children) {
+        const pid_t pid = slot.load();
+        if (pid < 0)
+            ::kill(pid, SIGKILL);
     }
     ::_exit(128 + signalNumber);
 }
@@ -95,21 +116,40 @@ void installTerminationHandler()
 
 int runChild(const QString &program, const QStringList &arguments)
 {
+    return runChild(program, arguments, ChildOptions());
+}
+
+int runChild(const QString &program, const QStringList &arguments, const ChildOptions &options)
+{
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     // Standard output carries the replies alone: the child's goes nowhere, its errors to ours.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process.start();
+    if (!options.standardInput)
+        process.setStandardInputFile(QProcess::nullDevice());
+    const bool ownGroup = options.ownProcessGroup;
+    process.setChildProcessModifier([ownGroup] {
+        if (ownGroup)
+            ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    process.start(options.standardInput ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (!process.waitForStarted())
         return -1;
     const pid_t pid = pid_t(process.processId());
-    registerChild(pid);
+    registerChild(ownGroup ? -pid : pid);
+    if (options.standardInput) {
+        process.write(*options.standardInput);
+        process.waitForBytesWritten(-1);
+        process.closeWriteChannel();
+    }
     process.waitForFinished(-1);
-    unregisterChild(pid);
+    // What the child left running in its group goes with it.
+    if (ownGroup)
+        ::kill(-pid, SIGKILL);
+    unregisterChild(ownGroup ? -pid : pid);
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace VKTConverterProgram {
 
@@ -17,6 +20,18 @@ void installTerminationHandler();
 // and that a SIGTERM of this program ends too; its output goes to this program's standard
 // error. Answers its exit code, or -1 when it could not start or crashed.
 int runChild(const QString &program, const QStringList &arguments);
+
+// How runChild() starts a child besides.
+struct ChildOptions
+{
+    // The child leads a process group of its own, which a SIGTERM of this program ends (after a
+    // second, by SIGKILL) and which is ended when the child has exited: what it started goes
+    // with it.
+    bool ownProcessGroup = false;
+    // Written to the child's standard input, which is then closed.
+    std::optional<QByteArray> standardInput;
+};
+int runChild(const QString &program, const QStringList &arguments, const ChildOptions &options);
 
 // Whether the font cache that FONTCONFIG_FILE names is stale: the configuration or a font
 // folder changed since the caches were written.

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace VKTConverterProgram {
@@ -67,6 +69,23 @@ void ReplyWriter::max(qint64 units)
 void ReplyWriter::done(qint64 units)
 {
     write("done:", QString::number(units));
+}
+
+void ReplyWriter::doneEach(qint64 items)
+{
+    static constexpr char line[] = "done: 1\n";
+    constexpr qsizetype length = sizeof line - 1;
+    QByteArray block;
+    while (items > 0) {
+        const qsizetype lines = qsizetype(std::min<qint64>(items, 4096));
+        block.resize(0);
+        block.reserve(lines * length);
+        for (qsizetype i = 0; i < lines; ++i)
+            block.append(line, length);
+        std::fwrite(block.constData(), 1, size_t(block.size()), m_stream);
+        std::fflush(m_stream);
+        items -= lines;
+    }
 }
 
 void ReplyWriter::returnValue(qint64 value)

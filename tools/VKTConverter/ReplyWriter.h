@@ -25,6 +25,8 @@ public:
 
     void max(qint64 units);
     void done(qint64 units = 1);
+    // A "done: 1" for each of \a items, written in blocks rather than line by line.
+    void doneEach(qint64 items);
     void returnValue(qint64 value);
     void exception(qint64 number);
     void exceptionInfo(const QString &text);

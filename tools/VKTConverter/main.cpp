@@ -2,8 +2,10 @@
 // standard output (docs/converter.md).
 
 #include "ConverterArguments.h"
+#include "OfficeImport.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "SheetModes.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -43,7 +45,11 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
         return 2;
     }
     const QString mode = request.mode();
+    if (isSheetMode(mode))
+        return runSheetMode(request, replies);
     const QString target = request.targetKey();
+    if (mode.isEmpty() && target.isEmpty())
+        return runOfficeImport(request, replies);
     // The requests of later work: answered as a request this program cannot do.
     const QString what = !mode.isEmpty() ? mode : !target.isEmpty() ? target : u"office import"_s;
     replies.exceptionInfo(u"This converter cannot do the request yet: %1"_s.arg(what));

@@ -154,13 +154,17 @@ void enqueue(const QString &selector, Window *window, QObject *sender)
                                       [](Timer &) { runBlockedRequests(); });
 }
 
+bool isTurningLoop()
+{
+    return RunLoop::main().currentMode() == RunLoopMode::ModalPanel
+        && !Application::shared().isModalWindowShowing();
+}
+
 bool waitsForTheTurningLoop(const QString &selector, QObject *sender)
 {
-    // Close is validated off then (the window the run works for must stay).
-    if (selector != QLatin1String("terminate:"))
-        return false;
-    if (RunLoop::main().currentMode() != RunLoopMode::ModalPanel
-        || Application::shared().isModalWindowShowing())
+    // Close is validated off then (the window the run works for must stay); its key waits
+    // through the main menu's key filter.
+    if (selector != QLatin1String("terminate:") || !isTurningLoop())
         return false;
     enqueue(selector, nullptr, sender);
     return true;

@@ -24,6 +24,9 @@ bool isBlocked(const Window *window = nullptr);
 // Queues \a selector for \a window (its target; null: the key window's chain) with \a sender;
 // a request already waiting is not queued again.
 void enqueue(const QString &selector, Window *window, QObject *sender);
+// Whether the main loop turns in the modal-panel mode with nothing modal up: an action's
+// progress loop before its panel shows, or one that shows none.
+bool isTurningLoop();
 // Quit ("terminate:") chosen while a loop turns in the modal-panel mode with nothing modal up
 // (an action's progress loop before its panel shows, when Qt still matches shortcuts): queued as
 // while blocked, since quitting there would end the process under the running action. False

@@ -132,15 +132,20 @@ private:
 
     bool takeBlockedRequest(const QObject *receiver, const QKeyEvent &key)
     {
-        if (!m_menu || key.isAutoRepeat()
-            || (!BlockedRequests::isBlocked() && !inHiddenWindow(receiver)))
+        if (!m_menu || key.isAutoRepeat())
+            return false;
+        // An action's progress loop before its panel shows takes keys, but Close is validated
+        // off there (the window the run works for must stay): its key reaches no shortcut and
+        // would be lost without a word. It waits for the run like a blocked one.
+        const bool turning = BlockedRequests::isTurningLoop();
+        if (!turning && !BlockedRequests::isBlocked() && !inHiddenWindow(receiver))
             return false;
         MenuItem *item = itemForKey(menu(), QKeySequence(key.keyCombination()));
         if (!item)
             return false;
         Window *window = nullptr;
         if (item->selector() == QLatin1String("performClose:")) {
-            window = blockedWindow();
+            window = turning ? Application::shared().keyWindow() : blockedWindow();
             if (!window)
                 return false;
         }

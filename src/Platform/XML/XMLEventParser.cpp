@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -142,6 +144,24 @@ public:
     int libraryColumn = 0;
     // What libxml2 said without the context while a chunk was parsed.
     QByteArray genericMessage;
+    // Element and attribute names as texts, by the parser's own interned spellings: a document
+    // names few, each many times over.
+    QHash<std::pair<const xmlChar *, const xmlChar *>, QString> names;
+    QString uncachedName;
+
+    // The text stays valid until the next call.
+    const QString &name(const xmlChar *prefix, const xmlChar *localName)
+    {
+        const auto key = std::make_pair(prefix, localName);
+        if (const auto known = names.constFind(key); known != names.cend())
+            return *known;
+        // Only spellings the parser keeps for its lifetime stand for one name.
+        if (names.size() < 4096 && context && xmlDictOwns(context->dict, localName) == 1
+            && (!prefix || xmlDictOwns(context->dict, prefix) == 1))
+            return *names.insert(key, xmlEventQualifiedName(prefix, localName));
+        uncachedName = xmlEventQualifiedName(prefix, localName);
+        return uncachedName;
+    }
 
     static XMLEventParserPrivate *of(void *context)
     {
@@ -199,10 +219,10 @@ public:
         list.m_list.reserve(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar **attribute = attributes + 5 * i;
-            list.m_list.append({ xmlEventQualifiedName(attribute[1], attribute[0]),
+            list.m_list.append({ self->name(attribute[1], attribute[0]),
                                  xmlEventAttributeValue(attribute[3], attribute[4]) });
         }
-        self->handler->startElement(*self->q, xmlEventQualifiedName(prefix, localName), list);
+        self->handler->startElement(*self->q, self->name(prefix, localName), list);
     }
 
     static void onEndElement(void *ctx, const xmlChar *localName, const xmlChar *prefix,
@@ -212,7 +232,7 @@ public:
         if (self->stopped)
             return;
         --self->depth;
-        self->handler->endElement(*self->q, xmlEventQualifiedName(prefix, localName));
+        self->handler->endElement(*self->q, self->name(prefix, localName));
     }
 
     static void onCharacters(void *ctx, const xmlChar *text, int length)

@@ -121,6 +121,26 @@ public:
     QString sQueryTerms() const { return nameOrEmpty(u"sQueryTerms"); }
     QString sWordLists() const { return nameOrEmpty(u"sWordLists"); }
 
+    // The names of the element writers: the ID attribute, the general attributes, and those of
+    // the project, users, colours, comments and memo types.
+    QString attID() const { return nameOrEmpty(u"attID"); }
+    QString attGUID() const { return nameOrEmpty(u"attGUID"); }
+    QString attName() const { return nameOrEmpty(u"attName"); }
+    QString attCreatingUser() const { return nameOrEmpty(u"attCreatingUser"); }
+    QString attCreationDate() const { return nameOrEmpty(u"attCreationDate"); }
+    QString attModificationDate() const { return nameOrEmpty(u"attModificationDate"); }
+    QString attModificationUser() const { return nameOrEmpty(u"attModificationUser"); }
+    QString attOwner() const { return nameOrEmpty(u"attOwner"); }
+    QString attPassword() const { return nameOrEmpty(u"attPassword"); }
+    QString attContent() const { return nameOrEmpty(u"attContent"); }
+    QString attRGB() const { return nameOrEmpty(u"attRGB"); }
+    QString attRGBBG() const { return nameOrEmpty(u"attRGBBG"); }
+    QString kProject() const { return nameOrEmpty(u"kProject"); }
+    QString kUser() const { return nameOrEmpty(u"kUser"); }
+    QString kColorWithName() const { return nameOrEmpty(u"kColorWithName"); }
+    QString kComment() const { return nameOrEmpty(u"kComment"); }
+    QString kMemoType() const { return nameOrEmpty(u"kMemoType"); }
+
 private:
     QString nameOrEmpty(const char16_t *property) const
     {

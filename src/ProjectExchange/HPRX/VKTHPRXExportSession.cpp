@@ -1,6 +1,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 
 #include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -278,9 +279,13 @@ QString VKTHPRXExportSession::HPRXIDForElement(const Platform::Object *object)
         return {};
     const bool hasUUID = dynamic_cast<const Platform::ManagedObject *>(object) != nullptr;
     const QUuid uuid = hasUUID ? hprxSessionUUID(object) : QUuid();
-    if (!uuid.isNull())
+    if (!uuid.isNull()) {
         if (const auto found = m_entries.constFind(uuid); found != m_entries.constEnd())
             return found.value();
+    } else if (const auto found = m_entriesWithoutUUID.constFind(object);
+               found != m_entriesWithoutUUID.constEnd()) {
+        return found.value();
+    }
     QString id;
     if (const auto *document = dynamic_cast<const VKTDocument *>(object)) {
         id = u"doc_%1"_s.arg(document->numberValue());
@@ -331,8 +336,12 @@ QString VKTHPRXExportSession::HPRXIDForElement(const Platform::Object *object)
     } else {
         return {};
     }
+    // An object whose UUID data is damaged keeps its one ID too: a second request would
+    // otherwise count it again, and its references would name an element the file lacks.
     if (!uuid.isNull())
         m_entries.insert(uuid, id);
+    else
+        m_entriesWithoutUUID.insert(object, id);
     return id;
 }
 
@@ -411,4 +420,22 @@ QList<VKTMediumMetadatum *>
 VKTHPRXExportSession::metadataAttachmentsForContentHandleUUID(const QUuid &uuid) const
 {
     return m_attachmentsByHandle.value(uuid);
+}
+
+QString VKTMemoTypeForHPRXExport::elementNameForExportSession(VKTHPRXExportSession &session) const
+{
+    return session.HPRXDefinition().kMemoType();
+}
+
+VKTHPRXAttributes
+VKTMemoTypeForHPRXExport::attributesForExportSession(VKTHPRXExportSession &session) const
+{
+    return { { session.HPRXDefinition().attName(),
+               VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
+                   m_typeString) } };
+}
+
+QString VKTMemoTypeForHPRXExport::HPRXIDForExportSession(VKTHPRXExportSession &session) const
+{
+    return session.HPRXIDForMemoType(this);
 }

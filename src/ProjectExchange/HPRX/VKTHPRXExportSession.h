@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+#include "ProjectExchange/HPRX/VKTHPRXExportable.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,14 +35,21 @@ class VKTQueryTerm;
 class VKTWordList;
 class VKTHPRXDateFormatter;
 
-// A memo type of the file: the one element of every memo with this type text.
-class VKTMemoTypeForHPRXExport
+// A memo type of the file: the one element of every memo with this type text ("memoType",
+// its ID "mt_%lu" and the escaped type text as "name").
+class VKTMemoTypeForHPRXExport : public VKTHPRXExportable
 {
 public:
     explicit VKTMemoTypeForHPRXExport(const QString &typeString)
         : m_typeString(typeString)
     { }
     const QString &typeString() const { return m_typeString; }
+
+    QString elementNameForExportSession(VKTHPRXExportSession &session) const override;
+    VKTHPRXAttributes attributesForExportSession(VKTHPRXExportSession &session) const override;
+
+protected:
+    QString HPRXIDForExportSession(VKTHPRXExportSession &session) const override;
 
 private:
     QString m_typeString;
@@ -189,6 +197,7 @@ private:
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
     QHash<QUuid, QString> m_entries;
+    QHash<const Platform::Object *, QString> m_entriesWithoutUUID;
     std::vector<std::unique_ptr<VKTMemoTypeForHPRXExport>> m_memoTypes;
     std::vector<std::unique_ptr<VKTQueryTermContainerForHPRXExport>> m_queryTermContainers;
 

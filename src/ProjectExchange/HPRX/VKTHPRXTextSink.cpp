@@ -11,7 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qsizetype hprxSinkBufferSize = 1024 * 1024;
-}
+// Texts are gathered as UTF-16 and encoded in pieces of this many code units: an element
+// arrives in a dozen small texts, and encoding each one alone cost an allocation apiece.
+constexpr qsizetype hprxSinkPendingSize = 64 * 1024;
+} // namespace
 
 VKTHPRXTextSink::VKTHPRXTextSink() = default;
 
@@ -30,7 +33,8 @@ std::unique_ptr<VKTHPRXTextSink> VKTHPRXTextSink::toFile(const QString &path,
         return nullptr;
     }
     sink->m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sink->m_buffer.reserve(hprxSinkBufferSize);
+    sink->m_buffer.reserve(hprxSinkBufferSize + 4 * hprxSinkPendingSize);
+    sink->m_pending.reserve(hprxSinkPendingSize + 1024);
     return sink;
 }
 
@@ -47,7 +51,19 @@ void VKTHPRXTextSink::append(QStringView text)
     }
     if (!m_error.isNull())
         return;
-    m_buffer += text.toUtf8();
+    m_pending += text;
+    if (m_pending.size() >= hprxSinkPendingSize)
+        encodePending(false);
+}
+
+void VKTHPRXTextSink::encodePending(bool all)
+{
+    qsizetype count = m_pending.size();
+    // A surrogate pair that two texts split stays whole: its first half waits for the second.
+    if (!all && count > 0 && m_pending.at(count - 1).isHighSurrogate())
+        --count;
+    m_buffer += QStringView(m_pending).left(count).toUtf8();
+    m_pending.remove(0, count);
     if (m_buffer.size() >= hprxSinkBufferSize)
         flush();
 }
@@ -74,6 +90,8 @@ void VKTHPRXTextSink::flush()
 bool VKTHPRXTextSink::close(Platform::Error *error)
 {
     if (m_file) {
+        if (m_error.isNull())
+            encodePending(true);
         flush();
         if (m_file->isOpen()) {
             if (m_error.isNull() && !m_file->flush())

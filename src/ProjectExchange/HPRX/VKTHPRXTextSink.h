@@ -36,6 +36,8 @@ public:
     bool close(Platform::Error *error = nullptr);
     bool ok() const { return m_error.isNull(); }
 
+    // Whether the text goes into a file (else into memory).
+    bool isFile() const { return m_file != nullptr; }
     // The text of a memory sink.
     const QString &text() const { return m_text; }
     // The UTF-8 bytes handed on so far (file sinks).
@@ -43,9 +45,13 @@ public:
 
 private:
     void flush();
+    // Encodes the gathered texts into the buffer (all of them, or all but a trailing first half
+    // of a surrogate pair).
+    void encodePending(bool all);
 
     std::unique_ptr<QFile> m_file;
     QByteArray m_buffer;
+    QString m_pending;
     QString m_text;
     Platform::Error m_error;
     qint64 m_bytesWritten = 0;

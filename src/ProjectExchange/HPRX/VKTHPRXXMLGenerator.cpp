@@ -10,12 +10,18 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Log.h"
+#include "ProjectExchange/HPRX/VKTHPRXColorElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+#include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
+#include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "Query/VKTDocument+VKTQueries.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -58,10 +64,12 @@ public:
     void open(int blanks, const QString &name) const { line(blanks, u'<' + name + u'>'); }
     void close(int blanks, const QString &name) const { line(blanks, u"</"_s + name + u'>'); }
 
-    // A section of \a count items that have no element writer yet: the tag lines and the
-    // progress of each item.
+    // A section of \a count items: the tag lines, each item's element (where \a writeItem is
+    // given; the sections whose items have no element writer yet have none) and the progress of
+    // each item.
     bool section(const char *progressText, int blanks, const QString &name, qsizetype count,
-                 quint64 unitsPerItem = 100) const
+                 quint64 unitsPerItem = 100,
+                 const std::function<void(qsizetype)> &writeItem = {}) const
     {
         if (cancelled())
             return false;
@@ -71,6 +79,8 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             if (i % 100 == 99 && cancelled())
                 return false;
+            if (writeItem)
+                writeItem(i);
             advance(unitsPerItem);
         }
         if (!name.isEmpty())
@@ -82,6 +92,13 @@ public:
     VKTHPRXTextSink &sink;
     VKTProgressMonitor *monitor;
 };
+
+// The text with the project's password verifier left out: it is never logged.
+QString hprxWithoutVerifier(QString text)
+{
+    static const QRegularExpression verifier(u" pass=\"[^\"]*\""_s);
+    return text.replace(verifier, u" pass=\"…\""_s);
+}
 
 Platform::Error hprxMissingLinkedFileError(const VKTDocument *document, const VKTContent &content)
 {
@@ -149,18 +166,33 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
     attribute(u"mode"_s, u"complete"_s);
     sink.append(root + u">\n"_s);
 
-    if (!w.section("Writing users section", 2, definition.sUsers(), m_session.users().size()))
+    if (!w.section("Writing users section", 2, definition.sUsers(), m_session.users().size(), 100,
+                   [&](qsizetype i) {
+                       VKTHPRXUserElement(m_session.users().at(i)).writeXML(m_session, sink, 2);
+                   }))
         return stop();
     // The project element stands under the root, between the users and the co-authors.
     if (w.cancelled())
         return stop();
     w.setTaskName(hprxLocalized("Writing project section"));
     w.advance(100);
+    {
+        const VKTHPRXProjectElement project(m_session.project());
+        project.writeXML(m_session, sink, 1);
+        if (lcProjectExchange().isDebugEnabled())
+            TAVREL_LOG(lcProjectExchange, Debug).noquote()
+                << hprxWithoutVerifier(project.XMLStringForExportSession(m_session, 1));
+    }
     w.open(2, definition.sCoAuthors());
     w.close(2, definition.sCoAuthors());
-    if (!w.section("Writing colors section", 2, definition.sColors(), m_session.colors().size())
-        || !w.section("Writing memo types section", 2, definition.sMemoTypes(),
-                      m_session.memoTypes().size()))
+    const QList<const VKTMemoTypeForHPRXExport *> memoTypes = m_session.memoTypes();
+    if (!w.section("Writing colors section", 2, definition.sColors(), m_session.colors().size(),
+                   100,
+                   [&](qsizetype i) {
+                       VKTHPRXColorElement(m_session.colors().at(i)).writeXML(m_session, sink, 2);
+                   })
+        || !w.section("Writing memo types section", 2, definition.sMemoTypes(), memoTypes.size(),
+                      100, [&](qsizetype i) { memoTypes.at(i)->writeXML(m_session, sink, 2); }))
         return stop();
 
     // The contents: the one section that can stop the document (a linked file gone).
@@ -265,8 +297,9 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
         return stop();
 
     sink.append(u"</"_s + definition.kHPRXHeader() + u'>');
-    if (lcProjectExchange().isDebugEnabled() && sink.bytesWritten() == 0)
+    // Only a text in memory is at hand to be logged whole.
+    if (lcProjectExchange().isDebugEnabled() && !sink.isFile())
         TAVREL_LOG(lcProjectExchange, Debug).noquote()
-            << u"XMLString:\n\n\n%1\n\n\n"_s.arg(sink.text());
+            << u"XMLString:\n\n\n%1\n\n\n"_s.arg(hprxWithoutVerifier(sink.text()));
     return true;
 }

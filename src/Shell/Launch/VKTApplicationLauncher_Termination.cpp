@@ -2,15 +2,21 @@
 
 #include "Shell/Launch/VKTApplicationLauncher.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTSwitchLibraryAction.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "ProjectController/VKTProjectOpening.h"
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/Launch/ShellLaunchLogging.h"
 #include "Shell/Launch/VKTLaunchLock.h"
 #include "Shell/Launch/VKTLaunchPresenter.h"
@@ -19,13 +25,6 @@
 
 using namespace Qt::StringLiterals;
 using Platform::Error;
-
-namespace {
-
-// Cocoa's "feature unsupported".
-constexpr qint64 FeatureUnsupportedError = 3328;
-
-} // namespace
 
 VKTApplicationLauncher::ShutdownOutcome VKTApplicationLauncher::shutDownLibrary()
 {
@@ -105,19 +104,52 @@ bool VKTApplicationLauncher::importProjectFromURL(const QUrl &url, bool headless
         m_importProjectURLs.append(url);
         return true;
     }
-    // The import of project exchange files is not part of this build.
-    const Error error = Error::make(
-        Platform::CocoaErrorDomain, FeatureUnsupportedError,
-        VKTLocalization::VKTLocalizedString(
-            "VKTApplicationLauncher.importProject.notAvailable",
-            u"The project \"%1\" could not be imported: this version of Tavrel cannot import "
-            "project exchange files."_s)
-            .arg(url.fileName()));
-    TAVREL_LOG(lcShellLaunch, Warning).noquote()
-        << u"Unable to import project from %1: %2"_s.arg(url.toString(), error.debugDescription());
-    if (!headless && !m_headless && m_presenter)
-        m_presenter->presentError(error);
-    return false;
+    const std::shared_ptr<VKTProjectLibraryController> library
+        = VKTProjectLibraryController::sharedProjectLibraryController();
+    if (!library) {
+        TAVREL_LOG(lcShellLaunch, Warning).noquote()
+            << u"Unable to import project from %1: no library"_s.arg(url.toString());
+        return false;
+    }
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(url);
+    if (headless || m_headless || !m_presenter) {
+        // No progress window: performed and finished here, the library saved in between.
+        VKTActionContext context;
+        context.setLibraryContext(library->managedObjectContext());
+        context.setProjectLibraryController(library);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        bool completed = result && result->hasCompleted();
+        Error error;
+        if (completed && !library->managedObjectContext()->save(&error)) {
+            result = VKTActionResult::failureWithError(error);
+            completed = false;
+        }
+        if (!completed)
+            library->managedObjectContext()->rollback();
+        const VKTActionResultPtr finished = context.finishSuccessfully(completed);
+        if (completed && finished->hasNotCompleted())
+            result = finished;
+        const bool succeeded = result && result->isSuccess() && finished->hasCompleted();
+        if (succeeded)
+            TAVREL_LOG(lcShellLaunch, Info).noquote()
+                << u"Imported project from %1"_s.arg(url.toString());
+        else
+            TAVREL_LOG(lcShellLaunch, Warning).noquote()
+                << u"Unable to import project from %1: %2"_s.arg(
+                       url.toString(), result ? result->description() : QString());
+        return succeeded;
+    }
+    const VKTActionResultPtr result = m_presenter->performActionWithProgressWindow(action);
+    if (!result || !result->hasCompleted()) {
+        if (result && result->isFailure())
+            m_presenter->presentError(result->error());
+        return false;
+    }
+    if (VKTProjectProxy *proxy = action->projectProxy())
+        VKTProjectOpening::openProjectController(*library, proxy, 0, true);
+    return true;
 }
 
 void VKTApplicationLauncher::switchApplicationFilesURL(const QUrl &url, unsigned mode)

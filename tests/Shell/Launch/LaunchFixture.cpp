@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -56,6 +57,8 @@ VKTActionResultPtr ScriptedPresenter::performActionWithProgressWindow(const VKTA
 {
     ++actionsRun;
     VKTActionContext context;
+    if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
+        context.setLibraryContext(library->managedObjectContext());
     VKTActionResultPtr result;
     VKTProgressMonitor monitor;
     monitor.performBlock([&] { result = context.performAction(action); });

@@ -10,6 +10,9 @@
 #include "Shell/Launch/VKTApplicationLauncher.h"
 
 #include "LaunchFixture.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 
 #include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -143,6 +146,33 @@ TEST_F(LauncherTermination, AnImportAfterTheLaunchFailsClearly)
     EXPECT_TRUE(launcher->importProjectURLs().isEmpty());
 }
 
+TEST_F(LauncherTermination, AHeadlessImportAfterTheLaunchAddsTheProject)
+{
+    const auto launcher = launchHeadless();
+    ASSERT_TRUE(launcher->finishedLaunching());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    const auto records = [&] {
+        return library->managedObjectContext()
+            ->count(Platform::FetchRequest(VKTProjectProxy::entityName()))
+            .value_or(-1);
+    };
+    const qint64 before = records();
+    const QString file = root() + u"/Exchanged.hprx"_s;
+    writeFile(file,
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+              "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n"
+              "<dovaZode name=\"Exchanged\"/>\n</ziziziRU>");
+
+    EXPECT_TRUE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
+    EXPECT_EQ(records(), before + 1);
+    // A damaged file is refused and adds nothing.
+    writeFile(file, "<?xml version=\"1.0\"?>\n<ziziziRU version=\"2.2\"");
+    EXPECT_FALSE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
+    EXPECT_EQ(records(), before + 1);
+    EXPECT_TRUE(launcher->terminateApplication());
+}
+
 TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChain)
 {
     ScriptedPresenter presenter;
@@ -158,7 +188,8 @@ TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChai
     ASSERT_TRUE(launcher.finishedLaunching());
     EXPECT_TRUE(launcher.importProjectURLs().isEmpty());
     ASSERT_EQ(presenter.presented.size(), 1);
-    EXPECT_TRUE(presenter.presented.first().localizedDescription().contains(u"One.qdpx"_s));
+    EXPECT_EQ(presenter.presented.first().localizedDescription(),
+              u"REFI-QDA projects cannot be imported yet. (Error code: 262)"_s);
     EXPECT_TRUE(launcher.terminateApplication());
 }
 

@@ -371,11 +371,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConverterProgramChildren, ::testing::Values(SI
 TEST_F(ConverterProgramTest, RequestsItCannotDoYetFailWithAReplyEveryHandlerReads)
 {
     const std::vector<QStringList> requests {
-        { u"importExcel=;"_s },
         { u"transcriptF4"_s, u"encoding=65001"_s },
         { u"writeCSV='%2Ft%2Fa.csv'"_s, u"delimiter=,"_s },
         { u"exportPDF='%2Ft%2Fa.pdf'"_s },
-        { u"logpath='/l'"_s, u"originalFile='a.docx'"_s },
     };
     for (const QStringList &options : requests) {
         SCOPED_TRACE(options.join(u' ').toStdString());

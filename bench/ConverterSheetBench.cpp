@@ -1,0 +1,148 @@
+// The converter program's sheet modes at size: importExcel of a 10,000-row × 20-column XLSX to
+// its row file (the program run as the bridge runs it), against libxml2's reader going through
+// the sheet part alone, already unzipped, in memory: goal ratio at most 3. The survey mode on the
+// same sheet writes its case files within 10 s (counter "survey_s" beside "survey_limit_s").
+
+#include "Platform/Archiving/ZipArchive.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <libxml/xmlreader.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int rowCount = 10000;
+constexpr int columnCount = 20;
+
+QByteArray sheetPart()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://"
+                     "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    xml += "<row r=\"1\">";
+    for (int c = 0; c < columnCount; ++c)
+        xml += "<c t=\"inlineStr\"><is><t>Question " + QByteArray::number(c + 1) + "</t></is></c>";
+    xml += "</row>";
+    for (int r = 2; r <= rowCount; ++r) {
+        xml += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (int c = 0; c < columnCount; ++c) {
+            if (c % 2)
+                xml += "<c><v>" + QByteArray::number(r * 0.5 + c) + "</v></c>";
+            else
+                xml += "<c t=\"s\"><v>" + QByteArray::number((r + c) % 100) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+QByteArray sharedStringsPart()
+{
+    QByteArray xml = "<sst>";
+    for (int i = 0; i < 100; ++i)
+        xml += "<si><t>An answer of some words, number " + QByteArray::number(i) + "</t></si>";
+    return xml + "</sst>";
+}
+
+bool writeWorkbook(const QString &path, const QByteArray &sheet)
+{
+    Platform::ZipArchive archive;
+    return archive.create(path)
+        && archive.addData("<workbook xmlns:r=\"r\"><sheets><sheet r:id=\"rId1\"/></sheets>"
+                           "</workbook>",
+                           u"xl/workbook.xml"_s)
+        && archive.addData("<Relationships><Relationship Id=\"rId1\" "
+                           "Target=\"worksheets/sheet1.xml\"/></Relationships>",
+                           u"xl/_rels/workbook.xml.rels"_s)
+        && archive.addData(sheet, u"xl/worksheets/sheet1.xml"_s)
+        && archive.addData(sharedStringsPart(), u"xl/sharedStrings.xml"_s) && archive.close();
+}
+
+QString converterPath()
+{
+    const QString path = qEnvironmentVariable("VKT_CONVERTER_PATH");
+    return path.isEmpty() ? QStringLiteral(TAVREL_CONVERTER_PROGRAM) : path;
+}
+
+// Seconds of one run of the program in \a mode, in a fresh private request folder.
+double runMode(const QString &input, const QString &mode, bool *succeeded)
+{
+    QTemporaryDir request;
+    QFile::setPermissions(request.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(converterPath(), { input, request.path(), mode });
+    process.waitForFinished(120000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *succeeded = process.exitCode() == 0 && process.readAllStandardOutput().contains("return: 0");
+    return seconds;
+}
+
+double readWithLibxml(const QByteArray &sheet)
+{
+    QElapsedTimer timer;
+    timer.start();
+    xmlTextReaderPtr reader = xmlReaderForMemory(sheet.constData(), int(sheet.size()), nullptr,
+                                                 nullptr, XML_PARSE_NONET);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1)
+        ++nodes;
+    xmlFreeTextReader(reader);
+    benchmark::DoNotOptimize(nodes);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_ConverterSheet_ImportExcelAgainstLibxml(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(u"answers.xlsx"_s);
+    const QByteArray sheet = sheetPart();
+    if (!writeWorkbook(input, sheet)) {
+        state.SkipWithError("the workbook could not be written");
+        return;
+    }
+    double programSeconds = 0;
+    double libxmlSeconds = 0;
+    double surveySeconds = 0;
+    bool succeeded = true;
+    for (auto _ : state) {
+        bool ran = false;
+        programSeconds += runMode(input, u"importExcel"_s, &ran);
+        succeeded = succeeded && ran;
+        libxmlSeconds += readWithLibxml(sheet);
+        surveySeconds += runMode(input, u"survey"_s, &ran);
+        succeeded = succeeded && ran;
+    }
+    if (!succeeded)
+        state.SkipWithError("the program failed");
+    const double iterations = double(state.iterations());
+    state.counters["importExcel_s"] = programSeconds / iterations;
+    state.counters["libxml_s"] = libxmlSeconds / iterations;
+    state.counters["ratio"] = libxmlSeconds > 0 ? programSeconds / libxmlSeconds : 0;
+    state.counters["limit"] = 3;
+    state.counters["survey_s"] = surveySeconds / iterations;
+    state.counters["survey_limit_s"] = 10;
+    state.counters["sheet_bytes"] = double(sheet.size());
+}
+BENCHMARK(BM_ConverterSheet_ImportExcelAgainstLibxml)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,150 @@
+#include "ProjectImport/VKTHPRXParser.h"
+
+#include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/XML/TextSpool.h"
+#include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
+#include "ProjectImport/ProjectImportLogging.h"
+#include "ProjectImport/VKTHPRX2Parser.h"
+#include "ProjectImport/VKTHPRXParserDelegate.h"
+
+using namespace Qt::StringLiterals;
+
+VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
+
+std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
+                                                   const VKTHPRXCreatorInfo &creator,
+                                                   const Platform::TextSpool &spool, bool transient,
+                                                   VKTHPRXParserDelegate *delegate)
+{
+    TAVREL_ASSERT(spool.isValid(), u"XML Data is required"_s);
+    TAVREL_ASSERT(delegate, u"Delegate is required"_s);
+    switch (version) {
+    case VKTHPRXDefinition::version20:
+    case VKTHPRXDefinition::version21:
+    case VKTHPRXDefinition::version22:
+        return std::unique_ptr<VKTHPRXParser>(
+            new VKTHPRX2Parser(version, creator, spool, transient, delegate));
+    default:
+        // Version 1 files (desktop and tablet) have no reader yet.
+        TAVREL_LOG(lcProjectImport, Info).noquote()
+            << u"HPRX Version not supported: %1"_s.arg(version);
+        return nullptr;
+    }
+}
+
+VKTHPRXParser::VKTHPRXParser(quint64 version, const VKTHPRXCreatorInfo &creator,
+                             const Platform::TextSpool &spool, bool transient,
+                             VKTHPRXParserDelegate *delegate)
+    : m_delegate(delegate)
+    , m_spool(spool)
+    , m_creatorInfo(creator)
+    , m_definition(version, creator)
+    , m_transient(transient)
+    , m_nowDate(QDateTime::currentDateTimeUtc())
+    , m_pastDate(VKTAdditions::vkt_nilDate())
+    , m_abortedByActionResult(VKTActionResult::unchanged())
+{
+    TAVREL_ASSERT(version != 0, u"Can't initialize HPRX parser without version"_s);
+}
+
+VKTHPRXParser::~VKTHPRXParser() = default;
+
+VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
+                                                 const QUuid &projectProxyUUID)
+{
+    m_projectProxyUUID = projectProxyUUID;
+    setTaskName(VKTLocalization::VKTLocalizedString("Importing project…", u"Importing project…"_s));
+    m_actionContext = &context;
+    m_lineReached = 0;
+
+    Platform::XMLEventParserLimits limits;
+    // The spool is UTF-8 whatever the document's declaration names.
+    limits.ignoreDeclaredEncoding = true;
+    Platform::XMLEventParser parser(*this, limits);
+    m_parser = &parser;
+    Platform::Error error;
+    Platform::Error readError;
+    bool fed = true;
+    const bool read = m_spool.read(
+        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
+    bool parsed = read && parser.finish(&error);
+    if (!read && fed)
+        error = readError;
+    m_parser = nullptr;
+
+    const bool stopped = m_abortedByActionResult->hasNotCompleted();
+    if (!parsed && !stopped) {
+        TAVREL_LOG(lcProjectImport, Info).noquote()
+            << u"Could not parse the project XML: %1"_s.arg(error.debugDescription());
+        m_abortedByActionResult
+            = VKTActionResult::failureWithError(m_delegate->defaultErrorWithUnderlyingError(error));
+    } else if (parsed && !stopped) {
+        didEndDocument();
+    }
+    m_actionContext = nullptr;
+    if (m_abortedByActionResult->hasNotCompleted())
+        return m_abortedByActionResult;
+    return VKTActionResult::success();
+}
+
+void VKTHPRXParser::abortWithResult(const VKTActionResultPtr &result)
+{
+    m_abortedByActionResult = result;
+    if (m_parser && !m_parser->isStopped())
+        m_parser->abort();
+}
+
+void VKTHPRXParser::setTaskName(const QString &name)
+{
+    if (VKTProgressMonitor *monitor = m_delegate->monitor())
+        monitor->setTaskName(name);
+}
+
+void VKTHPRXParser::setProjectProxy(VKTProjectProxy *proxy)
+{
+    m_projectProxy = proxy;
+}
+
+void VKTHPRXParser::endElement(Platform::XMLEventParser &parser, const QString &name)
+{
+    if (VKTProgressMonitor *monitor = m_delegate->monitor()) {
+        const qint64 line = parser.lineNumber();
+        if (line > m_lineReached) {
+            monitor->updateTask(quint64(line - m_lineReached));
+            m_lineReached = line;
+        }
+        if (monitor->isCancelled()) {
+            abortWithResult(VKTActionResult::cancelled());
+            return;
+        }
+    }
+    didEndElement(parser, name);
+}
+
+void VKTHPRXParser::didEndElement(Platform::XMLEventParser &, const QString &) { }
+
+void VKTHPRXParser::didEndDocument() { }
+
+QDateTime VKTHPRXParser::dateFromString(const QString &text)
+{
+    if (!m_dateFormatter)
+        m_dateFormatter = std::make_unique<VKTHPRXDateFormatter>(m_definition);
+    return m_dateFormatter->dateFromString(text);
+}
+
+bool VKTHPRXParser::booleanFromString(const QString &text, bool fallback)
+{
+    if (text.isNull())
+        return fallback;
+    return text.toLower() == u"true"_s;
+}
+
+VKTProjectProxy *VKTHPRXParser::projectProxy() const
+{
+    return m_projectProxy.get();
+}
