@@ -235,6 +235,13 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
           "<style>p { background: red }</style><center><noembed>c</noembed></center>"
           "<ul><li><a href=\"javascript:x()\" name=\"n\">d</a></li></ul>"_s,
           { u"x()"_s, u"script"_s, u"background: red"_s, u"javascript"_s } },
+        { "svg and maths that set or link to an address, links with a tab in the scheme",
+          u"<p><a href=\" jav&#x09;ascript:x()\">a</a><img src=x onerror=x()></p><svg><a "
+          "xlink:href=\"javascript:x()\"><animate attributeName=\"href\" to=\"javascript:x()\"/>"
+          "<set attributeName=\"href\" to=\"javascript:x()\"/><text>s</text></a></svg><math>"
+          "<maction actiontype=\"statusline\" xlink:href=\"javascript:x()\">m</maction></math>"
+          "<noscript><p>n</p></noscript><template><script>x()</script></template>"_s,
+          { u"javascript"_s, u"x()"_s, u"onerror"_s, u"animate"_s, u"template"_s } },
         { "base and refresh",
           u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
           "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
