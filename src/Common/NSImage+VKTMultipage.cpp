@@ -107,8 +107,9 @@ QImage imageTurnedUpright(const QImage &image, int orientation)
     default:
         return image;
     }
-    // Redrawn into 8-bit RGBA with premultiplied alpha, as an upright bitmap is.
-    return turned.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Redrawn into 8-bit RGBA with premultiplied alpha, as an upright bitmap is; in place where
+    // the turned copy's pixels allow it (an opaque photo's), which spares a copy of the page.
+    return std::move(turned).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 qint64 numberOfImagesFromData(const QByteArray &data)
@@ -196,6 +197,42 @@ QList<QImage> imagesFromData(const QByteArray &data,
         images.append(rotate ? imageTurnedUpright(image, orientation) : image);
     }
     return images;
+}
+
+QList<QSize> imageSizesFromData(const QByteArray &data, bool rotate)
+{
+    const qint64 count = numberOfImagesFromData(data);
+    QList<QSize> sizes;
+    if (count <= 0)
+        return sizes;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    multipagePrepareReader(reader);
+    const int orientation = multipageOrientationOfTransformation(reader.transformation());
+    const bool transposed = rotate && rotationForOrientation(orientation) % 180 != 0;
+    sizes.reserve(count);
+    for (qint64 index = 0; index < count; ++index) {
+        // A reader per page, as decoding reads them (a reader does not jump back reliably).
+        QBuffer pageBuffer;
+        pageBuffer.setData(data);
+        pageBuffer.open(QIODevice::ReadOnly);
+        QImageReader pageReader(&pageBuffer);
+        multipagePrepareReader(pageReader);
+        if (index > 0 && !pageReader.jumpToImage(int(index))) {
+            sizes.append(QSize(0, 0));
+            continue;
+        }
+        const QSize size = pageReader.size();
+        if (!size.isValid())
+            sizes.append(QSize());
+        else if (size.isEmpty() || !multipageSizeIsDecodable(size))
+            sizes.append(QSize(0, 0));
+        else
+            sizes.append(transposed ? size.transposed() : size);
+    }
+    return sizes;
 }
 
 QList<QImage> rotatedImagesFromData(const QByteArray &data, qint64 *rotation, bool *flipped)

@@ -36,6 +36,11 @@ qint64 numberOfImagesFromData(const QByteArray &data);
 QList<QImage> imagesFromData(const QByteArray &data,
                              const std::optional<Platform::IndexSet> &indexes, qint64 *rotation,
                              bool *flipped, bool rotate);
+// The size of every page, in page order, as imagesFromData() would decode it (turned upright
+// with \a rotate), read from the file's headers without decoding: an empty size for a page that
+// cannot be reached or is refused by the limits, an invalid size (-1 × -1) for one whose reader
+// tells its size only by decoding. Empty for data that is no readable image.
+QList<QSize> imageSizesFromData(const QByteArray &data, bool rotate);
 // Every page, turned upright.
 QList<QImage> rotatedImagesFromData(const QByteArray &data, qint64 *rotation, bool *flipped);
 // Every page as stored.

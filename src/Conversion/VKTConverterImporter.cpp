@@ -188,6 +188,8 @@ bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files, Plat
         }
     } while (documentState() == DocumentStateRunAgain);
 
+    // A password a run ended without using is not kept for the next import.
+    m_password.reset();
     if (!copy.isEmpty())
         QFile::remove(copy);
     if (monitor())

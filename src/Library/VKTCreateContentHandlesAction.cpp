@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -239,6 +240,30 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         conversionResults.append(refused);
     };
 
+    // The contents of a file that fails after some of them were made (its pictures, its main
+    // content) go again with their files: a failed file leaves nothing in the library. Only
+    // contents new in this run go, never one a stored handle or an earlier file of the run uses.
+    const QList<Platform::ManagedObject *> insertedBefore = libraryContext->insertedObjects();
+    const QSet<Platform::ManagedObject *> unsavedBefore(insertedBefore.cbegin(),
+                                                        insertedBefore.cend());
+    QSet<VKTContent *> keptContents;
+    const auto discardContents = [&](const QList<VKTContent *> &made) {
+        for (VKTContent *content : made) {
+            if (!content || keptContents.contains(content) || !content->isInserted()
+                || content->isDeleted() || unsavedBefore.contains(content))
+                continue;
+            const QString file
+                = content->isLinked() ? QString() : content->currentURL().toLocalFile();
+            libraryContext->deleteObject(content);
+            Platform::Error removeError;
+            if (!file.isEmpty() && FS::exists(file)
+                && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &removeError))
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << u"Could not remove the content file of a failed import: %1"_s.arg(
+                           removeError.debugDescription());
+        }
+    };
+
     for (const QUrl &url : std::as_const(m_URLs)) {
         const QString path = url.toLocalFile();
         const QString name = QFileInfo(path).fileName();
@@ -386,6 +411,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
             }
         }
         if (!picturesStored) {
+            discardContents(pictureContents);
             failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
                              u"Could not create content. (Error code: %1)"_s, url, stepError));
             continue;
@@ -404,6 +430,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                 &stepError, takenAsItIs ? *hash : QByteArray());
         sampled.reset();
         if (!mainContent) {
+            discardContents(pictureContents);
             failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
                              u"Could not create content. (Error code: %1)"_s, url, stepError));
             continue;
@@ -412,6 +439,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         if (!prepared->converted
             && (mainContent->currentSizeValue() != size
                 || !mainContent->currentHash().startsWith(*hash))) {
+            discardContents(QList<VKTContent *>(pictureContents) << mainContent);
             failed(Platform::Error::make(
                 VKTErrorDomain, contentHandleError,
                 u"The file “%1” changed while it was imported. (Error code: %2)"_s.arg(name).arg(
@@ -426,11 +454,15 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
             prepared->conversionWasTransparent, prepared->converterIdentifier, libraryContext,
             &reused, &insertError);
         if (!handle) {
+            discardContents(QList<VKTContent *>(pictureContents) << mainContent);
             failed(fileError(contentHandleError,
                              "Could not create content handle. (Error code: %llu)",
                              u"Could not create content handle. (Error code: %1)"_s, url));
             continue;
         }
+        keptContents.insert(mainContent);
+        for (VKTContent *content : std::as_const(pictureContents))
+            keptContents.insert(content);
         if (reused)
             m_existingContentHandles.append(handle);
         outcome.append(handle);

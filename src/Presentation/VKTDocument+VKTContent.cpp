@@ -692,8 +692,20 @@ QImage imageContentForLocator(VKTDocument *document, const VKTLocator *locator)
         return QImage();
     if (contentIsType(document, VKTRendererTypeImage)) {
         const auto *rect = dynamic_cast<const VKTImageRectLocator *>(locator);
-        return VKTSubImage::subImageWithRect(imageContent(document),
-                                             rect ? rect->rect() : Platform::Rect(), true);
+        if (!rect || rect->pageIndex() == 0)
+            return VKTSubImage::subImageWithRect(imageContent(document),
+                                                 rect ? rect->rect() : Platform::Rect(), true);
+        // A rectangle on a later frame of a multi-page file is cut out of that frame.
+        if (rect->pageIndex() >= quint64(VKTMultipage::VKTMultipageMaximumImageCount))
+            return QImage();
+        bool read = false;
+        const QByteArray data = contentMainData(document, &read);
+        if (!read)
+            return QImage();
+        const QList<QImage> frames = VKTMultipage::imagesFromData(
+            data, Platform::IndexSet(qint64(rect->pageIndex())), nullptr, nullptr, true);
+        return frames.isEmpty() ? QImage()
+                                : VKTSubImage::subImageWithRect(frames.first(), rect->rect(), true);
     }
     if (contentIsType(document, VKTRendererTypeVideo))
         return contentVideoImage(document, locator);

@@ -2,6 +2,7 @@
 
 #include "Actions/VKTAction.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <memory>
@@ -11,6 +12,8 @@
     counts (for the format limits the save panel warns about) and the action that writes it.
 
     The tables of the windows prepare one; the writers of the formats make the action.
+    makeWithXMLString() gives the one of a finished workbook XML document, whose action is the
+    spreadsheet export (VKTExcelExportAction, through the converter program).
 */
 class VKTExcelExport
 {
@@ -23,4 +26,10 @@ public:
     // for csv.
     virtual VKTActionPtr exportAction(quint64 format, char16_t delimiter,
                                       const QUrl &url) const = 0;
+
+    // The export of the workbook XML document \a xmlString (not empty) declaring
+    // \a maxNumberOfRows and \a maxNumberOfColumns (both above 0).
+    static std::shared_ptr<VKTExcelExport> makeWithXMLString(const QString &xmlString,
+                                                             quint64 maxNumberOfRows,
+                                                             quint64 maxNumberOfColumns);
 };

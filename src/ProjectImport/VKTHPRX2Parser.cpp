@@ -2,51 +2,530 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "Library/NSFileManager+VKTDebug.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/XML/TextSpool.h"
+#include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
+
+// One row of the start table: the element (by its vocabulary property), whether the project
+// check comes first, and the operation (none: the check alone).
+struct VKTHPRX2Parser::StartRoute
+{
+    const char16_t *property;
+    bool guarded;
+    void (VKTHPRX2Parser::*operation)(const Attributes &) = nullptr;
+    VKTActionResultPtr (VKTHPRX2Parser::*resultOperation)(const Attributes &) = nullptr;
+    void (VKTHPRX2Parser::*documentOperation)(const QString &) = nullptr;
+};
+
+// One row of the end table; an exact row routes only the name as the vocabulary writes it.
+struct VKTHPRX2Parser::EndRoute
+{
+    const char16_t *property;
+    bool exact;
+    void (VKTHPRX2Parser::*operation)();
+};
+
+using Reader = VKTHPRX2Parser;
+
+// The first row of a name wins ("content" is also the data source of 2.x files).
+const Reader::StartRoute VKTHPRX2Parser::s_startTable[] = {
+    { u"kHPRXHeader", false, &Reader::checkStoredProjectWithAttributes },
+    { u"kProject", false, &Reader::createProjectWithAttributes },
+    { u"kUser", false, &Reader::createUserWithAttributes },
+    { u"kColorWithName", true, &Reader::createColorWithAttributes },
+    { u"kMemoType", true, &Reader::registerMemoTypeWithAttributes },
+    { u"kContent", true, &Reader::createContentEntryWithAttributes },
+    { u"kSubContent", true, &Reader::createSubContentEntryWithAttributes },
+    { u"kAttachment", true, &Reader::createAttachmentEntryWithAttributes },
+    { u"kMedium", true, &Reader::createMediumWithAttributes },
+    { u"kComment", false, &Reader::markCommentForCreationWithAttributes },
+    { u"kMediaLink", true, &Reader::createMediaLinkWithAttributes },
+    { u"kDocument", true, &Reader::createDocumentWithAttributes },
+    { u"kGeoDocument", true, &Reader::createGeoDocumentWithAttributes },
+    { u"kLayer", true, &Reader::createLayerWithAttributes },
+    { u"kMemo", true, &Reader::createMemoWithAttributes },
+    { u"kQuotation", true, &Reader::createQuotationWithAttributes },
+    { u"kGeoLocation", true, &Reader::createGeoLocatorWithAttributes },
+    { u"kGraphicLocation", true, &Reader::createGraphicLocatorWithAttributes },
+    { u"kTextLocation", true, nullptr, &Reader::createTextLocatorWithAttributes },
+    { u"kPDFTextLocation", true, nullptr, &Reader::createPDFTextLocatorWithAttributes },
+    { u"kPDFGraphicLocation", true, &Reader::createPDFGraphicLocatorWithAttributes },
+    { u"kMultimediaLocation", true, &Reader::createMultimediaLocatorWithAttributes },
+    { u"kSynchroList", true, &Reader::createSynchroListWithAttributes },
+    { u"kSynchroListDocument", true, nullptr, nullptr, &Reader::addDocumentToCurrentSynchroList },
+    { u"kSynchroListEntry", true, &Reader::createSynchroListEntryWithAttributes },
+    { u"kTextPosition", true, nullptr, &Reader::createTextPositionWithAttributes },
+    { u"kMultimediaPosition", true, &Reader::createMultimediaPositionWithAttributes },
+    { u"kEmptyPosition", true },
+    { u"kTag", true, &Reader::createTagWithAttributes },
+    { u"kTagGroup", true, &Reader::createTagGroupWithAttributes },
+    { u"kDocumentGroup", true, &Reader::createDocumentGroupWithAttributes },
+    { u"kNetworkGroup", true, &Reader::createNetworkGroupWithAttributes },
+    { u"kMemoGroup", true, &Reader::createMemoGroupWithAttributes },
+    { u"kSmartMemoGroup", true, &Reader::createMemoGroupWithAttributes },
+    { u"kGroupItem", true, &Reader::addItemToCurrentGroup },
+    { u"kQueryTerm", false, &Reader::createQueryTermWithAttributes },
+    { u"kQueryOperationEmpty", false, &Reader::createQueryTermEmptyWithAttributes },
+    { u"kQueryOperationIdentity", false, &Reader::createQueryTermIdentityWithAttributes },
+    { u"kQueryOperationQuotationCooccurrence", false,
+      &Reader::createQueryTermQuotationCooccurrenceWithAttributes },
+    { u"kQueryOperationQuotationEncloses", false,
+      &Reader::createQueryTermQuotationEnclosesWithAttributes },
+    { u"kQueryOperationQuotationFollows", false,
+      &Reader::createQueryTermQuotationFollowsWithAttributes },
+    { u"kQueryOperationQuotationIsEnclosedBy", false,
+      &Reader::createQueryTermQuotationIsEnclosedByWithAttributes },
+    { u"kQueryOperationQuotationOverlapsAtEnd", false,
+      &Reader::createQueryTermQuotationOverlapsAtEndWithAttributes },
+    { u"kQueryOperationQuotationOverlapsAtStart", false,
+      &Reader::createQueryTermQuotationOverlapsAtStartWithAttributes },
+    { u"kQueryOperationQuotationPrecedes", false,
+      &Reader::createQueryTermQuotationPrecedesWithAttributes },
+    { u"kQueryOperationSemanticAllAncestors", false,
+      &Reader::createQueryTermSemanticAllAncestorsWithAttributes },
+    { u"kQueryOperationSemanticAllDescendants", false,
+      &Reader::createQueryTermSemanticAllDescendantsWithAttributes },
+    { u"kQueryOperationSemanticSiblings", false,
+      &Reader::createQueryTermSemanticSiblingsWithAttributes },
+    { u"kQueryOperationSetComplement", false, &Reader::createQueryTermSetComplementWithAttributes },
+    { u"kQueryOperationSetIntersect", false,
+      &Reader::createQueryTermSetIntersectionWithAttributes },
+    { u"kQueryOperationSetSymmetricDifference", false,
+      &Reader::createQueryTermSetExactlyOneWithAttributes },
+    { u"kQueryOperationSetUnion", false, &Reader::createQueryTermSetUnionWithAttributes },
+    { u"kTagTagRelation", true, &Reader::createTagTagRelationWithAttributes },
+    { u"kQuotationQuotationRelation", true,
+      &Reader::createQuotationQuotationRelationWithAttributes },
+    { u"kTagTagLink", true, &Reader::createTagTagLinkWithAttributes },
+    { u"kQuotationQuotationLink", true, &Reader::createQuotationQuotationLinkWithAttributes },
+    { u"kTagQuotationLink", true, &Reader::createTagQuotationLinkWithAttributes },
+    { u"kMemoQuotationLink", true, &Reader::createMemoQuotationLinkWithAttributes },
+    { u"kMemoTagLink", true, &Reader::createMemoTagLinkWithAttributes },
+    { u"kMemoMemoLink", true, &Reader::createMemoMemoLinkWithAttributes },
+    { u"kNetwork", true, &Reader::createNetworkWithAttributes },
+    { u"kNetworkNode", true, &Reader::markNetworkNodeForCreationWithAttributes },
+    { u"kWordList", true, &Reader::createWordListWithAttributes },
+    { u"kWordListEntry", true, &Reader::createWordListEntryAttributes },
+};
+
+const Reader::EndRoute VKTHPRX2Parser::s_endTable[] = {
+    { u"kHPRXHeader", false, &Reader::finalizeImport },
+    { u"kProject", false, &Reader::finalizeProject },
+    { u"sMedia", true, &Reader::finalizeMedia },
+    { u"kDocument", false, &Reader::clearCurrentDocument },
+    { u"kGeoDocument", false, &Reader::clearCurrentDocument },
+    { u"kLayer", false, &Reader::clearCurrentLayer },
+    { u"kSynchroList", false, &Reader::clearCurrentSynchroList },
+    { u"kSynchroListEntry", false, &Reader::clearCurrentSynchroListEntry },
+    { u"sMemos", false, &Reader::finalizeMemos },
+    { u"kQuotation", false, &Reader::clearCurrentQuotation },
+    { u"kTag", false, &Reader::clearCurrentTag },
+    { u"kQueryTerm", false, &Reader::clearCurrentQueryTerm },
+    { u"kQueryOperationQuotationCooccurrence", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationEncloses", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationFollows", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationIsEnclosedBy", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationOverlapsAtEnd", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationOverlapsAtStart", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationQuotationPrecedes", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSemanticAllAncestors", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSemanticAllDescendants", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSemanticSiblings", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSetComplement", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSetIntersect", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSetSymmetricDifference", false, &Reader::popCurrentQueryTermStack },
+    { u"kQueryOperationSetUnion", false, &Reader::popCurrentQueryTermStack },
+    { u"sQueryTerms", false, &Reader::finalizeQueries },
+    { u"kNetwork", false, &Reader::clearCurrentNetwork },
+    { u"kWordList", false, &Reader::clearCurrentWordList },
+};
+
+namespace {
+
+// The pre-pass's elements, each with the count it adds to.
+const struct
+{
+    const char16_t *property;
+    qint64 Reader::ElementCounts::*count;
+} hprx2CountedElements[] = {
+    { u"kUser", &Reader::ElementCounts::numUsers },
+    { u"kColorWithName", &Reader::ElementCounts::numColors },
+    { u"kDocument", &Reader::ElementCounts::numDocs },
+    { u"kGeoDocument", &Reader::ElementCounts::numDocs },
+    { u"kComment", &Reader::ElementCounts::numComments },
+    { u"kMemo", &Reader::ElementCounts::numMemos },
+    { u"kLayer", &Reader::ElementCounts::numLayers },
+    { u"kQuotation", &Reader::ElementCounts::numQuotations },
+    { u"kMedium", &Reader::ElementCounts::numMedia },
+    { u"kTag", &Reader::ElementCounts::numTags },
+    { u"kNetwork", &Reader::ElementCounts::numNetworks },
+    { u"kDocumentGroup", &Reader::ElementCounts::numDocGroups },
+    { u"kTagGroup", &Reader::ElementCounts::numTagGroups },
+    { u"kMemoGroup", &Reader::ElementCounts::numMemoGroups },
+    { u"kNetworkGroup", &Reader::ElementCounts::numNetworkGroups },
+    { u"kNetworkNode", &Reader::ElementCounts::numNetworkNodes },
+    { u"kTagTagLink", &Reader::ElementCounts::numTagTagLinks },
+    { u"kMemoTagLink", &Reader::ElementCounts::numMemoTagLinks },
+    { u"kMemoMemoLink", &Reader::ElementCounts::numMemoMemoLinks },
+    { u"kMemoQuotationLink", &Reader::ElementCounts::numMemoQuotationLinks },
+    { u"kQuotationQuotationLink", &Reader::ElementCounts::numQuotatonQuotationLinks },
+    { u"kTagQuotationLink", &Reader::ElementCounts::numTagQuotationLinks },
+};
+
+// The pre-pass: counts, and stops at a cancel or a stored failure.
+class HPRX2PrePass : public Platform::XMLEventHandler
+{
+public:
+    explicit HPRX2PrePass(Reader &reader, VKTProgressMonitor *monitor)
+        : m_reader(reader)
+        , m_monitor(monitor)
+    { }
+    bool stops(Platform::XMLEventParser &parser)
+    {
+        if (m_monitor && m_monitor->isCancelled())
+            m_cancelled = true;
+        if (m_cancelled || m_reader.abortedByActionResult()->hasNotCompleted()) {
+            parser.abort();
+            return true;
+        }
+        return false;
+    }
+    void startElement(Platform::XMLEventParser &parser, const QString &name,
+                      const Platform::XMLAttributes &attributes) override
+    {
+        if (!stops(parser))
+            m_reader.preParserStartElement(parser, name, attributes);
+    }
+    void endElement(Platform::XMLEventParser &parser, const QString &) override { stops(parser); }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    Reader &m_reader;
+    VKTProgressMonitor *m_monitor;
+    bool m_cancelled = false;
+};
+
+bool hprx2IsOwnStop(const Platform::Error &error)
+{
+    return error.hasDomainAndCode(Platform::XMLEventParserErrorDomain,
+                                  Platform::XMLEventParserStoppedError)
+        && error.userInfoValue(Platform::XMLStopReasonErrorKey).toInt()
+        == int(Platform::XMLEventParserStop::Handler);
+}
+
+} // namespace
 
 VKTHPRX2Parser::VKTHPRX2Parser(quint64 version, const VKTHPRXCreatorInfo &creator,
                                const Platform::TextSpool &spool, bool transient,
                                VKTHPRXParserDelegate *delegate)
     : VKTHPRXParser(version, creator, spool, transient, delegate)
-{ }
-
-void VKTHPRX2Parser::startElement(Platform::XMLEventParser &parser, const QString &name,
-                                  const Platform::XMLAttributes &attributes)
 {
-    Q_UNUSED(parser);
-    const VKTHPRXDefinition &definition = HPRXDefinition();
-    if (!m_rootSeen && name.compare(definition.kHPRXHeader(), Qt::CaseInsensitive) == 0) {
-        m_rootSeen = true;
-        Platform::Error error;
-        if (!delegate()->isCreatorCompatible(creatorInfo(), &error))
-            abortWithResult(VKTActionResult::failureWithError(error));
-        return;
-    }
-    const auto project = definition.name(u"kProject"_s);
-    if (m_rootSeen && project && name.compare(*project, Qt::CaseInsensitive) == 0) {
-        const auto attName = definition.name(u"attName"_s);
-        if (attName)
-            m_projectName = attributes.value(*attName);
-    }
+    TAVREL_ASSERT(version == VKTHPRXDefinition::version20 || version == VKTHPRXDefinition::version21
+                      || version == VKTHPRXDefinition::version22,
+                  u"HPRXParser version mismatch"_s);
+    buildRoutes();
 }
 
-void VKTHPRX2Parser::didEndElement(Platform::XMLEventParser &, const QString &name)
+VKTHPRX2Parser::~VKTHPRX2Parser() = default;
+
+void VKTHPRX2Parser::buildRoutes()
 {
-    if (m_rootSeen && !m_projectCreated
-        && name.compare(HPRXDefinition().kHPRXHeader(), Qt::CaseInsensitive) == 0)
+    const VKTHPRXDefinition &definition = HPRXDefinition();
+    const auto nameOf = [&](const char16_t *property) {
+        const std::optional<QString> name = definition.name(QString::fromUtf16(property));
+        return name ? *name : QString();
+    };
+    for (int row = 0; row < int(std::size(s_startTable)); ++row) {
+        const QString name = nameOf(s_startTable[row].property);
+        if (!name.isEmpty() && !m_startRoutes.contains(name.toLower()))
+            m_startRoutes.insert(name.toLower(), row);
+    }
+    for (int row = 0; row < int(std::size(s_endTable)); ++row) {
+        const QString name = nameOf(s_endTable[row].property);
+        if (!name.isEmpty() && !m_endRoutes.contains(name.toLower()))
+            m_endRoutes.insert(name.toLower(), row);
+    }
+    for (const auto &element : hprx2CountedElements) {
+        const QString name = nameOf(element.property);
+        if (!name.isEmpty())
+            m_countedNames.insert(name, element.count);
+    }
+    m_mediumName = nameOf(u"kMedium");
+}
+
+void VKTHPRX2Parser::recordResult(const VKTActionResultPtr &result)
+{
+    setAbortedByActionResult(result);
+}
+
+// --- The parse ---
+
+VKTActionResultPtr VKTHPRX2Parser::willParse()
+{
+    VKTProgressMonitor *monitor = delegate()->monitor();
+    HPRX2PrePass pass(*this, monitor);
+    Platform::XMLEventParserLimits limits;
+    limits.ignoreDeclaredEncoding = true;
+    Platform::XMLEventParser parser(pass, limits);
+    Platform::Error error;
+    Platform::Error readError;
+    bool fed = true;
+    const bool read = spool().read(
+        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
+    const bool parsed = read && parser.finish(&error);
+    if (!read && fed)
+        error = readError;
+    if (pass.cancelled() && abortedByActionResult()->hasCompleted())
+        setAbortedByActionResult(VKTActionResult::cancelled());
+    if (!parsed && !hprx2IsOwnStop(error) && abortedByActionResult()->hasCompleted()) {
+        TAVREL_LOG(lcProjectImport, Info).noquote()
+            << u"Parse error on line %1, column %2: %3"_s.arg(parser.lineNumber())
+                   .arg(parser.columnNumber())
+                   .arg(error.debugDescription());
+        setAbortedByActionResult(
+            VKTActionResult::failureWithError(delegate()->defaultErrorWithUnderlyingError(error)));
+    }
+
+    if (m_hasLinkedContents) {
+        m_createdLinkedContentFiles.clear();
+        m_temporaryLinkedContentFilesToRemoveAfterSuccess.clear();
+        // A cancelled import asks nothing: the media would be copied, and the main pass stops at
+        // its first element.
+        const bool cancelled = monitor && monitor->isCancelled();
+        m_importLinkedAsLinked = !cancelled && askUserIfLinkedDocumentsShouldImportAsLinked();
+        if (m_importLinkedAsLinked) {
+            m_linkedContentsPath = showLinkedDocumentsFolderPicker();
+            Platform::Error folderError;
+            if (!initializeExistingLinkedContentFilesWithError(&folderError)) {
+                return VKTActionResult::failureWithError(
+                    folderError.isNull() ? delegate()->defaultErrorWithUnderlyingError({})
+                                         : folderError);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void VKTHPRX2Parser::didParse(const VKTActionResult &result)
+{
+    if (!result.isFailure())
+        return;
+    for (const QString &file : std::as_const(m_createdLinkedContentFiles)) {
+        Platform::Error ignored;
+        VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &ignored);
+    }
+    m_createdLinkedContentFiles.clear();
+}
+
+void VKTHPRX2Parser::preParserStartElement(Platform::XMLEventParser &, const QString &name,
+                                           const Attributes &attributes)
+{
+    if (const auto count = m_countedNames.constFind(name); count != m_countedNames.cend())
+        ++(m_counts.*(*count));
+    // The counts go on past the first linked medium: the validation compares them with the
+    // whole project.
+    if (name == m_mediumName && !m_hasLinkedContents)
+        checkMediumXMLElementForLinkedContents(attributes);
+}
+
+void VKTHPRX2Parser::startElement(Platform::XMLEventParser &parser, const QString &name,
+                                  const Attributes &attributes)
+{
+    if (VKTProgressMonitor *monitor = delegate()->monitor(); monitor && monitor->isCancelled()) {
+        abortWithResult(VKTActionResult::cancelled());
+        return;
+    }
+    if (const auto route = m_startRoutes.constFind(name.toLower()); route != m_startRoutes.cend()) {
+        const StartRoute &row = s_startTable[*route];
+        if (!row.guarded || checkProject()) {
+            if (row.operation) {
+                (this->*row.operation)(attributes);
+            } else if (row.resultOperation) {
+                const VKTActionResultPtr result = (this->*row.resultOperation)(attributes);
+                if (result && result->hasNotCompleted())
+                    setAbortedByActionResult(result);
+            } else if (row.documentOperation) {
+                const std::optional<QString> docID = HPRXDefinition().name(u"attDocID"_s);
+                (this->*row.documentOperation)(docID ? attributes.value(*docID) : QString());
+            }
+        }
+    }
+    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
+        parser.abort();
+}
+
+void VKTHPRX2Parser::didEndElement(Platform::XMLEventParser &parser, const QString &name)
+{
+    if (abortedByActionResult()->hasNotCompleted()) {
+        if (!parser.isStopped())
+            parser.abort();
+        return;
+    }
+    const auto route = m_endRoutes.constFind(name.toLower());
+    if (route == m_endRoutes.cend())
+        return;
+    const EndRoute &row = s_endTable[*route];
+    if (row.exact) {
+        const std::optional<QString> exact
+            = HPRXDefinition().name(QString::fromUtf16(row.property));
+        if (!exact || name != *exact)
+            return;
+    }
+    (this->*row.operation)();
+}
+
+void VKTHPRX2Parser::didEndDocument()
+{
+    validateProject();
+}
+
+// --- The families' operations ---
+
+// The project is made at the root's end so far, so every element may come before it.
+bool VKTHPRX2Parser::checkProject()
+{
+    return true;
+}
+
+void VKTHPRX2Parser::checkStoredProjectWithAttributes(const Attributes &)
+{
+    if (m_rootSeen)
+        return;
+    m_rootSeen = true;
+    Platform::Error error;
+    if (!delegate()->isCreatorCompatible(creatorInfo(), &error))
+        recordResult(VKTActionResult::failureWithError(error));
+}
+
+void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
+{
+    if (!m_rootSeen)
+        return;
+    if (const auto attName = HPRXDefinition().name(u"attName"_s))
+        m_projectName = attributes.value(*attName);
+}
+
+void VKTHPRX2Parser::finalizeImport()
+{
+    if (m_rootSeen && !m_projectCreated)
         createProject();
+}
+
+void VKTHPRX2Parser::createUserWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createColorWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createContentEntryWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createSubContentEntryWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createAttachmentEntryWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMediaLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createGeoDocumentWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createLayerWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::markCommentForCreationWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createGeoLocatorWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createGraphicLocatorWithAttributes(const Attributes &) { }
+VKTActionResultPtr VKTHPRX2Parser::createTextLocatorWithAttributes(const Attributes &)
+{
+    return VKTActionResult::success();
+}
+VKTActionResultPtr VKTHPRX2Parser::createPDFTextLocatorWithAttributes(const Attributes &)
+{
+    return VKTActionResult::success();
+}
+void VKTHPRX2Parser::createPDFGraphicLocatorWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMultimediaLocatorWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createSynchroListWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::addDocumentToCurrentSynchroList(const QString &) { }
+void VKTHPRX2Parser::createSynchroListEntryWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createWordListWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createWordListEntryAttributes(const Attributes &) { }
+VKTActionResultPtr VKTHPRX2Parser::createTextPositionWithAttributes(const Attributes &)
+{
+    return VKTActionResult::success();
+}
+void VKTHPRX2Parser::createMultimediaPositionWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::registerMemoTypeWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMemoWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createTagWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createTagGroupWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createDocumentGroupWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createNetworkGroupWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMemoGroupWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::addItemToCurrentGroup(const Attributes &) { }
+void VKTHPRX2Parser::createTagTagRelationWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQuotationQuotationRelationWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createTagTagLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQuotationQuotationLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createTagQuotationLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMemoQuotationLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMemoTagLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createMemoMemoLinkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createNetworkWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::markNetworkNodeForCreationWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermEmptyWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermIdentityWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationCooccurrenceWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationEnclosesWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationFollowsWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationIsEnclosedByWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtEndWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtStartWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermQuotationPrecedesWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSemanticAllAncestorsWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSemanticAllDescendantsWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSemanticSiblingsWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSetComplementWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSetIntersectionWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSetExactlyOneWithAttributes(const Attributes &) { }
+void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) { }
+
+void VKTHPRX2Parser::finalizeProject() { }
+void VKTHPRX2Parser::finalizeMedia() { }
+void VKTHPRX2Parser::finalizeMemos() { }
+void VKTHPRX2Parser::finalizeQueries() { }
+void VKTHPRX2Parser::clearCurrentDocument() { }
+void VKTHPRX2Parser::clearCurrentLayer() { }
+void VKTHPRX2Parser::clearCurrentSynchroList() { }
+void VKTHPRX2Parser::clearCurrentSynchroListEntry() { }
+void VKTHPRX2Parser::clearCurrentQuotation() { }
+void VKTHPRX2Parser::clearCurrentTag() { }
+void VKTHPRX2Parser::clearCurrentQueryTerm() { }
+void VKTHPRX2Parser::popCurrentQueryTermStack() { }
+void VKTHPRX2Parser::clearCurrentNetwork() { }
+void VKTHPRX2Parser::clearCurrentWordList() { }
+void VKTHPRX2Parser::validateProject() { }
+
+void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
+bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()
+{
+    return false;
+}
+QString VKTHPRX2Parser::showLinkedDocumentsFolderPicker()
+{
+    return {};
+}
+bool VKTHPRX2Parser::initializeExistingLinkedContentFilesWithError(Platform::Error *)
+{
+    return true;
 }
 
 void VKTHPRX2Parser::createProject()
@@ -72,6 +551,9 @@ void VKTHPRX2Parser::createProject()
         if (proxy) {
             proxy->setUUID(projectProxyUUID());
             proxy->setName(name.isEmpty() ? base : name);
+            // The caller of a transient import deletes the project after use; should it never
+            // come to that, the library's clean-up at the next start does.
+            proxy->setTransientValue(isTransient());
         }
     });
     if (!proxy) {

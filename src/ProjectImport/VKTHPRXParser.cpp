@@ -58,8 +58,13 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
                                                  const QUuid &projectProxyUUID)
 {
     m_projectProxyUUID = projectProxyUUID;
-    setTaskName(VKTLocalization::VKTLocalizedString("Importing project…", u"Importing project…"_s));
     m_actionContext = &context;
+    if (const VKTActionResultPtr early = willParse()) {
+        m_actionContext = nullptr;
+        didParse(*early);
+        return early;
+    }
+    setTaskName(VKTLocalization::VKTLocalizedString("Importing project…", u"Importing project…"_s));
     m_lineReached = 0;
 
     Platform::XMLEventParserLimits limits;
@@ -87,10 +92,19 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
         didEndDocument();
     }
     m_actionContext = nullptr;
-    if (m_abortedByActionResult->hasNotCompleted())
-        return m_abortedByActionResult;
-    return VKTActionResult::success();
+    const VKTActionResultPtr result = m_abortedByActionResult->hasNotCompleted()
+        ? m_abortedByActionResult
+        : VKTActionResult::success();
+    didParse(*result);
+    return result;
 }
+
+VKTActionResultPtr VKTHPRXParser::willParse()
+{
+    return nullptr;
+}
+
+void VKTHPRXParser::didParse(const VKTActionResult &) { }
 
 void VKTHPRXParser::abortWithResult(const VKTActionResultPtr &result)
 {

@@ -68,6 +68,17 @@ protected:
 
     // Stores \a result as the outcome and stops the parse: nothing is handled after it.
     void abortWithResult(const VKTActionResultPtr &result);
+    // Stores \a result as the outcome; the reader stops the parse where it looks next.
+    void setAbortedByActionResult(const VKTActionResultPtr &result)
+    {
+        m_abortedByActionResult = result;
+    }
+    // Before the parse (the context and UUID are set): a result ends the import with it, and
+    // there is no parse.
+    virtual VKTActionResultPtr willParse();
+    // After the parse, with the result the reader returns.
+    virtual void didParse(const VKTActionResult &result);
+    const Platform::TextSpool &spool() const { return m_spool; }
     // Names the import's task.
     void setTaskName(const QString &name);
     void setProjectProxy(VKTProjectProxy *proxy);

@@ -162,7 +162,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     if (m_projectFormat == ContainerFormat && !openContainerFile(m_URL, &error))
         return VKTActionResult::failureWithError(error);
 
-    const VKTActionResultPtr result = importXML(context);
+    VKTActionResultPtr result = importXML(context);
 
     // Clean-up on every way out.
     if (m_projectContext) {
@@ -178,11 +178,108 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     m_parser.reset();
     m_childActionContext.reset();
     m_projectContext.reset();
+    if (result->hasCompleted() && m_transient)
+        result = placeTransientProject(context);
     if (result->hasNotCompleted()) {
         m_projectProxy.clear();
         removeBuildingFolder();
     }
     return result;
+}
+
+// The caller of a transient import opens the project right after performing, before the finish:
+// its record (transient, so the library's clean-up at the next start deletes it with its folder)
+// is saved and the folder moved into place now, in the order the finish keeps.
+VKTActionResultPtr VKTImportProjectFromFileAction::placeTransientProject(VKTActionContext &context)
+{
+    VKTProjectProxy *proxy = m_projectProxy.get();
+    Platform::ManagedObjectContext *library = context.libraryContext().get();
+    if (!proxy || !library || !m_buildingURL.isValid())
+        return VKTActionResult::success();
+    Platform::Error error;
+    if (!moveIntoPlace(*library, proxy, &error))
+        return VKTActionResult::failureWithError(error);
+    m_placedBeforeFinish = true;
+    return VKTActionResult::success();
+}
+
+bool VKTImportProjectFromFileAction::moveIntoPlace(Platform::ManagedObjectContext &library,
+                                                   VKTProjectProxy *own, Platform::Error *error)
+{
+    // The record first, then the folder: a project's folder never comes before its record.
+    bool saved = true;
+    library.performAndWait([&] {
+        library.processPendingChanges();
+        if (library.hasChanges())
+            saved = library.save(error);
+    });
+    if (!saved) {
+        TAVREL_LOG(lcProjectImport, Warning).noquote()
+            << u"Could not save the record of the imported project %1: %2"_s.arg(
+                   own->name(), error->localizedDescription());
+        return false;
+    }
+    if (!FS::moveItem(m_buildingURL.toLocalFile(), m_projectURL.toLocalFile(), error)) {
+        TAVREL_LOG(lcProjectImport, Warning).noquote()
+            << u"Could not move the imported project into place %1: %2"_s.arg(
+                   m_projectURL.toLocalFile(), error->localizedDescription());
+        // The import failed, so the library stays as it was: the record goes again, then the
+        // building folder. Should the record stay saved, it names the building folder's project
+        // and the next clean-up finishes it; the folder is kept for that.
+        m_projectProxy.clear();
+        bool recordRemoved = false;
+        Platform::Error removeError;
+        library.performAndWait([&] {
+            library.deleteObject(own);
+            library.processPendingChanges();
+            recordRemoved = library.save(&removeError);
+        });
+        if (recordRemoved) {
+            removeBuildingFolder();
+        } else {
+            TAVREL_LOG(lcProjectImport, Warning).noquote()
+                << u"Could not remove the record of the imported project: %1"_s.arg(
+                       removeError.localizedDescription());
+            releaseBuildingFolder();
+        }
+        return false;
+    }
+    m_buildingURL.clear();
+    releaseBuildingFolder();
+    return true;
+}
+
+// A transient project placed before the finish goes again when the work it was for does not
+// complete: its folder first, then its record (a transient record left behind is deleted at the
+// next start; a folder without a record would be kept for the user).
+void VKTImportProjectFromFileAction::removePlacedProject(VKTActionContext &context,
+                                                         VKTProjectProxy *proxy)
+{
+    m_placedBeforeFinish = false;
+    Platform::Error error;
+    if (FS::exists(m_projectURL.toLocalFile())
+        && !VKTDebug::vkt_removeItemAtURL(m_projectURL, &error)) {
+        TAVREL_LOG(lcProjectImport, Warning).noquote()
+            << u"Could not remove the imported project's folder %1: %2"_s.arg(
+                   m_projectURL.toLocalFile(), error.localizedDescription());
+        return;
+    }
+    Platform::ManagedObjectContext *library = context.libraryContext().get();
+    if (!proxy || !library)
+        return;
+    library->performAndWait([&] {
+        auto *own = dynamic_cast<VKTProjectProxy *>(
+            library->existingObjectWithID(proxy->objectID(), &error));
+        if (!own || own->isDeleted())
+            return;
+        library->deleteObject(own);
+        library->processPendingChanges();
+        if (!library->save(&error)) {
+            TAVREL_LOG(lcProjectImport, Warning).noquote()
+                << u"Could not remove the record of the imported project: %1"_s.arg(
+                       error.localizedDescription());
+        }
+    });
 }
 
 VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &context)
@@ -341,7 +438,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::runVersionPass()
     m_rootFound = pass.found;
     if (!pass.found)
         return VKTActionResult::success();
-    m_creator = VKTHPRXCreatorInfo::creatorWithPlatformString(pass.creator, pass.creatorVersion);
+    m_creator
+        = VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(pass.creator, pass.creatorVersion);
     const quint64 version = VKTHPRXDefinition::versionForVersionString(pass.version);
     if (version != 0)
         m_definition = std::make_unique<VKTHPRXDefinition>(version, m_creator);
@@ -415,6 +513,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool succe
     m_projectProxy.clear();
     if (!successfully) {
         removeBuildingFolder();
+        if (m_placedBeforeFinish)
+            removePlacedProject(context, proxy);
         return VKTActionResult::success();
     }
     Platform::ManagedObjectContext *library = context.libraryContext().get();
@@ -435,46 +535,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool succe
     m_projectProxy = own;
     if (!m_buildingURL.isValid())
         return VKTActionResult::success();
-    // The record first, then the folder: a project's folder never comes before its record.
-    bool saved = true;
-    library->performAndWait([&] {
-        library->processPendingChanges();
-        if (library->hasChanges())
-            saved = library->save(&error);
-    });
-    if (!saved) {
-        TAVREL_LOG(lcProjectImport, Warning).noquote()
-            << u"Could not save the record of the imported project %1: %2"_s.arg(
-                   own->name(), error.localizedDescription());
+    if (!moveIntoPlace(*library, own, &error))
         return VKTActionResult::failureWithError(error);
-    }
-    if (!FS::moveItem(m_buildingURL.toLocalFile(), m_projectURL.toLocalFile(), &error)) {
-        TAVREL_LOG(lcProjectImport, Warning).noquote()
-            << u"Could not move the imported project into place %1: %2"_s.arg(
-                   m_projectURL.toLocalFile(), error.localizedDescription());
-        // The import failed, so the library stays as it was: the record goes again, then the
-        // building folder. Should the record stay saved, it names the building folder's project
-        // and the next clean-up finishes it; the folder is kept for that.
-        m_projectProxy.clear();
-        bool recordRemoved = false;
-        Platform::Error removeError;
-        library->performAndWait([&] {
-            library->deleteObject(own);
-            library->processPendingChanges();
-            recordRemoved = library->save(&removeError);
-        });
-        if (recordRemoved) {
-            removeBuildingFolder();
-        } else {
-            TAVREL_LOG(lcProjectImport, Warning).noquote()
-                << u"Could not remove the record of the imported project: %1"_s.arg(
-                       removeError.localizedDescription());
-            releaseBuildingFolder();
-        }
-        return VKTActionResult::failureWithError(error);
-    }
-    m_buildingURL.clear();
-    releaseBuildingFolder();
     return VKTActionResult::success();
 }
 

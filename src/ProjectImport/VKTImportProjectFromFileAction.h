@@ -34,7 +34,10 @@ class VKTProjectProxy;
     folder beside "Projects/<UUID>" (VKTCreateProjectAction::buildingPathForFolder); the name
     repair and the import migration run; the store is saved. The successful finish saves the
     caller's library context and only then renames the building folder into place, so a killed
-    import leaves only a building folder for the next clean-up; any other finish removes it.
+    import leaves only a building folder for the next clean-up; any other finish removes it. A
+    transient import (the merge's, whose caller opens the project before anything finishes) does
+    both at the end of its perform: its record is marked transient, so a kill after that leaves
+    what the next start's clean-up deletes.
 
     The task is ⌊lines × 1.05⌋ units of the XML's lines ("Importing project…", then "Storing
     project…"). Errors: Cocoa 4 for a missing container, 134 for a container that is no zip or
@@ -121,6 +124,12 @@ private:
                        Platform::Error *error);
     Platform::Error entryError(const QString &part, const Platform::Error &zipError) const;
     void warn(const QString &line);
+    VKTActionResultPtr placeTransientProject(VKTActionContext &context);
+    // Saves \a library with the record \a own, then renames the building folder into place; a
+    // failed rename takes the record away again and fails.
+    bool moveIntoPlace(Platform::ManagedObjectContext &library, VKTProjectProxy *own,
+                       Platform::Error *error);
+    void removePlacedProject(VKTActionContext &context, VKTProjectProxy *proxy);
     void removeBuildingFolder();
     void releaseBuildingFolder();
     QString dataFolder() const;
@@ -138,6 +147,7 @@ private:
     QUrl m_projectURL;
     QUrl m_buildingURL;
     int m_buildingLock = -1; // the building folder's lock while the import lives
+    bool m_placedBeforeFinish = false; // a transient project moved into place by the perform
     QUrl m_dataURL;
     std::shared_ptr<Platform::ManagedObjectContext> m_projectContext;
     std::unique_ptr<VKTActionContext> m_childActionContext;

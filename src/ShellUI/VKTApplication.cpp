@@ -1,6 +1,7 @@
 #include "ShellUI/VKTApplication.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "ActionsUI/VKTConverterPasswordAlert.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
@@ -21,6 +22,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "LibraryUI/VKTFeedbackDragFileWindowController.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "PagedEditorsUI/VKTPagedEditorsUI.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
@@ -305,6 +307,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();
+    // Image documents open in the image editor.
+    VKTPagedEditorsUI::install();
     // Edited memos and comments are stored as QHTML2.
     VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
@@ -314,6 +318,8 @@ int VKTApplicationMain(int argc, char **argv)
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
     VKTProgressWindowController::installAsUserInteractionHandler();
+    // A protected office document asks for its password while it is imported.
+    VKTConverterPasswordAlert::installForSharedProgressWindow();
     // The questions editing actions ask while they run (orphaned quotations of deleted codes…).
     VKTActionQuestionAlert::install();
     // Codes dropped on a code and quotations on a quotation ask with a pop-up menu.

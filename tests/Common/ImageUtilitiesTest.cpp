@@ -12,6 +12,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
@@ -23,61 +24,7 @@
 
 namespace {
 
-// A little-endian baseline TIFF of 8-bit grey pages, uncompressed, one strip each, every page
-// carrying \a orientation (0: no tag). \a claimedWidth overrides the width every page declares.
-QByteArray tiffFixture(const QList<QImage> &pages, int orientation, int claimedWidth = 0)
-{
-    QByteArray out("II*\0\0\0\0\0", 8);
-    auto put16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
-    auto put32 = [&](QByteArray &b, quint32 v) {
-        put16(b, quint16(v & 0xffff));
-        put16(b, quint16(v >> 16));
-    };
-    qsizetype linkAt = 4; // where the offset of the next IFD goes
-    for (const QImage &source : pages) {
-        const QImage page = source.convertToFormat(QImage::Format_Grayscale8);
-        const quint32 pixelsAt = quint32(out.size());
-        for (int y = 0; y < page.height(); ++y)
-            out.append(reinterpret_cast<const char *>(page.constScanLine(y)), page.width());
-        if (out.size() % 2)
-            out.append('\0');
-        const quint32 ifdAt = quint32(out.size());
-        qToLittleEndian(ifdAt, out.data() + linkAt);
-        struct Entry
-        {
-            quint16 tag, type;
-            quint32 value;
-        };
-        QList<Entry> entries {
-            { 256, 4, quint32(claimedWidth ? claimedWidth : page.width()) },
-            { 257, 4, quint32(page.height()) },
-            { 258, 3, 8 },
-            { 259, 3, 1 },
-            { 262, 3, 1 },
-            { 273, 4, pixelsAt },
-        };
-        if (orientation)
-            entries.append({ 274, 3, quint32(orientation) });
-        entries.append({ 277, 3, 1 });
-        entries.append({ 278, 4, quint32(page.height()) });
-        entries.append({ 279, 4, quint32(page.width() * page.height()) });
-        put16(out, quint16(entries.size()));
-        for (const Entry &e : entries) {
-            put16(out, e.tag);
-            put16(out, e.type);
-            put32(out, 1);
-            if (e.type == 3) {
-                put16(out, quint16(e.value));
-                put16(out, 0);
-            } else {
-                put32(out, e.value);
-            }
-        }
-        linkAt = out.size();
-        put32(out, 0);
-    }
-    return out;
-}
+using TavrelTest::tiffFixture;
 
 QImage greyPage(int width, int height, int shade)
 {
@@ -119,6 +66,28 @@ TEST(ImageUtilitiesTest, pagesAreSelectedByIndexInOrder)
     ASSERT_EQ(some.size(), 2);
     EXPECT_EQ(greyAt(some[0], 0, 0), 120);
     EXPECT_EQ(greyAt(some[1], 0, 0), 200);
+}
+
+TEST(ImageUtilitiesTest, pageSizesComeFromTheHeadersAsTheyWouldDecode)
+{
+    // Sizes of pages of different sizes, turned as decoding turns them (orientation 6: a
+    // quarter turn), and none for data that is no image.
+    const QList<QImage> pages { greyPage(3, 2, 10), greyPage(5, 4, 200) };
+    EXPECT_EQ(VKTMultipage::imageSizesFromData(tiffFixture(pages, 0), true),
+              (QList<QSize> { QSize(3, 2), QSize(5, 4) }));
+    const QByteArray turned = tiffFixture(pages, 6);
+    EXPECT_EQ(VKTMultipage::imageSizesFromData(turned, true),
+              (QList<QSize> { QSize(2, 3), QSize(4, 5) }));
+    EXPECT_EQ(VKTMultipage::imageSizesFromData(turned, false),
+              (QList<QSize> { QSize(3, 2), QSize(5, 4) }));
+    const QList<QImage> upright = VKTMultipage::rotatedImagesFromData(turned, nullptr, nullptr);
+    ASSERT_EQ(upright.size(), 2);
+    EXPECT_EQ(upright[1].size(), QSize(4, 5));
+    EXPECT_TRUE(VKTMultipage::imageSizesFromData(QByteArray("no image"), true).isEmpty());
+    // A page beyond the limits has an empty size: it would not decode.
+    EXPECT_EQ(
+        VKTMultipage::imageSizesFromData(tiffFixture({ greyPage(3, 2, 10) }, 0, 1000000), true),
+        (QList<QSize> { QSize(0, 0) }));
 }
 
 struct OrientationCase

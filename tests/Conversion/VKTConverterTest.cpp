@@ -12,10 +12,12 @@
 #include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Conversion/VKTXLSWriter.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Process/ChildProcess.h"
+#include "Shell/VKTConstants.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -23,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <deque>
@@ -913,6 +917,24 @@ TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
     EXPECT_FALSE(importer.hasPassword());
 }
 
+TEST_F(VKTConverterImporterTest, APasswordARunEndsWithoutIsNotKeptForTheNextImport)
+{
+    PasswordPrompter prompter;
+    prompter.answers = { u"s3cret"_s };
+    VKTConverterPasswordPrompting::install(&prompter);
+    // The password is entered, but a later reply of the same run fails it: no run again.
+    launcher.scripts = { ChildScript { { "exception: 8\nexceptionInfo: broken\n" } },
+                         ChildScript { { "return: 0\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_FALSE(importer.hasPassword());
+    EXPECT_TRUE(convert(importer, &error));
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].standardInput.has_value()) << "the next file got the password";
+}
+
 TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
 {
     PasswordPrompter prompter;
@@ -1244,6 +1266,242 @@ TEST_F(VKTRTFConverterTest, WithoutAMonitorAProtectedDocumentShowsNoPrompt)
     EXPECT_TRUE(prompter.names.isEmpty());
     EXPECT_EQ(error.code(), 262);
     EXPECT_EQ(error.localizedDescription(), officeNoAnswer);
+}
+
+// --- The spreadsheet writer ---
+
+// The warnings logged while it lives.
+class WarningRecorder
+{
+public:
+    WarningRecorder() { s_previous = qInstallMessageHandler(&WarningRecorder::record); }
+    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    static QStringList &lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            lines() << text;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+class VKTXLSWriterTest : public VKTConverterTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTConverterTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        target = folder.filePath(u"O'Brien report.xlsx"_s);
+        // The child writes the target when its script says so ("%T" in its replies).
+        launcher.scriptFor = [this](const ChildProcessRequest &) {
+            QByteArray replies = nextReplies;
+            if (replies.contains("%T")) {
+                QFile file(target);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(writtenBytes);
+            }
+            replies.replace("%T", QUrl::toPercentEncoding(target, "/"));
+            return ChildScript { { replies } };
+        };
+    }
+    QTemporaryDir folder;
+    QString target;
+    QByteArray nextReplies;
+    QByteArray writtenBytes = "PK\x03\x04 a workbook";
+};
+
+struct WriterCase
+{
+    const char *name;
+    QByteArray replies; // "%T" stands for the target (and writes it)
+    QByteArray written; // what the child writes at the target
+    bool result;
+    qint64 errorCode;
+    QString exceptionText; // under the exception-text key
+    QString description;
+    bool hasOutputFile;
+};
+
+class VKTXLSWriterReplies : public VKTXLSWriterTest,
+                            public ::testing::WithParamInterface<WriterCase>
+{
+};
+
+TEST_P(VKTXLSWriterReplies, GiveResultErrorAndFile)
+{
+    nextReplies = GetParam().replies;
+    writtenBytes = GetParam().written;
+    VKTProgressMonitor monitor;
+    VKTXLSWriter writer;
+    Error error;
+    bool result = false;
+    WarningRecorder recorder;
+    WarningRecorder::lines().clear();
+    monitor.performBlock([&] {
+        result = writer.exportExcel(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                    QUrl::fromLocalFile(target), &error);
+    });
+    EXPECT_EQ(result, GetParam().result);
+    EXPECT_EQ(error.code(), GetParam().errorCode);
+    EXPECT_EQ(error.userInfo().value(kVKTAsposeExceptionKey).toString(), GetParam().exceptionText);
+    EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(), GetParam().description);
+    EXPECT_EQ(writer.outputFile().isEmpty(), !GetParam().hasOutputFile);
+    if (GetParam().hasOutputFile)
+        EXPECT_EQ(writer.outputFile(), QUrl::fromLocalFile(target));
+    if (!result && (!GetParam().description.isEmpty() || !GetParam().exceptionText.isEmpty()))
+        EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+    // A failure logs the five lines, the child's output among them.
+    QStringList failureLines;
+    for (const QString &line : WarningRecorder::lines()) {
+        for (const char *start : { "Unable to write spreadsheet format: ", "LaunchPath: ",
+                                   "Arguments: ", "Output: \n", "Error Output: \n" })
+            if (line.startsWith(QLatin1StringView(start)))
+                failureLines << QLatin1StringView(start).toString();
+    }
+    if (result) {
+        EXPECT_TRUE(failureLines.isEmpty());
+    } else {
+        EXPECT_EQ(failureLines,
+                  (QStringList { u"Unable to write spreadsheet format: "_s, u"LaunchPath: "_s,
+                                 u"Arguments: "_s, u"Output: \n"_s, u"Error Output: \n"_s }));
+        EXPECT_TRUE(WarningRecorder::lines().contains(
+            u"Output: \n"_s
+            + QString::fromUtf8(GetParam().replies)
+                  .replace(u"%T"_s, QString::fromLatin1(QUrl::toPercentEncoding(target, "/")))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTXLSWriterReplies,
+    ::testing::Values(WriterCase { "Written",
+                                   "max: 3\ndone: 1\ndone: 1\ndone: 1\nurl:%T\nreturn: 0\n",
+                                   "PK\x03\x04 a workbook",
+                                   true,
+                                   0,
+                                   {},
+                                   {},
+                                   true },
+                      WriterCase { "DetailsFailEvenAfterReturnZero",
+                                   "url:%T\nreturn: 0\nexceptionInfo: broken\n",
+                                   "PK\x03\x04 a workbook",
+                                   false,
+                                   262,
+                                   u" broken"_s,
+                                   {},
+                                   true },
+                      WriterCase { "NoReplyFailsWithCodeZero", "", {}, false, 0, {}, {}, false },
+                      WriterCase {
+                          "ReturnOneIsNoSuccess", "return: 1\n", {}, false, 0, {}, {}, false },
+                      // A success must have written its file.
+                      WriterCase { "ReturnZeroWithoutAFile",
+                                   "return: 0\n",
+                                   {},
+                                   false,
+                                   262,
+                                   {},
+                                   u"Could not convert document."_s,
+                                   false },
+                      WriterCase { "ReturnZeroWithAnEmptyFile",
+                                   "url:%T\nreturn: 0\n",
+                                   {},
+                                   false,
+                                   262,
+                                   {},
+                                   u"Could not convert document."_s,
+                                   true },
+                      // Only the target is taken as the written file.
+                      WriterCase { "StrayURLIsNotTheOutputFile",
+                                   "url:%T\nurl:%2Fetc%2Fpasswd\nreturn: 0\n",
+                                   "PK\x03\x04 a workbook",
+                                   true,
+                                   0,
+                                   {},
+                                   {},
+                                   true },
+                      // Warnings and exception numbers are no replies of this writer.
+                      WriterCase { "WarningsAndExceptionsAreIgnored",
+                                   "warning: slow\nexception: 4\nurl:%T\nreturn: 0\n",
+                                   "PK\x03\x04 a workbook",
+                                   true,
+                                   0,
+                                   {},
+                                   {},
+                                   true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VKTXLSWriterTest, CancelEndsTheChildAndFails)
+{
+    VKTProgressMonitor monitor;
+    ChildScript script { { "max: 3\ndone: 1\n" }, true, {} };
+    script.onFirstWait = [&] { std::thread([&] { monitor.cancel(); }).join(); };
+    launcher.scriptFor = nullptr;
+    launcher.scripts = { script };
+    VKTXLSWriter writer;
+    Error error;
+    bool result = true;
+    monitor.performBlock([&] {
+        result = writer.exportCSV(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                  QUrl::fromLocalFile(target), u'\t', &error);
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].arguments.value(3), u"delimiter=\t"_s);
+    EXPECT_TRUE(requests[0].arguments.value(2).contains(u"O%27Brien%20report.xlsx"_s));
+}
+
+class LimitReportingWriter : public VKTXLSWriter
+{
+public:
+    using VKTConverter::preparedTimeLimitMilliseconds;
+};
+
+TEST_F(VKTXLSWriterTest, ARunIsBoundedBySheetTimeAndFailsPastIt)
+{
+    LimitReportingWriter writer;
+    nextReplies = "url:%T\nreturn: 0\n";
+    Error error;
+    ASSERT_TRUE(writer.exportExcel(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                   QUrl::fromLocalFile(target), &error));
+    EXPECT_EQ(writer.preparedTimeLimitMilliseconds(), 10 * 60 * 1000);
+
+    // A program that hangs is ended at the user's limit and the file counts as not written.
+    UserDefaults::standardUserDefaults().setInteger(1, VKTConverterTimeLimitDefaultsKey);
+    launcher.scriptFor = nullptr;
+    launcher.scripts = { ChildScript { { "max: 3\ndone: 1\n" }, true, {} } };
+    EXPECT_FALSE(writer.exportExcel(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                    QUrl::fromLocalFile(target), &error));
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert document."_s);
+}
+
+TEST_F(VKTXLSWriterTest, AProgramThatCannotStartFailsWithItsDescription)
+{
+    launcher.fails = true;
+    VKTXLSWriter writer;
+    Error error;
+    EXPECT_FALSE(writer.exportOpenOffice(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                         QUrl::fromLocalFile(target), &error));
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_FALSE(error.userInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+    EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
 }
 
 } // namespace

@@ -1205,6 +1205,58 @@ RUNS = {
 EDITING_RUNS = ("text",)
 
 
+def run_path(script, name, argv, make_path, drive, tools=()):
+    """Runs one black-box path: `script` is the path's file, `name` its name in messages,
+    `make_path(executable, out)` makes its Path, `drive(path)` drives its steps; `tools` are
+    programs it needs beside the display's. Returns the exit status (0 passed, SKIP, 1 failed)."""
+    if len(argv) != 3:
+        print(sys.modules["__main__"].__doc__)
+        return 2
+    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    os.makedirs(out, exist_ok=True)
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert") + tuple(tools):
+        if not shutil.which(tool):
+            print(f"{name} skipped: {tool} is missing (scripts/install-deps)")
+            return SKIP
+    if os.environ.get(UNDER_XVFB) != "1":
+        # A display of its own, never the desktop's: the run starts again under xvfb-run.
+        env = dict(os.environ, **{UNDER_XVFB: "1"})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(script), executable, out]
+        return run_under_xvfb(command, env)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(number, stop_on_signal)
+    signal.alarm(HARD_LIMIT)
+    for old in ("tavrel.log", "logging.txt", "failure.png"):
+        if os.path.exists(os.path.join(out, old)):
+            os.remove(os.path.join(out, old))
+    try:
+        path = make_path(executable, out)
+    except SkipRun as reason:
+        print(f"{name} skipped: {reason}")
+        return SKIP
+    try:
+        drive(path)
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        path.x.screenshot(os.path.join(out, "failure.png"))
+        log(f"open windows: {path.x.titles()}")
+        return 1
+    finally:
+        signal.alarm(0)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
+        # The application's own log, kept beside the screenshots.
+        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
+        if os.path.exists(own):
+            shutil.copy(own, os.path.join(out, "logging.txt"))
+        path.close()
+    log("passed")
+    return 0
+
+
 def main(argv):
     if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in RUNS):
         print(__doc__)

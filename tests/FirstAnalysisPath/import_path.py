@@ -17,8 +17,6 @@ anything else fails with the step that failed.
 
 import os
 import re
-import shutil
-import signal
 import sys
 import time
 
@@ -119,50 +117,15 @@ class ImportPath(fap.Path):
         fap.log("step 2: the broken archive was refused; Projects unchanged")
 
 
+def drive(path):
+    path.step1()
+    path.export()
+    path.import_archive()
+    path.import_broken()
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    executable, out = (os.path.abspath(a) for a in argv[1:3])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"ImportPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    log_file = os.path.join(out, "tavrel.log")
-    if os.path.exists(log_file):
-        os.remove(log_file)
-    try:
-        path = ImportPath(executable, out)
-    except fap.SkipRun as reason:
-        print(f"ImportPath skipped: {reason}")
-        return fap.SKIP
-    try:
-        path.step1()
-        path.export()
-        path.import_archive()
-        path.import_broken()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "ImportPath", argv, ImportPath, drive)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,6 @@ Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
 import os
-import shutil
-import signal
 import sys
 import time
 
@@ -149,56 +147,17 @@ class InspectorPath(fap.Path):
         fap.log(f"the Project panel shows at {x},{y}, {width} by {height}")
 
 
+def drive(path):
+    path.step1()
+    path.import_document()
+    path.select_document()
+    made = path.code_and_select_quotation()
+    path.rename_and_undo(made)
+    path.project_info()
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"InspectorPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    for old in ("tavrel.log", "failure.png"):
-        if os.path.exists(os.path.join(out, old)):
-            os.remove(os.path.join(out, old))
-    try:
-        path = InspectorPath(executable, out)
-    except fap.SkipRun as reason:
-        print(f"InspectorPath skipped: {reason}")
-        return fap.SKIP
-    try:
-        path.step1()
-        path.import_document()
-        path.select_document()
-        made = path.code_and_select_quotation()
-        path.rename_and_undo(made)
-        path.project_info()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        fap.log(f"open windows: {path.x.titles()}")
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
-        if os.path.exists(own):
-            shutil.copy(own, os.path.join(out, "logging.txt"))
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "InspectorPath", argv, InspectorPath, drive)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,6 @@ Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -121,59 +120,15 @@ def warnings_of_the_text_view(paths):
     return found
 
 
+def drive(path):
+    path.step1()
+    path.import_long_text()
+    path.select_and_extend()
+    path.scroll_to_the_table()
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"LongTextPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    try:
-        path = LongTextPath(executable, out)
-    except fap.SkipRun as reason:
-        print(f"LongTextPath skipped: {reason}")
-        return fap.SKIP
-    logs = [os.path.join(out, "tavrel.log"), os.path.join(out, "logging.txt")]
-    for old in logs:
-        if os.path.exists(old):
-            os.remove(old)
-    try:
-        path.step1()
-        path.import_long_text()
-        path.select_and_extend()
-        path.scroll_to_the_table()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        # The application's own log, kept beside the screenshots.
-        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
-        if os.path.exists(own):
-            shutil.copy(own, logs[1])
-        path.close()
-    warnings = warnings_of_the_text_view(logs)
-    if warnings:
-        fap.log("FAILED: the text view warned:\n" + "\n".join(warnings[:20]))
-        return 1
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "LongTextPath", argv, LongTextPath, drive)
 
 
 if __name__ == "__main__":

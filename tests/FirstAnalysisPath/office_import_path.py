@@ -10,14 +10,15 @@ keys. The interview (a heading, bold speaker names, a list, a table and a pictur
 as a flat OpenDocument text and turned into a DOCX by the headless office at run time. The run
 makes a project, imports the DOCX through File > Import Documents…, and photographs the text
 that opens (office1.png). The saved store must hold one document whose content is QHTML2 with
-one picture as its sub content.
+one picture as its sub content. Then a password-protected ODT (stored through the office's UNO
+bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
+again (office3.png), the right one imports it (office4.png).
 Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
 import base64
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -29,6 +30,41 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 
 DOCUMENT = "interview.docx"
+PROTECTED = "protected.odt"
+PASSWORD = "s3cret"
+
+# Stores the flat text with a password through the office's UNO bridge; the password comes on
+# standard input.
+PROTECT_SCRIPT = r"""
+import subprocess, sys, time, uuid
+import uno
+from com.sun.star.beans import PropertyValue
+def prop(name, value):
+    p = PropertyValue(); p.Name = name; p.Value = value; return p
+profile, source, target = sys.argv[1:4]
+password = sys.stdin.readline().rstrip('\n')
+pipe = 'vktfixture' + uuid.uuid4().hex
+office = subprocess.Popen(['soffice', '--headless', '--invisible', '--norestore', '--nologo',
+    '--nodefault', '-env:UserInstallation=' + profile, '--accept=pipe,name=%s;urp;' % pipe],
+    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+local = uno.getComponentContext()
+resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+for _ in range(1200):
+    try:
+        context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+        break
+    except Exception:
+        time.sleep(0.05)
+desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
+document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
+document.storeToURL(target, (prop('FilterName', 'writer8'), prop('Password', password)))
+document.close(True)
+try:
+    desktop.terminate()
+except Exception:
+    pass
+office.wait(timeout=60)
+"""
 
 
 def png(width, height, rgb):
@@ -86,7 +122,61 @@ def write_docx(folder):
     return path
 
 
+def write_protected(folder):
+    """The interview as an ODT protected by PASSWORD."""
+    work = tempfile.mkdtemp(prefix="office-fixture-")
+    try:
+        source = os.path.join(work, "protected.fodt")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(flat_interview().replace("Interview with Ana", "Protected interview"))
+        script = os.path.join(work, "protect.py")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(PROTECT_SCRIPT)
+        target = os.path.join(folder, PROTECTED)
+        subprocess.run(["/usr/bin/python3", script, "file://" + os.path.join(work, "profile"),
+                        "file://" + source, "file://" + target],
+                       input=(PASSWORD + "\n").encode(), check=True, timeout=180,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if not os.path.exists(target):
+        raise fap.Failure("the office did not write the protected ODT")
+    return target
+
+
 class OfficeImportPath(fap.Path):
+    def password_alert(self, window, what):
+        """The password alert over the project window (no progress window)."""
+        def alert():
+            found = [w for w, name in self.x.visible()
+                     if w in set(self.others(window)) and not name.startswith("Progress")]
+            return found[0] if found else None
+        return fap.wait_for(f"{what} (open: {self.x.titles()})", alert, 120)
+
+    def import_protected(self):
+        write_protected(self.files)
+        self.sandbox.chown_tree(self.files)
+        window = self.import_files([PROTECTED])
+        alert = self.password_alert(window, "the password alert")
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office2.png"))
+        self.x.focus(alert)
+        self.x.type("wrong")
+        self.x.key("Return")
+        fap.wait_for("the first alert to close",
+                     lambda: alert not in [w for w, _ in self.x.visible()], 30)
+        again = self.password_alert(window, "the password alert after a wrong password")
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office3.png"))
+        self.x.focus(again)
+        self.x.type(PASSWORD)
+        self.x.key("Return")
+        self.no_dialog(None, "the progress of importing the protected document", 120)
+        self.expect("the saved documents with the protected one", self.save()["documents"], 2)
+        time.sleep(3)
+        self.x.screenshot(os.path.join(self.out, "office4.png"))
+        fap.log("the protected document is imported after a wrong password")
+
     def import_interview(self):
         write_docx(self.files)
         self.sandbox.chown_tree(self.files)
@@ -102,48 +192,15 @@ class OfficeImportPath(fap.Path):
         fap.log("the interview is imported and shown")
 
 
+def drive(path):
+    path.step1()
+    path.import_interview()
+    path.import_protected()
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert", "soffice"):
-        if not shutil.which(tool):
-            print(f"OfficeImportPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    try:
-        path = OfficeImportPath(executable, out)
-    except fap.SkipRun as reason:
-        print(f"OfficeImportPath skipped: {reason}")
-        return fap.SKIP
-    try:
-        path.step1()
-        path.import_interview()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
-        if os.path.exists(own):
-            shutil.copy(own, os.path.join(out, "logging.txt"))
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "OfficeImportPath", argv, OfficeImportPath, drive,
+                        tools=("soffice",))
 
 
 if __name__ == "__main__":

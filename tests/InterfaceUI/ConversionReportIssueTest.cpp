@@ -4,15 +4,21 @@
 // an alert after every import, a report prepared without the user's files or errors, a sheet
 // ended with a code its parent does not expect.
 
+#include "Common/VKTPreConversionCopies.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "InterfaceUI/Conversion/VKTConversionIssueReporting.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,13 +39,19 @@ public:
         QList<Platform::Error> errors;
         qsizetype alertsShown;
         bool windowVisible;
+        bool filesThere;
     };
     void createQHTML2ConverterFeedbackMailWithConversionResults(
         const QVariantList &conversionResults,
         const QList<Platform::Error> &detailedErrors) override
     {
+        const bool filesThere
+            = std::all_of(conversionResults.begin(), conversionResults.end(), [](const auto &r) {
+                  const QUrl url = r.toMap().value(u"preConversionURL"_s).toUrl();
+                  return !url.isLocalFile() || QFileInfo::exists(url.toLocalFile());
+              });
         requests.append({ conversionResults, detailedErrors, alerts ? alerts->shown.size() : -1,
-                          report && report->window()->isVisible() });
+                          report && report->window()->isVisible(), filesThere });
     }
     QList<Request> requests;
     const KitUITest::ScriptedAlertPresenter *alerts = nullptr;
@@ -173,6 +185,56 @@ TEST(ConversionReportSheet, DoneEndsTheSheetWithReturnCodeOne)
     EXPECT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(reporter.requests.size(), 1);
     Platform::Application::shared().setDelegate(nullptr);
+}
+
+// The copies of the unconverted files go once the issue report has been offered, after the
+// report took them, or at once when nobody prepares one; a record pointing at a file of the
+// user's own leaves it where it is.
+TEST(ConversionReportCopies, DoneRemovesTheCopiesOnceTheReportWasOffered)
+{
+    for (const bool withReporter : { true, false }) {
+        SCOPED_TRACE(withReporter ? "with a reporter" : "without one");
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QByteArray previous = qgetenv("TMPDIR");
+        const bool hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFileInfo(root.path()).canonicalFilePath().toLocal8Bit());
+        const QString own = QDir(root.path()).filePath(u"Interview 3.html"_s);
+        {
+            QFile file(own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<p>three</p>");
+        }
+        VKTPreConversionCopies copies;
+        const QUrl copy = copies.makeTempCopyForFile(QUrl::fromLocalFile(own));
+        ASSERT_FALSE(copy.isEmpty());
+
+        KitUITest::ScriptedAlertPresenter alerts;
+        RecordingIssueReporter reporter;
+        if (withReporter)
+            Platform::Application::shared().setDelegate(&reporter);
+        VKTConversionReportWindowController report;
+        QVariantMap copied = keptFileRecord();
+        copied.insert(u"preConversionURL"_s, copy);
+        QVariantMap original = keptFileRecord();
+        original.insert(u"preConversionURL"_s, QUrl::fromLocalFile(own));
+        report.setReportData(QVariantList { copied, original, plainRecord() });
+        report.showWindow(nullptr);
+
+        report.done();
+
+        if (withReporter) {
+            ASSERT_EQ(reporter.requests.size(), 1);
+            EXPECT_TRUE(reporter.requests.at(0).filesThere) << "removed before the report";
+        }
+        EXPECT_FALSE(Platform::FileSystem::exists(copies.folderPath()));
+        EXPECT_TRUE(Platform::FileSystem::exists(own));
+        Platform::Application::shared().setDelegate(nullptr);
+        if (hadPrevious)
+            qputenv("TMPDIR", previous);
+        else
+            qunsetenv("TMPDIR");
+    }
 }
 
 } // namespace

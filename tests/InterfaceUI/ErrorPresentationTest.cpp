@@ -346,6 +346,12 @@ TEST(ConversionReportRows, TheRowTextIsTheTitleInBoldThenIndentedLines)
         = VKTConversionReportWindowController::formatString(titleOnlyRecord);
     EXPECT_EQ(plain.string(), u"Notes.doc"_s);
     EXPECT_FALSE(plain.attribute(Platform::BackgroundColorAttributeName, 0).isValid());
+
+    // A record that leaves its status out has a fresh record's status, 0: white.
+    const Platform::AttributedString fresh = VKTConversionReportWindowController::formatString(
+        QVariantMap { { u"title"_s, u"Memo 4"_s } });
+    EXPECT_EQ(fresh.attribute(Platform::BackgroundColorAttributeName, 0).value<QColor>(),
+              QColor::fromRgbF(1.0, 1.0, 1.0));
 }
 
 // Export writes every row's text as RTF into a new file of the temporary folder, the rows joined

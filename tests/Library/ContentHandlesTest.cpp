@@ -13,6 +13,7 @@
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
+#include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTRTFConverter.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -28,6 +29,7 @@
 
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
+#include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/PDFFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1150,6 +1153,213 @@ TEST_F(OfficeContentHandles, ATextDocumentIsStoredAsQHTML2WithItsPictureAsASubCo
     EXPECT_EQ(contentFiles().size(), 2);
     EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
 }
+
+TEST_F(OfficeContentHandles, AHandleThatCannotBeMadeTakesTheDocumentsPicturesAlong)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QString path = outside.filePath(u"pictured.odt"_s);
+    ASSERT_TRUE(writeOpenDocument(
+        path, "application/vnd.oasis.opendocument.text",
+        "<office:text><text:p>Before the picture</text:p><text:p><draw:frame svg:width=\"2cm\" "
+        "svg:height=\"1cm\" text:anchor-type=\"as-char\"><draw:image "
+        "xlink:href=\"Pictures/p.png\" xlink:type=\"simple\"/></draw:frame></text:p>"
+        "</office:text>",
+        { { u"p.png"_s, png } }));
+    // The store gives no key for a new content handle, as when the disk is full: the pictures
+    // and the text are in the library by then.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.libraryStorePath()).constData(), &db),
+              SQLITE_OK);
+    const QByteArray trigger = "CREATE TRIGGER no_handle_keys BEFORE INSERT ON tavrel_keys WHEN "
+                               "NEW.tree = '"
+        + VKTContentHandle::entityName().toUtf8()
+        + "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.localizedDescription(), u"Could not create content handle. (Error code: 262)"_s)
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+    library()->processPendingChanges();
+    for (Platform::ManagedObject *object : library()->insertedObjects())
+        EXPECT_EQ(dynamic_cast<VKTContent *>(object), nullptr) << "a content of the failed file";
+    EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
+}
+
+// Where the document whose picture a failed file shares was imported: earlier in the same run, or
+// in a run before (a content the library already holds).
+class SharedPictureOfAFailedFile : public OfficeContentHandles,
+                                   public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SharedPictureOfAFailedFile, StaysWithTheDocumentThatHasIt)
+{
+    const bool earlierRun = GetParam();
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const auto pictured = [&](const QString &name, const char *words) {
+        const QString path = outside.filePath(name);
+        const QByteArray body = "<office:text><text:p>" + QByteArray(words)
+            + "</text:p><text:p><draw:frame svg:width=\"2cm\" svg:height=\"1cm\" "
+              "text:anchor-type=\"as-char\"><draw:image xlink:href=\"Pictures/p.png\" "
+              "xlink:type=\"simple\"/></draw:frame></text:p></office:text>";
+        EXPECT_TRUE(writeOpenDocument(path, "application/vnd.oasis.opendocument.text",
+                                      body.constData(), { { u"p.png"_s, png } }));
+        return path;
+    };
+    // The store hands out the keys of new content handles in blocks of 16 and has no second
+    // block: the first file and 15 notes are stored, the last file fails after the picture it
+    // shares with the first was taken for it.
+    QStringList paths { pictured(u"first.odt"_s, "The first interview") };
+    for (int note = 1; note <= 15; ++note) {
+        const QString path = outside.filePath(u"note-%1.txt"_s.arg(note));
+        ASSERT_TRUE(FS::writeDataAtomically("Note " + QByteArray::number(note), path));
+        paths << path;
+    }
+    paths << pictured(u"last.odt"_s, "The last interview");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.libraryStorePath()).constData(), &db),
+              SQLITE_OK);
+    const QByteArray tree = VKTContentHandle::entityName().toUtf8();
+    const QByteArray trigger = "CREATE TRIGGER one_handle_key_block BEFORE INSERT ON tavrel_keys "
+                               "WHEN NEW.tree = '"
+        + tree + "' AND (SELECT next FROM tavrel_keys WHERE tree = '" + tree
+        + "') > 1 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    QStringList laterPaths;
+    if (earlierRun)
+        laterPaths << paths.takeLast();
+    auto action = importing(paths);
+    perform(action);
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles && handles->size() == 17 - laterPaths.size());
+    if (earlierRun) {
+        auto later = importing(laterPaths);
+        perform(later);
+        ASSERT_EQ(later->contentHandles(), QList<VKTContentHandle *> { nullptr })
+            << "the last file was stored";
+    } else {
+        ASSERT_EQ(handles->last(), nullptr) << "the last file was stored";
+    }
+    VKTContentHandle *handle = handles->first();
+    ASSERT_TRUE(handle && handle->mainContent());
+    ASSERT_EQ(handle->subContents().size(), 1);
+    VKTContent *picture = handle->subContents().first();
+    EXPECT_FALSE(picture->isDeleted()) << "the first file's picture went with the last file";
+    EXPECT_TRUE(QFileInfo::exists(picture->currentURL().toLocalFile()));
+    // The first file's text and picture and the notes; nothing of the last file.
+    EXPECT_EQ(contentFiles().size(), 17) << contentFiles().join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SharedPictureOfAFailedFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "EarlierRun" : "SameRun");
+                         });
+
+// Answers the password prompts of an import from a script: a password, or nothing for Cancel.
+class ScriptedPasswordPrompter : public VKTConverterPasswordPrompting
+{
+public:
+    std::optional<QString> promptForPassword(const QString &documentName) override
+    {
+        asked << documentName;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<QString>> answers;
+    QStringList asked;
+};
+
+struct ProtectedCase
+{
+    const char *name;
+    QList<std::optional<QString>> answers;
+    int prompts;
+    bool stored;
+};
+
+class ProtectedOfficeDocument : public OfficeContentHandles,
+                                public ::testing::WithParamInterface<ProtectedCase>
+{
+};
+
+TEST_P(ProtectedOfficeDocument, AsksTheInstalledPrompterUntilThePasswordOpensIt)
+{
+    const ProtectedCase &row = GetParam();
+    const QString plain = outside.filePath(u"plain.odt"_s);
+    ASSERT_TRUE(writeOpenDocument(plain, "application/vnd.oasis.opendocument.text",
+                                  "<office:text><text:p>Confidential answers</text:p>"
+                                  "</office:text>"));
+    const QString path = outside.filePath(u"protected.odt"_s);
+    QDir().mkpath(outside.filePath(u"profile"_s));
+    const QString failure = TavrelTest::storeWithPassword(
+        plain, path, u"writer8"_s, u"s3cret"_s,
+        QUrl::fromLocalFile(outside.filePath(u"profile"_s)).toString());
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ScriptedPasswordPrompter prompter;
+    prompter.answers = row.answers;
+    VKTConverterPasswordPrompting::install(&prompter);
+    auto action = importing({ path });
+
+    const VKTActionResultPtr result = perform(action);
+    VKTConverterPasswordPrompting::install(nullptr);
+
+    EXPECT_EQ(prompter.asked, QStringList(row.prompts, u"protected.odt"_s));
+    if (row.stored) {
+        const QVariantList detailed
+            = result->error().userInfo().value(VKTDetailedErrorsKey).toList();
+        ASSERT_TRUE(result->isSuccess())
+            << (detailed.isEmpty() ? result->error() : detailed.first().value<Platform::Error>())
+                   .debugDescription()
+                   .toStdString();
+        VKTContentHandle *handle = action->contentHandles()->first();
+        ASSERT_TRUE(handle && handle->mainContent());
+        EXPECT_EQ(handle->mainContent()->type(), UTTypeQHTML2);
+        const std::optional<QByteArray> text
+            = FS::readFile(handle->mainContent()->currentURL().toLocalFile());
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->contains("Confidential answers")) << text->toStdString();
+    } else {
+        // The document that was not opened is listed in the conversion summary; nothing of
+        // it is stored.
+        EXPECT_FALSE(result->isSuccess());
+        const QList<VKTConversionResult> summary
+            = VKTConversionResult::summaryOfError(result->error());
+        ASSERT_EQ(summary.size(), 1);
+        EXPECT_EQ(summary.first().title, u"protected.odt"_s);
+        EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
+        EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+    }
+    EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProtectedOfficeDocument,
+    ::testing::Values(ProtectedCase { "RightPassword", { u"s3cret"_s }, 1, true },
+                      ProtectedCase { "WrongThenRight", { u"wrong"_s, u"s3cret"_s }, 2, true },
+                      ProtectedCase { "Cancel", { std::nullopt }, 1, false },
+                      ProtectedCase { "WrongThenCancel", { u"wrong"_s, std::nullopt }, 2, false }),
+    [](const ::testing::TestParamInfo<ProtectedCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(OfficeContentHandles, APresentationIsStoredAsItsPDFAndABrokenDocumentStoresNothing)
 {

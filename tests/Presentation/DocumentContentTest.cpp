@@ -13,6 +13,7 @@
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/PDFFixtures.h"
 
 #include <QBuffer>
@@ -249,6 +250,30 @@ TEST_F(DocumentContentTest, imageDocumentsShowTheirImageAndItsParts)
     ASSERT_EQ(part.size(), QSize(30, 40));
     EXPECT_EQ(qGray(part.pixel(5, 5)), 0);
     EXPECT_TRUE(imageContentForLocator(document, nullptr).isNull());
+
+    // A rectangle on the second frame of a TIFF is cut out of that frame, not the first.
+    QImage first(40, 30, QImage::Format_Grayscale8);
+    first.fill(QColor(20, 20, 20));
+    QImage second(40, 30, QImage::Format_Grayscale8);
+    second.fill(QColor(200, 200, 200));
+    VKTDocument *tiff
+        = documentWithContent(VKTRendererTypeImage, TavrelTest::tiffFixture({ first, second }, 0));
+    struct Case
+    {
+        quint64 page;
+        int shade; // -1: no image
+    };
+    for (const Case c : { Case { 0, 20 }, Case { 1, 200 }, Case { 2, -1 }, Case { ~0ull, -1 } }) {
+        SCOPED_TRACE(c.page);
+        const VKTImageRectLocator onPage(c.page, Platform::Rect(5, 5, 10, 10));
+        const QImage cut = imageContentForLocator(tiff, &onPage);
+        if (c.shade < 0) {
+            EXPECT_TRUE(cut.isNull());
+            continue;
+        }
+        ASSERT_EQ(cut.size(), QSize(10, 10));
+        EXPECT_EQ(qGray(cut.pixel(5, 5)), c.shade);
+    }
 }
 
 TEST_F(DocumentContentTest, geographicSquaresAreCentredOnTheirPosition)

@@ -8,6 +8,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Library/VKTCreateProjectAction.h"
+#include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTGarbageCollectionAction_p.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTObjectModels.h"
@@ -222,6 +223,10 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0"_s, 145,
           u"Project requires a newer version of Tavrel. (Error code: 145)"_s },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.5"_s, 145, {} },
+        // A test release counts by its leading numbers: newer than the release, and older.
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0b1"_s, 145, {} },
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.5.x"_s, 145, {} },
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4b2"_s, 0, {} },
         { u"2.3"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
         { u"3.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
         { QString(), VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
@@ -275,11 +280,13 @@ TEST_F(ImportProject, RecoverySuggestionsFollowTheCreator)
         { VKTHPRXCreatorPlatformStringWindows, u"7.5.10"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"6.9.99"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"7.5.11"_s, contact },
+        { VKTHPRXCreatorPlatformStringWindows, u"7.5.10b3"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"8.0.0"_s, contact },
         { VKTHPRXCreatorPlatformStringMac, u"7.4.0"_s, contact },
     };
     for (const auto &c : cases) {
-        const auto creator = VKTHPRXCreatorInfo::creatorWithPlatformString(c.creator, c.version);
+        const auto creator
+            = VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(c.creator, c.version);
         EXPECT_EQ(action.defaultErrorRecoverySuggestionForCreatorInfo(&creator), c.suggestion)
             << c.version.toStdString();
     }
@@ -477,6 +484,63 @@ TEST_F(ImportProject, ATransientImportWhoseRecordWentStillSucceeds)
     ASSERT_TRUE(stores.library()->save(&error));
     EXPECT_TRUE(context.finishSuccessfully(true)->hasCompleted());
     EXPECT_FALSE(action->projectProxy());
+}
+
+// The merge reads a transient import's record right after performing it and opens its project,
+// before anything finishes: the project is in its place by then, and its record is saved marked
+// transient. When the merge does not complete, both go again.
+TEST_F(ImportProject, ATransientImportsProjectOpensRightAfterPerforming)
+{
+    lastAction = std::make_shared<VKTImportProjectFromFileAction>(
+        QUrl::fromLocalFile(container(macDocument())), true);
+    VKTActionContext context;
+    ImportMonitor monitor;
+    const auto result = LibraryTest::performAction(stores, lastAction, context, monitor);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    ASSERT_TRUE(lastAction->projectProxy());
+    EXPECT_TRUE(lastAction->projectProxy()->transientValue());
+    EXPECT_EQ(importedCount(u"Project"_s), 1);
+    for (const QString &name : projectFolders())
+        EXPECT_FALSE(name.endsWith(u".creating"_s)) << name.toStdString();
+    stores.library()->rollback();
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+
+    EXPECT_TRUE(context.finishSuccessfully(false)->hasCompleted());
+    EXPECT_FALSE(lastAction->projectProxy());
+    expectLibraryUnchanged("the merge did not complete");
+}
+
+// A process killed after a transient import was performed leaves a project in its place with a
+// transient record: the next start's clean-up deletes both.
+TEST_F(ImportProject, ATransientImportKilledBeforeItsFinishIsDeletedByTheNextCleanUp)
+{
+    const QString file = container(macDocument());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file), true);
+        VKTActionContext context;
+        ImportMonitor monitor;
+        const auto result = LibraryTest::performAction(stores, action, context, monitor);
+        if (result->isSuccess())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+    EXPECT_EQ(projectFolders().size(), foldersBefore.size() + 1);
+
+    VKTActionContext context;
+    const auto collected = LibraryTest::performAction(
+        stores, std::make_shared<VKTGarbageCollectionAction>(), context);
+    ASSERT_TRUE(collected->hasCompleted()) << collected->error().debugDescription().toStdString();
+    Platform::Error error;
+    EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    context.finishSuccessfully(true);
+    expectLibraryUnchanged("after the clean-up");
 }
 
 // The project's place is taken when the finish moves the building folder there: the import fails
@@ -768,6 +832,53 @@ TEST_F(ImportProject, AnImportKilledMidParseIsClearedByTheNextCleanUp)
     // The clean-up takes only what an earlier process left: the child's folder is dated so.
     importAgeTree(projectsPath() + u'/' + left.first());
     clearLeftovers();
+    expectLibraryUnchanged("after the clean-up");
+}
+
+// A transient import killed after its record was saved but before its folder was moved into
+// place leaves a transient record and a building folder: the next start's clean-up finishes the
+// folder for the record and then deletes the transient project with it.
+TEST_F(ImportProject, ATransientImportKilledBetweenItsRecordAndItsFolderIsDeletedByTheNextCleanUp)
+{
+    const QString file = container(macDocument());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file), true);
+        VKTActionContext context;
+        ImportMonitor monitor;
+        const auto result = LibraryTest::performAction(stores, action, context, monitor);
+        if (!result->isSuccess())
+            ::_exit(1);
+        // The folder back where it was built: what a kill between the two steps leaves.
+        const QString placed
+            = VKTResourceManager::sharedResourceManager()
+                  .projectPersistentURLForUUID(action->projectProxyUUID(), stores.dataURL())
+                  .toLocalFile();
+        if (!QDir().rename(placed, VKTCreateProjectAction::buildingPathForFolder(placed)))
+            ::_exit(2);
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+    QStringList left = projectFolders();
+    for (const QString &name : foldersBefore)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().endsWith(u".creating"_s)) << left.first().toStdString();
+
+    importAgeTree(projectsPath() + u'/' + left.first());
+    VKTActionContext context;
+    const auto collected = LibraryTest::performAction(
+        stores, std::make_shared<VKTGarbageCollectionAction>(), context);
+    ASSERT_TRUE(collected->hasCompleted()) << collected->error().debugDescription().toStdString();
+    Platform::Error error;
+    EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    context.finishSuccessfully(true);
     expectLibraryUnchanged("after the clean-up");
 }
 

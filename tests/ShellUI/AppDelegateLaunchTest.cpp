@@ -10,6 +10,8 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTFontCacheTaskHolding.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "Library/VKTCreateProjectAction.h"
@@ -130,6 +132,33 @@ protected:
     std::unique_ptr<VKTAppDelegate> m_delegate;
     QList<int> m_exitStatuses;
 };
+
+// The delegate holds the font-cache build its converter warm-up starts, so that the file
+// requests of the converter wait for it; it stops holding when it goes.
+TEST(AppDelegateFontCache, TheWarmUpsBuildIsHeldByTheDelegateWhileItLives)
+{
+    const QByteArray oldProgram = qgetenv(VKTConverterPathEnvironmentVariable);
+    qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
+    {
+        VKTAppDelegate delegate;
+        EXPECT_EQ(VKTFontCacheTaskHolding::installed(), &delegate);
+        EXPECT_EQ(delegate.fontCacheTask(), nullptr);
+        delegate.warmUpConverter();
+        const std::shared_ptr<VKTFontCacheTask> build = delegate.fontCacheTask();
+        ASSERT_NE(build, nullptr) << "the build is not held";
+        build->waitUntilExit();
+        EXPECT_FALSE(build->isRunning());
+        // A file request finds the ended build and lets it go, so the next one starts another.
+        VKTConverter converter;
+        converter.checkFontCache();
+        EXPECT_EQ(delegate.fontCacheTask(), build) << "a held build, even ended, is kept";
+    }
+    EXPECT_EQ(VKTFontCacheTaskHolding::installed(), nullptr);
+    if (oldProgram.isNull())
+        qunsetenv(VKTConverterPathEnvironmentVariable);
+    else
+        qputenv(VKTConverterPathEnvironmentVariable, oldProgram);
+}
 
 TEST_F(AppDelegateLaunchTest, FirstLaunchOverAnEmptyLibraryCompletes)
 {

@@ -1,6 +1,7 @@
 #include "TestSupport/ImageFixtures.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
@@ -105,10 +106,14 @@ QString writeAVIFFile(const QImage &image, const QString &path)
     return writeAVIFFile(image, path, {});
 }
 
-QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags)
+QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags,
+                          const QImage &picture)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
+    QImage image = picture;
+    if (image.isNull()) {
+        image = QImage(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+    }
     if (!image.save(path, "JPEG"))
         return QStringLiteral("Qt could not write %1").arg(path);
     try {
@@ -138,6 +143,62 @@ std::pair<int, int> inkedColumns(const QImage &image, const QColor &background, 
                 break;
             }
     return { first, last };
+}
+
+// A little-endian baseline TIFF of 8-bit grey pages, uncompressed, one strip each, every page
+// carrying \a orientation (0: no tag). \a claimedWidth overrides the width every page declares.
+QByteArray tiffFixture(const QList<QImage> &pages, int orientation, int claimedWidth)
+{
+    QByteArray out("II*\0\0\0\0\0", 8);
+    auto put16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](QByteArray &b, quint32 v) {
+        put16(b, quint16(v & 0xffff));
+        put16(b, quint16(v >> 16));
+    };
+    qsizetype linkAt = 4; // where the offset of the next IFD goes
+    for (const QImage &source : pages) {
+        const QImage page = source.convertToFormat(QImage::Format_Grayscale8);
+        const quint32 pixelsAt = quint32(out.size());
+        for (int y = 0; y < page.height(); ++y)
+            out.append(reinterpret_cast<const char *>(page.constScanLine(y)), page.width());
+        if (out.size() % 2)
+            out.append('\0');
+        const quint32 ifdAt = quint32(out.size());
+        qToLittleEndian(ifdAt, out.data() + linkAt);
+        struct Entry
+        {
+            quint16 tag, type;
+            quint32 value;
+        };
+        QList<Entry> entries {
+            { 256, 4, quint32(claimedWidth ? claimedWidth : page.width()) },
+            { 257, 4, quint32(page.height()) },
+            { 258, 3, 8 },
+            { 259, 3, 1 },
+            { 262, 3, 1 },
+            { 273, 4, pixelsAt },
+        };
+        if (orientation)
+            entries.append({ 274, 3, quint32(orientation) });
+        entries.append({ 277, 3, 1 });
+        entries.append({ 278, 4, quint32(page.height()) });
+        entries.append({ 279, 4, quint32(page.width() * page.height()) });
+        put16(out, quint16(entries.size()));
+        for (const Entry &e : entries) {
+            put16(out, e.tag);
+            put16(out, e.type);
+            put32(out, 1);
+            if (e.type == 3) {
+                put16(out, quint16(e.value));
+                put16(out, 0);
+            } else {
+                put32(out, e.value);
+            }
+        }
+        linkAt = out.size();
+        put32(out, 0);
+    }
+    return out;
 }
 
 } // namespace TavrelTest

@@ -379,6 +379,10 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     password.reset();
     run.profile = QDir(run.requestFolder).filePath(u"office-profile"_s);
     run.exportFolder = QDir(run.requestFolder).filePath(u"office-export"_s);
+    // A request run again (a password entered after a wrong one) finds the office's folders of
+    // its earlier run: each run starts with fresh ones.
+    QDir(run.profile).removeRecursively();
+    QDir(run.exportFolder).removeRecursively();
     if (!makePrivateFolder(run.profile) || !makePrivateFolder(run.exportFolder)) {
         logLine(u"The office's folders cannot be made in the request folder"_s);
         replies.exception(4);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <sys/prctl.h>
@@ -43,9 +44,15 @@ void unregisterChild(pid_t pid)
     }
 }
 
+// The file being put in place now, which a termination removes (async-signal-safe reads).
+char g_pendingFile[4096];
+std::atomic_bool g_hasPendingFile { false };
+
 // A group leader is registered as its negated id, so that the signal reaches its group.
 extern "C" void endChildrenAndExit(int signalNumber)
 {
+    if (g_hasPendingFile.load())
+        ::unlink(g_pendingFile);
     bool running = false;
     for (auto &slot : g_children) {
         const pid_t pid = slot.load();
@@ -101,6 +108,18 @@ bool liesInside(const QString &path, const QString &folder)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonicalFolder.isEmpty() && !canonical.isEmpty()
         && canonical.startsWith(canonicalFolder + u'/');
+}
+
+void setPendingFile(const QString &path)
+{
+    g_hasPendingFile.store(false);
+    if (path.isEmpty())
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof g_pendingFile)
+        return;
+    std::memcpy(g_pendingFile, name.constData(), size_t(name.size()) + 1);
+    g_hasPendingFile.store(true);
 }
 
 void installTerminationHandler()

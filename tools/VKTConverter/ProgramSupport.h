@@ -16,6 +16,9 @@ bool liesInside(const QString &path, const QString &folder);
 
 // On SIGTERM (or SIGINT, SIGHUP) the program ends its running children first, then itself.
 void installTerminationHandler();
+// The file that a termination removes before the program ends (a result not yet in place);
+// an empty path: none.
+void setPendingFile(const QString &path);
 // Runs \a program with \a arguments as a child that ends with this program (PR_SET_PDEATHSIG)
 // and that a SIGTERM of this program ends too; its output goes to this program's standard
 // error. Answers its exit code, or -1 when it could not start or crashed.

@@ -6,6 +6,7 @@
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
 #include "SheetModes.h"
+#include "SpreadsheetWriters.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -47,6 +48,8 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
     const QString mode = request.mode();
     if (isSheetMode(mode))
         return runSheetMode(request, replies);
+    if (mode.isEmpty() && isSpreadsheetRequest(request))
+        return runSpreadsheetWriter(request, replies);
     const QString target = request.targetKey();
     if (mode.isEmpty() && target.isEmpty())
         return runOfficeImport(request, replies);

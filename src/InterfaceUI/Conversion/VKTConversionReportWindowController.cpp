@@ -2,6 +2,7 @@
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
+#include "Common/VKTPreConversionCopies.h"
 #include "InterfaceUI/Conversion/VKTConversionIssueReporting.h"
 #include "InterfaceUI/InterfaceUILogging.h"
 #include "Platform/AppKit/Alert.h"
@@ -77,10 +78,8 @@ ConversionReportRow conversionReportRowOfEntry(const QVariant &entry)
         row.details.append(QCoreApplication::translate("VKTConversionReportWindowController",
                                                        "Processing time: %1s")
                                .arg(time, 0, 'f', 2));
-    bool hasStatus = false;
-    const int status = map.value(u"status"_s).toInt(&hasStatus);
-    if (hasStatus)
-        row.background = conversionReportStatusColor(status);
+    // A record without a status has the status of a fresh one, 0.
+    row.background = conversionReportStatusColor(map.value(u"status"_s, 0).toInt());
     return row;
 }
 
@@ -197,14 +196,17 @@ void VKTConversionReportWindowController::done()
         else
             reportWindow->close();
     }
-    offerIssueReport();
-}
-
-void VKTConversionReportWindowController::offerIssueReport()
-{
     // Copies: preparing the report may refill this window.
     const QVariantList records = conversionReportRecords(m_reportData);
-    const QList<Platform::Error> errors = m_detailedErrors;
+    offerIssueReport(records, m_detailedErrors);
+    // The copies hold the user's texts: once the report has been offered, whether it was made
+    // or not, they have served.
+    VKTPreConversionCopies::removeCopiesOfRecords(records);
+}
+
+void VKTConversionReportWindowController::offerIssueReport(const QVariantList &records,
+                                                           const QList<Platform::Error> &errors)
+{
     if (std::none_of(records.cbegin(), records.cend(), conversionReportRecordKeepsFile))
         return;
     auto *reporter

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
 #include <optional>
 
@@ -27,12 +28,12 @@ class AttributedString;
     The records (reportData) are the list under VKTConversionSummaryKey, each a variant map with
     "title", "userFacingDescription", "errorDescription", "time" (seconds) and "status". A row
     shows the title in bold, then the descriptions and "Processing time: 1.23s" (only for a time
-    above 0), each on a line of its own, on the colour of the record's status (none for a status
-    other than 0 to 3). The detailed errors are kept with the report, not listed. Setting a
-    property refreshes a window already loaded. showWindow() puts the window above normal
-    windows (it floats) and makes it key; the window is not modal. Done (also Return or Enter)
-    closes it and offers the issue report (done()); Export writes the rows as an RTF file and
-    opens it (exportReport()).
+    above 0), each on a line of its own, on the colour of the record's status (0 when it has
+    none; no colour for a status other than 0 to 3). The detailed errors are kept with the
+    report, not listed. Setting a property refreshes a window already loaded. showWindow() puts
+    the window above normal windows (it floats) and makes it key; the window is not modal. Done
+    (also Return or Enter) closes it and offers the issue report (done()); Export writes the rows
+    as an RTF file and opens it (exportReport()).
 
     \note Main thread only.
 */
@@ -72,6 +73,8 @@ public:
     // conversion issues." with the single button "Create Report", after which the application
     // delegate (a VKTConversionIssueReporting) prepares the report with the records and the
     // detailed errors. No such record: no alert; no such delegate: no alert, a Warning line.
+    // Last, the folders of copies the records point into (VKTPreConversionCopies) are removed,
+    // whether the report was prepared or not; no other file is touched.
     void done();
     // "export:": the text of every row, the rows joined by line breaks (none after the last),
     // written atomically as RTF to a new file in the temporary folder, named by a new UUID with
@@ -86,7 +89,7 @@ protected:
     void loadWindow() override;
 
 private:
-    void offerIssueReport();
+    void offerIssueReport(const QVariantList &records, const QList<Platform::Error> &errors);
     void updateWindow();
 
     QString m_reportTitle;

@@ -281,16 +281,17 @@ bool ZipArchive::openEntry(const QString &entryName, const EntryOptions &options
     info.tmz_date.tm_min = uInt(time.minute());
     info.tmz_date.tm_sec = uInt(time.second());
     info.external_fa = uLong(S_IFREG | 0644) << 16;
-    const QByteArray extra = zipExtendedTimestamp(date);
+    const QByteArray extra = options.extendedTimestamp ? zipExtendedTimestamp(date) : QByteArray();
     const int level = std::clamp(options.compressionLevel, -1, 9);
     // minizip needs the ZIP64 extra only for an entry of 4 GiB or more (it writes 64-bit offsets
     // into the central directory by itself whenever they are needed).
     const bool zip64
         = options.expectedSize < 0 || options.expectedSize >= zipMaximumPlainEntryBytes;
     const int rc = zipOpenNewFileInZip4_64(
-        d->zip, name.toUtf8().constData(), &info, extra.constData(), uInt(extra.size()),
-        extra.constData(), uInt(extra.size()), nullptr, level == 0 ? 0 : Z_DEFLATED, level, 0,
-        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+        d->zip, name.toUtf8().constData(), &info, extra.isEmpty() ? nullptr : extra.constData(),
+        uInt(extra.size()), extra.isEmpty() ? nullptr : extra.constData(), uInt(extra.size()),
+        nullptr, level == 0 ? 0 : Z_DEFLATED, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+        Z_DEFAULT_STRATEGY, nullptr, 0,
         /* made by Unix, 3.0 */ 0x031E, /* names in UTF-8 */ 0x0800, zip64 ? 1 : 0);
     if (rc != ZIP_OK)
         return setError(error, d->zipError(rc, name));

@@ -24,6 +24,9 @@ struct ZipEntryOptions
     // headers agree for strict readers; writing more than 0xFFFFFFFE bytes into it is refused.
     // -1 (unknown): the local header has the ZIP64 extra, so the entry may grow past 4 GiB.
     qint64 expectedSize = -1;
+    // Whether the headers carry the extended time stamp besides the DOS time. Off for an entry
+    // that must have no extra field (the "mimetype" entry that opens an OpenDocument package).
+    bool extendedTimestamp = true;
 };
 
 /*!

@@ -23,6 +23,12 @@ public:
     // gives 0.0.0.
     static VKTHPRXCreatorInfo creatorWithPlatformString(const QString &platform,
                                                         const QString &versionString);
+    // The creator as an exchange file's root names it: with three or four components joined
+    // by dots, each of the first three is the number its digits begin with (after leading
+    // blanks; 0 without one), so "9.0.0b1" is 9.0.0 and "8.x.4" is 8.0.4; any other number of
+    // components gives 0.0.0. A number too large to hold is the largest one.
+    static VKTHPRXCreatorInfo creatorOfFileWithPlatformString(const QString &platform,
+                                                              const QString &versionString);
 
     QString platform() const { return m_platform; }
     quint64 majorVersion() const { return m_major; }

@@ -5,6 +5,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTPreConversionCopies.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTProjectLibraryCheck.h"
@@ -321,6 +322,9 @@ bool VKTApplicationLauncher::checkForRunningApplication()
         m_singleInstance = std::make_unique<Platform::SingleInstance>(
             VKTResourceManager::bundleInfo().identifier);
     if (m_singleInstance->tryLock()) {
+        // The only instance: copies of unconverted files that an earlier run kept for its issue
+        // report have no report left to go into.
+        VKTPreConversionCopies::removeLeftoverCopies();
         // The holder takes the files and reopen requests of later starts (a failure to listen
         // is logged; they then see the alert below).
         if (m_openFilesHandler || m_reopenHandler) {

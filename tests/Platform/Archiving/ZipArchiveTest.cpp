@@ -44,6 +44,8 @@ struct ZipEntryHeaders
     int centralVersionNeeded = 0;
     bool localZip64Extra = false;
     bool centralZip64Extra = false;
+    qsizetype localExtraLength = 0;
+    qsizetype centralExtraLength = 0;
 };
 
 quint32 zipLittleEndian(const QByteArray &bytes, qsizetype at, int width)
@@ -91,6 +93,8 @@ QList<ZipEntryHeaders> zipEntryHeaders(const QString &archivePath)
         const qsizetype localName = zipLittleEndian(bytes, local + 26, 2);
         const qsizetype localExtra = zipLittleEndian(bytes, local + 28, 2);
         entry.localZip64Extra = zipHasZip64Extra(bytes, local + 30 + localName, localExtra);
+        entry.localExtraLength = localExtra;
+        entry.centralExtraLength = extraLength;
         headers << entry;
         at += 46 + nameLength + extraLength + commentLength;
     }
@@ -339,6 +343,28 @@ TEST_F(ZipArchiveTest, EntriesOfKnownSizeHaveLocalHeadersThatAgreeWithTheCentral
     ASSERT_TRUE(entries);
     EXPECT_EQ(zipEntryNames(*entries),
               QStringList({ u"data"_s, u"file"_s, u"announced"_s, u"unknown"_s }));
+}
+
+TEST_F(ZipArchiveTest, AnEntryWithoutTheExtendedTimeStampHasNoExtraField)
+{
+    // An OpenDocument package opens with a stored "mimetype" entry that has no extra field.
+    ZipEntryOptions bare;
+    bare.compressionLevel = 0;
+    bare.extendedTimestamp = false;
+    ZipArchive archive;
+    ASSERT_TRUE(archive.create(path(u"p.zip"_s)));
+    ASSERT_TRUE(archive.addData("application/x-test", u"mimetype"_s, bare));
+    ASSERT_TRUE(archive.addData("<content/>", u"content.xml"_s));
+    ASSERT_TRUE(archive.close());
+    const QList<ZipEntryHeaders> headers = zipEntryHeaders(path(u"p.zip"_s));
+    ASSERT_EQ(headers.size(), 2);
+    EXPECT_EQ(headers[0].localExtraLength, 0);
+    EXPECT_EQ(headers[0].centralExtraLength, 0);
+    // The others keep their time stamp (0x5455, 9 bytes with its header).
+    EXPECT_EQ(headers[1].localExtraLength, 9);
+    const auto entries = readZipArchive(path(u"p.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries), QStringList({ u"mimetype"_s, u"content.xml"_s }));
 }
 
 } // namespace

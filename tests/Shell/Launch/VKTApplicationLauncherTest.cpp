@@ -12,6 +12,7 @@
 #include "LaunchFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTPreConversionCopies.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/PropertyList.h"
@@ -686,6 +687,39 @@ TEST_F(GraphicalLaunch, TheHolderOpensItsOwnFilesAndListensForLaterOnes)
     EXPECT_TRUE(withoutHandler.checkForRunningApplication());
     EXPECT_FALSE(withoutHandler.singleInstance()->isListening());
     EXPECT_EQ(launchHeadless()->singleInstance(), nullptr);
+}
+
+// Copies of unconverted files that an earlier run kept for its issue report go when this start
+// takes the single-instance lock; a start that a running instance refuses leaves that one's.
+TEST_F(GraphicalLaunch, TheHolderRemovesLeftoverCopiesOfUnconvertedFiles)
+{
+    const QString temporary = root() + u"/tmp"_s;
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray previous = qgetenv("TMPDIR");
+    const bool hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFileInfo(temporary).canonicalFilePath().toLocal8Bit());
+    const QString interview = root() + u"/Interview.html"_s;
+    writeFile(interview, "<p>interview</p>");
+    VKTPreConversionCopies copies;
+    ASSERT_FALSE(copies.makeTempCopyForFile(QUrl::fromLocalFile(interview)).isEmpty());
+    {
+        Platform::SingleInstance running(VKTResourceManager::bundleInfo().identifier);
+        ASSERT_TRUE(running.tryLock());
+        VKTApplicationLauncher second(false);
+        second.setPresenter(&presenter);
+        second.setAppDelegate(&appDelegate);
+        EXPECT_FALSE(second.checkForRunningApplication());
+        EXPECT_TRUE(exists(copies.folderPath()));
+    }
+
+    EXPECT_TRUE(launcher.checkForRunningApplication());
+
+    EXPECT_FALSE(exists(copies.folderPath()));
+    EXPECT_TRUE(exists(interview));
+    if (hadPrevious)
+        qputenv("TMPDIR", previous);
+    else
+        qunsetenv("TMPDIR");
 }
 
 // A start that forwards its files while this one's chain still runs (its actions turn the event

@@ -14,6 +14,7 @@
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/PDF/PDFDocument.h"
 
+#include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
@@ -122,37 +123,6 @@ QByteArray flatPresentation()
         .arg(QString::fromLatin1(officeNamespaces), pages)
         .toUtf8();
 }
-
-// Stores a document with a password through the office's UNO bridge (test fixtures only).
-const char protectScript[] = R"PY(
-import subprocess, sys, time, uuid
-import uno
-from com.sun.star.beans import PropertyValue
-def prop(name, value):
-    p = PropertyValue(); p.Name = name; p.Value = value; return p
-soffice, profile, source, target, filter_name, password = sys.argv[1:7]
-pipe = 'vktfixture' + uuid.uuid4().hex
-office = subprocess.Popen([soffice, '--headless', '--invisible', '--norestore', '--nologo',
-    '--nodefault', '-env:UserInstallation=' + profile, '--accept=pipe,name=%s;urp;' % pipe],
-    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-for _ in range(1200):
-    try:
-        context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-        break
-    except Exception:
-        time.sleep(0.05)
-desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
-document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
-document.storeToURL(target, (prop('FilterName', filter_name), prop('Password', password)))
-document.close(True)
-try:
-    desktop.terminate()
-except Exception:
-    pass
-office.wait(timeout=60)
-)PY";
 
 // An OLE2 compound file of 512-byte sectors holding \a streams (name and content; a content
 // below 4096 bytes is written as an empty stream).
@@ -310,19 +280,10 @@ protected:
     }
     static void protect(const QString &source, const QString &target, const QString &filter)
     {
-        const QString script = QDir(s_folder).filePath(u"protect.py"_s);
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(protectScript);
-        file.close();
-        QProcess python;
-        python.start(QStandardPaths::findExecutable(u"python3"_s, { u"/usr/bin"_s }),
-                     { script, QStandardPaths::findExecutable(u"soffice"_s), profileURL(),
-                       QUrl::fromLocalFile(QDir(s_folder).filePath(source)).toString(),
-                       QUrl::fromLocalFile(QDir(s_folder).filePath(target)).toString(), filter,
-                       fixturePassword });
-        ASSERT_TRUE(python.waitForFinished(180000));
-        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const QString failure = TavrelTest::storeWithPassword(
+            QDir(s_folder).filePath(source), QDir(s_folder).filePath(target), filter,
+            fixturePassword, profileURL());
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
 
     void SetUp() override

@@ -372,7 +372,7 @@ TEST_F(ConverterProgramTest, RequestsItCannotDoYetFailWithAReplyEveryHandlerRead
 {
     const std::vector<QStringList> requests {
         { u"transcriptF4"_s, u"encoding=65001"_s },
-        { u"writeCSV='%2Ft%2Fa.csv'"_s, u"delimiter=,"_s },
+        { u"convertHTMLTo='/t/a.docx'"_s },
         { u"exportPDF='%2Ft%2Fa.pdf'"_s },
     };
     for (const QStringList &options : requests) {

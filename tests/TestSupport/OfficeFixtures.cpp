@@ -1,0 +1,71 @@
+#include "TestSupport/OfficeFixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char protectScript[] = R"PY(
+import subprocess, sys, time, uuid
+import uno
+from com.sun.star.beans import PropertyValue
+def prop(name, value):
+    p = PropertyValue(); p.Name = name; p.Value = value; return p
+soffice, profile, source, target, filter_name = sys.argv[1:6]
+password = sys.stdin.readline().rstrip('\n')
+pipe = 'vktfixture' + uuid.uuid4().hex
+office = subprocess.Popen([soffice, '--headless', '--invisible', '--norestore', '--nologo',
+    '--nodefault', '-env:UserInstallation=' + profile, '--accept=pipe,name=%s;urp;' % pipe],
+    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+local = uno.getComponentContext()
+resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+for _ in range(1200):
+    try:
+        context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+        break
+    except Exception:
+        time.sleep(0.05)
+desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
+document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
+document.storeToURL(target, (prop('FilterName', filter_name), prop('Password', password)))
+document.close(True)
+try:
+    desktop.terminate()
+except Exception:
+    pass
+office.wait(timeout=60)
+)PY";
+
+} // namespace
+
+QString TavrelTest::storeWithPassword(const QString &source, const QString &target,
+                                      const QString &filter, const QString &password,
+                                      const QString &profileURL)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return u"no folder for the script"_s;
+    const QString script = folder.filePath(u"protect.py"_s);
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(protectScript) < 0)
+        return u"the script could not be written"_s;
+    file.close();
+    QProcess python;
+    python.start(QStandardPaths::findExecutable(u"python3"_s, { u"/usr/bin"_s }),
+                 { script, QStandardPaths::findExecutable(u"soffice"_s), profileURL,
+                   QUrl::fromLocalFile(source).toString(), QUrl::fromLocalFile(target).toString(),
+                   filter });
+    // The password on standard input, as the converter program takes it.
+    python.write(password.toUtf8() + '\n');
+    python.closeWriteChannel();
+    if (!python.waitForFinished(180000))
+        return u"the office did not finish"_s;
+    if (python.exitCode() != 0 || !QFile::exists(target))
+        return QString::fromUtf8(python.readAllStandardError());
+    return QString();
+}

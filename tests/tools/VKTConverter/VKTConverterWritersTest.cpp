@@ -1,0 +1,549 @@
+// The converter program's spreadsheet writers: the reader of workbook XML (its vocabulary and
+// what it refuses), CSV as bytes, then each format written for real through the spreadsheet
+// writer and read back (the program's own sheet reader, the parts of the XLSX and ODS packages,
+// the office), the failures that leave the target as it was, a Cancel that leaves no file, and
+// the export action's temporary workbook file.
+
+#include "SheetReader.h"
+#include "SpreadsheetWriters.h"
+#include "WorkbookXML.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTXLSWriter.h"
+#include "EditingActions/VKTExcelExportAction.h"
+#include "Platform/Archiving/ZipReader.h"
+#include "Shell/VKTConstants.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace VKTConverterProgram;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A workbook as the exports write it: a named sheet with a frozen bold header of set widths, an
+// empty row, empty cells, markup characters, a line break in a cell, typed cells, rich text and
+// a spanning cell; an unnamed second sheet.
+const QByteArray exportedWorkbook
+    = "<?xml version='1.0' encoding='UTF-8'?>\n<workbook>\n"
+      " <sheet name=\"Codes\">\n"
+      "  <row freeze=\"true\" autofitRow=\"true\"><col width=\"30\" wrap=\"true\" "
+      "backgroundColor=\"#7F7F7F\"><bold>Name</bold></col><col "
+      "width=\"11\"><bold>Count</bold></col>"
+      "<col autofitCol=\"true\"><bold>Share</bold></col><col><bold>Created</bold></col></row>\n"
+      "  <row></row>\n"
+      "  <row><col>A &amp; &lt;b&gt; \"q\" &apos;s</col><col type=\"integer\">-42</col>"
+      "<col type=\"percentage\" numericFormat=\"0.0%\">50.000000</col>"
+      "<col type=\"date\">2019-03-01 14:05:09 +0100</col></row>\n"
+      "  <row><col/><col type=\"float\" numericFormat=\"0.00\">1.500000</col><col>two\nlines</col>"
+      "<col><bold>Bold</bold> and <textColor color=\"#FF0000\">red</textColor></col></row>\n"
+      "  <row><col textAlignment=\"center\" span=\"4\">Across four &#x25CF;</col></row>\n"
+      " </sheet>\n"
+      " <sheet><row><col>second</col></row></sheet>\n"
+      "</workbook>\n";
+
+// The first sheet as a reader of the file sees it (the spanning cell's text in its first column).
+const Rows firstSheetAsText {
+    { u"Name"_s, u"Count"_s, u"Share"_s, u"Created"_s },
+    {},
+    { u"A & <b> \"q\" 's"_s, u"-42"_s, u"50.0%"_s, u"2019-03-01 14:05:09"_s },
+    { QString(), u"1.50"_s, u"two\nlines"_s, u"Bold and red"_s },
+    { u"Across four \u25CF"_s },
+};
+
+bool writeWorkbookFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readWrittenFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray packagePart(const QString &archive, const QString &name)
+{
+    Platform::ZipReader reader;
+    if (!reader.open(archive))
+        return {};
+    const Platform::ZipReaderEntry *entry = reader.entry(name);
+    if (!entry)
+        return {};
+    return reader.readEntryData(*entry, 64 * 1024 * 1024).value_or(QByteArray());
+}
+
+// --- Reading workbook XML ---
+
+TEST(ConverterWorkbookXML, ReadsSheetsRowsCellsAndTheirLook)
+{
+    Workbook workbook;
+    QString problem;
+    ASSERT_TRUE(readWorkbookXML(exportedWorkbook, &workbook, &problem)) << problem.toStdString();
+    ASSERT_EQ(workbook.sheets.size(), 2);
+    const WorkbookSheet &sheet = workbook.sheets.first();
+    EXPECT_EQ(sheet.name, u"Codes"_s);
+    EXPECT_TRUE(workbook.sheets.at(1).name.isEmpty());
+    ASSERT_EQ(sheet.rows.size(), 5);
+    EXPECT_TRUE(sheet.rows.at(0).freeze);
+    EXPECT_TRUE(sheet.rows.at(0).autofitRow);
+    EXPECT_TRUE(sheet.rows.at(1).cells.isEmpty());
+    const WorkbookCell &header = sheet.rows.at(0).cells.at(0);
+    EXPECT_EQ(header.width, 30);
+    EXPECT_TRUE(header.wrap);
+    EXPECT_EQ(header.backgroundColor, u"#7f7f7f"_s); // either case, kept in lower case
+    ASSERT_EQ(header.runs.size(), 1);
+    EXPECT_TRUE(header.runs.first().bold);
+    EXPECT_FALSE(header.isRich());
+    EXPECT_TRUE(sheet.rows.at(0).cells.at(2).autofitColumn);
+    EXPECT_EQ(sheet.rows.at(2).cells.at(0).text(), u"A & <b> \"q\" 's"_s);
+    EXPECT_EQ(sheet.rows.at(2).cells.at(1).type, u"integer"_s);
+    EXPECT_EQ(sheet.rows.at(2).cells.at(2).numericFormat, u"0.0%"_s);
+    EXPECT_TRUE(sheet.rows.at(3).cells.at(0).runs.isEmpty());
+    EXPECT_EQ(sheet.rows.at(3).cells.at(2).text(), u"two\nlines"_s);
+    const WorkbookCell &rich = sheet.rows.at(3).cells.at(3);
+    EXPECT_TRUE(rich.isRich());
+    ASSERT_EQ(rich.runs.size(), 3);
+    EXPECT_TRUE(rich.runs.at(0).bold);
+    EXPECT_EQ(rich.runs.at(1).text, u" and "_s);
+    EXPECT_EQ(rich.runs.at(2).color, u"#ff0000"_s);
+    EXPECT_EQ(sheet.rows.at(4).cells.at(0).span, 4);
+    EXPECT_EQ(sheet.rows.at(4).cells.at(0).textAlignment, u"center"_s);
+}
+
+TEST(ConverterWorkbookXML, PassesOverWhatItDoesNotKnow)
+{
+    Workbook workbook;
+    QString problem;
+    ASSERT_TRUE(readWorkbookXML(
+        "<workbook><sheet><row><col><font name=\"Arial\" size=\"12\"/>a<em>hidden</em>b</col>"
+        "<col width=\"wide\" span=\"-3\" backgroundColor=\"red\">c</col></row>text between"
+        "<other><row><col>not a row of the sheet</col></row></other></sheet></workbook>",
+        &workbook, &problem))
+        << problem.toStdString();
+    ASSERT_EQ(workbook.sheets.first().rows.size(), 1);
+    const QList<WorkbookCell> &cells = workbook.sheets.first().rows.first().cells;
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_EQ(cells.at(0).text(), u"ab"_s);
+    EXPECT_EQ(cells.at(1).width, 0);
+    EXPECT_EQ(cells.at(1).span, 1);
+    EXPECT_TRUE(cells.at(1).backgroundColor.isEmpty());
+}
+
+TEST(ConverterWorkbookXML, RefusesWhatItCannotHold)
+{
+    WorkbookLimits small;
+    small.maximumRows = 2;
+    small.maximumColumns = 3;
+    small.maximumCellLength = 5;
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        QString problemPart;
+    } cases[] = {
+        { "NotWellFormed", "<workbook><sheet><row><col>a</row></sheet></workbook>",
+          u"not well-formed"_s },
+        { "AnotherRoot", "<html><body/></html>", u"no workbook"_s },
+        { "DocumentTypeWithEntities",
+          "<!DOCTYPE workbook [<!ENTITY x \"boom\">]><workbook><sheet><row><col>&x;</col></row>"
+          "</sheet></workbook>",
+          u"not well-formed"_s },
+        { "TooManyRows", "<workbook><sheet><row/><row/><row/></sheet></workbook>", u"rows"_s },
+        { "TooManyColumnsBySpan",
+          "<workbook><sheet><row><col>a</col><col span=\"3\">b</col></row></sheet></workbook>",
+          u"columns"_s },
+        { "CellTooLong", "<workbook><sheet><row><col>abcdef</col></row></sheet></workbook>",
+          u"characters"_s },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        Workbook workbook;
+        workbook.sheets.append(WorkbookSheet { u"before"_s, {} });
+        QString problem;
+        EXPECT_FALSE(readWorkbookXML(row.xml, &workbook, &problem, small));
+        EXPECT_TRUE(problem.contains(row.problemPart)) << problem.toStdString();
+        ASSERT_EQ(workbook.sheets.size(), 1);
+        EXPECT_EQ(workbook.sheets.first().name, u"before"_s);
+    }
+}
+
+// --- CSV and sheet names ---
+
+TEST(ConverterSpreadsheetWriting, CSVIsRFC4180InUTF8WithAByteOrderMark)
+{
+    Workbook workbook;
+    QString problem;
+    ASSERT_TRUE(readWorkbookXML(exportedWorkbook, &workbook, &problem));
+    EXPECT_EQ(csvBytes(workbook, u';'),
+              "\xEF\xBB\xBFName;Count;Share;Created\r\n"
+              ";;;\r\n"
+              "\"A & <b> \"\"q\"\" 's\";-42;50.0%;2019-03-01 14:05:09\r\n"
+              ";1.50;\"two\nlines\";Bold and red\r\n"
+              "Across four \xE2\x97\x8F;;;\r\n");
+    ASSERT_TRUE(readWorkbookXML("<workbook><sheet><row><col>a\tb</col><col>c,d</col>"
+                                "<col>\"x\"</col></row></sheet></workbook>",
+                                &workbook, &problem));
+    // A field is quoted when it holds the delimiter, a quote or a line break, and only then.
+    EXPECT_EQ(csvBytes(workbook, u'\t'), "\xEF\xBB\xBF\"a\tb\"\tc,d\t\"\"\"x\"\"\"\r\n");
+    EXPECT_EQ(csvBytes(workbook, u','),
+              "\xEF\xBB\xBF"
+              "a\tb,\"c,d\",\"\"\"x\"\"\"\r\n");
+    EXPECT_EQ(csvBytes(Workbook {}, u','), "\xEF\xBB\xBF");
+}
+
+// Whole numbers are written rounded; those beyond 64 bits as they were given, not wrapped.
+TEST(ConverterSpreadsheetWriting, CSVIntegerCellsKeepTheirValue)
+{
+    const struct
+    {
+        const char *text;
+        QByteArray shown;
+    } cases[] = {
+        { "-42", "-42" },
+        { "12.5", "13" },
+        { "9007199254740992", "9007199254740992" },
+        { "99999999999999999999", "99999999999999999999" },
+        { " -123456789012345678901234", "-123456789012345678901234" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.text);
+        Workbook workbook;
+        QString problem;
+        const QByteArray xml = QByteArray("<workbook><sheet><row><col type=\"integer\">") + row.text
+            + "</col></row></sheet></workbook>";
+        ASSERT_TRUE(readWorkbookXML(xml, &workbook, &problem));
+        EXPECT_EQ(csvBytes(workbook, u','), QByteArray("\xEF\xBB\xBF") + row.shown + "\r\n");
+    }
+}
+
+TEST(ConverterSpreadsheetWriting, SheetNamesAreOnesTheFormatsTake)
+{
+    Workbook workbook;
+    for (const QString &name :
+         { u"Codes: a/b [1]?*"_s, QString(), u"codes_ a_b _1___"_s, u"'quoted'"_s,
+           u"A name that is far longer than thirty-one characters"_s,
+           u"A name that is far longer than thirty-one characters too"_s })
+        workbook.sheets.append(WorkbookSheet { name, {} });
+    EXPECT_EQ(sheetNames(workbook),
+              (QStringList { u"Codes_ a_b _1___"_s, u"Sheet2"_s, u"codes_ a_b _1___ (2)"_s,
+                             u"quoted"_s, u"A name that is far longer than "_s,
+                             u"A name that is far longer t (2)"_s }));
+}
+
+// --- Written for real ---
+
+// A monitor that presses Cancel at the first step the program reports.
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    void updateTask(quint64 units) override
+    {
+        VKTProgressMonitor::updateTask(units);
+        if (!isCancelled())
+            cancel();
+    }
+};
+
+class ConverterWritersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
+            qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), exportedWorkbook));
+    }
+
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+
+    bool write(quint64 format, const QString &target, Platform::Error *error,
+               char16_t delimiter = u';', VKTProgressMonitor *monitor = nullptr)
+    {
+        VKTXLSWriter writer;
+        bool written = false;
+        const auto run = [&] {
+            written
+                = writer.exportToDocument(QUrl::fromLocalFile(path(u"workbook.xml"_s)),
+                                          QUrl::fromLocalFile(target), format, delimiter, error);
+        };
+        if (monitor)
+            monitor->performBlock(run);
+        else
+            run();
+        if (written) {
+            EXPECT_EQ(writer.outputFile(), QUrl::fromLocalFile(target));
+        }
+        return written;
+    }
+
+    // Files of the folder other than the workbook XML.
+    QStringList otherFiles() const
+    {
+        QStringList names
+            = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll(u"workbook.xml"_s);
+        return names;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(ConverterWritersTest, EachFormatIsWrittenAndReadBack)
+{
+    // ODS cells are read as their values: the plain number and the percentage without the
+    // decimals of their format.
+    Rows fromODS = firstSheetAsText;
+    fromODS[2][2] = u"50%"_s;
+    fromODS[3][1] = u"1.5"_s;
+    const struct
+    {
+        quint64 format;
+        QString name;
+        Rows rows;
+    } cases[] = {
+        { VKTXLSWriter::FormatExcel, u"O'Brien report.xlsx"_s, firstSheetAsText },
+        { VKTXLSWriter::FormatOpenOffice, u"O'Brien report.ods"_s, fromODS },
+        { VKTXLSWriter::FormatCSV, u"O'Brien report.csv"_s, firstSheetAsText },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name.toStdString());
+        Platform::Error error;
+        ASSERT_TRUE(write(row.format, path(row.name), &error))
+            << error.localizedDescription().toStdString();
+        Sheet sheet;
+        QString problem;
+        SheetReadOptions options;
+        options.separator = u';';
+        ASSERT_TRUE(readSheet(path(row.name), options, &sheet, &problem)) << problem.toStdString();
+        EXPECT_EQ(sheet.rows, row.rows);
+    }
+    // Nothing but the three files stays beside them.
+    EXPECT_EQ(otherFiles().size(), 3);
+}
+
+TEST_F(ConverterWritersTest, XLSXCarriesFormatsRichCellsTheFrozenHeaderAndWidths)
+{
+    Platform::Error error;
+    const QString target = path(u"codes.xlsx"_s);
+    ASSERT_TRUE(write(VKTXLSWriter::FormatExcel, target, &error));
+    const QString first = QString::fromUtf8(packagePart(target, u"xl/worksheets/sheet1.xml"_s));
+    EXPECT_TRUE(first.contains(u"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                               "state=\"frozen\"/>"_s))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(u"<mergeCell ref=\"A5:D5\"/>"_s));
+    EXPECT_TRUE(first.contains(u"<col min=\"1\" max=\"1\" width=\"30.7109375\""_s));
+    EXPECT_TRUE(first.contains(u"<col min=\"2\" max=\"2\" width=\"11.7109375\""_s));
+    // Typed cells are numbers, not text.
+    EXPECT_TRUE(first.contains(u"<v>-42</v>"_s));
+    EXPECT_TRUE(first.contains(u"<v>0.5</v>"_s));
+    const QString strings = QString::fromUtf8(packagePart(target, u"xl/sharedStrings.xml"_s));
+    EXPECT_TRUE(strings.contains(u"<r><rPr><b/>"_s)) << strings.toStdString();
+    EXPECT_TRUE(strings.contains(u"<color rgb=\"FFFF0000\"/>"_s));
+    const QString styles = QString::fromUtf8(packagePart(target, u"xl/styles.xml"_s));
+    EXPECT_TRUE(styles.contains(u"<fgColor rgb=\"FF7F7F7F\"/>"_s));
+    EXPECT_TRUE(styles.contains(u"formatCode=\"0.0%\""_s));
+    const QString book = QString::fromUtf8(packagePart(target, u"xl/workbook.xml"_s));
+    EXPECT_TRUE(book.contains(u"name=\"Codes\""_s));
+    EXPECT_TRUE(book.contains(u"name=\"Sheet2\""_s));
+}
+
+// Cells hold data, never formulas: text that looks like one stays text in both packages.
+TEST_F(ConverterWritersTest, FormulaLikeTextStaysText)
+{
+    ASSERT_TRUE(writeWorkbookFile(
+        path(u"workbook.xml"_s),
+        "<workbook><sheet><row><col>=cmd|' /C calc'!A0</col><col>+1</col><col>-1</col>"
+        "<col>@SUM(A1)</col><col type=\"float\">=1+1</col></row></sheet></workbook>"));
+    Platform::Error error;
+    ASSERT_TRUE(write(VKTXLSWriter::FormatExcel, path(u"f.xlsx"_s), &error));
+    const QString sheet
+        = QString::fromUtf8(packagePart(path(u"f.xlsx"_s), u"xl/worksheets/sheet1.xml"_s));
+    EXPECT_FALSE(sheet.contains(u"<f>"_s)) << sheet.toStdString();
+    EXPECT_EQ(sheet.count(u"t=\"s\""_s), 5) << sheet.toStdString();
+    const QString strings
+        = QString::fromUtf8(packagePart(path(u"f.xlsx"_s), u"xl/sharedStrings.xml"_s));
+    EXPECT_TRUE(strings.contains(u"<t>=cmd|' /C calc'!A0</t>"_s)) << strings.toStdString();
+    ASSERT_TRUE(write(VKTXLSWriter::FormatOpenOffice, path(u"f.ods"_s), &error));
+    const QString content = QString::fromUtf8(packagePart(path(u"f.ods"_s), u"content.xml"_s));
+    EXPECT_FALSE(content.contains(u"table:formula"_s)) << content.toStdString();
+    EXPECT_EQ(content.count(u"office:value-type=\"string\""_s), 5) << content.toStdString();
+}
+
+// A cell across columns keeps its type: a number stays a number, a date a date.
+TEST_F(ConverterWritersTest, XLSXSpanningCellsKeepTheirType)
+{
+    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s),
+                                  "<workbook><sheet><row><col span=\"2\" type=\"integer\">7</col>"
+                                  "<col span=\"2\" type=\"date\">2019-03-01 14:05:09</col>"
+                                  "<col span=\"2\">text</col></row></sheet></workbook>"));
+    Platform::Error error;
+    ASSERT_TRUE(write(VKTXLSWriter::FormatExcel, path(u"s.xlsx"_s), &error));
+    const QString sheet
+        = QString::fromUtf8(packagePart(path(u"s.xlsx"_s), u"xl/worksheets/sheet1.xml"_s));
+    EXPECT_TRUE(sheet.contains(u"<c r=\"A1\"><v>7</v></c>"_s)) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(u"<c r=\"C1\" s=\"1\"><v>43525.5869"_s)) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(u"<mergeCell ref=\"C1:D1\"/>"_s));
+    EXPECT_TRUE(sheet.contains(u"<c r=\"E1\" t=\"s\">"_s));
+}
+
+TEST_F(ConverterWritersTest, ODSHasItsMimetypeFirstAndStoredAndItsFrozenHeader)
+{
+    Platform::Error error;
+    const QString target = path(u"codes.ods"_s);
+    ASSERT_TRUE(write(VKTXLSWriter::FormatOpenOffice, target, &error));
+    const QByteArray bytes = readWrittenFile(target);
+    ASSERT_GT(bytes.size(), 38 + 46);
+    // The first local header: method 0 (stored), name "mimetype", no extra field, then the type.
+    EXPECT_EQ(bytes.mid(0, 4), QByteArray("PK\x03\x04", 4));
+    EXPECT_EQ(bytes.at(8), 0);
+    EXPECT_EQ(bytes.at(9), 0);
+    EXPECT_EQ(bytes.at(28), 0);
+    EXPECT_EQ(bytes.mid(30, 8), "mimetype");
+    EXPECT_EQ(bytes.mid(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
+    const QString settings = QString::fromUtf8(packagePart(target, u"settings.xml"_s));
+    EXPECT_TRUE(
+        settings.contains(u"config:name=\"VerticalSplitPosition\" config:type=\"int\">1<"_s))
+        << settings.toStdString();
+    const QString content = QString::fromUtf8(packagePart(target, u"content.xml"_s));
+    EXPECT_TRUE(content.contains(u"table:number-columns-spanned=\"4\""_s));
+    EXPECT_TRUE(content.contains(u"<text:p>two</text:p><text:p>lines</text:p>"_s));
+}
+
+// The office opens what the program writes and sees the same cells.
+TEST_F(ConverterWritersTest, TheOfficeReadsTheXLSXAndODSFiles)
+{
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    for (const QString name : { u"codes.xlsx"_s, u"codes.ods"_s }) {
+        SCOPED_TRACE(name.toStdString());
+        Platform::Error error;
+        ASSERT_TRUE(write(name.endsWith(u"xlsx"_s) ? VKTXLSWriter::FormatExcel
+                                                   : VKTXLSWriter::FormatOpenOffice,
+                          path(name), &error));
+        const QString outFolder = path(u"office-"_s + name);
+        ASSERT_TRUE(QDir().mkpath(outFolder));
+        QProcess office;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, profile.path());
+        office.setProcessEnvironment(environment);
+        office.start(u"soffice"_s,
+                     { u"--headless"_s, u"--norestore"_s,
+                       u"-env:UserInstallation="_s
+                           + QUrl::fromLocalFile(profile.filePath(u"profile"_s)).toString(),
+                       u"--convert-to"_s, u"csv:Text - txt - csv (StarCalc):59,34,76,1"_s,
+                       u"--outdir"_s, outFolder, path(name) });
+        ASSERT_TRUE(office.waitForFinished(180000));
+        const QString csv
+            = QDir(outFolder).filePath(QFileInfo(name).completeBaseName() + u".csv"_s);
+        Sheet sheet;
+        QString problem;
+        SheetReadOptions options;
+        options.separator = u';';
+        ASSERT_TRUE(readSheet(csv, options, &sheet, &problem))
+            << problem.toStdString() << office.readAllStandardError().toStdString();
+        ASSERT_EQ(sheet.rows.size(), firstSheetAsText.size());
+        for (const qsizetype r : { 0, 2, 4 })
+            EXPECT_EQ(sheet.rows.at(r).first(), firstSheetAsText.at(r).first());
+        EXPECT_EQ(sheet.rows.at(3).at(2), u"two\nlines"_s);
+        EXPECT_EQ(sheet.rows.at(3).at(3), u"Bold and red"_s);
+        EXPECT_EQ(sheet.rows.at(2).at(1), u"-42"_s);
+    }
+}
+
+TEST_F(ConverterWritersTest, AFailureLeavesTheTargetAsItWas)
+{
+    ASSERT_TRUE(writeWorkbookFile(path(u"old.xlsx"_s), "the older file"));
+    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), "<workbook><sheet><row><col>open"));
+    Platform::Error error;
+    EXPECT_FALSE(write(VKTXLSWriter::FormatExcel, path(u"old.xlsx"_s), &error));
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_TRUE(
+        error.userInfo().value(kVKTAsposeExceptionKey).toString().contains(u"not well-formed"_s));
+    EXPECT_EQ(error.userInfo().value(Platform::URLErrorKey).toUrl(),
+              QUrl::fromLocalFile(path(u"old.xlsx"_s)));
+    EXPECT_EQ(readWrittenFile(path(u"old.xlsx"_s)), "the older file");
+
+    // A folder that is not there takes no file.
+    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), exportedWorkbook));
+    EXPECT_FALSE(write(VKTXLSWriter::FormatCSV, path(u"missing/codes.csv"_s), &error));
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(otherFiles(), QStringList { u"old.xlsx"_s });
+}
+
+TEST_F(ConverterWritersTest, CancelEndsTheProgramAndLeavesNoFile)
+{
+    // Big enough that the writing is still going on when the first step is reported.
+    QByteArray big = "<workbook><sheet>";
+    for (int r = 0; r < 20000; ++r) {
+        big += "<row>";
+        for (int c = 0; c < 10; ++c)
+            big += "<col>cell " + QByteArray::number(r * 10 + c) + "</col>";
+        big += "</row>";
+    }
+    big += "</sheet></workbook>";
+    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), big));
+    for (const quint64 format : { VKTXLSWriter::FormatExcel, VKTXLSWriter::FormatOpenOffice }) {
+        SCOPED_TRACE(format);
+        CancellingMonitor monitor;
+        Platform::Error error;
+        EXPECT_FALSE(write(format, path(u"big.sheet"_s), &error, u';', &monitor));
+        EXPECT_TRUE(monitor.isCancelled());
+        EXPECT_EQ(error.code(), 262);
+        EXPECT_TRUE(otherFiles().isEmpty()) << otherFiles().join(u", "_s).toStdString();
+    }
+}
+
+TEST_F(ConverterWritersTest, TheExportActionKeepsItsWorkbookFileOnlyAfterAFailure)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto workbookFiles = [&] {
+        return QDir(temporary.path())
+            .entryList({ u"VKTExcelExport-*"_s }, QDir::Files | QDir::NoDotAndDotDot);
+    };
+    const auto perform = [&](const QString &target) {
+        VKTExcelExportAction action(QString::fromUtf8(exportedWorkbook), 1, '\t',
+                                    QUrl::fromLocalFile(target));
+        VKTActionContext context;
+        VKTProgressMonitor monitor;
+        VKTActionResultPtr result;
+        monitor.performBlock([&] { result = action.performWithContext(context); });
+        return std::make_pair(result, context.undoActionName());
+    };
+
+    const auto [done, undoName] = perform(path(u"codes.csv"_s));
+    ASSERT_TRUE(done && done->hasCompleted());
+    EXPECT_EQ(undoName, u"Export Data"_s);
+    EXPECT_TRUE(readWrittenFile(path(u"codes.csv"_s)).startsWith("\xEF\xBB\xBFName\tCount\t"));
+    EXPECT_TRUE(workbookFiles().isEmpty());
+
+    const auto [failed, ignored] = perform(path(u"missing/codes.csv"_s));
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->hasCompleted());
+    EXPECT_EQ(failed->error().code(), 262);
+    const QStringList kept = workbookFiles();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readWrittenFile(QDir(temporary.path()).filePath(kept.first())), exportedWorkbook);
+    if (previous.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
+}
+
+} // namespace
