@@ -132,8 +132,12 @@ private:
     friend class Text;
 
     void ensurePreInsertionValidity(Node *node, Node *child, const Node *replaced = nullptr) const;
-    void insertNode(Node *node, Node *child);
-    void removeNode(Node *node);
+    // `moving`: the node goes from one place of the connected tree to another, so the
+    // bookkeeping of its subtree (IDs, connection) stays as it is.
+    void insertNode(Node *node, Node *child, bool moving = false);
+    void removeNode(Node *node, bool moving = false);
+    // Whether the node moves from a place in the connected tree to another under this node.
+    bool movesWithinTree(const Node *node) const;
 
     Document *m_document;
     Node *m_parent = nullptr;
@@ -143,6 +147,8 @@ private:
     Node *m_next = nullptr;
     qsizetype m_childCount = 0;
     Type m_type;
+    // In the tree of its document: kept by the document when subtrees join or leave it.
+    bool m_connected = false;
 };
 
 // The namespace of an element.
