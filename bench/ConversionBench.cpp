@@ -8,7 +8,11 @@
 //   building both lookup tables natively alone: goal ratio at most 1.3;
 // - the trailing line-break pass on a paragraph that ends in 20,000 line breaks (bare, and each
 //   in a span of its own) against parsing the text alone: goal ratio at most 10, each break's
-//   cut costing what stands before it, not the rest of the run.
+//   cut costing what stands before it, not the rest of the run;
+// - converting a paragraph of fonts nested 1,000 and 10,000 deep (each holding a word and the
+//   next font) against parsing and serialising the same text: the goal is a ratio that does not
+//   grow with the depth (the conversion linear in it; each font becomes a span that carries its
+//   whole look inline, so the ratio itself stands far above the long interview's).
 
 #include "Conversion/VKTHTMLStringComparisonHelper.h"
 #include "Conversion/VKTQHTML2Converter.h"
@@ -355,6 +359,55 @@ BENCHMARK(BM_Conversion_BreakRunsAgainstParse)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Conversion_NestedFontsAgainstParse(benchmark::State &state)
+{
+    const QString html = QStringLiteral("<html><body><p>")
+        + QStringLiteral("<font>a ").repeated(int(state.range(0)))
+        + QStringLiteral("</p></body></html>");
+    conversionBenchPassSeconds.fill(0);
+    const QList<VKTQHTML2Converter::Pass> timed = timedPassTable(std::make_index_sequence<64>());
+    double convertSeconds = 0;
+    double parseSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const auto document = Platform::DOM::HTMLParser::parseDocument(html);
+            const QString written
+                = Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+            benchmark::DoNotOptimize(written.size());
+        }
+        parseSeconds += elapsedSeconds(timer);
+        timer.restart();
+        VKTQHTML2Converter converter(timed);
+        Platform::Error error;
+        const QString result
+            = converter.QHTML2StringFromQHTML1String(html, nullptr, nullptr, 25, &error);
+        convertSeconds += elapsedSeconds(timer);
+        if (result.isNull()) {
+            state.SkipWithError(qPrintable(error.localizedDescription()));
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["convert_s"] = convertSeconds / iterations;
+    state.counters["parse_s"] = parseSeconds / iterations;
+    state.counters["ratio"] = parseSeconds > 0 ? convertSeconds / parseSeconds : 0;
+    state.counters["us_per_font"] = convertSeconds / iterations / double(state.range(0)) * 1e6;
+    for (qsizetype row = 0; row < VKTQHTML2Converter::passTable().size(); ++row) {
+        const double seconds = conversionBenchPassSeconds[std::size_t(row)] / iterations;
+        if (seconds >= 0.001)
+            std::fprintf(stderr, "depth %lld, pass row %2lld: %8.3f s\n",
+                         static_cast<long long>(state.range(0)), static_cast<long long>(row + 1),
+                         seconds);
+    }
+}
+BENCHMARK(BM_Conversion_NestedFontsAgainstParse)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -302,6 +302,7 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
             ++m_walkCount;
         }
     } while (changed && m_walkCount <= maximumWalks);
+    fprintf(stderr, "DEBUGWALKS %d\n", int(m_walkCount));
     // Text that met text where an element gave way or went stays composed.
     DOMNode::composeAdjacentTextNodes(body);
     m_context = nullptr;
@@ -449,11 +450,13 @@ void VKTQHTML2ConverterBodyCheck::handleAnchor(Element *anchor)
 void VKTQHTML2ConverterBodyCheck::handleSpan(Element *span)
 {
     Node *parent = span->parentNode();
+    // Most spans stand outside a pre and hold something: nothing to read of their style (a walk
+    // of the body runs again for every change that the one before it made).
+    if (span->hasChildNodes() && parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) != 0)
+        return;
     Platform::CSS::StyleDeclaration style = Platform::CSS::StyleDeclaration::ofElement(*span);
     const bool hasWidth = !style.getPropertyValue(u"width").isEmpty();
     if (span->hasChildNodes()) {
-        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) != 0)
-            return;
         // The tab an empty span with a width was given stays: moving it out would empty the
         // span for the next walk to fill again, and two such spans would keep every walk
         // changing the body.
