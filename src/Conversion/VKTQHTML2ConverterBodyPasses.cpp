@@ -302,7 +302,6 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
             ++m_walkCount;
         }
     } while (changed && m_walkCount <= maximumWalks);
-    fprintf(stderr, "DEBUGWALKS %d\n", int(m_walkCount));
     // Text that met text where an element gave way or went stays composed.
     DOMNode::composeAdjacentTextNodes(body);
     m_context = nullptr;
