@@ -95,6 +95,19 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
     return parentClass.isEmpty() || parentClass == bodyPassesDOMClass(element);
 }
 
+// Nothing in the element but text, spans and line breaks: in a pre its spans give way to their
+// text, so all of it becomes the pre's own text.
+bool bodyPassesHoldsOnlyText(const Element *element)
+{
+    for (const Node *node = element->firstChild(); node; node = node->nextInTree(element)) {
+        if (const Element *inner = node->isElement() ? node->asElement() : nullptr) {
+            if (!DOMNode::isSpanElement(inner) && !DOMNode::isBreakElement(inner))
+                return false;
+        }
+    }
+    return true;
+}
+
 // An element the engine lays out as a block that QHTML2 has no name for, holding text or inline
 // elements: one that gave way to its children would run its text into its neighbours'
 // ("<dt>a</dt><dd>b</dd>" would show "ab").
@@ -363,6 +376,28 @@ void VKTQHTML2ConverterBodyCheck::handleParagraph(Element *paragraph)
     if (DOMNode::hasLegalParent(paragraph))
         return;
     Node *parent = paragraph->parentNode();
+    if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0 && parent->parentNode()
+        && (!bodyPassesHoldsOnlyText(paragraph) || paragraph->previousElementSibling())) {
+        // Poured into the pre, a link or a bold word would stand beside the pre's text, or the
+        // text beside a line break before it, which no lookup table can describe: the paragraph
+        // leaves the pre with its look instead, as a block of the body does.
+        Node *grandparent = parent->parentNode();
+        const DOMNode::SavedStyle saved
+            = DOMNode::cloneComputedStyles(paragraph, m_context->styleEngine());
+        if (paragraph->nextSibling()) {
+            Element *copy = parent->cloneNode(false)->asElement();
+            m_context->assignNewIDToElement(copy);
+            DOMNode::insertAfter(grandparent, copy, parent);
+            while (Node *following = paragraph->nextSibling())
+                copy->appendChild(following);
+        }
+        DOMNode::insertAfter(grandparent, paragraph, parent);
+        DOMNode::ensureComputedStyles(paragraph, saved, m_context->styleEngine());
+        if (!parent->hasChildNodes())
+            parent->remove();
+        m_context->setDomChanged(true);
+        return;
+    }
     if (paragraph->nextSibling()) {
         Element *br = m_context->createElement(u"br"_s);
         if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0

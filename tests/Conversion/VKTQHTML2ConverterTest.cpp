@@ -130,7 +130,8 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "id=\"2\">a</span></p></div><div id=\"4\"><p id=\"9\" style=\"margin-top: 0pt; "
           "margin-bottom: 0pt;\"><span id=\"7\">b</span></p></div>"_s },
         { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
-          u"<div id=\"1\"><p id=\"4\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span id=\"3\" "
+          u"<div id=\"1\"><p id=\"4\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span "
+          u"id=\"3\" "
           "style=\"font-family: monospace; margin-bottom: 16px; margin-top: 16px;\">a "
           "&lt;b&gt;x&lt;/b&gt;</span></p></div>"_s },
         { "lists and rules of a pasted page are repaired",
@@ -158,8 +159,9 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         EXPECT_EQ(result.mid(start, result.size() - start - 14), c.expectedBody);
     }
     // A font becomes a span that holds its look inline.
-    const QString font = convert(head + u"<body><p id=\"1\"><span id=\"2\"><font "
-                                        "color=\"red\">a</font>b</span></p></body></html>"_s);
+    const QString font = convert(head
+                                 + u"<body><p id=\"1\"><span id=\"2\"><font "
+                                   "color=\"red\">a</font>b</span></p></body></html>"_s);
     EXPECT_TRUE(font.contains(u"color: rgb(255, 0, 0);"_s)) << qPrintable(font);
     EXPECT_FALSE(font.contains(u"<font"_s)) << qPrintable(font);
 }
@@ -258,9 +260,8 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         // only once it is text); not even the unchecked conversion keeps a needle.
         if (result.isEmpty())
             EXPECT_EQ(error.code(), 154) << qPrintable(error.debugDescription());
-        const QString unchecked
-            = VKTQHTML2Converter().QHTML2StringFromQHTML1String(c.html, nullptr, nullptr, 25,
-                                                                nullptr);
+        const QString unchecked = VKTQHTML2Converter().QHTML2StringFromQHTML1String(
+            c.html, nullptr, nullptr, 25, nullptr);
         ASSERT_FALSE(unchecked.isEmpty());
         for (const QString &needle : c.needles) {
             EXPECT_FALSE(result.contains(needle, Qt::CaseInsensitive))
@@ -317,6 +318,46 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
     }
 }
 
+TEST(QHTML2Converter, PreformattedTextWithLinksOrLineBreaksIsStoredAsTheTablesDescribeIt)
+{
+    // A pre outside the body's own blocks that holds a link, a bold word or lines split by line
+    // breaks: text beside elements in a pre has no place in the lookup tables, so the comparison
+    // could not load the stored text and the save refused it (141). Each block keeps its words,
+    // and the link its target.
+    struct Case
+    {
+        const char *name;
+        QString html;
+        QStringList kept;
+    };
+    const QList<Case> cases {
+        { "link in a table cell",
+          u"<table><tr><td><pre>#define <a href=\"#k\">KEY</a></pre></td></tr></table>"_s,
+          { u">#define </span>"_s, u"href=\"#k\""_s, u">KEY</a>"_s } },
+        { "bold word in a division",
+          u"<div><pre>x <b>bold</b> y</pre></div>"_s,
+          { u">bold</b>"_s, u"> y</span>"_s } },
+        { "lines in a division",
+          u"<div><pre>a<br>b</pre></div>"_s,
+          { u">a</pre>"_s, u">b</span>"_s } },
+        { "link and lines",
+          u"<div><pre>x <a href=\"#k\">KEY</a> y<br>second line</pre></div>"_s,
+          { u">KEY</a>"_s, u">second line</span>"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result
+            = convert(u"<html><body>"_s + c.html + u"</body></html>"_s, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &kept : c.kept)
+            EXPECT_TRUE(result.contains(kept)) << qPrintable(kept) << " in " << qPrintable(result);
+    }
+}
+
 TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
 {
     // Pages as the HTML page import reads them (tests/fixtures/Conversion/Pages/README.md says
@@ -332,6 +373,8 @@ TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
         { "libffi-Closure-Example.html", { u"2.6 Closure Example"_s, u"puts_binding"_s } },
         { "base-passwd-users-and-groups.html",
           { u"Users and Groups in the Debian System"_s, u"Colin Watson"_s } },
+        { "libxslt-keys.html",
+          { u"xsltInitCtxtKeys"_s, u"href=\"#180\""_s, u" const xmlChar * nameURI, "_s } },
     };
     const QDir pages(TavrelTest::fixturesPath() + u"/Conversion/Pages"_s);
     for (const Case &c : cases) {
