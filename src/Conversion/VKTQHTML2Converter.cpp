@@ -336,6 +336,13 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
                 TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
             return {};
         }
+        // The comparison reads the QHTML1 side with the ids the id check gave it: the places
+        // of the form controls are recorded by those ids (a pasted page has none of its own),
+        // and the lookup tables keep only ids they can hold. The text stays as it was given.
+        if (dynamic_cast<const VKTQHTML2ConverterCheckIDsPass *>(pass.get())
+            && m_context->domChanged())
+            m_comparedQHTML1String
+                = u"<!DOCTYPE html>\n"_s + HTMLSerializer::outerHTML(document->documentElement());
     }
     if (!document->body())
         return noTextBody();

@@ -204,7 +204,9 @@ bool VKTQHTML2ConverterCheckIDsPass::performWithContext(VKTQHTML2ConverterContex
     if (!body)
         return true;
     getHighestID();
-    if (!m_idsAreUnique)
+    // Duplicates ("12abc" and "12def" read as 12 both), or a number past what the lookup tables
+    // keep: the body is numbered afresh, before any place is recorded by its ids.
+    if (!m_idsAreUnique || m_context->currentID() > VKTQHTML2ConverterContext::highestElementID)
         correctIDs();
     checkChildNodesOf(body);
     return true;

@@ -235,14 +235,15 @@ TEST(QHTML2ConverterPassTest, ContextRemovesTransfersAndDissolves)
     EXPECT_THROW(byId(*document, u"5"_s)->appendChild(document->body()), DOMException);
 }
 
-TEST(QHTML2ConverterPassTest, NewIdsNeverReachTheNoElementId)
+TEST(QHTML2ConverterPassTest, NewIdsStayWithinWhatTheLookupTablesKeep)
 {
-    auto document = parse(u"<body><p id=\"4294967294\">a</p><p id=\"7\">b</p></body>"_s);
+    // The tables keep element numbers as signed 32-bit values (and 4294967295 is no element).
+    auto document = parse(u"<body><p id=\"2147483647\">a</p><p id=\"7\">b</p></body>"_s);
     VKTQHTML2ConverterContext context(document.get());
-    context.setCurrentID(4294967293U);
+    context.setCurrentID(2147483646U);
     Element *first = context.createElement(u"span"_s);
-    EXPECT_EQ(first->id(), u"4294967294"_s);
-    // Past 4294967294 the body is numbered afresh and numbering goes on from there.
+    EXPECT_EQ(first->id(), u"2147483647"_s);
+    // Past 2147483647 the body is numbered afresh and numbering goes on from there.
     Element *next = context.createElement(u"span"_s);
     EXPECT_EQ(document->body()->id(), u"0"_s);
     EXPECT_EQ(byId(*document, u"1"_s)->textContent(), u"a"_s);
@@ -373,9 +374,21 @@ TEST(QHTML2ConverterPassTest, EveryElementGetsAUniquePositiveId)
         { "a number followed by letters counts as the number and is written as it",
           u"<p id=\"12abc\">a</p><p id=\"+7\">b</p><p>c</p>"_s, u""_s,
           u"<p id=\"12\">a</p><p id=\"7\">b</p><p id=\"13\">c</p>"_s, 13 },
+        { "two ids of one leading number are duplicates: everything renumbered",
+          u"<p id=\"12abc\">a</p><p id=\"12def\">b</p>"_s, u""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 3 },
+        { "a leading number that another element has as its id is a duplicate",
+          u"<p id=\"12abc\">a</p><p id=\"12\">b</p><p id=\"007\">c</p>"_s, u""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p><p id=\"3\">c</p>"_s, 4 },
+        { "new ids start above a leading number", u"<p id=\"99abc\">a</p><p>b</p>"_s, u""_s,
+          u"<p id=\"99\">a</p><p id=\"100\">b</p>"_s, 100 },
         { "a body without elements: its own id", u"text"_s, u" id=\"6\""_s, u"text"_s, 6 },
-        { "ids past the signed range are written unsigned", u"<p>a</p>"_s, u" id=\"3000000000\""_s,
-          u"<p id=\"3000000001\">a</p>"_s, 3000000001U },
+        { "ids past what the lookup tables keep (signed 32-bit) renumber the body",
+          u"<p>a</p><p id=\"5\">b</p>"_s, u" id=\"3000000000\""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 3 },
+        { "the highest id the tables keep stays",
+          u"<p id=\"2147483646\">a</p><p id=\"2147483647\">b</p>"_s, u""_s,
+          u"<p id=\"2147483646\">a</p><p id=\"2147483647\">b</p>"_s, 2147483647U },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,17 +462,21 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         EXPECT_FALSE(converter.whitespaceChanged());
         EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result));
     }
-    // Ids past the signed 32-bit range are stored as unsigned numbers the validator takes (the
-    // lookup tables keep numbers as signed 32-bit values, so such a text is not compared).
+    // Ids past the signed 32-bit range, which the lookup tables cannot keep (a text with them
+    // was written and validated, and then refused by the comparison with 141): the body is
+    // numbered afresh, and the text compares and stores.
     {
         VKTQHTML2Converter converter;
         bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
         const QString result = converter.QHTML2StringFromQHTML1String(
-            u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, nullptr,
-            VKTProjectAction::QHTML2ComparisonOptions, nullptr);
+            u"<body id=\"3000000000\"><p id=\"2999999999\">a</p><p>b</p></body>"_s, &isValid,
+            &equal, VKTProjectAction::QHTML2ComparisonOptions, &error);
         EXPECT_TRUE(isValid);
-        EXPECT_TRUE(result.contains(u"<p id=\"3000000001\"><span id=\"3000000002\">a</span></p>"_s))
-            << qPrintable(result);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        EXPECT_TRUE(result.contains(u"<p id=\"1\"><span id=\""_s)) << qPrintable(result);
+        EXPECT_FALSE(result.contains(u"id=\"2999999999\""_s)) << qPrintable(result);
     }
     // A frameset stands where the body would: no text to convert, also once the head check has
     // taken it out of the root element.
