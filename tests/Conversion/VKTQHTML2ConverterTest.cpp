@@ -358,6 +358,46 @@ TEST(QHTML2Converter, PreformattedTextWithLinksOrLineBreaksIsStoredAsTheTablesDe
     }
 }
 
+TEST(QHTML2Converter, PagesWithFormControlsStoreTheControlsAsText)
+{
+    // The stored text holds each control as its text, which the QHTML1 text shows differently
+    // (a box, a field, every option): the editors' comparison of the shown texts leaves the
+    // controls out on both sides, so such a page stores (it was refused with 154).
+    struct Case
+    {
+        const char *name;
+        QString body;
+        QStringList kept;
+    };
+    const QList<Case> cases {
+        { "ticked check box",
+          u"<p>Agree <input type=\"checkbox\" checked> yes</p>"_s,
+          { u">\u2611</span>"_s } },
+        { "boxes and a radio button",
+          u"<p>Agree <input type=\"checkbox\"> yes <input type=radio checked> r</p>"_s,
+          { u">\u2610</span>"_s, u">\u2611</span>"_s } },
+        { "text field and choice in a form",
+          u"<form><p>Name: <input type=\"text\" value=\"Ann\"> <select><option>One</option>"
+          "<option selected>Two</option></select></p></form>"_s,
+          { u">Ann</span>"_s, u">Two</span>"_s } },
+        { "text area and button",
+          u"<div>Notes <textarea>first words</textarea> <button>Send</button></div>"_s,
+          { u">first words</span>"_s, u">Send</span>"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result
+            = convert(u"<html><body>"_s + c.body + u"</body></html>"_s, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &kept : c.kept)
+            EXPECT_TRUE(result.contains(kept)) << qPrintable(kept) << " in " << qPrintable(result);
+    }
+}
+
 TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
 {
     // Pages as the HTML page import reads them (tests/fixtures/Conversion/Pages/README.md says
