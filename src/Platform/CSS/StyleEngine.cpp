@@ -958,6 +958,19 @@ struct StyleEngine::Private final : DOM::TreeObserver
         cache.clear();
     }
 
+    // The declarations of an element's inline style, read once per text: a converted text
+    // repeats a few style texts on most of its elements.
+    QHash<QString, QList<EngDeclaration>> inlineCache;
+    QList<EngDeclaration> inlineDeclarations(const DOM::Element &element)
+    {
+        const QString text = element.attribute(u"style"_s);
+        if (const auto found = inlineCache.constFind(text); found != inlineCache.cend())
+            return *found;
+        if (inlineCache.size() >= 4096)
+            inlineCache.clear();
+        return *inlineCache.insert(text, engDeclarationsOf(StyleDeclaration::ofElement(element)));
+    }
+
     ComputedStyle compute(const DOM::Element &element, const ComputedStyle *parent);
 };
 
@@ -972,7 +985,7 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element,
     author.collect(element, authored);
     QList<EngDeclaration> inlineStyle;
     if (element.hasAttribute(u"style"_s))
-        inlineStyle = engDeclarationsOf(StyleDeclaration::ofElement(element));
+        inlineStyle = inlineDeclarations(element);
 
     std::array<QList<const QString *>, EngPropertyCount> candidates;
     const auto push = [&](const QList<EngDeclaration> &list, bool important) {
