@@ -211,6 +211,9 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         { "event attributes on allowed elements",
           u"<p onmouseover=\"x()\"><img src=\"i.png\" onerror=\"x()\"><b ONCLICK=\"x()\">a</b></p>"_s,
           { u"onmouseover"_s, u"onerror"_s, u"onclick"_s, u"x()"_s } },
+        { "event attributes with capitals outside ASCII (the parser lowers ASCII only)",
+          u"<p onmouse\u00D6ver=\"x()\">a<b ONCL\u0130CK=\"x()\">b</b></p>"_s,
+          { u"onmouse"_s, u"oncl"_s, u"x()"_s } },
         { "styles that load or run",
           u"<p style=\"color: red; background: URL(http://t.example/p.png)\">a</p>"
           "<p style=\"width: expression(x())\">b</p><p style=\"background: \\75 rl(x)\">c</p>"

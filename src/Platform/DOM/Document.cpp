@@ -35,7 +35,8 @@ template<typename T> T *Document::adopt(T *node)
 
 Element *Document::createElement(const QString &localName, Namespace ns)
 {
-    return adopt(new Element(this, ns == Namespace::HTML ? localName.toLower() : localName, ns));
+    return adopt(
+        new Element(this, ns == Namespace::HTML ? asciiLowercase(localName) : localName, ns));
 }
 
 Text *Document::createTextNode(const QString &data)

@@ -3,6 +3,8 @@
 #include "Platform/DOM/DOMException.h"
 #include "Platform/DOM/Document.h"
 
+#include <algorithm>
+
 namespace Platform::DOM {
 
 Node::Node(Type type, Document *document)
@@ -415,7 +417,7 @@ QList<Element *> Node::getElementsByTagName(const QString &qualifiedName) const
 {
     QList<Element *> found;
     const bool all = qualifiedName == u"*";
-    const QString lower = qualifiedName.toLower();
+    const QString lower = asciiLowercase(qualifiedName);
     for (Node *node = nextInTree(this); node; node = node->nextInTree(this)) {
         Element *element = node->asElement();
         if (!element)
@@ -486,6 +488,19 @@ void Node::removeNode(Node *node, bool moving)
     --m_childCount;
 }
 
+QString asciiLowercase(const QString &name)
+{
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(name.cbegin(), name.cend(), upper))
+        return name;
+    QString lower = name;
+    for (QChar &c : lower) {
+        if (upper(c))
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lower;
+}
+
 // Element
 
 Element::Element(Document *document, const QString &localName, Namespace ns)
@@ -506,7 +521,7 @@ bool Element::hasHTMLName(QStringView localName) const
 
 QString Element::attributeName(const QString &name) const
 {
-    return m_namespace == Namespace::HTML ? name.toLower() : name;
+    return m_namespace == Namespace::HTML ? asciiLowercase(name) : name;
 }
 
 bool Element::hasAttribute(const QString &name) const

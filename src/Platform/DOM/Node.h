@@ -151,14 +151,19 @@ private:
     bool m_connected = false;
 };
 
+// The name with A-Z in lower case and every other character as it is: the DOM and the HTML
+// parser lower the case of HTML names this way (Unicode's rules would turn "onmouse\u00D6ver"
+// into another name than the parser keeps).
+QString asciiLowercase(const QString &name);
+
 // The namespace of an element.
 enum class Namespace : unsigned char { HTML, SVG, MathML };
 
 /*!
     \brief An element: local name, namespace and attributes in their source order.
 
-    Attribute names of HTML elements are compared and stored in lower case, as the DOM does for
-    elements of an HTML document.
+    Attribute names of HTML elements are compared and stored in ASCII lower case, as the DOM does
+    for elements of an HTML document.
 */
 class Element final : public Node
 {

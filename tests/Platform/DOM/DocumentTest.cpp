@@ -248,6 +248,16 @@ TEST(DocumentAttributes, LowerCaseNamesForHTML)
     p->setAttribute(u"Title"_s, QString());
     EXPECT_FALSE(p->attribute(u"title"_s).isNull());
     EXPECT_EQ(p->attributes().last().name, u"title"_s);
+    // Only A-Z are lowered, as the parser lowers them: a name with another capital is found
+    // by the name the parser kept, and can be removed by it.
+    const auto other = HTMLParser::parseDocument(u"<p ONMOUSE\u00D6VER=x>a</p>"_s);
+    Element *q = other->body()->firstElementChild();
+    ASSERT_EQ(q->attributes().size(), 1);
+    EXPECT_EQ(q->attributes().first().name, u"onmouse\u00D6ver"_s);
+    EXPECT_TRUE(q->hasAttribute(q->attributes().first().name));
+    EXPECT_EQ(q->attribute(u"OnMouse\u00D6ver"_s), u"x"_s);
+    q->removeAttribute(q->attributes().first().name);
+    EXPECT_TRUE(q->attributes().isEmpty());
 }
 
 TEST(DocumentTreeOrder, ComparesAndWalks)
