@@ -504,6 +504,12 @@ TEST(QHTML2ConverterPassTest, TrailingLineBreaks)
               u"<div><span>t</span><br><br><br></div>"_s,
               u"<div><p id=\"2\""_s + zero + u"><span>t</span></p><p id=\"1\""_s + zero
                   + u"><br></p><p id=\"3\""_s + zero + u"><br></p></div>"_s },
+            { "blocks before the breaks of a cell stay out of its new paragraphs",
+              u"<table><tbody><tr><td><p><span>x</span></p><span>y</span><br><br></td></tr>"
+              "</tbody></table>"_s,
+              u"<table><tbody><tr><td><p><span>x</span></p><p id=\"2\""_s + zero
+                  + u"><span>y</span></p><p id=\"1\""_s + zero
+                  + u"><br></p></td></tr></tbody></table>"_s },
             { "a lone break stays", u"<p><br></p>"_s, u"<p><br></p>"_s },
             { "two lone breaks become two lines", u"<p><br><br></p>"_s,
               u"<p><br></p><p id=\"1\"><br></p>"_s },
