@@ -1,18 +1,28 @@
-// The checks of a conversion at the size of a long interview (20,000 paragraphs, about 500
+// The conversion and its checks at the size of a long interview (20,000 paragraphs, about 500
 // pages), each beside its floor measured in the same run:
+// - converting a QHTML1 text (5 % lists, tables, fonts and anchors, 200 named anchors, a head
+//   style sheet) with the whole pass sequence against parsing and serialising it alone: goal
+//   ratio at most 10; each pass's share and the computed-style cache's hit rate are printed;
 // - validating the stored QHTML2 text against parsing it alone: goal ratio at most 1.5;
 // - comparing the QHTML1 text with its QHTML2 conversion (the editors' options, 25) against
 //   building both lookup tables natively alone: goal ratio at most 1.3;
 // - the trailing line-break pass on a paragraph that ends in 20,000 line breaks (bare, and each
 //   in a span of its own) against parsing the text alone: goal ratio at most 10, each break's
-//   cut costing what stands before it, not the rest of the run.
+//   cut costing what stands before it, not the rest of the run;
+// - converting a paragraph of fonts nested 1,000 and 10,000 deep (each holding a word and the
+//   next font) against parsing and serialising the same text: the goal is a ratio that does not
+//   grow with the depth (the conversion linear in it; each font becomes a span that carries its
+//   whole look inline, so the ratio itself stands far above the long interview's).
 
 #include "Conversion/VKTHTMLStringComparisonHelper.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
 #include "Conversion/VKTQHTML2ConverterEmptyElementPasses.h"
 #include "Conversion/VKTQHTML2Validator.h"
+#include "Platform/CSS/StyleEngine.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/Foundation/Error.h"
 #include "TextView/VKTNativeTextLoader.h"
 
@@ -20,6 +30,10 @@
 
 #include <QElapsedTimer>
 #include <QString>
+
+#include <array>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -97,6 +111,148 @@ const ConversionBenchTexts &conversionBenchTexts()
     }();
     return texts;
 }
+
+// A QHTML1 text as pasted or imported pages have it: no ids, a head style sheet, paragraphs
+// with bold words, and one paragraph in twenty each a list, a table, a font or an anchor; 200
+// of the anchors named, each with a link to it.
+const QString &conversionBenchQHTML1Page()
+{
+    static const QString page = [] {
+        QString made = QStringLiteral("<html><head><title>Interview</title><style>p { margin: "
+                                      "0 0 4px 0; } .q { font-style: italic; }</style></head>"
+                                      "<body>\n");
+        int named = 0;
+        for (int paragraph = 0; paragraph < conversionBenchParagraphs; ++paragraph) {
+            const QString words
+                = QStringLiteral("Interview %1: the caf\u00e9 owner speaks of the year %2, "
+                                 "of well-known neighbours and of the street.")
+                      .arg(paragraph)
+                      .arg(1950 + paragraph % 70);
+            switch (paragraph % 20) {
+            case 3:
+                made += QStringLiteral("<ul><li>%1</li><li>Item %2</li></ul>\n")
+                            .arg(words)
+                            .arg(paragraph);
+                break;
+            case 8:
+                made += QStringLiteral("<table width=\"80%\"><tr><td width=\"30%\">%1</td><td>"
+                                       "Cell %2</td></tr></table>\n")
+                            .arg(words)
+                            .arg(paragraph);
+                break;
+            case 13:
+                made += QStringLiteral("<p><font face=\"Arial\" color=\"#336699\">%1</font> "
+                                       "after the font</p>\n")
+                            .arg(words);
+                break;
+            case 17:
+                if (named < 200) {
+                    made += QStringLiteral("<p><a name=\"n%1\">%2</a> <a href=\"#n%1\">back</a>"
+                                           "</p>\n")
+                                .arg(named++)
+                                .arg(words);
+                } else {
+                    made += QStringLiteral("<p><a href=\"https://example.org/%1\">%2</a></p>\n")
+                                .arg(paragraph)
+                                .arg(words);
+                }
+                break;
+            default:
+                made += QStringLiteral("<p class=\"q\"><b>Answer %1</b>  %2</p>\n")
+                            .arg(paragraph)
+                            .arg(words);
+            }
+        }
+        made += QStringLiteral("</body></html>\n");
+        return made;
+    }();
+    return page;
+}
+
+// Each pass of the table, timed: a wrapper per row adds its time to the row's total.
+std::array<double, 64> conversionBenchPassSeconds {};
+quint64 conversionBenchStyleHits = 0;
+quint64 conversionBenchStyleMisses = 0;
+
+template<std::size_t Row>
+class TimedConversionBenchPass final : public VKTAbstractQHTML2ConverterPass
+{
+public:
+    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *error) override
+    {
+        const std::unique_ptr<VKTAbstractQHTML2ConverterPass> pass
+            = VKTQHTML2Converter::passTable().at(Row).make();
+        QElapsedTimer timer;
+        timer.start();
+        const bool succeeded = pass->performWithContext(context, error);
+        conversionBenchPassSeconds[Row] += elapsedSeconds(timer);
+        if (Row + 1 == std::size_t(VKTQHTML2Converter::passTable().size())) {
+            conversionBenchStyleHits += context.styleEngine().cacheHits();
+            conversionBenchStyleMisses += context.styleEngine().cacheMisses();
+        }
+        return succeeded;
+    }
+};
+
+template<std::size_t... Rows>
+QList<VKTQHTML2Converter::Pass> timedPassTable(std::index_sequence<Rows...>)
+{
+    QList<VKTQHTML2Converter::Pass> table;
+    (
+        [&table] {
+            if (Rows < std::size_t(VKTQHTML2Converter::passTable().size()))
+                table.append({ []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                                  return std::make_unique<TimedConversionBenchPass<Rows>>();
+                              },
+                               VKTQHTML2Converter::passTable().at(Rows).warning });
+        }(),
+        ...);
+    return table;
+}
+
+void BM_Conversion_ConvertAgainstParse(benchmark::State &state)
+{
+    const QString &html = conversionBenchQHTML1Page();
+    conversionBenchPassSeconds.fill(0);
+    conversionBenchStyleHits = 0;
+    conversionBenchStyleMisses = 0;
+    const QList<VKTQHTML2Converter::Pass> timed = timedPassTable(std::make_index_sequence<64>());
+    double convertSeconds = 0;
+    double parseSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const auto document = Platform::DOM::HTMLParser::parseDocument(html);
+            const QString written
+                = Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+            benchmark::DoNotOptimize(written.size());
+        }
+        parseSeconds += elapsedSeconds(timer);
+        timer.restart();
+        VKTQHTML2Converter converter(timed);
+        Platform::Error error;
+        const QString result
+            = converter.QHTML2StringFromQHTML1String(html, nullptr, nullptr, 25, &error);
+        convertSeconds += elapsedSeconds(timer);
+        if (result.isNull()) {
+            state.SkipWithError(qPrintable(error.localizedDescription()));
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["convert_s"] = convertSeconds / iterations;
+    state.counters["parse_s"] = parseSeconds / iterations;
+    state.counters["ratio"] = parseSeconds > 0 ? convertSeconds / parseSeconds : 0;
+    state.counters["limit"] = 10;
+    const quint64 lookups = conversionBenchStyleHits + conversionBenchStyleMisses;
+    state.counters["style_hit_rate"]
+        = lookups ? double(conversionBenchStyleHits) / double(lookups) : 0;
+    for (qsizetype row = 0; row < VKTQHTML2Converter::passTable().size(); ++row)
+        std::fprintf(stderr, "pass row %2lld: %8.3f s\n", static_cast<long long>(row + 1),
+                     conversionBenchPassSeconds[std::size_t(row)] / iterations);
+}
+BENCHMARK(BM_Conversion_ConvertAgainstParse)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Conversion_ValidateAgainstParse(benchmark::State &state)
 {
@@ -203,6 +359,55 @@ BENCHMARK(BM_Conversion_BreakRunsAgainstParse)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Conversion_NestedFontsAgainstParse(benchmark::State &state)
+{
+    const QString html = QStringLiteral("<html><body><p>")
+        + QStringLiteral("<font>a ").repeated(int(state.range(0)))
+        + QStringLiteral("</p></body></html>");
+    conversionBenchPassSeconds.fill(0);
+    const QList<VKTQHTML2Converter::Pass> timed = timedPassTable(std::make_index_sequence<64>());
+    double convertSeconds = 0;
+    double parseSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const auto document = Platform::DOM::HTMLParser::parseDocument(html);
+            const QString written
+                = Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+            benchmark::DoNotOptimize(written.size());
+        }
+        parseSeconds += elapsedSeconds(timer);
+        timer.restart();
+        VKTQHTML2Converter converter(timed);
+        Platform::Error error;
+        const QString result
+            = converter.QHTML2StringFromQHTML1String(html, nullptr, nullptr, 25, &error);
+        convertSeconds += elapsedSeconds(timer);
+        if (result.isNull()) {
+            state.SkipWithError(qPrintable(error.localizedDescription()));
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["convert_s"] = convertSeconds / iterations;
+    state.counters["parse_s"] = parseSeconds / iterations;
+    state.counters["ratio"] = parseSeconds > 0 ? convertSeconds / parseSeconds : 0;
+    state.counters["us_per_font"] = convertSeconds / iterations / double(state.range(0)) * 1e6;
+    for (qsizetype row = 0; row < VKTQHTML2Converter::passTable().size(); ++row) {
+        const double seconds = conversionBenchPassSeconds[std::size_t(row)] / iterations;
+        if (seconds >= 0.001)
+            std::fprintf(stderr, "depth %lld, pass row %2lld: %8.3f s\n",
+                         static_cast<long long>(state.range(0)), static_cast<long long>(row + 1),
+                         seconds);
+    }
+}
+BENCHMARK(BM_Conversion_NestedFontsAgainstParse)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

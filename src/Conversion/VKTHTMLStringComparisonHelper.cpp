@@ -5,6 +5,8 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Conversion/ConversionLogging.h"
 #include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -13,6 +15,8 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Normalization.h"
+#include "Positions/DOMElement+VKTIdentifier.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
@@ -50,6 +54,49 @@ Platform::Range codeUnitRangeOfEncodedRange(const VKTNativeTextLoader &loader,
     const VKTHTMLRange htmlRange
         = VKTHTMLRangeFromEncodedDOMRange(&loader.document()->document(), range);
     return static_cast<const VKTHTMLLookupTable &>(*table).codeUnitRangeForHTMLRange(htmlRange);
+}
+
+// The code units a form control's range stands for. A control the conversion replaced by its
+// text (a check mark, a value, the chosen option) is recorded as a child of its parent, which
+// the tables place only for an element of implicit text (an image, a break): for any other
+// element the range runs from its first text to its last, each text node placed as the tables
+// place text.
+Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
+                                            VKTEncodedDOMRange range)
+{
+    const Platform::Range direct = codeUnitRangeOfEncodedRange(loader, range);
+    if ((direct.location != Platform::NotFound && direct.length > 0)
+        || range.startTextNodeIndex != VKTNoTextNode || range.startOffset < 0 || !loader.document())
+        return direct;
+    const Platform::DOM::Document &document = loader.document()->document();
+    const Platform::DOM::Element *parent = range.startElementID == VKTElementID_BODY
+        ? document.body()
+        : document.getElementById(QString::number(range.startElementID));
+    const Platform::DOM::Node *control = parent ? parent->childAt(range.startOffset) : nullptr;
+    if (!control || !control->isElement())
+        return direct;
+    qint64 start = -1;
+    qint64 end = -1;
+    for (const Platform::DOM::Node *node = control->firstChild(); node;
+         node = node->nextInTree(control)) {
+        const Platform::DOM::Text *text = node->asText();
+        const Platform::DOM::Element *holder = text ? text->parentElement() : nullptr;
+        if (!holder || text->dataLength() == 0)
+            continue;
+        const VKTElementID holderID = VKTIdentifier::vkt_identifier(holder);
+        if (holderID == VKTElementID_NotFound)
+            continue;
+        const qint64 index = text->index();
+        const Platform::Range units = codeUnitRangeOfEncodedRange(
+            loader, { qint64(holderID), index, 0, qint64(holderID), index, text->dataLength() });
+        if (units.location == Platform::NotFound || units.length <= 0)
+            continue;
+        start = start < 0 ? qint64(units.location) : std::min(start, qint64(units.location));
+        end = std::max(end, qint64(units.location + units.length));
+    }
+    if (start < 0)
+        return direct;
+    return Platform::Range(start, end - start);
 }
 
 // The attributes of one text node's style object: each of its keys but the ranges.
@@ -97,6 +144,45 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 
 } // namespace
 
+namespace {
+
+// QHTML1 text as the encoded-range table reads it: the table describes text only as the whole
+// content of an element other than the body, while edited and pasted QHTML1 text has text
+// beside elements everywhere ("a <b>b</b>") and a page may hold text right in its body, so each
+// such text goes into a span of its own (inline: it adds no separator, and a parent
+// keeps its number of children, so the input elements' places stay). The text itself, when
+// there is none.
+QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
+{
+    const std::unique_ptr<Platform::DOM::Document> document
+        = Platform::DOM::HTMLParser::parseDocument(html);
+    Platform::DOM::Element *body = document ? document->body() : nullptr;
+    if (!body)
+        return html;
+    QList<Platform::DOM::Text *> beside;
+    for (Platform::DOM::Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
+        Platform::DOM::Text *text = node->asText();
+        if (!text || text->dataLength() == 0
+            || (text->parentNode() != body && !text->parentNode()->firstElementChild())
+            || VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *text))
+            continue;
+        beside.append(text);
+    }
+    if (beside.isEmpty())
+        return html;
+    for (Platform::DOM::Text *text : std::as_const(beside)) {
+        Platform::DOM::Node *parent = text->parentNode();
+        Platform::DOM::Element *span = document->createElement(u"span"_s);
+        parent->insertBefore(span, text);
+        span->appendChild(text);
+    }
+    return u"<!DOCTYPE html>\n"_s
+        + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+}
+
+} // namespace
+
 VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
 
 bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
@@ -114,11 +200,14 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
             error, comparisonError(comparisonMissingStringCode, u"HTML string must not be nil."_s));
         return {};
     }
+    const QString loadable = type == VKTTextLookupTableTypeEDR
+        ? QHTML1StringWithTextBesideElementsWrapped(html)
+        : html;
     std::unique_ptr<VKTNativeTextLoader> loader;
     for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
         auto candidate = std::make_unique<VKTNativeTextLoader>();
         candidate->setLookupTableTypeForNextLoad(type);
-        if (loadHTMLString(*candidate, html) && candidate->lookupTable()) {
+        if (loadHTMLString(*candidate, loadable) && candidate->lookupTable()) {
             loader = std::move(candidate);
             break;
         }
@@ -137,6 +226,41 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
     }
     const bool viewText = options & VKTHTMLStringCompareWebViewText;
     QString plainText = loader->lookupTable()->string();
+    Platform::AttributedString attributed;
+    if (attributedString)
+        attributed = attributedStringOfLoad(*loader, plainText);
+    // What the conversion replaces goes: the rules QHTML2 adds (the view's own text has none of
+    // their characters), and the form controls, which QHTML2 holds as their text (a check
+    // mark, a value, the chosen option) where QHTML1 holds none of it or the text of every
+    // option. The view's text too: the editors' saves compare it, and a page with a check box
+    // would never store.
+    Platform::IndexSet removed;
+    if (type == VKTTextLookupTableTypeHTML) {
+        if (!viewText) {
+            const auto &table = static_cast<const VKTHTMLLookupTable &>(*loader->lookupTable());
+            for (const Platform::Range &range : table.codeUnitRangesForHorizontalRuleElements()) {
+                if (range.length > 0)
+                    removed.addIndexes(range);
+            }
+        }
+        if (!inputElementEDRs.isEmpty()) {
+            for (const VKTEncodedDOMRange &range : inputElementEDRs.back()) {
+                const Platform::Range codeUnits = codeUnitRangeOfControlRange(*loader, range);
+                if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
+                    removed.addIndexes(codeUnits);
+            }
+        }
+    } else if (type == VKTTextLookupTableTypeEDR && !inputElementEDRs.isEmpty()) {
+        for (const VKTEncodedDOMRange &range : inputElementEDRs.front()) {
+            const Platform::Range codeUnits = codeUnitRangeOfControlRange(*loader, range);
+            if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
+                removed.addIndexes(codeUnits);
+        }
+    }
+    if (!removed.isEmpty())
+        plainText = plainTextByDeletingCharactersAtIndexes(
+            removed, plainText, attributedString ? &attributed : nullptr,
+            attributedString ? &attributed : nullptr);
     if (viewText) {
         const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
         QString visible;
@@ -146,48 +270,15 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
                 visible += QString::fromUcs4(&c, 1);
         }
         plainText = visible;
-    }
-    Platform::AttributedString attributed;
-    if (attributedString)
-        attributed = attributedStringOfLoad(*loader, loader->lookupTable()->string());
-    if (viewText) {
         if (attributedString) {
             // The view's own text has no invisible characters either.
-            const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
             const QString &text = attributed.string();
             for (qsizetype i = text.size() - 1; i >= 0; --i) {
                 if (!text.at(i).isSurrogate() && invisible.contains(text.at(i).unicode()))
                     attributed.deleteCharacters(Platform::Range(i, 1));
             }
-            *attributedString = attributed;
-        }
-        return plainText;
-    }
-    Platform::IndexSet removed;
-    if (type == VKTTextLookupTableTypeHTML) {
-        const auto &table = static_cast<const VKTHTMLLookupTable &>(*loader->lookupTable());
-        for (const Platform::Range &range : table.codeUnitRangesForHorizontalRuleElements()) {
-            if (range.length > 0)
-                removed.addIndexes(range);
-        }
-        if (!inputElementEDRs.isEmpty()) {
-            for (const VKTEncodedDOMRange &range : inputElementEDRs.back()) {
-                const Platform::Range codeUnits = codeUnitRangeOfEncodedRange(*loader, range);
-                if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
-                    removed.addIndexes(codeUnits);
-            }
-        }
-    } else if (type == VKTTextLookupTableTypeEDR && !inputElementEDRs.isEmpty()) {
-        for (const VKTEncodedDOMRange &range : inputElementEDRs.front()) {
-            const Platform::Range codeUnits = codeUnitRangeOfEncodedRange(*loader, range);
-            if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
-                removed.addIndexes(codeUnits);
         }
     }
-    if (!removed.isEmpty())
-        plainText = plainTextByDeletingCharactersAtIndexes(
-            removed, plainText, attributedString ? &attributed : nullptr,
-            attributedString ? &attributed : nullptr);
     if (attributedString)
         *attributedString = attributed;
     return plainText;

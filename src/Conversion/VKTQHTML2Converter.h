@@ -31,28 +31,22 @@ struct VKTQHTML2ConverterConfiguration
     stored QHTML2, without a view.
 
     The text, with "<!DOCTYPE html>" and a line break put in front when it does not begin with
-    it and then trimmed, is parsed into a tree of the converter's own, and the passes of the
+    it and then trimmed, is parsed into a tree of the converter's own; what would run or load
+    when it is shown is taken out (VKTActiveContent::removeActiveContent), and the passes of the
     pass table run over it in order, each a fresh object, with one VKTQHTML2ConverterContext for
-    the conversion: comments out of the body; the head's structure, style sheets (with the
-    table rule), title and identifying meta elements; unique element ids. The passes still to
-    come (form controls, fonts, white space, anchors, lists, nesting, tables, empty elements)
-    stand in the safe subset that follows them: inside the body only the elements QHTML2
-    allows stay, with their own attributes (id, style, dir and the few each element needs);
-    everything that runs or embeds goes with its contents, any other element gives way to its
-    contents (a block to a div); links and images keep only http, https, mailto and relative
-    addresses; line breaks in text become BR elements; the body gets the id 0 and
-    "white-space: pre-wrap"; the head keeps its style sheets, title, character set and
-    descriptive meta elements. The root element's markup is then written in the stored form
-    (`formatQHTML2Code`): meta, br, img, hr and col with attributes closed by "/>", every line
-    break removed, "<!DOCTYPE html>" and one line break in front.
+    the conversion: comments, head, ids, form controls, illegal elements, characters, line
+    breaks, body, fonts, white space, anchors, lists, nesting, embedding, flattening, tables, the
+    body check, empty elements, trailing line breaks and the post-pass. The root element's
+    markup is then written in the stored form (`formatQHTML2Code`: meta, br, img, hr and col with
+    attributes closed by "/>", every line break removed, "<!DOCTYPE html>" and one line break in
+    front), after the attributes of void elements holding ">" and meta elements naming another
+    character set are dropped.
 
-    The result must read back as it was written (markup the parser builds otherwise is cleaned
-    again, a few rounds at most). It is then validated (VKTQHTML2Validator) when `isValid` is
-    given, and compared with the prepared QHTML1 text when `contentsAreEqual` is given: the
-    body's shown text outside what the safe subset drops, word by word, and character by
-    character as well unless the options hold bit 8 (VKTHTMLStringCompareIgnoringWhitespace) or
-    the conversion changed white space (`whitespaceChanged`). A failed check answers no text with
-    the check's error (154 "Plain texts are not equal." for unequal contents).
+    The result is validated (VKTQHTML2Validator) when `isValid` is given, and compared with the
+    prepared QHTML1 text (VKTHTMLStringComparisonHelper; without what was taken out before the
+    passes) when `contentsAreEqual` is given, with the options, plus bit 8
+    (VKTHTMLStringCompareIgnoringWhitespace) when the conversion changed white space
+    (`whitespaceChanged`). A failed check answers no text with the check's error.
 
     Errors (VKTErrorDomain): 152 "QHTML1 string must not be nil." (a null string), 141 "Failed
     to load QHTML1 document for conversion.", 153 "DOM document is nil, probably because a
@@ -73,11 +67,11 @@ public:
         // Logged when the pass fails.
         const char *warning;
     };
-    // The passes, in their order.
-    static const QList<Pass> &passTable();
     // The whole sequence, in its order, with the body check between the structural and the
-    // clean-up passes (the safe subset still follows it); the default converter runs
-    // `passTable()`.
+    // clean-up passes.
+    static const QList<Pass> &passTable();
+    // The same table (the name the tests and the fuzzer used while the sequence was being
+    // built).
     static const QList<Pass> &fullPassTable();
 
     VKTQHTML2Converter();
@@ -117,5 +111,7 @@ private:
     std::unique_ptr<Platform::DOM::Document> m_document;
     std::unique_ptr<VKTQHTML2ConverterContext> m_context;
     QString m_QHTML2String;
+    // The QHTML1 text without what runs or loads, when the conversion took anything out.
+    QString m_comparedQHTML1String;
     bool m_whitespaceChanged = false;
 };

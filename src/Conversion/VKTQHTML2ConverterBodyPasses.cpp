@@ -17,6 +17,8 @@
 
 #include <QHash>
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
@@ -93,6 +95,50 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
     return parentClass.isEmpty() || parentClass == bodyPassesDOMClass(element);
 }
 
+// Nothing in the element but text, spans and line breaks: in a pre its spans give way to their
+// text, so all of it becomes the pre's own text.
+bool bodyPassesHoldsOnlyText(const Element *element)
+{
+    for (const Node *node = element->firstChild(); node; node = node->nextInTree(element)) {
+        if (const Element *inner = node->isElement() ? node->asElement() : nullptr) {
+            if (!DOMNode::isSpanElement(inner) && !DOMNode::isBreakElement(inner))
+                return false;
+        }
+    }
+    return true;
+}
+
+// An element the engine lays out as a block that QHTML2 has no name for, holding text or inline
+// elements: one that gave way to its children would run its text into its neighbours'
+// ("<dt>a</dt><dd>b</dd>" would show "ab").
+bool bodyPassesIsLaidOutAsBlock(const Node *node)
+{
+    static const QSet<QString> names {
+        u"address"_s,   u"article"_s, u"aside"_s,   u"section"_s,    u"header"_s,  u"footer"_s,
+        u"nav"_s,       u"main"_s,    u"figure"_s,  u"figcaption"_s, u"center"_s,  u"form"_s,
+        u"fieldset"_s,  u"legend"_s,  u"details"_s, u"summary"_s,    u"hgroup"_s,  u"menu"_s,
+        u"dir"_s,       u"dl"_s,      u"dt"_s,      u"dd"_s,         u"listing"_s, u"xmp"_s,
+        u"plaintext"_s, u"search"_s,
+    };
+    static const QSet<QString> blocks { u"p"_s,  u"div"_s, u"h1"_s, u"h2"_s,    u"h3"_s,
+                                        u"h4"_s, u"h5"_s,  u"h6"_s, u"ul"_s,    u"ol"_s,
+                                        u"li"_s, u"pre"_s, u"hr"_s, u"table"_s, u"blockquote"_s };
+    const Element *element = node->asElement();
+    if (!element->isHTML() || !names.contains(element->localName()))
+        return false;
+    // One that holds only blocks may give way to them: they stay apart.
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (const Text *text = child->asText()) {
+            if (!text->data().trimmed().isEmpty())
+                return true;
+        } else if (const Element *inner = child->isElement() ? child->asElement() : nullptr) {
+            if (!blocks.contains(inner->localName()) && !names.contains(inner->localName()))
+                return true;
+        }
+    }
+    return false;
+}
+
 // What HTML's rendering never shows (the code of scripts and style sheets, templates, the
 // head's elements): its content is no text of the document.
 bool bodyPassesIsNeverShown(const Element *element)
@@ -140,6 +186,8 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
             ++index;
             continue;
         }
+        if (child->isElement() && DOMNode::isIllegal(child) && bodyPassesIsLaidOutAsBlock(child))
+            child = replaceIllegalBlock(child->asElement());
         if (child->isElement() && DOMNode::isIllegal(child) && !DOMNode::isFontElement(child)
             && !DOMNode::isStrikethroughElement(child)) {
             const qsizetype moved
@@ -164,6 +212,19 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
         cursor = child->nextSibling();
         ++index;
     }
+}
+
+Element *VKTQHTML2ConverterRemoveIllegalElementsPass::replaceIllegalBlock(Element *element)
+{
+    Node *parent = element->parentNode();
+    Element *division = m_context->createElement(u"div"_s);
+    if (VKTIdentifier::vkt_identifier(element) != VKTElementID_NotFound)
+        division->setAttribute(u"id"_s, element->attribute(u"id"_s));
+    parent->insertBefore(division, element);
+    m_context->transferChildren(element, division);
+    parent->removeChild(element);
+    m_context->setDomChanged(true);
+    return division;
 }
 
 Node *VKTQHTML2ConverterRemoveIllegalElementsPass::removeIllegalNode(Element *element)
@@ -315,6 +376,28 @@ void VKTQHTML2ConverterBodyCheck::handleParagraph(Element *paragraph)
     if (DOMNode::hasLegalParent(paragraph))
         return;
     Node *parent = paragraph->parentNode();
+    if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0 && parent->parentNode()
+        && (!bodyPassesHoldsOnlyText(paragraph) || paragraph->previousElementSibling())) {
+        // Poured into the pre, a link or a bold word would stand beside the pre's text, or the
+        // text beside a line break before it, which no lookup table can describe: the paragraph
+        // leaves the pre with its look instead, as a block of the body does.
+        Node *grandparent = parent->parentNode();
+        const DOMNode::SavedStyle saved
+            = DOMNode::cloneComputedStyles(paragraph, m_context->styleEngine());
+        if (paragraph->nextSibling()) {
+            Element *copy = parent->cloneNode(false)->asElement();
+            m_context->assignNewIDToElement(copy);
+            DOMNode::insertAfter(grandparent, copy, parent);
+            while (Node *following = paragraph->nextSibling())
+                copy->appendChild(following);
+        }
+        DOMNode::insertAfter(grandparent, paragraph, parent);
+        DOMNode::ensureComputedStyles(paragraph, saved, m_context->styleEngine());
+        if (!parent->hasChildNodes())
+            parent->remove();
+        m_context->setDomChanged(true);
+        return;
+    }
     if (paragraph->nextSibling()) {
         Element *br = m_context->createElement(u"br"_s);
         if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0
@@ -401,11 +484,13 @@ void VKTQHTML2ConverterBodyCheck::handleAnchor(Element *anchor)
 void VKTQHTML2ConverterBodyCheck::handleSpan(Element *span)
 {
     Node *parent = span->parentNode();
+    // Most spans stand outside a pre and hold something: nothing to read of their style (a walk
+    // of the body runs again for every change that the one before it made).
+    if (span->hasChildNodes() && parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) != 0)
+        return;
     Platform::CSS::StyleDeclaration style = Platform::CSS::StyleDeclaration::ofElement(*span);
     const bool hasWidth = !style.getPropertyValue(u"width").isEmpty();
     if (span->hasChildNodes()) {
-        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) != 0)
-            return;
         // The tab an empty span with a width was given stays: moving it out would empty the
         // span for the next walk to fill again, and two such spans would keep every walk
         // changing the body.

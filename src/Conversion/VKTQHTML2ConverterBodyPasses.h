@@ -44,6 +44,8 @@ public:
 
 private:
     void checkChildNodesOfParentNode(Platform::DOM::Node *parent);
+    // A block QHTML2 has no name for becomes a DIV with its id, holding its children.
+    Platform::DOM::Element *replaceIllegalBlock(Platform::DOM::Element *element);
     // Answers the node now in the element's place (its first child, or what followed it).
     Platform::DOM::Node *removeIllegalNode(Platform::DOM::Element *element);
 

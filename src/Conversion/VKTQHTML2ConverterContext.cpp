@@ -73,7 +73,8 @@ void VKTQHTML2ConverterContext::transferChildren(Element *source, Node *target)
         DOMNode::SavedStyle saved;
         if (child->isElement() || child->isText())
             saved = DOMNode::cloneComputedStyles(child, *m_styleEngine);
-        source->removeChild(child);
+        // Straight from its place to the new one: a child that stays in the document keeps
+        // its subtree's bookkeeping, where a stop outside the document would redo it.
         if (beforeSource)
             target->insertBefore(child, source);
         else

@@ -29,9 +29,12 @@ class ChildIndexCache;
     the node operations that keep element ids unique and the look of moved nodes intact.
 
     Element ids are unsigned decimal numbers in the "id" attribute. Every element the context
-    creates or clones gets the next id (`currentID` + 1). An id is never 4294967295 (no element):
-    when `currentID` would pass 4294967294 the body is numbered afresh in document order (the
-    body 0, the others from 1), as the id pass does with duplicates, and numbering goes on from
+    creates or clones gets the next id (`currentID` + 1). An id never passes 2147483647, the
+    highest number the lookup tables of a stored text keep (they hold element numbers as signed
+    32-bit values: a text with a higher id could be stored but never loaded), let alone reads
+    as 4294967295 (no element): when `currentID` would pass it the body is numbered afresh in
+    document order (the body 0, the others from 1), as the id pass does with duplicates, and
+    numbering goes on from
     there.
 
     The operations report no errors; an impossible tree change (a node into its own
@@ -42,7 +45,7 @@ class ChildIndexCache;
 class VKTQHTML2ConverterContext
 {
 public:
-    static constexpr quint32 highestElementID = 4294967294U;
+    static constexpr quint32 highestElementID = 2147483647U;
 
     explicit VKTQHTML2ConverterContext(Platform::DOM::Document *document);
     ~VKTQHTML2ConverterContext();

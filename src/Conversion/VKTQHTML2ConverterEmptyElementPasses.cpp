@@ -258,13 +258,19 @@ Element *VKTQHTML2ConverterLastBreaksPass::splitElement(Element *element, Node *
     Platform::CSS::StyleEngine &engine = context.styleEngine();
     const QString textAlign = engine.computedValue(*element, u"text-align");
     const QString direction = engine.computedValue(*element, u"direction");
+    // The first paragraph takes the line that the child ends: what stands since the last block
+    // before it. A block in it would nest in the paragraph, which a reading of the stored text
+    // closes before the block (a cell's paragraph followed by breaks).
+    Node *start = child;
+    while (start->previousSibling() && !DOMNode::isBlockElement(start->previousSibling()))
+        start = start->previousSibling();
     Element *first = context.createElement(u"p"_s);
-    while (Node *before = element->firstChild()) {
+    element->insertBefore(first, start);
+    while (Node *before = first->nextSibling()) {
         first->appendChild(before);
         if (before == child)
             break;
     }
-    element->appendChild(first);
     element->appendChild(newElement);
     for (Element *paragraph : { first, newElement }) {
         DOMNode::ensureTextAlignment(paragraph, textAlign, direction, engine);

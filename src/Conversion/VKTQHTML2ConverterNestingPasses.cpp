@@ -121,23 +121,25 @@ void VKTQHTML2ConverterSplitMixedContentPass::handleElement(Element *element,
 void VKTQHTML2ConverterSplitMixedContentPass::splitBlockElement(Element *element,
                                                                 VKTQHTML2ConverterContext &context)
 {
-    QList<Node *> children;
+    // Each run of text goes into a span of its own where it stood; the other children stay in
+    // place (taking every child out and back in costs the size of the subtree, and nested blocks
+    // would cost the square of their depth).
     Element *span = nullptr;
-    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+    for (Node *child = element->firstChild(); child;) {
+        Node *next = child->nextSibling();
         if (!child->isText()) {
             span = nullptr;
-            children.append(child);
+            child = next;
             continue;
         }
         if (!span) {
             span = context.createElement(u"span"_s);
-            children.append(span);
+            element->insertBefore(span, child);
         }
         span->appendChild(child->cloneNode(true));
+        element->removeChild(child);
+        child = next;
     }
-    DOMNode::removeAllChildren(element);
-    for (Node *child : std::as_const(children))
-        element->appendChild(child);
     context.setDomChanged(true);
 }
 
@@ -147,12 +149,14 @@ void VKTQHTML2ConverterSplitMixedContentPass::splitInlineElement(Element *elemen
     Node *parent = element->parentNode();
     if (!parent)
         return;
-    QList<Element *> copies;
+    Node *const following = element->nextSibling();
     Element *copy = nullptr;
     bool copyHoldsText = false;
+    bool first = true;
     // The children move into the copies rather than being copied into them: the element goes
     // right after, and nested splits would otherwise copy what the inner ones made once per
-    // level (a document keeps every node it made until it is freed).
+    // level (a document keeps every node it made until it is freed). Each copy stands after the
+    // element before the children move, so that they move within the document.
     for (Node *child = element->firstChild(); child;) {
         Node *next = child->nextSibling();
         if (!copy || child->isText() != copyHoldsText) {
@@ -162,16 +166,15 @@ void VKTQHTML2ConverterSplitMixedContentPass::splitInlineElement(Element *elemen
                 continue;
             }
             copy = element->cloneNode(false)->asElement();
-            if (!copies.isEmpty())
+            if (!first)
                 context.assignNewIDToElement(copy);
-            copies.append(copy);
+            first = false;
+            parent->insertBefore(copy, following);
             copyHoldsText = child->isText();
         }
         copy->appendChild(child);
         child = next;
     }
-    for (auto it = copies.crbegin(); it != copies.crend(); ++it)
-        DOMNode::insertAfter(parent, *it, element);
     parent->removeChild(element);
     context.setDomChanged(true);
 }

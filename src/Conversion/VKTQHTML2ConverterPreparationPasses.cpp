@@ -204,7 +204,9 @@ bool VKTQHTML2ConverterCheckIDsPass::performWithContext(VKTQHTML2ConverterContex
     if (!body)
         return true;
     getHighestID();
-    if (!m_idsAreUnique)
+    // Duplicates ("12abc" and "12def" read as 12 both), or a number past what the lookup tables
+    // keep: the body is numbered afresh, before any place is recorded by its ids.
+    if (!m_idsAreUnique || m_context->currentID() > VKTQHTML2ConverterContext::highestElementID)
         correctIDs();
     checkChildNodesOf(body);
     return true;
@@ -255,9 +257,18 @@ void VKTQHTML2ConverterCheckIDsPass::checkChildNodesOf(Element *body)
 void VKTQHTML2ConverterCheckIDsPass::checkForID(Element *element)
 {
     // A number past the highest id would read back as another element's, or as none.
-    const qint64 number = leadingInteger(element->attribute(u"id"_s));
-    if (number > 0 && number <= qint64(VKTQHTML2ConverterContext::highestElementID))
+    const QString id = element->attribute(u"id"_s);
+    const qint64 number = leadingInteger(id);
+    if (number > 0 && number <= qint64(VKTQHTML2ConverterContext::highestElementID)) {
+        // Kept as the number it reads as ("12abc" is 12): the stored form and the lookup tables
+        // read only plain decimals.
+        const QString written = QString::number(number);
+        if (id != written) {
+            element->setAttribute(u"id"_s, written);
+            m_context->setDomChanged(true);
+        }
         return;
+    }
     m_context->assignNewIDToElement(element);
     m_context->setDomChanged(true);
 }

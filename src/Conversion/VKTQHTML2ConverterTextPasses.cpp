@@ -74,9 +74,13 @@ void textPassesReplaceElements(Element *element, VKTQHTML2ConverterContext &cont
             Element *span = context.createElement(u"span"_s);
             DOMNode::ensureComputedStyles(span, saved, context.styleEngine());
             decorate(span, replaced);
+            // The span stands in the document before the children move into it, so that they
+            // move within the document (a subtree leaving it and coming back costs its size:
+            // nested fonts would cost the square of their depth).
+            element->insertBefore(span, replaced);
             while (Node *last = replaced->lastChild())
                 span->insertBefore(last, span->firstChild());
-            element->replaceChild(span, replaced);
+            element->removeChild(replaced);
         }
         child = next;
     }

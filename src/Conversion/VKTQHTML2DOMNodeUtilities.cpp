@@ -73,9 +73,8 @@ void applyStyles(Node *node, const SavedStyle &saved, Platform::CSS::StyleEngine
     const Platform::CSS::ComputedStyle style
         = current ? engine.computedStyle(*current) : Platform::CSS::ComputedStyle();
     Element *target = node->isElement() ? node->asElement() : nullptr;
+    // Read only once a property differs: most moves keep every value.
     Platform::CSS::StyleDeclaration declaration;
-    if (target)
-        declaration = Platform::CSS::StyleDeclaration::ofElement(*target);
     bool changed = false;
     for (const auto &[name, savedValue] : saved) {
         if (savedValue.isEmpty() || VKTQHTML2StyleCleaner::isIllegal(name))
@@ -91,6 +90,8 @@ void applyStyles(Node *node, const SavedStyle &saved, Platform::CSS::StyleEngine
             target = context->createElement(u"span"_s);
             parent->replaceChild(target, node);
             target->appendChild(node);
+        } else if (!changed) {
+            declaration = Platform::CSS::StyleDeclaration::ofElement(*target);
         }
         declaration.setProperty(name, savedValue);
         changed = true;

@@ -65,29 +65,6 @@ QString describedElement(const Element *element)
         : u"\"%1\""_s.arg(validatedElementName(element));
 }
 
-// Attributes whose value is an address the engine follows or loads.
-bool isAddressAttribute(const QString &name)
-{
-    static const QSet<QString> names { u"href"_s,       u"src"_s,     u"srcset"_s,
-                                       u"background"_s, u"cite"_s,    u"action"_s,
-                                       u"formaction"_s, u"poster"_s,  u"data"_s,
-                                       u"lowsrc"_s,     u"dynsrc"_s,  u"longdesc"_s,
-                                       u"xlink:href"_s, u"codebase"_s };
-    return names.contains(name.toLower());
-}
-
-bool isActiveAddress(const QString &name, const QString &value)
-{
-    if (name.compare("srcset"_L1, Qt::CaseInsensitive) != 0)
-        return VKTActiveContent::isActiveURL(value);
-    const QStringList candidates = value.split(u',');
-    for (const QString &candidate : candidates) {
-        if (VKTActiveContent::isActiveURL(candidate.trimmed()))
-            return true;
-    }
-    return false;
-}
-
 // Where an element stands in the tables the stored form keeps: the parents it may have, or none
 // when any parent will do. Lists and rules have no rule here: the editors' converter leaves
 // items outside lists, text, paragraphs and nested lists between the items of a list, and rules
@@ -281,8 +258,8 @@ void VKTQHTML2Validator::validateLoadedDocument(const Document &document)
             if (attribute.name.startsWith("on"_L1, Qt::CaseInsensitive)) {
                 addValidationErrorMessage(u"Attribute \"%1\" of element %2 runs a script."_s.arg(
                     shownValue(attribute.name), describedElement(element)));
-            } else if (isAddressAttribute(attribute.name)
-                       && isActiveAddress(attribute.name, attribute.value)) {
+            } else if (VKTActiveContent::isAddressAttribute(attribute.name)
+                       && VKTActiveContent::isActiveAddress(attribute.name, attribute.value)) {
                 addValidationErrorMessage(
                     u"Attribute \"%1\" of element %2 holds a script or data address."_s.arg(
                         attribute.name, describedElement(element)));

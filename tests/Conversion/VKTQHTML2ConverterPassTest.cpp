@@ -235,14 +235,15 @@ TEST(QHTML2ConverterPassTest, ContextRemovesTransfersAndDissolves)
     EXPECT_THROW(byId(*document, u"5"_s)->appendChild(document->body()), DOMException);
 }
 
-TEST(QHTML2ConverterPassTest, NewIdsNeverReachTheNoElementId)
+TEST(QHTML2ConverterPassTest, NewIdsStayWithinWhatTheLookupTablesKeep)
 {
-    auto document = parse(u"<body><p id=\"4294967294\">a</p><p id=\"7\">b</p></body>"_s);
+    // The tables keep element numbers as signed 32-bit values (and 4294967295 is no element).
+    auto document = parse(u"<body><p id=\"2147483647\">a</p><p id=\"7\">b</p></body>"_s);
     VKTQHTML2ConverterContext context(document.get());
-    context.setCurrentID(4294967293U);
+    context.setCurrentID(2147483646U);
     Element *first = context.createElement(u"span"_s);
-    EXPECT_EQ(first->id(), u"4294967294"_s);
-    // Past 4294967294 the body is numbered afresh and numbering goes on from there.
+    EXPECT_EQ(first->id(), u"2147483647"_s);
+    // Past 2147483647 the body is numbered afresh and numbering goes on from there.
     Element *next = context.createElement(u"span"_s);
     EXPECT_EQ(document->body()->id(), u"0"_s);
     EXPECT_EQ(byId(*document, u"1"_s)->textContent(), u"a"_s);
@@ -370,12 +371,24 @@ TEST(QHTML2ConverterPassTest, EveryElementGetsAUniquePositiveId)
           u"<p id=\"1\"><b id=\"2\">a</b><i id=\"3\">b</i></p>"_s, 4 },
         { "0 counts as used but is replaced, -2 is no id", u"<p id=\"0\">a</p><p id=\"-2\">b</p>"_s,
           u""_s, u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 2 },
-        { "a number followed by letters keeps its text and counts as the number",
-          u"<p id=\"12abc\">a</p><p>b</p>"_s, u""_s, u"<p id=\"12abc\">a</p><p id=\"13\">b</p>"_s,
-          13 },
+        { "a number followed by letters counts as the number and is written as it",
+          u"<p id=\"12abc\">a</p><p id=\"+7\">b</p><p>c</p>"_s, u""_s,
+          u"<p id=\"12\">a</p><p id=\"7\">b</p><p id=\"13\">c</p>"_s, 13 },
+        { "two ids of one leading number are duplicates: everything renumbered",
+          u"<p id=\"12abc\">a</p><p id=\"12def\">b</p>"_s, u""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 3 },
+        { "a leading number that another element has as its id is a duplicate",
+          u"<p id=\"12abc\">a</p><p id=\"12\">b</p><p id=\"007\">c</p>"_s, u""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p><p id=\"3\">c</p>"_s, 4 },
+        { "new ids start above a leading number", u"<p id=\"99abc\">a</p><p>b</p>"_s, u""_s,
+          u"<p id=\"99\">a</p><p id=\"100\">b</p>"_s, 100 },
         { "a body without elements: its own id", u"text"_s, u" id=\"6\""_s, u"text"_s, 6 },
-        { "ids past the signed range are written unsigned", u"<p>a</p>"_s, u" id=\"3000000000\""_s,
-          u"<p id=\"3000000001\">a</p>"_s, 3000000001U },
+        { "ids past what the lookup tables keep (signed 32-bit) renumber the body",
+          u"<p>a</p><p id=\"5\">b</p>"_s, u" id=\"3000000000\""_s,
+          u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 3 },
+        { "the highest id the tables keep stays",
+          u"<p id=\"2147483646\">a</p><p id=\"2147483647\">b</p>"_s, u""_s,
+          u"<p id=\"2147483646\">a</p><p id=\"2147483647\">b</p>"_s, 2147483647U },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,6 +422,25 @@ TEST(QHTML2ConverterPassTest, StoredFormClosesVoidElementsOnOneLine)
         EXPECT_EQ(VKTQHTML2Converter::formatQHTML2Code(c.html), c.expected);
 }
 
+namespace {
+
+// A pass that changes what the text says: "first" becomes "last".
+class WordChangingPass final : public VKTAbstractQHTML2ConverterPass
+{
+public:
+    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
+    {
+        Element *body = context.DOMDocument()->body();
+        for (Node *node = body; node; node = node->nextInTree(body)) {
+            if (Text *text = node->asText())
+                text->setData(QString(text->data()).replace(u"first"_s, u"last"_s));
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
 {
     // The doctype goes in front of a text without one; the result is valid and one line.
@@ -425,19 +457,26 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         EXPECT_FALSE(error);
         EXPECT_TRUE(result.startsWith(u"<!DOCTYPE html>\n<html><head>"_s));
         EXPECT_EQ(result.count(u'\n'), 1);
-        EXPECT_TRUE(converter.whitespaceChanged());
+        // The line break is a blank, as the text shows it.
+        EXPECT_TRUE(result.contains(u">a b<"_s)) << qPrintable(result);
+        EXPECT_FALSE(converter.whitespaceChanged());
         EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result));
     }
-    // Ids past the signed 32-bit range are stored as unsigned numbers the validator takes.
+    // Ids past the signed 32-bit range, which the lookup tables cannot keep (a text with them
+    // was written and validated, and then refused by the comparison with 141): the body is
+    // numbered afresh, and the text compares and stores.
     {
         VKTQHTML2Converter converter;
         bool isValid = false;
         bool equal = false;
+        Platform::Error error;
         const QString result = converter.QHTML2StringFromQHTML1String(
-            u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, &equal,
-            VKTProjectAction::QHTML2ComparisonOptions, nullptr);
+            u"<body id=\"3000000000\"><p id=\"2999999999\">a</p><p>b</p></body>"_s, &isValid,
+            &equal, VKTProjectAction::QHTML2ComparisonOptions, &error);
         EXPECT_TRUE(isValid);
-        EXPECT_TRUE(result.contains(u"<p id=\"3000000001\">a</p>"_s)) << qPrintable(result);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        EXPECT_TRUE(result.contains(u"<p id=\"1\"><span id=\""_s)) << qPrintable(result);
+        EXPECT_FALSE(result.contains(u"id=\"2999999999\""_s)) << qPrintable(result);
     }
     // A frameset stands where the body would: no text to convert, also once the head check has
     // taken it out of the root element.
@@ -469,9 +508,13 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
     }
     // With neither outcome asked for, no check runs: a text whose contents change comes back.
     {
-        const QString changing
-            = u"<table><tbody><tr><td>first</td></tr></tbody><caption>second</caption></table>"_s;
-        VKTQHTML2Converter converter;
+        const QString changing = u"<p>first</p>"_s;
+        QList<VKTQHTML2Converter::Pass> passes = VKTQHTML2Converter::passTable();
+        passes.append({ []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                           return std::make_unique<WordChangingPass>();
+                       },
+                        "Word changing pass failed." });
+        VKTQHTML2Converter converter(passes);
         bool equal = true;
         Platform::Error error;
         EXPECT_TRUE(
@@ -486,7 +529,7 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         VKTQHTML2Converter converter;
         bool equal = false;
         EXPECT_FALSE(
-            converter.QHTML2StringFromQHTML1String(u"<p>a  b</p>"_s, nullptr, &equal, 1, nullptr)
+            converter.QHTML2StringFromQHTML1String(u"<p>a b</p>"_s, nullptr, &equal, 1, nullptr)
                 .isEmpty());
         EXPECT_TRUE(equal);
         EXPECT_FALSE(converter.whitespaceChanged());
@@ -552,7 +595,11 @@ TEST(QHTML2ConverterPassTest, WhiteSpaceCountsUnlessTheOptionsOrAPassSayOtherwis
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VKTQHTML2Converter converter(
-            { { c.passSaysSo ? []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+            { { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                   return std::make_unique<VKTQHTML2ConverterCheckIDsPass>();
+               },
+                "Check IDs pass failed." },
+              { c.passSaysSo ? []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
                    return std::make_unique<CondensingPass<true>>();
                }
                              : []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
@@ -605,7 +652,7 @@ TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
                 .isNull());
         EXPECT_EQ(error.code(), 999);
     }
-    EXPECT_EQ(VKTQHTML2Converter::passTable().size(), 3);
+    EXPECT_EQ(VKTQHTML2Converter::passTable().size(), 28);
 }
 
 TEST(QHTML2ConverterPassTest, ConvertsOnTheCallersThreadWhileTheMainThreadWaits)
@@ -623,5 +670,6 @@ TEST(QHTML2ConverterPassTest, ConvertsOnTheCallersThreadWhileTheMainThreadWaits)
     worker.join();
     EXPECT_TRUE(isValid);
     EXPECT_TRUE(equal);
-    EXPECT_TRUE(result.contains(u"<b id=\"2\">a</b> b"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u"<b id=\"2\">a</b><span id=\"3\"> b</span>"_s))
+        << qPrintable(result);
 }

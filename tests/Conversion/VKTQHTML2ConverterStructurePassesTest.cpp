@@ -63,17 +63,6 @@ template<typename PassType> std::unique_ptr<VKTAbstractQHTML2ConverterPass> make
     return std::make_unique<PassType>();
 }
 
-// Stands in for the body check: the clean-up passes run in the second-pass state.
-class EnterSecondPass final : public VKTAbstractQHTML2ConverterPass
-{
-public:
-    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
-    {
-        context.setIsSecondPass(true);
-        return true;
-    }
-};
-
 struct PassRun
 {
     QString body;
@@ -102,8 +91,8 @@ PassRun runPassOn(const QString &body, const std::function<void(Document &)> &se
     return run;
 }
 
-// The pass alone gives the expected body; run through the converter (after the id pass) the
-// result validates and says what the source said.
+// The pass alone gives the expected body; run through the whole sequence the result validates
+// and says what the source said.
 template<typename PassType>
 void checkPassCases(const QList<PassCase> &cases, bool secondPass = false)
 {
@@ -115,12 +104,7 @@ void checkPassCases(const QList<PassCase> &cases, bool secondPass = false)
         EXPECT_EQ(run.body, c.expected);
         if (c.setup)
             continue;
-        QList<VKTQHTML2Converter::Pass> passes { { makeTestPass<VKTQHTML2ConverterCheckIDsPass>,
-                                                   "Check IDs pass failed." } };
-        if (secondPass)
-            passes.append({ makeTestPass<EnterSecondPass>, "" });
-        passes.append({ makeTestPass<PassType>, "Pass failed." });
-        VKTQHTML2Converter converter(passes);
+        VKTQHTML2Converter converter;
         bool isValid = false;
         bool equal = false;
         Platform::Error error;
@@ -520,6 +504,12 @@ TEST(QHTML2ConverterPassTest, TrailingLineBreaks)
               u"<div><span>t</span><br><br><br></div>"_s,
               u"<div><p id=\"2\""_s + zero + u"><span>t</span></p><p id=\"1\""_s + zero
                   + u"><br></p><p id=\"3\""_s + zero + u"><br></p></div>"_s },
+            { "blocks before the breaks of a cell stay out of its new paragraphs",
+              u"<table><tbody><tr><td><p><span>x</span></p><span>y</span><br><br></td></tr>"
+              "</tbody></table>"_s,
+              u"<table><tbody><tr><td><p><span>x</span></p><p id=\"2\""_s + zero
+                  + u"><span>y</span></p><p id=\"1\""_s + zero
+                  + u"><br></p></td></tr></tbody></table>"_s },
             { "a lone break stays", u"<p><br></p>"_s, u"<p><br></p>"_s },
             { "two lone breaks become two lines", u"<p><br><br></p>"_s,
               u"<p><br></p><p id=\"1\"><br></p>"_s },

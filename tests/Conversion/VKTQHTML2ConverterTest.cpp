@@ -1,12 +1,18 @@
-// The editors' QHTML2 converter: what stays, what goes, the stored form, and the checks that
-// refuse a text whose contents would change.
+// The editors' QHTML2 converter through its whole pass sequence: what stays, what goes, the
+// stored form, and the checks.
 
 #include "Conversion/VKTQHTML2Converter.h"
 
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/TavrelVersion.h"
+#include "Platform/Text/Normalization.h"
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -65,8 +71,8 @@ TEST(QHTML2Converter, AnEditedTextKeepsItsMarkupInTheStoredForm)
     EXPECT_TRUE(equal);
     EXPECT_EQ(result,
               u"<!DOCTYPE html>\n<html>"_s + storedHead(u"p { margin: 0; } "_s)
-                  + u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span "
-                    "id=\"2\">Hello </span><b id=\"3\">world</b><br id=\"4\"/></p></body>"
+                  + u"<body id=\"0\" style=\"white-space: pre-wrap;\" contenteditable=\"true\"><p "
+                    "id=\"1\"><span id=\"2\">Hello </span><b id=\"3\">world</b></p></body>"
                     "</html>"_s);
 }
 
@@ -82,13 +88,10 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         { "script and handlers",
           u"<p id=\"1\" onclick=\"x()\"><span id=\"2\">a<script>alert(1)</script></span></p>"_s,
           u"<p id=\"1\"><span id=\"2\">a</span></p>"_s },
-        { "active links",
+        { "active links lose their address and give way to their text",
           u"<p id=\"1\"><a id=\"2\" href=\" java\tscript:x()\">a</a><a id=\"3\" "
           "href=\"https://x.org/\">b</a></p>"_s,
-          u"<p id=\"1\"><a id=\"2\">a</a><a id=\"3\" href=\"https://x.org/\">b</a></p>"_s },
-        { "unknown element unwrapped",
-          u"<p id=\"1\"><span id=\"2\"><font color=\"red\">a</font>b</span></p>"_s,
-          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s },
+          u"<p id=\"1\"><span id=\"4\">a</span><a id=\"3\" href=\"https://x.org/\">b</a></p>"_s },
         { "embedded frame and comment",
           u"<p id=\"1\"><span id=\"2\">a</span></p><iframe src=\"x\">b</iframe><!-- c -->"_s,
           u"<p id=\"1\"><span id=\"2\">a</span></p>"_s },
@@ -99,36 +102,46 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         { "missing and non-numeric ids take the next above the highest",
           u"<p id=\"5\"><span id=\"x\">a</span><span>b</span><span id=\"12abc\">c</span></p>"_s,
           u"<p id=\"5\"><span id=\"13\">a</span><span id=\"14\">b</span><span "
-          "id=\"15\">c</span></p>"_s },
-        { "line breaks in text",
+          "id=\"12\">c</span></p>"_s },
+        { "line breaks of pre-wrapped text are breaks, between blocks an empty line",
           u"<p id=\"1\"><span id=\"2\">a\nb\r\nc</span></p>\n<p id=\"3\"></p>"_s,
-          u"<p id=\"1\"><span id=\"2\">a<br id=\"4\"/>b<br id=\"5\"/>c</span></p><p "
-          "id=\"3\"></p>"_s },
-        { "markup that reads back otherwise is stored as it reads",
+          u"<p id=\"1\"><span id=\"2\">a</span><span id=\"7\"><br id=\"4\"/></span><span "
+          "id=\"8\">b</span><span id=\"9\"><br id=\"5\"/></span><span id=\"10\">c</span></p><p "
+          "id=\"11\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><br id=\"6\"/></p>"_s },
+        { "a heading in a heading gives way to its text",
           u"<h1 id=\"1\"><font><h1 id=\"2\"><span id=\"3\">a</span></h1></font></h1>"_s,
-          u"<h1 id=\"1\"></h1><h1 id=\"2\"><span id=\"3\">a</span></h1>"_s },
-        { "white space between words stays, between blocks it goes",
+          u"<h1 id=\"2\" style=\"font-size: 64px; margin-bottom: 42.88px; margin-top: "
+          "42.88px;\"><span id=\"3\">a</span></h1>"_s },
+        { "pre-wrapped white space between words and between blocks stays",
           u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p>\n  <ul id=\"4\">\n<li "
           "id=\"5\">c</li></ul>"_s,
-          u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p><ul id=\"4\"><li "
-          "id=\"5\">c</li></ul>"_s },
-        { "a block without a stored name stays a block",
-          u"<section id=\"1\"><span id=\"2\">a</span></section><dl id=\"3\"><dt id=\"4\">b"
-          "</dt></dl>"_s,
-          u"<div id=\"1\"><span id=\"2\">a</span></div><div id=\"3\"><div id=\"4\">b</div>"
-          "</div>"_s },
+          u"<p id=\"1\"><b id=\"2\">a</b><span id=\"8\"> </span><i id=\"3\">b</i></p><p "
+          "id=\"11\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><br id=\"6\"/><span "
+          "id=\"10\">  </span></p><ul id=\"4\"><li id=\"5\"><span id=\"9\">c</span></li></ul>"_s },
         { "styles lose what places an element or sets its display",
           u"<p id=\"1\" style=\"position: fixed; color: red; Z-Index: 9\"><span id=\"2\" "
           "style=\"top:0\">a</span><span id=\"3\" style=\"font-family: 'a'\">b</span></p>"_s,
           u"<p id=\"1\" style=\"color: red;\"><span id=\"2\">a</span><span id=\"3\" "
           "style=\"font-family: 'a'\">b</span></p>"_s },
+        { "blocks without a stored name holding text stay blocks",
+          u"<section id=\"1\"><span id=\"2\">a</span></section><dl id=\"3\"><dt id=\"4\">b"
+          "</dt></dl>"_s,
+          u"<div id=\"1\"><p id=\"8\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span "
+          "id=\"2\">a</span></p></div><div id=\"4\"><p id=\"9\" style=\"margin-top: 0pt; "
+          "margin-bottom: 0pt;\"><span id=\"7\">b</span></p></div>"_s },
         { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
-          u"<div id=\"1\">a &lt;b&gt;x&lt;/b&gt;</div>"_s },
-        { "lists and rules of a pasted page are stored as they stand",
+          u"<div id=\"1\"><p id=\"4\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span "
+          u"id=\"3\" "
+          "style=\"font-family: monospace; margin-bottom: 16px; margin-top: 16px;\">a "
+          "&lt;b&gt;x&lt;/b&gt;</span></p></div>"_s },
+        { "lists and rules of a pasted page are repaired",
           u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul>c</ul><li "
           "id=\"5\">d</li><h1 id=\"6\">e<hr id=\"7\">f</h1>"_s,
-          u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul>c</ul><li "
-          "id=\"5\">d</li><h1 id=\"6\">e<hr id=\"7\"/>f</h1>"_s },
+          u"<ul id=\"1\"><li id=\"2\"><span id=\"9\">a</span><ul id=\"3\"><li id=\"4\"><span "
+          "id=\"13\">b</span></li></ul><span id=\"10\">c</span></li></ul><ul id=\"8\"><li "
+          "id=\"5\"><span id=\"14\">d</span></li></ul><h1 id=\"6\"><span "
+          "id=\"11\">e</span></h1><hr id=\"7\" style=\"font-size: 32px; font-weight: 700; "
+          "margin-bottom: 16px; margin-top: 16px;\"/><h1 id=\"15\"><span id=\"12\">f</span></h1>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
@@ -145,6 +158,12 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         const qsizetype start = result.indexOf(u"pre-wrap;\">"_s) + 11;
         EXPECT_EQ(result.mid(start, result.size() - start - 14), c.expectedBody);
     }
+    // A font becomes a span that holds its look inline.
+    const QString font = convert(head
+                                 + u"<body><p id=\"1\"><span id=\"2\"><font "
+                                   "color=\"red\">a</font>b</span></p></body></html>"_s);
+    EXPECT_TRUE(font.contains(u"color: rgb(255, 0, 0);"_s)) << qPrintable(font);
+    EXPECT_FALSE(font.contains(u"<font"_s)) << qPrintable(font);
 }
 
 TEST(QHTML2Converter, ABodyWithoutTheStoredAttributesGetsThem)
@@ -156,25 +175,23 @@ TEST(QHTML2Converter, ABodyWithoutTheStoredAttributesGetsThem)
                     "id=\"2\">a</span></p></body></html>"_s);
     // The body's own white-space style, however written, is not repeated.
     EXPECT_TRUE(convert(u"<body style=\"white-space:pre-wrap\" id=\"0\"></body>"_s)
-                    .contains(u"<body style=\"white-space:pre-wrap\" id=\"0\">"_s));
+                    .contains(u"<body style=\"white-space: pre-wrap;\" id=\"0\">"_s));
 }
 
-TEST(QHTML2Converter, ATextWhoseContentsWouldChangeIsRefused)
+TEST(QHTML2Converter, ACaptionAfterTheRowsKeepsItsTextInOrder)
 {
-    // A caption after the table's rows gives way to its text, which the table cannot hold: read
-    // again, it stands before the table, and the text no longer reads in its order.
+    // The caption, which the table cannot hold, goes after it as a paragraph: the text still
+    // reads "first", then "second".
     bool isValid = false;
-    bool equal = true;
-    Platform::Error error;
+    bool equal = false;
     const QString result
         = convert(u"<table id=\"1\"><tbody id=\"2\"><tr id=\"3\"><td id=\"4\"><span id=\"5\">first"
                   "</span></td></tr></tbody><caption id=\"6\">second</caption></table>"_s,
-                  &isValid, &equal, &error);
-    EXPECT_TRUE(result.isEmpty());
+                  &isValid, &equal);
     EXPECT_TRUE(isValid);
-    EXPECT_FALSE(equal);
-    EXPECT_EQ(error.code(), 154);
-    EXPECT_EQ(error.localizedDescription(), u"Plain texts are not equal."_s);
+    EXPECT_TRUE(equal);
+    EXPECT_FALSE(result.contains(u"caption"_s));
+    EXPECT_LT(result.indexOf(u">first<"_s), result.indexOf(u">second<"_s));
 }
 
 TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
@@ -194,6 +211,9 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         { "event attributes on allowed elements",
           u"<p onmouseover=\"x()\"><img src=\"i.png\" onerror=\"x()\"><b ONCLICK=\"x()\">a</b></p>"_s,
           { u"onmouseover"_s, u"onerror"_s, u"onclick"_s, u"x()"_s } },
+        { "event attributes with capitals outside ASCII (the parser lowers ASCII only)",
+          u"<p onmouse\u00D6ver=\"x()\">a<b ONCL\u0130CK=\"x()\">b</b></p>"_s,
+          { u"onmouse"_s, u"oncl"_s, u"x()"_s } },
         { "styles that load or run",
           u"<p style=\"color: red; background: URL(http://t.example/p.png)\">a</p>"
           "<p style=\"width: expression(x())\">b</p><p style=\"background: \\75 rl(x)\">c</p>"
@@ -215,6 +235,18 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
           "onload=\"x()\" style=\"background: url(http://t.example/p.png)\"><p>a</p></body>"
           "</html>"_s,
           { u"x()"_s, u"manifest"_s, u"t.example"_s } },
+        { "what the passes unwrap holds no script and no sheet shown as text",
+          u"<p><font color=\"red\"><script>x()</script>a</font><u onclick=\"x()\">b</u></p>"
+          "<style>p { background: red }</style><center><noembed>c</noembed></center>"
+          "<ul><li><a href=\"javascript:x()\" name=\"n\">d</a></li></ul>"_s,
+          { u"x()"_s, u"script"_s, u"background: red"_s, u"javascript"_s } },
+        { "svg and maths that set or link to an address, links with a tab in the scheme",
+          u"<p><a href=\" jav&#x09;ascript:x()\">a</a><img src=x onerror=x()></p><svg><a "
+          "xlink:href=\"javascript:x()\"><animate attributeName=\"href\" to=\"javascript:x()\"/>"
+          "<set attributeName=\"href\" to=\"javascript:x()\"/><text>s</text></a></svg><math>"
+          "<maction actiontype=\"statusline\" xlink:href=\"javascript:x()\">m</maction></math>"
+          "<noscript><p>n</p></noscript><template><script>x()</script></template>"_s,
+          { u"javascript"_s, u"x()"_s, u"onerror"_s, u"animate"_s, u"template"_s } },
         { "base and refresh",
           u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
           "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
@@ -225,11 +257,21 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         SCOPED_TRACE(c.name);
         bool isValid = false;
         bool equal = false;
-        const QString result = convert(c.html, &isValid, &equal);
-        ASSERT_FALSE(result.isEmpty());
-        for (const QString &needle : c.needles)
+        Platform::Error error;
+        const QString result = convert(c.html, &isValid, &equal, &error);
+        // Stored, or refused because the text it shows changed (a form control's value shows
+        // only once it is text); not even the unchecked conversion keeps a needle.
+        if (result.isEmpty())
+            EXPECT_EQ(error.code(), 154) << qPrintable(error.debugDescription());
+        const QString unchecked = VKTQHTML2Converter().QHTML2StringFromQHTML1String(
+            c.html, nullptr, nullptr, 25, nullptr);
+        ASSERT_FALSE(unchecked.isEmpty());
+        for (const QString &needle : c.needles) {
             EXPECT_FALSE(result.contains(needle, Qt::CaseInsensitive))
                 << qPrintable(needle) << " in " << qPrintable(result);
+            EXPECT_FALSE(unchecked.contains(needle, Qt::CaseInsensitive))
+                << qPrintable(needle) << " in " << qPrintable(unchecked);
+        }
     }
 }
 
@@ -255,7 +297,8 @@ TEST(QHTML2Converter, AHeadsDescriptiveMetaElementsStayWhenTheirTagCanBeClosed)
     EXPECT_TRUE(isValid);
     EXPECT_TRUE(equal);
     EXPECT_TRUE(result.contains(u"<meta name=\"author\" content=\"A\"/>"_s)) << qPrintable(result);
-    EXPECT_FALSE(result.contains(u"description"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u"<meta name=\"description\"/>"_s)) << qPrintable(result);
+    EXPECT_FALSE(result.contains(u"API"_s)) << qPrintable(result);
     EXPECT_FALSE(result.contains(u"windows-1252"_s)) << qPrintable(result);
 }
 
@@ -271,6 +314,125 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
         ASSERT_FALSE(result.isEmpty());
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(equal);
-        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u"a "_s), 20000);
+        // Every word stays (the blanks that no content follows in its block go).
+        QString shown = result.mid(result.indexOf(u"<body"_s));
+        shown.replace(QRegularExpression(u"<[^>]*>"_s), u" "_s);
+        EXPECT_EQ(shown.split(u' ', Qt::SkipEmptyParts).count(u"a"_s), 20000);
+    }
+}
+
+TEST(QHTML2Converter, PreformattedTextWithLinksOrLineBreaksIsStoredAsTheTablesDescribeIt)
+{
+    // A pre outside the body's own blocks that holds a link, a bold word or lines split by line
+    // breaks: text beside elements in a pre has no place in the lookup tables, so the comparison
+    // could not load the stored text and the save refused it (141). Each block keeps its words,
+    // and the link its target.
+    struct Case
+    {
+        const char *name;
+        QString html;
+        QStringList kept;
+    };
+    const QList<Case> cases {
+        { "link in a table cell",
+          u"<table><tr><td><pre>#define <a href=\"#k\">KEY</a></pre></td></tr></table>"_s,
+          { u">#define </span>"_s, u"href=\"#k\""_s, u">KEY</a>"_s } },
+        { "bold word in a division",
+          u"<div><pre>x <b>bold</b> y</pre></div>"_s,
+          { u">bold</b>"_s, u"> y</span>"_s } },
+        { "lines in a division",
+          u"<div><pre>a<br>b</pre></div>"_s,
+          { u">a</pre>"_s, u">b</span>"_s } },
+        { "link and lines",
+          u"<div><pre>x <a href=\"#k\">KEY</a> y<br>second line</pre></div>"_s,
+          { u">KEY</a>"_s, u">second line</span>"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result
+            = convert(u"<html><body>"_s + c.html + u"</body></html>"_s, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &kept : c.kept)
+            EXPECT_TRUE(result.contains(kept)) << qPrintable(kept) << " in " << qPrintable(result);
+    }
+}
+
+TEST(QHTML2Converter, PagesWithFormControlsStoreTheControlsAsText)
+{
+    // The stored text holds each control as its text, which the QHTML1 text shows differently
+    // (a box, a field, every option): the editors' comparison of the shown texts leaves the
+    // controls out on both sides, so such a page stores (it was refused with 154).
+    struct Case
+    {
+        const char *name;
+        QString body;
+        QStringList kept;
+    };
+    const QList<Case> cases {
+        { "ticked check box",
+          u"<p>Agree <input type=\"checkbox\" checked> yes</p>"_s,
+          { u">\u2611</span>"_s } },
+        { "boxes and a radio button",
+          u"<p>Agree <input type=\"checkbox\"> yes <input type=radio checked> r</p>"_s,
+          { u">\u2610</span>"_s, u">\u2611</span>"_s } },
+        { "text field and choice in a form",
+          u"<form><p>Name: <input type=\"text\" value=\"Ann\"> <select><option>One</option>"
+          "<option selected>Two</option></select></p></form>"_s,
+          { u">Ann</span>"_s, u">Two</span>"_s } },
+        { "text area and button",
+          u"<div>Notes <textarea>first words</textarea> <button>Send</button></div>"_s,
+          { u">first words</span>"_s, u">Send</span>"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result
+            = convert(u"<html><body>"_s + c.body + u"</body></html>"_s, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &kept : c.kept)
+            EXPECT_TRUE(result.contains(kept)) << qPrintable(kept) << " in " << qPrintable(result);
+    }
+}
+
+TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
+{
+    // Pages as the HTML page import reads them (tests/fixtures/Conversion/Pages/README.md says
+    // where each comes from): composed, converted with the editors' options, validated and
+    // compared; a few of their words are looked for in what is stored.
+    struct Case
+    {
+        const char *file;
+        QStringList words;
+    };
+    const QList<Case> cases {
+        { "libffi-Types.html", { u"2.3 Types"_s, u"Arrays, Unions, and Enumerations"_s } },
+        { "libffi-Closure-Example.html", { u"2.6 Closure Example"_s, u"puts_binding"_s } },
+        { "base-passwd-users-and-groups.html",
+          { u"Users and Groups in the Debian System"_s, u"Colin Watson"_s } },
+        { "libxslt-keys.html",
+          { u"xsltInitCtxtKeys"_s, u"href=\"#180\""_s, u" const xmlChar * nameURI, "_s } },
+    };
+    const QDir pages(TavrelTest::fixturesPath() + u"/Conversion/Pages"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(pages.filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString page = Platform::normalizedString(QString::fromUtf8(file.readAll()),
+                                                        Platform::NormalizationForm::C);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result = convert(page, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid) << qPrintable(error.debugDescription());
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &word : c.words)
+            EXPECT_TRUE(result.contains(word)) << qPrintable(word);
     }
 }

@@ -677,6 +677,9 @@ struct EngRuleSet
     QHash<QString, QList<int>> byClass;
     QHash<QString, QList<int>> byTag;
     QList<int> universal;
+    // Some selector looks at an element's siblings (+, ~, :first-child, :last-child): a change
+    // of a child list then touches the styles of the siblings too.
+    bool readsSiblings = false;
 
     void add(std::unique_ptr<StyleSheet> sheet)
     {
@@ -690,6 +693,12 @@ struct EngRuleSet
                 const Selector::Compound &last = selector.compounds().constLast();
                 if (last.neverMatches)
                     continue;
+                for (const Selector::Compound &compound : selector.compounds()) {
+                    if (compound.firstChild || compound.lastChild
+                        || compound.combinator == Selector::Compound::Adjacent
+                        || compound.combinator == Selector::Compound::Sibling)
+                        readsSiblings = true;
+                }
                 const int index = int(rules.size());
                 rules.push_back({ &selector, selector.specificity(), index, list.get() });
                 if (!last.id.isEmpty())
@@ -715,6 +724,7 @@ struct EngRuleSet
         byClass.clear();
         byTag.clear();
         universal.clear();
+        readsSiblings = false;
     }
 
     // The matching rules in the order of the cascade (specificity, then order).
@@ -863,35 +873,102 @@ QList<EngDeclaration> engHints(const DOM::Element &element)
 
 } // namespace
 
-struct StyleEngine::Private
+// The cache follows the tree's changes as the document tells them: a change drops the styles
+// that may depend on it (the changed element's subtree; with selectors that read siblings, the
+// subtrees of its siblings too) and keeps every other. An element's style is cached only with
+// its parent's, so a dropped subtree is walked only as far as it is cached: the cost of each
+// change is the styles it drops.
+struct StyleEngine::Private final : DOM::TreeObserver
 {
-    const DOM::Document &document;
-    quint64 generation = ~quint64(0);
+    const DOM::Document *document;
     quint64 sheetGeneration = ~quint64(0);
     std::unordered_map<const DOM::Element *, ComputedStyle> cache;
     EngRuleSet author;
+    bool readsSiblings = false;
     quint64 hits = 0;
     quint64 misses = 0;
+    std::vector<const DOM::Element *> dropStack;
 
     explicit Private(const DOM::Document &d)
-        : document(d)
-    { }
+        : document(&d)
+    {
+        document->addTreeObserver(this);
+    }
+
+    ~Private() override
+    {
+        if (document)
+            document->removeTreeObserver(this);
+    }
 
     void refresh()
     {
-        if (document.styleSheetGeneration() != sheetGeneration) {
-            sheetGeneration = document.styleSheetGeneration();
+        if (document->styleSheetGeneration() != sheetGeneration) {
+            sheetGeneration = document->styleSheetGeneration();
             author.clear();
-            for (const DOM::Element *style : document.getElementsByTagName(u"style"_s)) {
+            for (const DOM::Element *style : document->getElementsByTagName(u"style"_s)) {
                 if (StyleSheet::hasCSSStyleSheet(*style))
                     author.add(std::make_unique<StyleSheet>(StyleSheet::ofStyleElement(*style)));
             }
+            readsSiblings = author.readsSiblings || engUserAgentRules().readsSiblings;
             cache.clear();
         }
-        if (document.generation() != generation) {
-            generation = document.generation();
-            cache.clear();
+    }
+
+    // Drops the cached styles of the element and of its descendants.
+    void dropSubtree(const DOM::Element &root)
+    {
+        dropStack.clear();
+        dropStack.push_back(&root);
+        while (!dropStack.empty()) {
+            const DOM::Element *element = dropStack.back();
+            dropStack.pop_back();
+            if (cache.erase(element) == 0)
+                continue; // nothing below it is cached either
+            for (const DOM::Element *child = element->firstElementChild(); child;
+                 child = child->nextElementSibling())
+                dropStack.push_back(child);
         }
+    }
+
+    // A change of the node itself or of its place: its subtree, and with selectors that read
+    // siblings the subtrees of its element siblings (a later one matches "+", "~" and
+    // ":first-child" by what precedes it, an earlier one ":last-child" by what follows).
+    void dropAround(const DOM::Node &node)
+    {
+        if (cache.empty())
+            return;
+        if (const DOM::Element *element = node.asElement())
+            dropSubtree(*element);
+        if (!readsSiblings || !node.isElement())
+            return;
+        if (const DOM::Element *previous = node.previousElementSibling())
+            dropSubtree(*previous);
+        for (const DOM::Element *next = node.nextElementSibling(); next;
+             next = next->nextElementSibling())
+            dropSubtree(*next);
+    }
+
+    void nodeInserted(const DOM::Node &node) override { dropAround(node); }
+    void nodeWillBeRemoved(const DOM::Node &node) override { dropAround(node); }
+    void attributeChanged(const DOM::Element &element) override { dropAround(element); }
+    void documentDestroyed() override
+    {
+        document = nullptr;
+        cache.clear();
+    }
+
+    // The declarations of an element's inline style, read once per text: a converted text
+    // repeats a few style texts on most of its elements.
+    QHash<QString, QList<EngDeclaration>> inlineCache;
+    QList<EngDeclaration> inlineDeclarations(const DOM::Element &element)
+    {
+        const QString text = element.attribute(u"style"_s);
+        if (const auto found = inlineCache.constFind(text); found != inlineCache.cend())
+            return *found;
+        if (inlineCache.size() >= 4096)
+            inlineCache.clear();
+        return *inlineCache.insert(text, engDeclarationsOf(StyleDeclaration::ofElement(element)));
     }
 
     ComputedStyle compute(const DOM::Element &element, const ComputedStyle *parent);
@@ -908,7 +985,7 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element,
     author.collect(element, authored);
     QList<EngDeclaration> inlineStyle;
     if (element.hasAttribute(u"style"_s))
-        inlineStyle = engDeclarationsOf(StyleDeclaration::ofElement(element));
+        inlineStyle = inlineDeclarations(element);
 
     std::array<QList<const QString *>, EngPropertyCount> candidates;
     const auto push = [&](const QList<EngDeclaration> &list, bool important) {
@@ -1090,6 +1167,8 @@ StyleEngine::~StyleEngine() = default;
 
 ComputedStyle StyleEngine::computedStyle(const DOM::Element &element)
 {
+    if (!d->document || !element.isConnected() || element.document() != d->document)
+        return ComputedStyle(); // not in the document's tree
     d->refresh();
     if (const auto found = d->cache.find(&element); found != d->cache.end()) {
         ++d->hits;
@@ -1104,11 +1183,6 @@ ComputedStyle StyleEngine::computedStyle(const DOM::Element &element)
             break;
         }
         chain.push_back(current);
-    }
-    if (!parent) {
-        const DOM::Element *top = chain.back();
-        if (top->parentNode() != &d->document)
-            return ComputedStyle(); // not in the document's tree
     }
     ComputedStyle result;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

@@ -24,9 +24,12 @@ namespace Platform::CSS {
     cannot be read for its property is passed over in favour of the next one down. Rules in
     at-rules (media, supports) are not applied.
 
-    Styles are cached for the document's generation: any change of the document drops the
-    cache, a change of its STYLE elements the parsed sheets too. The engine reads the document
-    it was made for, which must outlive it; one thread at a time.
+    Styles are cached and follow the document's changes as it tells them (a `TreeObserver`):
+    a change drops only the styles that may depend on it (the changed element's subtree, and
+    with selectors that read siblings its siblings' subtrees), so that converting a deep tree
+    node by node stays linear; a change of its STYLE elements drops the parsed sheets and every
+    style. The engine reads the document it was made for; once the document is destroyed it
+    answers empty styles. One thread at a time.
 */
 class StyleEngine
 {

@@ -11,10 +11,14 @@ namespace Platform::DOM {
 
 Document::Document()
     : Node(DocumentNode, this)
-{ }
+{
+    m_connected = true;
+}
 
 Document::~Document()
 {
+    for (TreeObserver *observer : std::vector<TreeObserver *>(m_treeObservers))
+        observer->documentDestroyed();
     for (Range *range : m_ranges)
         range->documentDestroyed();
     for (NodeIterator *iterator : m_iterators)
@@ -31,7 +35,8 @@ template<typename T> T *Document::adopt(T *node)
 
 Element *Document::createElement(const QString &localName, Namespace ns)
 {
-    return adopt(new Element(this, ns == Namespace::HTML ? localName.toLower() : localName, ns));
+    return adopt(
+        new Element(this, ns == Namespace::HTML ? asciiLowercase(localName) : localName, ns));
 }
 
 Text *Document::createTextNode(const QString &data)
@@ -132,13 +137,24 @@ void Document::appendParsedChild(Node *parent, Node *child)
         parent->m_firstChild = child;
     parent->m_lastChild = child;
     ++parent->m_childCount;
+    child->m_connected = parent->m_connected;
     if (Element *element = child->asElement()) {
         const QString elementId = element->id();
         if (!elementId.isEmpty())
             m_elementsById[elementId].append(element);
         if (element->hasHTMLName(u"style"))
-            ++m_connectedStyleElements;
+            m_connectedStyleElements.push_back(element);
     }
+}
+
+void Document::addTreeObserver(TreeObserver *observer) const
+{
+    m_treeObservers.push_back(observer);
+}
+
+void Document::removeTreeObserver(TreeObserver *observer) const
+{
+    std::erase(m_treeObservers, observer);
 }
 
 void Document::registerRange(Range *range)
@@ -237,34 +253,67 @@ void Document::subtreeConnected(Node *root)
     if (isStyleSheetText(root))
         ++m_styleSheetGeneration;
     for (Node *node = root; node; node = node->nextInTree(root)) {
+        node->m_connected = true;
         if (Element *element = node->asElement()) {
             const QString elementId = element->id();
             if (!elementId.isEmpty())
                 m_elementsById[elementId].append(element);
             if (element->hasHTMLName(u"style")) {
-                ++m_connectedStyleElements;
+                m_connectedStyleElements.push_back(element);
+                ++m_styleSheetGeneration;
+            }
+        }
+    }
+    for (TreeObserver *observer : m_treeObservers)
+        observer->nodeInserted(*root);
+}
+
+void Document::subtreeDisconnected(Node *root)
+{
+    for (TreeObserver *observer : m_treeObservers)
+        observer->nodeWillBeRemoved(*root);
+    ++m_generation;
+    if (isStyleSheetText(root))
+        ++m_styleSheetGeneration;
+    for (Node *node = root; node; node = node->nextInTree(root)) {
+        node->m_connected = false;
+        if (Element *element = node->asElement()) {
+            if (!m_elementsById.isEmpty())
+                idChanged(element, element->id(), {});
+            if (element->hasHTMLName(u"style")) {
+                std::erase(m_connectedStyleElements, element);
                 ++m_styleSheetGeneration;
             }
         }
     }
 }
 
-void Document::subtreeDisconnected(Node *root)
+// A move keeps every node of the subtree connected, under the same IDs: only the order of the
+// style sheets may change, and the observers are told.
+void Document::subtreeWillMove(Node *root)
+{
+    for (TreeObserver *observer : m_treeObservers)
+        observer->nodeWillBeRemoved(*root);
+    ++m_generation;
+    if (holdsStyleSheet(root))
+        ++m_styleSheetGeneration;
+}
+
+void Document::subtreeMoved(Node *root)
 {
     ++m_generation;
-    if (isStyleSheetText(root))
+    if (holdsStyleSheet(root))
         ++m_styleSheetGeneration;
-    if (m_elementsById.isEmpty() && m_connectedStyleElements == 0)
-        return;
-    for (Node *node = root; node; node = node->nextInTree(root)) {
-        if (Element *element = node->asElement()) {
-            idChanged(element, element->id(), {});
-            if (element->hasHTMLName(u"style")) {
-                --m_connectedStyleElements;
-                ++m_styleSheetGeneration;
-            }
-        }
-    }
+    for (TreeObserver *observer : m_treeObservers)
+        observer->nodeInserted(*root);
+}
+
+bool Document::holdsStyleSheet(const Node *root) const
+{
+    if (isStyleSheetText(root))
+        return true;
+    return std::any_of(m_connectedStyleElements.cbegin(), m_connectedStyleElements.cend(),
+                       [root](const Element *style) { return root->contains(style); });
 }
 
 Node *Document::shallowCopy(const Node *node)
@@ -328,6 +377,10 @@ void Document::nodeChanged(const Node *node)
     ++m_generation;
     if (isStyleSheetText(node) || (node->isElement() && node->asElement()->hasHTMLName(u"style")))
         ++m_styleSheetGeneration;
+    if (const Element *element = node->asElement()) {
+        for (TreeObserver *observer : m_treeObservers)
+            observer->attributeChanged(*element);
+    }
 }
 
 void Document::idChanged(Element *element, const QString &oldId, const QString &newId)

@@ -15,6 +15,27 @@ class Range;
 class TreeWalker;
 
 /*!
+    \brief Told of each change of a document's connected tree as it happens, for caches that
+    follow the tree part by part (a style cache) instead of starting afresh after any change.
+
+    A move of a node from one place of the tree to another comes as its removal and its
+    insertion; changes of character data are not told.
+*/
+class TreeObserver
+{
+public:
+    virtual ~TreeObserver() = default;
+    // After the node (and its subtree) joined the connected tree.
+    virtual void nodeInserted(const Node &node) = 0;
+    // Before the node (and its subtree) leaves its place in the connected tree.
+    virtual void nodeWillBeRemoved(const Node &node) = 0;
+    // After an attribute of a connected element was set or removed.
+    virtual void attributeChanged(const Element &element) = 0;
+    // The document goes: the observer must not use it any more.
+    virtual void documentDestroyed() = 0;
+};
+
+/*!
     \brief A DOM document: the root of a tree and the owner of every node made for it.
 
     The document frees its nodes when it is destroyed, and only then; ranges, tree walkers and
@@ -60,6 +81,10 @@ public:
     quint64 generation() const { return m_generation; }
     quint64 styleSheetGeneration() const { return m_styleSheetGeneration; }
 
+    // Observers of the tree's changes; each is told until removed or until the document goes.
+    void addTreeObserver(TreeObserver *observer) const;
+    void removeTreeObserver(TreeObserver *observer) const;
+
 private:
     friend class Node;
     friend class Element;
@@ -88,6 +113,11 @@ private:
     void textWasSplit(Text *node, Text *newNode, qsizetype offset);
     void subtreeConnected(Node *root);
     void subtreeDisconnected(Node *root);
+    // A connected node leaving its place for another in the connected tree, and arriving there.
+    void subtreeWillMove(Node *root);
+    void subtreeMoved(Node *root);
+    // Whether the subtree holds a connected STYLE element (or the node is the text of one).
+    bool holdsStyleSheet(const Node *root) const;
     void idChanged(Element *element, const QString &oldId, const QString &newId);
     // An attribute or character-data change of a node.
     void nodeChanged(const Node *node);
@@ -103,7 +133,8 @@ private:
     QHash<QString, QList<Element *>> m_elementsById;
     quint64 m_generation = 0;
     quint64 m_styleSheetGeneration = 0;
-    qsizetype m_connectedStyleElements = 0;
+    std::vector<Element *> m_connectedStyleElements;
+    mutable std::vector<TreeObserver *> m_treeObservers;
 };
 
 } // namespace Platform::DOM

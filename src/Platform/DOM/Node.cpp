@@ -3,6 +3,8 @@
 #include "Platform/DOM/DOMException.h"
 #include "Platform/DOM/Document.h"
 
+#include <algorithm>
+
 namespace Platform::DOM {
 
 Node::Node(Type type, Document *document)
@@ -176,7 +178,7 @@ Node *Node::root() const
 
 bool Node::isConnected() const
 {
-    return root() == m_document;
+    return m_connected;
 }
 
 Node *Node::nextInTree(const Node *within) const
@@ -286,9 +288,10 @@ Node *Node::insertBefore(Node *node, Node *child)
     ensurePreInsertionValidity(node, child);
     if (child == node)
         child = node->m_next;
+    const bool moving = movesWithinTree(node);
     if (node->m_parent)
-        node->m_parent->removeNode(node);
-    insertNode(node, child);
+        node->m_parent->removeNode(node, moving);
+    insertNode(node, child, moving);
     return node;
 }
 
@@ -318,9 +321,10 @@ Node *Node::replaceChild(Node *node, Node *child)
     if (node == child)
         return child;
     removeNode(child);
+    const bool moving = movesWithinTree(node);
     if (node->m_parent)
-        node->m_parent->removeNode(node);
-    insertNode(node, reference);
+        node->m_parent->removeNode(node, moving);
+    insertNode(node, reference, moving);
     return child;
 }
 
@@ -413,7 +417,7 @@ QList<Element *> Node::getElementsByTagName(const QString &qualifiedName) const
 {
     QList<Element *> found;
     const bool all = qualifiedName == u"*";
-    const QString lower = qualifiedName.toLower();
+    const QString lower = asciiLowercase(qualifiedName);
     for (Node *node = nextInTree(this); node; node = node->nextInTree(this)) {
         Element *element = node->asElement();
         if (!element)
@@ -432,7 +436,12 @@ void Node::remove()
         m_parent->removeNode(this);
 }
 
-void Node::insertNode(Node *node, Node *child)
+bool Node::movesWithinTree(const Node *node) const
+{
+    return m_connected && node->m_parent && node->m_connected;
+}
+
+void Node::insertNode(Node *node, Node *child, bool moving)
 {
     // The child's index is counted only for live ranges to move: counting it for every change
     // made wide trees quadratic to build or empty.
@@ -451,15 +460,19 @@ void Node::insertNode(Node *node, Node *child)
     else
         m_lastChild = node;
     ++m_childCount;
-    if (node->isConnected())
+    if (moving)
+        m_document->subtreeMoved(node);
+    else if (m_connected)
         m_document->subtreeConnected(node);
 }
 
-void Node::removeNode(Node *node)
+void Node::removeNode(Node *node, bool moving)
 {
-    const bool wasConnected = node->isConnected();
+    const bool wasConnected = node->m_connected;
     m_document->nodeWillBeRemoved(node, this, m_document->m_ranges.empty() ? 0 : node->index());
-    if (wasConnected)
+    if (moving)
+        m_document->subtreeWillMove(node);
+    else if (wasConnected)
         m_document->subtreeDisconnected(node);
     if (node->m_previous)
         node->m_previous->m_next = node->m_next;
@@ -473,6 +486,19 @@ void Node::removeNode(Node *node)
     node->m_previous = nullptr;
     node->m_next = nullptr;
     --m_childCount;
+}
+
+QString asciiLowercase(const QString &name)
+{
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(name.cbegin(), name.cend(), upper))
+        return name;
+    QString lower = name;
+    for (QChar &c : lower) {
+        if (upper(c))
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lower;
 }
 
 // Element
@@ -495,7 +521,7 @@ bool Element::hasHTMLName(QStringView localName) const
 
 QString Element::attributeName(const QString &name) const
 {
-    return m_namespace == Namespace::HTML ? name.toLower() : name;
+    return m_namespace == Namespace::HTML ? asciiLowercase(name) : name;
 }
 
 bool Element::hasAttribute(const QString &name) const

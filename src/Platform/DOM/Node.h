@@ -132,8 +132,12 @@ private:
     friend class Text;
 
     void ensurePreInsertionValidity(Node *node, Node *child, const Node *replaced = nullptr) const;
-    void insertNode(Node *node, Node *child);
-    void removeNode(Node *node);
+    // `moving`: the node goes from one place of the connected tree to another, so the
+    // bookkeeping of its subtree (IDs, connection) stays as it is.
+    void insertNode(Node *node, Node *child, bool moving = false);
+    void removeNode(Node *node, bool moving = false);
+    // Whether the node moves from a place in the connected tree to another under this node.
+    bool movesWithinTree(const Node *node) const;
 
     Document *m_document;
     Node *m_parent = nullptr;
@@ -143,7 +147,14 @@ private:
     Node *m_next = nullptr;
     qsizetype m_childCount = 0;
     Type m_type;
+    // In the tree of its document: kept by the document when subtrees join or leave it.
+    bool m_connected = false;
 };
+
+// The name with A-Z in lower case and every other character as it is: the DOM and the HTML
+// parser lower the case of HTML names this way (Unicode's rules would turn "onmouse\u00D6ver"
+// into another name than the parser keeps).
+QString asciiLowercase(const QString &name);
 
 // The namespace of an element.
 enum class Namespace : unsigned char { HTML, SVG, MathML };
@@ -151,8 +162,8 @@ enum class Namespace : unsigned char { HTML, SVG, MathML };
 /*!
     \brief An element: local name, namespace and attributes in their source order.
 
-    Attribute names of HTML elements are compared and stored in lower case, as the DOM does for
-    elements of an HTML document.
+    Attribute names of HTML elements are compared and stored in ASCII lower case, as the DOM does
+    for elements of an HTML document.
 */
 class Element final : public Node
 {

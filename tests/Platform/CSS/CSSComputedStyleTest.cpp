@@ -12,6 +12,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <functional>
+
 using namespace Platform::CSS;
 using namespace Platform::DOM;
 using namespace Qt::StringLiterals;
@@ -201,6 +203,86 @@ TEST(CSSComputedStyle, StyleElementsFollowTheirText)
     StyleEngine templatedEngine(*templated);
     EXPECT_EQ(templatedEngine.computedValue(*templated->getElementById(u"p"_s), u"color"),
               u"rgb(0, 0, 0)"_s);
+}
+
+TEST(CSSComputedStyle, CachedStylesFollowEachChangeOfTheTree)
+{
+    // One engine lives through a row of changes, every style read before each (so that the
+    // cache holds them all); after each change every element's style equals what an engine made
+    // afresh computes. Once with selectors that read siblings, once without.
+    const QString body = u"<body><div id=d1 class=x><p id=p1>a<span id=s1>b</span></p>"
+                         "<p id=p2 style='color: olive'>c<b id=b1>d</b></p><h2 id=h>e</h2>"
+                         "<p id=p3 lang=fr>f</p></div><div id=d2><p id=p4>g<i id=i1>h</i></p>"
+                         "</div></body>"_s;
+    const QStringList sheets {
+        u"div.x p { margin-left: 7px } .y > p span { color: red } [lang=fr] { font-style: "
+        "italic } #d2 b { font-weight: 900 }"_s,
+        u"div.x p { margin-left: 7px } p:first-child { color: blue } p:last-child { "
+        "text-indent: 3px } h2 + p { font-size: 30px } h2 ~ p b { color: lime } .y > p span { "
+        "color: red }"_s,
+    };
+    using Change = std::function<void(Document &)>;
+    const auto byId = [](Document &document, const char16_t *id) {
+        return document.getElementById(QString::fromUtf16(id));
+    };
+    const QList<QPair<const char *, Change>> changes {
+        { "class of an ancestor",
+          [&](Document &d) { byId(d, u"d2")->setAttribute(u"class"_s, u"x y"_s); } },
+        { "inline style of a parent",
+          [&](Document &d) { byId(d, u"p2")->removeAttribute(u"style"_s); } },
+        { "subtree moved under another parent",
+          [&](Document &d) { byId(d, u"d2")->appendChild(byId(d, u"p2")); } },
+        { "element before a first child",
+          [&](Document &d) {
+              Element *h = d.createElement(u"h2"_s);
+              h->setAttribute(u"id"_s, u"h0"_s);
+              byId(d, u"d2")->insertBefore(h, byId(d, u"p4"));
+          } },
+        { "sibling removed", [&](Document &d) { byId(d, u"h")->remove(); } },
+        { "element after a last child",
+          [&](Document &d) { byId(d, u"d1")->appendChild(d.createElement(u"p"_s)); } },
+        { "text before the first element",
+          [&](Document &d) {
+              byId(d, u"d1")->insertBefore(d.createTextNode(u"t"_s), byId(d, u"d1")->firstChild());
+          } },
+        { "replaced child",
+          [&](Document &d) { byId(d, u"d1")->replaceChild(byId(d, u"p4"), byId(d, u"p1")); } },
+        { "subtree changed outside the tree and put back",
+          [&](Document &d) {
+              Element *p3 = byId(d, u"p3");
+              p3->remove();
+              p3->setAttribute(u"lang"_s, u"de"_s);
+              p3->setAttribute(u"style"_s, u"color: teal"_s);
+              byId(d, u"d2")->insertBefore(p3, byId(d, u"d2")->firstChild());
+          } },
+        { "attribute a selector reads",
+          [&](Document &d) { byId(d, u"p2")->setAttribute(u"lang"_s, u"fr"_s); } },
+        { "element renamed by id",
+          [&](Document &d) { byId(d, u"d2")->setAttribute(u"id"_s, u"d3"_s); } },
+    };
+    for (const QString &sheet : sheets) {
+        SCOPED_TRACE(qPrintable(sheet));
+        const auto document = HTMLParser::parseDocument(
+            u"<html><head><style>"_s + sheet + u"</style></head>"_s + body + u"</html>"_s);
+        StyleEngine engine(*document);
+        for (const auto &[name, change] : changes) {
+            SCOPED_TRACE(name);
+            for (const Element *element : document->getElementsByTagName(u"*"_s))
+                engine.computedStyle(*element);
+            change(*document);
+            StyleEngine fresh(*document);
+            for (const Element *element : document->getElementsByTagName(u"*"_s)) {
+                EXPECT_EQ(engine.computedStyle(*element).properties(),
+                          fresh.computedStyle(*element).properties())
+                    << qPrintable(element->nodeName() + u" "_s + element->id());
+            }
+        }
+    }
+    // The engine may outlive its document (it stops observing it when the document goes).
+    auto document = HTMLParser::parseDocument(u"<p id=p>x</p>"_s);
+    StyleEngine engine(*document);
+    EXPECT_FALSE(engine.computedValue(*document->getElementById(u"p"_s), u"color").isEmpty());
+    document.reset();
 }
 
 TEST(CSSComputedStyle, DeepTreesComputeWithoutRecursion)

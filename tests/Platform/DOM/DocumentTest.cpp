@@ -181,6 +181,63 @@ TEST(DocumentIds, IndexFollowsMutationAndAttributes)
     EXPECT_EQ(document->getElementById(u"s"_s), span);
 }
 
+TEST(DocumentIds, MovesWithinTheTreeKeepTheIndexAndTellObservers)
+{
+    // A node moved from one place of the tree to another stays connected and indexed, the
+    // nodes of a subtree taken out leave the index, and an observer hears each step.
+    struct Recorder final : TreeObserver
+    {
+        QStringList events;
+        void nodeInserted(const Node &node) override { events << u"in "_s + name(node); }
+        void nodeWillBeRemoved(const Node &node) override { events << u"out "_s + name(node); }
+        void attributeChanged(const Element &element) override
+        {
+            events << u"attr "_s + name(element);
+        }
+        void documentDestroyed() override { events << u"gone"_s; }
+        static QString name(const Node &node)
+        {
+            return node.isElement() ? node.asElement()->id() : node.nodeName();
+        }
+    };
+    auto document
+        = HTMLParser::parseDocument(u"<div id=d><p id=p><b id=b>x</b></p></div><div id=e></div>"_s);
+    Recorder recorder;
+    document->addTreeObserver(&recorder);
+    Element *p = document->getElementById(u"p"_s);
+    Element *b = document->getElementById(u"b"_s);
+    Element *e = document->getElementById(u"e"_s);
+    e->appendChild(p);
+    EXPECT_TRUE(p->isConnected());
+    EXPECT_TRUE(b->isConnected());
+    EXPECT_TRUE(b->firstChild()->isConnected());
+    EXPECT_EQ(document->getElementById(u"b"_s), b);
+    EXPECT_EQ(p->parentNode(), e);
+    // Out of the tree and back by way of a detached element.
+    Element *holder = document->createElement(u"section"_s);
+    holder->appendChild(p);
+    EXPECT_FALSE(p->isConnected());
+    EXPECT_FALSE(b->firstChild()->isConnected());
+    EXPECT_EQ(document->getElementById(u"b"_s), nullptr);
+    b->setAttribute(u"class"_s, u"c"_s); // not told: outside the tree
+    holder->removeChild(p);
+    document->body()->replaceChild(p, document->getElementById(u"d"_s));
+    EXPECT_TRUE(b->isConnected());
+    EXPECT_EQ(document->getElementById(u"b"_s), b);
+    EXPECT_EQ(document->getElementById(u"d"_s), nullptr);
+    b->setAttribute(u"title"_s, u"t"_s);
+    b->firstChild()->asText()->setData(u"y"_s); // character data: not told
+    EXPECT_EQ(
+        recorder.events,
+        (QStringList { u"out p"_s, u"in p"_s, u"out p"_s, u"out d"_s, u"in p"_s, u"attr b"_s }));
+    document->removeTreeObserver(&recorder);
+    e->remove();
+    EXPECT_EQ(recorder.events.size(), 6);
+    document->addTreeObserver(&recorder);
+    document.reset();
+    EXPECT_EQ(recorder.events.constLast(), u"gone"_s);
+}
+
 TEST(DocumentAttributes, LowerCaseNamesForHTML)
 {
     const auto document = HTMLParser::parseDocument(u"<p Class=x>a</p>"_s);
@@ -191,6 +248,16 @@ TEST(DocumentAttributes, LowerCaseNamesForHTML)
     p->setAttribute(u"Title"_s, QString());
     EXPECT_FALSE(p->attribute(u"title"_s).isNull());
     EXPECT_EQ(p->attributes().last().name, u"title"_s);
+    // Only A-Z are lowered, as the parser lowers them: a name with another capital is found
+    // by the name the parser kept, and can be removed by it.
+    const auto other = HTMLParser::parseDocument(u"<p ONMOUSE\u00D6VER=x>a</p>"_s);
+    Element *q = other->body()->firstElementChild();
+    ASSERT_EQ(q->attributes().size(), 1);
+    EXPECT_EQ(q->attributes().first().name, u"onmouse\u00D6ver"_s);
+    EXPECT_TRUE(q->hasAttribute(q->attributes().first().name));
+    EXPECT_EQ(q->attribute(u"OnMouse\u00D6ver"_s), u"x"_s);
+    q->removeAttribute(q->attributes().first().name);
+    EXPECT_TRUE(q->attributes().isEmpty());
 }
 
 TEST(DocumentTreeOrder, ComparesAndWalks)
