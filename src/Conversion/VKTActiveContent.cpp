@@ -107,9 +107,9 @@ bool runsOrEmbeds(const Platform::DOM::Element *element)
 {
     if (!element->isHTML())
         return element->localName() == "script"_L1;
-    static const QSet<QString> names { u"script"_s,   u"iframe"_s, u"frame"_s,  u"frameset"_s,
-                                       u"object"_s,   u"embed"_s,  u"applet"_s, u"portal"_s,
-                                       u"base"_s,     u"link"_s };
+    static const QSet<QString> names { u"script"_s, u"iframe"_s, u"frame"_s,  u"frameset"_s,
+                                       u"object"_s, u"embed"_s,  u"applet"_s, u"portal"_s,
+                                       u"base"_s,   u"link"_s };
     const QString name = element->localName();
     if (names.contains(name))
         return true;
@@ -120,7 +120,8 @@ bool runsOrEmbeds(const Platform::DOM::Element *element)
             == 0;
     if (name == "style"_L1) {
         const Platform::DOM::Node *parent = element->parentNode();
-        const bool inHead = parent && parent->isElement() && parent->asElement()->hasHTMLName(u"head");
+        const bool inHead
+            = parent && parent->isElement() && parent->asElement()->hasHTMLName(u"head");
         return !inHead || isActiveStyle(element->textContent());
     }
     return false;
@@ -133,7 +134,8 @@ bool removeActiveAttributes(Platform::DOM::Element *element)
     for (const Platform::DOM::Element::Attribute &attribute : attributes) {
         if (attribute.name.startsWith("on"_L1, Qt::CaseInsensitive)
             || attribute.name.compare("manifest"_L1, Qt::CaseInsensitive) == 0
-            || (isAddressAttribute(attribute.name) && isActiveAddress(attribute.name, attribute.value))
+            || (isAddressAttribute(attribute.name)
+                && isActiveAddress(attribute.name, attribute.value))
             || (attribute.name.compare("style"_L1, Qt::CaseInsensitive) == 0
                 && isActiveStyle(attribute.value))) {
             element->removeAttribute(attribute.name);

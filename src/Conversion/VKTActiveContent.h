@@ -33,8 +33,8 @@ bool isActiveAddress(const QString &name, const QString &value);
 // converted: elements that run or embed (SCRIPT, also in SVG, IFRAME, FRAME, FRAMESET, OBJECT,
 // EMBED, APPLET, PORTAL, BASE, LINK, a refreshing META) with their contents, STYLE elements of
 // the body (a sheet shows no text) and those of the head that load or run something, event
-// attributes, the root's manifest, active addresses and active inline styles; everything else stays for the passes.
-// Whether anything was taken out.
+// attributes, the root's manifest, active addresses and active inline styles; everything else stays
+// for the passes. Whether anything was taken out.
 bool removeActiveContent(Platform::DOM::Document &document);
 
 } // namespace VKTActiveContent
