@@ -30,7 +30,10 @@ class VKTExchangeEntryWriter;
     folder in the destination's place) and Cancel leave the old file as it was, and no temporary
     remains.
 
-    Container format 3 (REFI-QDA) is not available yet and fails with the generic error.
+    Container format 3 (REFI-QDA, "qdpx"): one zip with the document "project.qde", written and
+    validated against the format's schema beside the destination, never split into parts; a
+    completed run is Mixed with VKTErrorDomain 261 carrying the export summary (what the format
+    could not carry, "Relations" last) under VKTConversionSummaryKey.
 
     \note Made on the main thread, performed once by the pipeline on the project's queue.
 */
@@ -59,6 +62,7 @@ public:
 
 private:
     VKTActionResultPtr performHPRX(VKTProject &project);
+    VKTActionResultPtr performQDPX(VKTProject &project, VKTActionContext &context);
     bool packZip(const QString &documentPath, VKTHPRXExportSession &session,
                  Platform::Error *error);
 

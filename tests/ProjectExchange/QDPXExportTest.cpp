@@ -1,0 +1,486 @@
+// The REFI-QDA export over real stores: what the session gathers and leaves out, the notes of
+// its summary and their order, the names of the source files; the project elements (code book
+// nesting, notes, sets, codings, comments) and the written file, which the published schema
+// accepts (checked with xmllint as an independent validator) and which the action packs as
+// "project.qde".
+
+#include "ProjectExchange/VKTExportProjectAction.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/XML/XMLSchema.h"
+#include "Presentation/VKTDocument+VKTView.h"
+#include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
+#include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
+#include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
+#include "ProjectExchange/QDPX/VKTQDPXXMLGenerator.h"
+#include "Shell/VKTConstants.h"
+#include "TestSupport/ZipReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString qdpxTestFixture(const QString &name)
+{
+    return TavrelTest::fixturesPath() + u"/refi-qda/"_s + name;
+}
+
+// xmllint's verdict on \a path against the published schema (a copy kept with the fixtures).
+::testing::AssertionResult qdpxXmllintValidates(const QString &path)
+{
+    QProcess lint;
+    lint.start(u"xmllint"_s,
+               { u"--noout"_s, u"--nonet"_s, u"--schema"_s,
+                 qdpxTestFixture(u"Project-mrt2019.xsd"_s), path });
+    if (!lint.waitForFinished(60000))
+        return ::testing::AssertionFailure() << "xmllint did not finish";
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return ::testing::AssertionFailure() << lint.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// An element of a parsed document: its name, attributes and its children's names.
+struct QDPXTestNode
+{
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;
+    QList<std::shared_ptr<QDPXTestNode>> children;
+    QString attribute(const QString &key) const { return attributes.value(key).toString(); }
+    QStringList childNames() const
+    {
+        QStringList names;
+        for (const auto &child : children)
+            names.append(child->name);
+        return names;
+    }
+    const QDPXTestNode *child(const QString &childName) const
+    {
+        for (const auto &c : children)
+            if (c->name == childName)
+                return c.get();
+        return nullptr;
+    }
+};
+
+std::shared_ptr<QDPXTestNode> qdpxParse(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    QList<std::shared_ptr<QDPXTestNode>> stack;
+    std::shared_ptr<QDPXTestNode> root;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            auto node = std::make_shared<QDPXTestNode>();
+            node->name = reader.name().toString();
+            node->attributes = reader.attributes();
+            if (stack.isEmpty())
+                root = node;
+            else
+                stack.last()->children.append(node);
+            stack.append(node);
+        } else if (reader.isEndElement()) {
+            stack.removeLast();
+        } else if (reader.isCharacters() && !stack.isEmpty()) {
+            stack.last()->text += reader.text();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return root;
+}
+
+class QDPXExport : public LibraryTest::ContentActionFixture
+{
+protected:
+    const VKTQDPXDefinition definition = *VKTQDPXDefinition::make(
+        VKTHPRXCreatorInfo::creatorWithPlatformString(VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s),
+        u"1.0"_s);
+    QTemporaryDir folder;
+
+    QString destination() const { return folder.filePath(u"Study.qdpx"_s); }
+    void save()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+    // A document of \a rendererType whose medium holds \a bytes of \a type.
+    VKTDocument *documentOf(const QString &rendererType, const QByteArray &bytes,
+                            const QString &type, quint64 number)
+    {
+        auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+        document->setNumberValue(number);
+        document->setName(u"Document %1"_s.arg(number));
+        document->setRendererType(rendererType);
+        document->setProject(project);
+        if (!type.isEmpty()) {
+            auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+            medium->setName(document->name());
+            medium->setContentHandle(handleFor(bytes, type));
+            document->setMedium(medium);
+        }
+        auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+        layer->setDocument(document);
+        stores.project()->processPendingChanges();
+        return document;
+    }
+    VKTTag *code(const QString &name)
+    {
+        auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+        tag->setName(name);
+        tag->setProject(project);
+        return tag;
+    }
+    VKTComment *comment(Platform::ManagedObject *object, const QString &text, int minute)
+    {
+        auto *comment = VKTComment::insertInManagedObjectContext(stores.project());
+        comment->setPlainText(text);
+        comment->setCreationDate(QDateTime(QDate(2024, 1, 1), QTime(10, minute), Qt::UTC));
+        object->addToMany(u"comments"_s, comment);
+        return comment;
+    }
+    // The project file the session writes (gathered and validated), parsed.
+    std::shared_ptr<QDPXTestNode> written(VKTQDPXExportSession &session,
+                                          QByteArray *bytes = nullptr)
+    {
+        const QString path = folder.filePath(u"project.qde"_s);
+        Platform::Error error;
+        EXPECT_TRUE(session.generateXML(path, &error)) << error.debugDescription().toStdString();
+        EXPECT_TRUE(qdpxXmllintValidates(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (bytes)
+            *bytes = data;
+        return qdpxParse(data);
+    }
+    static QStringList titles(const VKTQDPXExportSession &session)
+    {
+        QStringList list;
+        for (const VKTConversionResult &note : session.exportSummary())
+            list.append(u"%1 %2"_s.arg(note.status).arg(note.title));
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(QDPXExport, TheSessionLeavesOutGeoAndLegacyDocumentsEverywhereAndNotesThemInOrder)
+{
+    auto *record = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+    record->setProjectUUID(project->UUID());
+    record->setPasswordHash(
+        VKTProjectProxy::projectPasswordHashForProjectUUID(project->UUID(), u"secret"_s, 1));
+    project->setProjectProxy(record);
+    // Fetched in any order, written by number.
+    VKTDocument *pdf = documentOf(VKTRendererTypePDF, "%PDF-1.4", u"com.adobe.pdf"_s, 4);
+    VKTDocument *geo = documentOf(VKTRendererTypeGeo, {}, {}, 2);
+    VKTDocument *legacy = documentOf(VKTRendererTypeText, "<p>old</p>", u"public.html"_s, 3);
+    VKTDocument *text = textDocument(u"<p id=\"1\">Hello</p>"_s);
+    text->setNumberValue(1);
+    auto *networks = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    networks->setName(u"Maps"_s);
+    networks->setItemEntityTypeValue(VKTEntityTypeNetwork);
+    // Links that touch a left-out document's quotation are gone; others stay.
+    VKTQuotation *inText
+        = quotation(text, *textLocator(*tableFor(u"<p id=\"1\">Hello</p>"_s), 0, 2));
+    VKTQuotation *inLegacy
+        = quotation(legacy, *textLocator(*tableFor(u"<p id=\"1\">old</p>"_s), 0, 2));
+    auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(stores.project());
+    link->setSource(inText);
+    link->setTarget(inLegacy);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(stores.project());
+    memoLink->setSource(memo);
+    memoLink->setTarget(inText);
+    stores.project()->processPendingChanges();
+    ASSERT_TRUE(record->hasPassword());
+
+    VKTQDPXExportSession session(project, &definition);
+    session.gatherEntities();
+    EXPECT_EQ(session.documents(), (QList<VKTDocument *> { text, pdf }));
+    EXPECT_TRUE(session.isLeftOut(geo));
+    EXPECT_TRUE(session.isLeftOut(legacy));
+    EXPECT_TRUE(session.quotationQuotationLinks().isEmpty());
+    EXPECT_EQ(session.memoQuotationLinks().size(), 1);
+    EXPECT_FALSE(session.requiresExternalSourceStorage());
+    // Only media of exported documents write files.
+    EXPECT_EQ(session.media().size(), 2);
+    EXPECT_EQ(
+        titles(session),
+        (QStringList { u"2 Password Protection"_s, u"3 " + VKTDocumentView::numberAndName(*geo),
+                       u"3 " + VKTDocumentView::numberAndName(*legacy), u"3 Maps"_s,
+                       u"1 Word Lists"_s }));
+
+    // The names of the files: a PDF and its plain text, a text's plain text and rich text.
+    const QString pdfPath = session.pathAttributeForDocument(*pdf, false);
+    const QString pdfText = session.pathAttributeForDocument(*pdf, true);
+    const QString plain = session.pathAttributeForDocument(*text, false);
+    EXPECT_TRUE(pdfPath.startsWith(u"internal://"_s) && pdfPath.endsWith(u".pdf"_s))
+        << pdfPath.toStdString();
+    EXPECT_TRUE(pdfText.startsWith(u"internal://"_s) && pdfText.endsWith(u".txt"_s));
+    EXPECT_NE(pdfPath.chopped(4), pdfText.chopped(4));
+    EXPECT_TRUE(plain.endsWith(u".txt"_s)) << plain.toStdString();
+    EXPECT_TRUE(
+        session.exportNameForUUID(session.richTextUUIDForTextDocument(*text)).endsWith(u".docx"_s));
+    EXPECT_TRUE(session.pathAttributeForDocument(*geo, false).isEmpty());
+    EXPECT_EQ(session.exportPathForDocument(*pdf, false),
+              u"sources/"_s + pdfPath.mid(QString(u"internal://"_s).size()));
+}
+
+TEST_F(QDPXExport, DocumentsSharingAMediumAllNameItsFilesAndPicturesGetTheirExtension)
+{
+    VKTDocument *first = documentOf(VKTRendererTypeImage, "TIFF", u"public.tiff"_s, 1);
+    auto *second = VKTDocument::insertInManagedObjectContext(stores.project());
+    second->setNumberValue(2);
+    second->setRendererType(VKTRendererTypeImage);
+    second->setMedium(first->medium());
+    VKTDocument *png = documentOf(VKTRendererTypeImage, "PNG", u"public.png"_s, 3);
+    VKTDocument *audio = documentOf(VKTRendererTypeAudio, "ID3", u"public.mp3"_s, 4);
+    stores.project()->processPendingChanges();
+
+    VKTQDPXExportSession session(project, &definition);
+    session.setTemporaryMediaDirectory(folder.filePath(u"media"_s));
+    session.gatherEntities();
+    const QString tiff = session.pathAttributeForDocument(*first, false);
+    EXPECT_TRUE(tiff.endsWith(u".jpg"_s)) << tiff.toStdString();
+    EXPECT_EQ(session.pathAttributeForDocument(*second, false), tiff);
+    EXPECT_TRUE(session.pathAttributeForDocument(*png, false).endsWith(u".png"_s));
+    const QString mp3 = session.pathAttributeForDocument(*audio, false);
+    EXPECT_TRUE(mp3.startsWith(u"relative:///"_s) && mp3.endsWith(u".mp3"_s)) << mp3.toStdString();
+    EXPECT_EQ(session.exportPathForDocument(*audio, false),
+              folder.filePath(u"media/"_s) + mp3.mid(QString(u"relative:///"_s).size()));
+    EXPECT_TRUE(session.requiresExternalSourceStorage());
+}
+
+TEST_F(QDPXExport, AProjectOfNothingIsOneLineWithThePublicSchemaLocation)
+{
+    // No users either: the fixture's user is removed.
+    stores.project()->deleteObject(user);
+    stores.project()->processPendingChanges();
+    VKTQDPXExportSession session(project, &definition);
+    session.setBasePath(u"/x/Study Media"_s);
+    QByteArray bytes;
+    const auto root = written(session, &bytes);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, u"Project"_s);
+    EXPECT_TRUE(root->children.isEmpty());
+    EXPECT_EQ(bytes.count('\n'), 2) << bytes.toStdString();
+    EXPECT_EQ(root->attribute(u"xsi:schemaLocation"_s),
+              u"urn:QDA-XML:project:1.0 "_s + definition.xmlSchemaLocation());
+    EXPECT_TRUE(definition.xmlSchemaLocation().startsWith(u"http"_s));
+    EXPECT_EQ(root->attribute(u"basePath"_s), u"/x/Study Media"_s);
+    EXPECT_EQ(root->attribute(u"name"_s), u"Project"_s);
+    EXPECT_FALSE(bytes.contains("file://"));
+}
+
+TEST_F(QDPXExport, CodesNestByTheirLevelsAndSmartCodesAreWrittenPlain)
+{
+    VKTTag *deep = code(u"A::B::C"_s);
+    VKTTag *a = code(u"A"_s);
+    VKTTag *x = code(u"A::x"_s);
+    VKTTag *smart = code(u"Smart"_s);
+    auto *term = VKTQueryTerm::insertInManagedObjectContext(stores.project());
+    smart->setQueryTerm(term);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"M"_s);
+    auto *memoLink = VKTMemoTagLink::insertInManagedObjectContext(stores.project());
+    memoLink->setSource(memo);
+    memoLink->setTarget(a);
+    comment(a, u"first\r\nline"_s, 1);
+    comment(a, u"  second  "_s, 2);
+    stores.project()->processPendingChanges();
+    ASSERT_TRUE(smart->isSmart());
+
+    VKTQDPXExportSession session(project, &definition);
+    const auto root = written(session);
+    ASSERT_TRUE(root);
+    const QDPXTestNode *codes = root->child(u"CodeBook"_s)->child(u"Codes"_s);
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->childNames(), (QStringList { u"Code"_s, u"Code"_s }));
+    const QDPXTestNode &nodeA = *codes->children.at(0);
+    EXPECT_EQ(nodeA.attribute(u"name"_s), u"A"_s);
+    EXPECT_EQ(nodeA.attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(a));
+    EXPECT_EQ(nodeA.attribute(u"isCodable"_s), u"true"_s);
+    // Its comments in one description, an empty line between them, line breaks kept.
+    EXPECT_EQ(nodeA.childNames(),
+              (QStringList { u"Description"_s, u"NoteRef"_s, u"Code"_s, u"Code"_s }));
+    EXPECT_EQ(nodeA.child(u"Description"_s)->text, u"first\r\nline\n\nsecond"_s);
+    const QDPXTestNode &levelB = *nodeA.children.at(2);
+    EXPECT_EQ(levelB.attribute(u"name"_s), u"B"_s);
+    EXPECT_EQ(levelB.attribute(u"isCodable"_s), u"false"_s);
+    EXPECT_EQ(levelB.attribute(u"guid"_s).size(), 36);
+    ASSERT_EQ(levelB.children.size(), 1);
+    EXPECT_EQ(levelB.children.at(0)->attribute(u"name"_s), u"C"_s);
+    EXPECT_EQ(levelB.children.at(0)->attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(deep));
+    EXPECT_EQ(nodeA.children.at(3)->attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(x));
+    EXPECT_EQ(codes->children.at(1)->attribute(u"name"_s), u"Smart"_s);
+    EXPECT_TRUE(titles(session).contains(u"1 Smart"_s));
+}
+
+TEST_F(QDPXExport, NotesSetsAndCommentsKeepWhatTheFormatCanHoldAndNoteTheRest)
+{
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Memo <1>"_s);
+    memo->setPlainText(u"a < b & c\r\nnext\fpage \U0001F600"_s);
+    memo->setCreatingUser(user);
+    memo->setCreationDate(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    comment(user, u"about me"_s, 1);
+    // A document group whose only member is a geographic document is empty.
+    VKTDocument *geo = documentOf(VKTRendererTypeGeo, {}, {}, 1);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    group->setName(u"Places"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeDocument);
+    group->setIncludedDocuments({ geo });
+    auto *memos = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    memos->setName(u"Memos"_s);
+    memos->setItemEntityTypeValue(VKTEntityTypeMemo);
+    memos->setIncludedMemos({ memo });
+    stores.project()->processPendingChanges();
+
+    VKTQDPXExportSession session(project, &definition);
+    const auto root = written(session);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->childNames(), (QStringList { u"Users"_s, u"Notes"_s, u"Sets"_s }));
+    const QDPXTestNode &note = *root->child(u"Notes"_s)->children.at(0);
+    EXPECT_EQ(note.attribute(u"name"_s), u"Memo <1>"_s);
+    EXPECT_EQ(note.attribute(u"creatingUser"_s), VKTQDPXExportSession::GUIDString(user));
+    EXPECT_EQ(note.attribute(u"creationDateTime"_s), u"2024-05-06T07:08:09Z"_s);
+    EXPECT_TRUE(note.attribute(u"modifyingUser"_s).isEmpty());
+    EXPECT_EQ(note.child(u"PlainTextContent"_s)->text, u"a < b & c\r\nnextpage \U0001F600"_s);
+
+    const QDPXTestNode *sets = root->child(u"Sets"_s);
+    ASSERT_EQ(sets->children.size(), 2);
+    const QDPXTestNode *places = sets->children.at(0)->attribute(u"name"_s) == u"Places"_s
+        ? sets->children.at(0).get()
+        : sets->children.at(1).get();
+    const QDPXTestNode *memoSet = places == sets->children.at(0).get() ? sets->children.at(1).get()
+                                                                       : sets->children.at(0).get();
+    EXPECT_TRUE(places->children.isEmpty());
+    ASSERT_EQ(memoSet->childNames(), QStringList { u"MemberNote"_s });
+    EXPECT_EQ(memoSet->children.at(0)->attribute(u"targetGUID"_s),
+              VKTQDPXExportSession::GUIDString(memo));
+
+    const QStringList notes = titles(session);
+    EXPECT_TRUE(notes.contains(u"2 Places"_s)) << notes.join(u" | "_s).toStdString();
+    EXPECT_TRUE(notes.contains(u"2 Memo <1>"_s)) << notes.join(u" | "_s).toStdString();
+    EXPECT_EQ(notes.last(), u"2 Comments"_s);
+    for (const VKTConversionResult &entry : session.exportSummary()) {
+        if (entry.title == u"Places"_s) {
+            EXPECT_EQ(entry.userFacingDescription,
+                      u"The group does not have any members.\n(Empty groups might not get "
+                      "re-imported.)"_s);
+        }
+    }
+}
+
+TEST_F(QDPXExport, ACodingWithoutItsCodeIsLeftOutAndNoted)
+{
+    VKTDocument *text = textDocument(u"<p id=\"1\">Hello</p>"_s);
+    VKTQuotation *q = quotation(text, *textLocator(*tableFor(u"<p id=\"1\">Hello</p>"_s), 0, 2));
+    q->setName(u"Greeting"_s);
+    VKTTag *tag = code(u"C"_s);
+    auto *coded = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coded->setSource(tag);
+    coded->setTarget(q);
+    coded->setCreatingUser(user);
+    comment(coded, u"why"_s, 1);
+    auto *orphan = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    orphan->setTarget(q);
+    stores.project()->processPendingChanges();
+
+    VKTQDPXExportSession session(project, &definition);
+    EXPECT_FALSE(VKTQDPXCodingElement::make(orphan, session));
+    ASSERT_EQ(session.exportSummary().size(), 1);
+    EXPECT_EQ(session.exportSummary().at(0).status, 2);
+    EXPECT_EQ(session.exportSummary().at(0).title, u"Greeting"_s);
+
+    const auto coding = VKTQDPXCodingElement::make(coded, session);
+    ASSERT_TRUE(coding);
+    const auto node = qdpxParse(coding->QDPXMLStringForExportSession(session, 0).toUtf8());
+    EXPECT_EQ(node->attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(coded));
+    EXPECT_EQ(node->attribute(u"creatingUser"_s), VKTQDPXExportSession::GUIDString(user));
+    ASSERT_EQ(node->childNames(), QStringList { u"CodeRef"_s });
+    EXPECT_EQ(node->children.at(0)->attribute(u"targetGUID"_s),
+              VKTQDPXExportSession::GUIDString(tag));
+    // Inside a PDF's text representation every coding gets a GUID of its own.
+    session.setConvertPDFLocatorsToPlaintextSelections(true);
+    const auto again = qdpxParse(coding->QDPXMLStringForExportSession(session, 0).toUtf8());
+    EXPECT_NE(again->attribute(u"guid"_s), node->attribute(u"guid"_s));
+    // The coding's comment has no place: counted, one note for the kind.
+    session.noteCommentsWithoutPlace();
+    EXPECT_EQ(session.exportSummary().last().title, u"Comments"_s);
+}
+
+TEST_F(QDPXExport, ADocumentTheSchemaRefusesFailsWithTheValidationError)
+{
+    const QString path = folder.filePath(u"broken.qde"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Project xmlns=\"urn:QDA-XML:project:1.0\">"
+        "<Users></Users></Project>");
+    file.close();
+    Platform::Error error;
+    EXPECT_FALSE(VKTQDPXXMLGenerator::validateFile(path, definition, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLSchemaInvalidError))
+        << error.debugDescription().toStdString();
+}
+
+TEST_F(QDPXExport, TheActionPacksProjectQdeAndEndsMixedWithTheSummaryRelationsLast)
+{
+    project->setName(u"a\\b: c"_s);
+    code(u"A::B"_s);
+    save();
+    auto action = std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX);
+    const VKTActionResultPtr result = perform(action);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    const Platform::Error error = result->error();
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 261));
+    EXPECT_EQ(error.localizedDescription(), u"Project export finished."_s);
+    const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(error);
+    ASSERT_GE(summary.size(), 2);
+    EXPECT_EQ(summary.at(summary.size() - 2).title, u"Word Lists"_s);
+    EXPECT_EQ(summary.last().title, u"Relations"_s);
+    EXPECT_EQ(summary.last().status, 1);
+
+    const auto entries = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1);
+    EXPECT_EQ(entries->at(0).name, u"project.qde"_s);
+    const QString extracted = folder.filePath(u"extracted.qde"_s);
+    QFile out(extracted);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(entries->at(0).bytes);
+    out.close();
+    EXPECT_TRUE(qdpxXmllintValidates(extracted));
+    const auto root = qdpxParse(entries->at(0).bytes);
+    EXPECT_EQ(root->attribute(u"name"_s), u"a\\b: c"_s);
+    EXPECT_EQ(root->attribute(u"basePath"_s), folder.filePath(u"Study Media"_s));
+    // Nothing else beside the archive.
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList { u"Study.qdpx"_s, u"extracted.qde"_s }));
+}
