@@ -20,6 +20,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/XML/XMLDocument.h"
 #include "Platform/XML/XMLSchema.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
@@ -483,4 +484,61 @@ TEST_F(QDPXExport, TheActionPacksProjectQdeAndEndsMixedWithTheSummaryRelationsLa
     EXPECT_EQ(QDir(folder.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList { u"Study.qdpx"_s, u"extracted.qde"_s }));
+}
+
+TEST_F(QDPXExport, TheImportsValidationNamesTheLocalSchemaAndRefusesWhatItMustNotRead)
+{
+    QFile fixture(qdpxTestFixture(u"hand-authored-all-source-types.qde"_s));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray project = fixture.readAll();
+    const QByteArray minimal = "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"P\"/>";
+    const struct
+    {
+        const char *label;
+        QByteArray bytes;
+        bool parses;
+        bool valid;
+    } cases[] = {
+        { "another program's project", project, true, true },
+        // Without the schema-instance namespace: it is declared for the location.
+        { "no xsi prefix", minimal, true, true },
+        { "an element the schema lacks",
+          "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"P\"><Stray/></Project>", true, false },
+        { "not well-formed", "<Project name=\"P\">", false, false },
+        // No document type is read: neither internal entities nor external ones.
+        { "entity expansion",
+          "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+          "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"&b;\"/>",
+          false, false },
+        { "external entity",
+          "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+          "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"&x;\"/>",
+          false, false },
+        { "empty", "", false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Platform::Error error;
+        auto document = Platform::XMLDocument::fromData(c.bytes, &error);
+        ASSERT_EQ(bool(document), c.parses) << error.debugDescription().toStdString();
+        if (!document) {
+            EXPECT_TRUE(
+                error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLNotWellFormedError));
+            continue;
+        }
+        EXPECT_EQ(VKTQDPXXMLGenerator::validateXML(*document, definition, &error), c.valid)
+            << error.debugDescription().toStdString();
+        EXPECT_EQ(error.isNull(), c.valid);
+        const QString location = document->rootAttribute(u"xsi:schemaLocation"_s);
+        EXPECT_EQ(location, VKTQDPXXMLGenerator::localSchemaLocation(definition));
+        EXPECT_TRUE(location.startsWith(u"urn:QDA-XML:project:1.0 file://"_s))
+            << location.toStdString();
+        // The attribute is set once, whatever the file named before.
+        EXPECT_EQ(document->serialized().count("schemaLocation="), 1);
+    }
+    // A document without a root element: false, the error left alone.
+    Platform::XMLDocument empty;
+    Platform::Error untouched;
+    EXPECT_FALSE(VKTQDPXXMLGenerator::validateXML(empty, definition, &untouched));
+    EXPECT_TRUE(untouched.isNull());
 }

@@ -3,7 +3,9 @@
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/XML/XMLDocument.h"
 #include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
@@ -13,6 +15,7 @@
 #include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -76,4 +79,29 @@ bool VKTQDPXXMLGenerator::validateFile(const QString &path, const VKTQDPXDefinit
     TAVREL_LOG(lcProjectExchange, Info).noquote()
         << u"XML did not validate.\n%1"_s.arg(validationError.localizedDescription());
     return Platform::setError(error, validationError);
+}
+
+QString VKTQDPXXMLGenerator::localSchemaLocation(const VKTQDPXDefinition &definition)
+{
+    const QString path = Platform::Bundle::mainBundle().pathForResource(
+        VKTQDPXDefinition::schemaFileFolder() + u'/' + definition.schemaFileName(),
+        definition.schemaFileType());
+    return u"%1 file://%2"_s.arg(definition.xmlNameSpaceValue(),
+                                 QString::fromLatin1(QUrl::toPercentEncoding(path, "/")));
+}
+
+bool VKTQDPXXMLGenerator::validateXML(Platform::XMLDocument &document,
+                                      const VKTQDPXDefinition &definition, Platform::Error *error)
+{
+    if (!document.hasRootElement())
+        return false;
+    document.setRootAttribute(u"xsi:schemaLocation"_s, localSchemaLocation(definition));
+    Platform::Error schemaError;
+    const auto schema = Platform::XMLSchema::forResource(VKTQDPXDefinition::schemaFileFolder()
+                                                             + u'/' + definition.schemaFileName(),
+                                                         definition.schemaFileType(), &schemaError);
+    // A missing schema resource is not told apart: nothing validates then.
+    if (!schema)
+        return Platform::setError(error, schemaError);
+    return schema->validateData(document.serialized(), u"project.qde"_s, error);
 }

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace Platform {
+class XMLDocument;
+}
+
 class VKTHPRXTextSink;
 class VKTQDPXDefinition;
 class VKTQDPXExportSession;
@@ -33,6 +37,17 @@ public:
     // Validates the file at \a path against the schema resource of \a definition.
     static bool validateFile(const QString &path, const VKTQDPXDefinition &definition,
                              Platform::Error *error);
+
+    // The import's check of a parsed project file: sets the root's "xsi:schemaLocation" to the
+    // namespace and the local schema resource ("%@ file://%@", the path percent-encoded),
+    // replacing what the file named (the attribute stays), and validates the document against
+    // that schema. False without touching \a error for a document without a root element;
+    // false with the validator's error otherwise.
+    static bool validateXML(Platform::XMLDocument &document, const VKTQDPXDefinition &definition,
+                            Platform::Error *error);
+    // "%@ file://%@": the namespace and the schema resource's percent-encoded path; the
+    // namespace and "file://" alone when the resource is missing.
+    static QString localSchemaLocation(const VKTQDPXDefinition &definition);
 
 private:
     VKTQDPXExportSession &m_session;
