@@ -31,8 +31,10 @@
 #include "Shell/VKTConstants.h"
 #include "TestSupport/ZipReader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -541,4 +543,188 @@ TEST_F(QDPXExport, TheImportsValidationNamesTheLocalSchemaAndRefusesWhatItMustNo
     Platform::Error untouched;
     EXPECT_FALSE(VKTQDPXXMLGenerator::validateXML(empty, definition, &untouched));
     EXPECT_TRUE(untouched.isNull());
+}
+
+namespace {
+
+QByteArray qdpxTestPicture(const char *format)
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 0, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Each entry's compression method, as python's zipfile reads the archive (8 deflated, 0 stored).
+QMap<QString, int> qdpxCompressionMethods(const QString &archive)
+{
+    QProcess python;
+    python.start(
+        u"python3"_s,
+        { u"-c"_s,
+          u"import sys, zipfile\n"
+          "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.compress_type, i.filename)"_s,
+          archive });
+    python.waitForFinished(60000);
+    QMap<QString, int> methods;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n'))
+        if (const qsizetype blank = line.indexOf(' '); blank > 0)
+            methods.insert(QString::fromUtf8(line.mid(blank + 1)), line.left(blank).toInt());
+    return methods;
+}
+
+} // namespace
+
+TEST_F(QDPXExport, SourcesGoIntoTheArchivePicturesAsTheFormatKeepsThemNoMediaFolderAsked)
+{
+    VKTDocument *text = textDocument(u"<p id=\"1\">Hello \U0001F600</p>"_s);
+    const QByteArray png = qdpxTestPicture("PNG");
+    VKTDocument *picture = documentOf(VKTRendererTypeImage, png, u"public.png"_s, 2);
+    VKTDocument *tiff
+        = documentOf(VKTRendererTypeImage, qdpxTestPicture("TIFF"), u"public.tiff"_s, 3);
+    VKTDocument *broken
+        = documentOf(VKTRendererTypeImage, "not a picture", u"com.microsoft.bmp"_s, 4);
+    save();
+    auto action = std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX);
+    const VKTActionResultPtr result = perform(action);
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+
+    VKTQDPXExportSession names(project, &definition);
+    names.gatherEntities();
+    const auto entries = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(entries);
+    QMap<QString, QByteArray> files;
+    for (const auto &entry : *entries)
+        files.insert(entry.name, entry.bytes);
+    // The file names are fresh on every export: look them up by extension.
+    const auto withSuffix = [&files](const QString &suffix) {
+        QStringList found;
+        for (const QString &name : files.keys())
+            if (name.startsWith(u"sources/"_s) && name.endsWith(suffix))
+                found.append(name);
+        return found;
+    };
+    ASSERT_EQ(withSuffix(u".txt"_s).size(), 1);
+    EXPECT_EQ(QString::fromUtf8(files.value(withSuffix(u".txt"_s).first())), u"Hello \U0001F600"_s);
+    ASSERT_EQ(withSuffix(u".png"_s).size(), 1);
+    EXPECT_EQ(files.value(withSuffix(u".png"_s).first()), png);
+    // TIFF is re-encoded as JPEG at quality 100, alpha on white.
+    ASSERT_EQ(withSuffix(u".jpg"_s).size(), 1);
+    QImage jpeg;
+    ASSERT_TRUE(jpeg.loadFromData(files.value(withSuffix(u".jpg"_s).first()), "JPEG"));
+    EXPECT_EQ(jpeg.size(), QSize(4, 3));
+    EXPECT_GT(qGreen(jpeg.pixel(1, 1)), 100);
+    // A picture that does not decode keeps its bytes and extension, noted in red.
+    ASSERT_EQ(withSuffix(u".bmp"_s).size(), 1);
+    EXPECT_EQ(files.value(withSuffix(u".bmp"_s).first()), QByteArray("not a picture"));
+    // Without a converter the text carries its plain text only, noted once.
+    EXPECT_TRUE(withSuffix(u".docx"_s).isEmpty());
+    const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(result->error());
+    QStringList notes;
+    for (const VKTConversionResult &note : summary)
+        notes.append(u"%1 %2"_s.arg(note.status).arg(note.title));
+    EXPECT_TRUE(notes.contains(u"2 Rich Text"_s)) << notes.join(u" | "_s).toStdString();
+    EXPECT_TRUE(notes.contains(u"3 "_s + VKTDocumentView::numberAndName(*broken)))
+        << notes.join(u" | "_s).toStdString();
+    // Stored pictures at level 0, texts compressed.
+    const QMap<QString, int> methods = qdpxCompressionMethods(destination());
+    EXPECT_EQ(methods.value(withSuffix(u".png"_s).first()), 0);
+    EXPECT_EQ(methods.value(withSuffix(u".txt"_s).first()), 8);
+    EXPECT_EQ(methods.value(u"project.qde"_s), 8);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Study Media"_s)));
+    Q_UNUSED(text);
+    Q_UNUSED(picture);
+    Q_UNUSED(tiff);
+}
+
+TEST_F(QDPXExport, TheMediaFolderIsReplacedOnlyWhenEmptyOrWhenTheUserSaysSo)
+{
+    documentOf(VKTRendererTypeAudio, "ID3 audio", u"public.mp3"_s, 1);
+    save();
+    const QString media = folder.filePath(u"Study Media"_s);
+    const auto putFolder = [&](const QStringList &files) {
+        QDir(media).removeRecursively();
+        QDir().mkpath(media);
+        for (const QString &name : files) {
+            QFile file(QDir(media).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("mine");
+        }
+    };
+    const auto exportProject = [&]() {
+        QFile::remove(destination());
+        return perform(
+            std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                     VKTExportProjectAction::containerFormatQDPX));
+    };
+    const auto mediaFiles = [&]() {
+        return QDir(media).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    int asked = 0;
+    bool answer = true;
+    VKTExportProjectAction::setExternalMediaQuestion([&](VKTActionContext &) {
+        ++asked;
+        return answer;
+    });
+
+    const struct
+    {
+        const char *label;
+        QStringList before;
+        bool answer;
+        bool mixed, cancelled;
+        int asked;
+    } cases[] = {
+        { "no folder", {}, true, true, false, 0 },
+        { "only hidden files", { u".DS_Store"_s }, true, true, false, 0 },
+        { "files, overwrite", { u"notes.txt"_s }, true, true, false, 1 },
+        { "files, cancel export", { u"notes.txt"_s }, false, false, true, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.before.isEmpty())
+            QDir(media).removeRecursively();
+        else
+            putFolder(c.before);
+        asked = 0;
+        answer = c.answer;
+        const VKTActionResultPtr result = exportProject();
+        EXPECT_EQ(result->isMixed(), c.mixed) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(result->isCancelled(), c.cancelled);
+        EXPECT_EQ(asked, c.asked);
+        if (c.mixed) {
+            // The folder holds the audio file alone: what the user had is replaced.
+            const QStringList files = mediaFiles();
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(files.first().endsWith(u".mp3"_s));
+            EXPECT_TRUE(QFileInfo::exists(destination()));
+        } else {
+            EXPECT_EQ(mediaFiles(), c.before);
+            EXPECT_FALSE(QFileInfo::exists(destination()));
+        }
+    }
+
+    // Nobody to ask (a headless run): the user's files are never deleted.
+    VKTExportProjectAction::setExternalMediaQuestion({});
+    putFolder({ u"notes.txt"_s });
+    const VKTActionResultPtr failed = exportProject();
+    EXPECT_TRUE(failed->isFailure());
+    EXPECT_TRUE(failed->error().localizedDescription().startsWith(
+        u"External media folder already exists."_s));
+    EXPECT_EQ(mediaFiles(), QStringList { u"notes.txt"_s });
+    EXPECT_FALSE(QFileInfo::exists(destination()));
+    // A symbolic link in the folder's place is not followed.
+    QDir(media).removeRecursively();
+    QDir().mkpath(folder.filePath(u"elsewhere"_s));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"elsewhere"_s), media));
+    EXPECT_TRUE(exportProject()->isFailure());
+    EXPECT_TRUE(QFileInfo(media).isSymLink());
+    // No temporary folder is left behind.
+    for (const QString &name :
+         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.contains(u"replace"_s)) << name.toStdString();
 }

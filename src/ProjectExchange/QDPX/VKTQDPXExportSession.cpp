@@ -184,6 +184,7 @@ QString VKTQDPXExportSession::richTextUUIDForTextDocument(const VKTDocument &doc
 
 void VKTQDPXExportSession::gatherEntities()
 {
+    m_gathered = true;
     Platform::ManagedObjectContext &context = *m_project->managedObjectContext();
     qdpxSessionStep("Gathering project information");
     qdpxSessionStep("Gathering project information: Users");
@@ -355,6 +356,53 @@ void VKTQDPXExportSession::addDictionaryEntriesForMedium(VKTMedium *medium,
     }
 }
 
+QString VKTQDPXExportSession::pictureName(const QString &name) const
+{
+    const QFileInfo info(name);
+    if (m_keptPictureExtensions.contains(name))
+        return name;
+    if (m_definition->needsTransformation(info.suffix()))
+        return info.completeBaseName() + u'.' + m_definition->convertedImageExtension();
+    return info.completeBaseName() + u'.' + info.suffix().toLower();
+}
+
+void VKTQDPXExportSession::keepPictureExtension(const VKTMedium &medium)
+{
+    for (const VKTDocument *document : documentsOfMedium(&medium))
+        m_keptPictureExtensions.insert(m_exportNameByDocumentUUID.value(GUIDString(document)));
+}
+
+QList<VKTDocument *> VKTQDPXExportSession::documentsOfMedium(const VKTMedium *medium) const
+{
+    QList<VKTDocument *> found;
+    for (VKTDocument *document : m_documents)
+        if (document->medium() == medium)
+            found.append(document);
+    return found;
+}
+
+bool VKTQDPXExportSession::hasRichText(const VKTDocument &document) const
+{
+    const QString uuid = richTextUUIDForTextDocument(document);
+    return !uuid.isEmpty() && !preparedFile(exportNameForUUID(uuid)).isEmpty();
+}
+
+QString VKTQDPXExportSession::sanitizedSourceText(const QString &text)
+{
+    QString result = text;
+    const qsizetype size = result.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && result.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            result[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return result;
+}
+
 QString VKTQDPXExportSession::pathAttributeForDocument(const VKTDocument &document,
                                                        bool representation) const
 {
@@ -364,13 +412,8 @@ QString VKTQDPXExportSession::pathAttributeForDocument(const VKTDocument &docume
     QString name = m_exportNameByDocumentUUID.value(key);
     if (name.isEmpty())
         return {};
-    if (document.rendererType() == VKTRendererTypeImage) {
-        const QFileInfo info(name);
-        if (m_definition->needsTransformation(info.suffix()))
-            name = info.completeBaseName() + u'.' + m_definition->convertedImageExtension();
-        else
-            name = info.completeBaseName() + u'.' + info.suffix().toLower();
-    }
+    if (document.rendererType() == VKTRendererTypeImage)
+        name = pictureName(name);
     return m_definition->XMLPathAttributeForDocumentName(name, document.rendererType());
 }
 
@@ -383,13 +426,8 @@ QString VKTQDPXExportSession::exportPathForDocument(const VKTDocument &document,
     QString name = m_exportNameByDocumentUUID.value(key);
     if (name.isEmpty())
         return {};
-    if (document.rendererType() == VKTRendererTypeImage) {
-        const QFileInfo info(name);
-        if (m_definition->needsTransformation(info.suffix()))
-            name = info.completeBaseName() + u'.' + m_definition->convertedImageExtension();
-        else
-            name = info.completeBaseName() + u'.' + info.suffix().toLower();
-    }
+    if (document.rendererType() == VKTRendererTypeImage)
+        name = pictureName(name);
     if (!m_definition->isInternalSource(document.rendererType())
         && !m_definition->isExternalSource(document.rendererType()))
         return {};
@@ -405,14 +443,22 @@ quint64 VKTQDPXExportSession::calculateCost() const
     return quint64(m_documents.size()) * 100 + 800;
 }
 
+VKTActionProgressTask *VKTQDPXExportSession::beginProgressTask()
+{
+    if (!m_task)
+        m_task = std::make_unique<VKTActionProgressTask>(
+            VKTProgressMonitor::hasCurrentProgressMonitor()
+                ? VKTProgressMonitor::currentProgressMonitor()
+                : nullptr,
+            calculateCost());
+    return m_task.get();
+}
+
 bool VKTQDPXExportSession::generateXML(const QString &path, Platform::Error *error)
 {
-    gatherEntities();
-    m_task
-        = std::make_unique<VKTActionProgressTask>(VKTProgressMonitor::hasCurrentProgressMonitor()
-                                                      ? VKTProgressMonitor::currentProgressMonitor()
-                                                      : nullptr,
-                                                  calculateCost());
+    if (!m_gathered)
+        gatherEntities();
+    beginProgressTask();
     VKTQDPXXMLGenerator generator(*this);
     return generator.generateXML(path, error);
 }

@@ -69,7 +69,8 @@ public:
     const QString &temporaryMediaDirectory() const { return m_temporaryMediaDirectory; }
     void setTemporaryMediaDirectory(const QString &path) { m_temporaryMediaDirectory = path; }
 
-    // Gathers, budgets and writes the project file at \a path, UTF-8 in one streaming pass,
+    // Gathers (unless gatherEntities() ran), budgets and writes the project file at \a path,
+    // UTF-8 in one streaming pass,
     // and validates it against the format's schema; false with the writer's error (a file that
     // cannot be written, the schema missing (175), the document refused by the schema).
     bool generateXML(const QString &path, Platform::Error *error);
@@ -79,8 +80,9 @@ public:
     void gatherEntities();
     // The units of the export's task: gathered documents × 100 + 800; sets the task name.
     quint64 calculateCost() const;
-    // The export's task, begun by generateXML() on the current progress monitor and ended with
-    // the session; null before.
+    // The export's task on the current progress monitor, begun once (by generateXML() at the
+    // latest) and ended with the session.
+    VKTActionProgressTask *beginProgressTask();
     VKTActionProgressTask *progressTask() const { return m_task.get(); }
 
     // Whether the link's source or target is a quotation of a document left out of the export.
@@ -99,6 +101,25 @@ public:
         return m_exportNameByDocumentUUID.value(uuidText);
     }
     QString plaintextUUIDForPDFDocument(const VKTDocument &document) const;
+    // The file made for an export name before the document is written (a text's DOCX, a
+    // re-encoded picture); a null text when there is none.
+    QString preparedFile(const QString &exportName) const
+    {
+        return m_preparedFiles.value(exportName);
+    }
+    void setPreparedFile(const QString &exportName, const QString &path)
+    {
+        m_preparedFiles.insert(exportName, path);
+    }
+    // Whether the text document's rich text (DOCX) was made.
+    bool hasRichText(const VKTDocument &document) const;
+    // A picture that does not decode keeps its bytes, so its name keeps its own extension.
+    void keepPictureExtension(const VKTMedium &medium);
+    // The medium's exported documents, in the order of documents().
+    QList<VKTDocument *> documentsOfMedium(const VKTMedium *medium) const;
+    // The text written as a source's plain text and counted in its positions: unpaired
+    // surrogates become U+FFFD, everything else stays.
+    static QString sanitizedSourceText(const QString &text);
     QString richTextUUIDForTextDocument(const VKTDocument &document) const;
 
     // What gathering collected.
@@ -151,6 +172,7 @@ public:
     static QString freshGUID();
 
 private:
+    QString pictureName(const QString &name) const;
     void addDictionaryEntriesForMedium(VKTMedium *medium, const QList<VKTDocument *> &documents);
 
     VKTProject *m_project;
@@ -178,6 +200,9 @@ private:
     QHash<QString, QString> m_exportNameByDocumentUUID;
     QHash<QString, QString> m_plaintextUUIDByPDFDocumentUUID;
     QHash<QString, QString> m_richTextUUIDByTextSourceUUID;
+    QHash<QString, QString> m_preparedFiles;
+    QSet<QString> m_keptPictureExtensions;
+    bool m_gathered = false;
 
     bool m_requiresExternalSourceStorage = false;
     bool m_convertPDFLocators = false;
