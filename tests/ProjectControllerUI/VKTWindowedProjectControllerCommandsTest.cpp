@@ -274,7 +274,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "exportCodebook:",
                                 "exportStatisticalData:",
                                 "exportSPSS:",
-                                "exportProjectToQDPX:",
                                 "exportDocumentGroups:",
                                 "toggleIntercoderAgreementMode:",
                                 "calculateIntercoderAgreement:",
@@ -716,31 +715,46 @@ public:
 
 } // namespace
 
-// "Export Project…" asks for a "vrqproj" file under "Export as:" with the project's name made
-// file-system compatible, then exports in container format 2; a cancel exports nothing.
+// "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
+// under "Export as:" with the project's name made file-system compatible, then export in
+// container format 2 or 3; a cancel exports nothing.
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
-    QTemporaryDir folder;
-    EXPECT_TRUE(validate(u"exportProject:"_s));
-    VKTEntityBrowserWindowController manager;
-    project->addWindowController(&manager);
-    ASSERT_TRUE(project->windowForSheet());
-    ScriptedPanel panel;
-    panel.chosen = QDir(folder.path()).filePath(u"Study.vrqproj"_s);
-    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
-    TavrelTest::processEventsUntil([&] { return !project->projectExports.isEmpty(); });
-    EXPECT_EQ(project->projectExports, QStringList { u"2 Study.vrqproj"_s });
-    EXPECT_EQ(panel.allowedTypes, QStringList { u"vrqproj"_s });
-    EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
-    EXPECT_EQ(panel.proposedName,
-              VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
+    const struct
+    {
+        const char *command;
+        const char *type;
+        const char *written;
+    } cases[] = {
+        { "exportProject:", "vrqproj", "2 Study.vrqproj" },
+        { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString command = QString::fromLatin1(c.command);
+        QTemporaryDir folder;
+        EXPECT_TRUE(validate(command));
+        VKTEntityBrowserWindowController manager;
+        project->addWindowController(&manager);
+        ASSERT_TRUE(project->windowForSheet());
+        ScriptedPanel panel;
+        panel.chosen = QDir(folder.path()).filePath(u"Study."_s + QString::fromLatin1(c.type));
+        project->projectExports.clear();
+        EXPECT_TRUE(project->performAction(command, nullptr));
+        TavrelTest::processEventsUntil([&] { return !project->projectExports.isEmpty(); });
+        EXPECT_EQ(project->projectExports, QStringList { QString::fromLatin1(c.written) });
+        EXPECT_EQ(panel.allowedTypes, QStringList { QString::fromLatin1(c.type) });
+        EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
+        EXPECT_EQ(panel.proposedName,
+                  VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
 
-    project->projectExports.clear();
-    panel.chosen.clear();
-    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(project->projectExports.isEmpty());
-    project->setWindowControllers({});
+        project->projectExports.clear();
+        panel.chosen.clear();
+        EXPECT_TRUE(project->performAction(command, nullptr));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(project->projectExports.isEmpty());
+        project->setWindowControllers({});
+    }
 }
 
 // The save flow proposes a file-system name, follows the accessory's format with the file type
