@@ -20,8 +20,10 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Rect.h"
 #include "Platform/XML/XMLDocument.h"
 #include "Platform/XML/XMLSchema.h"
+#include "Positions/VKTPDFLookupTable.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
@@ -727,4 +729,54 @@ TEST_F(QDPXExport, TheMediaFolderIsReplacedOnlyWhenEmptyOrWhenTheUserSaysSo)
     for (const QString &name :
          QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.contains(u"replace"_s)) << name.toStdString();
+}
+
+TEST_F(QDPXExport, APDFGoesWithItsPlainTextStoredAndAGeoDocumentWritesNoFile)
+{
+    const QStringList pages { u"Page one. "_s, u"Zwei \U0001F600"_s };
+    std::vector<VKTPDFLookupTable::Page> tablePages;
+    for (const QString &text : pages) {
+        VKTPDFLookupTable::Page page;
+        page.rect = Platform::Rect(0, 0, 612, 792);
+        page.characters = text;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            VKTPDFLookupTableAppendRect(page.characterRects,
+                                        Platform::Rect(10 + 10 * double(i), 700, 10, 10));
+        tablePages.push_back(page);
+    }
+    const QByteArray pdfBytes = "%PDF-1.4 stand-in";
+    VKTDocument *pdf = documentOf(VKTRendererTypePDF, pdfBytes, u"com.adobe.pdf"_s, 1);
+    auto *table = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+    table->setName(VKTMediumMetadatumNamePDFLookupTable);
+    table->setMedium(pdf->medium());
+    table->setContentHandle(handleFor(
+        VKTPDFLookupTable::lookupTableWithPages(std::move(tablePages))->serialRepresentation(),
+        u"public.data"_s));
+    documentOf(VKTRendererTypeGeo, "{}", u"public.json"_s, 2);
+    save();
+    const VKTActionResultPtr result = perform(std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX));
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+
+    const auto entries = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(entries);
+    QStringList names;
+    QByteArray text, bytes;
+    for (const auto &entry : *entries) {
+        names.append(entry.name);
+        if (entry.name.endsWith(u".txt"_s))
+            text = entry.bytes;
+        if (entry.name.endsWith(u".pdf"_s))
+            bytes = entry.bytes;
+    }
+    // The PDF, its plain text, the document: nothing of the geographic document.
+    EXPECT_EQ(names.size(), 3) << names.join(u", "_s).toStdString();
+    EXPECT_EQ(bytes, pdfBytes);
+    EXPECT_EQ(QString::fromUtf8(text), pages.join(QString()));
+    const QMap<QString, int> methods = qdpxCompressionMethods(destination());
+    for (const QString &name : names) {
+        if (name.endsWith(u".txt"_s)) {
+            EXPECT_EQ(methods.value(name), 0) << name.toStdString();
+        }
+    }
 }
