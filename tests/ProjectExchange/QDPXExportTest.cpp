@@ -34,12 +34,17 @@
 #include "TestSupport/ZipReader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -779,4 +784,47 @@ TEST_F(QDPXExport, APDFGoesWithItsPlainTextStoredAndAGeoDocumentWritesNoFile)
             EXPECT_EQ(methods.value(name), 0) << name.toStdString();
         }
     }
+}
+
+TEST_F(QDPXExport, TheMediaFolderQuestionIsAskedOnTheMainThreadWhileTheExportWaits)
+{
+    documentOf(VKTRendererTypeVideo, "video bytes", u"public.mpeg-4"_s, 1);
+    save();
+    const QString media = folder.filePath(u"Study Media"_s);
+    QDir().mkpath(media);
+    {
+        QFile mine(QDir(media).filePath(u"mine.txt"_s));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    }
+    // The pipeline's handler: the block runs on the main thread, the export thread waits.
+    VKTActionContext::setUserInteractionHandler([](const std::function<void()> &block) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), block,
+                                  Qt::BlockingQueuedConnection);
+    });
+    QThread *askedOn = nullptr;
+    VKTExportProjectAction::setExternalMediaQuestion([&](VKTActionContext &) {
+        askedOn = QThread::currentThread();
+        return true;
+    });
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    std::atomic<bool> done = false;
+    std::thread background([&] {
+        result = perform(
+            std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                     VKTExportProjectAction::containerFormatQDPX),
+            context);
+        done = true;
+    });
+    const bool finished
+        = TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    background.join();
+    VKTExportProjectAction::setExternalMediaQuestion({});
+    VKTActionContext::setUserInteractionHandler({});
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(result && result->isMixed());
+    EXPECT_EQ(askedOn, QCoreApplication::instance()->thread());
+    const QStringList files = QDir(media).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().endsWith(u".mp4"_s)) << files.first().toStdString();
 }
