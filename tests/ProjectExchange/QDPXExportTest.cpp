@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Rect.h"
 #include "Platform/XML/XMLDocument.h"
@@ -827,4 +828,40 @@ TEST_F(QDPXExport, TheMediaFolderQuestionIsAskedOnTheMainThreadWhileTheExportWai
     const QStringList files = QDir(media).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files.first().endsWith(u".mp4"_s)) << files.first().toStdString();
+}
+
+TEST_F(QDPXExport, AMediaFolderThatCannotTakeItsPlaceFailsTheExportAndKeepsTheNewArchive)
+{
+    documentOf(VKTRendererTypeAudio, "ID3 audio", u"public.mp3"_s, 1);
+    save();
+    const QString media = folder.filePath(u"Study Media"_s);
+    QDir().mkpath(media);
+    {
+        QFile hidden(QDir(media).filePath(u".keep"_s));
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    }
+    VKTActionResultPtr result;
+    {
+        const Platform::FileSystem::ScopedFaultHook fault(
+            [&](Platform::FileSystem::FaultStep step, const QString &path) {
+                using Step = Platform::FileSystem::FaultStep;
+                const bool placing = step == Step::ExchangeItems || step == Step::MoveOriginalAside
+                    || step == Step::MoveNewIntoPlace || step == Step::RenameIntoPlace;
+                return placing && path.contains(u"Study Media"_s) ? EIO : 0;
+            });
+        result = perform(
+            std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                     VKTExportProjectAction::containerFormatQDPX));
+    }
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().localizedDescription().startsWith(
+        u"The media folder could not be written: "_s))
+        << result->error().debugDescription().toStdString();
+    // The archive is complete and stays; the old folder is as it was; nothing temporary is left.
+    EXPECT_TRUE(TavrelTest::readZipArchive(destination()));
+    EXPECT_EQ(QDir(media).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList { u".keep"_s });
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList { u"Study Media"_s, u"Study.qdpx"_s }));
 }
