@@ -221,10 +221,13 @@ void VKTQDPXExportSession::gatherEntities()
                                       "not supported in this export format."));
             leftOut = true;
         }
-        if (leftOut)
+        if (leftOut) {
             m_leftOutDocuments.insert(document);
-        else
+        } else {
             m_documents.append(document);
+            m_exportedDocuments.insert(document);
+            m_documentsByMedium[document->medium()].append(document);
+        }
     }
 
     qdpxSessionTaskName(u"Gathering project information: Layers"_s);
@@ -239,10 +242,7 @@ void VKTQDPXExportSession::gatherEntities()
     qdpxSessionStep("Gathering project information: Contents");
     // A medium whose documents were all left out writes no file.
     for (VKTMedium *medium : qdpxSessionFetch<VKTMedium>(context, VKTMedium::entityName())) {
-        QList<VKTDocument *> exported;
-        for (VKTDocument *document : medium->documents())
-            if (document && !document->isDeleted() && m_documents.contains(document))
-                exported.append(document);
+        const QList<VKTDocument *> exported = documentsOfMedium(medium);
         if (exported.isEmpty())
             continue;
         m_media.append(medium);
@@ -374,11 +374,12 @@ void VKTQDPXExportSession::keepPictureExtension(const VKTMedium &medium)
 
 QList<VKTDocument *> VKTQDPXExportSession::documentsOfMedium(const VKTMedium *medium) const
 {
-    QList<VKTDocument *> found;
-    for (VKTDocument *document : m_documents)
-        if (document->medium() == medium)
-            found.append(document);
-    return found;
+    return m_documentsByMedium.value(medium);
+}
+
+bool VKTQDPXExportSession::isExported(const VKTDocument *document) const
+{
+    return document && m_exportedDocuments.contains(document);
 }
 
 bool VKTQDPXExportSession::hasRichText(const VKTDocument &document) const

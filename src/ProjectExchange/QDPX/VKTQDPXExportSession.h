@@ -88,6 +88,8 @@ public:
     // Whether the link's source or target is a quotation of a document left out of the export.
     bool isLinkedToLeftOutDocument(const Platform::ManagedObject *link) const;
     bool isLeftOut(const VKTDocument *document) const;
+    // Whether the document is among documents().
+    bool isExported(const VKTDocument *document) const;
 
     // The source's path attribute ("internal://…", "relative:///…"), or a null text when the
     // document has no file name; \a representation: the plain text of a PDF document.
@@ -187,6 +189,8 @@ private:
     QList<VKTSynchroList *> m_synchroLists;
     QList<VKTDocument *> m_documents;
     QSet<const VKTDocument *> m_leftOutDocuments;
+    QSet<const VKTDocument *> m_exportedDocuments;
+    QHash<const VKTMedium *, QList<VKTDocument *>> m_documentsByMedium;
     QList<VKTLayer *> m_layers;
     QList<VKTMedium *> m_media;
     QList<VKTTag *> m_tags;

@@ -444,7 +444,7 @@ VKTQDPXSetElement::QDPXChildrenForExportSession(VKTQDPXExportSession &session) c
     for (const VKTEntity *member : std::as_const(members)) {
         // Documents the export leaves out are no members of anything.
         if (const auto *document = dynamic_cast<const VKTDocument *>(member);
-            document && (session.isLeftOut(document) || !session.documents().contains(document)))
+            document && !session.isExported(document))
             continue;
         children.append(std::make_shared<VKTQDPXGroupItem>(member));
     }
