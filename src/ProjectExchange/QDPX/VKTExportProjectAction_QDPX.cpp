@@ -281,8 +281,7 @@ bool qdpxExportSources(VKTQDPXExportSession &session, VKTExchangeEntryWriter &wr
                             qdpxActionString("The file is larger than readers of the exchange "
                                              "format accept (2 GB)."));
         if (rendererType == VKTRendererTypeText) {
-            const QString text
-                = VKTQDPXExportSession::sanitizedSourceText(VKTDocumentView::textContent(document));
+            const QString text = VKTQDPXExportSession::plainTextOfDocument(document);
             if (!writer.writeData(text.toUtf8(), path, level, name, error))
                 return false;
             const QString docxName
@@ -297,15 +296,11 @@ bool qdpxExportSources(VKTQDPXExportSession &session, VKTExchangeEntryWriter &wr
         } else if (rendererType == VKTRendererTypePDF) {
             if (!writer.writeFile(mainFile, path, level, name, error))
                 return false;
-            if (const auto table = VKTDocumentView::pdfLookupTable(document)) {
-                QString text;
-                for (quint64 page = 0; page < table->numberOfPages(); ++page)
-                    text += table->charactersForPage(page);
-                if (!writer.writeData(VKTQDPXExportSession::sanitizedSourceText(text).toUtf8(),
-                                      session.exportPathForDocument(*document, true), 0, name,
-                                      error))
-                    return false;
-            }
+            if (VKTDocumentView::pdfLookupTable(document)
+                && !writer.writeData(VKTQDPXExportSession::plainTextOfDocument(document).toUtf8(),
+                                     session.exportPathForDocument(*document, true), 0, name,
+                                     error))
+                return false;
         } else if (rendererType == VKTRendererTypeImage) {
             const QString prepared = session.preparedFile(QFileInfo(path).fileName());
             if (!writer.writeFile(prepared.isEmpty() ? mainFile : prepared, path, level, name,

@@ -29,6 +29,9 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
@@ -402,6 +405,26 @@ QString VKTQDPXExportSession::sanitizedSourceText(const QString &text)
             result[i] = QChar(QChar::ReplacementCharacter);
     }
     return result;
+}
+
+QString VKTQDPXExportSession::plainTextOfDocument(VKTDocument *document)
+{
+    if (!document)
+        return {};
+    if (document->rendererType() == VKTRendererTypePDF)
+        return pageTextsOfPDFDocument(document).join(QString());
+    return sanitizedSourceText(VKTDocumentView::textContent(document));
+}
+
+QStringList VKTQDPXExportSession::pageTextsOfPDFDocument(VKTDocument *document)
+{
+    QStringList pages;
+    const auto table = document ? VKTDocumentView::pdfLookupTable(document) : nullptr;
+    if (!table)
+        return pages;
+    for (quint64 page = 0; page < table->numberOfPages(); ++page)
+        pages.append(sanitizedSourceText(table->charactersForPage(page)));
+    return pages;
 }
 
 QString VKTQDPXExportSession::pathAttributeForDocument(const VKTDocument &document,

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -122,6 +123,12 @@ public:
     // The text written as a source's plain text and counted in its positions: unpaired
     // surrogates become U+FFFD, everything else stays.
     static QString sanitizedSourceText(const QString &text);
+    // The plain text of a source as written and as its positions count: a text document's
+    // lookup-table text, a PDF document's page texts joined without separator; sanitised.
+    static QString plainTextOfDocument(VKTDocument *document);
+    // A PDF document's page texts, sanitised each (a pair is never split between pages);
+    // empty without a lookup table.
+    static QStringList pageTextsOfPDFDocument(VKTDocument *document);
     QString richTextUUIDForTextDocument(const VKTDocument &document) const;
 
     // What gathering collected.
