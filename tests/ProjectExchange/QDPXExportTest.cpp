@@ -26,10 +26,12 @@
 #include "Platform/XML/XMLSchema.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Presentation/VKTDocument+VKTView.h"
+#include "Presentation/VKTQuotation+VKTContent.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
 #include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
+#include "ProjectExchange/QDPX/VKTQDPXSourceElements.h"
 #include "ProjectExchange/QDPX/VKTQDPXXMLGenerator.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/ZipReader.h"
@@ -864,4 +866,86 @@ TEST_F(QDPXExport, AMediaFolderThatCannotTakeItsPlaceFailsTheExportAndKeepsTheNe
     EXPECT_EQ(QDir(folder.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList { u"Study Media"_s, u"Study.qdpx"_s }));
+}
+
+TEST_F(QDPXExport, TextSelectionsCountCodePointsOfTheWrittenTextAndCarryTheirCodings)
+{
+    const QString html = u"<p id=\"1\">Caf\u00e9 \U0001F600 and \U0001F469\u200D\U0001F467 "
+                         "family</p><p id=\"2\">second \U0001F600 line</p>"_s;
+    VKTDocument *text = textDocument(html);
+    const auto table = tableFor(html);
+    // Quotations after supplementary characters, one ending on one.
+    VKTQuotation *family = quotation(text, *textLocator(*table, 14, 6));
+    VKTQuotation *second = quotation(text, *textLocator(*table, 20, 9));
+    VKTTag *tag = code(u"Family"_s);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(tag);
+    coding->setTarget(family);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"M"_s);
+    auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(stores.project());
+    memoLink->setSource(memo);
+    memoLink->setTarget(second);
+    save();
+    const VKTActionResultPtr result = perform(std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX));
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    const auto entries = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(entries);
+    QMap<QString, QByteArray> files;
+    for (const auto &entry : *entries)
+        files.insert(entry.name, entry.bytes);
+    const QString qde = folder.filePath(u"written.qde"_s);
+    {
+        QFile out(qde);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(files.value(u"project.qde"_s));
+    }
+    EXPECT_TRUE(qdpxXmllintValidates(qde));
+    const auto root = qdpxParse(files.value(u"project.qde"_s));
+    const QDPXTestNode *sources = root->child(u"Sources"_s);
+    ASSERT_TRUE(sources);
+    ASSERT_EQ(sources->childNames(), QStringList { u"TextSource"_s });
+    const QDPXTestNode &source = *sources->children.at(0);
+    const QString plainTextPath = source.attribute(u"plainTextPath"_s);
+    ASSERT_TRUE(plainTextPath.startsWith(u"internal://"_s));
+    // No converter: no rich text is named.
+    EXPECT_FALSE(source.attributes.hasAttribute(u"richTextPath"_s));
+    const QList<uint> written
+        = QString::fromUtf8(files.value(u"sources/"_s + plainTextPath.mid(11))).toUcs4();
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_EQ(source.childNames(),
+              (QStringList { u"PlainTextSelection"_s, u"PlainTextSelection"_s }));
+    for (const auto &[node, quoted] : { std::pair { source.children.at(0).get(), family },
+                                        std::pair { source.children.at(1).get(), second } }) {
+        SCOPED_TRACE(quoted->numberValue());
+        EXPECT_EQ(node->attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(quoted));
+        const QList<uint> expected = VKTQuotationView::textContent(*quoted).toUcs4();
+        ASSERT_FALSE(expected.isEmpty());
+        const qsizetype start = node->attribute(u"startPosition"_s).toLongLong();
+        const qsizetype end = node->attribute(u"endPosition"_s).toLongLong();
+        ASSERT_LE(0, start);
+        ASSERT_LE(start, end);
+        ASSERT_LE(end, written.size());
+        // The selection's text, counted in code points of the written file, is the quotation's.
+        EXPECT_EQ(written.mid(start, end - start), expected);
+    }
+    const QDPXTestNode &first = *source.children.at(0);
+    ASSERT_EQ(first.childNames(), QStringList { u"Coding"_s });
+    EXPECT_EQ(first.children.at(0)->child(u"CodeRef"_s)->attribute(u"targetGUID"_s),
+              VKTQDPXExportSession::GUIDString(tag));
+    EXPECT_EQ(source.children.at(1)->childNames(), QStringList { u"NoteRef"_s });
+}
+
+TEST(QDPXSelectionCoordinates, AreRoundedHalfAwayFromZero)
+{
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = { { 10.5, "11" }, { 20.4, "20" },         { -0.5, "-1" },          { 7.5, "8" },
+                  { -2.4, "-2" }, { 1e12, "2147483647" }, { -1e12, "-2147483648" } };
+    for (const auto &c : cases)
+        EXPECT_EQ(VKTQDPXSelectionElement::coordinateText(c.value), QString::fromLatin1(c.text))
+            << c.value;
 }

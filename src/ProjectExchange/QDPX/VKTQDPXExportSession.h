@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/VKTCreateContentHandlesAction.h"
+#include "ProjectExchange/QDPX/VKTUTF16ToCodePointMap.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,7 @@ class VKTColor;
 class VKTDocument;
 class VKTEntity;
 class VKTEntityGroup;
+class VKTHTMLLookupTable;
 class VKTLayer;
 class VKTMedium;
 class VKTMemo;
@@ -166,6 +168,19 @@ public:
     bool convertPDFLocatorsToPlaintextSelections() const { return m_convertPDFLocators; }
     void setConvertPDFLocatorsToPlaintextSelections(bool on) { m_convertPDFLocators = on; }
 
+    // The code point map and the text lookup table of the text source being written (a bare
+    // map and none outside one).
+    const VKTUTF16ToCodePointMap &currentCodePointMap() const { return m_currentMap; }
+    void setCurrentCodePointMap(VKTUTF16ToCodePointMap map) { m_currentMap = std::move(map); }
+    const std::shared_ptr<const VKTHTMLLookupTable> &currentTextTable() const
+    {
+        return m_currentTextTable;
+    }
+    void setCurrentTextTable(std::shared_ptr<const VKTHTMLLookupTable> table)
+    {
+        m_currentTextTable = std::move(table);
+    }
+
     // The notes of what the format could not carry, in the order they were made.
     const QList<VKTConversionResult> &exportSummary() const { return m_exportSummary; }
     void addNote(int status, const QString &title, const QString &description);
@@ -220,4 +235,6 @@ private:
     QList<VKTConversionResult> m_exportSummary;
     QList<std::pair<QString, qsizetype>> m_commentsWithoutPlace;
     std::unique_ptr<VKTActionProgressTask> m_task;
+    VKTUTF16ToCodePointMap m_currentMap;
+    std::shared_ptr<const VKTHTMLLookupTable> m_currentTextTable;
 };

@@ -19,6 +19,7 @@
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXSourceElements.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTTag+VKTQueries.h"
 
@@ -208,6 +209,15 @@ VKTQDPXProjectElement::QDPXChildrenForExportSession(VKTQDPXExportSession &sessio
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing sources section…"_s);
+    QList<VKTQDPXExportablePtr> sources;
+    for (VKTDocument *document : session.documents())
+        if (names.QDPXSourceTypeElementNameForRendererType(document->rendererType()))
+            sources.append(std::make_shared<VKTQDPXSourceElement>(document));
+    if (!sources.isEmpty()) {
+        children.append(
+            std::make_shared<VKTQDPXExportableCollection>(names.sourcesElement(), sources));
+        qdpxProjectUnit(session);
+    }
     qdpxProjectTaskName(u"Writing notes section…"_s);
     QList<VKTQDPXExportablePtr> notes;
     for (VKTMemo *memo : session.memos())
