@@ -1165,6 +1165,23 @@ class Path:
             document = archive.read("project.qde")
         if not any("Caf\u00e9" in t for t in texts):
             raise Failure(f"the interview's plain text is not among {names}")
+        # Every selection's positions count code points (Python's string indexes) of its
+        # source's plain text, and the coded passages hold text.
+        import xml.etree.ElementTree as ET
+        ns = {"q": "urn:QDA-XML:project:1.0"}
+        root = ET.fromstring(document)
+        selections = 0
+        for source in root.iterfind(".//q:TextSource", ns):
+            path = source.get("plainTextPath", "")
+            with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                plain = archive.read("sources/" + path[len("internal://"):]).decode("utf-8")
+            for selection in source.iterfind("q:PlainTextSelection", ns):
+                start, end = int(selection.get("startPosition")), int(selection.get("endPosition"))
+                if not 0 <= start <= end <= len(plain) or not plain[start:end].strip():
+                    raise Failure(f"selection {start}-{end} does not fit its text")
+                selections += 1
+        if selections == 0:
+            raise Failure("project.qde holds no coded passages")
         schema = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
                               "refi-qda", "Project-mrt2019.xsd")
         if shutil.which("xmllint"):
