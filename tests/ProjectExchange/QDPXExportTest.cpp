@@ -25,6 +25,8 @@
 #include "Platform/XML/XMLDocument.h"
 #include "Platform/XML/XMLSchema.h"
 #include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTPDFTextLocator.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
@@ -948,4 +950,100 @@ TEST(QDPXSelectionCoordinates, AreRoundedHalfAwayFromZero)
     for (const auto &c : cases)
         EXPECT_EQ(VKTQDPXSelectionElement::coordinateText(c.value), QString::fromLatin1(c.text))
             << c.value;
+}
+
+TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAsPlainText)
+{
+    const QStringList pages { u"Page zero. "_s, u"One \U0001F600 one. "_s, u"Two two two. "_s,
+                              u"Three."_s };
+    std::vector<VKTPDFLookupTable::Page> tablePages;
+    for (const QString &text : pages) {
+        VKTPDFLookupTable::Page page;
+        page.rect = Platform::Rect(0, 0, 612, 792);
+        page.characters = text;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            VKTPDFLookupTableAppendRect(page.characterRects,
+                                        Platform::Rect(10 + 10 * double(i), 700, 10, 10));
+        tablePages.push_back(page);
+    }
+    VKTDocument *pdf = documentOf(VKTRendererTypePDF, "%PDF-1.4 pages", u"com.adobe.pdf"_s, 1);
+    pdf->setName(u"Report"_s);
+    auto *table = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+    table->setName(VKTMediumMetadatumNamePDFLookupTable);
+    table->setMedium(pdf->medium());
+    table->setContentHandle(handleFor(
+        VKTPDFLookupTable::lookupTableWithPages(std::move(tablePages))->serialRepresentation(),
+        u"public.data"_s));
+    // From page 1 after "One " to page 3 after "T".
+    VKTQuotation *spread = quotation(pdf, VKTPDFTextLocator(VKTPagedRange { { 1, 4 }, { 3, 1 } }));
+    spread->setName(u"Spread"_s);
+    VKTQuotation *box = quotation(pdf, VKTPDFRectLocator(2, Platform::Rect(10.5, -0.5, 9.9, 8.0)));
+    VKTTag *tag = code(u"C"_s);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(tag);
+    coding->setTarget(spread);
+    save();
+
+    VKTQDPXExportSession session(project, &definition);
+    session.gatherEntities();
+    QByteArray bytes;
+    const auto root = written(session, &bytes);
+    ASSERT_TRUE(root);
+    const QDPXTestNode &source = *root->child(u"Sources"_s)->children.at(0);
+    EXPECT_EQ(source.name, u"PDFSource"_s);
+    ASSERT_EQ(source.childNames(),
+              (QStringList { u"PDFSelection"_s, u"PDFSelection"_s, u"PDFSelection"_s,
+                             u"PDFSelection"_s, u"Representation"_s }));
+    const QString spreadGUID = VKTQDPXExportSession::GUIDString(spread);
+    // The parts by page: the first keeps the quotation's GUID, the later ones are new.
+    QStringList partGUIDs, codingGUIDs;
+    for (int i = 0; i < 3; ++i) {
+        const QDPXTestNode &part = *source.children.at(i);
+        EXPECT_EQ(part.attribute(u"page"_s), QString::number(i + 1));
+        partGUIDs.append(part.attribute(u"guid"_s));
+        ASSERT_EQ(part.childNames(), QStringList { u"Coding"_s });
+        codingGUIDs.append(part.children.at(0)->attribute(u"guid"_s));
+    }
+    EXPECT_EQ(partGUIDs.first(), spreadGUID);
+    EXPECT_EQ(QSet<QString>(partGUIDs.begin(), partGUIDs.end()).size(), 3);
+    EXPECT_EQ(codingGUIDs.first(), VKTQDPXExportSession::GUIDString(coding));
+    EXPECT_EQ(QSet<QString>(codingGUIDs.begin(), codingGUIDs.end()).size(), 3);
+    EXPECT_EQ(session.splitPartsOf(spreadGUID), partGUIDs.mid(1));
+    // Page 1 from character 4 to its end: x from 50 to the last character's right edge.
+    EXPECT_EQ(source.children.at(0)->attribute(u"firstX"_s), u"50"_s);
+    // The rectangle, rounded half away from zero.
+    const QDPXTestNode &rect = *source.children.at(3);
+    EXPECT_EQ(rect.attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(box));
+    EXPECT_EQ(rect.attribute(u"page"_s), u"2"_s);
+    EXPECT_EQ(rect.attribute(u"firstX"_s), u"11"_s);
+    EXPECT_EQ(rect.attribute(u"secondX"_s), u"20"_s);
+    EXPECT_EQ(rect.attribute(u"firstY"_s), u"-1"_s);
+    EXPECT_EQ(rect.attribute(u"secondY"_s), u"8"_s);
+
+    // The representation: the text quotation once, with a GUID of its own, its positions in
+    // code points of the joined page texts.
+    const QDPXTestNode &representation = *source.children.at(4);
+    ASSERT_EQ(representation.childNames(), QStringList { u"PlainTextSelection"_s });
+    const QDPXTestNode &plain = *representation.children.at(0);
+    EXPECT_FALSE(partGUIDs.contains(plain.attribute(u"guid"_s)));
+    EXPECT_FALSE(codingGUIDs.contains(plain.children.at(0)->attribute(u"guid"_s)));
+    const QList<uint> joined = pages.join(QString()).toUcs4();
+    const qsizetype start = plain.attribute(u"startPosition"_s).toLongLong();
+    const qsizetype end = plain.attribute(u"endPosition"_s).toLongLong();
+    const QString expected = pages.at(1).mid(4) + pages.at(2) + pages.at(3).left(1);
+    EXPECT_EQ(joined.mid(start, end - start), expected.toUcs4());
+    // One green note for the split, naming the quotation.
+    qsizetype splits = 0;
+    for (const VKTConversionResult &note : session.exportSummary())
+        if (note.title == u"Report"_s && note.userFacingDescription.contains(u"Spread"_s))
+            ++splits;
+    EXPECT_EQ(splits, 1);
+    // Every GUID of the document is unique.
+    QStringList guids;
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement
+            && reader.attributes().hasAttribute(u"guid"_s))
+            guids.append(reader.attributes().value(u"guid"_s).toString());
+    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), guids.size());
 }

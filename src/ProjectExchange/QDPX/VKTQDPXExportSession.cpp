@@ -133,6 +133,11 @@ void VKTQDPXExportSession::addNote(int status, const QString &title, const QStri
     m_exportSummary.append(note);
 }
 
+void VKTQDPXExportSession::addSplitPart(const VKTQuotation &quotation, const QString &GUID)
+{
+    m_splitParts[GUIDString(&quotation)].append(GUID);
+}
+
 void VKTQDPXExportSession::countCommentsWithoutPlace(const QString &kind, qsizetype count)
 {
     if (count <= 0)

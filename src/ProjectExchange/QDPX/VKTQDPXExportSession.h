@@ -181,6 +181,14 @@ public:
         m_currentTextTable = std::move(table);
     }
 
+    // The GUIDs of the later page parts of a split PDF quotation, in page order, by the
+    // quotation's own GUID: the links and graphs that refer to it copy themselves for each.
+    void addSplitPart(const VKTQuotation &quotation, const QString &GUID);
+    QStringList splitPartsOf(const QString &quotationGUID) const
+    {
+        return m_splitParts.value(quotationGUID);
+    }
+
     // The notes of what the format could not carry, in the order they were made.
     const QList<VKTConversionResult> &exportSummary() const { return m_exportSummary; }
     void addNote(int status, const QString &title, const QString &description);
@@ -236,5 +244,6 @@ private:
     QList<std::pair<QString, qsizetype>> m_commentsWithoutPlace;
     std::unique_ptr<VKTActionProgressTask> m_task;
     VKTUTF16ToCodePointMap m_currentMap;
+    QHash<QString, QStringList> m_splitParts;
     std::shared_ptr<const VKTHTMLLookupTable> m_currentTextTable;
 };

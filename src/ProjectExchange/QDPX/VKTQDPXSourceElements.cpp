@@ -12,6 +12,9 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTImageRectLocator.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -136,6 +139,19 @@ VKTQDPXSourceElement::QDPXChildrenForExportSession(VKTQDPXExportSession &session
         children.append(description);
     const QString rendererType = m_document->rendererType();
     if (rendererType == VKTRendererTypePDF) {
+        // A rectangle once; a text quotation once per page it touches.
+        using Form = VKTQDPXSelectionElement::Form;
+        for (VKTQuotation *quotation : qdpxSourceQuotations(m_document)) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            if (const auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get())) {
+                children.append(std::make_shared<VKTQDPXSelectionElement>(quotation, Form::PDFPage,
+                                                                          rect->pageIndex(), 0));
+            } else if (const auto *text = dynamic_cast<const VKTPDFTextLocator *>(locator.get())) {
+                for (quint64 page = text->startPageIndex(); page <= text->endPageIndex(); ++page)
+                    children.append(std::make_shared<VKTQDPXSelectionElement>(
+                        quotation, Form::PDFPage, page, page - text->startPageIndex()));
+            }
+        }
         children.append(std::make_shared<VKTQDPXPlainTextRepresentation>(m_document));
         return children;
     }
@@ -149,14 +165,19 @@ void VKTQDPXSourceElement::writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTex
                                        quint64 indentationLevel) const
 {
     const bool text = m_document->rendererType() == VKTRendererTypeText;
+    const bool pdf = m_document->rendererType() == VKTRendererTypePDF;
     if (text) {
         session.setCurrentCodePointMap(
             VKTUTF16ToCodePointMap::forText(VKTQDPXExportSession::plainTextOfDocument(m_document)));
         session.setCurrentTextTable(std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
             VKTDocumentView::textLookupTable(m_document)));
+    } else if (pdf) {
+        // The representation's positions count the page texts joined, as written.
+        session.setCurrentCodePointMap(VKTUTF16ToCodePointMap::forPages(
+            VKTQDPXExportSession::pageTextsOfPDFDocument(m_document)));
     }
     writeGenericQDPXML(session, sink, indentationLevel, false);
-    if (text) {
+    if (text || pdf) {
         session.setCurrentCodePointMap(VKTUTF16ToCodePointMap());
         session.setCurrentTextTable(nullptr);
     }
@@ -190,11 +211,54 @@ VKTQDPXPlainTextRepresentation::QDPXAttributesForExportSession(VKTQDPXExportSess
     return attributes;
 }
 
+QList<VKTQDPXExportablePtr>
+VKTQDPXPlainTextRepresentation::QDPXChildrenForExportSession(VKTQDPXExportSession &) const
+{
+    QList<VKTQDPXExportablePtr> children;
+    for (VKTQuotation *quotation : qdpxSourceQuotations(m_document))
+        if (dynamic_cast<const VKTPDFTextLocator *>(quotation->locatorObject().get()))
+            children.append(std::make_shared<VKTQDPXSelectionElement>(
+                quotation, VKTQDPXSelectionElement::Form::Representation));
+    return children;
+}
+
 // --- Selections -----------------------------------------------------------------------------
 
-VKTQDPXSelectionElement::VKTQDPXSelectionElement(VKTQuotation *quotation)
+VKTQDPXSelectionElement::VKTQDPXSelectionElement(VKTQuotation *quotation, Form form, quint64 page,
+                                                 quint64 part)
     : m_quotation(quotation)
+    , m_form(form)
+    , m_page(page)
+    , m_part(part)
+    , m_freshGUID(form == Form::Representation || part > 0 ? VKTQDPXExportSession::freshGUID()
+                                                           : QString())
 { }
+
+void VKTQDPXSelectionElement::writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                                          quint64 indentationLevel) const
+{
+    if (m_form == Form::PDFPage && m_part == 1) {
+        const VKTDocument *document = qdpxSelectionDocument(m_quotation);
+        const QString label = document && !document->name().isEmpty()
+            ? document->name()
+            : VKTQDPXExportSession::GUIDString(document);
+        const QString name = m_quotation->name().isEmpty()
+            ? VKTQDPXExportSession::GUIDString(m_quotation)
+            : m_quotation->name();
+        session.addNote(1, label,
+                        QCoreApplication::translate("VKTQDPXXMLGenerator",
+                                                    "Quotation %@ was split. The exchange format "
+                                                    "does not support multi-page PDF quotations.")
+                            .replace(u"%@"_s, name));
+    }
+    if (m_part > 0)
+        session.addSplitPart(*m_quotation, m_freshGUID);
+    // A copy of the quotation gets codings of its own.
+    const bool previous = session.convertPDFLocatorsToPlaintextSelections();
+    session.setConvertPDFLocatorsToPlaintextSelections(!hasOwnGUID());
+    writeGenericQDPXML(session, sink, indentationLevel, false);
+    session.setConvertPDFLocatorsToPlaintextSelections(previous);
+}
 
 QString VKTQDPXSelectionElement::coordinateText(double value)
 {
@@ -213,6 +277,8 @@ VKTQDPXSelectionElement::QDPXElementNameForExportSession(VKTQDPXExportSession &s
     if (!document)
         return {};
     const VKTQDPXDefinition &names = session.definition();
+    if (m_form == Form::Representation)
+        return names.plainTextSelectionElement();
     const auto source = names.QDPXSourceTypeElementNameForRendererType(document->rendererType());
     if (!source)
         return {};
@@ -226,7 +292,48 @@ VKTQDPXSelectionElement::QDPXAttributesForExportSession(VKTQDPXExportSession &se
     const QString element = QDPXElementNameForExportSession(session);
     const VKTLocatorPtr locator = m_quotation->locatorObject();
     VKTQDPXAttributes attributes;
-    if (element == names.plainTextSelectionElement()) {
+    if (m_form == Form::Representation) {
+        const auto *text = dynamic_cast<const VKTPDFTextLocator *>(locator.get());
+        const VKTPagedRange range = text ? text->pagedRange() : VKTPagedRange {};
+        const VKTUTF16ToCodePointMap &map = session.currentCodePointMap();
+        const auto positions = map.QDPXSelectionPositionsForPagedRange(
+            range.start.pageIndex, range.start.location, range.end.pageIndex, range.end.location);
+        if (!positions)
+            session.addNote(2, m_quotation->displayName(),
+                            QCoreApplication::translate(
+                                "VKTQDPXExportSession",
+                                "The quotation lies outside the text of its PDF; its plain-text "
+                                "selection was written at the start."));
+        const auto value = positions.value_or(VKTUTF16ToCodePointMap::Positions {});
+        attributes.append({ names.startPostitionAttribute(), QString::number(value.start) });
+        attributes.append({ names.endPositionAttribute(), QString::number(value.end) });
+    } else if (m_form == Form::PDFPage) {
+        Platform::Rect r;
+        if (const auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get())) {
+            r = rect->rect();
+        } else if (const auto *text = dynamic_cast<const VKTPDFTextLocator *>(locator.get())) {
+            const VKTPagedRange range = text->pagedRange();
+            VKTLayer *layer = m_quotation->layer();
+            VKTDocument *document = layer ? layer->document() : nullptr;
+            const auto table = document ? VKTDocumentView::pdfLookupTable(document) : nullptr;
+            if (table && m_page < table->numberOfPages()) {
+                const quint64 characters = table->numberOfCharactersForPage(m_page);
+                const quint64 start = std::min(
+                    range.start.pageIndex >= m_page ? range.start.location : 0, characters);
+                const quint64 end = std::max(
+                    start,
+                    std::min(range.end.pageIndex <= m_page ? range.end.location : characters,
+                             characters));
+                r = table->rectForRange(Platform::Range(qint64(start), qint64(end - start)), m_page,
+                                        1);
+            }
+        }
+        attributes.append({ names.pageAttribute(), QString::number(m_page) });
+        attributes.append({ names.firstXAttribute(), coordinateText(r.minX()) });
+        attributes.append({ names.secondXAttribute(), coordinateText(r.maxX()) });
+        attributes.append({ names.firstYAttribute(), coordinateText(r.minY()) });
+        attributes.append({ names.secondYAttribute(), coordinateText(r.maxY()) });
+    } else if (element == names.plainTextSelectionElement()) {
         const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
         const auto table = session.currentTextTable();
         quint64 location = 0, length = 0;
@@ -267,7 +374,9 @@ VKTQDPXSelectionElement::QDPXAttributesForExportSession(VKTQDPXExportSession &se
         attributes.append({ names.beginAttribute(), names.QDPXStartTimeAttributeForCMTime(range) });
         attributes.append({ names.endAttribute(), names.QDPXEndTimeAttributeForCMTime(range) });
     }
-    attributes.append({ names.GUIDAttribute(), VKTQDPXExportSession::GUIDString(m_quotation) });
+    attributes.append(
+        { names.GUIDAttribute(),
+          hasOwnGUID() ? VKTQDPXExportSession::GUIDString(m_quotation) : m_freshGUID });
     attributes.append({ names.nameAttribute(), qdpxSourceCleanName(m_quotation->displayName()) });
     qdpxSourceAddOwnership(attributes, session, m_quotation);
     return attributes;

@@ -40,6 +40,9 @@ public:
     explicit VKTQDPXPlainTextRepresentation(VKTDocument *document);
     QString QDPXElementNameForExportSession(VKTQDPXExportSession &session) const override;
     VKTQDPXAttributes QDPXAttributesForExportSession(VKTQDPXExportSession &session) const override;
+    // The PDF's text quotations, once each, as plain-text selections of the joined page texts.
+    QList<VKTQDPXExportablePtr>
+    QDPXChildrenForExportSession(VKTQDPXExportSession &session) const override;
 
 private:
     VKTDocument *m_document;
@@ -55,7 +58,15 @@ private:
 class VKTQDPXSelectionElement : public VKTQDPXExportable
 {
 public:
-    explicit VKTQDPXSelectionElement(VKTQuotation *quotation);
+    // How a quotation is written: as the selection of its own source; as one page part of a
+    // PDF text quotation (a "PDFSelection" of page \a page; every part after the first, and its
+    // codings, get fresh GUIDs, and the first such part notes the split); as a
+    // "PlainTextSelection" of a PDF's representation (fresh GUIDs for it and its codings).
+    enum class Form { Own, PDFPage, Representation };
+    explicit VKTQDPXSelectionElement(VKTQuotation *quotation, Form form = Form::Own,
+                                     quint64 page = 0, quint64 part = 0);
+    void writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                     quint64 indentationLevel) const override;
 
     QString QDPXElementNameForExportSession(VKTQDPXExportSession &session) const override;
     VKTQDPXAttributes QDPXAttributesForExportSession(VKTQDPXExportSession &session) const override;
@@ -66,5 +77,11 @@ public:
     static QString coordinateText(double value);
 
 private:
+    bool hasOwnGUID() const { return m_form != Form::Representation && m_part == 0; }
+
     VKTQuotation *m_quotation;
+    Form m_form;
+    quint64 m_page;
+    quint64 m_part;
+    QString m_freshGUID;
 };
