@@ -17,6 +17,8 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/FileSystem/FaultInjection.h"
@@ -27,6 +29,7 @@
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
@@ -1046,4 +1049,71 @@ TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAs
             && reader.attributes().hasAttribute(u"guid"_s))
             guids.append(reader.attributes().value(u"guid"_s).toString());
     EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), guids.size());
+}
+
+TEST_F(QDPXExport, TranscriptsPlaceTheirSyncPointsInCodePoints)
+{
+    const QString body = QString(50, u'a') + u"\U0001F600"_s + QString(249, u'b');
+    const QString html = u"<p id=\"1\">"_s + body + u"</p>"_s;
+    VKTDocument *transcript = textDocument(html);
+    VKTDocument *recording = documentOf(VKTRendererTypeAudio, "ID3 audio", u"public.mp3"_s, 7);
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setName(u"Session 1"_s);
+    list->setDocuments({ recording, transcript });
+    const auto table = tableFor(html);
+    const struct
+    {
+        quint64 natural;
+        Platform::MediaTime time;
+    } entries[] = {
+        { 0, Platform::MediaTime::make(0, 600) },
+        { 120, Platform::MediaTime::make(125, 10) },
+        { 250, Platform::MediaTime::make(300004, 10000) },
+        // At the text's very end.
+        { 300, Platform::MediaTime::make(1, 1) },
+    };
+    QList<VKTSynchroListEntry *> stored;
+    for (const auto &e : entries) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+        const VKTTimeLocator time(Platform::MediaTimeRange(e.time, Platform::MediaTime::zero()));
+        entry->setLocator1Object(&time);
+        entry->setLocator2Object(textLocator(*table, e.natural, 0).get());
+        stored.append(entry);
+    }
+    list->setEntries(stored);
+    save();
+    VKTQDPXExportSession session(project, &definition);
+    const auto root = written(session);
+    ASSERT_TRUE(root);
+    const QDPXTestNode *audio = nullptr;
+    for (const auto &source : root->child(u"Sources"_s)->children)
+        if (source->name == u"AudioSource"_s)
+            audio = source.get();
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->childNames(), QStringList { u"Transcript"_s });
+    const QDPXTestNode &node = *audio->children.at(0);
+    EXPECT_EQ(node.attribute(u"name"_s), transcript->name());
+    EXPECT_TRUE(node.attribute(u"plainTextPath"_s).startsWith(u"internal://"_s));
+    ASSERT_EQ(node.children.size(), 4);
+    const QStringList stamps { u"0"_s, u"12500"_s, u"30000"_s, u"1000"_s };
+    // The emoji before the second entry lowers its position by one against its code unit;
+    // the entry at the end is at the text's length in code points.
+    const QStringList positions { u"0"_s, u"120"_s, u"250"_s, u"300"_s };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(node.children.at(i)->name, u"SyncPoint"_s);
+        EXPECT_EQ(node.children.at(i)->attribute(u"timeStamp"_s), stamps.at(i));
+        EXPECT_EQ(node.children.at(i)->attribute(u"position"_s), positions.at(i));
+    }
+    EXPECT_EQ(session.synchroEntryGUIDs().size(), 4);
+    // A second export gives the transcript and its sync points new GUIDs.
+    VKTQDPXExportSession again(project, &definition);
+    const auto second = written(again);
+    for (const auto &source : second->child(u"Sources"_s)->children)
+        if (source->name == u"AudioSource"_s)
+            EXPECT_NE(source->children.at(0)->attribute(u"guid"_s), node.attribute(u"guid"_s));
+    EXPECT_TRUE(QSet<QString>(again.synchroEntryGUIDs().begin(), again.synchroEntryGUIDs().end())
+                    .intersect(QSet<QString>(session.synchroEntryGUIDs().begin(),
+                                             session.synchroEntryGUIDs().end()))
+                    .isEmpty());
 }

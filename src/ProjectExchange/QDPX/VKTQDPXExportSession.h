@@ -189,6 +189,10 @@ public:
         return m_splitParts.value(quotationGUID);
     }
 
+    // The GUIDs of the sync points written, in order.
+    void addSynchroEntryGUID(const QString &GUID) { m_synchroEntryGUIDs.append(GUID); }
+    const QStringList &synchroEntryGUIDs() const { return m_synchroEntryGUIDs; }
+
     // The notes of what the format could not carry, in the order they were made.
     const QList<VKTConversionResult> &exportSummary() const { return m_exportSummary; }
     void addNote(int status, const QString &title, const QString &description);
@@ -245,5 +249,6 @@ private:
     std::unique_ptr<VKTActionProgressTask> m_task;
     VKTUTF16ToCodePointMap m_currentMap;
     QHash<QString, QStringList> m_splitParts;
+    QStringList m_synchroEntryGUIDs;
     std::shared_ptr<const VKTHTMLLookupTable> m_currentTextTable;
 };

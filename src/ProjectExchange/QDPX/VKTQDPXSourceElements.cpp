@@ -7,9 +7,12 @@
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/Foundation/Log.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTPDFLookupTable.h"
@@ -18,6 +21,7 @@
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "ProjectExchange/ProjectExchangeLogging.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
 #include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
@@ -155,9 +159,21 @@ VKTQDPXSourceElement::QDPXChildrenForExportSession(VKTQDPXExportSession &session
         children.append(std::make_shared<VKTQDPXPlainTextRepresentation>(m_document));
         return children;
     }
+    if (rendererType == VKTRendererTypeAudio || rendererType == VKTRendererTypeVideo) {
+        // Its transcripts first: the synchro lists whose media it is, with an exported text.
+        QList<VKTSynchroList *> lists;
+        for (VKTSynchroList *list : m_document->synchroLists())
+            if (list && !list->isDeleted() && list->primaryDocument() == m_document
+                && session.isExported(list->secondaryDocument()))
+                lists.append(list);
+        std::sort(lists.begin(), lists.end(), [](const VKTSynchroList *a, const VKTSynchroList *b) {
+            return a->UUID().toString() < b->UUID().toString();
+        });
+        for (VKTSynchroList *list : std::as_const(lists))
+            children.append(std::make_shared<VKTQDPXTranscriptElement>(list));
+    }
     for (VKTQuotation *quotation : qdpxSourceQuotations(m_document))
         children.append(std::make_shared<VKTQDPXSelectionElement>(quotation));
-    Q_UNUSED(session);
     return children;
 }
 
@@ -405,4 +421,118 @@ VKTQDPXSelectionElement::QDPXChildrenForExportSession(VKTQDPXExportSession &sess
     for (const VKTEntity *memo : std::as_const(memos))
         children.append(std::make_shared<VKTQDPXRefType>(memo));
     return children;
+}
+
+// --- Transcripts ----------------------------------------------------------------------------
+
+VKTQDPXTranscriptElement::VKTQDPXTranscriptElement(VKTSynchroList *list)
+    : m_list(list)
+    , m_GUID(VKTQDPXExportSession::freshGUID())
+{ }
+
+QString
+VKTQDPXTranscriptElement::QDPXElementNameForExportSession(VKTQDPXExportSession &session) const
+{
+    return session.definition().transcriptElement();
+}
+
+VKTQDPXAttributes
+VKTQDPXTranscriptElement::QDPXAttributesForExportSession(VKTQDPXExportSession &session) const
+{
+    const VKTQDPXDefinition &names = session.definition();
+    VKTDocument *text = m_list->secondaryDocument();
+    VKTQDPXAttributes attributes = { { names.GUIDAttribute(), m_GUID } };
+    const QString path = session.pathAttributeForDocument(*text, false);
+    attributes.append(
+        { names.plainTextPathAttribute(),
+          path.isEmpty() ? QString() : VKTAdditions::vkt_stringByAddingXMLEscapes(path) });
+    if (session.hasRichText(*text))
+        attributes.append(
+            { names.richTextPathAttribute(),
+              VKTAdditions::vkt_stringByAddingXMLEscapes(names.XMLPathAttributeForDocumentName(
+                  session.exportNameForUUID(session.richTextUUIDForTextDocument(*text)),
+                  VKTRendererTypeText)) });
+    attributes.append({ names.nameAttribute(), qdpxSourceCleanName(text->name()) });
+    qdpxSourceAddOwnership(attributes, session, text);
+    return attributes;
+}
+
+QList<VKTQDPXExportablePtr>
+VKTQDPXTranscriptElement::QDPXChildrenForExportSession(VKTQDPXExportSession &) const
+{
+    QList<VKTQDPXExportablePtr> children;
+    for (VKTSynchroListEntry *entry : m_list->entries())
+        if (entry && !entry->isDeleted())
+            children.append(std::make_shared<VKTQDPXSyncPointElement>(entry));
+    return children;
+}
+
+void VKTQDPXTranscriptElement::writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                                           quint64 indentationLevel) const
+{
+    VKTDocument *text = m_list->secondaryDocument();
+    session.setCurrentCodePointMap(
+        VKTUTF16ToCodePointMap::forText(VKTQDPXExportSession::plainTextOfDocument(text)));
+    session.setCurrentTextTable(std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
+        VKTDocumentView::textLookupTable(text)));
+    writeGenericQDPXML(session, sink, indentationLevel, false);
+    session.setCurrentCodePointMap(VKTUTF16ToCodePointMap());
+    session.setCurrentTextTable(nullptr);
+}
+
+VKTQDPXSyncPointElement::VKTQDPXSyncPointElement(VKTSynchroListEntry *entry)
+    : m_entry(entry)
+{ }
+
+QString
+VKTQDPXSyncPointElement::QDPXElementNameForExportSession(VKTQDPXExportSession &session) const
+{
+    return session.definition().syncPointElement();
+}
+
+VKTQDPXAttributes
+VKTQDPXSyncPointElement::QDPXAttributesForExportSession(VKTQDPXExportSession &session) const
+{
+    const VKTQDPXDefinition &names = session.definition();
+    const QString guid = VKTQDPXExportSession::freshGUID();
+    session.addSynchroEntryGUID(guid);
+    // The locators are held while they are read.
+    const VKTLocatorPtr primary = m_entry->primaryLocator();
+    const VKTLocatorPtr secondary = m_entry->secondaryLocator();
+    const auto *time = dynamic_cast<const VKTTimeLocator *>(primary.get());
+    const QString stamp = time ? names.QDPXStartTimeAttributeForCMTime(time->timeRange()) : u"0"_s;
+    QString position;
+    const VKTUTF16ToCodePointMap &map = session.currentCodePointMap();
+    const auto *text = dynamic_cast<const VKTTextLocator *>(secondary.get());
+    const auto table = session.currentTextTable();
+    if (!map.hasTable()) {
+        position = u"0"_s;
+    } else if (text && table) {
+        const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+        const auto point
+            = range.location >= 0 ? map.codePointAt(quint64(range.location)) : std::nullopt;
+        if (point) {
+            position = QString::number(*point);
+        } else {
+            TAVREL_LOG(lcProjectExchange, Info)
+                << "Code unit range out of bounds for sync list entry.";
+            session.addNote(2,
+                            qdpxSourceCleanName(m_entry->synchroList()
+                                                    ? m_entry->synchroList()->name()
+                                                    : QString()),
+                            QCoreApplication::translate(
+                                "VKTQDPXExportSession",
+                                "A sync point lies past the end of its transcript; it was "
+                                "written without a position."));
+        }
+    }
+    return { { names.GUIDAttribute(), guid },
+             { names.timeStampAttribute(), stamp },
+             { names.positionAttribute(), position } };
+}
+
+void VKTQDPXSyncPointElement::writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                                          quint64 indentationLevel) const
+{
+    writeGenericQDPXML(session, sink, indentationLevel, true);
 }

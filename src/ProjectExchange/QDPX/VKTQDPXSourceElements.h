@@ -4,6 +4,8 @@
 
 class VKTDocument;
 class VKTQuotation;
+class VKTSynchroList;
+class VKTSynchroListEntry;
 
 /*!
     \brief A source of a REFI-QDA project file: "TextSource", "PDFSource", "PictureSource",
@@ -84,4 +86,46 @@ private:
     quint64 m_page;
     quint64 m_part;
     QString m_freshGUID;
+};
+
+/*!
+    \brief A synchro list as the "Transcript" of its audio or video source: a fresh GUID, the
+    text document's plain-text path (and rich-text path when the DOCX was made), name, users and
+    dates; one "SyncPoint" per entry. While it is written the map of the text document's written
+    text is the session's.
+*/
+class VKTQDPXTranscriptElement : public VKTQDPXExportable
+{
+public:
+    explicit VKTQDPXTranscriptElement(VKTSynchroList *list);
+    QString QDPXElementNameForExportSession(VKTQDPXExportSession &session) const override;
+    VKTQDPXAttributes QDPXAttributesForExportSession(VKTQDPXExportSession &session) const override;
+    QList<VKTQDPXExportablePtr>
+    QDPXChildrenForExportSession(VKTQDPXExportSession &session) const override;
+    void writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                     quint64 indentationLevel) const override;
+
+private:
+    VKTSynchroList *m_list;
+    QString m_GUID;
+};
+
+/*!
+    \brief A synchro list entry as a "SyncPoint": a fresh GUID, "timeStamp" (its media time in
+    thousandths; 0 without one) and "position" (the code point at which its text begins; an
+    entry at the text's end is at the text's length). An entry whose text lies past the
+    transcript's text has no position: it is written without one (the attribute is optional)
+    and noted, with the log line "Code unit range out of bounds for sync list entry.".
+*/
+class VKTQDPXSyncPointElement : public VKTQDPXExportable
+{
+public:
+    explicit VKTQDPXSyncPointElement(VKTSynchroListEntry *entry);
+    QString QDPXElementNameForExportSession(VKTQDPXExportSession &session) const override;
+    VKTQDPXAttributes QDPXAttributesForExportSession(VKTQDPXExportSession &session) const override;
+    void writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                     quint64 indentationLevel) const override;
+
+private:
+    VKTSynchroListEntry *m_entry;
 };
