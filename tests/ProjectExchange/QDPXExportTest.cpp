@@ -12,6 +12,7 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -1116,4 +1117,80 @@ TEST_F(QDPXExport, TranscriptsPlaceTheirSyncPointsInCodePoints)
                     .intersect(QSet<QString>(session.synchroEntryGUIDs().begin(),
                                              session.synchroEntryGUIDs().end()))
                     .isEmpty());
+}
+
+TEST_F(QDPXExport, LinksAreWrittenWithTheirCommentNotesAndCopiedForEverySplitPart)
+{
+    std::vector<VKTPDFLookupTable::Page> tablePages;
+    for (const QString &text : { u"Zero. "_s, u"One. "_s, u"Two. "_s }) {
+        VKTPDFLookupTable::Page page;
+        page.rect = Platform::Rect(0, 0, 612, 792);
+        page.characters = text;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            VKTPDFLookupTableAppendRect(page.characterRects,
+                                        Platform::Rect(10 + 10 * double(i), 700, 10, 10));
+        tablePages.push_back(page);
+    }
+    VKTDocument *pdf = documentOf(VKTRendererTypePDF, "%PDF-1.4 links", u"com.adobe.pdf"_s, 2);
+    auto *table = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+    table->setName(VKTMediumMetadatumNamePDFLookupTable);
+    table->setMedium(pdf->medium());
+    table->setContentHandle(handleFor(
+        VKTPDFLookupTable::lookupTableWithPages(std::move(tablePages))->serialRepresentation(),
+        u"public.data"_s));
+    // Over all three pages: two later parts.
+    VKTQuotation *spread = quotation(pdf, VKTPDFTextLocator(VKTPagedRange { { 0, 1 }, { 2, 2 } }));
+    VKTDocument *text = textDocument(u"<p id=\"1\">Hello there</p>"_s);
+    VKTQuotation *hello
+        = quotation(text, *textLocator(*tableFor(u"<p id=\"1\">Hello there</p>"_s), 0, 5));
+    auto *between = VKTQuotationQuotationLink::insertInManagedObjectContext(stores.project());
+    between->setSource(hello);
+    between->setTarget(spread);
+    comment(between, u"first\r\nthought"_s, 1);
+    auto *one = VKTMemo::insertInManagedObjectContext(stores.project());
+    auto *two = VKTMemo::insertInManagedObjectContext(stores.project());
+    auto *memos = VKTMemoMemoLink::insertInManagedObjectContext(stores.project());
+    memos->setSource(one);
+    memos->setTarget(two);
+    save();
+
+    VKTQDPXExportSession session(project, &definition);
+    const auto root = written(session);
+    ASSERT_TRUE(root);
+    const QStringList parts = session.splitPartsOf(VKTQDPXExportSession::GUIDString(spread));
+    ASSERT_EQ(parts.size(), 2);
+    const QDPXTestNode *links = root->child(u"Links"_s);
+    ASSERT_TRUE(links);
+    // The quotation link: a copy per later part before it, then itself; the memo link.
+    ASSERT_EQ(links->children.size(), 4);
+    const QString helloGUID = VKTQDPXExportSession::GUIDString(hello);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QDPXTestNode &copy = *links->children.at(i);
+        EXPECT_EQ(copy.attribute(u"originGUID"_s), helloGUID);
+        EXPECT_EQ(copy.attribute(u"targetGUID"_s), parts.at(i));
+        EXPECT_NE(copy.attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(between));
+    }
+    const QDPXTestNode &original = *links->children.at(2);
+    EXPECT_EQ(original.attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(between));
+    EXPECT_EQ(original.attribute(u"targetGUID"_s), VKTQDPXExportSession::GUIDString(spread));
+    EXPECT_EQ(original.attribute(u"direction"_s), u"Bidirectional"_s);
+    // Its comment lives in a note of its own that every copy names too.
+    ASSERT_EQ(original.childNames(), QStringList { u"NoteRef"_s });
+    const QString note = original.children.at(0)->attribute(u"targetGUID"_s);
+    EXPECT_EQ(links->children.at(0)->children.at(0)->attribute(u"targetGUID"_s), note);
+    const QDPXTestNode *commentNote = nullptr;
+    for (const auto &n : root->child(u"Notes"_s)->children)
+        if (n->attribute(u"guid"_s) == note)
+            commentNote = n.get();
+    ASSERT_TRUE(commentNote);
+    EXPECT_EQ(commentNote->attribute(u"name"_s), u"Comment"_s);
+    EXPECT_EQ(commentNote->child(u"PlainTextContent"_s)->text, u"first\r\nthought"_s);
+    // A memo-memo link without a relation: both ends, no name, no colour.
+    const QDPXTestNode &memoLink = *links->children.at(3);
+    EXPECT_EQ(memoLink.attribute(u"originGUID"_s), VKTQDPXExportSession::GUIDString(one));
+    EXPECT_EQ(memoLink.attribute(u"targetGUID"_s), VKTQDPXExportSession::GUIDString(two));
+    EXPECT_EQ(memoLink.attribute(u"direction"_s), u"Bidirectional"_s);
+    EXPECT_FALSE(memoLink.attributes.hasAttribute(u"name"_s));
+    EXPECT_FALSE(memoLink.attributes.hasAttribute(u"color"_s));
 }

@@ -189,6 +189,22 @@ public:
         return m_splitParts.value(quotationGUID);
     }
 
+    // The note that holds a link's comments, by the link's GUID; a null text for none.
+    void setCommentNoteOfLink(const QString &linkGUID, const QString &noteGUID)
+    {
+        m_commentNoteByLink.insert(linkGUID, noteGUID);
+    }
+    QString commentNoteOfLink(const QString &linkGUID) const
+    {
+        return m_commentNoteByLink.value(linkGUID);
+    }
+    // Every link of the five lists, in the order of the links section.
+    QList<Platform::ManagedObject *> allLinks() const
+    {
+        return m_tagTagLinks + m_quotationQuotationLinks + m_memoQuotationLinks + m_memoTagLinks
+            + m_memoMemoLinks;
+    }
+
     // The GUIDs of the sync points written, in order.
     void addSynchroEntryGUID(const QString &GUID) { m_synchroEntryGUIDs.append(GUID); }
     const QStringList &synchroEntryGUIDs() const { return m_synchroEntryGUIDs; }
@@ -250,5 +266,6 @@ private:
     VKTUTF16ToCodePointMap m_currentMap;
     QHash<QString, QStringList> m_splitParts;
     QStringList m_synchroEntryGUIDs;
+    QHash<QString, QString> m_commentNoteByLink;
     std::shared_ptr<const VKTHTMLLookupTable> m_currentTextTable;
 };

@@ -19,6 +19,7 @@
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXLinkElements.h"
 #include "ProjectExchange/QDPX/VKTQDPXSourceElements.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTTag+VKTQueries.h"
@@ -222,11 +223,16 @@ VKTQDPXProjectElement::QDPXChildrenForExportSession(VKTQDPXExportSession &sessio
     QList<VKTQDPXExportablePtr> notes;
     for (VKTMemo *memo : session.memos())
         notes.append(std::make_shared<VKTQDPXNoteElement>(memo));
+    // The comments of links live in notes of their own, which the links name.
+    notes.append(VKTQDPXLinkElement::commentNotesOf(session.allLinks(), session));
     if (!notes.isEmpty())
         children.append(std::make_shared<VKTQDPXExportableCollection>(names.notesElement(), notes));
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing links section…"_s);
+    const QList<VKTQDPXExportablePtr> links = VKTQDPXLinkElement::linksOf(session.allLinks());
+    if (!links.isEmpty())
+        children.append(std::make_shared<VKTQDPXExportableCollection>(names.linksElement(), links));
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing sets section…"_s);
