@@ -9,18 +9,24 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTEntityGroupNode.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotationNode.h"
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Error.h"
@@ -1193,4 +1199,110 @@ TEST_F(QDPXExport, LinksAreWrittenWithTheirCommentNotesAndCopiedForEverySplitPar
     EXPECT_EQ(memoLink.attribute(u"direction"_s), u"Bidirectional"_s);
     EXPECT_FALSE(memoLink.attributes.hasAttribute(u"name"_s));
     EXPECT_FALSE(memoLink.attributes.hasAttribute(u"color"_s));
+}
+
+TEST_F(QDPXExport, NetworksBecomeGraphsOfTheirNodesLinksAndMemberships)
+{
+    VKTDocument *text = textDocument(u"<p id=\"1\">Hello there</p>"_s);
+    VKTQuotation *hello
+        = quotation(text, *textLocator(*tableFor(u"<p id=\"1\">Hello there</p>"_s), 0, 5));
+    VKTDocument *geo = documentOf(VKTRendererTypeGeo, {}, {}, 5);
+    VKTTag *tag = code(u"Greeting & more"_s);
+    auto *red = VKTColor::insertInManagedObjectContext(stores.project());
+    red->setForegroundRedValue(255);
+    tag->setColor(red);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(tag);
+    coding->setTarget(hello);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    group->setName(u"Texts"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeDocument);
+    group->setIncludedDocuments({ text, geo });
+    auto *maps = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    maps->setName(u"Maps"_s);
+    maps->setItemEntityTypeValue(VKTEntityTypeNetwork);
+    auto *network = VKTNetwork::insertInManagedObjectContext(stores.project());
+    network->setName(u"Overview"_s);
+    maps->setIncludedNetworks({ network });
+
+    auto *tagNode = VKTTagNode::insertInManagedObjectContext(stores.project());
+    tagNode->setRepresentedEntity(tag);
+    tagNode->setNetwork(network);
+    tagNode->setFrameXValue(-40);
+    tagNode->setFrameYValue(10);
+    tagNode->setFrameWidthValue(100);
+    tagNode->setFrameHeightValue(30);
+    auto *quotationNode = VKTQuotationNode::insertInManagedObjectContext(stores.project());
+    quotationNode->setRepresentedEntity(hello);
+    quotationNode->setNetwork(network);
+    auto *documentNode = VKTDocumentNode::insertInManagedObjectContext(stores.project());
+    documentNode->setRepresentedEntity(text);
+    documentNode->setNetwork(network);
+    auto *geoNode = VKTDocumentNode::insertInManagedObjectContext(stores.project());
+    geoNode->setRepresentedEntity(geo);
+    geoNode->setNetwork(network);
+    auto *groupNode = VKTEntityGroupNode::insertInManagedObjectContext(stores.project());
+    groupNode->setRepresentedEntity(group);
+    groupNode->setNetwork(network);
+    auto *mapsNode = VKTEntityGroupNode::insertInManagedObjectContext(stores.project());
+    mapsNode->setRepresentedEntity(maps);
+    mapsNode->setNetwork(network);
+    save();
+
+    VKTQDPXExportSession session(project, &definition);
+    const auto root = written(session);
+    ASSERT_TRUE(root);
+    const QDPXTestNode *graphs = root->child(u"Graphs"_s);
+    ASSERT_TRUE(graphs);
+    ASSERT_EQ(graphs->children.size(), 1);
+    const QDPXTestNode &graph = *graphs->children.at(0);
+    EXPECT_EQ(graph.attribute(u"name"_s), u"Overview"_s);
+    // Code, quotation, document and group: no vertex of the geographic document or of the
+    // network group.
+    QHash<QString, QString> vertexOf;
+    QList<const QDPXTestNode *> edges;
+    for (const auto &child : graph.children) {
+        if (child->name == u"Vertex"_s)
+            vertexOf.insert(child->attribute(u"representedGUID"_s), child->attribute(u"guid"_s));
+        else
+            edges.append(child.get());
+    }
+    EXPECT_EQ(vertexOf.size(), 4);
+    EXPECT_FALSE(vertexOf.contains(VKTQDPXExportSession::GUIDString(geo)));
+    for (const auto &child : graph.children) {
+        if (child->attribute(u"representedGUID"_s) == VKTQDPXExportSession::GUIDString(tag)) {
+            EXPECT_EQ(child->attribute(u"firstX"_s), u"-40"_s);
+            EXPECT_EQ(child->attribute(u"firstY"_s), u"10"_s);
+            EXPECT_EQ(child->attribute(u"secondX"_s), u"60"_s);
+            EXPECT_EQ(child->attribute(u"secondY"_s), u"40"_s);
+            EXPECT_EQ(child->attribute(u"shape"_s), u"Rectangle"_s);
+            EXPECT_EQ(child->attribute(u"color"_s), u"#FF0000"_s);
+            EXPECT_EQ(child->attribute(u"name"_s), u"Greeting & more"_s);
+        }
+    }
+    // The coding, the group's shown member, the document's quotation.
+    QStringList described;
+    for (const QDPXTestNode *e : std::as_const(edges)) {
+        const QString from = vertexOf.key(e->attribute(u"sourceVertex"_s));
+        const QString to = vertexOf.key(e->attribute(u"targetVertex"_s));
+        described.append(u"%1>%2 %3"_s.arg(
+            from == VKTQDPXExportSession::GUIDString(tag)         ? u"code"_s
+                : from == VKTQDPXExportSession::GUIDString(group) ? u"group"_s
+                                                                  : u"document"_s,
+            to == VKTQDPXExportSession::GUIDString(hello) ? u"quotation"_s : u"document"_s,
+            e->attribute(u"direction"_s)));
+    }
+    described.sort();
+    EXPECT_EQ(described,
+              (QStringList { u"code>quotation "_s, u"document>quotation Associative"_s,
+                             u"group>document Associative"_s }));
+    for (const QDPXTestNode *e : std::as_const(edges)) {
+        if (e->attribute(u"direction"_s) == u"Associative"_s) {
+            EXPECT_EQ(e->attribute(u"lineStyle"_s), u"dashed"_s);
+        } else {
+            EXPECT_EQ(e->attribute(u"representedGUID"_s), VKTQDPXExportSession::GUIDString(coding));
+        }
+    }
+    EXPECT_TRUE(titles(session).contains(u"3 Overview"_s))
+        << titles(session).join(u" | "_s).toStdString();
 }

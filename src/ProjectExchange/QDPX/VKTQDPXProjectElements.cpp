@@ -8,6 +8,7 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -19,6 +20,7 @@
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXGraphElements.h"
 #include "ProjectExchange/QDPX/VKTQDPXLinkElements.h"
 #include "ProjectExchange/QDPX/VKTQDPXSourceElements.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
@@ -246,6 +248,12 @@ VKTQDPXProjectElement::QDPXChildrenForExportSession(VKTQDPXExportSession &sessio
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing graphs section…"_s);
+    QList<VKTQDPXExportablePtr> graphs;
+    for (VKTNetwork *network : session.networks())
+        graphs.append(std::make_shared<VKTQDPXGraphElement>(network));
+    if (!graphs.isEmpty())
+        children.append(
+            std::make_shared<VKTQDPXExportableCollection>(names.graphsElement(), graphs));
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing description section…"_s);
