@@ -1224,6 +1224,8 @@ TEST_F(QDPXExport, NetworksBecomeGraphsOfTheirNodesLinksAndMemberships)
     auto *network = VKTNetwork::insertInManagedObjectContext(stores.project());
     network->setName(u"Overview"_s);
     maps->setIncludedNetworks({ network });
+    // A graph has no place for comments: counted and noted.
+    comment(network, u"about the overview"_s, 1);
 
     auto *tagNode = VKTTagNode::insertInManagedObjectContext(stores.project());
     tagNode->setRepresentedEntity(tag);
@@ -1303,6 +1305,11 @@ TEST_F(QDPXExport, NetworksBecomeGraphsOfTheirNodesLinksAndMemberships)
             EXPECT_EQ(e->attribute(u"representedGUID"_s), VKTQDPXExportSession::GUIDString(coding));
         }
     }
+    bool networkComments = false;
+    for (const VKTConversionResult &note : session.exportSummary())
+        networkComments = networkComments
+            || (note.title == u"Comments"_s && note.userFacingDescription.contains(u"networks"_s));
+    EXPECT_TRUE(networkComments);
     EXPECT_TRUE(titles(session).contains(u"3 Overview"_s))
         << titles(session).join(u" | "_s).toStdString();
 }

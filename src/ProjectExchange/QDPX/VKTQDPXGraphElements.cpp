@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -257,6 +258,10 @@ QList<VKTQDPXExportablePtr>
 VKTQDPXGraphElement::QDPXChildrenForExportSession(VKTQDPXExportSession &session) const
 {
     m_vertexCopies.clear();
+    // A graph has no description in the format.
+    session.countCommentsWithoutPlace(
+        QCoreApplication::translate("VKTQDPXExportSession", "networks"),
+        VKTQDPXDescription::commentCount(m_network));
     QList<VKTNode *> nodes;
     for (VKTNode *node : m_network->allNodes())
         if (node && !node->isDeleted() && dynamic_cast<VKTEntity *>(node->representedEntity()))

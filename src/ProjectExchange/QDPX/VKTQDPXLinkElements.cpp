@@ -8,6 +8,9 @@
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
 #include "ProjectExchange/QDPX/VKTQDPXProjectElements.h"
 
+#include <QCoreApplication>
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -66,12 +69,24 @@ VKTQDPXLinkElement::VKTQDPXLinkElement(VKTLink *link, QString GUID, QString orig
 { }
 
 QList<VKTQDPXExportablePtr>
-VKTQDPXLinkElement::linksOf(const QList<Platform::ManagedObject *> &links)
+VKTQDPXLinkElement::linksOf(const QList<Platform::ManagedObject *> &links,
+                            VKTQDPXExportSession &session)
 {
     QList<VKTQDPXExportablePtr> elements;
-    for (Platform::ManagedObject *object : links)
-        if (auto *link = dynamic_cast<VKTLink *>(object))
+    QSet<const VKTRelation *> relations;
+    for (Platform::ManagedObject *object : links) {
+        if (auto *link = dynamic_cast<VKTLink *>(object)) {
             elements.append(std::make_shared<VKTQDPXLinkElement>(link));
+            if (const VKTRelation *relation = qdpxLinkRelation(link))
+                relations.insert(relation);
+        }
+    }
+    // A link's relation becomes its name, direction and colour: its comments have no place.
+    qsizetype comments = 0;
+    for (const VKTRelation *relation : std::as_const(relations))
+        comments += VKTQDPXDescription::commentCount(relation);
+    session.countCommentsWithoutPlace(
+        QCoreApplication::translate("VKTQDPXExportSession", "relations"), comments);
     return elements;
 }
 

@@ -30,8 +30,10 @@ public:
     void writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
                      quint64 indentationLevel) const override;
 
-    // The "Link" elements of a link list, each followed by nothing: copies come from writing.
-    static QList<VKTQDPXExportablePtr> linksOf(const QList<Platform::ManagedObject *> &links);
+    // The "Link" elements of a link list (their copies come from writing); the comments of their
+    // relations, which have no place, are counted.
+    static QList<VKTQDPXExportablePtr> linksOf(const QList<Platform::ManagedObject *> &links,
+                                               VKTQDPXExportSession &session);
     // The notes that hold the comments of links ("Comment", a fresh GUID, the comments as plain
     // text), registered in the session for the links' "NoteRef"s.
     static QList<VKTQDPXExportablePtr> commentNotesOf(const QList<Platform::ManagedObject *> &links,

@@ -232,7 +232,8 @@ VKTQDPXProjectElement::QDPXChildrenForExportSession(VKTQDPXExportSession &sessio
     qdpxProjectUnit(session);
 
     qdpxProjectTaskName(u"Writing links section…"_s);
-    const QList<VKTQDPXExportablePtr> links = VKTQDPXLinkElement::linksOf(session.allLinks());
+    const QList<VKTQDPXExportablePtr> links
+        = VKTQDPXLinkElement::linksOf(session.allLinks(), session);
     if (!links.isEmpty())
         children.append(std::make_shared<VKTQDPXExportableCollection>(names.linksElement(), links));
     qdpxProjectUnit(session);
