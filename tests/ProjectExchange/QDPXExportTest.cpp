@@ -1313,3 +1313,127 @@ TEST_F(QDPXExport, NetworksBecomeGraphsOfTheirNodesLinksAndMemberships)
     EXPECT_TRUE(titles(session).contains(u"3 Overview"_s))
         << titles(session).join(u" | "_s).toStdString();
 }
+
+TEST_F(QDPXExport, AProjectOfEveryKindPassesTheIndependentChecks)
+{
+    auto *record = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+    record->setProjectUUID(project->UUID());
+    record->setPasswordHash(
+        VKTProjectProxy::projectPasswordHashForProjectUUID(project->UUID(), u"secret"_s, 1));
+    project->setProjectProxy(record);
+    // Text with supplementary characters over two paragraphs.
+    const QString html = u"<p id=\"1\">Caf\u00e9 \U0001F600 first</p><p id=\"2\">then "
+                         "\U0001F469\u200D\U0001F467 second</p>"_s;
+    VKTDocument *text = textDocument(html);
+    VKTQuotation *passage = quotation(text, *textLocator(*tableFor(html), 5, 9));
+    // A PDF of three pages and a quotation over all of them.
+    std::vector<VKTPDFLookupTable::Page> tablePages;
+    for (const QString &page : { u"Zero \U0001F600. "_s, u"One. "_s, u"Two. "_s }) {
+        VKTPDFLookupTable::Page p;
+        p.rect = Platform::Rect(0, 0, 612, 792);
+        p.characters = page;
+        for (qsizetype i = 0; i < page.size(); ++i)
+            VKTPDFLookupTableAppendRect(p.characterRects,
+                                        Platform::Rect(10 + 10 * double(i), 700, 10, 10));
+        tablePages.push_back(p);
+    }
+    VKTDocument *pdf = documentOf(VKTRendererTypePDF, "%PDF-1.4 every", u"com.adobe.pdf"_s, 2);
+    auto *lookup = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+    lookup->setName(VKTMediumMetadatumNamePDFLookupTable);
+    lookup->setMedium(pdf->medium());
+    lookup->setContentHandle(handleFor(
+        VKTPDFLookupTable::lookupTableWithPages(std::move(tablePages))->serialRepresentation(),
+        u"public.data"_s));
+    VKTQuotation *spread = quotation(pdf, VKTPDFTextLocator(VKTPagedRange { { 0, 2 }, { 2, 3 } }));
+    documentOf(VKTRendererTypeImage, qdpxTestPicture("TIFF"), u"public.tiff"_s, 3);
+    documentOf(VKTRendererTypeImage, qdpxTestPicture("PNG"), u"public.png"_s, 4);
+    VKTDocument *audio = documentOf(VKTRendererTypeAudio, "ID3 every", u"public.mp3"_s, 5);
+    documentOf(VKTRendererTypeGeo, {}, {}, 6);
+    documentOf(VKTRendererTypeText, "<p>old</p>", u"public.html"_s, 7);
+    // A transcript of three entries.
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setDocuments({ audio, text });
+    QList<VKTSynchroListEntry *> entries;
+    for (quint64 natural : { 0, 4, 12 }) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+        const VKTTimeLocator time(Platform::MediaTimeRange(
+            Platform::MediaTime::make(qint64(natural), 1), Platform::MediaTime::zero()));
+        entry->setLocator1Object(&time);
+        entry->setLocator2Object(textLocator(*tableFor(html), natural, 0).get());
+        entries.append(entry);
+    }
+    list->setEntries(entries);
+    // Codes, codings with comments, a link with a comment, a network, a network group.
+    VKTTag *nested = code(u"A::B"_s);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(nested);
+    coding->setTarget(spread);
+    comment(coding, u"why this"_s, 1);
+    auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(stores.project());
+    link->setSource(passage);
+    link->setTarget(spread);
+    comment(link, u"see there"_s, 2);
+    auto *network = VKTNetwork::insertInManagedObjectContext(stores.project());
+    network->setName(u"Net"_s);
+    for (VKTQuotation *shown : { passage, spread }) {
+        auto *node = VKTQuotationNode::insertInManagedObjectContext(stores.project());
+        node->setRepresentedEntity(shown);
+        node->setNetwork(network);
+    }
+    auto *networks = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+    networks->setName(u"Nets"_s);
+    networks->setItemEntityTypeValue(VKTEntityTypeNetwork);
+    save();
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX));
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 261));
+    QStringList notes;
+    for (const VKTConversionResult &note : VKTConversionResult::summaryOfError(result->error()))
+        notes.append(u"%1 %2"_s.arg(note.status).arg(note.title));
+    ASSERT_GE(notes.size(), 6);
+    EXPECT_EQ(notes.first(), u"2 Password Protection"_s);
+    EXPECT_TRUE(notes.at(1).startsWith(u"3 "_s) && notes.at(2).startsWith(u"3 "_s));
+    EXPECT_EQ(notes.at(3), u"3 Nets"_s);
+    EXPECT_EQ(notes.at(4), u"1 Word Lists"_s);
+    EXPECT_EQ(notes.last(), u"1 Relations"_s);
+    EXPECT_TRUE(notes.contains(u"2 Comments"_s)) << notes.join(u" | "_s).toStdString();
+
+    // The document passes the published schema, the checker and two zip readers.
+    const auto zipped = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(zipped);
+    const QString qde = folder.filePath(u"every.qde"_s);
+    for (const auto &entry : *zipped) {
+        if (entry.name == u"project.qde"_s) {
+            QFile out(qde);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(entry.bytes);
+        }
+    }
+    EXPECT_TRUE(qdpxXmllintValidates(qde));
+    // The checkers live beside this suite's sources.
+    const QString here = QDir(TavrelTest::fixturesPath()).absoluteFilePath(u"../ProjectExchange"_s);
+    const struct
+    {
+        QString program;
+        QStringList arguments;
+    } checks[] = {
+        { u"python3"_s,
+          { here + u"/qdpx_check.py"_s, destination(), folder.filePath(u"Study Media"_s) } },
+        { u"java"_s, { here + u"/ZipCheck.java"_s, destination() } },
+        { u"python3"_s,
+          { u"-c"_s,
+            u"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+            "[z.read(n) for n in z.namelist()]"_s,
+            destination() } },
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.arguments.first().toStdString());
+        QProcess check;
+        check.start(c.program, c.arguments);
+        ASSERT_TRUE(check.waitForFinished(120000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
+                                       << check.readAllStandardError().toStdString();
+    }
+}
