@@ -1305,6 +1305,17 @@ TEST_F(QDPXExport, NetworksBecomeGraphsOfTheirNodesLinksAndMemberships)
             EXPECT_EQ(e->attribute(u"representedGUID"_s), VKTQDPXExportSession::GUIDString(coding));
         }
     }
+    // A second export keeps the entities' GUIDs and gives vertices and edges new ones.
+    VKTQDPXExportSession again(project, &definition);
+    const auto second = written(again);
+    const QDPXTestNode &regraphed = *second->child(u"Graphs"_s)->children.at(0);
+    EXPECT_EQ(regraphed.attribute(u"guid"_s), graph.attribute(u"guid"_s));
+    ASSERT_EQ(regraphed.children.size(), graph.children.size());
+    for (qsizetype i = 0; i < graph.children.size(); ++i)
+        EXPECT_NE(regraphed.children.at(i)->attribute(u"guid"_s),
+                  graph.children.at(i)->attribute(u"guid"_s));
+    EXPECT_EQ(second->child(u"CodeBook"_s)->child(u"Codes"_s)->children.at(0)->attribute(u"guid"_s),
+              VKTQDPXExportSession::GUIDString(tag));
     bool networkComments = false;
     for (const VKTConversionResult &note : session.exportSummary())
         networkComments = networkComments
