@@ -41,11 +41,13 @@ void VKTWindowedProjectController::install()
         alert.setMessageText(text("External media folder already exists."));
         alert.setInformativeText(text("Do you want to overwrite the contents of the folder?"));
         alert.addButton(text("Overwrite"));
-        alert.addButton(text("Cancel Export"));
+        const int cancel = alert.addButton(text("Cancel Export"));
+        // Escape, or the alert closed any other way, keeps the folder.
+        alert.setKeyEquivalent(cancel, QStringLiteral("\x1b"));
         auto *window = qobject_cast<Platform::Window *>(context.window());
         const Platform::ModalResponse response
             = window ? Blocks::vkt_runSheetModalForWindow(alert, window) : alert.runModal();
-        return response != Platform::Alert::responseForButton(1);
+        return response == Platform::Alert::responseForButton(0);
     });
     VKTProjectController::setMaker(
         [](VKTProjectProxy *projectProxy, VKTProjectControllerOptions options) {

@@ -66,6 +66,7 @@ public:
     // fails and the folder is not touched.
     using ExternalMediaQuestion = std::function<bool(VKTActionContext &context)>;
     static void setExternalMediaQuestion(ExternalMediaQuestion question);
+    static ExternalMediaQuestion externalMediaQuestion();
 
     // The "loc" of a content file: its stored hash as text, a dot and the extension of its
     // current file (the hash alone without an extension).

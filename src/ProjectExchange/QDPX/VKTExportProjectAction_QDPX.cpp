@@ -224,12 +224,8 @@ VKTActionResultPtr qdpxEnsureExternalSourceStorageDirectory(VKTQDPXExportSession
         if (!entries)
             return qdpxActionFailure(error);
         if (!entries->isEmpty()) {
-            VKTExportProjectAction::ExternalMediaQuestion question;
-            {
-                QDPXExternalMediaQuestion &shared = qdpxExternalMediaQuestion();
-                QMutexLocker locker(&shared.mutex);
-                question = shared.question;
-            }
+            const VKTExportProjectAction::ExternalMediaQuestion question
+                = VKTExportProjectAction::externalMediaQuestion();
             const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
             // Files the user put there are never deleted without asking.
             if (!question || (library && library->isHeadless()))
@@ -336,6 +332,13 @@ void VKTExportProjectAction::setExternalMediaQuestion(ExternalMediaQuestion ques
     QDPXExternalMediaQuestion &shared = qdpxExternalMediaQuestion();
     QMutexLocker locker(&shared.mutex);
     shared.question = std::move(question);
+}
+
+VKTExportProjectAction::ExternalMediaQuestion VKTExportProjectAction::externalMediaQuestion()
+{
+    QDPXExternalMediaQuestion &shared = qdpxExternalMediaQuestion();
+    QMutexLocker locker(&shared.mutex);
+    return shared.question;
 }
 
 VKTActionResultPtr VKTExportProjectAction::performQDPX(VKTProject &project,
