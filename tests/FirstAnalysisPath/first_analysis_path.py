@@ -1189,8 +1189,15 @@ class Path:
                                      input=document, capture_output=True)
             if checked.returncode != 0:
                 raise Failure(f"xmllint refuses project.qde: {checked.stderr.decode()[:400]}")
+        # The independent checker: unique GUIDs, every reference and file resolved.
+        checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                               "ProjectExchange", "qdpx_check.py")
+        checked = subprocess.run([sys.executable, checker, found], capture_output=True)
+        if checked.returncode != 0:
+            raise Failure(f"the REFI-QDA checker refuses the archive: "
+                          f"{checked.stdout.decode()[:400]}{checked.stderr.decode()[:400]}")
         log(f"step 12: the project was exported as REFI-QDA ({', '.join(names)}); xmllint "
-            "accepts project.qde")
+            "and the checker accept it")
 
     def exported_qdpx(self):
         for folder, _, files in os.walk(self.sandbox.root):
