@@ -36,6 +36,7 @@
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
@@ -1087,6 +1088,15 @@ TEST_F(QDPXExport, TranscriptsPlaceTheirSyncPointsInCodePoints)
         entry->setLocator2Object(textLocator(*table, e.natural, 0).get());
         stored.append(entry);
     }
+    // Entries that cannot be placed: one in an element the text does not have, one without
+    // locators.
+    {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+        const VKTTextLocator unknown(VKTHTMLRangeMakeWithTextOffsetsInElement(999, 0, 0));
+        entry->setLocator2Object(&unknown);
+        stored.append(entry);
+        stored.append(VKTSynchroListEntry::insertInManagedObjectContext(stores.project()));
+    }
     list->setEntries(stored);
     save();
     VKTQDPXExportSession session(project, &definition);
@@ -1101,18 +1111,22 @@ TEST_F(QDPXExport, TranscriptsPlaceTheirSyncPointsInCodePoints)
     const QDPXTestNode &node = *audio->children.at(0);
     EXPECT_EQ(node.attribute(u"name"_s), transcript->name());
     EXPECT_TRUE(node.attribute(u"plainTextPath"_s).startsWith(u"internal://"_s));
-    ASSERT_EQ(node.children.size(), 4);
-    const QStringList stamps { u"0"_s, u"12500"_s, u"30000"_s, u"1000"_s };
+    ASSERT_EQ(node.children.size(), 6);
+    const QStringList stamps { u"0"_s, u"12500"_s, u"30000"_s, u"1000"_s, u"0"_s, u"0"_s };
     // The emoji before the second entry lowers its position by one against its code unit;
-    // the entry at the end is at the text's length in code points.
-    const QStringList positions { u"0"_s, u"120"_s, u"250"_s, u"300"_s };
-    for (int i = 0; i < 4; ++i) {
+    // the entry at the end is at the text's length in code points; the unplaced ones have none.
+    const QStringList positions { u"0"_s, u"120"_s, u"250"_s, u"300"_s, QString(), QString() };
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(node.children.at(i)->name, u"SyncPoint"_s);
         EXPECT_EQ(node.children.at(i)->attribute(u"timeStamp"_s), stamps.at(i));
         EXPECT_EQ(node.children.at(i)->attribute(u"position"_s), positions.at(i));
     }
-    EXPECT_EQ(session.synchroEntryGUIDs().size(), 4);
+    EXPECT_EQ(session.synchroEntryGUIDs().size(), 6);
+    qsizetype unplaced = 0;
+    for (const VKTConversionResult &note : session.exportSummary())
+        unplaced += note.title == u"Session 1"_s && note.status == 2;
+    EXPECT_EQ(unplaced, 2);
     // A second export gives the transcript and its sync points new GUIDs.
     VKTQDPXExportSession again(project, &definition);
     const auto second = written(again);

@@ -507,10 +507,15 @@ VKTQDPXSyncPointElement::QDPXAttributesForExportSession(VKTQDPXExportSession &se
     const auto table = session.currentTextTable();
     if (!map.hasTable()) {
         position = u"0"_s;
-    } else if (text && table) {
-        const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
-        const auto point
-            = range.location >= 0 ? map.codePointAt(quint64(range.location)) : std::nullopt;
+    } else {
+        // An entry without a place in the text (no locator, an unknown element, past the
+        // text) has no position.
+        std::optional<quint64> point;
+        if (text && table) {
+            const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+            if (range.location >= 0)
+                point = map.codePointAt(quint64(range.location));
+        }
         if (point) {
             position = QString::number(*point);
         } else {
