@@ -256,8 +256,8 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
                             Error::make(XMLErrorDomain, XMLSchemaUnusableError,
                                         u"No validation context for %1."_s.arg(d->label)));
         xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
-        // The push parser takes the document block by block; the schema's validator rides on
-        // its SAX events (libxml2's streaming validation). The parser gets a handler with no
+        // The parser reads the document block by block; the schema's validator rides on its
+        // SAX events (libxml2's streaming validation). The parser gets a handler with no
         // callbacks of its own: the default one would build the whole document as a tree
         // beside the validator. Without them no entity is declared either, as in libxml2's
         // own stream validation, so a document's entity references are errors.
