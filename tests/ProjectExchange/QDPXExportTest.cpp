@@ -11,9 +11,12 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTEntityGroupNode.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
@@ -879,6 +882,29 @@ TEST_F(QDPXExport, AMediaFolderThatCannotTakeItsPlaceFailsTheExportAndKeepsTheNe
     EXPECT_EQ(QDir(folder.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList { u"Study Media"_s, u"Study.qdpx"_s }));
+}
+
+// The size readers of the format cap is that of files inside the archive: a video of more than
+// 2 GB goes into the media folder whole and gets no note.
+TEST_F(QDPXExport, AVideoOverTheArchivesFileSizeGoesIntoTheMediaFolderWithoutANote)
+{
+    VKTDocument *video = documentOf(VKTRendererTypeVideo, "video", u"public.mpeg-4"_s, 1);
+    save();
+    {
+        // A sparse file: large, without taking the room.
+        QFile file(video->medium()->contentHandle()->mainContent()->currentURL().toLocalFile());
+        ASSERT_TRUE(file.resize(qint64(2147483647) + 4096));
+    }
+    const VKTActionResultPtr result = perform(std::make_shared<VKTExportProjectAction>(
+        QUrl::fromLocalFile(destination()), project, VKTExportProjectAction::containerFormatQDPX));
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    for (const VKTConversionResult &note : VKTConversionResult::summaryOfError(result->error()))
+        EXPECT_NE(note.status, 3) << note.title.toStdString() << ": "
+                                  << note.userFacingDescription.toStdString();
+    const QStringList media = QDir(folder.filePath(u"Study Media"_s)).entryList(QDir::Files);
+    ASSERT_EQ(media.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(folder.filePath(u"Study Media"_s)).filePath(media.first())).size(),
+              qint64(2147483647) + 4096);
 }
 
 TEST_F(QDPXExport, TextSelectionsCountCodePointsOfTheWrittenTextAndCarryTheirCodings)

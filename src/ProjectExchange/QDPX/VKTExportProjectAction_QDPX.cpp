@@ -272,7 +272,9 @@ bool qdpxExportSources(VKTQDPXExportSession &session, VKTExchangeEntryWriter &wr
         const QString rendererType = document->rendererType();
         const QString path = session.exportPathForDocument(*document, false);
         const int level = qdpxCompressionLevel(main);
-        if (QFileInfo(mainFile).size() > qdpxLargestReadableEntry)
+        // Only files inside the archive are capped; audio and video go into the media folder.
+        if (session.definition().isInternalSource(rendererType)
+            && QFileInfo(mainFile).size() > qdpxLargestReadableEntry)
             session.addNote(3, name,
                             qdpxActionString("The file is larger than readers of the exchange "
                                              "format accept (2 GB)."));
