@@ -3,6 +3,14 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 
+#include "Actions/VKTActionContext.h"
+#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectExchange/VKTExportProjectAction.h"
+
+#include <QCoreApplication>
+
 VKTWindowedProjectController::VKTWindowedProjectController(VKTProjectProxy *projectProxy,
                                                            VKTProjectControllerOptions options)
     : VKTProjectController(projectProxy, options)
@@ -22,6 +30,25 @@ VKTWindowedProjectController::~VKTWindowedProjectController()
 void VKTWindowedProjectController::install()
 {
     VKTProjectWindowKinds::registerProjectWindowKind();
+    // The REFI-QDA export asks before it replaces a media folder that holds files: a warning
+    // sheet on the action's window (application-modal without one); "Cancel Export" keeps it.
+    VKTExportProjectAction::setExternalMediaQuestion([](VKTActionContext &context) {
+        const auto text = [](const char *english) {
+            return QCoreApplication::translate("VKTExportProjectAction", english);
+        };
+        Platform::Alert alert;
+        alert.setAlertStyle(Platform::AlertStyle::Warning);
+        alert.setMessageText(text("External media folder already exists."));
+        alert.setInformativeText(text("Do you want to overwrite the contents of the folder?"));
+        alert.addButton(text("Overwrite"));
+        const int cancel = alert.addButton(text("Cancel Export"));
+        // Escape, or the alert closed any other way, keeps the folder.
+        alert.setKeyEquivalent(cancel, QStringLiteral("\x1b"));
+        auto *window = qobject_cast<Platform::Window *>(context.window());
+        const Platform::ModalResponse response
+            = window ? Blocks::vkt_runSheetModalForWindow(alert, window) : alert.runModal();
+        return response == Platform::Alert::responseForButton(0);
+    });
     VKTProjectController::setMaker(
         [](VKTProjectProxy *projectProxy, VKTProjectControllerOptions options) {
             return new VKTWindowedProjectController(projectProxy, options);

@@ -279,6 +279,9 @@ public:
     // The project as an HPRX exchange archive ("vrqproj"): the save panel ("Export as:", the
     // display name made file-system compatible), then the export action.
     void exportProject(QObject *sender);
+    // The project as a REFI-QDA project archive ("qdpx"): the same save panel, then the export
+    // action in container format 3.
+    void exportProjectToQDPX(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their

@@ -39,7 +39,6 @@ const QStringList unavailableOwnCommands {
     u"exportCodeList:"_s,
     u"exportStatisticalData:"_s,
     u"exportCodebook:"_s,
-    u"exportProjectToQDPX:"_s,
     u"exportProjectToXML:"_s,
     u"exportDocumentGroups:"_s,
     u"exportSPSS:"_s,
@@ -118,6 +117,8 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"exportProject:"_s, [this](QObject *sender) { exportProject(sender); });
+    addActionHandler(u"exportProjectToQDPX:"_s,
+                     [this](QObject *sender) { exportProjectToQDPX(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

@@ -17,6 +17,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "ProjectControllerUI/VKTExcelExport.h"
+#include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
 
 using namespace Qt::StringLiterals;
@@ -168,5 +169,27 @@ void VKTWindowedProjectController::exportProject(QObject *sender)
                 return;
             performProjectExport(QUrl::fromLocalFile(panel->path()),
                                  VKTExportProjectAction::containerFormatHPRX, from);
+        });
+}
+
+void VKTWindowedProjectController::exportProjectToQDPX(QObject *sender)
+{
+    Platform::Window *sheetWindow = windowForSheet();
+    if (!sheetWindow) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
+    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
+    panel->setAllowedFileTypes({ VKTQDPXDefinition::containerFileExtension() });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetApplicationModalForWindow(
+        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK)
+                return;
+            performProjectExport(QUrl::fromLocalFile(panel->path()),
+                                 VKTExportProjectAction::containerFormatQDPX, from);
         });
 }

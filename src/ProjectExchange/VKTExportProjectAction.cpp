@@ -133,7 +133,7 @@ VKTActionResultPtr VKTExportProjectAction::performWithContext(VKTActionContext &
                                                                       : lookupError);
     exportSetTaskName(exportLocalized("Exporting Project %@").replace(u"%@"_s, project->name()));
     if (m_containerFormat == containerFormatQDPX)
-        return VKTActionResult::failureWithError(exportGenericError());
+        return performQDPX(*project, context);
     return performHPRX(*project);
 }
 

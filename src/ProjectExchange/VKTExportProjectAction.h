@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class VKTProject;
@@ -30,7 +31,13 @@ class VKTExchangeEntryWriter;
     folder in the destination's place) and Cancel leave the old file as it was, and no temporary
     remains.
 
-    Container format 3 (REFI-QDA) is not available yet and fails with the generic error.
+    Container format 3 (REFI-QDA, "qdpx"): one zip with the document "project.qde", written and
+    validated against the format's schema beside the destination, and the text, PDF and picture
+    sources under "sources/", no entry split into parts; audio and video go into the media
+    folder "<destination without extension> Media", which replaces an older one as a whole once
+    the archive is in place (one holding visible files only when the user agrees). A completed
+    run is Mixed with VKTErrorDomain 261 carrying the export summary (what the format could not
+    carry, "Relations" last) under VKTConversionSummaryKey.
 
     \note Made on the main thread, performed once by the pipeline on the project's queue.
 */
@@ -53,12 +60,21 @@ public:
     // The size of the archive's parts (2,000,000,000 unless a test makes it small).
     void setPartSize(qint64 partSize) { m_partSize = partSize; }
 
+    // The question about an existing external media folder that holds files ("External media
+    // folder already exists."): true for "Overwrite", false for "Cancel Export". Asked on the
+    // main thread; installed at start-up. Without one, and in a headless library, the export
+    // fails and the folder is not touched.
+    using ExternalMediaQuestion = std::function<bool(VKTActionContext &context)>;
+    static void setExternalMediaQuestion(ExternalMediaQuestion question);
+    static ExternalMediaQuestion externalMediaQuestion();
+
     // The "loc" of a content file: its stored hash as text, a dot and the extension of its
     // current file (the hash alone without an extension).
     static QString contentLocation(const class VKTContent &content);
 
 private:
     VKTActionResultPtr performHPRX(VKTProject &project);
+    VKTActionResultPtr performQDPX(VKTProject &project, VKTActionContext &context);
     bool packZip(const QString &documentPath, VKTHPRXExportSession &session,
                  Platform::Error *error);
 

@@ -6,7 +6,7 @@
 The run is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
 restart, a code deleted and undone), "memo" (the same codings, a memo linked to a code, a code
 group, a restart), "text" (the same codings, the coded text edited, a restart) or "export" (the
-same codings, the project exported twice as an exchange archive).
+same codings, the project exported twice as an exchange archive, then as a REFI-QDA archive).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -490,9 +490,12 @@ EDIT_BAR = 22
 EDIT_LINE_Q2 = (TEXT_LEFT + 150, LINE_Q3 - 28 + EDIT_BAR)
 EDIT_INSIDE_Q3 = (TEXT_LEFT + 200, LINE_Q3 + EDIT_BAR)
 EDIT_TYPED = "Before."  # typed before the quotation, then copied and pasted inside it
-# File > Export and its first item, "Export Project…" (the submenu opens beside the File menu).
+# File > Export and its first items, "Export Project…" and "Export Project to QDPX…" (the
+# submenu opens beside the File menu).
+ITEM_HEIGHT_EXPORT = 25
 ITEM_EXPORT = (110, 255)
 ITEM_EXPORT_PROJECT = (450, 255)
+ITEM_EXPORT_PROJECT_QDPX = (450, 255 + ITEM_HEIGHT_EXPORT)
 
 
 class Path:
@@ -1137,6 +1140,85 @@ class Path:
         log(f"step 11: the project was exported twice ({', '.join(names)}); xmllint accepts it "
             f"and its {exported} are the store's")
 
+    # 12. File > Export > Export Project to QDPX…: Return writes the REFI-QDA archive; the
+    # conversion report says "Project export finished." and lists what the format could not
+    # carry ("Word Lists", "Relations"); the archive's "project.qde" passes the published schema
+    # and the interview's plain text is among its sources.
+    def step12(self):
+        self.menu(MENU_FILE, ITEM_EXPORT)
+        time.sleep(0.7)
+        self.click_in(ITEM_EXPORT_PROJECT_QDPX)
+        panel = self.dialog(self.project_window(), "the REFI-QDA export panel")
+        time.sleep(1)
+        self.shot("12-panel")
+        self.x.focus(panel)
+        self.x.key("Return")
+        found = wait_for("the REFI-QDA archive", self.exported_qdpx, 60)
+        # The conversion report, titled by the result's description; "Done" is its default.
+        report = self.x.window("^Project export finished\\.$", 60)
+        time.sleep(1)
+        self.shot("12-report")
+        self.x.focus(report)
+        self.x.key("Return")
+        wait_for("the report to close", lambda: not self.others(self.project_window()), 30)
+        import io
+        import zipfile
+        with open(found, "rb") as f:
+            data = f.read()
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            if archive.testzip() is not None:
+                raise Failure("the REFI-QDA archive does not read back")
+            names = archive.namelist()
+            if "project.qde" not in names:
+                raise Failure(f"the REFI-QDA archive holds {names}")
+            texts = [archive.read(n).decode("utf-8") for n in names
+                     if n.startswith("sources/") and n.endswith(".txt")]
+            document = archive.read("project.qde")
+        if not any("Caf\u00e9" in t for t in texts):
+            raise Failure(f"the interview's plain text is not among {names}")
+        # Every selection's positions count code points (Python's string indexes) of its
+        # source's plain text, and the coded passages hold text.
+        import xml.etree.ElementTree as ET
+        ns = {"q": "urn:QDA-XML:project:1.0"}
+        root = ET.fromstring(document)
+        selections = 0
+        for source in root.iterfind(".//q:TextSource", ns):
+            path = source.get("plainTextPath", "")
+            with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                plain = archive.read("sources/" + path[len("internal://"):]).decode("utf-8")
+            for selection in source.iterfind("q:PlainTextSelection", ns):
+                start, end = int(selection.get("startPosition")), int(selection.get("endPosition"))
+                if not 0 <= start <= end <= len(plain) or not plain[start:end].strip():
+                    raise Failure(f"selection {start}-{end} does not fit its text")
+                selections += 1
+        if selections == 0:
+            raise Failure("project.qde holds no coded passages")
+        schema = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
+                              "refi-qda", "Project-mrt2019.xsd")
+        if shutil.which("xmllint"):
+            checked = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", schema, "-"],
+                                     input=document, capture_output=True)
+            if checked.returncode != 0:
+                raise Failure(f"xmllint refuses project.qde: {checked.stderr.decode()[:400]}")
+        # The independent checker: unique GUIDs, every reference and file resolved.
+        checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                               "ProjectExchange", "qdpx_check.py")
+        checked = subprocess.run([sys.executable, checker, found], capture_output=True)
+        if checked.returncode != 0:
+            raise Failure(f"the REFI-QDA checker refuses the archive: "
+                          f"{checked.stdout.decode()[:400]}{checked.stderr.decode()[:400]}")
+        log(f"step 12: the project was exported as REFI-QDA ({', '.join(names)}); xmllint "
+            "and the checker accept it")
+
+    def exported_qdpx(self):
+        for folder, _, files in os.walk(self.sandbox.root):
+            for name in files:
+                if name.endswith(".qdpx") and not name.startswith("."):
+                    path = os.path.join(folder, name)
+                    if os.path.getsize(path) > 0:
+                        return path
+        return None
+
     def exported_archive_other_than(self, inodes):
         def probe():
             found = self.exported_archive()
@@ -1210,7 +1292,7 @@ RUNS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
     "memo": (1, 2, 3, 4, 5, 6, 9),
     "text": (1, 2, 3, 4, 5, 8, 9),
-    "export": (1, 2, 3, 4, 5, 11),
+    "export": (1, 2, 3, 4, 5, 11, 12),
 }
 # The runs that start the program with text editing offered.
 EDITING_RUNS = ("text",)

@@ -6,6 +6,7 @@
 
 #include "../ModelKit/ModelStores.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
@@ -23,12 +24,14 @@
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
 #include "ProjectControllerUI/VKTExcelExport.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectExchange/VKTExportProjectAction.h"
 #include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 
@@ -274,7 +277,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "exportCodebook:",
                                 "exportStatisticalData:",
                                 "exportSPSS:",
-                                "exportProjectToQDPX:",
                                 "exportDocumentGroups:",
                                 "toggleIntercoderAgreementMode:",
                                 "calculateIntercoderAgreement:",
@@ -716,30 +718,115 @@ public:
 
 } // namespace
 
-// "Export Project…" asks for a "vrqproj" file under "Export as:" with the project's name made
-// file-system compatible, then exports in container format 2; a cancel exports nothing.
+// "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
+// under "Export as:" with the project's name made file-system compatible, then export in
+// container format 2 or 3; a cancel exports nothing.
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
-    QTemporaryDir folder;
-    EXPECT_TRUE(validate(u"exportProject:"_s));
+    const struct
+    {
+        const char *command;
+        const char *type;
+        const char *written;
+    } cases[] = {
+        { "exportProject:", "vrqproj", "2 Study.vrqproj" },
+        { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString command = QString::fromLatin1(c.command);
+        QTemporaryDir folder;
+        EXPECT_TRUE(validate(command));
+        VKTEntityBrowserWindowController manager;
+        project->addWindowController(&manager);
+        ASSERT_TRUE(project->windowForSheet());
+        ScriptedPanel panel;
+        panel.chosen = QDir(folder.path()).filePath(u"Study."_s + QString::fromLatin1(c.type));
+        project->projectExports.clear();
+        EXPECT_TRUE(project->performAction(command, nullptr));
+        TavrelTest::processEventsUntil([&] { return !project->projectExports.isEmpty(); });
+        EXPECT_EQ(project->projectExports, QStringList { QString::fromLatin1(c.written) });
+        EXPECT_EQ(panel.allowedTypes, QStringList { QString::fromLatin1(c.type) });
+        EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
+        EXPECT_EQ(panel.proposedName,
+                  VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
+
+        project->projectExports.clear();
+        panel.chosen.clear();
+        EXPECT_TRUE(project->performAction(command, nullptr));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(project->projectExports.isEmpty());
+        project->setWindowControllers({});
+    }
+}
+
+namespace {
+
+// Answers every alert as its dialog would: a button, or Escape, or the sheet ended otherwise.
+class MediaFolderAlerts : public Platform::AlertPresenter
+{
+public:
+    MediaFolderAlerts() { Platform::Alert::setPresenter(this); }
+    ~MediaFolderAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        asked.append(u"%1 / %2 / %3"_s.arg(alert.messageText(), alert.informativeText(),
+                                           alert.buttonTitles().join(u","_s)));
+        if (response == Escape)
+            // The widget dialog answers Escape or its closing as its cancel button, or as the
+            // first button when it has none.
+            return Platform::Alert::responseForButton(
+                alert.cancelButtonIndex() >= 0 ? alert.cancelButtonIndex() : 0);
+        return response;
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    static constexpr Platform::ModalResponse Escape = -9999;
+    Platform::ModalResponse response = 0;
+    QStringList asked;
+};
+
+} // namespace
+
+// The question the REFI-QDA export asks before it replaces a media folder that holds files:
+// only "Overwrite" replaces it; "Cancel Export", Escape and a sheet ended otherwise keep it.
+TEST_F(ProjectCommands, TheMediaFolderQuestionOverwritesOnlyWhenTheUserSaysSo)
+{
+    VKTWindowedProjectController::install();
+    const auto question = VKTExportProjectAction::externalMediaQuestion();
+    VKTProjectController::setMaker({});
+    ASSERT_TRUE(question);
     VKTEntityBrowserWindowController manager;
     project->addWindowController(&manager);
     ASSERT_TRUE(project->windowForSheet());
-    ScriptedPanel panel;
-    panel.chosen = QDir(folder.path()).filePath(u"Study.vrqproj"_s);
-    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
-    TavrelTest::processEventsUntil([&] { return !project->projectExports.isEmpty(); });
-    EXPECT_EQ(project->projectExports, QStringList { u"2 Study.vrqproj"_s });
-    EXPECT_EQ(panel.allowedTypes, QStringList { u"vrqproj"_s });
-    EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
-    EXPECT_EQ(panel.proposedName,
-              VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
-
-    project->projectExports.clear();
-    panel.chosen.clear();
-    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(project->projectExports.isEmpty());
+    VKTActionContext context;
+    context.setWindow(project->windowForSheet());
+    MediaFolderAlerts alerts;
+    const struct
+    {
+        const char *label;
+        Platform::ModalResponse response;
+        bool overwrite;
+    } cases[] = {
+        { "Overwrite", Platform::Alert::responseForButton(0), true },
+        { "Cancel Export", Platform::Alert::responseForButton(1), false },
+        { "Escape", MediaFolderAlerts::Escape, false },
+        { "sheet ended", Platform::ModalResponseStop, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        alerts.asked.clear();
+        alerts.response = c.response;
+        EXPECT_EQ(question(context), c.overwrite);
+        EXPECT_EQ(
+            alerts.asked,
+            QStringList { u"External media folder already exists. / Do you want to "
+                          u"overwrite the contents of the folder? / Overwrite,Cancel Export"_s });
+    }
+    VKTExportProjectAction::setExternalMediaQuestion({});
     project->setWindowControllers({});
 }
 

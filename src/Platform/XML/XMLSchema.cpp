@@ -63,6 +63,27 @@ struct XMLSchemaProblems
     }
 };
 
+// The device a validation pulls its document from, and what became of reading it.
+struct XMLSchemaDeviceInput
+{
+    QIODevice *device;
+    bool failed = false;
+    bool sawBytes = false;
+};
+
+int xmlSchemaReadDevice(void *context, char *buffer, int length)
+{
+    auto *input = static_cast<XMLSchemaDeviceInput *>(context);
+    const qint64 n = input->device->read(buffer, qMin<qint64>(length, xmlSchemaReadBlockSize));
+    if (n < 0) {
+        input->failed = true;
+        return -1;
+    }
+    if (n > 0)
+        input->sawBytes = true;
+    return int(n);
+}
+
 void xmlSchemaCollectProblem(void *context, xmlErrorPtr problem)
 {
     static_cast<XMLSchemaProblems *>(context)->add(problem);
@@ -235,41 +256,34 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
                             Error::make(XMLErrorDomain, XMLSchemaUnusableError,
                                         u"No validation context for %1."_s.arg(d->label)));
         xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
-        // The push parser takes the document block by block; the schema's validator rides on
-        // its SAX events (libxml2's streaming validation). The parser gets a handler with no
+        // The parser reads the document block by block; the schema's validator rides on its
+        // SAX events (libxml2's streaming validation). The parser gets a handler with no
         // callbacks of its own: the default one would build the whole document as a tree
         // beside the validator. Without them no entity is declared either, as in libxml2's
         // own stream validation, so a document's entity references are errors.
         const QByteArray fileName = label.toUtf8();
         xmlSAXHandler handler {};
         handler.initialized = XML_SAX2_MAGIC;
-        xmlParserCtxtPtr parser
-            = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, fileName.constData());
+        // The parser pulls the document from the device block by block (libxml2's push
+        // parser rescans its buffer at every chunk boundary and is markedly slower).
+        XMLSchemaDeviceInput input { device };
+        xmlParserCtxtPtr parser = xmlCreateIOParserCtxt(&handler, nullptr, xmlSchemaReadDevice,
+                                                        nullptr, &input, XML_CHAR_ENCODING_NONE);
         if (!parser) {
             xmlSchemaFreeValidCtxt(validation);
             return setError(error,
                             Error::make(XMLErrorDomain, XMLNotWellFormedError,
                                         u"No parser for %1."_s.arg(label)));
         }
+        if (parser->input && !parser->input->filename)
+            parser->input->filename
+                = reinterpret_cast<char *>(xmlStrdup(BAD_CAST fileName.constData()));
         xmlCtxtUseOptions(parser, xmlSchemaParserOptions);
         problems.parser = parser;
         xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(validation, &parser->sax, &parser->userData);
-        QByteArray block(xmlSchemaReadBlockSize, Qt::Uninitialized);
-        bool sawBytes = false;
-        for (;;) {
-            const qint64 n = device->read(block.data(), block.size());
-            if (n < 0) {
-                readFailed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            sawBytes = true;
-            if (xmlParseChunk(parser, block.constData(), int(n), 0) != 0 && !parser->wellFormed)
-                break;
-        }
-        if (!readFailed && parser->wellFormed)
-            xmlParseChunk(parser, nullptr, 0, 1);
+        xmlParseDocument(parser);
+        readFailed = input.failed;
+        const bool sawBytes = input.sawBytes;
         if (!sawBytes && problems.count == 0) {
             problems.parseProblem = true;
             problems.firstMessage = u"The document is empty."_s;

@@ -9,6 +9,7 @@ enum VKTQDPXErrorCode : qint64 {
     VKTQDPXErrorCodeSchemaNotFound = 175, // the schema resource of the vocabulary is missing
     VKTQDPXErrorCodeLookupTableNotFound = 176, // a document's lookup table is missing
     VKTQDPXErrorCodeUnsupportedVersion = 262, // a REFI-QDA version (or medium) not supported
+    VKTQDPXErrorCodeExportFinished = 261, // the export completed; its summary says what was lost
 };
 
 /*!

@@ -244,3 +244,27 @@ QString VKTQDPXPlainTextContent::escapedElementContent(const QString &text, bool
         *dropped = lost;
     return VKTAdditions::vkt_stringByAddingXMLEscapes(kept).replace(u'\r', u"&#13;"_s);
 }
+
+// --- VKTQDPXRefTypeGUID ---------------------------------------------------------------------
+
+VKTQDPXRefTypeGUID::VKTQDPXRefTypeGUID(QString elementName, QString GUID)
+    : m_elementName(std::move(elementName))
+    , m_GUID(std::move(GUID))
+{ }
+
+QString VKTQDPXRefTypeGUID::QDPXElementNameForExportSession(VKTQDPXExportSession &) const
+{
+    return m_elementName;
+}
+
+VKTQDPXAttributes
+VKTQDPXRefTypeGUID::QDPXAttributesForExportSession(VKTQDPXExportSession &session) const
+{
+    return { { session.definition().targetGUIDAttribute(), m_GUID } };
+}
+
+void VKTQDPXRefTypeGUID::writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                                     quint64 indentationLevel) const
+{
+    writeGenericQDPXML(session, sink, indentationLevel, true);
+}

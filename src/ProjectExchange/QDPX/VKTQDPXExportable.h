@@ -125,6 +125,21 @@ private:
     const VKTEntity *m_entity;
 };
 
+// A reference by GUID text: \a elementName ("NoteRef", …) with "targetGUID"; short form.
+class VKTQDPXRefTypeGUID : public VKTQDPXExportable
+{
+public:
+    VKTQDPXRefTypeGUID(QString elementName, QString GUID);
+    QString QDPXElementNameForExportSession(VKTQDPXExportSession &session) const override;
+    VKTQDPXAttributes QDPXAttributesForExportSession(VKTQDPXExportSession &session) const override;
+    void writeQDPXML(VKTQDPXExportSession &session, VKTHPRXTextSink &sink,
+                     quint64 indentationLevel) const override;
+
+private:
+    QString m_elementName;
+    QString m_GUID;
+};
+
 /*!
     \brief A "PlainTextContent" element: the text, unescaped, written as element content.
 
