@@ -352,12 +352,14 @@ TEST_P(ConverterOfficeTextFormats, BecomeValidQHTML2WithTheirFormattingAndPictur
     EXPECT_TRUE(validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(replies.url)));
 
     const QString html = readText(replies.url);
-    EXPECT_TRUE(html.contains(QRegularExpression(u"<h1[^>]*>Interview with Ana</h1>"_s)))
+    EXPECT_TRUE(html.contains(
+        QRegularExpression(u"<h1[^>]*>(<span[^>]*>)?Interview with Ana(</span>)?</h1>"_s)))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(b|strong)[^>]*>Speaker A:</(b|strong)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(i|em)[^>]*>spring</(i|em)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(
-        u"<li[^>]*>(<p[^>]*>)?first point(</p>)?<(ul|ol)[^>]*><li[^>]*>(<p[^>]*>)?inner point"_s)));
+        u"<li[^>]*>(<p[^>]*>)?(<span[^>]*>)?first point(</span>)?(</p>)?<(ul|ol)[^>]*><li[^>]*>"
+        u"(<p[^>]*>)?(<span[^>]*>)?inner point"_s)));
     EXPECT_EQ(html.count(QRegularExpression(u"<tr[ >]"_s)), 3);
     EXPECT_EQ(html.count(QRegularExpression(u"<td[ >]"_s)), 9);
     EXPECT_TRUE(html.contains(u">r3c3<"_s));

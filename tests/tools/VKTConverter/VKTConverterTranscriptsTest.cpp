@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -293,8 +294,10 @@ TEST_P(ConverterTranscriptFormats, GiveTheTextWithoutMarksAndItsTimeCodes)
     const QString html = QString::fromUtf8(file.readAll());
     const QString body = html.mid(html.indexOf(u"<body"_s));
     EXPECT_FALSE(body.contains(u"00:0"_s)) << body.toStdString();
-    EXPECT_TRUE(body.contains(u"hello there</p>"_s)) << body.toStdString();
-    EXPECT_TRUE(body.contains(u">Third line</p>"_s));
+    // Text beside the speaker's bold name stands in a run of its own.
+    EXPECT_TRUE(body.contains(QRegularExpression(u"hello there(</span>)?</p>"_s)))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QRegularExpression(u">Third line(</span>)?</p>"_s)));
 
     const ReadTranscript read = readTranscriptXML(files.at(1).toLocalFile());
     EXPECT_EQ(read.textFile, text);
