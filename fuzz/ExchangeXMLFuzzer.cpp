@@ -5,6 +5,8 @@
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
+#include "ImportFuzzLibrary.h"
+
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -22,52 +24,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-struct ExchangeXMLLibrary
-{
-    QTemporaryDir folder;
-    QUrl dataURL;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-    std::shared_ptr<VKTManagedObjectContext> context;
-
-    ExchangeXMLLibrary()
-    {
-        if (!folder.isValid())
-            std::abort();
-        dataURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Data")));
-        Platform::Error error;
-        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
-            std::abort();
-        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
-            VKTLocalLibraryModel::currentManagedObjectModel());
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(QStringLiteral("Library.sqlite")), {},
-                                             &error))
-            std::abort();
-        context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        VKTModel::setDataURL(context.get(), dataURL);
-    }
-    QStringList projects() const
-    {
-        return QDir(VKTResourceManager::sharedResourceManager()
-                        .projectsURLWithDataURL(dataURL)
-                        .toLocalFile())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int argc = 1;
     static char name[] = "ExchangeXMLFuzzer";
     static char *argv[] = { name, nullptr };
     static QCoreApplication application(argc, argv);
-    static ExchangeXMLLibrary library;
+    static ImportFuzzLibrary library;
 
     const QString path = library.folder.filePath(QStringLiteral("input.hprx"));
     QFile file(path);

@@ -11,6 +11,8 @@
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
+#include "ImportFuzzLibrary.h"
+
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
@@ -35,50 +37,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct HPRX2ContentsLibrary
-{
-    QTemporaryDir folder;
-    QUrl dataURL;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-    std::shared_ptr<VKTManagedObjectContext> context;
-
-    HPRX2ContentsLibrary()
-    {
-        if (!folder.isValid())
-            std::abort();
-        dataURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Data")));
-        Platform::Error error;
-        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
-            std::abort();
-        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
-            VKTLocalLibraryModel::currentManagedObjectModel());
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(QStringLiteral("Library.sqlite")), {},
-                                             &error))
-            std::abort();
-        context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        VKTModel::setDataURL(context.get(), dataURL);
-    }
-    QStringList projects() const
-    {
-        return QDir(VKTResourceManager::sharedResourceManager()
-                        .projectsURLWithDataURL(dataURL)
-                        .toLocalFile())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    }
-    QStringList contentFiles() const
-    {
-        QStringList files = QDir(VKTResourceManager::sharedResourceManager()
-                                     .libraryContentsURLWithDataURL(dataURL)
-                                     .toLocalFile())
-                                .entryList(QDir::Files | QDir::Hidden | QDir::System);
-        files.sort();
-        return files;
-    }
-};
 
 // The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
 QString hprx2ContentsFuzzAttributes(QStringView pairs, const QString &guid)
@@ -200,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "HPRX2ContentsFuzzer";
     static char *argv[] = { name, nullptr };
     static QCoreApplication application(argc, argv);
-    static HPRX2ContentsLibrary library;
+    static ImportFuzzLibrary library;
 
     const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = library.folder.filePath(QStringLiteral("input.vrqproj"));

@@ -9,6 +9,8 @@
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
+#include "ImportFuzzLibrary.h"
+
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
@@ -31,41 +33,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct HPRX2ProjectLibrary
-{
-    QTemporaryDir folder;
-    QUrl dataURL;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-    std::shared_ptr<VKTManagedObjectContext> context;
-
-    HPRX2ProjectLibrary()
-    {
-        if (!folder.isValid())
-            std::abort();
-        dataURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Data")));
-        Platform::Error error;
-        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
-            std::abort();
-        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
-            VKTLocalLibraryModel::currentManagedObjectModel());
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(QStringLiteral("Library.sqlite")), {},
-                                             &error))
-            std::abort();
-        context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        VKTModel::setDataURL(context.get(), dataURL);
-    }
-    QStringList projects() const
-    {
-        return QDir(VKTResourceManager::sharedResourceManager()
-                        .projectsURLWithDataURL(dataURL)
-                        .toLocalFile())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    }
-};
 
 // The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
 QString hprx2FuzzAttributes(QStringView pairs, const QString &guid)
@@ -145,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "HPRX2ProjectFuzzer";
     static char *argv[] = { name, nullptr };
     static QCoreApplication application(argc, argv);
-    static HPRX2ProjectLibrary library;
+    static ImportFuzzLibrary library;
 
     const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = library.folder.filePath(QStringLiteral("input.hprx"));
