@@ -502,8 +502,8 @@ TEST_F(PDFDocumentEditor, DrawnOverlaysBecomePDFLocators)
               VKTPagedRectMake(0, Platform::Rect(10, 20, 30, 40)));
     VKTTextOverlay text;
     text.setRange(VKTPagedRangeBoxing::valueWithPagedRange(range(0, 1, 0, 3)));
-    const auto *textLocator
-        = dynamic_cast<const VKTPDFTextLocator *>(made->locatorForOverlay(&text).get());
+    const VKTLocatorPtr madeTextLocator = made->locatorForOverlay(&text);
+    const auto *textLocator = dynamic_cast<const VKTPDFTextLocator *>(madeTextLocator.get());
     ASSERT_TRUE(textLocator);
     EXPECT_EQ(textLocator->pagedRange(), range(0, 1, 0, 3));
 }
