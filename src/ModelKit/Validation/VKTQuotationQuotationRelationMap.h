@@ -53,6 +53,13 @@ private:
     line. Kept in the context's transient cache under "VKTQuotationQuotationRelationMap", so a
     save always starts a fresh map; every answer is checked against the live objects.
 
+    The stored rows lag behind a context with unsaved changes: a quotation inserted or moved there
+    is missing or in its old place. quotationQuotationRelationMapIncludingPendingChanges() builds
+    the same map from the rows as the context sees them (its own and its ancestors' pending
+    changes laid over the stored rows), kept under
+    "VKTQuotationQuotationRelationMapIncludingPendingChanges"; it suits a context that is made
+    for one computation and dropped afterwards (a worker's child context).
+
     \note Thread: the context's queue.
 */
 class VKTQuotationQuotationRelationMap
@@ -61,11 +68,15 @@ public:
     using QuotationIDs = QSet<Platform::ObjectID>;
 
     // A failed fetch is logged and leaves the map empty.
-    explicit VKTQuotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+    explicit VKTQuotationQuotationRelationMap(Platform::ManagedObjectContext *context,
+                                              bool includingPendingChanges = false);
 
     // The context's map, built on first use.
     static std::shared_ptr<VKTQuotationQuotationRelationMap>
     quotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+    // The context's map of the quotations as it sees them, built on first use.
+    static std::shared_ptr<VKTQuotationQuotationRelationMap>
+    quotationQuotationRelationMapIncludingPendingChanges(Platform::ManagedObjectContext *context);
 
     const QHash<Platform::ObjectID, QuotationIDs> &cooccurringQuotationsByQuotations() const
     {
