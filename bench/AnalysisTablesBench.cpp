@@ -57,8 +57,6 @@ struct CooccurrenceBenchProject
         if (!stores.open())
             return;
         VKTManagedObjectContext *context = stores.project.get();
-        QElapsedTimer made;
-        made.start();
         QRandomGenerator generator(7);
         std::vector<VKTTag *> tags;
         for (int c = 0; c < benchCodes; ++c) {
@@ -102,9 +100,7 @@ struct CooccurrenceBenchProject
             }
         }
         Platform::Error error;
-        std::fprintf(stderr, "objects made in %lld ms\n", made.elapsed());
         ready = context->save(&error);
-        std::fprintf(stderr, "saved after %lld ms\n", made.elapsed());
         if (!ready)
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
     }
@@ -172,23 +168,35 @@ qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE INDEX temp.R_doc ON R(doc, s)", nullptr, nullptr, nullptr);
-    const QByteArray linkIndex
-        = u"CREATE INDEX L_target ON \"%1\"(\"%2\", \"%3\")"_s.arg(link.name, target, source)
+    // The codings as integer (quotation, code) rows: the link columns' declared types keep
+    // SQLite from searching an index of them by a quotation's integer key.
+    const QByteArray codings
+        = u"CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
+          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\"; "
+          "CREATE INDEX temp.C_q ON C(q, code)"_s.arg(link.name, target, source)
               .toUtf8();
-    sqlite3_exec(db, linkIndex.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, codings.constData(), nullptr, nullptr, nullptr);
+    // Ranges overlap when each starts before the other ends. A range that overlaps ra starts
+    // after ra.s minus the longest range, so the join reads a bounded run of the (doc, s) index
+    // per quotation; CROSS JOIN keeps SQLite from reordering the join around the codings.
+    qint64 longest = 0;
+    for (const BenchRange &range : project.ranges)
+        longest = std::max(longest, range.end - range.start);
     const QByteArray cells
-        = u"SELECT la.\"%2\", lb.\"%2\", count(*) FROM \"%1\" la JOIN R ra ON ra.q = la.\"%3\" "
-          "JOIN R rb ON rb.doc = ra.doc AND rb.s < ra.e AND rb.e > ra.s "
-          "JOIN \"%1\" lb ON lb.\"%3\" = rb.q WHERE la.\"%2\" != lb.\"%2\" "
-          "GROUP BY la.\"%2\", lb.\"%2\""_s.arg(link.name, source, target)
-              .toUtf8();
-    const QByteArray sizes = u"SELECT \"%2\", count(DISTINCT \"%3\") FROM \"%1\" GROUP BY \"%2\""_s
-                                 .arg(link.name, source, target)
-                                 .toUtf8();
+        = "SELECT ca.code, cb.code, count(*) FROM R ra CROSS JOIN R rb "
+          "ON rb.doc = ra.doc AND rb.s > ra.s - ?1 AND rb.s < ra.e AND rb.e > ra.s "
+          "CROSS JOIN C ca ON ca.q = ra.q CROSS JOIN C cb ON cb.q = rb.q "
+          "WHERE ca.code != cb.code GROUP BY ca.code, cb.code";
+    const QByteArray sizes = "SELECT code, count(DISTINCT q) FROM C GROUP BY code";
     pairs = 0;
     qint64 quotations = 0;
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, cells.constData(), -1, &statement, nullptr);
+    if (sqlite3_prepare_v2(db, cells.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_bind_int64(statement, 1, longest);
     while (sqlite3_step(statement) == SQLITE_ROW)
         pairs += sqlite3_column_int64(statement, 2);
     sqlite3_finalize(statement);
@@ -235,7 +243,6 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
         const auto table
             = VKTTagCooccurrenceTable::makeWithFirstTags(tags, tags, terms, context.get());
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        std::fprintf(stderr, "table in %.0f ms\n", seconds * 1e3);
         state.SetIterationTime(seconds);
         tableSeconds += seconds;
         tablePairs = 0;
@@ -250,9 +257,12 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
         const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
         mapSeconds += double(timer.nsecsElapsed()) / 1e9;
         benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
-        std::fprintf(stderr, "map in %.0f ms\n", mapSeconds * 1e3);
-        limitSeconds += double(rawCooccurrences(project, limitPairs)) / 1e9;
-        std::fprintf(stderr, "limit in %.0f ms\n", limitSeconds * 1e3);
+        const qint64 limitNanoseconds = rawCooccurrences(project, limitPairs);
+        if (limitNanoseconds < 0) {
+            state.SkipWithError("the limit could not be computed");
+            return;
+        }
+        limitSeconds += double(limitNanoseconds) / 1e9;
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
