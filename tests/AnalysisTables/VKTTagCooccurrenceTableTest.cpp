@@ -225,7 +225,8 @@ TEST_F(CooccurrenceTable, DeletedCodeYieldsNoTableAndIsLeftOutOfLookups)
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     EXPECT_EQ(result->firstTagsInContext(project()), tags(u"A"_s));
     EXPECT_FALSE(result->tagForColumn(1, 0, project()));
-    const bool logged = std::any_of(sink.lines().begin(), sink.lines().end(), [](const auto &line) {
+    const auto lines = sink.lines();
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const auto &line) {
         return line.message.startsWith(u"Cannot fetch object with ID "_s);
     });
     EXPECT_TRUE(logged);
@@ -264,6 +265,20 @@ TEST_F(CooccurrenceTable, UnsavedQuotationCountsAsTheContextSeesIt)
     result = table(u"A"_s, u"B"_s);
     ASSERT_TRUE(result);
     EXPECT_EQ(Measures::numberOfPairs(result->resultForColumn(0, 0, 0).get()), 4);
+
+    // A second unsaved change in the same context after a table was computed over the first:
+    // three mutually overlapping quotations, each with both codes.
+    codeWith(quote(layer, 0, 10), u"AB"_s);
+    project()->processPendingChanges();
+    result = table(u"A"_s, u"B"_s);
+    ASSERT_TRUE(result);
+    codeWith(quote(layer, 8, 4), u"AB"_s);
+    project()->processPendingChanges();
+    result = table(u"A"_s, u"B"_s);
+    ASSERT_TRUE(result);
+    const VKTTagCooccurrenceTableResult *cell = result->resultForColumn(0, 0, 0).get();
+    EXPECT_EQ(Measures::numberOfColumnQuotations(cell), 4);
+    EXPECT_EQ(Measures::numberOfPairs(cell), 16);
 }
 
 TEST(CooccurrenceTableOptions, KeepCountsOrCoefficientsShownAndCopyEqual)

@@ -154,6 +154,10 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMapIncludingPendingC
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
+    // The transient cache is emptied by saves only: a map built over unsaved changes would miss
+    // every change made after it. While the context has changes of its own, build it anew.
+    if (context->hasChanges())
+        return std::make_shared<VKTQuotationQuotationRelationMap>(context, true);
     return VKTModel::transientCacheValue<VKTQuotationQuotationRelationMap>(
         context, u"VKTQuotationQuotationRelationMapIncludingPendingChanges"_s,
         [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context, true); });

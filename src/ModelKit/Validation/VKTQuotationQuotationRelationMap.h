@@ -56,9 +56,11 @@ private:
     The stored rows lag behind a context with unsaved changes: a quotation inserted or moved there
     is missing or in its old place. quotationQuotationRelationMapIncludingPendingChanges() builds
     the same map from the rows as the context sees them (its own and its ancestors' pending
-    changes laid over the stored rows), kept under
-    "VKTQuotationQuotationRelationMapIncludingPendingChanges"; it suits a context that is made
-    for one computation and dropped afterwards (a worker's child context).
+    changes laid over the stored rows). A context without changes of its own keeps it under
+    "VKTQuotationQuotationRelationMapIncludingPendingChanges" until its next save; one with
+    changes gets a new map on every call, since it may change again before it saves. Changes
+    made in an ancestor after the map was kept are not seen: the cached form suits a context
+    made for one computation and dropped afterwards (a worker's child context).
 
     \note Thread: the context's queue.
 */
