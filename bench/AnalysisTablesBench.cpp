@@ -3,21 +3,25 @@
 // self-joined on overlap, joined with the codings on both sides, grouped by code pair). The
 // project is generated here: 200 text documents of 50 quotations each at real code-unit ranges
 // (about 30 % overlapping the one before), each coded with 1 to 4 of 500 codes. Each run
-// computes the table in a fresh context over the store, so the relation map, the query terms
-// and the quotation sets are built anew. Counters: "ratio" (the table's time over the limit's),
-// "limit_ms", "map_ms" (the relation map alone), "pairs" (all pairs of the table).
+// computes the table in a private child of a fresh context over the store, under a progress
+// monitor as the window's worker does, so the relation map, the query terms and the quotation
+// sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
+// "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
+// limit's, equal to "pairs" without the filter).
 
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
+#include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -30,6 +34,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -238,11 +243,29 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
             terms.append(VKTEphemeralQueryTermFilters::quotationFilterByTags(
                 tags.mid(0, 250), VKTEntityFilterModeAny));
 
+        // As the window runs it: in a private child context, under a progress monitor.
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
+        });
+        // The worker runs off the main thread; here the engine's main-thread warning would be
+        // written once per code inside the measured time.
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
         QElapsedTimer timer;
         timer.start();
-        const auto table
-            = VKTTagCooccurrenceTable::makeWithFirstTags(tags, tags, terms, context.get());
+        std::shared_ptr<VKTTagCooccurrenceTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagCooccurrenceTable::makeWithFirstTags(tags, tags, terms, child.get());
+            });
+        });
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        quiet.reset();
         state.SetIterationTime(seconds);
         tableSeconds += seconds;
         tablePairs = 0;
