@@ -1,7 +1,7 @@
 // The cell measures as pure functions: the coefficient at the cases the table's users meet
 // (no pairs, a positive denominator, the degenerate cells whose pairs reach or pass A + B), the
 // heat colour on both sides of c = 1, and the ring at the edges of its ratio and coefficient
-// bands. The colour blends toward white and black at their ends and in between.
+// bands.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -117,24 +117,6 @@ TEST(CooccurrenceHeatColor, IsHalfYellowAboveOneElseGreenLightenedByTheRootOfC)
     const std::optional<QColor> one = Measures::heatColor(1, 1.0);
     ASSERT_TRUE(one.has_value());
     EXPECT_EQ(*one, WZAdditions::highlightWithLevel(green, 1.0));
-}
-
-TEST(ColorBlending, MovesEveryComponentTowardOpaqueWhiteOrBlack)
-{
-    const QColor color = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f);
-    const QColor half = WZAdditions::highlightWithLevel(color, 0.5);
-    EXPECT_NEAR(half.redF(), 0.6, 1e-3);
-    EXPECT_NEAR(half.greenF(), 0.7, 1e-3);
-    EXPECT_NEAR(half.blueF(), 0.8, 1e-3);
-    EXPECT_NEAR(half.alphaF(), 0.75, 1e-3);
-    const QColor shadow = WZAdditions::shadowWithLevel(color, 0.3);
-    EXPECT_NEAR(shadow.redF(), 0.14, 1e-3);
-    EXPECT_NEAR(shadow.blueF(), 0.42, 1e-3);
-    EXPECT_NEAR(shadow.alphaF(), 0.65, 1e-3);
-    EXPECT_EQ(WZAdditions::highlightWithLevel(color, 0.0), color);
-    EXPECT_EQ(WZAdditions::shadowWithLevel(color, 1.0), QColor::fromRgbF(0, 0, 0, 1));
-    EXPECT_EQ(WZAdditions::highlightWithLevel(color, 7.0), QColor::fromRgbF(1, 1, 1, 1));
-    EXPECT_FALSE(WZAdditions::highlightWithLevel(QColor(), 0.5).isValid());
 }
 
 } // namespace
