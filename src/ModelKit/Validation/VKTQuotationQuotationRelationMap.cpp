@@ -66,15 +66,16 @@ int VKTQuotationLocatorEvent::compare(const VKTQuotationLocatorEvent &other) con
 }
 
 VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, bool includingPendingChanges)
 {
     TAVREL_PARAMETER_ASSERT(context);
     Platform::FetchRequest request(VKTEntityNameFromEntityType(VKTEntityTypeQuotation));
-    request.includesPendingChanges = false;
+    request.includesPendingChanges = includingPendingChanges;
     request.propertiesToFetch = { VKTQuotationAttributes::locator(), documentKey };
     Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows
-        = context->fetchDictionaries(request, &error);
+    const std::optional<QList<Platform::StoreRow>> rows = includingPendingChanges
+        ? context->fetchDictionariesIncludingPendingChanges(request, &error)
+        : context->fetchDictionaries(request, &error);
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to fetch quotations: %1"_s.arg(error.localizedDescription()));
@@ -146,6 +147,20 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(
     return VKTModel::transientCacheValue<VKTQuotationQuotationRelationMap>(
         context, u"VKTQuotationQuotationRelationMap"_s,
         [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context); });
+}
+
+std::shared_ptr<VKTQuotationQuotationRelationMap>
+VKTQuotationQuotationRelationMap::quotationQuotationRelationMapIncludingPendingChanges(
+    Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    // The transient cache is emptied by saves only: a map built over unsaved changes would miss
+    // every change made after it. While the context has changes of its own, build it anew.
+    if (context->hasChanges())
+        return std::make_shared<VKTQuotationQuotationRelationMap>(context, true);
+    return VKTModel::transientCacheValue<VKTQuotationQuotationRelationMap>(
+        context, u"VKTQuotationQuotationRelationMapIncludingPendingChanges"_s,
+        [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context, true); });
 }
 
 std::optional<VKTQuotationQuotationRelationMap::QuotationIDs>

@@ -53,6 +53,15 @@ private:
     line. Kept in the context's transient cache under "VKTQuotationQuotationRelationMap", so a
     save always starts a fresh map; every answer is checked against the live objects.
 
+    The stored rows lag behind a context with unsaved changes: a quotation inserted or moved there
+    is missing or in its old place. quotationQuotationRelationMapIncludingPendingChanges() builds
+    the same map from the rows as the context sees them (its own and its ancestors' pending
+    changes laid over the stored rows). A context without changes of its own keeps it under
+    "VKTQuotationQuotationRelationMapIncludingPendingChanges" until its next save; one with
+    changes gets a new map on every call, since it may change again before it saves. Changes
+    made in an ancestor after the map was kept are not seen: the cached form suits a context
+    made for one computation and dropped afterwards (a worker's child context).
+
     \note Thread: the context's queue.
 */
 class VKTQuotationQuotationRelationMap
@@ -61,11 +70,15 @@ public:
     using QuotationIDs = QSet<Platform::ObjectID>;
 
     // A failed fetch is logged and leaves the map empty.
-    explicit VKTQuotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+    explicit VKTQuotationQuotationRelationMap(Platform::ManagedObjectContext *context,
+                                              bool includingPendingChanges = false);
 
     // The context's map, built on first use.
     static std::shared_ptr<VKTQuotationQuotationRelationMap>
     quotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+    // The context's map of the quotations as it sees them, built on first use.
+    static std::shared_ptr<VKTQuotationQuotationRelationMap>
+    quotationQuotationRelationMapIncludingPendingChanges(Platform::ManagedObjectContext *context);
 
     const QHash<Platform::ObjectID, QuotationIDs> &cooccurringQuotationsByQuotations() const
     {

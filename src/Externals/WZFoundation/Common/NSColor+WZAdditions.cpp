@@ -44,6 +44,32 @@ QColor randomColorWithAlpha(double alpha)
     return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
 }
 
+namespace {
+
+// Each RGBA component moved by \a level toward \a target (white or black, opaque).
+QColor blendedTowardOpaque(const QColor &color, double level, float target)
+{
+    if (!color.isValid())
+        return color;
+    const QColor rgb = color.toRgb();
+    const auto t = float(std::clamp(level, 0.0, 1.0));
+    const auto lerp = [t](float from, float to) { return from + (to - from) * t; };
+    return QColor::fromRgbF(lerp(rgb.redF(), target), lerp(rgb.greenF(), target),
+                            lerp(rgb.blueF(), target), lerp(rgb.alphaF(), 1.0f));
+}
+
+} // namespace
+
+QColor highlightWithLevel(const QColor &color, double level)
+{
+    return blendedTowardOpaque(color, level, 1.0f);
+}
+
+QColor shadowWithLevel(const QColor &color, double level)
+{
+    return blendedTowardOpaque(color, level, 0.0f);
+}
+
 } // namespace WZAdditions
 
 namespace {

@@ -19,6 +19,11 @@ QString hexadecimalValue(const QColor &color);
 QColor colorForReference(quint32 reference, double alpha);
 // Three successive draws of the C library's rand() / 2147483647.0 for red, green and blue.
 QColor randomColorWithAlpha(double alpha);
+// The colour moved by \a level (0 to 1, clamped) toward opaque white, red, green, blue and alpha
+// alike: 0 leaves it, 1 gives white. An invalid colour stays invalid.
+QColor highlightWithLevel(const QColor &color, double level);
+// The same toward opaque black.
+QColor shadowWithLevel(const QColor &color, double level);
 
 } // namespace WZAdditions
 

@@ -1,7 +1,8 @@
 // The two binding transformers and the colour conversions, as tables of input -> output.
 // Transformer rows cover nil, the null value, each kind of binding marker, arrays (empty and
 // not) and the wrong kinds of value that must raise; colour rows the truncation of components
-// (0.5 -> 7f), the byte order of colour references and the lower-case text.
+// (0.5 -> 7f), the byte order of colour references, the lower-case text and the blending
+// toward opaque white or black.
 
 #include "Externals/WZFoundation/Common/NSColor+WZAdditions.h"
 #include "Externals/WZFoundation/Common/WZFirstInArrayTransformer.h"
@@ -135,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase { "AlphaIgnored", QColor::fromRgbF(0, 0.5f, 1, 0.2f), u"#007fff"_s },
                       HexCase { "Invalid", QColor(), QString() }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NSColorWZAdditions, MovesEveryComponentTowardOpaqueWhiteOrBlack)
+{
+    const QColor color = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f);
+    const QColor half = WZAdditions::highlightWithLevel(color, 0.5);
+    EXPECT_NEAR(half.redF(), 0.6, 1e-3);
+    EXPECT_NEAR(half.greenF(), 0.7, 1e-3);
+    EXPECT_NEAR(half.blueF(), 0.8, 1e-3);
+    EXPECT_NEAR(half.alphaF(), 0.75, 1e-3);
+    const QColor shadow = WZAdditions::shadowWithLevel(color, 0.3);
+    EXPECT_NEAR(shadow.redF(), 0.14, 1e-3);
+    EXPECT_NEAR(shadow.blueF(), 0.42, 1e-3);
+    EXPECT_NEAR(shadow.alphaF(), 0.65, 1e-3);
+    EXPECT_EQ(WZAdditions::highlightWithLevel(color, 0.0), color);
+    EXPECT_EQ(WZAdditions::shadowWithLevel(color, 1.0), QColor::fromRgbF(0, 0, 0, 1));
+    EXPECT_EQ(WZAdditions::highlightWithLevel(color, 7.0), QColor::fromRgbF(1, 1, 1, 1));
+    EXPECT_FALSE(WZAdditions::highlightWithLevel(QColor(), 0.5).isValid());
+}
 
 TEST(NSColorWZAdditions, ReferencesPackRedInTheLowestByte)
 {

@@ -1,0 +1,318 @@
+// The code co-occurrence table of 500 × 500 codes beside its limit: plain SQLite computing the
+// same P, A and B of every cell on a copy of the store (the quotations' ranges per document
+// self-joined on overlap, joined with the codings on both sides, grouped by code pair). The
+// project is generated here: 200 text documents of 50 quotations each at real code-unit ranges
+// (about 30 % overlapping the one before), each coded with 1 to 4 of 500 codes. Each run
+// computes the table in a private child of a fresh context over the store, under a progress
+// monitor as the window's worker does, so the relation map, the query terms and the quotation
+// sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
+// "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
+// limit's, equal to "pairs" without the filter).
+
+#include "BenchProjectStores.h"
+#include "BenchRawStore.h"
+
+#include "AnalysisTables/VKTTagCooccurrenceTable.h"
+#include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
+#include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int benchDocuments = 200;
+constexpr int benchQuotationsPerDocument = 50;
+constexpr int benchCodes = 500;
+
+struct BenchRange
+{
+    qint64 quotation, document, start, end;
+};
+
+struct CooccurrenceBenchProject
+{
+    BenchProjectStores stores;
+    std::vector<BenchRange> ranges;
+    bool ready = false;
+
+    CooccurrenceBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        if (!stores.open())
+            return;
+        VKTManagedObjectContext *context = stores.project.get();
+        QRandomGenerator generator(7);
+        std::vector<VKTTag *> tags;
+        for (int c = 0; c < benchCodes; ++c) {
+            auto *tag = VKTTag::insertInManagedObjectContext(context);
+            tag->setName(u"Code %1"_s.arg(c));
+            tags.push_back(tag);
+        }
+        const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
+        quint64 number = 0;
+        for (int d = 0; d < benchDocuments; ++d) {
+            auto *document = VKTDocument::insertInManagedObjectContext(context);
+            document->setNumberValue(quint64(d + 1));
+            auto *layer = VKTLayer::insertInManagedObjectContext(context);
+            layer->setDocument(document);
+            qint64 position = 0;
+            qint64 previousEnd = 0;
+            for (int q = 0; q < benchQuotationsPerDocument; ++q) {
+                const qint64 length = 20 + generator.bounded(400);
+                // About 30 % start inside the quotation before.
+                const qint64 start = (q > 0 && generator.bounded(10) < 3)
+                    ? previousEnd - 1 - generator.bounded(qint64(10))
+                    : position + generator.bounded(200);
+                auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+                quotation->setLayer(layer);
+                quotation->setNumberValue(++number);
+                const VKTCodeUnitTextLocator locator(Platform::Range { start, length });
+                quotation->setLocatorObject(&locator);
+                ranges.push_back({ quotation->objectID().key(), document->objectID().key(), start,
+                                   start + length });
+                previousEnd = start + length;
+                position = std::max(position, previousEnd);
+                const int codings = 1 + generator.bounded(4);
+                QSet<int> chosen;
+                while (chosen.size() < codings)
+                    chosen.insert(generator.bounded(benchCodes));
+                for (const int c : chosen) {
+                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
+                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
+                    link->setToOne(u"target"_s, quotation);
+                }
+            }
+        }
+        Platform::Error error;
+        ready = context->save(&error);
+        if (!ready)
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+    }
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+
+    // A fresh context over the store.
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(stores.projectCoordinator);
+        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+        return context;
+    }
+};
+
+CooccurrenceBenchProject &cooccurrenceBenchProject()
+{
+    static CooccurrenceBenchProject project;
+    return project;
+}
+
+// The column of \a table whose name holds \a part.
+QString rawColumnNamed(const BenchRawStore::RawTable &table, const QString &part)
+{
+    for (const QString &column : table.others)
+        if (column.contains(part, Qt::CaseInsensitive))
+            return column;
+    return {};
+}
+
+// P of every cell and A, B of every code from a copy of the store, in nanoseconds; the pairs
+// counted go to \a pairs.
+qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
+{
+    const QString copy = project.stores.folder.filePath(u"raw-cooccurrence.sqlite"_s);
+    QFile::remove(copy);
+    if (!QFile::copy(project.storePath(), copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const QString source = rawColumnNamed(link, u"source"_s);
+    const QString target = rawColumnNamed(link, u"target"_s);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db,
+                 "CREATE TEMP TABLE R(q INTEGER PRIMARY KEY, doc INTEGER, s INTEGER, e INTEGER)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO R VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr);
+    for (const BenchRange &range : project.ranges) {
+        sqlite3_bind_int64(insert, 1, range.quotation);
+        sqlite3_bind_int64(insert, 2, range.document);
+        sqlite3_bind_int64(insert, 3, range.start);
+        sqlite3_bind_int64(insert, 4, range.end);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE INDEX temp.R_doc ON R(doc, s)", nullptr, nullptr, nullptr);
+    // The codings as integer (quotation, code) rows: the link columns' declared types keep
+    // SQLite from searching an index of them by a quotation's integer key.
+    const QByteArray codings
+        = u"CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
+          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\"; "
+          "CREATE INDEX temp.C_q ON C(q, code)"_s.arg(link.name, target, source)
+              .toUtf8();
+    sqlite3_exec(db, codings.constData(), nullptr, nullptr, nullptr);
+    // Ranges overlap when each starts before the other ends. A range that overlaps ra starts
+    // after ra.s minus the longest range, so the join reads a bounded run of the (doc, s) index
+    // per quotation; CROSS JOIN keeps SQLite from reordering the join around the codings.
+    qint64 longest = 0;
+    for (const BenchRange &range : project.ranges)
+        longest = std::max(longest, range.end - range.start);
+    const QByteArray cells
+        = "SELECT ca.code, cb.code, count(*) FROM R ra CROSS JOIN R rb "
+          "ON rb.doc = ra.doc AND rb.s > ra.s - ?1 AND rb.s < ra.e AND rb.e > ra.s "
+          "CROSS JOIN C ca ON ca.q = ra.q CROSS JOIN C cb ON cb.q = rb.q "
+          "WHERE ca.code != cb.code GROUP BY ca.code, cb.code";
+    const QByteArray sizes = "SELECT code, count(DISTINCT q) FROM C GROUP BY code";
+    pairs = 0;
+    qint64 quotations = 0;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, cells.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_bind_int64(statement, 1, longest);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        pairs += sqlite3_column_int64(statement, 2);
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(db, sizes.constData(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        quotations += sqlite3_column_int64(statement, 1);
+    sqlite3_finalize(statement);
+    const qint64 elapsed = timer.nsecsElapsed();
+    benchmark::DoNotOptimize(quotations);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return elapsed;
+}
+
+void BM_CooccurrenceTable500x500(benchmark::State &state)
+{
+    CooccurrenceBenchProject &project = cooccurrenceBenchProject();
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const bool filtered = state.range(0) != 0;
+    double tableSeconds = 0;
+    double limitSeconds = 0;
+    double mapSeconds = 0;
+    qint64 tablePairs = 0;
+    qint64 limitPairs = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
+        auto fetched = context->fetch(Platform::FetchRequest(VKTTag::entityName()));
+        QList<VKTTag *> tags;
+        for (Platform::ManagedObject *object : fetched.value_or(QList<Platform::ManagedObject *>()))
+            tags.append(static_cast<VKTTag *>(object));
+        std::sort(tags.begin(), tags.end(), [](const VKTTag *a, const VKTTag *b) {
+            return a->objectID().key() < b->objectID().key();
+        });
+        VKTEphemeralQueryTerms terms;
+        if (filtered)
+            terms.append(VKTEphemeralQueryTermFilters::quotationFilterByTags(
+                tags.mid(0, 250), VKTEntityFilterModeAny));
+
+        // As the window runs it: in a private child context, under a progress monitor.
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
+        });
+        // The worker runs off the main thread; here the engine's main-thread warning would be
+        // written once per code inside the measured time.
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTTagCooccurrenceTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagCooccurrenceTable::makeWithFirstTags(tags, tags, terms, child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        tableSeconds += seconds;
+        tablePairs = 0;
+        if (table)
+            for (const auto &row : table->resultsForSecondTagID())
+                for (const auto &cell : row)
+                    tablePairs += cell->numberOfCooccurrences();
+
+        state.PauseTiming();
+        const std::shared_ptr<VKTManagedObjectContext> mapContext = project.freshContext();
+        timer.restart();
+        const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
+        mapSeconds += double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
+        const qint64 limitNanoseconds = rawCooccurrences(project, limitPairs);
+        if (limitNanoseconds < 0) {
+            state.SkipWithError("the limit could not be computed");
+            return;
+        }
+        limitSeconds += double(limitNanoseconds) / 1e9;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["table_ms"] = tableSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["map_ms"] = mapSeconds / runs * 1e3;
+    state.counters["pairs"] = double(tablePairs);
+    // The limit counts every cell with both codes unfiltered; equal only without the filter.
+    state.counters["limit_pairs"] = double(limitPairs);
+}
+
+BENCHMARK(BM_CooccurrenceTable500x500)
+    ->ArgName("quotationFilter")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
