@@ -707,6 +707,7 @@ void VKTPDFDocumentEditorArea::loadView()
     connect(checkbox, &QCheckBox::clicked, this, [this] { toggleShowAnnotations(nullptr); });
     m_showAnnotationsButton = checkbox;
     auto *holder = new Platform::View;
+    keepActionBarView(holder);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(checkbox);

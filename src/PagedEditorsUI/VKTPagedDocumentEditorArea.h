@@ -288,6 +288,9 @@ protected:
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
     VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A view a subclass puts into the action bar: the bar hands its items' views back instead
+    // of deleting them, so the area deletes it with its own.
+    void keepActionBarView(QWidget *view) { m_actionBarViews.append(view); }
 
 private:
     void registerPagedCommands();

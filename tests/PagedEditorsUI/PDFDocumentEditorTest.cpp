@@ -861,4 +861,28 @@ TEST_F(PDFDocumentEditor, PDFsOfOtherProgramsOpenAndDraw)
         GTEST_SKIP() << "no PDF files of other programs here";
 }
 
+TEST_F(PDFDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
+{
+    // Widgets of earlier tests still waiting for their deletion go first.
+    const auto deleteLater = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    deleteLater();
+    const qsizetype before = QApplication::allWidgets().size();
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "Field notes" }), textPage({ "Next" }) });
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->showAnnotationsButton());
+    EXPECT_GT(QApplication::allWidgets().size(), before);
+    window.reset();
+    delete editor.data();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        deleteLater();
+        return QApplication::allWidgets().size() == before;
+    })) << QApplication::allWidgets().size() - before
+        << " widgets left";
+}
+
 } // namespace pdfeditortest
