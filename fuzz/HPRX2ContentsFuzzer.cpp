@@ -38,35 +38,6 @@
 
 namespace {
 
-// The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
-QString hprx2ContentsFuzzAttributes(QStringView pairs, const QString &guid)
-{
-    QString text;
-    for (const QStringView pair : pairs.split(u'|', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        QString name;
-        for (const QChar c : pair.left(equals))
-            if (c.isLetterOrNumber() && c.unicode() < 128)
-                name += c;
-        if (name.isEmpty() || !name.front().isLetter())
-            continue;
-        QString value = pair.mid(equals + 1).toString();
-        // The verifier needs a project UUID; without one any bytes do.
-        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty")) {
-            const QUuid project = QUuid::fromString(guid);
-            value = project.isNull()
-                ? QStringLiteral("00")
-                : VKTAdditions::vkt_hexString(
-                    VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
-        }
-        text += u' ' + name + QStringLiteral("=\"")
-            + VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(value) + u'"';
-    }
-    return text;
-}
-
 // Writes the container of \a input to \a path; false when the archive cannot be written.
 bool hprx2ContentsFuzzContainer(const QString &input, const QString &path)
 {
@@ -77,7 +48,7 @@ bool hprx2ContentsFuzzContainer(const QString &input, const QString &path)
     for (const QStringView line : QStringView(input).split(u'\n')) {
         if (line.isEmpty())
             continue;
-        const QString attributes = hprx2ContentsFuzzAttributes(line.mid(1), guid);
+        const QString attributes = importFuzzAttributes(line.mid(1), guid);
         switch (line.front().unicode()) {
         case 'n': {
             contents += QStringLiteral("<content") + attributes + QStringLiteral("/>\n");
@@ -126,7 +97,7 @@ bool hprx2ContentsFuzzContainer(const QString &input, const QString &path)
         = (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
                           "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users>\n"
                           "<user id=\"usr_1\" name=\"Ann\"/>\n</users>\n<dovaZode name=\"Study\"")
-           + hprx2ContentsFuzzAttributes(
+           + importFuzzAttributes(
                QString(QStringLiteral("guid=") + guid + QStringLiteral("|pass=@empty")), guid)
            + QStringLiteral(">\n") + projectComments + QStringLiteral("</dovaZode>\n<contents>\n")
            + contents + QStringLiteral("</contents>\n<media>\n") + media

@@ -34,35 +34,6 @@
 
 namespace {
 
-// The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
-QString hprx2FuzzAttributes(QStringView pairs, const QString &guid)
-{
-    QString text;
-    for (const QStringView pair : pairs.split(u'|', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        QString name;
-        for (const QChar c : pair.left(equals))
-            if (c.isLetterOrNumber() && c.unicode() < 128)
-                name += c;
-        if (name.isEmpty() || !name.front().isLetter())
-            continue;
-        QString value = pair.mid(equals + 1).toString();
-        // The verifier needs a project UUID; without one any bytes do.
-        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty")) {
-            const QUuid project = QUuid::fromString(guid);
-            value = project.isNull()
-                ? QStringLiteral("00")
-                : VKTAdditions::vkt_hexString(
-                    VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
-        }
-        text += u' ' + name + QStringLiteral("=\"")
-            + VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(value) + u'"';
-    }
-    return text;
-}
-
 QByteArray hprx2FuzzDocument(const QString &input)
 {
     QString root, users, project, colors;
@@ -78,7 +49,7 @@ QByteArray hprx2FuzzDocument(const QString &input)
     for (const QStringView line : lines) {
         if (line.isEmpty())
             continue;
-        const QString attributes = hprx2FuzzAttributes(line.mid(1), guid);
+        const QString attributes = importFuzzAttributes(line.mid(1), guid);
         switch (line.front().unicode()) {
         case 'r':
             root += attributes;

@@ -1,8 +1,12 @@
 #pragma once
 
 // A library in a temporary folder for the fuzzers of the exchange import: its store, its data
-// folder and what an import leaves in it (the projects folder, the library's stored contents).
+// folder and what an import leaves in it (the projects folder, the library's stored contents);
+// and the escaped attributes of one input line.
 
+#include "Common/NSString+VKTAdditions.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
@@ -12,6 +16,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cstdlib>
 #include <memory>
@@ -59,3 +64,32 @@ struct ImportFuzzLibrary
         return files;
     }
 };
+
+// The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
+inline QString importFuzzAttributes(QStringView pairs, const QString &guid)
+{
+    QString text;
+    for (const QStringView pair : pairs.split(u'|', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        QString name;
+        for (const QChar c : pair.left(equals))
+            if (c.isLetterOrNumber() && c.unicode() < 128)
+                name += c;
+        if (name.isEmpty() || !name.front().isLetter())
+            continue;
+        QString value = pair.mid(equals + 1).toString();
+        // The verifier needs a project UUID; without one any bytes do.
+        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty")) {
+            const QUuid project = QUuid::fromString(guid);
+            value = project.isNull()
+                ? QStringLiteral("00")
+                : VKTAdditions::vkt_hexString(
+                    VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
+        }
+        text += u' ' + name + QStringLiteral("=\"")
+            + VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(value) + u'"';
+    }
+    return text;
+}
