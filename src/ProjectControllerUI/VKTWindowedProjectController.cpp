@@ -5,9 +5,13 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
+#include "WordFrequencies/VKTProjectStopLists.h"
+#include "WordFrequencies/VKTStopList.h"
 
 #include <QCoreApplication>
 
@@ -63,4 +67,28 @@ VKTWindowedProjectController *VKTWindowedProjectController::from(VKTProjectContr
 std::shared_ptr<VKTProjectController> VKTWindowedProjectController::projectController() const
 {
     return std::const_pointer_cast<VKTProjectController>(shared_from_this());
+}
+
+namespace {
+
+QUrl windowedProjectStopListURL(const VKTProjectController &controller)
+{
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    VKTProjectProxy *proxy = controller.projectProxy();
+    return resources.workingCopyStoplistURLforProjectID(proxy ? proxy->UUID() : QUuid(),
+                                                        resources.applicationDataURL());
+}
+
+} // namespace
+
+std::shared_ptr<const VKTStopList> VKTWindowedProjectController::stopList() const
+{
+    return VKTProjectStopLists::stopList(shared_from_this(), windowedProjectStopListURL(*this));
+}
+
+bool VKTWindowedProjectController::setStopList(std::shared_ptr<const VKTStopList> list,
+                                               Platform::Error *error)
+{
+    return VKTProjectStopLists::replaceStopList(shared_from_this(), std::move(list),
+                                                windowedProjectStopListURL(*this), error);
 }

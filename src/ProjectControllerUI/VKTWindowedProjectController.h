@@ -26,6 +26,7 @@ class VKTHudManager;
 class VKTMemo;
 class VKTNetwork;
 class VKTQuotation;
+class VKTStopList;
 class VKTSynchroList;
 class VKTPopoverController;
 class VKTProjectSheets;
@@ -255,8 +256,12 @@ public:
     // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
     void showHud(const QString &text) override;
     VKTHudManager *hudManager();
-    // The project's stop list: none until stop lists exist (callers treat it as no stop list).
-    QObject *stopList() const { return nullptr; }
+    // The project's stop list: its working copy's "Stoplist.plist" as read on first use (the
+    // default entries when the file gives none), kept while the project is open.
+    std::shared_ptr<const VKTStopList> stopList() const;
+    // Makes \a list the project's stop list and writes it back to that file; false with \a error
+    // (logged) when the file cannot be written, the list still being the project's.
+    bool setStopList(std::shared_ptr<const VKTStopList> list, Platform::Error *error = nullptr);
 
     // --- Project commands (_Commands.cpp, _Imports.cpp, _Exports.cpp) ---
     // The menu commands of the project, answered for every window of it through the responder

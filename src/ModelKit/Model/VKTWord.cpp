@@ -10,8 +10,8 @@ const Platform::ObjectClass &VKTWord::staticObjectClass()
 
 const QStringList &VKTWord::defaultRegularExpressions()
 {
-    static const QStringList expressions { u"\\b(\\w)\\b"_s, u"(\\d+)(((.|,)\\d+)+)?"_s, u"-+"_s,
-                                           u"_+"_s };
+    static const QStringList expressions { VKTWordExludeSingleCharacter, VKTWordExludeNumbers,
+                                           VKTWordExludeHyphens, VKTWordExludeUnderscores };
     return expressions;
 }
 

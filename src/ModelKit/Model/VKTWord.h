@@ -5,6 +5,12 @@
 
 #include <QStringList>
 
+// The four built-in exclusion patterns (the name keeps its historical spelling).
+inline const QString VKTWordExludeSingleCharacter = QStringLiteral("\\b(\\w)\\b");
+inline const QString VKTWordExludeNumbers = QStringLiteral("(\\d+)(((.|,)\\d+)+)?");
+inline const QString VKTWordExludeHyphens = QStringLiteral("-+");
+inline const QString VKTWordExludeUnderscores = QStringLiteral("_+");
+
 /*!
     \brief One entry of a word list (VKTWordList): a literal word or, when regularExpression is
     set, a regular expression; it takes part in filtering only while enabled, and may carry a

@@ -123,6 +123,50 @@ bool VKTWordListExpression::matches(const QString &word, Platform::Error *error)
     return false;
 }
 
+std::shared_ptr<const VKTWordListExpression>
+VKTWordListExpression::makeWithEntries(const QList<Entry> &entries, bool caseInsensitive,
+                                       bool expressionsOnly, const QLoggingCategory &category)
+{
+    const Platform::RegularExpression::Options options = caseInsensitive
+        ? Platform::RegularExpression::Options(Platform::RegularExpression::CaseInsensitive)
+        : Platform::RegularExpression::Options(0);
+    QStringList literals;
+    QList<Platform::RegularExpression> expressions;
+    for (const Entry &entry : entries) {
+        if (!entry.enabled || entry.text.isEmpty())
+            continue;
+        if (!entry.regularExpression) {
+            if (!expressionsOnly)
+                literals.append(Platform::RegularExpression::escapedPattern(entry.text));
+            continue;
+        }
+        // Each expression stays a pattern of its own: joined with others, its groups and
+        // back-references would change their numbers, and two of them naming the same group
+        // would make the whole pattern fail.
+        Platform::RegularExpression expression(entry.text, options);
+        if (!expression.isValid()) {
+            TAVREL_LOG(category, Warning).noquote()
+                << u"Invalid regular expression for stop word: %1"_s.arg(entry.text);
+            continue;
+        }
+        expressions.append(expression);
+    }
+    std::optional<Platform::RegularExpression> literalsExpression;
+    if (!literals.isEmpty()) {
+        const QString pattern = u"(?:"_s + literals.join(u'|') + u")"_s;
+        Platform::RegularExpression expression(pattern, options);
+        if (expression.isValid())
+            literalsExpression = expression;
+        else
+            TAVREL_LOG(category, Warning).noquote()
+                << u"Invalid regular expression for stop list: %1"_s.arg(pattern);
+    }
+    if (!literalsExpression && expressions.isEmpty())
+        return nullptr;
+    return std::make_shared<const VKTWordListExpression>(std::move(literalsExpression),
+                                                         std::move(expressions));
+}
+
 std::optional<QString> VKTWordListExpression::literalsPattern() const
 {
     if (!m_literals)
@@ -228,36 +272,11 @@ const Platform::ObjectClass &VKTWordList::staticObjectClass()
 std::shared_ptr<const VKTWordListExpression>
 VKTWordList::regularExpressionWithCaseInsensitive(bool caseInsensitive, bool expressionsOnly) const
 {
-    const Platform::RegularExpression::Options options = caseInsensitive
-        ? Platform::RegularExpression::Options(Platform::RegularExpression::CaseInsensitive)
-        : Platform::RegularExpression::Options(0);
-    QStringList literals;
-    QList<Platform::RegularExpression> expressions;
-    for (const VKTWord *word : words()) {
-        if (!word->enabledValue() || word->text().isEmpty())
-            continue;
-        if (!word->regularExpressionValue()) {
-            if (!expressionsOnly)
-                literals.append(Platform::RegularExpression::escapedPattern(word->text()));
-            continue;
-        }
-        // Each expression stays a pattern of its own: joined with others, its groups and
-        // back-references would change their numbers.
-        Platform::RegularExpression expression(word->text(), options);
-        if (!expression.isValid()) {
-            TAVREL_LOG(lcModel, Warning).noquote()
-                << u"Invalid regular expression for stop word: %1"_s.arg(word->text());
-            continue;
-        }
-        expressions.append(expression);
-    }
-    if (literals.isEmpty() && expressions.isEmpty())
-        return nullptr;
-    std::optional<Platform::RegularExpression> literalsExpression;
-    if (!literals.isEmpty())
-        literalsExpression.emplace(u"(?:"_s + literals.join(u'|') + u")"_s, options);
-    return std::make_shared<const VKTWordListExpression>(std::move(literalsExpression),
-                                                         std::move(expressions));
+    QList<VKTWordListExpression::Entry> entries;
+    for (const VKTWord *word : words())
+        entries.append({ word->text(), word->regularExpressionValue(), word->enabledValue() });
+    return VKTWordListExpression::makeWithEntries(entries, caseInsensitive, expressionsOnly,
+                                                  lcModel());
 }
 
 VKTWordList *VKTWordList::loadPropertyListFromURL(const QUrl &url,

@@ -5,6 +5,7 @@
 #include "Platform/Text/RegularExpression.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -34,8 +35,26 @@ enum VKTWordListType : quint64 {
 class VKTWordListExpression
 {
 public:
+    // One entry of a list as the matcher sees it.
+    struct Entry
+    {
+        QString text;
+        bool regularExpression = false;
+        bool enabled = false;
+    };
+
     VKTWordListExpression(std::optional<Platform::RegularExpression> literals,
                           QList<Platform::RegularExpression> expressions);
+
+    // The matcher of the enabled \a entries with text, in order (only the expressions with
+    // \a expressionsOnly), case-insensitive with \a caseInsensitive; null when no entry remains.
+    // An expression that does not compile on its own is left out with the Warning line "Invalid
+    // regular expression for stop word: <text>"; a pattern of the literal words that cannot
+    // compile leaves them out with "Invalid regular expression for stop list: <pattern>". Lines
+    // go to \a category.
+    static std::shared_ptr<const VKTWordListExpression>
+    makeWithEntries(const QList<Entry> &entries, bool caseInsensitive, bool expressionsOnly,
+                    const QLoggingCategory &category);
 
     // True when one of the entries matches the whole of \a word. An expression whose match
     // engine gives up counts as no match and sets \a error.
@@ -45,6 +64,10 @@ public:
     std::optional<QString> literalsPattern() const;
     // The expressions, each as the user wrote it.
     QStringList expressionPatterns() const;
+
+    // The compiled parts, for callers that try the expressions one by one.
+    const std::optional<Platform::RegularExpression> &literals() const { return m_literals; }
+    const QList<Platform::RegularExpression> &expressions() const { return m_expressions; }
 
 private:
     std::optional<Platform::RegularExpression> m_literals;

@@ -1,0 +1,217 @@
+#include "WordFrequencies/VKTStopList.h"
+
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "ModelKit/Model/VKTWordList.h"
+#include "Platform/Archiving/PropertyList.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Shell/VKTConstants.h"
+#include "WordFrequencies/WordFrequenciesLogging.h"
+
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The workbook cells of a stop list are cut to this many code units.
+constexpr qint64 stopListCellLength = 32767;
+
+QString localizedStopListText(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+QString stopListCell(const QString &text)
+{
+    return VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
+        VKTAdditions::vkt_stringByTruncatingToLength(text, stopListCellLength));
+}
+
+QString stopListString(const QVariantMap &entry, const QString &key)
+{
+    const QVariant value = entry.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool stopListBoolean(const QVariantMap &entry, const QString &key)
+{
+    const QVariant value = entry.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace
+
+VKTStopList::VKTStopList()
+{
+    loadDefaults();
+}
+
+VKTStopList::VKTStopList(const QUrl &url)
+{
+    loadPropertyListFromURL(url);
+    if (m_words.isEmpty())
+        loadDefaults();
+}
+
+VKTStopList VKTStopList::withWords(const QList<VKTStopWord> &words)
+{
+    VKTStopList list;
+    list.m_words = words;
+    return list;
+}
+
+void VKTStopList::loadDefaults()
+{
+    const struct
+    {
+        QString pattern;
+        const char *comment;
+    } defaults[] = {
+        { u"\\d+"_s, "Numbers" },
+        { u"\\-+"_s, "Multiple hyphens" },
+        { u"\\\u2013+"_s, "Multiple hyphens" },
+        { u"\\_+"_s, "Multiple underscores" },
+    };
+    for (const auto &entry : defaults) {
+        addRegex(entry.pattern);
+        QList<VKTStopWord> words = m_words;
+        for (VKTStopWord &word : words) {
+            if (word.regex && word.word == entry.pattern) {
+                word.comment = localizedStopListText(entry.comment);
+                break;
+            }
+        }
+        m_words = words;
+    }
+}
+
+void VKTStopList::loadPropertyListFromURL(const QUrl &url)
+{
+    QList<VKTStopWord> words;
+    const QVariant root
+        = url.isLocalFile() ? Platform::PropertyList::readFromFile(url.toLocalFile()) : QVariant();
+    if (root.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &element : root.toList()) {
+            if (element.typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap entry = element.toMap();
+            VKTStopWord word;
+            word.word = stopListString(entry, VKTStoplistWordKey);
+            // The two flags are stored under each other's key.
+            word.enabled = stopListBoolean(entry, VKTStoplistRegexKey);
+            word.regex = stopListBoolean(entry, VKTStoplistEnabledKey);
+            word.comment = stopListString(entry, VKTStoplistCommentKey);
+            words.append(word);
+        }
+    }
+    m_words = words;
+}
+
+bool VKTStopList::storePropertyListToURL(const QUrl &url, Platform::Error *error) const
+{
+    QVariantList entries;
+    entries.reserve(m_words.size());
+    for (const VKTStopWord &word : m_words) {
+        QVariantMap entry;
+        if (!word.word.isNull())
+            entry.insert(VKTStoplistWordKey, word.word);
+        entry.insert(VKTStoplistRegexKey, word.enabled);
+        entry.insert(VKTStoplistEnabledKey, word.regex);
+        if (!word.comment.isNull())
+            entry.insert(VKTStoplistCommentKey, word.comment);
+        entries.append(entry);
+    }
+    Platform::Error writeError;
+    if (!url.isLocalFile()) {
+        writeError = Platform::Error::make(
+            Platform::CocoaErrorDomain, Platform::FileWriteUnknownError,
+            u"A stop list can only be written to a file."_s, { { Platform::URLErrorKey, url } });
+    } else if (Platform::PropertyList::writeToFile(
+                   entries, url.toLocalFile(), Platform::PropertyList::Format::XML, &writeError)) {
+        return true;
+    }
+    TAVREL_LOG(lcWordFrequencies, Warning).noquote()
+        << u"Could not write the stop list to %1: %2"_s.arg(url.toString(),
+                                                            writeError.localizedDescription());
+    return Platform::setError(error, writeError);
+}
+
+const VKTStopWord *VKTStopList::wordWithWord(const QString &word, bool regex) const
+{
+    for (const VKTStopWord &entry : m_words) {
+        if (entry.regex == regex && entry.word == word)
+            return &entry;
+    }
+    return nullptr;
+}
+
+VKTStopWord VKTStopList::addEntry(const QString &word, bool regex)
+{
+    QList<VKTStopWord> words = m_words;
+    for (VKTStopWord &entry : words) {
+        if (entry.regex == regex && entry.word == word) {
+            entry.enabled = true;
+            m_words = words;
+            return entry;
+        }
+    }
+    const VKTStopWord entry { word, regex, true, QString() };
+    words.append(entry);
+    m_words = words;
+    return entry;
+}
+
+VKTStopWord VKTStopList::addWord(const QString &word)
+{
+    return addEntry(word, false);
+}
+
+VKTStopWord VKTStopList::addRegex(const QString &pattern)
+{
+    return addEntry(pattern, true);
+}
+
+QStringList VKTStopList::wordsWithoutRegularExpresssions() const
+{
+    QStringList words;
+    for (const VKTStopWord &entry : m_words) {
+        if (entry.enabled && !entry.regex && !entry.word.isEmpty())
+            words.append(entry.word);
+    }
+    return words;
+}
+
+std::shared_ptr<const VKTWordListExpression>
+VKTStopList::regularExpressionWithCaseInsensitive(bool caseInsensitive, bool expressionsOnly) const
+{
+    QList<VKTWordListExpression::Entry> entries;
+    entries.reserve(m_words.size());
+    for (const VKTStopWord &word : m_words)
+        entries.append({ word.word, word.regex, word.enabled });
+    return VKTWordListExpression::makeWithEntries(entries, caseInsensitive, expressionsOnly,
+                                                  lcWordFrequencies());
+}
+
+QString VKTStopList::XMLString() const
+{
+    QString xml = u"<?xml version='1.0' encoding='UTF-8'?>\n<workbook>\n <sheet>\n"_s;
+    xml += u"  <row freeze='true'>\n"_s;
+    for (const QString &key :
+         { VKTStoplistWordKey, VKTStoplistRegexKey, VKTStoplistEnabledKey, VKTStoplistCommentKey })
+        xml += u"   <col autofitCol='true'><bold>"_s
+            + VKTAdditions::vkt_stringByAddingXMLEscapes(key) + u"</bold></col>\n"_s;
+    xml += u"  </row>\n"_s;
+    const QString yes = u"yes"_s;
+    const QString no = u"no"_s;
+    for (const VKTStopWord &word : m_words) {
+        xml += u"  <row>\n"_s;
+        for (const QString &cell : { stopListCell(word.word), word.regex ? yes : no,
+                                     word.enabled ? yes : no, stopListCell(word.comment) })
+            xml += u"   <col>"_s + cell + u"</col>\n"_s;
+        xml += u"  </row>\n"_s;
+    }
+    xml += u" </sheet>\n</workbook>\n"_s;
+    return xml;
+}
