@@ -87,33 +87,31 @@ void VKTStopList::loadDefaults()
     }
 }
 
-void VKTStopList::loadPropertyListFromURL(const QUrl &url)
+QList<VKTStopWord> VKTStopList::wordsFromPropertyList(const QVariant &root)
 {
     QList<VKTStopWord> words;
-    const QVariant root
-        = url.isLocalFile() ? Platform::PropertyList::readFromFile(url.toLocalFile()) : QVariant();
-    if (root.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &element : root.toList()) {
-            if (element.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap entry = element.toMap();
-            VKTStopWord word;
-            word.word = stopListString(entry, VKTStoplistWordKey);
-            // The two flags are stored under each other's key.
-            word.enabled = stopListBoolean(entry, VKTStoplistRegexKey);
-            word.regex = stopListBoolean(entry, VKTStoplistEnabledKey);
-            word.comment = stopListString(entry, VKTStoplistCommentKey);
-            words.append(word);
-        }
+    if (root.typeId() != QMetaType::QVariantList)
+        return words;
+    for (const QVariant &element : root.toList()) {
+        if (element.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap entry = element.toMap();
+        VKTStopWord word;
+        word.word = stopListString(entry, VKTStoplistWordKey);
+        // The two flags are stored under each other's key.
+        word.enabled = stopListBoolean(entry, VKTStoplistRegexKey);
+        word.regex = stopListBoolean(entry, VKTStoplistEnabledKey);
+        word.comment = stopListString(entry, VKTStoplistCommentKey);
+        words.append(word);
     }
-    m_words = words;
+    return words;
 }
 
-bool VKTStopList::storePropertyListToURL(const QUrl &url, Platform::Error *error) const
+QVariantList VKTStopList::propertyListFromWords(const QList<VKTStopWord> &words)
 {
     QVariantList entries;
-    entries.reserve(m_words.size());
-    for (const VKTStopWord &word : m_words) {
+    entries.reserve(words.size());
+    for (const VKTStopWord &word : words) {
         QVariantMap entry;
         if (!word.word.isNull())
             entry.insert(VKTStoplistWordKey, word.word);
@@ -123,6 +121,18 @@ bool VKTStopList::storePropertyListToURL(const QUrl &url, Platform::Error *error
             entry.insert(VKTStoplistCommentKey, word.comment);
         entries.append(entry);
     }
+    return entries;
+}
+
+void VKTStopList::loadPropertyListFromURL(const QUrl &url)
+{
+    m_words = wordsFromPropertyList(
+        url.isLocalFile() ? Platform::PropertyList::readFromFile(url.toLocalFile()) : QVariant());
+}
+
+bool VKTStopList::storePropertyListToURL(const QUrl &url, Platform::Error *error) const
+{
+    const QVariantList entries = propertyListFromWords(m_words);
     Platform::Error writeError;
     if (!url.isLocalFile()) {
         writeError = Platform::Error::make(

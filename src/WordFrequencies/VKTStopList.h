@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <memory>
 
@@ -67,6 +68,10 @@ public:
     // Writes every entry to the file URL \a url as an XML property list, atomically. False with
     // \a error, and a Warning line, when it cannot be written: the previous file stays as it was.
     bool storePropertyListToURL(const QUrl &url, Platform::Error *error = nullptr) const;
+
+    // The entries of a file's contents (the root value), and the contents of \a words.
+    [[nodiscard]] static QList<VKTStopWord> wordsFromPropertyList(const QVariant &root);
+    [[nodiscard]] static QVariantList propertyListFromWords(const QList<VKTStopWord> &words);
 
     // The first entry whose regex flag is \a regex and whose word equals \a word exactly; null
     // when there is none. The pointer lives until the entries change.

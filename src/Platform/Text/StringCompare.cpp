@@ -9,6 +9,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <map>
@@ -190,6 +191,33 @@ int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
 int localizedCaseInsensitiveCompare(const QString &a, const QString &b, const QLocale &locale)
 {
     return collate(a, b, locale, false);
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+QString lowercaseString(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = int32_t(std::min<qsizetype>(text.size(), INT32_MAX));
+    // Full mappings can only grow a text a little; one retry takes the length ICU asks for.
+    QString lowered(length + length / 8 + 4, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = u_strToLower(reinterpret_cast<UChar *>(lowered.data()),
+                                   int32_t(lowered.size()), source, length, "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        lowered.resize(written);
+        status = U_ZERO_ERROR;
+        written = u_strToLower(reinterpret_cast<UChar *>(lowered.data()), int32_t(lowered.size()),
+                               source, length, "", &status);
+    }
+    if (U_FAILURE(status))
+        return text.toLower();
+    lowered.resize(written);
+    return lowered;
 }
 
 } // namespace Platform

@@ -35,6 +35,11 @@ using StringCompareOptions = unsigned;
 // the same text even with no other option. Only the folding options and LiteralSearch matter.
 QString foldString(const QString &text, StringCompareOptions options);
 
+// The text in lower case by the full Unicode mappings of the root locale (no language rules):
+// U+0130 becomes "i" followed by U+0307, a capital sigma that ends a word the final sigma
+// (U+03C2). An empty text stays empty.
+QString lowercaseString(const QString &text);
+
 // -1, 0, 1. Without locale; NumericSearch compares digit runs by value ("Code 10" after "code 2").
 // Text outside digit runs is ordered by UTF-16 code unit after folding. Runs of equal value but
 // different leading zeros ("01", "1") compare equal unless ForcedOrderingSearch is given.

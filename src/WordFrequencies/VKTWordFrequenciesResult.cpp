@@ -1,0 +1,382 @@
+#include "WordFrequencies/VKTWordFrequenciesResult.h"
+
+#include "Actions/VKTActionProgressTask.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EntityLists/VKTInfoSheet.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTWordList.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTEntityGroup+VKTQueries.h"
+#include "Query/VKTResultIDs.h"
+#include "Query/VKTTag+VKTQueries.h"
+#include "WordFrequencies/VKTStopList.h"
+#include "WordFrequencies/WordFrequenciesLogging.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Workbook cells are cut to this many code units.
+constexpr qint64 wordFrequenciesCellLength = 32767;
+
+QString wordFrequenciesCell(const QString &text)
+{
+    return VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
+        VKTAdditions::vkt_stringByTruncatingToLength(text, wordFrequenciesCellLength));
+}
+
+QString integerCell(quint64 value)
+{
+    return u"   <col type='integer'>"_s + QString::number(value) + u"</col>\n"_s;
+}
+
+// The texts and positions one run collects: the document texts it has read (or found without
+// text), the positions of the entity being collected and those of the whole run.
+class TextCollector
+{
+public:
+    TextCollector(const VKTWordFrequenciesTextSource &source,
+                  const std::optional<VKTResultIDs> &allowedQuotations)
+        : m_source(source)
+        , m_allowed(allowedQuotations)
+    { }
+
+    const VKTWordFrequenciesTexts &texts() const { return m_texts; }
+    const VKTWordFrequenciesIndexes &allIndexes() const { return m_all; }
+
+    // The positions \a entity reaches, per document; empty when it reaches no text.
+    VKTWordFrequenciesIndexes collect(VKTEntity *entity)
+    {
+        VKTWordFrequenciesIndexes own;
+        if (auto *document = dynamic_cast<VKTDocument *>(entity)) {
+            addDocument(document, own);
+        } else if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
+            addQuotation(quotation, own);
+        } else if (auto *tag = dynamic_cast<VKTTag *>(entity)) {
+            addQuotations(VKTTagQueries::validLinkedWithQuotations(tag), own);
+        } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity)) {
+            const QSet<VKTEntity *> members = VKTEntityGroupQueries::validAllEntities(group);
+            if (group->itemEntityTypeValue() == VKTEntityTypeDocument) {
+                for (VKTEntity *member : members) {
+                    if (auto *document = dynamic_cast<VKTDocument *>(member))
+                        addDocument(document, own);
+                }
+            } else if (group->itemEntityTypeValue() == VKTEntityTypeTag) {
+                QSet<VKTEntity *> quotations;
+                for (VKTEntity *member : members) {
+                    if (auto *code = dynamic_cast<VKTTag *>(member))
+                        quotations.unite(VKTTagQueries::validLinkedWithQuotations(code));
+                }
+                addQuotations(quotations, own);
+            }
+        }
+        return own;
+    }
+
+private:
+    // The document's text, read once per run; null when it has none.
+    const QString *textOf(VKTDocument *document)
+    {
+        const Platform::ObjectID id = document->objectID();
+        auto known = m_texts.constFind(id);
+        if (known != m_texts.cend())
+            return &*known;
+        if (m_withoutText.contains(id))
+            return nullptr;
+        std::optional<QString> text
+            = m_source.textOfDocument ? m_source.textOfDocument(document) : std::nullopt;
+        if (!text || text->isNull()) {
+            m_withoutText.insert(id);
+            return nullptr;
+        }
+        return &*m_texts.insert(id, *text);
+    }
+
+    void addDocument(VKTDocument *document, VKTWordFrequenciesIndexes &own)
+    {
+        const QString *text = textOf(document);
+        if (!text)
+            return;
+        const Platform::Range whole(0, text->size());
+        own[document->objectID()].addIndexes(whole);
+        m_all[document->objectID()].addIndexes(whole);
+    }
+
+    void addQuotation(VKTQuotation *quotation, VKTWordFrequenciesIndexes &own)
+    {
+        VKTDocument *document = quotation->layer() ? quotation->layer()->document() : nullptr;
+        if (!document || !textOf(document))
+            return;
+        Platform::IndexSet &mine = own[document->objectID()];
+        const std::optional<Platform::IndexSet> covered = m_source.indexesOfQuotation
+            ? m_source.indexesOfQuotation(document, quotation)
+            : std::nullopt;
+        if (!covered || covered->isEmpty())
+            return;
+        mine.addIndexes(*covered);
+        m_all[document->objectID()].addIndexes(*covered);
+    }
+
+    void addQuotations(const QSet<VKTEntity *> &quotations, VKTWordFrequenciesIndexes &own)
+    {
+        for (VKTEntity *entity : quotations) {
+            auto *quotation = dynamic_cast<VKTQuotation *>(entity);
+            if (!quotation || (m_allowed && !m_allowed->contains(quotation->objectID())))
+                continue;
+            addQuotation(quotation, own);
+        }
+    }
+
+    const VKTWordFrequenciesTextSource &m_source;
+    const std::optional<VKTResultIDs> &m_allowed;
+    VKTWordFrequenciesTexts m_texts;
+    QSet<Platform::ObjectID> m_withoutText;
+    VKTWordFrequenciesIndexes m_all;
+};
+
+// The quotations every filter term of quotations yields, intersected; none without one.
+std::optional<VKTResultIDs> allowedQuotationsOf(const VKTEphemeralQueryTerms &filterTerms,
+                                                Platform::ManagedObjectContext *context)
+{
+    const VKTResultType quotations = VKTResultTypeWithEntityType(VKTEntityTypeQuotation);
+    std::optional<VKTResultIDs> allowed;
+    for (const VKTEphemeralQueryTermPointer &term : filterTerms) {
+        if (!term || !VKTResultTypeEquals(term->resultType(), quotations))
+            continue;
+        const VKTComputationQueryTermPointer computation
+            = term->computationQueryTermForManagedObjectContext(context);
+        VKTResultIDs ids = computation ? computation->validResultIDs() : VKTResultIDs::empty();
+        if (ids.isNull())
+            ids = VKTResultIDs::empty();
+        allowed = allowed ? allowed->intersected(ids) : ids;
+    }
+    return allowed;
+}
+
+template<class T> T *wordFrequenciesObjectIn(T *object, Platform::ManagedObjectContext *context)
+{
+    if (!object)
+        return nullptr;
+    Platform::Error error;
+    return dynamic_cast<T *>(context->existingObjectWithID(object->objectID(), &error));
+}
+
+} // namespace
+
+VKTWordFrequenciesWordSummaryResult::VKTWordFrequenciesWordSummaryResult(const QString &word)
+    : m_word(word)
+{
+    TAVREL_PARAMETER_ASSERT(word.length() > 0);
+}
+
+quint64 VKTWordFrequenciesWordSummaryResult::countForObjectID(const Platform::ObjectID &id) const
+{
+    const auto found = m_resultByObjectIDs.constFind(id);
+    return found == m_resultByObjectIDs.cend() ? 0 : (*found)->count();
+}
+
+const QHash<QString, VKTWordFrequenciesWordResultPointer> &
+VKTWordFrequenciesWordSummaryResult::resultByObjectIDStrings() const
+{
+    if (!m_byStrings) {
+        QHash<QString, VKTWordFrequenciesWordResultPointer> map;
+        for (auto it = m_resultByObjectIDs.cbegin(); it != m_resultByObjectIDs.cend(); ++it)
+            map.insert(it.key().uriRepresentation().toString(), it.value());
+        m_byStrings = std::move(map);
+    }
+    return *m_byStrings;
+}
+
+VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
+{
+    VKTWordFrequenciesTextSource source;
+    source.textOfDocument = [](VKTDocument *document) -> std::optional<QString> {
+        if (!VKTDocumentView::hasTextContent(document))
+            return std::nullopt;
+        return VKTDocumentView::textContent(document);
+    };
+    source.indexesOfQuotation = [](VKTDocument *document, VKTQuotation *quotation) {
+        const VKTLocatorPtr locator = quotation->locatorObject();
+        return VKTDocumentView::textIndexesForLocator(document, locator.get());
+    };
+    return source;
+}
+
+std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWithEntities(
+    const QList<VKTEntity *> &entities, const VKTEphemeralQueryTerms &filterTerms, bool ignoreCase,
+    const VKTStopList *stopList, VKTWordList *wordList, Platform::ManagedObjectContext *context,
+    const VKTWordFrequenciesSettings &settings)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    std::shared_ptr<VKTWordFrequenciesResult> result(new VKTWordFrequenciesResult);
+    QList<VKTEntity *> moved;
+    for (VKTEntity *entity : entities) {
+        if (VKTEntity *here = wordFrequenciesObjectIn(entity, context))
+            moved.append(here);
+    }
+    VKTWordList *list = wordFrequenciesObjectIn(wordList, context);
+    const quint64 listType = list ? list->typeValue() : 0;
+    const auto stopExpression
+        = stopList ? stopList->regularExpressionWithCaseInsensitive(ignoreCase, false) : nullptr;
+    const auto listExpression
+        = list ? list->regularExpressionWithCaseInsensitive(ignoreCase, false) : nullptr;
+    if (list && listType == VKTWordListTypeGoList && !listExpression)
+        return result;
+
+    VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    VKTActionProgressTask task(monitor, quint64(moved.size()) + 1);
+    const std::optional<VKTResultIDs> allowed = allowedQuotationsOf(filterTerms, context);
+    const VKTWordFrequenciesWordRule rule(stopExpression, listExpression, listType, ignoreCase,
+                                          settings.expressionBudget);
+    TextCollector collector(settings.texts, allowed);
+
+    QList<std::pair<Platform::ObjectID, VKTWordFrequenciesCounts>> counted;
+    QHash<Platform::ObjectID, int> reached;
+    for (VKTEntity *entity : moved) {
+        const VKTWordFrequenciesIndexes own = collector.collect(entity);
+        if (own.isEmpty())
+            continue;
+        std::optional<VKTWordFrequenciesCounts> counts
+            = rule.countWords(collector.texts(), own, monitor);
+        if (!counts || task.isCancelled())
+            return nullptr;
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            ++reached[it.key()];
+        counted.append({ entity->objectID(), std::move(*counts) });
+        task.advance(1);
+    }
+    if (task.isCancelled())
+        return nullptr;
+
+    // Text that reaches the run through several entities counts once in the totals; where no
+    // document is shared, the entities' counts already are the totals.
+    const bool disjoint = std::all_of(reached.cbegin(), reached.cend(), [](int entitiesOfDocument) {
+        return entitiesOfDocument == 1;
+    });
+    QHash<QString, quint64> totals;
+    if (settings.sumDisjointTotals && disjoint) {
+        for (const auto &[id, counts] : counted) {
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                totals[it.key()] += it.value()->count();
+        }
+    } else {
+        const std::optional<VKTWordFrequenciesCounts> all
+            = rule.countWords(collector.texts(), collector.allIndexes(), monitor);
+        if (!all)
+            return nullptr;
+        for (auto it = all->cbegin(); it != all->cend(); ++it)
+            totals.insert(it.key(), it.value()->count());
+    }
+
+    QHash<QString, QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer>> byWord;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        byWord[it.key()];
+    for (const auto &[id, counts] : counted) {
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            byWord[it.key()].insert(id, it.value());
+    }
+    QStringList words = byWord.keys();
+    std::sort(words.begin(), words.end());
+    result->m_summaryResults.reserve(words.size());
+    for (const QString &word : words) {
+        auto summary = std::make_shared<VKTWordFrequenciesWordSummaryResult>(word);
+        summary->setCount(totals.value(word));
+        summary->setResultByObjectIDs(byWord.take(word));
+        result->m_summaryResults.append(std::move(summary));
+    }
+    task.advance(1);
+    for (VKTEntity *entity : moved)
+        result->m_objectIDs.append(entity->objectID());
+    result->m_distinctCandidates = rule.distinctCandidateCount();
+    return result;
+}
+
+QList<VKTEntity *>
+VKTWordFrequenciesResult::entitiesInContext(Platform::ManagedObjectContext *context) const
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    QList<VKTEntity *> entities;
+    for (const Platform::ObjectID &id : m_objectIDs) {
+        Platform::Error error;
+        auto *entity = dynamic_cast<VKTEntity *>(context->existingObjectWithID(id, &error));
+        if (entity)
+            entities.append(entity);
+        else
+            TAVREL_LOG(lcWordFrequencies, Warning).noquote()
+                << u"Cannot fetch object with ID %1: %2"_s.arg(id.uriRepresentation().toString(),
+                                                               error.localizedDescription());
+    }
+    return entities;
+}
+
+VKTWordFrequenciesResult::ExcelXML VKTWordFrequenciesResult::excelXMLWithSeparateByEntity(
+    bool separateByEntity, quint64 threshold, const VKTInfoSheet *infoSheet,
+    Platform::ManagedObjectContext *context) const
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    quint64 grandTotal = 0;
+    for (const VKTWordFrequenciesWordSummaryResultPointer &summary : m_summaryResults)
+        grandTotal += summary->count();
+
+    ExcelXML sheet;
+    QString &xml = sheet.xml;
+    xml = u"<?xml version='1.0' encoding='UTF-8'?>\n<workbook>\n <sheet>\n"_s;
+    xml += u"  <row freeze='true'>\n"_s;
+    xml += u"   <col autofitCol='true' freeze='true'><bold>Word</bold></col>\n"_s;
+    for (const char *heading : { "Length", "Count", "Percent" })
+        xml += u"   <col autofitCol='true'><bold>"_s + QLatin1StringView(heading)
+            + u"</bold></col>\n"_s;
+    if (separateByEntity) {
+        for (const Platform::ObjectID &id : m_objectIDs) {
+            Platform::Error error;
+            auto *entity = dynamic_cast<VKTEntity *>(context->existingObjectWithID(id, &error));
+            if (!entity)
+                TAVREL_LOG(lcWordFrequencies, Warning).noquote()
+                    << u"Cannot fetch object with ID %1: %2"_s.arg(
+                           id.uriRepresentation().toString(), error.localizedDescription());
+            xml += u"   <col autofitCol='true'><bold>"_s
+                + wordFrequenciesCell(entity ? entity->name() : QString()) + u"</bold></col>\n"_s;
+        }
+    }
+    xml += u"  </row>\n"_s;
+    sheet.rows = 1;
+    for (const VKTWordFrequenciesWordSummaryResultPointer &summary : m_summaryResults) {
+        if (summary->count() < threshold)
+            continue;
+        const double percent
+            = grandTotal == 0 ? 0.0 : double(summary->count()) * 100.0 / double(grandTotal);
+        xml += u"  <row>\n"_s;
+        xml += u"   <col>"_s + wordFrequenciesCell(summary->word()) + u"</col>\n"_s;
+        xml += integerCell(summary->length());
+        xml += integerCell(summary->count());
+        xml += u"   <col type='percentage'>"_s + QString::asprintf("%f", percent) + u"</col>\n"_s;
+        if (separateByEntity) {
+            for (const Platform::ObjectID &id : m_objectIDs)
+                xml += integerCell(summary->countForObjectID(id));
+        }
+        xml += u"  </row>\n"_s;
+        ++sheet.rows;
+    }
+    xml += u" </sheet>\n"_s;
+    if (infoSheet)
+        xml += QString::fromUtf8(infoSheet->XMLStringWithContext(context));
+    xml += u"</workbook>\n"_s;
+    sheet.columns = 4 + (separateByEntity ? m_objectIDs.size() : 0);
+    return sheet;
+}

@@ -1,0 +1,357 @@
+// The count over chosen entities: the word rule over one document as a table (case folding both
+// ways with a list entry in capitals, whole-word entries, an expression of a go list, white
+// space, numbers under the default stop list, lists without usable entries, and the case rows
+// of scripts whose lower case is longer or depends on position); how entities reach text (a
+// document with one of its quotations, overlapping quotations of a code, a document direct and
+// through a group, a code group, a partial word at a quotation's edge, a quotation filter that
+// narrows codes only, memos and image documents as columns of zeros that do not advance the
+// progress); cancelling, no entities, and both ways of making the totals; the workbook XML read
+// back by XPath (percentages of all words, the threshold, a header only, entity columns).
+
+#include "WordFrequenciesFixture.h"
+
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTMemo.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+namespace {
+
+using namespace WordFrequenciesTest;
+
+// The strings an XPath expression selects in \a xml; the test fails when the XML does not parse.
+QStringList xpath(const QString &xml, const char *expression)
+{
+    const QByteArray bytes = xml.toUtf8();
+    QStringList values;
+    xmlDocPtr document = xmlReadMemory(bytes.constData(), int(bytes.size()), "sheet.xml", "UTF-8",
+                                       XML_PARSE_NONET);
+    if (!document) {
+        ADD_FAILURE() << "not well-formed: " << bytes.left(200).toStdString();
+        return values;
+    }
+    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    xmlXPathObjectPtr result
+        = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context);
+    if (result && result->nodesetval) {
+        for (int index = 0; index < result->nodesetval->nodeNr; ++index) {
+            xmlChar *text = xmlNodeGetContent(result->nodesetval->nodeTab[index]);
+            values.append(QString::fromUtf8(reinterpret_cast<const char *>(text)));
+            xmlFree(text);
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(document);
+    return values;
+}
+
+// A monitor that records the units its tasks are given and completed.
+class RecordingMonitor : public VKTProgressMonitor
+{
+public:
+    void beginTask(quint64 units) override
+    {
+        begun.append(units);
+        VKTProgressMonitor::beginTask(units);
+    }
+    void updateTask(quint64 units) override
+    {
+        completed += units;
+        VKTProgressMonitor::updateTask(units);
+    }
+    QList<quint64> begun;
+    quint64 completed = 0;
+};
+
+struct RuleCase
+{
+    const char *name;
+    QString text;
+    bool ignoreCase;
+    VKTWordListType listType; // undefined: no list
+    QList<EntrySpec> entries;
+    WordCounts expected;
+    bool defaultStopList = false;
+};
+
+void PrintTo(const RuleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WordRule : public WordFrequenciesFixture, public ::testing::WithParamInterface<RuleCase>
+{
+};
+
+TEST_P(WordRule, CountsTheWordsOfOneDocument)
+{
+    const RuleCase &c = GetParam();
+    VKTDocument *text = document(c.text);
+    VKTWordList *list
+        = c.listType == VKTWordListTypeUndefined ? nullptr : wordList(c.listType, c.entries);
+    const VKTStopList defaults;
+    const auto result
+        = count({ text }, c.ignoreCase, list, {}, c.defaultStopList ? &defaults : nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(totals(*result), c.expected);
+    EXPECT_EQ(countsOf(*result, text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordRule,
+    ::testing::Values(
+        RuleCase { "IgnoringCaseOneWord",
+                   u"The the THE"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"the"_s, 3 } } },
+        RuleCase { "KeepingCaseThreeWords",
+                   u"The the THE"_s,
+                   false,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"The"_s, 1 }, { u"the"_s, 1 }, { u"THE"_s, 1 } } },
+        RuleCase { "CapitalStopEntryIgnoringCase",
+                   u"The the there"_s,
+                   true,
+                   VKTWordListTypeStopList,
+                   { { u"THE"_s } },
+                   { { u"there"_s, 1 } } },
+        RuleCase { "CapitalStopEntryKeepingCase",
+                   u"The the there"_s,
+                   false,
+                   VKTWordListTypeStopList,
+                   { { u"THE"_s } },
+                   { { u"The"_s, 1 }, { u"the"_s, 1 }, { u"there"_s, 1 } } },
+        RuleCase { "StopEntryIsAWholeWord",
+                   u"the there then"_s,
+                   false,
+                   VKTWordListTypeStopList,
+                   { { u"the"_s } },
+                   { { u"there"_s, 1 }, { u"then"_s, 1 } } },
+        RuleCase { "GoEntryKeepsOnlyItself",
+                   u"the there then the"_s,
+                   false,
+                   VKTWordListTypeGoList,
+                   { { u"the"_s } },
+                   { { u"the"_s, 2 } } },
+        RuleCase { "GoExpression",
+                   u"color colour colours"_s,
+                   false,
+                   VKTWordListTypeGoList,
+                   { { u"colou?r"_s, true } },
+                   { { u"color"_s, 1 }, { u"colour"_s, 1 } } },
+        RuleCase { "GoListWithoutUsableEntry",
+                   u"the"_s,
+                   false,
+                   VKTWordListTypeGoList,
+                   { { u"the"_s, false, false }, { QString() } },
+                   {} },
+        RuleCase { "StopListWithoutEntries",
+                   u"a b"_s,
+                   false,
+                   VKTWordListTypeStopList,
+                   {},
+                   { { u"a"_s, 1 }, { u"b"_s, 1 } } },
+        RuleCase { "WhiteSpaceOnly", u"  \n\t \u00A0 "_s, false, VKTWordListTypeUndefined, {}, {} },
+        RuleCase { "NumbersUnderTheDefaultStopList",
+                   u"re-use 2027 3.5 x"_s,
+                   false,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"re"_s, 1 }, { u"use"_s, 1 }, { u"3.5"_s, 1 }, { u"x"_s, 1 } },
+                   true },
+        RuleCase { "DottedCapitalI",
+                   u"\u0130stanbul ISTANBUL"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"i\u0307stanbul"_s, 1 }, { u"istanbul"_s, 1 } } },
+        RuleCase {
+            "FinalSigma",
+            u"\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3 \u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"_s,
+            true,
+            VKTWordListTypeUndefined,
+            {},
+            { { u"\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"_s, 2 } } },
+        RuleCase { "SharpS",
+                   u"Stra\u00DFe STRASSE"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"stra\u00DFe"_s, 1 }, { u"strasse"_s, 1 } } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class WordFrequencies : public WordFrequenciesFixture
+{
+};
+
+TEST_F(WordFrequencies, DocumentWithItsQuotationCountsSharedTextOnce)
+{
+    VKTDocument *text = document(u"hello world again"_s);
+    VKTQuotation *world = quote(text, 6, 5);
+    const auto result = count({ text, world });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(countsOf(*result, text),
+              (WordCounts { { u"again"_s, 1 }, { u"hello"_s, 1 }, { u"world"_s, 1 } }));
+    EXPECT_EQ(countsOf(*result, world), (WordCounts { { u"world"_s, 1 } }));
+    EXPECT_EQ(totals(*result), countsOf(*result, text));
+}
+
+TEST_F(WordFrequencies, WordCutAtAQuotationsEdgeCountsAsItsPart)
+{
+    VKTDocument *text = document(u"hello world"_s);
+    VKTQuotation *part = quote(text, 8, 3);
+    const auto result = count({ part });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(totals(*result), (WordCounts { { u"rld"_s, 1 } }));
+}
+
+TEST_F(WordFrequencies, OverlappingQuotationsOfACodeCountOnce)
+{
+    VKTDocument *text = document(u"one two three four"_s);
+    VKTTag *code = tag(u"Code"_s, { quote(text, 0, 13), quote(text, 4, 14) });
+    const auto result = count({ code });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(
+        countsOf(*result, code),
+        (WordCounts { { u"four"_s, 1 }, { u"one"_s, 1 }, { u"three"_s, 1 }, { u"two"_s, 1 } }));
+}
+
+TEST_F(WordFrequencies, DocumentDirectAndThroughAGroupGivesTwoEqualColumns)
+{
+    VKTDocument *text = document(u"a b a"_s);
+    VKTEntityGroup *group = documentGroup({ text });
+    const auto result = count({ text, group });
+    ASSERT_TRUE(result);
+    const WordCounts expected { { u"a"_s, 2 }, { u"b"_s, 1 } };
+    EXPECT_EQ(countsOf(*result, text), expected);
+    EXPECT_EQ(countsOf(*result, group), expected);
+    EXPECT_EQ(totals(*result), expected);
+}
+
+TEST_F(WordFrequencies, CodeGroupUnitesTheQuotationsOfItsCodes)
+{
+    VKTDocument *text = document(u"alpha beta gamma"_s);
+    VKTQuotation *shared = quote(text, 0, 10);
+    VKTTag *first = tag(u"First"_s, { shared });
+    VKTTag *second = tag(u"Second"_s, { shared, quote(text, 11, 5) });
+    VKTEntityGroup *group = codeGroup({ first, second });
+    const auto result = count({ group });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(countsOf(*result, group),
+              (WordCounts { { u"alpha"_s, 1 }, { u"beta"_s, 1 }, { u"gamma"_s, 1 } }));
+}
+
+TEST_F(WordFrequencies, QuotationFilterNarrowsCodesOnly)
+{
+    VKTDocument *text = document(u"kept dropped"_s);
+    VKTQuotation *kept = quote(text, 0, 4);
+    VKTQuotation *dropped = quote(text, 5, 7);
+    VKTTag *code = tag(u"Code"_s, { kept, dropped });
+    VKTEntityGroup *group = codeGroup({ code });
+    const auto result
+        = count({ code, group, dropped, text }, false, nullptr, { quotationFilter({ kept }) });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(countsOf(*result, code), (WordCounts { { u"kept"_s, 1 } }));
+    EXPECT_EQ(countsOf(*result, group), (WordCounts { { u"kept"_s, 1 } }));
+    EXPECT_EQ(countsOf(*result, dropped), (WordCounts { { u"dropped"_s, 1 } }));
+    EXPECT_EQ(countsOf(*result, text), (WordCounts { { u"dropped"_s, 1 }, { u"kept"_s, 1 } }));
+}
+
+TEST_F(WordFrequencies, EntitiesWithoutTextAreColumnsOfZerosThatDoNotAdvance)
+{
+    VKTDocument *text = document(u"word"_s);
+    VKTDocument *image = document(QString());
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    project()->processPendingChanges();
+    RecordingMonitor monitor;
+    std::shared_ptr<const VKTWordFrequenciesResult> result;
+    monitor.performBlock([&] {
+        result = VKTWordFrequenciesResult::makeWithEntities(
+            { image, text, memo }, {}, false, nullptr, nullptr, project(), settings());
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(
+        result->objectIDs(),
+        (QList<Platform::ObjectID> { image->objectID(), text->objectID(), memo->objectID() }));
+    EXPECT_EQ(monitor.begun, QList<quint64> { 4 });
+    EXPECT_EQ(monitor.completed, 2u) << "the document and the totals";
+    EXPECT_TRUE(countsOf(*result, image).isEmpty());
+    EXPECT_TRUE(countsOf(*result, memo).isEmpty());
+    const auto xml = result->excelXMLWithSeparateByEntity(true, 0, nullptr, project());
+    EXPECT_EQ(xpath(xml.xml, "/workbook/sheet/row[2]/col[position() > 4]"),
+              (QStringList { u"0"_s, u"1"_s, u"0"_s }));
+}
+
+TEST_F(WordFrequencies, CancelledRunGivesNoResult)
+{
+    VKTDocument *text = document(u"word"_s);
+    project()->processPendingChanges();
+    VKTProgressMonitor monitor;
+    monitor.setCancelled(true);
+    std::shared_ptr<const VKTWordFrequenciesResult> result;
+    monitor.performBlock([&] {
+        result = VKTWordFrequenciesResult::makeWithEntities({ text }, {}, false, nullptr, nullptr,
+                                                            project(), settings());
+    });
+    EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(WordFrequencies, NoEntitiesGiveAnEmptyResult)
+{
+    const auto result = count({});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->summaryResults().isEmpty());
+    EXPECT_TRUE(result->objectIDs().isEmpty());
+}
+
+TEST_F(WordFrequencies, SummedAndRecountedTotalsAgree)
+{
+    VKTDocument *first = document(u"a b c"_s);
+    VKTDocument *second = document(u"c d"_s);
+    VKTQuotation *q = quote(second, 0, 1);
+    for (const bool sum : { true, false }) {
+        VKTWordFrequenciesSettings way = settings();
+        way.sumDisjointTotals = sum;
+        project()->processPendingChanges();
+        const auto disjoint = VKTWordFrequenciesResult::makeWithEntities(
+            { first, second }, {}, false, nullptr, nullptr, project(), way);
+        const auto shared = VKTWordFrequenciesResult::makeWithEntities(
+            { first, second, q }, {}, false, nullptr, nullptr, project(), way);
+        const WordCounts expected { { u"a"_s, 1 }, { u"b"_s, 1 }, { u"c"_s, 2 }, { u"d"_s, 1 } };
+        EXPECT_EQ(totals(*disjoint), expected) << sum;
+        EXPECT_EQ(totals(*shared), expected) << sum;
+    }
+}
+
+TEST_F(WordFrequencies, ExportWritesSharesOfAllWordsAboveTheThreshold)
+{
+    VKTDocument *text = document(u"a a b a"_s);
+    const auto result = count({ text });
+    ASSERT_TRUE(result);
+
+    const auto two = result->excelXMLWithSeparateByEntity(false, 2, nullptr, project());
+    EXPECT_EQ(two.rows, 2);
+    EXPECT_EQ(two.columns, 4);
+    EXPECT_EQ(xpath(two.xml, "/workbook/sheet/row[1]/col/bold"),
+              (QStringList { u"Word"_s, u"Length"_s, u"Count"_s, u"Percent"_s }));
+    EXPECT_EQ(xpath(two.xml, "/workbook/sheet/row[1]/@freeze"), QStringList { u"true"_s });
+    EXPECT_EQ(xpath(two.xml, "/workbook/sheet/row[2]/col"),
+              (QStringList { u"a"_s, u"1"_s, u"3"_s, u"75.000000"_s }));
+    EXPECT_EQ(xpath(two.xml, "/workbook/sheet/row[2]/col[4]/@type"),
+              QStringList { u"percentage"_s });
+    EXPECT_EQ(xpath(two.xml, "/workbook/sheet/row").size(), 2);
+
+    const auto none = result->excelXMLWithSeparateByEntity(true, 4, nullptr, project());
+    EXPECT_EQ(none.rows, 1);
+    EXPECT_EQ(none.columns, 5);
+    EXPECT_EQ(xpath(none.xml, "/workbook/sheet/row").size(), 1);
+    EXPECT_EQ(xpath(none.xml, "/workbook/sheet/row[1]/col[5]/bold"),
+              QStringList { u"Document 1"_s });
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The word rule's guards against hostile patterns: an expression whose match engine gives up is
+// tried once and left out of the rest of the run with one warning, while the literal words of
+// the same list still apply; an expression that used up its time budget is left out likewise;
+// every distinct candidate is decided once; a cancelled monitor ends a count.
+
+#include "WordFrequencies/VKTWordFrequenciesWordRule.h"
+
+#include "Common/VKTProgressMonitor.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "WordFrequencies/VKTStopList.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Platform::ObjectID &someDocument()
+{
+    static const Platform::ObjectID id;
+    return id;
+}
+
+QMap<QString, quint64> countOf(const VKTWordFrequenciesWordRule &rule, const QString &text,
+                               const VKTProgressMonitor *monitor = nullptr,
+                               bool *cancelled = nullptr)
+{
+    const auto counts = rule.countWords(
+        { { someDocument(), text } },
+        { { someDocument(), Platform::IndexSet(Platform::Range { 0, text.size() }) } }, monitor);
+    if (cancelled)
+        *cancelled = !counts;
+    QMap<QString, quint64> map;
+    if (counts) {
+        for (auto it = counts->cbegin(); it != counts->cend(); ++it)
+            map.insert(it.key(), it.value()->count());
+    }
+    return map;
+}
+
+// The lines of the word rule itself (the match engine logs its own).
+QStringList ruleLines(const Platform::CapturingDiagnosticsSink &sink)
+{
+    QStringList lines;
+    for (const auto &line : sink.lines()) {
+        if (line.category == u"tavrel.wordfrequencies"_s)
+            lines.append(line.message);
+    }
+    return lines;
+}
+
+std::shared_ptr<const VKTWordListExpression> stopExpression(const QList<VKTStopWord> &words)
+{
+    return VKTStopList::withWords(words).regularExpressionWithCaseInsensitive(false, false);
+}
+
+TEST(WordRuleGuards, ExpressionThatGivesUpIsTriedOnceThenLeftOut)
+{
+    QStringList words { u"the"_s };
+    for (int n = 30; n < 60; ++n)
+        words.append(QString(n, u'a') + u"b"_s);
+    const VKTWordFrequenciesWordRule rule(
+        stopExpression({ { u"(a+)+$"_s, true, true, {} }, { u"the"_s, false, true, {} } }), nullptr,
+        0, false);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const QMap<QString, quint64> counts = countOf(rule, words.join(u' '));
+    EXPECT_FALSE(counts.contains(u"the"_s));
+    EXPECT_EQ(counts.size(), 30);
+    EXPECT_EQ(ruleLines(sink),
+              QStringList { u"Regular expression left out of this count: (a+)+$"_s });
+}
+
+TEST(WordRuleGuards, ExpressionOverItsBudgetIsLeftOut)
+{
+    const VKTWordFrequenciesWordRule rule(stopExpression({ { u"colou?r"_s, true, true, {} } }),
+                                          nullptr, 0, false, std::chrono::nanoseconds(0));
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    EXPECT_EQ(countOf(rule, u"color colour"_s), (QMap<QString, quint64> { { u"colour"_s, 1 } }));
+    EXPECT_EQ(ruleLines(sink).size(), 1);
+}
+
+TEST(WordRuleGuards, EachDistinctCandidateIsDecidedOnce)
+{
+    const VKTWordFrequenciesWordRule rule(nullptr, nullptr, 0, true);
+    EXPECT_EQ(countOf(rule, u"The the THE a"_s),
+              (QMap<QString, quint64> { { u"the"_s, 3 }, { u"a"_s, 1 } }));
+    EXPECT_EQ(rule.distinctCandidateCount(), 4);
+    countOf(rule, u"the a"_s);
+    EXPECT_EQ(rule.distinctCandidateCount(), 4);
+}
+
+TEST(WordRuleGuards, CancelledMonitorEndsTheCount)
+{
+    const VKTWordFrequenciesWordRule rule(nullptr, nullptr, 0, false);
+    QStringList words;
+    for (int n = 0; n < 3000; ++n)
+        words.append(u"w%1"_s.arg(n));
+    VKTProgressMonitor monitor;
+    monitor.setCancelled(true);
+    bool cancelled = false;
+    countOf(rule, words.join(u' '), &monitor, &cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LE(rule.distinctCandidateCount(), VKTWordFrequenciesWordRule::cancellationInterval);
+}
+
+} // namespace
