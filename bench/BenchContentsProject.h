@@ -5,7 +5,8 @@
 // layer of 100 quotations at real text positions (100,000), 5,000 codes, every quotation coded
 // twice (200,000 codings), 1,000 memos with their rich text, 50 code groups of 100 codes, 10
 // networks of 200 code nodes, and one stored video of \a videoBytes bytes. Contents go into the
-// library context; runs on the contexts' queue; the caller saves.
+// library context; runs on the contexts' queue; the caller saves. The texts are made of ten
+// common words, or with BenchContentsWords::Zipf of seeded pseudo-words in Zipf frequencies.
 
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -35,9 +36,90 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
+
+enum class BenchContentsWords { Ten, Zipf };
+
+/*!
+    Seeded pseudo-words for the word frequency benchmarks: rank r of 50,000 drawn with weight
+    1 / r, each rank its own word of one to four syllables (some with accents); besides, about
+    3 % numbers (some with a decimal point), 3 % hyphenated pairs and 8 % of the words followed
+    by punctuation.
+*/
+class BenchZipfWords
+{
+public:
+    static constexpr int ranks = 50000;
+
+    BenchZipfWords()
+    {
+        double sum = 0;
+        m_cumulative.reserve(ranks);
+        for (int r = 1; r <= ranks; ++r) {
+            sum += 1.0 / r;
+            m_cumulative.append(sum);
+        }
+    }
+
+    QByteArray next(QRandomGenerator &random) const
+    {
+        const int kind = int(random.bounded(100));
+        if (kind < 3) {
+            QByteArray number = QByteArray::number(random.bounded(10000));
+            if (kind == 0)
+                number += "." + QByteArray::number(random.bounded(100));
+            return number;
+        }
+        QByteArray word = wordOfRank(drawRank(random));
+        if (kind < 6)
+            word += "-" + wordOfRank(drawRank(random));
+        if (kind >= 92)
+            word += ",.;:!?"[kind % 6];
+        return word;
+    }
+
+    static QByteArray wordOfRank(int rank)
+    {
+        static const char *const syllables[] = { "ka",
+                                                 "lo",
+                                                 "m\xc3\xa9",
+                                                 "ri",
+                                                 "tu",
+                                                 "sa",
+                                                 "ne",
+                                                 "vi",
+                                                 "d\xc3\xb6",
+                                                 "pa",
+                                                 "r\xc3\xa9",
+                                                 "gu",
+                                                 "zo",
+                                                 "fi",
+                                                 "\xc3\xa7"
+                                                 "a",
+                                                 "bo" };
+        QByteArray word;
+        do {
+            word += syllables[rank % 16];
+            rank /= 16;
+        } while (rank > 0);
+        return word;
+    }
+
+private:
+    int drawRank(QRandomGenerator &random) const
+    {
+        const double target = random.generateDouble() * m_cumulative.last();
+        return int(std::lower_bound(m_cumulative.cbegin(), m_cumulative.cend(), target)
+                   - m_cumulative.cbegin());
+    }
+
+    QList<double> m_cumulative;
+};
+
 inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *project,
                                             Platform::ManagedObjectContext *library,
-                                            qint64 videoBytes)
+                                            qint64 videoBytes,
+                                            BenchContentsWords vocabulary = BenchContentsWords::Ten)
 {
     using namespace Qt::StringLiterals;
     auto *record = VKTProject::insertInManagedObjectContext(project);
@@ -60,6 +142,7 @@ inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *proj
     static const char *const words[]
         = { "interview", "said", "we", "often", "trust", "the", "team", "when", "work", "changes" };
     QRandomGenerator random(7);
+    const BenchZipfWords zipf;
     int quotationNumber = 0;
     for (int d = 0; d < 1000; ++d) {
         // About 30 KB: 100 paragraphs of about 300 bytes.
@@ -67,7 +150,10 @@ inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *proj
         for (int p = 1; p <= 100; ++p) {
             html += "<p id=\"" + QByteArray::number(p) + "\">";
             for (int w = 0; w < 45; ++w) {
-                html += words[random.bounded(10)];
+                if (vocabulary == BenchContentsWords::Zipf)
+                    html += zipf.next(random);
+                else
+                    html += words[random.bounded(10)];
                 html += ' ';
             }
             html += "</p>";

@@ -1,0 +1,317 @@
+// The word frequency count on the research-scale project with its contents (1,000 texts of
+// about 30 KB of seeded Zipf pseudo-words, 100,000 quotations, 5,000 codes), each figure beside
+// its limit in the same run: ICU's word break iterator alone over the same texts (ubrk over
+// each text or each united range, counting the segments of word status), on texts read
+// beforehand. Each run counts as the window's worker does: in a private child of a fresh context
+// over the store, under a progress monitor, reading every document's text anew.
+//
+// Counters: "ratio" (the count's time over the limit's), "count_ms", "limit_ms", "words" (the
+// words the limit found), "distinct" (the distinct candidates the word rule decided on) and, for
+// the documents run, "cancel_ms" (from a cancel to the count's return).
+
+#include "BenchContentsProject.h"
+#include "BenchProjectStores.h"
+
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTWord.h"
+#include "ModelKit/Model/VKTWordList.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
+#include "WordFrequencies/VKTStopList.h"
+#include "WordFrequencies/VKTWordFrequenciesResult.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/ubrk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct WordsBenchProject
+{
+    BenchProjectStores stores;
+    bool ready = false;
+    // The texts of the documents, and the united ranges of the first 50 codes, for the limits.
+    QList<QString> texts;
+    QList<QList<std::pair<QString, Platform::Range>>> codeRuns;
+
+    static WordsBenchProject &shared()
+    {
+        static WordsBenchProject *project = [] {
+            auto *made = new WordsBenchProject;
+            VKTQueryModelHooks::install();
+            if (!made->stores.open())
+                return made;
+            fillBenchContentsProject(made->stores.project.get(), made->stores.library.get(), 1024,
+                                     BenchContentsWords::Zipf);
+            Platform::Error error;
+            made->ready = made->stores.library->save(&error) && made->stores.project->save(&error);
+            if (!made->ready) {
+                std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+                return made;
+            }
+            made->readLimitsInput();
+            return made;
+        }();
+        return *project;
+    }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(stores.projectCoordinator);
+        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+        return context;
+    }
+
+    template<class T>
+    static QList<VKTEntity *> entitiesOf(Platform::ManagedObjectContext *context, qsizetype count)
+    {
+        Platform::FetchRequest request(T::entityName());
+        request.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };
+        if constexpr (std::is_same_v<T, VKTTag>)
+            request.sortDescriptors = { Platform::SortDescriptor(u"name"_s) };
+        QList<VKTEntity *> entities;
+        for (Platform::ManagedObject *object :
+             context->fetch(request).value_or(QList<Platform::ManagedObject *>())) {
+            auto *entity = dynamic_cast<T *>(object);
+            if (entity
+                && (!std::is_same_v<
+                        T,
+                        VKTDocument> || dynamic_cast<VKTDocument *>(entity)->rendererType() == VKTRendererTypeText))
+                entities.append(entity);
+            if (entities.size() == count)
+                break;
+        }
+        return entities;
+    }
+
+    void readLimitsInput()
+    {
+        const auto context = freshContext();
+        for (VKTEntity *entity : entitiesOf<VKTDocument>(context.get(), 1000))
+            texts.append(VKTDocumentView::textContent(static_cast<VKTDocument *>(entity)));
+        for (VKTEntity *entity : entitiesOf<VKTTag>(context.get(), 50)) {
+            QHash<VKTDocument *, Platform::IndexSet> united;
+            for (VKTEntity *member :
+                 VKTTagQueries::validLinkedWithQuotations(static_cast<VKTTag *>(entity))) {
+                auto *quotation = static_cast<VKTQuotation *>(member);
+                VKTDocument *document = quotation->layer()->document();
+                const auto indexes = VKTDocumentView::textIndexesForLocator(
+                    document, quotation->locatorObject().get());
+                if (indexes)
+                    united[document].addIndexes(*indexes);
+            }
+            QList<std::pair<QString, Platform::Range>> runs;
+            for (auto it = united.cbegin(); it != united.cend(); ++it) {
+                const QString text = VKTDocumentView::textContent(it.key());
+                for (const Platform::Range &range : it.value().ranges())
+                    runs.append({ text, range });
+            }
+            codeRuns.append(runs);
+        }
+    }
+};
+
+// The words ICU's word break iterator finds in \a range of \a text.
+qint64 ubrkWords(const QString &text, Platform::Range range)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator *iterator
+        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
+                    int32_t(range.length), &status);
+    if (U_FAILURE(status))
+        return 0;
+    qint64 words = 0;
+    ubrk_first(iterator);
+    while (ubrk_next(iterator) != UBRK_DONE) {
+        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
+            ++words;
+    }
+    ubrk_close(iterator);
+    return words;
+}
+
+enum class BenchList { None, Stop, Go };
+
+// The 300 commonest pseudo-words.
+QStringList commonBenchWords()
+{
+    QStringList words;
+    for (int rank = 0; rank < 300; ++rank)
+        words.append(QString::fromUtf8(BenchZipfWords::wordOfRank(rank)));
+    return words;
+}
+
+void runCount(benchmark::State &state, bool codes, BenchList listKind)
+{
+    WordsBenchProject &project = WordsBenchProject::shared();
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    VKTStopList stopList = VKTStopList::withWords({});
+    if (listKind == BenchList::Stop) {
+        for (const QString &word : commonBenchWords())
+            stopList.addWord(word);
+        for (const QString &pattern : VKTWord::defaultRegularExpressions())
+            stopList.addRegex(pattern);
+    }
+    double countSeconds = 0;
+    double limitSeconds = 0;
+    qint64 words = 0;
+    qsizetype distinct = 0;
+    double cancelMilliseconds = -1;
+    for (auto _ : state) {
+        const auto context = project.freshContext();
+        VKTWordList *goList = nullptr;
+        if (listKind == BenchList::Go) {
+            goList = VKTWordList::insertInManagedObjectContext(context.get());
+            goList->setTypeValue(VKTWordListTypeGoList);
+            for (const QString &text : commonBenchWords()) {
+                auto *word = VKTWord::insertInManagedObjectContext(context.get());
+                word->setText(text);
+                word->setEnabledValue(true);
+                word->setWordList(goList);
+            }
+            context->processPendingChanges();
+        }
+        const QList<VKTEntity *> entities = codes
+            ? WordsBenchProject::entitiesOf<VKTTag>(context.get(), 50)
+            : WordsBenchProject::entitiesOf<VKTDocument>(context.get(), 1000);
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
+        });
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<const VKTWordFrequenciesResult> result;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                result = VKTWordFrequenciesResult::makeWithEntities(
+                    entities, {}, true, listKind == BenchList::Stop ? &stopList : nullptr, goList,
+                    child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        countSeconds += seconds;
+        distinct = result ? result->distinctCandidateCount() : 0;
+
+        state.PauseTiming();
+        timer.restart();
+        words = 0;
+        if (codes) {
+            for (const auto &runs : project.codeRuns)
+                for (const auto &[text, range] : runs)
+                    words += ubrkWords(text, range);
+        } else {
+            for (const QString &text : project.texts)
+                words += ubrkWords(text, Platform::Range { 0, text.size() });
+        }
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        // From a cancel 50 ms into a run to the count's return.
+        if (!codes && listKind == BenchList::None) {
+            VKTProgressMonitor cancelled;
+            std::atomic<qint64> returnedAt { 0 };
+            QElapsedTimer clock;
+            clock.start();
+            std::thread worker([&] {
+                child->performAndWait([&] {
+                    cancelled.performBlock([&] {
+                        (void)VKTWordFrequenciesResult::makeWithEntities(
+                            entities, {}, true, nullptr, nullptr, child.get());
+                    });
+                });
+                returnedAt = clock.nsecsElapsed();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const qint64 cancelAt = clock.nsecsElapsed();
+            cancelled.cancel();
+            worker.join();
+            cancelMilliseconds = double(returnedAt - cancelAt) / 1e6;
+        }
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? countSeconds / limitSeconds : 0;
+    state.counters["count_ms"] = countSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["words"] = double(words);
+    state.counters["distinct"] = double(distinct);
+    if (cancelMilliseconds >= 0)
+        state.counters["cancel_ms"] = cancelMilliseconds;
+}
+
+// W-1: every document, ignoring case, no list. Goal: ratio at most 1.5 (3.0 without the summed
+// totals).
+void BM_WordFrequenciesDocuments(benchmark::State &state)
+{
+    runCount(state, false, BenchList::None);
+}
+
+// W-2: the same with a stop list of 300 words and the four exclusion patterns, and with a go
+// list of 300 words. Goal: W-1's ratio + 0.3.
+void BM_WordFrequenciesDocumentsStopList(benchmark::State &state)
+{
+    runCount(state, false, BenchList::Stop);
+}
+
+void BM_WordFrequenciesDocumentsGoList(benchmark::State &state)
+{
+    runCount(state, false, BenchList::Go);
+}
+
+// W-3: 50 codes over their quotations. Goal: ratio at most 2.0.
+void BM_WordFrequenciesCodes(benchmark::State &state)
+{
+    runCount(state, true, BenchList::None);
+}
+
+BENCHMARK(BM_WordFrequenciesDocuments)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFrequenciesDocumentsStopList)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFrequenciesDocumentsGoList)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFrequenciesCodes)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
