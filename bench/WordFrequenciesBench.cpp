@@ -7,7 +7,10 @@
 //
 // Counters: "ratio" (the count's time over the limit's), "count_ms", "limit_ms", "words" (the
 // words the limit found), "distinct" (the distinct candidates the word rule decided on) and, for
-// the documents run, "cancel_ms" (from a cancel to the count's return).
+// the documents runs, "texts_ms" (reading the documents' texts alone, part of the count),
+// "seg_ms" (the platform's word segmentation of the read texts alone), "rule_ms" (a fresh word
+// rule over the read texts: segmentation, trimming, decisions and folding) and "cancel_ms" (from
+// a cancel to the count's return).
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -18,6 +21,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
+#include "Platform/Text/TextBoundaries.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -174,6 +178,9 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
     }
     double countSeconds = 0;
     double limitSeconds = 0;
+    double readSeconds = 0;
+    double ruleSeconds = 0;
+    double segSeconds = 0;
     qint64 words = 0;
     qsizetype distinct = 0;
     double cancelMilliseconds = -1;
@@ -233,6 +240,36 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         }
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
 
+        // Reading the documents' texts alone, as the count reads them.
+        if (!codes) {
+            const auto reading = project.freshContext();
+            timer.restart();
+            for (VKTEntity *entity :
+                 WordsBenchProject::entitiesOf<VKTDocument>(reading.get(), 1000))
+                benchmark::DoNotOptimize(
+                    VKTDocumentView::textContent(static_cast<VKTDocument *>(entity)).size());
+            readSeconds += double(timer.nsecsElapsed()) / 1e9;
+            VKTWordFrequenciesTexts texts;
+            VKTWordFrequenciesIndexes indexes;
+            for (qsizetype i = 0; i < project.texts.size(); ++i) {
+                const Platform::ObjectID id = entities.at(i)->objectID();
+                texts.insert(id, project.texts.at(i));
+                indexes.insert(
+                    id, Platform::IndexSet(Platform::Range { 0, project.texts.at(i).size() }));
+            }
+            const VKTWordFrequenciesWordRule rule(nullptr, nullptr, 0, true);
+            timer.restart();
+            qint64 n = 0;
+            rule.visitForms(texts, indexes, nullptr, [&n](qsizetype) { ++n; });
+            ruleSeconds += double(timer.nsecsElapsed()) / 1e9;
+            timer.restart();
+            for (qsizetype i = 0; i < project.texts.size(); ++i)
+                n += Platform::textSegments(project.texts.at(i), Platform::TextSegmentUnit::Words)
+                         .size();
+            segSeconds += double(timer.nsecsElapsed()) / 1e9;
+            benchmark::DoNotOptimize(n);
+        }
+
         // From a cancel 50 ms into a run to the count's return.
         if (!codes && listKind == BenchList::None) {
             VKTProgressMonitor cancelled;
@@ -261,6 +298,10 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
     state.counters["count_ms"] = countSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["words"] = double(words);
+    if (!codes)
+        state.counters["texts_ms"] = readSeconds / runs * 1e3;
+    state.counters["rule_ms"] = ruleSeconds / runs * 1e3;
+    state.counters["seg_ms"] = segSeconds / runs * 1e3;
     state.counters["distinct"] = double(distinct);
     if (cancelMilliseconds >= 0)
         state.counters["cancel_ms"] = cancelMilliseconds;

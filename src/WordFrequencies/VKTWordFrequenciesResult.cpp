@@ -177,16 +177,44 @@ template<class T> T *wordFrequenciesObjectIn(T *object, Platform::ManagedObjectC
 
 } // namespace
 
-VKTWordFrequenciesWordSummaryResult::VKTWordFrequenciesWordSummaryResult(const QString &word)
+VKTWordFrequenciesWordSummaryResult::VKTWordFrequenciesWordSummaryResult(
+    const QString &word, quint64 count, std::shared_ptr<const VKTWordFrequenciesEntities> entities,
+    EntityCounts entityCounts)
     : m_word(word)
+    , m_count(count)
+    , m_entities(std::move(entities))
+    , m_entityCounts(std::move(entityCounts))
 {
     TAVREL_PARAMETER_ASSERT(word.length() > 0);
 }
 
 quint64 VKTWordFrequenciesWordSummaryResult::countForObjectID(const Platform::ObjectID &id) const
 {
-    const auto found = m_resultByObjectIDs.constFind(id);
-    return found == m_resultByObjectIDs.cend() ? 0 : (*found)->count();
+    if (!m_entities)
+        return 0;
+    const auto index = m_entities->indexes.constFind(id);
+    if (index == m_entities->indexes.cend())
+        return 0;
+    const auto found = std::lower_bound(m_entityCounts.cbegin(), m_entityCounts.cend(), *index,
+                                        [](const std::pair<qint32, quint64> &entry, qint32 wanted) {
+                                            return entry.first < wanted;
+                                        });
+    return found != m_entityCounts.cend() && found->first == *index ? found->second : 0;
+}
+
+const QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> &
+VKTWordFrequenciesWordSummaryResult::resultByObjectIDs() const
+{
+    if (!m_byIDs) {
+        QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> map;
+        for (const auto &[index, count] : m_entityCounts) {
+            auto result = std::make_shared<VKTWordFrequenciesWordResult>(m_word);
+            result->setCount(count);
+            map.insert(m_entities->ids.at(index), std::move(result));
+        }
+        m_byIDs = std::move(map);
+    }
+    return *m_byIDs;
 }
 
 const QHash<QString, VKTWordFrequenciesWordResultPointer> &
@@ -194,7 +222,8 @@ VKTWordFrequenciesWordSummaryResult::resultByObjectIDStrings() const
 {
     if (!m_byStrings) {
         QHash<QString, VKTWordFrequenciesWordResultPointer> map;
-        for (auto it = m_resultByObjectIDs.cbegin(); it != m_resultByObjectIDs.cend(); ++it)
+        const auto &byIDs = resultByObjectIDs();
+        for (auto it = byIDs.cbegin(); it != byIDs.cend(); ++it)
             map.insert(it.key().uriRepresentation().toString(), it.value());
         m_byStrings = std::move(map);
     }
@@ -246,19 +275,41 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
                                           settings.expressionBudget);
     TextCollector collector(settings.texts, allowed);
 
-    QList<std::pair<Platform::ObjectID, VKTWordFrequenciesCounts>> counted;
-    QHash<Platform::ObjectID, int> reached;
+    auto chosen = std::make_shared<VKTWordFrequenciesEntities>();
     for (VKTEntity *entity : moved) {
-        const VKTWordFrequenciesIndexes own = collector.collect(entity);
+        chosen->indexes.insert(entity->objectID(), qint32(chosen->ids.size()));
+        chosen->ids.append(entity->objectID());
+    }
+    // Counts by form index: a scratch count per form for the entity being counted, the forms it
+    // touched, and per form the (entity, count) entries and the summed totals.
+    std::vector<quint64> scratch;
+    std::vector<qsizetype> touched;
+    std::vector<VKTWordFrequenciesWordSummaryResult::EntityCounts> byForm;
+    std::vector<quint64> totals;
+    const auto countForm = [&](qsizetype form) {
+        if (size_t(form) >= scratch.size())
+            scratch.resize(size_t(form) + 1 + scratch.size() / 2);
+        if (scratch[size_t(form)]++ == 0)
+            touched.push_back(form);
+    };
+    QHash<Platform::ObjectID, int> reached;
+    for (qsizetype index = 0; index < moved.size(); ++index) {
+        const VKTWordFrequenciesIndexes own = collector.collect(moved.at(index));
         if (own.isEmpty())
             continue;
-        std::optional<VKTWordFrequenciesCounts> counts
-            = rule.countWords(collector.texts(), own, monitor);
-        if (!counts || task.isCancelled())
+        touched.clear();
+        if (!rule.visitForms(collector.texts(), own, monitor, countForm) || task.isCancelled())
             return nullptr;
+        byForm.resize(size_t(rule.formCount()));
+        totals.resize(size_t(rule.formCount()), 0);
+        for (const qsizetype form : touched) {
+            quint64 &count = scratch[size_t(form)];
+            byForm[size_t(form)].append({ qint32(index), count });
+            totals[size_t(form)] += count;
+            count = 0;
+        }
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             ++reached[it.key()];
-        counted.append({ entity->objectID(), std::move(*counts) });
         task.advance(1);
     }
     if (task.isCancelled())
@@ -269,36 +320,30 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     const bool disjoint = std::all_of(reached.cbegin(), reached.cend(), [](int entitiesOfDocument) {
         return entitiesOfDocument == 1;
     });
-    QHash<QString, quint64> totals;
-    if (settings.sumDisjointTotals && disjoint) {
-        for (const auto &[id, counts] : counted) {
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                totals[it.key()] += it.value()->count();
-        }
-    } else {
-        const std::optional<VKTWordFrequenciesCounts> all
-            = rule.countWords(collector.texts(), collector.allIndexes(), monitor);
-        if (!all)
+    if (!settings.sumDisjointTotals || !disjoint) {
+        std::fill(totals.begin(), totals.end(), 0);
+        if (!rule.visitForms(collector.texts(), collector.allIndexes(), monitor,
+                             [&](qsizetype form) {
+                                 if (size_t(form) >= totals.size())
+                                     totals.resize(size_t(form) + 1, 0);
+                                 ++totals[size_t(form)];
+                             }))
             return nullptr;
-        for (auto it = all->cbegin(); it != all->cend(); ++it)
-            totals.insert(it.key(), it.value()->count());
+        byForm.resize(totals.size());
     }
 
-    QHash<QString, QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer>> byWord;
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
-        byWord[it.key()];
-    for (const auto &[id, counts] : counted) {
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            byWord[it.key()].insert(id, it.value());
+    std::vector<qsizetype> order;
+    order.reserve(byForm.size());
+    for (size_t form = 0; form < byForm.size(); ++form) {
+        if (totals[form] > 0 || !byForm[form].isEmpty())
+            order.push_back(qsizetype(form));
     }
-    QStringList words = byWord.keys();
-    std::sort(words.begin(), words.end());
-    result->m_summaryResults.reserve(words.size());
-    for (const QString &word : words) {
-        auto summary = std::make_shared<VKTWordFrequenciesWordSummaryResult>(word);
-        summary->setCount(totals.value(word));
-        summary->setResultByObjectIDs(byWord.take(word));
-        result->m_summaryResults.append(std::move(summary));
+    std::sort(order.begin(), order.end(),
+              [&rule](qsizetype a, qsizetype b) { return rule.form(a) < rule.form(b); });
+    result->m_summaryResults.reserve(qsizetype(order.size()));
+    for (const qsizetype form : order) {
+        result->m_summaryResults.append(std::make_shared<VKTWordFrequenciesWordSummaryResult>(
+            rule.form(form), totals[size_t(form)], chosen, std::move(byForm[size_t(form)])));
     }
     task.advance(1);
     for (VKTEntity *entity : moved)

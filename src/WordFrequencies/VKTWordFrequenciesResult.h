@@ -21,39 +21,46 @@ class VKTQuotation;
 class VKTStopList;
 class VKTWordList;
 
+// The chosen entities of one result: their IDs in order and each ID's index.
+struct VKTWordFrequenciesEntities
+{
+    QList<Platform::ObjectID> ids;
+    QHash<Platform::ObjectID, qint32> indexes;
+};
+
 /*!
-    \brief One word over all chosen entities: its total and the result of every entity in which
+    \brief One word over all chosen entities: its total and its count in every entity in which
     it occurs (an entity without the word has no entry and reads as 0).
 */
 class VKTWordFrequenciesWordSummaryResult
 {
 public:
+    // (index of the entity in the result's objectIDs(), count), ascending by index.
+    using EntityCounts = QList<std::pair<qint32, quint64>>;
+
     // An empty word fails the hard assertion "word.length > 0".
-    explicit VKTWordFrequenciesWordSummaryResult(const QString &word);
+    VKTWordFrequenciesWordSummaryResult(const QString &word, quint64 count,
+                                        std::shared_ptr<const VKTWordFrequenciesEntities> entities,
+                                        EntityCounts entityCounts);
 
     const QString &word() const { return m_word; }
     quint64 count() const { return m_count; }
-    void setCount(quint64 count) { m_count = count; }
     quint64 length() const { return quint64(m_word.size()); }
+    const EntityCounts &entityCounts() const { return m_entityCounts; }
 
-    const QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> &resultByObjectIDs() const
-    {
-        return m_resultByObjectIDs;
-    }
-    void setResultByObjectIDs(QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> map)
-    {
-        m_resultByObjectIDs = std::move(map);
-    }
     // The entity's count of the word; 0 when it has none.
     quint64 countForObjectID(const Platform::ObjectID &id) const;
-    // The same entries keyed by each ID's description (its URI), built on first use and kept.
-    // Not thread-safe: the reader's thread (the main thread).
+    // The entities' results keyed by their IDs, and keyed by each ID's description (its URI);
+    // each built on first use and kept. Not thread-safe: the reader's thread (the main thread).
+    const QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> &resultByObjectIDs() const;
     const QHash<QString, VKTWordFrequenciesWordResultPointer> &resultByObjectIDStrings() const;
 
 private:
     QString m_word;
     quint64 m_count = 0;
-    QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> m_resultByObjectIDs;
+    std::shared_ptr<const VKTWordFrequenciesEntities> m_entities;
+    EntityCounts m_entityCounts;
+    mutable std::optional<QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer>> m_byIDs;
     mutable std::optional<QHash<QString, VKTWordFrequenciesWordResultPointer>> m_byStrings;
 };
 

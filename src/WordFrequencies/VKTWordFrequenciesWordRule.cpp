@@ -12,6 +12,7 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +47,8 @@ RuleList ruleListOf(const std::shared_ptr<const VKTWordListExpression> &expressi
     return list;
 }
 
-QString trimmedCandidate(const QString &text, Platform::Range range)
+// \a range of \a text without the white space at its ends.
+QStringView trimmedCandidate(const QString &text, Platform::Range range)
 {
     const Platform::CharacterSet &blanks = VKTAdditions::vkt_whitespaceAndNewlineCharacterSet();
     qint64 begin = range.location;
@@ -55,8 +57,22 @@ QString trimmedCandidate(const QString &text, Platform::Range range)
         ++begin;
     while (end > begin && blanks.contains(text.at(end - 1).unicode()))
         --end;
-    return text.mid(begin, end - begin);
+    return QStringView(text).mid(begin, end - begin);
 }
+
+// Looks candidates up by view, so that a word met before costs no copy.
+struct CandidateHash
+{
+    using is_transparent = void;
+    size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    size_t operator()(const QString &text) const noexcept { return qHash(QStringView(text)); }
+};
+
+struct CandidateEqual
+{
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
 
 } // namespace
 
@@ -98,23 +114,34 @@ struct VKTWordFrequenciesWordRule::Private
         return false;
     }
 
-    // The counted form of \a candidate, or null when it is not counted.
-    const QString &countedForm(const QString &candidate)
+    // The index of the counted form of \a candidate, or -1 when it is not counted.
+    qsizetype formOf(QStringView candidate)
     {
-        auto known = decisions.constFind(candidate);
-        if (known != decisions.cend())
-            return *known;
+        const auto known = decisions.find(candidate);
+        if (known != decisions.end())
+            return known->second;
+        const QString text = candidate.toString();
         bool kept = true;
-        if (stopList.present && matches(stopList, candidate))
+        if (stopList.present && matches(stopList, text))
             kept = false;
         if (kept && wordList.present) {
-            const bool listed = matches(wordList, candidate);
+            const bool listed = matches(wordList, text);
             kept = wordListType == 1 ? !listed : listed;
         }
-        QString form;
-        if (kept)
-            form = ignoreCase ? Platform::lowercaseString(candidate) : candidate;
-        return *decisions.insert(candidate, form);
+        qsizetype index = -1;
+        if (kept) {
+            const QString form = ignoreCase ? Platform::lowercaseString(text) : text;
+            const auto existing = formIndexes.constFind(form);
+            if (existing != formIndexes.cend()) {
+                index = *existing;
+            } else {
+                index = forms.size();
+                forms.append(form);
+                formIndexes.insert(form, index);
+            }
+        }
+        decisions.emplace(text, index);
+        return index;
     }
 
     RuleList stopList;
@@ -122,8 +149,10 @@ struct VKTWordFrequenciesWordRule::Private
     quint64 wordListType = 0;
     bool ignoreCase = false;
     std::chrono::nanoseconds budget;
-    // Trimmed candidate → counted form; a null form for a dropped candidate.
-    QHash<QString, QString> decisions;
+    // Trimmed candidate → index of its counted form; -1 for a dropped candidate.
+    std::unordered_map<QString, qsizetype, CandidateHash, CandidateEqual> decisions;
+    QStringList forms;
+    QHash<QString, qsizetype> formIndexes;
 };
 
 VKTWordFrequenciesWordRule::VKTWordFrequenciesWordRule(
@@ -143,20 +172,29 @@ VKTWordFrequenciesWordRule::~VKTWordFrequenciesWordRule() = default;
 
 bool VKTWordFrequenciesWordRule::keeps(const QString &candidate) const
 {
-    return !d->countedForm(candidate).isNull();
+    return d->formOf(candidate) >= 0;
 }
 
 qsizetype VKTWordFrequenciesWordRule::distinctCandidateCount() const
 {
-    return d->decisions.size();
+    return qsizetype(d->decisions.size());
 }
 
-std::optional<VKTWordFrequenciesCounts>
-VKTWordFrequenciesWordRule::countWords(const VKTWordFrequenciesTexts &texts,
-                                       const VKTWordFrequenciesIndexes &indexes,
-                                       const VKTProgressMonitor *monitor) const
+const QString &VKTWordFrequenciesWordRule::form(qsizetype index) const
 {
-    VKTWordFrequenciesCounts counts;
+    return d->forms.at(index);
+}
+
+qsizetype VKTWordFrequenciesWordRule::formCount() const
+{
+    return d->forms.size();
+}
+
+bool VKTWordFrequenciesWordRule::visitForms(const VKTWordFrequenciesTexts &texts,
+                                            const VKTWordFrequenciesIndexes &indexes,
+                                            const VKTProgressMonitor *monitor,
+                                            const std::function<void(qsizetype form)> &visit) const
+{
     qint64 sinceQuestion = 0;
     bool cancelled = false;
     for (auto document = indexes.cbegin(); document != indexes.cend() && !cancelled; ++document) {
@@ -174,20 +212,32 @@ VKTWordFrequenciesWordRule::countWords(const VKTWordFrequenciesTexts &texts,
                         return;
                     }
                 }
-                const QString candidate = trimmedCandidate(*text, segment.range);
+                const QStringView candidate = trimmedCandidate(*text, segment.range);
                 if (candidate.isEmpty())
                     continue;
-                const QString &form = d->countedForm(candidate);
-                if (form.isNull())
-                    continue;
-                VKTWordFrequenciesWordResultPointer &result = counts[form];
-                if (!result)
-                    result = std::make_shared<VKTWordFrequenciesWordResult>(form);
-                result->increment();
+                const qsizetype form = d->formOf(candidate);
+                if (form >= 0)
+                    visit(form);
             }
         });
     }
-    if (cancelled || (monitor && monitor->isCancelled()))
+    return !cancelled && !(monitor && monitor->isCancelled());
+}
+
+std::optional<VKTWordFrequenciesCounts>
+VKTWordFrequenciesWordRule::countWords(const VKTWordFrequenciesTexts &texts,
+                                       const VKTWordFrequenciesIndexes &indexes,
+                                       const VKTProgressMonitor *monitor) const
+{
+    VKTWordFrequenciesCounts counts;
+    const bool finished = visitForms(texts, indexes, monitor, [&](qsizetype form) {
+        const QString &word = d->forms.at(form);
+        VKTWordFrequenciesWordResultPointer &result = counts[word];
+        if (!result)
+            result = std::make_shared<VKTWordFrequenciesWordResult>(word);
+        result->increment();
+    });
+    if (!finished)
         return std::nullopt;
     return counts;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,14 @@ public:
     std::optional<VKTWordFrequenciesCounts> countWords(const VKTWordFrequenciesTexts &texts,
                                                        const VKTWordFrequenciesIndexes &indexes,
                                                        const VKTProgressMonitor *monitor) const;
+    // The same words as indexes of their counted forms (form()), each occurrence in turn, for
+    // callers that keep their own counts. False when \a monitor reported the run cancelled.
+    bool visitForms(const VKTWordFrequenciesTexts &texts, const VKTWordFrequenciesIndexes &indexes,
+                    const VKTProgressMonitor *monitor,
+                    const std::function<void(qsizetype form)> &visit) const;
+    // The counted forms met so far, by index.
+    const QString &form(qsizetype index) const;
+    qsizetype formCount() const;
 
     // Whether a trimmed, non-empty candidate is counted.
     bool keeps(const QString &candidate) const;
