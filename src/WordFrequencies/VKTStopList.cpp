@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Shell/VKTConstants.h"
+#include "WordFrequencies/VKTWordFrequenciesSupport.h"
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
 #include <QVariant>
@@ -14,20 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The workbook cells of a stop list are cut to this many code units.
-constexpr qint64 stopListCellLength = 32767;
-
-QString localizedStopListText(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-QString stopListCell(const QString &text)
-{
-    return VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
-        VKTAdditions::vkt_stringByTruncatingToLength(text, stopListCellLength));
-}
 
 QString stopListString(const QVariantMap &entry, const QString &key)
 {
@@ -79,7 +66,7 @@ void VKTStopList::loadDefaults()
         QList<VKTStopWord> words = m_words;
         for (VKTStopWord &word : words) {
             if (word.regex && word.word == entry.pattern) {
-                word.comment = localizedStopListText(entry.comment);
+                word.comment = VKTWordFrequenciesSupport::localized(entry.comment);
                 break;
             }
         }
@@ -217,8 +204,9 @@ QString VKTStopList::XMLString() const
     const QString no = u"no"_s;
     for (const VKTStopWord &word : m_words) {
         xml += u"  <row>\n"_s;
-        for (const QString &cell : { stopListCell(word.word), word.regex ? yes : no,
-                                     word.enabled ? yes : no, stopListCell(word.comment) })
+        for (const QString &cell :
+             { VKTWordFrequenciesSupport::workbookCellText(word.word), word.regex ? yes : no,
+               word.enabled ? yes : no, VKTWordFrequenciesSupport::workbookCellText(word.comment) })
             xml += u"   <col>"_s + cell + u"</col>\n"_s;
         xml += u"  </row>\n"_s;
     }

@@ -22,6 +22,7 @@
 #include "Query/VKTResultIDs.h"
 #include "Query/VKTTag+VKTQueries.h"
 #include "WordFrequencies/VKTStopList.h"
+#include "WordFrequencies/VKTWordFrequenciesSupport.h"
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
 #include <algorithm>
@@ -29,15 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Workbook cells are cut to this many code units.
-constexpr qint64 wordFrequenciesCellLength = 32767;
-
-QString wordFrequenciesCell(const QString &text)
-{
-    return VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
-        VKTAdditions::vkt_stringByTruncatingToLength(text, wordFrequenciesCellLength));
-}
 
 QString integerCell(quint64 value)
 {
@@ -266,9 +258,7 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     if (list && listType == VKTWordListTypeGoList && !listExpression)
         return result;
 
-    VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
-        ? VKTProgressMonitor::currentProgressMonitor()
-        : nullptr;
+    VKTProgressMonitor *monitor = VKTWordFrequenciesSupport::currentMonitor();
     VKTActionProgressTask task(monitor, quint64(moved.size()) + 1);
     const std::optional<VKTResultIDs> allowed = allowedQuotationsOf(filterTerms, context);
     const VKTWordFrequenciesWordRule rule(stopExpression, listExpression, listType, ignoreCase,
@@ -396,7 +386,8 @@ VKTWordFrequenciesResult::ExcelXML VKTWordFrequenciesResult::excelXMLWithSeparat
                     << u"Cannot fetch object with ID %1: %2"_s.arg(
                            id.uriRepresentation().toString(), error.localizedDescription());
             xml += u"   <col autofitCol='true'><bold>"_s
-                + wordFrequenciesCell(entity ? entity->name() : QString()) + u"</bold></col>\n"_s;
+                + VKTWordFrequenciesSupport::workbookCellText(entity ? entity->name() : QString())
+                + u"</bold></col>\n"_s;
         }
     }
     xml += u"  </row>\n"_s;
@@ -407,7 +398,8 @@ VKTWordFrequenciesResult::ExcelXML VKTWordFrequenciesResult::excelXMLWithSeparat
         const double percent
             = grandTotal == 0 ? 0.0 : double(summary->count()) * 100.0 / double(grandTotal);
         xml += u"  <row>\n"_s;
-        xml += u"   <col>"_s + wordFrequenciesCell(summary->word()) + u"</col>\n"_s;
+        xml += u"   <col>"_s + VKTWordFrequenciesSupport::workbookCellText(summary->word())
+            + u"</col>\n"_s;
         xml += integerCell(summary->length());
         xml += integerCell(summary->count());
         xml += u"   <col type='percentage'>"_s + QString::asprintf("%f", percent) + u"</col>\n"_s;

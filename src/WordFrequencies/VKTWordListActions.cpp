@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "WordFrequencies/VKTWordFrequenciesSupport.h"
 #include "WordFrequencies/VKTWordListNameRule.h"
 #include "WordFrequencies/VKTWordTextRule.h"
 
@@ -17,18 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-VKTProgressMonitor *wordListActionMonitor()
-{
-    return VKTProgressMonitor::hasCurrentProgressMonitor()
-        ? VKTProgressMonitor::currentProgressMonitor()
-        : nullptr;
-}
-
-QString localizedWordListAction(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
 
 template<class T>
 T *wordListActionObject(Platform::ManagedObjectContext &context, const Platform::ObjectID &id,
@@ -51,7 +40,7 @@ VKTActionResultPtr finishedChange(VKTActionContext &context, VKTActionProgressTa
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
-    context.setUndoActionName(localizedWordListAction(undoName));
+    context.setUndoActionName(VKTWordFrequenciesSupport::localized(undoName));
     return VKTActionResult::success();
 }
 
@@ -66,7 +55,8 @@ VKTActionResultPtr changeOneObject(VKTActionContext &context, const Platform::Ob
     T *object = wordListActionObject<T>(*context.projectContext(), id, &error);
     if (!object)
         return VKTActionResult::failureWithError(error);
-    VKTActionProgressTask task(wordListActionMonitor(), 1, localizedWordListAction(progressText));
+    VKTActionProgressTask task(VKTWordFrequenciesSupport::currentMonitor(), 1,
+                               VKTWordFrequenciesSupport::localized(progressText));
     if (VKTActionResultPtr failure = change(*object))
         return failure;
     return finishedChange(context, task, undoName);
@@ -88,15 +78,15 @@ VKTActionResultPtr deleteObjects(VKTActionContext &context, const QList<Platform
             return VKTActionResult::failureWithError(error);
         objects.append(object);
     }
-    VKTActionProgressTask task(wordListActionMonitor(), quint64(objects.size()),
-                               localizedWordListAction(progressText));
+    VKTActionProgressTask task(VKTWordFrequenciesSupport::currentMonitor(), quint64(objects.size()),
+                               VKTWordFrequenciesSupport::localized(progressText));
     for (T *object : objects) {
         projectContext.deleteObject(object);
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         task.advance();
     }
-    context.setUndoActionName(localizedWordListAction(undoName));
+    context.setUndoActionName(VKTWordFrequenciesSupport::localized(undoName));
     return VKTActionResult::success();
 }
 
@@ -170,8 +160,8 @@ QString VKTCreateWordListAction::className() const
 VKTActionResultPtr VKTCreateWordListAction::performWithContext(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    VKTActionProgressTask task(wordListActionMonitor(), 1,
-                               localizedWordListAction("Adding Stop or Go List…"));
+    VKTActionProgressTask task(VKTWordFrequenciesSupport::currentMonitor(), 1,
+                               VKTWordFrequenciesSupport::localized("Adding Stop or Go List…"));
     const QString name = VKTWordListNameRule(&projectContext).newUnqiueNameWithBaseName(QString());
     VKTWordList *list = VKTWordList::insertInManagedObjectContext(&projectContext);
     list->setName(name);
@@ -215,8 +205,9 @@ QString VKTDuplicateWordListAction::className() const
 VKTActionResultPtr VKTDuplicateWordListAction::performWithContext(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    VKTActionProgressTask task(wordListActionMonitor(), 1,
-                               localizedWordListAction("Duplicating Stop or Go List…"));
+    VKTActionProgressTask task(
+        VKTWordFrequenciesSupport::currentMonitor(), 1,
+        VKTWordFrequenciesSupport::localized("Duplicating Stop or Go List…"));
     Platform::Error error;
     auto *original = wordListActionObject<VKTWordList>(projectContext, m_original, &error);
     if (!original)

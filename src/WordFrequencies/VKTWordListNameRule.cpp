@@ -1,7 +1,6 @@
 #include "WordFrequencies/VKTWordListNameRule.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Foundation/Assertions.h"
@@ -11,15 +10,11 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "WordFrequencies/VKTNumberedText.h"
+#include "WordFrequencies/VKTWordFrequenciesSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString localizedWordListText(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
 
 Platform::ManagedObjectContext *requiredRuleContext(Platform::ManagedObjectContext *projectContext)
 {
@@ -69,21 +64,22 @@ bool VKTWordListNameRule::validateName(QString &name, Platform::Error *error) co
 {
     name = cleanNameForName(name);
     if (name.isNull())
-        return Platform::setError(error,
-                                  Platform::Error::make(VKTErrorDomain, VKTErrorCodeNameMissing,
-                                                        localizedWordListText("No name given.")));
+        return Platform::setError(
+            error,
+            Platform::Error::make(VKTErrorDomain, VKTErrorCodeNameMissing,
+                                  VKTWordFrequenciesSupport::localized("No name given.")));
     if (!isTaken(name))
         return true;
-    return Platform::setError(
-        error,
-        Platform::Error::make(
-            VKTErrorDomain, VKTErrorCodeNameTaken,
-            localizedWordListText("List \"%@\" has a non unique name").replace(u"%@"_s, name)));
+    return Platform::setError(error,
+                              Platform::Error::make(VKTErrorDomain, VKTErrorCodeNameTaken,
+                                                    VKTWordFrequenciesSupport::localized(
+                                                        "List \"%@\" has a non unique name")
+                                                        .replace(u"%@"_s, name)));
 }
 
 QString VKTWordListNameRule::newUnqiueNameWithBaseName(const QString &baseName) const
 {
     return VKTWordListRules::numberedFreeText(
-        baseName, u"\\s*\\((\\d)\\)"_s, localizedWordListText("New Stop or Go List"), u" (%1)"_s,
-        [this](const QString &candidate) { return isTaken(candidate); });
+        baseName, u"\\s*\\((\\d)\\)"_s, VKTWordFrequenciesSupport::localized("New Stop or Go List"),
+        u" (%1)"_s, [this](const QString &candidate) { return isTaken(candidate); });
 }

@@ -2,7 +2,6 @@
 
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTWord.h"
 #include "ModelKit/Model/VKTWordList.h"
@@ -14,15 +13,11 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/Text/CharacterSet.h"
 #include "WordFrequencies/VKTNumberedText.h"
+#include "WordFrequencies/VKTWordFrequenciesSupport.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString localizedWordText(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
 
 VKTWordList *requiredRuleWordList(VKTWordList *wordList)
 {
@@ -76,29 +71,31 @@ bool VKTWordTextRule::validateText(QString &text, Platform::Error *error) const
 {
     text = cleanTextForText(text);
     if (text.isNull())
-        return Platform::setError(error,
-                                  Platform::Error::make(VKTErrorDomain, VKTErrorCodeWordMissing,
-                                                        localizedWordText("No word given.")));
+        return Platform::setError(
+            error,
+            Platform::Error::make(VKTErrorDomain, VKTErrorCodeWordMissing,
+                                  VKTWordFrequenciesSupport::localized("No word given.")));
     const Platform::CharacterSet &blanks = VKTAdditions::vkt_whitespaceAndNewlineCharacterSet();
     for (const char32_t codePoint : text.toUcs4()) {
         if (blanks.contains(codePoint))
             return Platform::setError(
                 error,
-                Platform::Error::make(VKTErrorDomain, VKTErrorCodeWordNotSingle,
-                                      localizedWordText("Please enter a single word")));
+                Platform::Error::make(
+                    VKTErrorDomain, VKTErrorCodeWordNotSingle,
+                    VKTWordFrequenciesSupport::localized("Please enter a single word")));
     }
     if (!isTaken(text))
         return true;
-    return Platform::setError(
-        error,
-        Platform::Error::make(
-            VKTErrorDomain, VKTErrorCodeWordTaken,
-            localizedWordText("Word \"%@\" is already in the list").replace(u"%@"_s, text)));
+    return Platform::setError(error,
+                              Platform::Error::make(VKTErrorDomain, VKTErrorCodeWordTaken,
+                                                    VKTWordFrequenciesSupport::localized(
+                                                        "Word \"%@\" is already in the list")
+                                                        .replace(u"%@"_s, text)));
 }
 
 QString VKTWordTextRule::newUnqiueTextWithBaseText(const QString &baseText) const
 {
     return VKTWordListRules::numberedFreeText(
-        baseText, u"_(\\d)"_s, localizedWordText("Word"), u"_%1"_s,
+        baseText, u"_(\\d)"_s, VKTWordFrequenciesSupport::localized("Word"), u"_%1"_s,
         [this](const QString &candidate) { return isTaken(candidate); });
 }
