@@ -12,7 +12,6 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
-#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -60,20 +59,6 @@ QStringView trimmedCandidate(const QString &text, Platform::Range range)
     return QStringView(text).mid(begin, end - begin);
 }
 
-// Looks candidates up by view, so that a word met before costs no copy.
-struct CandidateHash
-{
-    using is_transparent = void;
-    size_t operator()(QStringView text) const noexcept { return qHash(text); }
-    size_t operator()(const QString &text) const noexcept { return qHash(QStringView(text)); }
-};
-
-struct CandidateEqual
-{
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-};
-
 } // namespace
 
 VKTWordFrequenciesWordResult::VKTWordFrequenciesWordResult(const QString &word)
@@ -117,9 +102,11 @@ struct VKTWordFrequenciesWordRule::Private
     // The index of the counted form of \a candidate, or -1 when it is not counted.
     qsizetype formOf(QStringView candidate)
     {
-        const auto known = decisions.find(candidate);
-        if (known != decisions.end())
-            return known->second;
+        // A key over the text's own units: a word met before costs no copy.
+        const QString key = QString::fromRawData(candidate.data(), candidate.size());
+        const auto known = decisions.constFind(key);
+        if (known != decisions.cend())
+            return *known;
         const QString text = candidate.toString();
         bool kept = true;
         if (stopList.present && matches(stopList, text))
@@ -140,7 +127,7 @@ struct VKTWordFrequenciesWordRule::Private
                 formIndexes.insert(form, index);
             }
         }
-        decisions.emplace(text, index);
+        decisions.insert(text, index);
         return index;
     }
 
@@ -150,7 +137,7 @@ struct VKTWordFrequenciesWordRule::Private
     bool ignoreCase = false;
     std::chrono::nanoseconds budget;
     // Trimmed candidate → index of its counted form; -1 for a dropped candidate.
-    std::unordered_map<QString, qsizetype, CandidateHash, CandidateEqual> decisions;
+    QHash<QString, qsizetype> decisions;
     QStringList forms;
     QHash<QString, qsizetype> formIndexes;
 };
