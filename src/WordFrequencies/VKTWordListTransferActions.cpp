@@ -18,6 +18,7 @@
 #include "WordFrequencies/VKTWordTextRule.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -199,6 +200,12 @@ VKTActionResultPtr VKTImportStopListAction::performWithContext(VKTActionContext 
     const bool overwrite = VKTApplicationState::sharedInstance().overwriteStoplist();
     const qsizetype f = VKTWordListSheet::detectFirstColumnIn(rows);
     QList<VKTStopWord> working = m_words;
+    // The first entry of each word and regex flag, as wordWithWord() finds it: one look-up per
+    // row however long the list grows.
+    QHash<std::pair<QString, bool>, qsizetype> positions;
+    positions.reserve(working.size() + rows.size());
+    for (qsizetype index = working.size() - 1; index >= 0; --index)
+        positions[{ working.at(index).word, working.at(index).regex }] = index;
     bool changed = false;
     VKTActionProgressTask rowTask(VKTWordFrequenciesSupport::currentMonitor(),
                                   quint64(rows.size()));
@@ -213,16 +220,15 @@ VKTActionResultPtr VKTImportStopListAction::performWithContext(VKTActionContext 
                 c.size() <= f + 2 || VKTSpreadSheetImporter::cellIsPositive(c.at(f + 2), true),
                 c.size() > f + 3 ? c.at(f + 3) : u""_s,
             };
-            const auto found
-                = std::find_if(working.begin(), working.end(), [&read](const VKTStopWord &word) {
-                      return word.regex == read.regex && word.word == read.word;
-                  });
-            if (found == working.end()) {
+            const auto found = positions.constFind({ read.word, read.regex });
+            if (found == positions.cend()) {
+                positions.insert({ read.word, read.regex }, working.size());
                 working.append(read);
                 changed = true;
             } else if (overwrite) {
-                found->enabled = read.enabled;
-                found->comment = read.comment;
+                VKTStopWord &entry = working[*found];
+                entry.enabled = read.enabled;
+                entry.comment = read.comment;
                 changed = true;
             }
         }
