@@ -103,14 +103,18 @@ protected:
     }
     VKTActionResultPtr run(const VKTActionPtr &action, bool cancelled = false)
     {
+        VKTProgressMonitor monitor;
+        monitor.setCancelled(cancelled);
+        return run(action, monitor);
+    }
+    VKTActionResultPtr run(const VKTActionPtr &action, VKTProgressMonitor &monitor)
+    {
         stores.project()->processPendingChanges();
         VKTActionContext context;
         context.setProjectContext(std::shared_ptr<Platform::ManagedObjectContext>(
             std::shared_ptr<void>(), stores.project()));
         context.setLibraryContext(std::shared_ptr<Platform::ManagedObjectContext>(
             std::shared_ptr<void>(), stores.library()));
-        VKTProgressMonitor monitor;
-        monitor.setCancelled(cancelled);
         VKTActionResultPtr result;
         monitor.performBlock([&] { result = context.performAction(action); });
         stores.project()->processPendingChanges();
@@ -370,6 +374,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopListImport,
                                                              { u"and"_s, false, true, u""_s } } }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A monitor whose Cancel is pressed once it has been told of \a updates units.
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    explicit CancellingMonitor(quint64 updates)
+        : m_updates(updates)
+    { }
+    void updateTask(quint64 units) override
+    {
+        VKTProgressMonitor::updateTask(units);
+        m_seen += units;
+        if (m_seen >= m_updates)
+            setCancelled(true);
+    }
+
+private:
+    quint64 m_updates;
+    quint64 m_seen = 0;
+};
+
 TEST_F(WordListTransfer, CancelledStopListImportLeavesTheListAsItWas)
 {
     auto stopList = std::make_shared<VKTStopList>(VKTStopList::withWords({}));
@@ -377,6 +401,16 @@ TEST_F(WordListTransfer, CancelledStopListImportLeavesTheListAsItWas)
     action->setRowReader(readerOf({ row({ u"new"_s }) }));
     EXPECT_EQ(run(action, true)->type(), VKTActionResult::Cancelled);
     EXPECT_TRUE(stopList->words().isEmpty());
+
+    // Cancelled after the file was read and two of its rows merged: the rows read so far are
+    // not installed either.
+    const QList<VKTStopWord> before { { u"old"_s, false, true, u""_s } };
+    stopList->setWords(before);
+    auto midway = std::make_shared<VKTImportStopListAction>(stopList, QUrl::fromLocalFile(u"/s"_s));
+    midway->setRowReader(readerOf({ row({ u"one"_s }), row({ u"two"_s }), row({ u"three"_s }) }));
+    CancellingMonitor monitor(3);
+    EXPECT_EQ(run(midway, monitor)->type(), VKTActionResult::Cancelled);
+    EXPECT_EQ(stopList->words(), before);
 }
 
 } // namespace
