@@ -9,7 +9,21 @@ QString reportEscapedTitle(const QString &title)
     const QString decomposed = title.normalized(QString::NormalizationForm_D);
     QString escaped;
     escaped.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        // A character XML cannot carry (a control character, a lone surrogate, U+FFFE, U+FFFF)
+        // would leave the whole report unreadable for the converter: one U+FFFD stands for it.
+        if (c.isHighSurrogate() && i + 1 < decomposed.size()
+            && decomposed.at(i + 1).isLowSurrogate()) {
+            escaped += c;
+            escaped += decomposed.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF
+            || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')) {
+            escaped += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
         switch (c.unicode()) {
         case u'&':
             escaped += u"&amp;"_s;
