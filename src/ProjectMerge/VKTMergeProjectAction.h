@@ -156,6 +156,29 @@ public:
 
     const QList<VKTObjectChangePtr> &changes() const { return m_changes; }
 
+    // --- Applying ---
+
+    // Applies the changes the strategy allows (1: only additions; any other value: also the
+    // source's values) in four passes: creation, application, uniqueness, clean-up of query
+    // terms without owner. A change whose source refers to an object that has no pair and is
+    // not inserted fails the merge with 150 "Unable to map objects." before anything is
+    // written. Sets performedChanges() and performedChangeNodes().
+    VKTActionResultPtr mergeChanges(quint64 strategy);
+    void mergeSourceQueryTerm(Platform::ManagedObject *sourceQueryTerm,
+                              Platform::ManagedObject *targetQueryTerm);
+    void copyAttributesFromSourceObject(Platform::ManagedObject *sourceObject,
+                                        Platform::ManagedObject *targetObject);
+    // Hard assertion "Unable to find mapped object for source: %@" for a related object without
+    // pair (mergeChanges() checks them first).
+    void copyRelationshipsFromSourceObject(Platform::ManagedObject *sourceObject,
+                                           Platform::ManagedObject *targetObject,
+                                           const QStringList &relationshipNames, bool merge);
+    void mergeModificationOfSourceObject(Platform::ManagedObject *sourceObject,
+                                         Platform::ManagedObject *targetObject);
+    void makeUUIDUniqueOfTargetObject(Platform::ManagedObject *target);
+    void makeNameUniqueOfTargetObject(Platform::ManagedObject *target);
+    void makeNumberUniqueOfTargetObject(Platform::ManagedObject *target);
+
     // --- Titles ---
 
     QString titleForChange(const VKTObjectChange &change) const;
@@ -196,6 +219,20 @@ public:
     }
 
 private:
+    struct NumberCounts
+    {
+        QHash<qint64, int> counts;
+        qint64 highest = 0;
+    };
+    bool appliesChange(const VKTObjectChange &change, quint64 strategy) const;
+    bool referencesAreResolvable(const VKTObjectChange &change, quint64 strategy,
+                                 const QSet<Platform::ManagedObject *> &inserted) const;
+    void applyInsertion(const VKTObjectChange &change);
+    void applyChange(const VKTObjectChange &change, quint64 strategy);
+    Platform::ManagedObject *copyComment(Platform::ManagedObject *sourceComment,
+                                         Platform::ManagedObject *owner);
+    QHash<QByteArray, int> &uuidCountsForEntity(const QString &entityName);
+    NumberCounts &numberCountsForScope(bool quotations, Platform::ManagedObject *layer);
     Platform::ManagedObjectContext *contextForObject(Platform::ManagedObject *object) const;
     bool ownersAgree(const QString &entityName, Platform::ManagedObject *source,
                      Platform::ManagedObject *target) const;
@@ -218,4 +255,9 @@ private:
     QList<VKTObjectChangePtr> m_performedChanges;
     QSet<const VKTObjectChange *> m_performedSet;
     QList<VKTObjectChangeNodePtr> m_performedChangeNodes;
+    // The uniqueness pass's state: UUID data per entity and numbers per layer (quotations) or
+    // of all documents, each with how many objects hold it, kept up to date as it assigns.
+    QList<Platform::ManagedObject *> m_addedComments;
+    QHash<QString, QHash<QByteArray, int>> m_uuidCounts;
+    QHash<std::pair<bool, Platform::ManagedObject *>, NumberCounts> m_numberCounts;
 };
