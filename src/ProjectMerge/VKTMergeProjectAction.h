@@ -57,7 +57,8 @@ enum VKTMergeStrategy : quint64 {
       each be paired with the target object's. Otherwise the source object is an insertion.
     - The second pass over unpaired objects (secondary keys) pairs every source object whose key
       the target holds, also a second source object of an already used key; a source object
-      without a pair is an insertion.
+      without a pair is an insertion. A synchro entry pairs only with an entry of its list's
+      pair.
     - A synchro list of fewer than two documents is never reversed.
 
     \note Thread: the comparison reads the source and the target context; it runs where both

@@ -120,7 +120,10 @@ VKTMergeProjectAction::secondaryIdentityKeyForObject(Platform::ManagedObject *ob
             std::swap(first, second);
         if (!first.isValid() && !second.isValid())
             return std::nullopt;
-        return VKTTupleKey::keyWithObject1(first, second);
+        // Entries pair only within their list (the source list by its pair): equal positions
+        // in two transcripts (their start entries) are two entries.
+        return VKTTupleKey::keyWithObject1(first, second,
+                                           identityOfEnd(object->toOne(u"synchroList"_s)));
     }
     if (mappingLinkEntityNames().contains(entityName)) {
         QVariant ends[2] = { identityOfEnd(object->toOne(u"source"_s)),

@@ -338,6 +338,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeMappingSynchroLists,
                                            ListCase { "OneDocument", 1, false, false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every transcript of two documents starts at the same two positions: a transcript each side
+// made on its own keeps its entries, which pair only within lists that pair.
+TEST_F(MergeMapping, EntriesOfEqualPositionsInTwoTranscriptsStayApart)
+{
+    const QString html = u"<p id=\"1\">One two three four</p>"_s;
+    const auto table = tableFor(html);
+    const QList<Object *> documents { textDocument(html), textDocument(html) };
+    const QByteArray first
+        = VKTLocatorDataTransformer::recordForLocator(textLocator(*table, 0, 3).get());
+    const QByteArray second
+        = VKTLocatorDataTransformer::recordForLocator(textLocator(*table, 4, 3).get());
+    const auto transcript
+        = [&](Platform::ManagedObjectContext *context, const QList<Object *> &of) {
+              Object *list = named(u"SynchroList"_s, u"Transcript"_s, context);
+              list->setToMany(u"documents"_s, of);
+              Object *entry = make(u"SynchroListEntry"_s, context);
+              entry->setValueForKey(u"uuidData"_s, freshUUID());
+              entry->setToOne(u"synchroList"_s, list);
+              entry->setValueForKey(u"locator1"_s, first);
+              entry->setValueForKey(u"locator2"_s, second);
+              return entry;
+          };
+    copyToSource();
+    transcript(stores.project(), documents);
+    Object *sourceEntry
+        = transcript(source.get(), { inSource(documents.at(0)), inSource(documents.at(1)) });
+
+    ASSERT_TRUE(compare()->isSuccess());
+    EXPECT_FALSE(action->mappedTargetObjectForSourceObject(sourceEntry));
+    EXPECT_EQ(changeList(),
+              (std::vector<ChangeEntry> { { u"SynchroList"_s, 0 }, { u"SynchroListEntry"_s, 0 } }));
+}
+
 struct ModeCase
 {
     const char *name;
