@@ -102,9 +102,14 @@ bool VKTMergeProjectAction::referencesAreResolvable(const VKTObjectChange &chang
         }
         return true;
     };
+    // A term met twice is a cycle of sub-terms, which no merge of terms can copy.
+    QSet<MergeObject> visitedTerms;
     const auto termResolvable = [&](auto &&self, MergeObject term) -> bool {
         if (!term)
             return true;
+        if (visitedTerms.contains(term))
+            return false;
+        visitedTerms.insert(term);
         if (!resolvable(term->toOne(u"representedTag"_s))
             || !resolvable(term->toOne(u"representedGroup"_s)))
             return false;
@@ -516,10 +521,19 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
 {
     namespace Store = Platform::ObjectStoreConvenience;
     // Before anything is written: every reference of what is applied must resolve.
+    // A new document brings its layers and medium with it.
     QSet<MergeObject> inserted;
     for (const VKTObjectChangePtr &change : std::as_const(m_changes)) {
-        if (change->type() == VKTObjectChangeTypeInsertion)
-            inserted.insert(change->sourceObject());
+        if (change->type() != VKTObjectChangeTypeInsertion)
+            continue;
+        MergeObject source = change->sourceObject();
+        inserted.insert(source);
+        if (source->entityName() == u"Document"_s) {
+            for (MergeObject layer : source->toMany(u"layers"_s))
+                inserted.insert(layer);
+            if (MergeObject medium = source->toOne(u"medium"_s))
+                inserted.insert(medium);
+        }
     }
     QList<VKTObjectChangePtr> applied;
     for (const VKTObjectChangePtr &change : std::as_const(m_changes)) {

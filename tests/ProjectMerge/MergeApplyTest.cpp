@@ -107,20 +107,41 @@ TEST_P(MergeApplyStrategies, ValuesAreKeptOrTakenAndAdditionsArriveEitherWay)
 
 // A code commented twice in the copy, once in the open project: both comments arrive, and a
 // comment only the open project has stays.
+// A paired comment edited in the copy takes the copy's content only when taking the source; a
+// new code brings all its comments.
 TEST_P(MergeApplyStrategies, CommentsAreAddedAndNeverRemoved)
 {
-    comment(code, handle('1'));
+    const bool take = GetParam() == VKTMergeStrategyTakeSource;
+    Object *first = comment(code, handle('1'));
     comment(other, handle('o'));
+    Object *memo = named(u"Memo"_s, u"Edited"_s);
+    comment(memo, handle('e'));
     copyToSource();
     comment(inSource(code), handle('2'));
     source->deleteObject(inSource(other)->toMany(u"comments"_s).first());
+    inSource(memo)
+        ->toMany(u"comments"_s)
+        .first()
+        ->setValueForKey(u"contentHandleUUIDData"_s, handle('E'));
+    Object *hope = named(u"Tag"_s, u"Hope"_s, source.get());
+    comment(hope, handle('a'));
+    comment(hope, handle('b'));
 
     merge(GetParam());
-    QSet<QByteArray> contents;
-    for (Object *c : code->toMany(u"comments"_s))
-        contents.insert(c->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
-    EXPECT_EQ(contents, (QSet<QByteArray> { handle('1'), handle('2') }));
+    const auto contentsOf = [](Object *owner) {
+        QSet<QByteArray> contents;
+        for (Object *c : owner->toMany(u"comments"_s))
+            contents.insert(c->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+        return contents;
+    };
+    EXPECT_EQ(contentsOf(code), (QSet<QByteArray> { handle('1'), handle('2') }));
+    EXPECT_TRUE(code->toMany(u"comments"_s).contains(first));
     EXPECT_EQ(other->toManyCount(u"comments"_s), 1) << "the open project's comment stays";
+    EXPECT_EQ(contentsOf(memo), (QSet<QByteArray> { take ? handle('E') : handle('e') }));
+    Object *created
+        = Store::findFirstByAttribute(*stores.project(), u"Tag"_s, u"name"_s, u"Hope"_s);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(contentsOf(created), (QSet<QByteArray> { handle('a'), handle('b') }));
     expectUniqueUUIDs();
 }
 
@@ -275,6 +296,50 @@ TEST_F(MergeApply, AQuotationWhoseDocumentHasNoLayerRefusesTheMergeBeforeAnyWrit
     ASSERT_TRUE(result->isFailure());
     EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 150));
     EXPECT_EQ(result->error().localizedDescription(), u"Unable to map objects."_s);
+    EXPECT_FALSE(stores.project()->hasChanges()) << "nothing written";
+}
+
+// A new document brings its layers: a network node of its layer finds it.
+TEST_F(MergeApply, ANewDocumentShownInANetworkArrivesWithItsNodes)
+{
+    Object *network = named(u"Network"_s, u"Map"_s);
+    copyToSource();
+    Object *fresh = named(u"Document"_s, u"New"_s, source.get());
+    fresh->setValueForKey(u"uuidData"_s, freshUUID());
+    Object *layer = make(u"Layer"_s, source.get());
+    layer->setValueForKey(u"uuidData"_s, freshUUID());
+    fresh->addToMany(u"layers"_s, layer);
+    node(u"LayerNode"_s, inSource(network), layer);
+    node(u"DocumentNode"_s, inSource(network), fresh);
+
+    merge(VKTMergeStrategyKeepTarget);
+    Object *created
+        = Store::findFirstByAttribute(*stores.project(), u"Document"_s, u"name"_s, u"New"_s);
+    ASSERT_TRUE(created);
+    const QList<Object *> layers = created->toMany(u"layers"_s);
+    ASSERT_EQ(layers.size(), 1);
+    const QList<Object *> layerNodes = Store::findAll(*stores.project(), u"LayerNode"_s);
+    ASSERT_EQ(layerNodes.size(), 1);
+    EXPECT_EQ(layerNodes.first()->toOne(u"representedEntity"_s), layers.first());
+    EXPECT_EQ(layerNodes.first()->toOne(u"network"_s), network);
+    EXPECT_EQ(Store::countOf(*stores.project(), u"DocumentNode"_s), 1);
+}
+
+// Sub-terms that contain their own term cannot be copied: the merge is refused unwritten.
+TEST_F(MergeApply, ASmartCodeWhoseTermsFormACycleRefusesTheMerge)
+{
+    copyToSource();
+    Object *smart = named(u"Tag"_s, u"Smart"_s, source.get());
+    Object *term = make(u"QueryTerm"_s, source.get());
+    smart->setToOne(u"queryTerm"_s, term);
+    Object *sub = make(u"QueryTerm"_s, source.get());
+    term->addToMany(u"subTerms"_s, sub);
+    sub->addToMany(u"subTerms"_s, term);
+
+    ASSERT_TRUE(compare()->isSuccess());
+    const VKTActionResultPtr result = action->mergeChanges(VKTMergeStrategyTakeSource);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 150));
     EXPECT_FALSE(stores.project()->hasChanges()) << "nothing written";
 }
 
