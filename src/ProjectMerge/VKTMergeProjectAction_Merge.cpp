@@ -127,6 +127,9 @@ bool VKTMergeProjectAction::referencesAreResolvable(const VKTObjectChange &chang
 
     switch (change.type()) {
     case VKTObjectChangeTypeInsertion: {
+        // A link needs both ends: one without would be written dangling.
+        if (mergeIsLink(source) && (!toOne(u"source"_s) || !toOne(u"target"_s)))
+            return false;
         for (const QString &key : { u"creatingUser"_s, u"modifyingUser"_s, u"owner"_s, u"color"_s,
                                     u"source"_s, u"target"_s, u"relation"_s, u"synchroList"_s,
                                     u"network"_s, u"representedEntity"_s, u"wordList"_s }) {

@@ -81,6 +81,9 @@ QString titleQuoted(const QString &text)
 
 QString VKTMergeProjectAction::nameOfEntity(Platform::ManagedObject *object) const
 {
+    // A missing object (the end a broken link lacks) has no name.
+    if (!object)
+        return {};
     if (auto *color = dynamic_cast<VKTColor *>(object))
         return titleQuoted(color->name());
     if (auto *document = dynamic_cast<VKTDocument *>(object))
@@ -103,8 +106,7 @@ QString VKTMergeProjectAction::nameOfEntity(Platform::ManagedObject *object) con
         return titleQuoted(list->name());
     if (auto *word = dynamic_cast<VKTWord *>(object))
         return titleQuoted(word->text());
-    TAVREL_SOFT_ASSERT_MSG(
-        false, u"Unsuported case: %1"_s.arg(object ? object->description() : u"nil"_s), return {});
+    TAVREL_SOFT_ASSERT_MSG(false, u"Unsuported case: %1"_s.arg(object->description()), return {});
     return {};
 }
 

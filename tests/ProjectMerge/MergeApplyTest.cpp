@@ -325,23 +325,46 @@ TEST_F(MergeApply, ANewDocumentShownInANetworkArrivesWithItsNodes)
     EXPECT_EQ(Store::countOf(*stores.project(), u"DocumentNode"_s), 1);
 }
 
-// Sub-terms that contain their own term cannot be copied: the merge is refused unwritten.
-TEST_F(MergeApply, ASmartCodeWhoseTermsFormACycleRefusesTheMerge)
+// Damaged data in the copy that no merge could write soundly: the merge is refused unwritten.
+enum class Damage {
+    QueryTermCycle, // sub-terms that contain their own term: no copy of them would end
+    LinkWithoutTarget, // it would be written dangling
+};
+
+class MergeApplyDamage : public MergeApply, public ::testing::WithParamInterface<Damage>
+{
+};
+
+TEST_P(MergeApplyDamage, DamagedDataInTheCopyRefusesTheMergeUnwritten)
 {
     copyToSource();
-    Object *smart = named(u"Tag"_s, u"Smart"_s, source.get());
-    Object *term = make(u"QueryTerm"_s, source.get());
-    smart->setToOne(u"queryTerm"_s, term);
-    Object *sub = make(u"QueryTerm"_s, source.get());
-    term->addToMany(u"subTerms"_s, sub);
-    sub->addToMany(u"subTerms"_s, term);
+    if (GetParam() == Damage::QueryTermCycle) {
+        Object *smart = named(u"Tag"_s, u"Smart"_s, source.get());
+        Object *term = make(u"QueryTerm"_s, source.get());
+        smart->setToOne(u"queryTerm"_s, term);
+        Object *sub = make(u"QueryTerm"_s, source.get());
+        term->addToMany(u"subTerms"_s, sub);
+        sub->addToMany(u"subTerms"_s, term);
+    } else {
+        Object *broken = make(u"TagTagLink"_s, source.get());
+        broken->setValueForKey(u"uuidData"_s, freshUUID());
+        broken->setToOne(u"source"_s, inSource(code));
+    }
 
     ASSERT_TRUE(compare()->isSuccess());
     const VKTActionResultPtr result = action->mergeChanges(VKTMergeStrategyTakeSource);
     ASSERT_TRUE(result->isFailure());
     EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 150));
+    EXPECT_EQ(result->error().localizedDescription(), u"Unable to map objects."_s);
     EXPECT_FALSE(stores.project()->hasChanges()) << "nothing written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergeApplyDamage,
+                         ::testing::Values(Damage::QueryTermCycle, Damage::LinkWithoutTarget),
+                         [](const auto &info) {
+                             return info.param == Damage::QueryTermCycle ? "QueryTermCycle"
+                                                                         : "LinkWithoutTarget";
+                         });
 
 TEST_F(MergeApply, OnlyTheAppliedChangesStayInThePerformedTree)
 {
