@@ -130,6 +130,9 @@ bool VKTMergeProjectAction::referencesAreResolvable(const VKTObjectChange &chang
         // A link needs both ends: one without would be written dangling.
         if (mergeIsLink(source) && (!toOne(u"source"_s) || !toOne(u"target"_s)))
             return false;
+        // Likewise a node without its network or what it shows.
+        if (mergeIsNode(source) && (!toOne(u"network"_s) || !toOne(u"representedEntity"_s)))
+            return false;
         for (const QString &key : { u"creatingUser"_s, u"modifyingUser"_s, u"owner"_s, u"color"_s,
                                     u"source"_s, u"target"_s, u"relation"_s, u"synchroList"_s,
                                     u"network"_s, u"representedEntity"_s, u"wordList"_s }) {
@@ -204,7 +207,16 @@ bool VKTMergeProjectAction::appliesChange(const VKTObjectChange &change, quint64
     case VKTObjectChangeTypeComment: {
         const CommentPairing pairing = pairComments(change.sourceObject()->toMany(u"comments"_s),
                                                     change.targetObject()->toMany(u"comments"_s));
-        return !pairing.sourceOnly.isEmpty() || (takeSource && !pairing.pairs.isEmpty());
+        if (!pairing.sourceOnly.isEmpty())
+            return true;
+        // Taking the source changes something only where a pair's contents differ (a comment
+        // only the open project has is no reason to apply).
+        return takeSource
+            && std::any_of(pairing.pairs.cbegin(), pairing.pairs.cend(), [this](const auto &pair) {
+                   return hasChangeForSourceValue(
+                       pair.first->valueForKey(u"contentHandleUUIDData"_s),
+                       pair.second->valueForKey(u"contentHandleUUIDData"_s));
+               });
     }
     default:
         return takeSource;

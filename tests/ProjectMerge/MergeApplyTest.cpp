@@ -116,7 +116,9 @@ TEST_P(MergeApplyStrategies, CommentsAreAddedAndNeverRemoved)
     comment(other, handle('o'));
     Object *memo = named(u"Memo"_s, u"Edited"_s);
     comment(memo, handle('e'));
+    comment(group, handle('g'));
     copyToSource();
+    comment(group, handle('h'));
     comment(inSource(code), handle('2'));
     source->deleteObject(inSource(other)->toMany(u"comments"_s).first());
     inSource(memo)
@@ -138,6 +140,10 @@ TEST_P(MergeApplyStrategies, CommentsAreAddedAndNeverRemoved)
     EXPECT_TRUE(code->toMany(u"comments"_s).contains(first));
     EXPECT_EQ(other->toManyCount(u"comments"_s), 1) << "the open project's comment stays";
     EXPECT_EQ(contentsOf(memo), (QSet<QByteArray> { take ? handle('E') : handle('e') }));
+    EXPECT_EQ(contentsOf(group), (QSet<QByteArray> { handle('g'), handle('h') }));
+    for (const VKTObjectChangePtr &change : action->performedChanges())
+        EXPECT_NE(change->targetObject(), group)
+            << "a comment only the open project has changes nothing";
     Object *created
         = Store::findFirstByAttribute(*stores.project(), u"Tag"_s, u"name"_s, u"Hope"_s);
     ASSERT_TRUE(created);
@@ -329,6 +335,7 @@ TEST_F(MergeApply, ANewDocumentShownInANetworkArrivesWithItsNodes)
 enum class Damage {
     QueryTermCycle, // sub-terms that contain their own term: no copy of them would end
     LinkWithoutTarget, // it would be written dangling
+    NodeWithoutEntity, // likewise
 };
 
 class MergeApplyDamage : public MergeApply, public ::testing::WithParamInterface<Damage>
@@ -345,10 +352,13 @@ TEST_P(MergeApplyDamage, DamagedDataInTheCopyRefusesTheMergeUnwritten)
         Object *sub = make(u"QueryTerm"_s, source.get());
         term->addToMany(u"subTerms"_s, sub);
         sub->addToMany(u"subTerms"_s, term);
-    } else {
+    } else if (GetParam() == Damage::LinkWithoutTarget) {
         Object *broken = make(u"TagTagLink"_s, source.get());
         broken->setValueForKey(u"uuidData"_s, freshUUID());
         broken->setToOne(u"source"_s, inSource(code));
+    } else {
+        make(u"TagNode"_s, source.get())
+            ->setToOne(u"network"_s, named(u"Network"_s, u"Map"_s, source.get()));
     }
 
     ASSERT_TRUE(compare()->isSuccess());
@@ -360,10 +370,18 @@ TEST_P(MergeApplyDamage, DamagedDataInTheCopyRefusesTheMergeUnwritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeApplyDamage,
-                         ::testing::Values(Damage::QueryTermCycle, Damage::LinkWithoutTarget),
+                         ::testing::Values(Damage::QueryTermCycle, Damage::LinkWithoutTarget,
+                                           Damage::NodeWithoutEntity),
                          [](const auto &info) {
-                             return info.param == Damage::QueryTermCycle ? "QueryTermCycle"
-                                                                         : "LinkWithoutTarget";
+                             switch (info.param) {
+                             case Damage::QueryTermCycle:
+                                 return "QueryTermCycle";
+                             case Damage::LinkWithoutTarget:
+                                 return "LinkWithoutTarget";
+                             case Damage::NodeWithoutEntity:
+                                 break;
+                             }
+                             return "NodeWithoutEntity";
                          });
 
 TEST_F(MergeApply, OnlyTheAppliedChangesStayInThePerformedTree)
