@@ -200,8 +200,21 @@ bool VKTMergeProjectAction::appliesChange(const VKTObjectChange &change, quint64
     const bool takeSource = strategy != VKTMergeStrategyKeepTarget;
     switch (change.type()) {
     case VKTObjectChangeTypeInsertion:
-    case VKTObjectChangeTypeMembers:
         return true;
+    case VKTObjectChangeTypeMembers:
+        // Members are only added: applied where a source member is not yet one of the target
+        // (a group that only the open project gave more members is no reason to apply).
+        for (const QString &key : { u"includedDocuments"_s, u"includedMemos"_s, u"includedTags"_s,
+                                    u"includedNetworks"_s }) {
+            const QList<MergeObject> members = change.targetObject()->toMany(key);
+            const QSet<MergeObject> targetMembers(members.cbegin(), members.cend());
+            for (MergeObject member : change.sourceObject()->toMany(key)) {
+                MergeObject mapped = mappedTargetObjectForSourceObject(member);
+                if (!mapped || !targetMembers.contains(mapped))
+                    return true;
+            }
+        }
+        return false;
     case VKTObjectChangeTypeDeletion:
         return false;
     case VKTObjectChangeTypeComment: {

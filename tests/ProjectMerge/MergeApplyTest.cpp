@@ -404,6 +404,7 @@ TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
     named(u"Tag"_s, u"Hope"_s, source.get());
     link(u"TagQuotationLink"_s, inSource(other), inSource(quote));
     inSource(group)->addToMany(u"includedTags"_s, inSource(other));
+    group->addToMany(u"includedTags"_s, named(u"Tag"_s, u"Own"_s));
     merge(VKTMergeStrategyKeepTarget);
     const auto counts = [this] {
         QList<qint64> result;
@@ -417,8 +418,7 @@ TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
     merge(VKTMergeStrategyKeepTarget);
     EXPECT_EQ(counts(), after);
     for (const VKTObjectChangePtr &change : action->performedChanges())
-        EXPECT_NE(change->type(), VKTObjectChangeTypeInsertion)
-            << change->description().toStdString();
+        ADD_FAILURE() << "applied again: " << change->description().toStdString();
 }
 
 } // namespace
