@@ -610,6 +610,12 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
                     for (MergeObject comment : object->toMany(u"comments"_s))
                         makeUUIDUniqueOfTargetObject(comment);
                 }
+                // The medium's metadata are copies too: a document that did not pair with
+                // the open project's of its UUID brings metadata of their UUIDs.
+                if (MergeObject medium = target->toOne(u"medium"_s)) {
+                    for (MergeObject metadatum : medium->toMany(u"metadata"_s))
+                        makeUUIDUniqueOfTargetObject(metadatum);
+                }
             }
             if (target->entity().hasRelationship(u"comments"_s)) {
                 for (MergeObject comment : target->toMany(u"comments"_s))

@@ -52,7 +52,9 @@ public:
     // No two objects of a kind share UUID data.
     void expectUniqueUUIDs()
     {
-        for (const QString &entity : VKTMergeProjectAction::kindOrder()) {
+        QStringList entities = VKTMergeProjectAction::kindOrder();
+        entities += { u"Layer"_s, u"Medium"_s, u"MediumMetadatum"_s, u"Comment"_s };
+        for (const QString &entity : std::as_const(entities)) {
             QSet<QByteArray> seen;
             for (Object *object : Store::findAll(*stores.project(), entity)) {
                 if (!object->entity().hasAttribute(u"uuidData"_s))
