@@ -235,12 +235,15 @@ INSTANTIATE_TEST_SUITE_P(Strategies, MergeApplyStrategies,
 
 TEST_F(MergeApply, NamesAndNumbersThatClashGetTheNameRulesFormAndTheNextNumber)
 {
+    Object *spare = named(u"Tag"_s, u"Spare"_s);
     copyToSource();
-    // Added on both sides under one name, and a rename onto another code's name.
+    // Added on both sides under one name, and a rename onto another code's name; a rename onto
+    // the name the added code is given here.
     named(u"Tag"_s, u"Hope"_s);
     ASSERT_TRUE(stores.project()->save());
     named(u"Tag"_s, u"Hope"_s, source.get());
     inSource(other)->setValueForKey(u"name"_s, u"Coping"_s);
+    inSource(spare)->setValueForKey(u"name"_s, u"Hope (2)"_s);
     // Two new documents and a new quotation whose numbers are taken.
     VKTDocument *third = textDocument(html);
     (void)third;
@@ -254,8 +257,10 @@ TEST_F(MergeApply, NamesAndNumbersThatClashGetTheNameRulesFormAndTheNextNumber)
     newQuotation->setValueForKey(u"number"_s, 1);
 
     merge(VKTMergeStrategyTakeSource);
-    EXPECT_EQ(names(u"Tag"_s),
-              (QStringList { u"Coping"_s, u"Coping (2)"_s, u"Hope"_s, u"Hope (2)"_s }));
+    EXPECT_EQ(
+        names(u"Tag"_s),
+        (QStringList { u"Coping"_s, u"Coping (2)"_s, u"Hope"_s, u"Hope (2)"_s, u"Hope (2) (2)"_s }))
+        << "a name given in the run is seen by the later questions";
     QList<qint64> numbers;
     for (Object *d : Store::findAll(*stores.project(), u"Document"_s))
         numbers.append(d->valueForKey(u"number"_s).toLongLong());
