@@ -377,10 +377,13 @@ void VKTMergeProjectAction::applyInsertion(const VKTObjectChange &change)
             registerMappingForSourceObject(layer, newLayer);
         }
     } else if (entity == u"Quotation"_s) {
-        MergeObject document = source->toOne(u"layer"_s)->toOne(u"document"_s);
+        MergeObject layer = source->toOne(u"layer"_s);
         const QList<MergeObject> layers
-            = mappedTargetObjectForSourceObject(document)->toMany(u"layers"_s);
-        target->setToOne(u"layer"_s, layers.first());
+            = mappedTargetObjectForSourceObject(layer->toOne(u"document"_s))->toMany(u"layers"_s);
+        // The pair of its own layer where that is a layer of the document's pair (every layer
+        // of a new document is paired), else one of them.
+        MergeObject mapped = mappedTargetObjectForSourceObject(layer);
+        target->setToOne(u"layer"_s, layers.contains(mapped) ? mapped : layers.first());
     } else if (entity == u"Tag"_s || entity == u"EntityGroup"_s) {
         QStringList keys { u"color"_s };
         if (entity == u"EntityGroup"_s)

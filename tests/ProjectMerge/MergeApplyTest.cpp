@@ -312,28 +312,39 @@ TEST_F(MergeApply, AQuotationWhoseDocumentHasNoLayerRefusesTheMergeBeforeAnyWrit
     EXPECT_FALSE(stores.project()->hasChanges()) << "nothing written";
 }
 
-// A new document brings its layers: a network node of its layer finds it.
+// A new document brings its layers: a network node of its layer finds it, and a quotation of
+// its second layer stays in that layer.
 TEST_F(MergeApply, ANewDocumentShownInANetworkArrivesWithItsNodes)
 {
     Object *network = named(u"Network"_s, u"Map"_s);
     copyToSource();
     Object *fresh = named(u"Document"_s, u"New"_s, source.get());
     fresh->setValueForKey(u"uuidData"_s, freshUUID());
-    Object *layer = make(u"Layer"_s, source.get());
-    layer->setValueForKey(u"uuidData"_s, freshUUID());
-    fresh->addToMany(u"layers"_s, layer);
-    node(u"LayerNode"_s, inSource(network), layer);
+    for (const QString &name : { u"First"_s, u"Second"_s }) {
+        Object *layer = named(u"Layer"_s, name, source.get());
+        layer->setValueForKey(u"uuidData"_s, freshUUID());
+        fresh->addToMany(u"layers"_s, layer);
+    }
+    Object *second = Store::findFirstByAttribute(*source, u"Layer"_s, u"name"_s, u"Second"_s);
+    node(u"LayerNode"_s, inSource(network), second);
     node(u"DocumentNode"_s, inSource(network), fresh);
+    Object *quoted = make(u"Quotation"_s, source.get());
+    quoted->setValueForKey(u"uuidData"_s, freshUUID());
+    quoted->setToOne(u"layer"_s, second);
 
     merge(VKTMergeStrategyKeepTarget);
     Object *created
         = Store::findFirstByAttribute(*stores.project(), u"Document"_s, u"name"_s, u"New"_s);
     ASSERT_TRUE(created);
-    const QList<Object *> layers = created->toMany(u"layers"_s);
-    ASSERT_EQ(layers.size(), 1);
+    ASSERT_EQ(created->toManyCount(u"layers"_s), 2);
+    Object *secondCopy
+        = Store::findFirstByAttribute(*stores.project(), u"Layer"_s, u"name"_s, u"Second"_s);
+    ASSERT_TRUE(secondCopy);
+    EXPECT_EQ(secondCopy->toOne(u"document"_s), created);
+    EXPECT_EQ(secondCopy->toManyCount(u"quotations"_s), 1);
     const QList<Object *> layerNodes = Store::findAll(*stores.project(), u"LayerNode"_s);
     ASSERT_EQ(layerNodes.size(), 1);
-    EXPECT_EQ(layerNodes.first()->toOne(u"representedEntity"_s), layers.first());
+    EXPECT_EQ(layerNodes.first()->toOne(u"representedEntity"_s), secondCopy);
     EXPECT_EQ(layerNodes.first()->toOne(u"network"_s), network);
     EXPECT_EQ(Store::countOf(*stores.project(), u"DocumentNode"_s), 1);
 }
