@@ -2,8 +2,8 @@
 // under a strategy and checks the open project, which must then save: values kept or taken,
 // additions, comments never lost, names and numbers made unique as the name rule and the
 // highest number give them, new UUIDs for clashing copies, query terms brought to the source's
-// shape, link directions, duplicate colours, and a reference without pair refused before
-// anything is written.
+// shape, link directions, duplicate colours, new documents with their layers, and references
+// without pair or damaged data of the copy refused before anything is written.
 
 #include "MergeFixture.h"
 
