@@ -1,0 +1,337 @@
+#include "ModelKit/NSData+VKTAdditions.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+#include "Positions/VKTLocator.h"
+#include "Positions/VKTLocatorDataTransformer.h"
+#include "ProjectMerge/VKTMergeProjectAction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool changesIsLocatorKey(const QString &key)
+{
+    return key == u"locator"_s || key == u"locator1"_s || key == u"locator2"_s;
+}
+
+// Two locator records: equal when their locators are (records that are no locator by bytes).
+bool changesLocatorRecordsEqual(const QVariant &a, const QVariant &b)
+{
+    const QByteArray first = a.toByteArray();
+    const QByteArray second = b.toByteArray();
+    if (first == second)
+        return true;
+    const auto one = VKTLocatorDataTransformer::locatorFromRecord(first);
+    const auto other = VKTLocatorDataTransformer::locatorFromRecord(second);
+    if (!one || !other)
+        return false;
+    return one->isEqual(other.get());
+}
+
+const QStringList &changesNodeLayoutKeys()
+{
+    static const QStringList keys { u"frameX"_s,
+                                    u"frameY"_s,
+                                    u"frameWidth"_s,
+                                    u"frameHeight"_s,
+                                    u"positionedManually"_s,
+                                    u"resizedManually"_s,
+                                    u"showsComment"_s,
+                                    u"showsPreview"_s,
+                                    u"zIndex"_s };
+    return keys;
+}
+
+// The ordering of two UUID data (byte-wise); 0 when either is missing.
+int changesUUIDOrder(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return 0;
+    const QByteArray first = a.toByteArray();
+    const QByteArray second = b.toByteArray();
+    if (first.isEmpty() || second.isEmpty())
+        return 0;
+    return VKTAdditions::compare(first, second);
+}
+
+QVariant changesUUIDOf(const Platform::ManagedObject *object)
+{
+    return object ? object->valueForKey(u"uuidData"_s) : QVariant();
+}
+
+} // namespace
+
+QList<quint64> VKTMergeProjectAction::possibleChangeTypesForEntityName(const QString &entityName)
+{
+    static const QHash<QString, QList<quint64>> table = [] {
+        QHash<QString, QList<quint64>> types {
+            { u"Color"_s, { 2 } },
+            { u"User"_s, { 2, 5 } },
+            { u"Project"_s, { 5 } },
+            { u"Document"_s, { 3, 2, 6, 5 } },
+            { u"Quotation"_s, { 3, 2, 7, 5 } },
+            { u"Tag"_s, { 2, 10, 5, 11 } },
+            { u"Memo"_s, { 2, 4, 5 } },
+            { u"Network"_s, { 2, 5 } },
+            { u"SynchroList"_s, { 2 } },
+            { u"Relation"_s, { 2, 10, 5, 16, 17, 18, 19, 20, 21 } },
+            { u"EntityGroup"_s, { 2, 5, 11, 12 } },
+            { u"SynchroListEntry"_s, { 2, 8, 9 } },
+            { u"MemoMemoLink"_s, {} },
+            { u"MemoQuotationLink"_s, {} },
+            { u"MemoTagLink"_s, {} },
+            { u"TagQuotationLink"_s, {} },
+            { u"QuotationQuotationLink"_s, { 14, 15, 5 } },
+            { u"TagTagLink"_s, { 14, 15, 5 } },
+            { u"WordList"_s, { 22 } },
+            { u"Word"_s, { 23, 24, 25, 26 } },
+        };
+        for (const QString &node :
+             { u"DocumentNode"_s, u"EntityGroupNode"_s, u"LayerNode"_s, u"MemoNode"_s,
+               u"NetworkNode"_s, u"QuotationNode"_s, u"TagNode"_s })
+            types.insert(node, { 13 });
+        return types;
+    }();
+    const auto found = table.constFind(entityName);
+    TAVREL_SOFT_ASSERT_MSG(found != table.cend(), u"Unsupported entity type: %1"_s.arg(entityName),
+                           return {});
+    return *found;
+}
+
+void VKTMergeProjectAction::findChangesForObjectsWithEntityName(const QString &entityName)
+{
+    const QList<quint64> types = possibleChangeTypesForEntityName(entityName);
+    if (types.isEmpty())
+        return;
+    const QHash<Platform::ManagedObject *, Platform::ManagedObject *> &pairs
+        = objectMappingForEntityName(entityName);
+    for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair) {
+        Platform::ManagedObject *source = pair.key();
+        Platform::ManagedObject *target = pair.value();
+        // Layers are kept under their own entity; only objects of this kind are compared.
+        if (source->entityName() != entityName)
+            continue;
+        for (quint64 type : types) {
+            if (hasChangeForSourceObject(source, target, type))
+                m_changes.append(VKTObjectChange::changeWithEntityDescription(
+                    &source->entity(), source, target, type));
+        }
+    }
+}
+
+bool VKTMergeProjectAction::hasChangeForSourceValue(const QVariant &sourceValue,
+                                                    const QVariant &targetValue) const
+{
+    const bool sourceNil = Platform::ValueComparison::isNil(sourceValue);
+    const bool targetNil = Platform::ValueComparison::isNil(targetValue);
+    if (sourceNil && targetNil)
+        return false;
+    if (!sourceNil && !targetNil)
+        return !Platform::ValueComparison::equal(sourceValue, targetValue);
+    // nil and the empty text are the same.
+    const QVariant &present = sourceNil ? targetValue : sourceValue;
+    if (present.metaType().id() == QMetaType::QString)
+        return !present.toString().isEmpty();
+    return true;
+}
+
+bool VKTMergeProjectAction::hasChangeForSourceRelated(Platform::ManagedObject *source,
+                                                      Platform::ManagedObject *target) const
+{
+    if (!source)
+        return target != nullptr;
+    // An unpaired source object is new: it equals no object of the target.
+    Platform::ManagedObject *mapped = mappedTargetObjectForSourceObject(source);
+    return !mapped || mapped != target;
+}
+
+bool VKTMergeProjectAction::hasChangeForSourceObjects(
+    const QList<Platform::ManagedObject *> &sourceObjects,
+    const QList<Platform::ManagedObject *> &targetObjects) const
+{
+    if (sourceObjects.size() != targetObjects.size())
+        return true;
+    if (sourceObjects.isEmpty())
+        return false;
+    const QSet<Platform::ManagedObject *> targets(targetObjects.cbegin(), targetObjects.cend());
+    for (Platform::ManagedObject *member : sourceObjects) {
+        Platform::ManagedObject *mapped = mappedTargetObjectForSourceObject(member);
+        if (!mapped || !targets.contains(mapped))
+            return true;
+    }
+    return false;
+}
+
+bool VKTMergeProjectAction::hasChangeInSourceQueryTerm(
+    Platform::ManagedObject *sourceQueryTerm, Platform::ManagedObject *targetQueryTerm) const
+{
+    if (!sourceQueryTerm || !targetQueryTerm)
+        return (sourceQueryTerm != nullptr) != (targetQueryTerm != nullptr);
+    if (hasChangeForSourceValue(sourceQueryTerm->valueForKey(u"maxDistance"_s),
+                                targetQueryTerm->valueForKey(u"maxDistance"_s))
+        || hasChangeForSourceValue(sourceQueryTerm->valueForKey(u"operation"_s),
+                                   targetQueryTerm->valueForKey(u"operation"_s))
+        || hasChangeForSourceRelated(sourceQueryTerm->toOne(u"representedGroup"_s),
+                                     targetQueryTerm->toOne(u"representedGroup"_s))
+        || hasChangeForSourceRelated(sourceQueryTerm->toOne(u"representedTag"_s),
+                                     targetQueryTerm->toOne(u"representedTag"_s)))
+        return true;
+    const QList<Platform::ManagedObject *> sourceSubTerms = sourceQueryTerm->toMany(u"subTerms"_s);
+    const QList<Platform::ManagedObject *> targetSubTerms = targetQueryTerm->toMany(u"subTerms"_s);
+    if (sourceSubTerms.size() != targetSubTerms.size())
+        return true;
+    for (qsizetype i = 0; i < sourceSubTerms.size(); ++i) {
+        if (hasChangeInSourceQueryTerm(sourceSubTerms.at(i), targetSubTerms.at(i)))
+            return true;
+    }
+    return false;
+}
+
+VKTMergeProjectAction::CommentPairing
+VKTMergeProjectAction::pairComments(const QList<Platform::ManagedObject *> &sourceComments,
+                                    const QList<Platform::ManagedObject *> &targetComments)
+{
+    CommentPairing pairing;
+    QList<Platform::ManagedObject *> unpairedTargets = targetComments;
+    QList<Platform::ManagedObject *> unpairedSources;
+    // First by UUID, then what is left by content handle.
+    for (const QString &key : { u"uuidData"_s, u"contentHandleUUIDData"_s }) {
+        const QList<Platform::ManagedObject *> sources
+            = key == u"uuidData"_s ? sourceComments : unpairedSources;
+        unpairedSources.clear();
+        QHash<QByteArray, Platform::ManagedObject *> targetsByKey;
+        for (Platform::ManagedObject *comment : std::as_const(unpairedTargets)) {
+            const QByteArray value = comment->valueForKey(key).toByteArray();
+            if (!value.isEmpty() && !targetsByKey.contains(value))
+                targetsByKey.insert(value, comment);
+        }
+        for (Platform::ManagedObject *comment : sources) {
+            const QByteArray value = comment->valueForKey(key).toByteArray();
+            Platform::ManagedObject *target = value.isEmpty() ? nullptr : targetsByKey.take(value);
+            if (target) {
+                pairing.pairs.append(std::make_pair(comment, target));
+                unpairedTargets.removeOne(target);
+            } else {
+                unpairedSources.append(comment);
+            }
+        }
+    }
+    pairing.sourceOnly = unpairedSources;
+    pairing.targetOnly = unpairedTargets;
+    return pairing;
+}
+
+bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *source,
+                                                     Platform::ManagedObject *target, quint64 type)
+{
+    TAVREL_SOFT_ASSERT_MSG(type != VKTObjectChangeTypeInsertion
+                               && type != VKTObjectChangeTypeDeletion,
+                           u"Unsupported case"_s, return false);
+    const auto valueChanged = [&](const QString &key) {
+        if (!source->entity().hasProperty(key) && !target->entity().hasProperty(key))
+            return false;
+        const QVariant sourceValue = source->valueForKey(key);
+        const QVariant targetValue = target->valueForKey(key);
+        if (changesIsLocatorKey(key) && !Platform::ValueComparison::isNil(sourceValue)
+            && !Platform::ValueComparison::isNil(targetValue))
+            return !changesLocatorRecordsEqual(sourceValue, targetValue);
+        return hasChangeForSourceValue(sourceValue, targetValue);
+    };
+    const auto anyValueChanged = [&](const QStringList &keys) {
+        for (const QString &key : keys) {
+            if (valueChanged(key))
+                return true;
+        }
+        return false;
+    };
+    const bool reversed = source->entity().hasRelationship(u"synchroList"_s)
+        && isReversedSourceSynchroList(source->toOne(u"synchroList"_s));
+    const auto locatorChanged = [&](const QString &targetKey, const QString &sourceKey) {
+        const QVariant sourceValue = source->valueForKey(sourceKey);
+        const QVariant targetValue = target->valueForKey(targetKey);
+        if (!Platform::ValueComparison::isNil(sourceValue)
+            && !Platform::ValueComparison::isNil(targetValue))
+            return !changesLocatorRecordsEqual(sourceValue, targetValue);
+        return hasChangeForSourceValue(sourceValue, targetValue);
+    };
+
+    switch (type) {
+    case VKTObjectChangeTypeName:
+        return valueChanged(u"name"_s);
+    case VKTObjectChangeTypeNumber:
+        return valueChanged(u"number"_s);
+    case VKTObjectChangeTypeContent:
+        return valueChanged(u"contentHandleUUIDData"_s);
+    case VKTObjectChangeTypeComment: {
+        const CommentPairing pairing
+            = pairComments(source->toMany(u"comments"_s), target->toMany(u"comments"_s));
+        if (!pairing.sourceOnly.isEmpty() || !pairing.targetOnly.isEmpty())
+            return true;
+        for (const auto &[sourceComment, targetComment] : pairing.pairs) {
+            if (hasChangeForSourceValue(sourceComment->valueForKey(u"contentHandleUUIDData"_s),
+                                        targetComment->valueForKey(u"contentHandleUUIDData"_s)))
+                return true;
+        }
+        return false;
+    }
+    case VKTObjectChangeTypeGeoLocation:
+        return anyValueChanged({ u"latitude"_s, u"longitude"_s });
+    case VKTObjectChangeTypeLocator:
+        return valueChanged(u"locator"_s);
+    case VKTObjectChangeTypeFirstLocator:
+        return locatorChanged(u"locator1"_s, reversed ? u"locator2"_s : u"locator1"_s);
+    case VKTObjectChangeTypeSecondLocator:
+        return locatorChanged(u"locator2"_s, reversed ? u"locator1"_s : u"locator2"_s);
+    case VKTObjectChangeTypeColor:
+        return hasChangeForSourceRelated(source->toOne(u"color"_s), target->toOne(u"color"_s));
+    case VKTObjectChangeTypeQuery:
+        return hasChangeInSourceQueryTerm(source->toOne(u"queryTerm"_s),
+                                          target->toOne(u"queryTerm"_s));
+    case VKTObjectChangeTypeMembers:
+        for (const QString &key : { u"includedDocuments"_s, u"includedMemos"_s, u"includedTags"_s,
+                                    u"includedNetworks"_s }) {
+            if (hasChangeForSourceObjects(source->toMany(key), target->toMany(key)))
+                return true;
+        }
+        return false;
+    case VKTObjectChangeTypeNodeLayout:
+        return anyValueChanged(changesNodeLayoutKeys());
+    case VKTObjectChangeTypeRelation:
+        return hasChangeForSourceRelated(source->toOne(u"relation"_s),
+                                         target->toOne(u"relation"_s));
+    case VKTObjectChangeTypeDirection: {
+        const int sourceOrder = changesUUIDOrder(
+            changesUUIDOf(mappedTargetObjectForSourceObject(source->toOne(u"source"_s))),
+            changesUUIDOf(mappedTargetObjectForSourceObject(source->toOne(u"target"_s))));
+        const int targetOrder = changesUUIDOrder(changesUUIDOf(target->toOne(u"source"_s)),
+                                                 changesUUIDOf(target->toOne(u"target"_s)));
+        return sourceOrder != targetOrder;
+    }
+    case VKTObjectChangeTypeLayoutDirection:
+        return valueChanged(u"layoutDirection"_s);
+    case VKTObjectChangeTypeLineStyle:
+        return valueChanged(u"lineStyle"_s);
+    case VKTObjectChangeTypeLineWidth:
+        return valueChanged(u"lineWidth"_s);
+    case VKTObjectChangeTypeShortName:
+        return valueChanged(u"shortName"_s);
+    case VKTObjectChangeTypeSymbolicName:
+        return valueChanged(u"symbolicName"_s);
+    case VKTObjectChangeTypeFormalType:
+        return anyValueChanged({ u"symmetric"_s, u"transitive"_s });
+    case VKTObjectChangeTypeWordListType:
+        return valueChanged(u"type"_s);
+    case VKTObjectChangeTypeWordEnabled:
+        return valueChanged(u"enabled"_s);
+    case VKTObjectChangeTypeWordText:
+        return valueChanged(u"text"_s);
+    case VKTObjectChangeTypeRegularExpression:
+        return valueChanged(u"regularExpression"_s);
+    case VKTObjectChangeTypeWordComment:
+        return valueChanged(u"plainTextComment"_s);
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,347 @@
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectMerge/ProjectMergeLogging.h"
+#include "ProjectMerge/VKTMergeProjectAction.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList &mappingNodeEntityNames()
+{
+    static const QStringList names { u"DocumentNode"_s, u"EntityGroupNode"_s, u"LayerNode"_s,
+                                     u"MemoNode"_s,     u"NetworkNode"_s,     u"QuotationNode"_s,
+                                     u"TagNode"_s };
+    return names;
+}
+
+const QStringList &mappingLinkEntityNames()
+{
+    static const QStringList names {
+        u"MemoMemoLink"_s,     u"MemoQuotationLink"_s,      u"MemoTagLink"_s,
+        u"TagQuotationLink"_s, u"QuotationQuotationLink"_s, u"TagTagLink"_s
+    };
+    return names;
+}
+
+// The UUID data of \a object as a key position; nil for no object or empty data.
+QVariant mappingUUIDValue(const Platform::ManagedObject *object)
+{
+    if (!object)
+        return {};
+    const QVariant value = object->valueForKey(u"uuidData"_s);
+    if (!value.isValid() || value.toByteArray().isEmpty())
+        return {};
+    return value.toByteArray();
+}
+
+QString mappingDescription(const Platform::ManagedObject *object)
+{
+    return object ? object->description() : u"(null)"_s;
+}
+
+} // namespace
+
+std::optional<VKTTupleKey>
+VKTMergeProjectAction::identityKeyForObject(Platform::ManagedObject *object)
+{
+    TAVREL_PARAMETER_ASSERT(object);
+    const QString entityName = object->entityName();
+    if (entityName == u"Project"_s) {
+        if (!m_projectKey)
+            m_projectKey = QUuid::createUuid();
+        return VKTTupleKey::keyWithObject(QVariant::fromValue(*m_projectKey));
+    }
+    if (mappingNodeEntityNames().contains(entityName)) {
+        const QVariant network = mappingUUIDValue(object->toOne(u"network"_s));
+        const QVariant represented = mappingUUIDValue(object->toOne(u"representedEntity"_s));
+        if (!network.isValid() && !represented.isValid())
+            return std::nullopt;
+        return VKTTupleKey::keyWithObject1(network, represented);
+    }
+    const QVariant uuid = mappingUUIDValue(object);
+    if (!uuid.isValid())
+        return std::nullopt;
+    if (entityName == u"Document"_s) {
+        QVariant mainContent;
+        if (auto *medium = dynamic_cast<VKTMedium *>(object->toOne(u"medium"_s))) {
+            if (VKTContentHandle *handle = medium->contentHandle())
+                mainContent = mappingUUIDValue(handle->mainContent());
+        }
+        return VKTTupleKey::keyWithObject1(uuid, mainContent);
+    }
+    if (entityName == u"Relation"_s)
+        return VKTTupleKey::keyWithObject1(uuid, object->valueForKey(u"relationType"_s));
+    return VKTTupleKey::keyWithObject(uuid);
+}
+
+bool VKTMergeProjectAction::hasSecondaryIdentityKeyForEntityName(const QString &entityName)
+{
+    return entityName == u"Color"_s || entityName == u"SynchroListEntry"_s
+        || mappingLinkEntityNames().contains(entityName);
+}
+
+QVariant VKTMergeProjectAction::identityOfEnd(Platform::ManagedObject *end) const
+{
+    Platform::ManagedObject *mapped = mappedOrSelf(end);
+    return mapped ? QVariant::fromValue(quintptr(mapped)) : QVariant();
+}
+
+Platform::ManagedObject *VKTMergeProjectAction::mappedOrSelf(Platform::ManagedObject *object) const
+{
+    if (!object)
+        return nullptr;
+    Platform::ManagedObject *mapped = mappedTargetObjectForSourceObject(object);
+    return mapped ? mapped : object;
+}
+
+std::optional<VKTTupleKey>
+VKTMergeProjectAction::secondaryIdentityKeyForObject(Platform::ManagedObject *object)
+{
+    TAVREL_PARAMETER_ASSERT(object);
+    const QString entityName = object->entityName();
+    if (entityName == u"Color"_s)
+        return VKTTupleKey::keyWithObject1(
+            object->valueForKey(u"name"_s), object->valueForKey(u"foregroundRed"_s),
+            object->valueForKey(u"foregroundGreen"_s), object->valueForKey(u"foregroundBlue"_s));
+    if (entityName == u"SynchroListEntry"_s) {
+        QVariant first = object->valueForKey(u"locator1"_s);
+        QVariant second = object->valueForKey(u"locator2"_s);
+        if (isReversedSourceSynchroList(object->toOne(u"synchroList"_s)))
+            std::swap(first, second);
+        if (!first.isValid() && !second.isValid())
+            return std::nullopt;
+        // Entries pair only within their list (the source list by its pair): equal positions
+        // in two transcripts (their start entries) are two entries.
+        return VKTTupleKey::keyWithObject1(first, second,
+                                           identityOfEnd(object->toOne(u"synchroList"_s)));
+    }
+    if (mappingLinkEntityNames().contains(entityName)) {
+        QVariant ends[2] = { identityOfEnd(object->toOne(u"source"_s)),
+                             identityOfEnd(object->toOne(u"target"_s)) };
+        if (!ends[0].isValid() && !ends[1].isValid())
+            return std::nullopt;
+        // One order for both directions: by identity, a missing end first.
+        const auto rank = [](const QVariant &end) {
+            return end.isValid() ? end.value<quintptr>() : quintptr(0);
+        };
+        if (rank(ends[1]) < rank(ends[0]))
+            std::swap(ends[0], ends[1]);
+        if (entityName == u"TagQuotationLink"_s && m_targetProject
+            && m_targetProject->allowsDuplicateTagQuotationLinksValue())
+            return VKTTupleKey::keyWithObject1(ends[0], ends[1],
+                                               identityOfEnd(object->toOne(u"creatingUser"_s)));
+        return VKTTupleKey::keyWithObject1(ends[0], ends[1]);
+    }
+    return std::nullopt;
+}
+
+QHash<Platform::ManagedObject *, Platform::ManagedObject *> &
+VKTMergeProjectAction::objectMappingForEntityName(const QString &entityName)
+{
+    return m_objectMapping[entityName];
+}
+
+void VKTMergeProjectAction::registerMappingForSourceObject(Platform::ManagedObject *sourceObject,
+                                                           Platform::ManagedObject *targetObject)
+{
+    TAVREL_PARAMETER_ASSERT(sourceObject);
+    TAVREL_PARAMETER_ASSERT(targetObject);
+    objectMappingForEntityName(sourceObject->entityName()).insert(sourceObject, targetObject);
+}
+
+Platform::ManagedObject *
+VKTMergeProjectAction::mappedTargetObjectForSourceObject(Platform::ManagedObject *source) const
+{
+    if (!source)
+        return nullptr;
+    const auto kind = m_objectMapping.constFind(source->entityName());
+    if (kind == m_objectMapping.cend())
+        return nullptr;
+    return kind->value(source, nullptr);
+}
+
+bool VKTMergeProjectAction::ownersAgree(const QString &entityName, Platform::ManagedObject *source,
+                                        Platform::ManagedObject *target) const
+{
+    // Each owner of the source must be paired with the target's owner: no owner on either side
+    // agrees, an unpaired owner never does.
+    const auto agree
+        = [this](Platform::ManagedObject *sourceOwner, Platform::ManagedObject *targetOwner) {
+              if (!sourceOwner)
+                  return !targetOwner;
+              return mappedTargetObjectForSourceObject(sourceOwner) == targetOwner;
+          };
+    const auto documentOf = [](Platform::ManagedObject *quotation) -> Platform::ManagedObject * {
+        Platform::ManagedObject *layer = quotation->toOne(u"layer"_s);
+        return layer ? layer->toOne(u"document"_s) : nullptr;
+    };
+    if (entityName == u"Quotation"_s)
+        return agree(documentOf(source), documentOf(target));
+    if (mappingLinkEntityNames().contains(entityName))
+        return agree(source->toOne(u"source"_s), target->toOne(u"source"_s))
+            && agree(source->toOne(u"target"_s), target->toOne(u"target"_s));
+    if (mappingNodeEntityNames().contains(entityName)) {
+        if (!agree(source->toOne(u"network"_s), target->toOne(u"network"_s)))
+            return false;
+        // Groups are paired after their nodes, by UUID alone, which the node's key holds.
+        if (entityName == u"EntityGroupNode"_s)
+            return true;
+        return agree(source->toOne(u"representedEntity"_s), target->toOne(u"representedEntity"_s));
+    }
+    if (entityName == u"SynchroListEntry"_s)
+        return agree(source->toOne(u"synchroList"_s), target->toOne(u"synchroList"_s));
+    return true;
+}
+
+bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &entityName)
+{
+    namespace Store = Platform::ObjectStoreConvenience;
+    Platform::Error error;
+    const QList<Platform::ManagedObject *> sourceObjects
+        = Store::findAll(*m_sourceContext, entityName, {}, {}, &error);
+    TAVREL_ASSERT(error.isNull(), u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+    const QList<Platform::ManagedObject *> targetObjects
+        = Store::findAll(*m_targetContext, entityName, {}, {}, &error);
+    TAVREL_ASSERT(error.isNull(), u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+
+    // Primary keys: every object needs one, unique within its project.
+    QHash<VKTTupleKey, Platform::ManagedObject *> sourceIndex;
+    sourceIndex.reserve(sourceObjects.size());
+    QList<VKTTupleKey> sourceKeys;
+    sourceKeys.reserve(sourceObjects.size());
+    for (Platform::ManagedObject *object : sourceObjects) {
+        const std::optional<VKTTupleKey> key = identityKeyForObject(object);
+        if (!key) {
+            TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                << u"No identity key for source object: %1"_s.arg(mappingDescription(object));
+            return false;
+        }
+        if (Platform::ManagedObject *taken = sourceIndex.value(*key, nullptr)) {
+            TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                << u"Multiple source objects for same identity key: %1, %2"_s.arg(
+                       mappingDescription(taken), mappingDescription(object));
+            return false;
+        }
+        sourceIndex.insert(*key, object);
+        sourceKeys.append(*key);
+    }
+    QHash<VKTTupleKey, Platform::ManagedObject *> targetIndex;
+    targetIndex.reserve(targetObjects.size());
+    for (Platform::ManagedObject *object : targetObjects) {
+        const std::optional<VKTTupleKey> key = identityKeyForObject(object);
+        if (!key) {
+            TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                << u"No identity key for target object: %1"_s.arg(mappingDescription(object));
+            return false;
+        }
+        if (Platform::ManagedObject *taken = targetIndex.value(*key, nullptr)) {
+            TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                << u"Multiple target objects for same identity key: %1, %2"_s.arg(
+                       mappingDescription(taken), mappingDescription(object));
+            return false;
+        }
+        targetIndex.insert(*key, object);
+    }
+
+    // Pairs by primary key, where the owners agree.
+    QList<Platform::ManagedObject *> sourceOnly;
+    QSet<Platform::ManagedObject *> pairedTargets;
+    pairedTargets.reserve(targetObjects.size());
+    for (qsizetype i = 0; i < sourceObjects.size(); ++i) {
+        Platform::ManagedObject *source = sourceObjects.at(i);
+        Platform::ManagedObject *target = targetIndex.value(sourceKeys.at(i), nullptr);
+        if (!target || !ownersAgree(entityName, source, target)) {
+            sourceOnly.append(source);
+            continue;
+        }
+        registerMappingForSourceObject(source, target);
+        pairedTargets.insert(target);
+        if (entityName == u"Document"_s) {
+            const QList<Platform::ManagedObject *> sourceLayers = source->toMany(u"layers"_s);
+            const QList<Platform::ManagedObject *> targetLayers = target->toMany(u"layers"_s);
+            if (!sourceLayers.isEmpty() && !targetLayers.isEmpty())
+                registerMappingForSourceObject(sourceLayers.first(), targetLayers.first());
+        } else if (entityName == u"SynchroList"_s) {
+            const QList<Platform::ManagedObject *> sourceDocuments = source->toMany(u"documents"_s);
+            const QList<Platform::ManagedObject *> targetDocuments = target->toMany(u"documents"_s);
+            // Fewer than two documents have no order to reverse.
+            if (sourceDocuments.size() >= 2 && sourceDocuments.size() == targetDocuments.size()) {
+                bool reversed = true;
+                for (qsizetype d = 0; d < sourceDocuments.size() && reversed; ++d)
+                    reversed = mappingUUIDValue(sourceDocuments.at(sourceDocuments.size() - 1 - d))
+                        == mappingUUIDValue(targetDocuments.at(d));
+                if (reversed)
+                    m_reversedSourceSynchroLists.insert(source);
+            }
+        }
+    }
+
+    // The second pass over what is left, by secondary key.
+    if (!sourceOnly.isEmpty() && hasSecondaryIdentityKeyForEntityName(entityName)) {
+        QList<Platform::ManagedObject *> targetOnly;
+        for (Platform::ManagedObject *object : targetObjects) {
+            if (!pairedTargets.contains(object))
+                targetOnly.append(object);
+        }
+        if (!targetOnly.isEmpty()) {
+            QHash<VKTTupleKey, Platform::ManagedObject *> targetSecondary;
+            for (Platform::ManagedObject *object : std::as_const(targetOnly)) {
+                const std::optional<VKTTupleKey> key = secondaryIdentityKeyForObject(object);
+                if (!key) {
+                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                        << u"No identity key for target object: %1"_s.arg(
+                               mappingDescription(object));
+                    continue;
+                }
+                if (Platform::ManagedObject *taken = targetSecondary.value(*key, nullptr)) {
+                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                        << u"Multiple target objects for same identity key: %1, %2"_s.arg(
+                               mappingDescription(taken), mappingDescription(object));
+                    continue;
+                }
+                targetSecondary.insert(*key, object);
+            }
+            QList<Platform::ManagedObject *> stillSourceOnly;
+            QHash<VKTTupleKey, Platform::ManagedObject *> sourceSecondary;
+            for (Platform::ManagedObject *object : std::as_const(sourceOnly)) {
+                const std::optional<VKTTupleKey> key = secondaryIdentityKeyForObject(object);
+                if (!key) {
+                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                        << u"No identity key for source object: %1"_s.arg(
+                               mappingDescription(object));
+                    stillSourceOnly.append(object);
+                    continue;
+                }
+                if (Platform::ManagedObject *taken = sourceSecondary.value(*key, nullptr)) {
+                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                        << u"Multiple source objects for same identity key: %1, %2"_s.arg(
+                               mappingDescription(taken), mappingDescription(object));
+                } else {
+                    sourceSecondary.insert(*key, object);
+                }
+                // A second source object of a key still pairs with the target's object, so
+                // that whatever refers to it finds a pair; without one it is inserted.
+                if (Platform::ManagedObject *target = targetSecondary.value(*key, nullptr))
+                    registerMappingForSourceObject(object, target);
+                else
+                    stillSourceOnly.append(object);
+            }
+            sourceOnly = stillSourceOnly;
+        }
+    }
+
+    for (Platform::ManagedObject *object : std::as_const(sourceOnly))
+        m_changes.append(
+            VKTObjectChange::insertionWithEntityDescription(&object->entity(), object));
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the facets of the merge action share.
+
+#include <QString>
+
+namespace Platform {
+class Error;
+}
+
+// The code of VKTErrorDomain of a refused merge.
+inline constexpr qint64 VKTErrorCodeMergeRefused = 150;
+
+namespace VKTMergeProjectDetail {
+
+// \a text looked up in the default string table, else itself.
+QString localized(const char *text);
+// \a text looked up in the string table "VKTMergeProjectAction_", else itself.
+QString localizedInMergeTable(const char *text);
+// VKTErrorDomain 150 with \a description and, when given, \a recoverySuggestion.
+Platform::Error mergeError(const QString &description, const QString &recoverySuggestion);
+
+} // namespace VKTMergeProjectDetail
