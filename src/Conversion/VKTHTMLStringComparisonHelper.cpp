@@ -144,15 +144,14 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 
 } // namespace
 
-namespace {
-
 // QHTML1 text as the encoded-range table reads it: the table describes text only as the whole
 // content of an element other than the body, while edited and pasted QHTML1 text has text
 // beside elements everywhere ("a <b>b</b>") and a page may hold text right in its body, so each
 // such text goes into a span of its own (inline: it adds no separator, and a parent
 // keeps its number of children, so the input elements' places stay). The text itself, when
 // there is none.
-QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
+QString
+VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(const QString &html)
 {
     const std::unique_ptr<Platform::DOM::Document> document
         = Platform::DOM::HTMLParser::parseDocument(html);
@@ -180,8 +179,6 @@ QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
     return u"<!DOCTYPE html>\n"_s
         + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
 }
-
-} // namespace
 
 VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
 

@@ -72,6 +72,11 @@ public:
                                            const Platform::AttributedString *attributedString,
                                            Platform::AttributedString *outAttributedString);
 
+    // \a html (QHTML1) as an encoded-range table can describe it: each run of text beside
+    // elements, or right in the body, in a span of its own (inline, so the plain text stays the
+    // same, and each parent keeps its number of children). \a html itself when there is none.
+    static QString QHTML1StringWithTextBesideElementsWrapped(const QString &html);
+
 protected:
     // One load attempt: false when the text cannot be loaded.
     virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
