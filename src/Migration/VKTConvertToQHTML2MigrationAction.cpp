@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTAttributedStringDifference.h"
+#include "Common/VKTPreConversionCopies.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Common/VKTStringDifference.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
@@ -31,9 +32,7 @@
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Shell/VKTConstants.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -189,28 +188,12 @@ QList<VKTConversionResult> VKTQHTML1ToQHTML2Migrator::conversionSummary() const
 
 QUrl VKTQHTML1ToQHTML2Migrator::makeTempCopyForFile(const QUrl &file)
 {
-    if (!file.isValid() || !file.isLocalFile())
-        return {};
-    if (m_tempDirectoryURL.isEmpty()) {
-        // The copies are the user's texts: the folder is the user's alone.
-        const QString folder
-            = QDir(QDir::tempPath())
-                  .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        QDir().mkpath(folder);
-        Platform::FileSystem::setPermissions(folder, 0700);
-        m_tempDirectoryURL = QUrl::fromLocalFile(folder);
-    }
-    const QString source = file.toLocalFile();
-    const QString copy
-        = QDir(m_tempDirectoryURL.toLocalFile()).filePath(QFileInfo(source).fileName());
-    Platform::Error error;
-    if (!Platform::FileSystem::copyItem(source, copy, &error)) {
-        TAVREL_LOG(lcMigration, Warning).noquote()
-            << u"Could not copy %1: %2"_s.arg(source, error.localizedDescription());
-        return {};
-    }
-    Platform::FileSystem::setPermissions(copy, 0600);
-    return QUrl::fromLocalFile(copy);
+    return m_copies.makeTempCopyForFile(file);
+}
+
+QUrl VKTQHTML1ToQHTML2Migrator::tempDirectoryURL() const
+{
+    return m_copies.folderPath().isEmpty() ? QUrl() : QUrl::fromLocalFile(m_copies.folderPath());
 }
 
 VKTActionResultPtr VKTQHTML1ToQHTML2Migrator::storeQHTML2String(const QString &QHTML2String,

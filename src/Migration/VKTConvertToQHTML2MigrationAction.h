@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "Common/VKTPreConversionCopies.h"
 #include "Library/VKTCreateContentHandlesAction.h"
 
 #include <QList>
@@ -31,7 +32,9 @@ class ManagedObject;
     document or a comment, failed transcript conversion, failed storage) stops the kind.
 
     The copies go into a folder of the temporary folder named by a new UUID, made on first use
-    with mode 0700; each copy is 0600 (they hold the user's texts). The records point at them.
+    with mode 0700; each copy is 0600 (they hold the user's texts). The records point at them;
+    the conversion report removes them once its issue report has been offered, the next start
+    any left over (VKTPreConversionCopies).
 
     \note Thread: the action context's; each item in its own scope.
 */
@@ -70,10 +73,10 @@ public:
         return m_documentResults;
     }
 
-    // A private copy of \a file in the migrator's folder; an empty URL when there is no file or
-    // the copy fails.
+    // A private copy of \a file in the migrator's folder of copies (VKTPreConversionCopies); an
+    // empty URL when there is no file or the copy fails.
     QUrl makeTempCopyForFile(const QUrl &file);
-    QUrl tempDirectoryURL() const { return m_tempDirectoryURL; }
+    QUrl tempDirectoryURL() const;
 
 protected:
     // Stores \a QHTML2String as the new content of \a handle's owner: a new content handle
@@ -87,7 +90,7 @@ private:
     QList<VKTConversionResult> m_documentResults;
     QList<VKTConversionResult> m_memoResults;
     QList<VKTConversionResult> m_commentResults;
-    QUrl m_tempDirectoryURL;
+    VKTPreConversionCopies m_copies;
 };
 
 class VKTQHTML1ToQHTML2DocumentMigrator : public VKTQHTML1ToQHTML2Migrator

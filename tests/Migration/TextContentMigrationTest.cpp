@@ -9,6 +9,7 @@
 
 #include "TextMigrationFixture.h"
 
+#include "Common/VKTPreConversionCopies.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
 #include "Conversion/VKTQHTML2Validator.h"
@@ -242,7 +243,12 @@ TEST_F(TextContentMigrationTest, FailedItemsKeepTheirTextAndAreReportedInNumberO
             && e.userInfoValue(VKTModelObjectInfoKey).toString().contains(u"'Interview 2'"_s);
     });
     EXPECT_TRUE(raised);
-    QDir(QFileInfo(copy).absolutePath()).removeRecursively();
+    // The report's clean-up knows the folder as one of copies.
+    EXPECT_TRUE(VKTPreConversionCopies::isCopiesFolder(QFileInfo(copy).absolutePath()));
+    EXPECT_EQ(VKTPreConversionCopies::removeCopiesOfRecords(
+                  result->error().userInfoValue(VKTConversionSummaryKey).toList()),
+              1);
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 TEST_F(TextContentMigrationTest, AMemoWithoutContentStopsItsKindAndTheRunFails)
