@@ -115,6 +115,34 @@ Platform::TextAttributes attributesOfStyle(const QJsonObject &styleInfo)
 }
 
 // The loaded text with each text node's style on its code units.
+// The code units of the horizontal rules of an encoded-range load, each the place of its rule
+// among its parent's children.
+QList<Platform::Range> horizontalRuleCodeUnitRanges(const VKTNativeTextLoader &loader)
+{
+    QList<Platform::Range> ranges;
+    const Platform::DOM::Element *body = loader.document()->document().body();
+    if (!body)
+        return ranges;
+    for (const Platform::DOM::Node *node = body->nextInTree(body); node;
+         node = node->nextInTree(body)) {
+        const Platform::DOM::Element *rule = node->asElement();
+        if (!rule || !rule->hasHTMLName(u"hr"))
+            continue;
+        const Platform::DOM::Element *parent = rule->parentElement();
+        const VKTElementID parentID
+            = parent == body ? VKTElementID_BODY : VKTIdentifier::vkt_identifier(parent);
+        if (!parent || parentID == VKTElementID_NotFound)
+            continue;
+        const qint64 index = rule->index();
+        const Platform::Range units = codeUnitRangeOfEncodedRange(
+            loader,
+            { qint64(parentID), VKTNoTextNode, index, qint64(parentID), VKTNoTextNode, index + 1 });
+        if (units.location != Platform::NotFound && units.length > 0)
+            ranges.append(units);
+    }
+    return ranges;
+}
+
 Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loader,
                                                   const QString &plainText)
 {
@@ -247,8 +275,15 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
                     removed.addIndexes(codeUnits);
             }
         }
-    } else if (type == VKTTextLookupTableTypeEDR && !inputElementEDRs.isEmpty()) {
-        for (const VKTEncodedDOMRange &range : inputElementEDRs.front()) {
+    } else if (type == VKTTextLookupTableTypeEDR) {
+        // The rules of the QHTML1 text too: the encoded-range table gives each its own
+        // character, which the QHTML2 side has taken out, so a rule in both texts would be a
+        // difference.
+        if (!viewText) {
+            for (const Platform::Range &units : horizontalRuleCodeUnitRanges(*loader))
+                removed.addIndexes(units);
+        }
+        for (const VKTEncodedDOMRange &range : inputElementEDRs.value(0)) {
             const Platform::Range codeUnits = codeUnitRangeOfControlRange(*loader, range);
             if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
                 removed.addIndexes(codeUnits);
