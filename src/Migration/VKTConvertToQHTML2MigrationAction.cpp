@@ -188,7 +188,14 @@ QList<VKTConversionResult> VKTQHTML1ToQHTML2Migrator::conversionSummary() const
 
 QUrl VKTQHTML1ToQHTML2Migrator::makeTempCopyForFile(const QUrl &file)
 {
-    return m_copies.makeTempCopyForFile(file);
+    // Equal texts are stored once: items that share a file share its copy.
+    const auto made = m_copiesByFile.constFind(file);
+    if (made != m_copiesByFile.constEnd())
+        return *made;
+    const QUrl copy = m_copies.makeTempCopyForFile(file);
+    if (!copy.isEmpty())
+        m_copiesByFile.insert(file, copy);
+    return copy;
 }
 
 QUrl VKTQHTML1ToQHTML2Migrator::tempDirectoryURL() const
@@ -384,8 +391,9 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
     if (QHTML1String.isNull())
         return VKTActionResult::failureWithError(error);
     std::shared_ptr<VKTTextLookupTable> EDRLookupTable;
-    const QString NFCString
-        = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(QHTML1String, &EDRLookupTable);
+    QList<Platform::Range> ruleCodeUnitRanges;
+    const QString NFCString = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(
+        QHTML1String, &EDRLookupTable, &ruleCodeUnitRanges);
     if (NFCString.isNull() || !EDRLookupTable) {
         return VKTActionResult::failureWithError(textMigrationError(
             textMigrationFailedCode,
@@ -411,6 +419,9 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
     if (!HTMLLookupTable)
         return VKTActionResult::failureWithError(error);
 
+    // The rules are left out of the QHTML1 side as their replaced text (a position that takes one
+    // in says its text changed).
+    QHTML1CodeUnitRanges += ruleCodeUnitRanges;
     const std::unique_ptr<VKTQHTML1ToQHTML2LocatorsConverter> converter
         = VKTCreateQHTML1ToQHTML2LocatorsConverterStep().locatorsConverterForLocatorsOfDocument(
             document, EDRLookupTable, HTMLLookupTable, whitespaceChanged,

@@ -4,6 +4,7 @@
 #include "Common/VKTPreConversionCopies.h"
 #include "Library/VKTCreateContentHandlesAction.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,7 @@ private:
     QList<VKTConversionResult> m_memoResults;
     QList<VKTConversionResult> m_commentResults;
     VKTPreConversionCopies m_copies;
+    QHash<QUrl, QUrl> m_copiesByFile;
 };
 
 class VKTQHTML1ToQHTML2DocumentMigrator : public VKTQHTML1ToQHTML2Migrator

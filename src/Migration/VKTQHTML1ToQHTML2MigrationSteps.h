@@ -54,8 +54,13 @@ class VKTNFCStringForQHTML1StringStep : public VKTQHTML1ToQHTML2MigrationStep
 {
 public:
     // The text as the loaded tree holds it in NFC; null (no error) when it cannot be loaded.
+    // \a horizontalRuleCodeUnitRanges (when given) receives the code units the table gives the
+    // text's horizontal rules: the conversion takes them out of the QHTML2 text's plain text, so
+    // the position mapping leaves them out on this side too.
     QString NFCStringForQHTML1String(const QString &QHTML1String,
-                                     std::shared_ptr<VKTTextLookupTable> *EDRLookupTable);
+                                     std::shared_ptr<VKTTextLookupTable> *EDRLookupTable,
+                                     QList<Platform::Range> *horizontalRuleCodeUnitRanges
+                                     = nullptr);
 };
 
 // The conversion into QHTML2, checked.

@@ -130,13 +130,17 @@ protected:
 
 TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirPositions)
 {
-    const QString text = page(u"<p>Hello  brave <b>new</b> world</p><p>Second <i>line</i></p>"_s);
+    const QString text
+        = page(u"<p>Hello  brave <b>new</b> world</p><hr><p>Second <i>line</i></p>"_s);
     VKTDocument *interview = QHTML1Document(text);
     const quint64 brave = locationIn(text, u"brave"_s);
     const quint64 world = locationIn(text, u"world"_s);
+    const quint64 second = locationIn(text, u"Second"_s);
     VKTQuotation *first = QHTML1Quotation(interview, brave, 5);
     VKTQuotation *twin = QHTML1Quotation(interview, brave, 5);
     VKTQuotation *across = QHTML1Quotation(interview, brave, 9);
+    // After a rule: the rule's character in the older table does not count.
+    VKTQuotation *afterRule = QHTML1Quotation(interview, second, 6);
     // A quotation of another kind stays as it is.
     const VKTTextLocator foreign(VKTNaturalRange { 0, 1 });
     VKTQuotation *other = quotation(interview, foreign);
@@ -171,6 +175,7 @@ TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirP
     EXPECT_EQ(QHTML2TextOf(interview, first->locatorObject()), u"brave"_s);
     EXPECT_TRUE(first->locatorObject()->isEqual(twin->locatorObject().get()));
     EXPECT_EQ(QHTML2TextOf(interview, across->locatorObject()), u"brave new"_s);
+    EXPECT_EQ(QHTML2TextOf(interview, afterRule->locatorObject()), u"Second"_s);
     EXPECT_TRUE(other->locatorObject()->isEqual(&foreign));
     EXPECT_TRUE(entry->locator1Object()->isEqual(&seconds));
     EXPECT_EQ(QHTML2TextOf(interview, entry->locator2Object()), u"world"_s);
@@ -233,6 +238,9 @@ TEST_F(TextContentMigrationTest, FailedItemsKeepTheirTextAndAreReportedInNumberO
     const auto folder = Platform::FileSystem::attributes(QFileInfo(copy).absolutePath());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->permissions & 0777, 0700u);
+
+    // The two documents hold the same text, stored once: they share its copy.
+    EXPECT_EQ(records.at(2).preConversionURL, records.at(1).preConversionURL);
 
     // Each item error names its item and says what went wrong.
     const QList<Platform::Error> items
