@@ -62,6 +62,20 @@ Platform::Range codeUnitRangeOfEncodedRange(const VKTNativeTextLoader &loader,
 // element the range runs from its first text to its last, each text node placed as the tables
 // place text.
 Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
+                                            VKTEncodedDOMRange range);
+
+} // namespace
+
+Platform::Range
+VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
+                                                            VKTEncodedDOMRange range)
+{
+    return codeUnitRangeOfControlRange(loader, range);
+}
+
+namespace {
+
+Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
                                             VKTEncodedDOMRange range)
 {
     const Platform::Range direct = codeUnitRangeOfEncodedRange(loader, range);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Conversion/VKTStringComparisonHelpers.h"
+#include "Platform/Foundation/Range.h"
 #include "Positions/VKTEncodedDOMRange.h"
 #include "Positions/VKTTextLookupTable.h"
 
@@ -76,6 +77,11 @@ public:
     // elements, or right in the body, in a span of its own (inline, so the plain text stays the
     // same, and each parent keeps its number of children). \a html itself when there is none.
     static QString QHTML1StringWithTextBesideElementsWrapped(const QString &html);
+
+    // The code units of \a loader's text that a form control's range (as the conversion reports
+    // it) stands for; the none range when it names nothing. On the calling thread.
+    static Platform::Range codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
+                                                        VKTEncodedDOMRange range);
 
 protected:
     // One load attempt: false when the text cannot be loaded.

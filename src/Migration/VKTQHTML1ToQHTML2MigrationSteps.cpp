@@ -23,7 +23,6 @@
 #include "Platform/Foundation/Log.h"
 #include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/VKTEDRLookupTable.h"
-#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
 #include "TextView/VKTNativeTextLoader.h"
@@ -237,8 +236,7 @@ VKTHTMLLookupTableForQHTML2StringStep::HTMLLookupTableForQHTML2String(
         codeUnitRanges->clear();
         for (const VKTEncodedDOMRange &range : inputElementEDRs) {
             codeUnitRanges->append(
-                VKTHTMLLookupTableEncodedDOMRange::codeUnitRangeForEncodedDOMRange(
-                    *table, range, &loader->document()->document()));
+                VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(*loader, range));
         }
     }
     return table;

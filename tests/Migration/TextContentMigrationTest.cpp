@@ -25,7 +25,9 @@
 #include "Shell/VKTConstants.h"
 
 #include <QDir>
+
 #include <QFileInfo>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace MigrationTest;
@@ -390,6 +392,34 @@ TEST_F(TextContentMigrationTest, TheLookupTableStepTriesFiveLoads)
     EXPECT_EQ(error.code(), 141);
     EXPECT_EQ(error.localizedDescription(),
               u"Failed to load HTML string in VKTHTMLLookupTableForQHTML2StringStep."_s);
+}
+
+TEST_F(TextContentMigrationTest, TheStepsOfADocumentWithControlsRunOnTheCallersThread)
+{
+    // The migration runs on its action's queue: the places of the replaced form controls are
+    // found without the main thread.
+    const QString text = page(u"<p>Agree <input type=\"checkbox\" checked> yes</p>"_s);
+    Platform::Error error;
+    bool ok = false;
+    QList<Platform::Range> QHTML2Ranges;
+    std::thread worker([&] {
+        std::shared_ptr<VKTTextLookupTable> EDRTable;
+        const QString composed
+            = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(text, &EDRTable);
+        bool whitespaceChanged = false;
+        QList<QList<VKTEncodedDOMRange>> inputs;
+        const QString converted
+            = VKTQHTML2StringFromQHTML1StringStep().QHTML2StringFromQHTML1String(
+                composed, 11, &whitespaceChanged, &inputs, &error);
+        if (converted.isNull() || inputs.value(1).isEmpty())
+            return;
+        ok = bool(VKTHTMLLookupTableForQHTML2StringStep().HTMLLookupTableForQHTML2String(
+            converted, inputs.value(1), &QHTML2Ranges, &error));
+    });
+    worker.join();
+    ASSERT_TRUE(ok) << qPrintable(error.debugDescription());
+    ASSERT_EQ(QHTML2Ranges.size(), 1);
+    EXPECT_EQ(QHTML2Ranges.first().length, 1);
 }
 
 TEST_F(TextContentMigrationTest, TheLocatorsConverterNeedsTextsThatDifferOnlyInWhiteSpace)
