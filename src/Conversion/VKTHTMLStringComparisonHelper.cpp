@@ -73,6 +73,33 @@ VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const VKTNativeTextL
     return codeUnitRangeOfControlRange(loader, range);
 }
 
+QList<Platform::Range>
+VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(const Platform::DOM::Document &document,
+                                                            const VKTEDRLookupTable &table)
+{
+    QList<Platform::Range> ranges;
+    const Platform::DOM::Element *body = document.body();
+    if (!body)
+        return ranges;
+    for (const Platform::DOM::Node *node = body->nextInTree(body); node;
+         node = node->nextInTree(body)) {
+        const Platform::DOM::Element *rule = node->asElement();
+        const Platform::DOM::Element *parent = rule ? rule->parentElement() : nullptr;
+        if (!rule || !rule->hasHTMLName(u"hr") || !parent)
+            continue;
+        const VKTElementID parentID
+            = parent == body ? VKTElementID_BODY : VKTIdentifier::vkt_identifier(parent);
+        if (parentID == VKTElementID_NotFound)
+            continue;
+        const qint64 index = rule->index();
+        const Platform::Range units = table.codeUnitRangeForEncodedDOMRange(
+            { qint64(parentID), VKTNoTextNode, index, qint64(parentID), VKTNoTextNode, index + 1 });
+        if (units.location != Platform::NotFound && units.length > 0)
+            ranges.append(units);
+    }
+    return ranges;
+}
+
 namespace {
 
 Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
@@ -129,34 +156,6 @@ Platform::TextAttributes attributesOfStyle(const QJsonObject &styleInfo)
 }
 
 // The loaded text with each text node's style on its code units.
-// The code units of the horizontal rules of an encoded-range load, each the place of its rule
-// among its parent's children.
-QList<Platform::Range> horizontalRuleCodeUnitRanges(const VKTNativeTextLoader &loader)
-{
-    QList<Platform::Range> ranges;
-    const Platform::DOM::Element *body = loader.document()->document().body();
-    if (!body)
-        return ranges;
-    for (const Platform::DOM::Node *node = body->nextInTree(body); node;
-         node = node->nextInTree(body)) {
-        const Platform::DOM::Element *rule = node->asElement();
-        if (!rule || !rule->hasHTMLName(u"hr"))
-            continue;
-        const Platform::DOM::Element *parent = rule->parentElement();
-        const VKTElementID parentID
-            = parent == body ? VKTElementID_BODY : VKTIdentifier::vkt_identifier(parent);
-        if (!parent || parentID == VKTElementID_NotFound)
-            continue;
-        const qint64 index = rule->index();
-        const Platform::Range units = codeUnitRangeOfEncodedRange(
-            loader,
-            { qint64(parentID), VKTNoTextNode, index, qint64(parentID), VKTNoTextNode, index + 1 });
-        if (units.location != Platform::NotFound && units.length > 0)
-            ranges.append(units);
-    }
-    return ranges;
-}
-
 Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loader,
                                                   const QString &plainText)
 {
@@ -294,7 +293,9 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
         // character, which the QHTML2 side has taken out, so a rule in both texts would be a
         // difference.
         if (!viewText) {
-            for (const Platform::Range &units : horizontalRuleCodeUnitRanges(*loader))
+            for (const Platform::Range &units : horizontalRuleCodeUnitRanges(
+                     loader->document()->document(),
+                     static_cast<const VKTEDRLookupTable &>(*loader->lookupTable())))
                 removed.addIndexes(units);
         }
         for (const VKTEncodedDOMRange &range : inputElementEDRs.value(0)) {

@@ -10,12 +10,16 @@
 
 #include <optional>
 
+class VKTEDRLookupTable;
 class VKTNativeTextLoader;
 
 namespace Platform {
 class AttributedString;
 class IndexSet;
 class Error;
+namespace DOM {
+class Document;
+}
 } // namespace Platform
 
 /*!
@@ -82,6 +86,12 @@ public:
     // it) stands for; the none range when it names nothing. On the calling thread.
     static Platform::Range codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
                                                         VKTEncodedDOMRange range);
+
+    // The code units that \a table (an encoded-range table of \a document) gives the horizontal
+    // rules of the body, each placed as its rule among its parent's children.
+    static QList<Platform::Range>
+    horizontalRuleCodeUnitRanges(const Platform::DOM::Document &document,
+                                 const VKTEDRLookupTable &table);
 
 protected:
     // One load attempt: false when the text cannot be loaded.

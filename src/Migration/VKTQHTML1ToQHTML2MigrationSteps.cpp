@@ -14,14 +14,11 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
-#include "Platform/DOM/Document.h"
-#include "Platform/DOM/Node.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
-#include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
@@ -142,28 +139,12 @@ QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
         *EDRLookupTable = table;
     }
     if (horizontalRuleCodeUnitRanges) {
-        horizontalRuleCodeUnitRanges->clear();
         const auto *table
             = dynamic_cast<const VKTEDRLookupTable *>(helper.currentTextLookupTable().get());
-        const Platform::DOM::Element *body
-            = helper.currentDOMDocument() ? helper.currentDOMDocument()->body() : nullptr;
-        for (const Platform::DOM::Node *node = body ? body->nextInTree(body) : nullptr;
-             node && table; node = node->nextInTree(body)) {
-            const Platform::DOM::Element *rule = node->asElement();
-            const Platform::DOM::Element *parent = rule ? rule->parentElement() : nullptr;
-            if (!rule || !rule->hasHTMLName(u"hr") || !parent)
-                continue;
-            const VKTElementID parentID
-                = parent == body ? VKTElementID_BODY : VKTIdentifier::vkt_identifier(parent);
-            if (parentID == VKTElementID_NotFound)
-                continue;
-            const qint64 index = rule->index();
-            const Platform::Range units = table->codeUnitRangeForEncodedDOMRange(
-                { qint64(parentID), VKTNoTextNode, index, qint64(parentID), VKTNoTextNode,
-                  index + 1 });
-            if (units.location != Platform::NotFound && units.length > 0)
-                horizontalRuleCodeUnitRanges->append(units);
-        }
+        *horizontalRuleCodeUnitRanges = table && helper.currentDOMDocument()
+            ? VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(
+                *helper.currentDOMDocument(), *table)
+            : QList<Platform::Range>();
     }
     return converted;
 }
