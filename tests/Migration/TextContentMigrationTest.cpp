@@ -188,6 +188,73 @@ TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirP
     EXPECT_TRUE(fileBytes(remark->contentHandle()).contains("A remark"));
     // The recording is no text document: untouched.
     EXPECT_EQ(contentType(recording->medium()->contentHandle()), u"public.data"_s);
+
+    // A second run finds nothing left to convert and moves nothing again.
+    const VKTLocatorPtr moved = first->locatorObject();
+    const VKTLocatorPtr movedEntry = entry->locator2Object();
+    VKTContentHandle *memoHandle = note->contentHandle();
+    const VKTActionResultPtr again = migrate();
+    EXPECT_TRUE(again->isUnchanged()) << qPrintable(again->description());
+    EXPECT_EQ(interview->medium()->contentHandle(), stored);
+    EXPECT_EQ(note->contentHandle(), memoHandle);
+    EXPECT_TRUE(first->locatorObject()->isEqual(moved.get()));
+    EXPECT_TRUE(entry->locator2Object()->isEqual(movedEntry.get()));
+}
+
+TEST_F(TextContentMigrationTest, AQuotationThatCannotBeMovedFailsItsDocumentBeforeAnyMoves)
+{
+    // A quotation past the end of its text: the document fails before any of its quotations
+    // is moved, keeps its QHTML1 text and loses its table; the next document still converts.
+    const QString text = page(u"<p>alpha beta gamma</p>"_s);
+    VKTDocument *broken = QHTML1Document(text);
+    addMetadatum(broken, VKTMediumMetadatumNameTextLookupTable, "stale"_ba);
+    VKTQuotation *sound = QHTML1Quotation(broken, 0, 5);
+    QHTML1Quotation(broken, 1000, 5);
+    VKTDocument *next = QHTML1Document(text);
+    VKTQuotation *moved = QHTML1Quotation(next, 6, 4);
+    const VKTActionResultPtr result = migrate();
+    ASSERT_TRUE(result->isMixed()) << qPrintable(result->description());
+    const QList<Platform::Error> items
+        = result->error().userInfoValue(VKTDetailedErrorsKey).value<QList<Platform::Error>>();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().code(), 138);
+    EXPECT_TRUE(items.first().localizedDescription().startsWith(
+        u"Failed to add QHTML1 text locator to converter:"_s));
+    EXPECT_EQ(contentType(broken->medium()->contentHandle()), u"public.html"_s);
+    EXPECT_FALSE(broken->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+    EXPECT_TRUE(dynamic_cast<const VKTQHTML1TextLocator *>(sound->locatorObject().get()));
+    EXPECT_EQ(QHTML2TextOf(next, moved->locatorObject()), u"beta"_s);
+}
+
+TEST_F(TextContentMigrationTest, ATranscriptEntryThatCannotBeMovedStopsTheDocuments)
+{
+    // The run fails, the document keeps its QHTML1 text and the entry its locator; memos are
+    // still converted.
+    const QString text = page(u"<p>alpha beta gamma</p>"_s);
+    VKTDocument *transcribed = QHTML1Document(text);
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setProject(project);
+    list->addDocumentsObject(transcribed);
+    list->addDocumentsObject(document("RIFF"_ba, u"public.data"_s, VKTRendererTypeAudio));
+    auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+    const VKTQHTML1TextLocator pastTheEnd(VKTNaturalRange { 1000, 5 });
+    entry->setLocator1Object(&pastTheEnd);
+    list->addEntriesObject(entry);
+    VKTMemo *note = memo(u"Note"_s, handleFor(page(u"<p>memo</p>"_s).toUtf8(), u"public.html"_s));
+    stores.project()->processPendingChanges();
+
+    const VKTActionResultPtr result = migrate();
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    EXPECT_EQ(result->error().code(), 138);
+    EXPECT_EQ(result->error().localizedDescription(), u"Unable to migrate contents."_s);
+    const QVariantMap kinds = result->error().userInfoValue(VKTDetailedErrorsKey).toMap();
+    const auto documents = kinds.value(VKTDetailedDocumentsErrorKey).value<Platform::Error>();
+    EXPECT_EQ(documents.code(), 138);
+    EXPECT_EQ(documents.localizedDescription(),
+              u"Could not convert transcripts. (Error code: 138)"_s);
+    EXPECT_EQ(contentType(transcribed->medium()->contentHandle()), u"public.html"_s);
+    EXPECT_TRUE(entry->locator1Object()->isEqual(&pastTheEnd));
+    EXPECT_EQ(contentType(note->contentHandle()), UTTypeQHTML2);
 }
 
 TEST_F(TextContentMigrationTest, FailedItemsKeepTheirTextAndAreReportedInNumberOrder)
