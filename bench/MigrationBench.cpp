@@ -2,9 +2,8 @@
 // - the text-content migration of a project of 200 QHTML1 documents of 20 pages (800 paragraphs,
 //   now and then a list, bold words and a table) and 2,000 QHTML1 memos and comments, against
 //   converting the same texts with the converter alone (the same options, 11 for documents and
-//   31 for memos and comments): goal ratio at most 1.4; the growth of the peak memory between
-//   the first quarter of the items and the end is printed (each item is converted in its own
-//   scope, so it stays flat);
+//   31 for memos and comments): goal ratio at most 1.4; the peak memory before and after the
+//   run is printed (each item is converted in its own scope);
 // - the rebuild of the text lookup tables of the contents variant's 1,000 documents (all taken
 //   away first) against VKTNativeTextLoader building them from the same files alone: goal
 //   ratio at most 1.2.
