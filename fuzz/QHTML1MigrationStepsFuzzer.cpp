@@ -4,6 +4,7 @@
 // retweeter-id repair as a stored QHTML2 text. A conversion the steps hand back must give a
 // table, and a position the converter took must come back as it was recorded.
 
+#include "Conversion/VKTHTMLStringComparisonHelper.h"
 #include "Migration/VKTContentRepairMigrationActions.h"
 #include "Migration/VKTQHTML1ToQHTML2MigrationSteps.h"
 #include "Platform/Foundation/Error.h"
@@ -25,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     (void)VKTFixTwitterImportsMigrationAction::processString(&tweets, &error);
 
     std::shared_ptr<VKTTextLookupTable> EDRTable;
+    std::shared_ptr<const Platform::DOM::Document> QHTML1Tree;
     const QString composed
-        = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(text, &EDRTable);
+        = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(text, &EDRTable, &QHTML1Tree);
     if (composed.isNull())
         return 0;
-    if (!EDRTable)
+    if (!EDRTable || !QHTML1Tree)
         std::abort();
     bool whitespaceChanged = false;
     QList<QList<VKTEncodedDOMRange>> inputs;
@@ -44,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         std::abort();
     QList<Platform::Range> QHTML1Ranges;
     const auto *edr = static_cast<const VKTEDRLookupTable *>(EDRTable.get());
-    for (const VKTEncodedDOMRange &range : inputs.value(0))
-        QHTML1Ranges.append(edr->codeUnitRangeForEncodedDOMRange(range));
+    for (const VKTEncodedDOMRange &range : inputs.value(0)) {
+        QHTML1Ranges.append(
+            VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(*QHTML1Tree, *edr, range));
+    }
+    QHTML1Ranges += VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(*QHTML1Tree, *edr);
     const auto converter = VKTQHTML1ToQHTML2LocatorsConverter::converter(
         EDRTable, HTMLTable, whitespaceChanged, { QHTML1Ranges, QHTML2Ranges }, &error);
     if (!converter)

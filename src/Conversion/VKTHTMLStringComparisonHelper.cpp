@@ -102,14 +102,16 @@ VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(const Platform::DOM:
 
 namespace {
 
-Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
-                                            VKTEncodedDOMRange range)
+// \a units places an encoded range in the text of \a loaded.
+template<typename Units>
+Platform::Range codeUnitRangeOfControlRangeIn(const Platform::DOM::Document *loaded,
+                                              VKTEncodedDOMRange range, const Units &units)
 {
-    const Platform::Range direct = codeUnitRangeOfEncodedRange(loader, range);
+    const Platform::Range direct = units(range);
     if ((direct.location != Platform::NotFound && direct.length > 0)
-        || range.startTextNodeIndex != VKTNoTextNode || range.startOffset < 0 || !loader.document())
+        || range.startTextNodeIndex != VKTNoTextNode || range.startOffset < 0 || !loaded)
         return direct;
-    const Platform::DOM::Document &document = loader.document()->document();
+    const Platform::DOM::Document &document = *loaded;
     const Platform::DOM::Element *parent = range.startElementID == VKTElementID_BODY
         ? document.body()
         : document.getElementById(QString::number(range.startElementID));
@@ -128,16 +130,24 @@ Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
         if (holderID == VKTElementID_NotFound)
             continue;
         const qint64 index = text->index();
-        const Platform::Range units = codeUnitRangeOfEncodedRange(
-            loader, { qint64(holderID), index, 0, qint64(holderID), index, text->dataLength() });
-        if (units.location == Platform::NotFound || units.length <= 0)
+        const Platform::Range placed
+            = units({ qint64(holderID), index, 0, qint64(holderID), index, text->dataLength() });
+        if (placed.location == Platform::NotFound || placed.length <= 0)
             continue;
-        start = start < 0 ? qint64(units.location) : std::min(start, qint64(units.location));
-        end = std::max(end, qint64(units.location + units.length));
+        start = start < 0 ? qint64(placed.location) : std::min(start, qint64(placed.location));
+        end = std::max(end, qint64(placed.location + placed.length));
     }
     if (start < 0)
         return direct;
     return Platform::Range(start, end - start);
+}
+
+Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
+                                            VKTEncodedDOMRange range)
+{
+    return codeUnitRangeOfControlRangeIn(
+        loader.document() ? &loader.document()->document() : nullptr, range,
+        [&](VKTEncodedDOMRange encoded) { return codeUnitRangeOfEncodedRange(loader, encoded); });
 }
 
 // The attributes of one text node's style object: each of its keys but the ranges.
@@ -184,6 +194,16 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 }
 
 } // namespace
+
+Platform::Range
+VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const Platform::DOM::Document &document,
+                                                            const VKTEDRLookupTable &table,
+                                                            VKTEncodedDOMRange range)
+{
+    return codeUnitRangeOfControlRangeIn(&document, range, [&](VKTEncodedDOMRange encoded) {
+        return table.codeUnitRangeForEncodedDOMRange(encoded);
+    });
+}
 
 // QHTML1 text as the encoded-range table reads it: the table describes text only as the whole
 // content of an element other than the body, while edited and pasted QHTML1 text has text

@@ -86,6 +86,10 @@ public:
     // it) stands for; the none range when it names nothing. On the calling thread.
     static Platform::Range codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
                                                         VKTEncodedDOMRange range);
+    // The same in \a document, the tree that \a table (an encoded-range table) describes.
+    static Platform::Range codeUnitRangeForControlRange(const Platform::DOM::Document &document,
+                                                        const VKTEDRLookupTable &table,
+                                                        VKTEncodedDOMRange range);
 
     // The code units that \a table (an encoded-range table of \a document) gives the horizontal
     // rules of the body, each placed as its rule among its parent's children.

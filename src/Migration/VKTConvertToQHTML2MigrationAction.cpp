@@ -7,6 +7,7 @@
 #include "Common/VKTPreConversionCopies.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Common/VKTStringDifference.h"
+#include "Conversion/VKTHTMLStringComparisonHelper.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTDeleteCommentsAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
@@ -391,10 +392,11 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
     if (QHTML1String.isNull())
         return VKTActionResult::failureWithError(error);
     std::shared_ptr<VKTTextLookupTable> EDRLookupTable;
-    QList<Platform::Range> ruleCodeUnitRanges;
+    std::shared_ptr<const Platform::DOM::Document> QHTML1Tree;
     const QString NFCString = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(
-        QHTML1String, &EDRLookupTable, &ruleCodeUnitRanges);
-    if (NFCString.isNull() || !EDRLookupTable) {
+        QHTML1String, &EDRLookupTable, &QHTML1Tree);
+    const auto *EDRTable = dynamic_cast<const VKTEDRLookupTable *>(EDRLookupTable.get());
+    if (NFCString.isNull() || !EDRTable || !QHTML1Tree) {
         return VKTActionResult::failureWithError(textMigrationError(
             textMigrationFailedCode,
             textMigrationLocalized("Could not create NFC content. (Error code: %llu)")
@@ -407,11 +409,13 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
     if (QHTML2String.isNull())
         return failItem(document, error, context);
 
-    const auto *EDRTable = dynamic_cast<const VKTEDRLookupTable *>(EDRLookupTable.get());
+    // The controls are placed in the QHTML1 table as the conversion check places them: a control
+    // recorded as a child of its parent (a list of options) runs over the text inside it.
     QList<Platform::Range> QHTML1CodeUnitRanges;
-    for (const VKTEncodedDOMRange &range : inputElementEDRs.value(0))
-        QHTML1CodeUnitRanges.append(EDRTable ? EDRTable->codeUnitRangeForEncodedDOMRange(range)
-                                             : Platform::Range());
+    for (const VKTEncodedDOMRange &range : inputElementEDRs.value(0)) {
+        QHTML1CodeUnitRanges.append(VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(
+            *QHTML1Tree, *EDRTable, range));
+    }
     QList<Platform::Range> QHTML2CodeUnitRanges;
     const std::shared_ptr<VKTHTMLLookupTable> HTMLLookupTable
         = VKTHTMLLookupTableForQHTML2StringStep().HTMLLookupTableForQHTML2String(
@@ -421,7 +425,8 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
 
     // The rules are left out of the QHTML1 side as their replaced text (a position that takes one
     // in says its text changed).
-    QHTML1CodeUnitRanges += ruleCodeUnitRanges;
+    QHTML1CodeUnitRanges
+        += VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(*QHTML1Tree, *EDRTable);
     const std::unique_ptr<VKTQHTML1ToQHTML2LocatorsConverter> converter
         = VKTCreateQHTML1ToQHTML2LocatorsConverterStep().locatorsConverterForLocatorsOfDocument(
             document, EDRLookupTable, HTMLLookupTable, whitespaceChanged,

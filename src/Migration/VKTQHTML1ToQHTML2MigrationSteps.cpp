@@ -119,7 +119,7 @@ QString VKTQHTML1StringForContentHandleStep::QHTML1StringForContentHandle(VKTCon
 
 QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
     const QString &QHTML1String, std::shared_ptr<VKTTextLookupTable> *EDRLookupTable,
-    QList<Platform::Range> *horizontalRuleCodeUnitRanges)
+    std::shared_ptr<const Platform::DOM::Document> *loadedTree)
 {
     // The encoded-range table describes text only as the whole content of an element: stored
     // QHTML1 has text beside elements everywhere, so each such run goes into a span first (the
@@ -138,14 +138,8 @@ QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
             u"The text lookup table must be of type %1."_s.arg(u"VKTTextLookupTableTypeEDR"_s));
         *EDRLookupTable = table;
     }
-    if (horizontalRuleCodeUnitRanges) {
-        const auto *table
-            = dynamic_cast<const VKTEDRLookupTable *>(helper.currentTextLookupTable().get());
-        *horizontalRuleCodeUnitRanges = table && helper.currentDOMDocument()
-            ? VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(
-                *helper.currentDOMDocument(), *table)
-            : QList<Platform::Range>();
-    }
+    if (loadedTree)
+        *loadedTree = helper.currentDOMDocument();
     return converted;
 }
 

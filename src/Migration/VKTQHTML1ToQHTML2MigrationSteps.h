@@ -23,7 +23,10 @@ class VKTTextLookupTable;
 
 namespace Platform {
 class Error;
+namespace DOM {
+class Document;
 }
+} // namespace Platform
 
 /*!
     \brief The steps that turn the stored QHTML1 text of one document, memo or comment into
@@ -54,12 +57,11 @@ class VKTNFCStringForQHTML1StringStep : public VKTQHTML1ToQHTML2MigrationStep
 {
 public:
     // The text as the loaded tree holds it in NFC; null (no error) when it cannot be loaded.
-    // \a horizontalRuleCodeUnitRanges (when given) receives the code units the table gives the
-    // text's horizontal rules: the conversion takes them out of the QHTML2 text's plain text, so
-    // the position mapping leaves them out on this side too.
+    // \a loadedTree (when given) receives the tree the table describes: the places of the
+    // text's form controls and horizontal rules in the table are found in it.
     QString NFCStringForQHTML1String(const QString &QHTML1String,
                                      std::shared_ptr<VKTTextLookupTable> *EDRLookupTable,
-                                     QList<Platform::Range> *horizontalRuleCodeUnitRanges
+                                     std::shared_ptr<const Platform::DOM::Document> *loadedTree
                                      = nullptr);
 };
 

@@ -201,6 +201,26 @@ TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirP
     EXPECT_TRUE(entry->locator2Object()->isEqual(movedEntry.get()));
 }
 
+TEST_F(TextContentMigrationTest, TheTextAfterFormControlsKeepsItsQuotations)
+{
+    // The conversion puts each control's text in its place (a check mark, the chosen option);
+    // the words after them keep their quotations. A list of options holds text of its own in
+    // the older text, which the positions leave out as the conversion check does.
+    const QString text = page(u"<p>Agree <input type=\"checkbox\" checked> yes</p><p>Pick "
+                              "<select><option>one</option><option selected>two</option></select>"
+                              " done</p>"_s);
+    VKTDocument *form = QHTML1Document(text);
+    VKTQuotation *yes = QHTML1Quotation(form, locationIn(text, u"yes"_s), 3);
+    VKTQuotation *done = QHTML1Quotation(form, locationIn(text, u"done"_s), 4);
+
+    const VKTActionResultPtr result = migrate();
+
+    ASSERT_TRUE(result->isSuccess()) << qPrintable(result->description());
+    EXPECT_EQ(contentType(form->medium()->contentHandle()), UTTypeQHTML2);
+    EXPECT_EQ(QHTML2TextOf(form, yes->locatorObject()), u"yes"_s);
+    EXPECT_EQ(QHTML2TextOf(form, done->locatorObject()), u"done"_s);
+}
+
 TEST_F(TextContentMigrationTest, AQuotationThatCannotBeMovedFailsItsDocumentBeforeAnyMoves)
 {
     // A quotation past the end of its text: the document fails before any of its quotations
