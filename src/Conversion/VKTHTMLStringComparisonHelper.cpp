@@ -62,13 +62,56 @@ Platform::Range codeUnitRangeOfEncodedRange(const VKTNativeTextLoader &loader,
 // element the range runs from its first text to its last, each text node placed as the tables
 // place text.
 Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
-                                            VKTEncodedDOMRange range)
+                                            VKTEncodedDOMRange range);
+
+} // namespace
+
+Platform::Range
+VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
+                                                            VKTEncodedDOMRange range)
 {
-    const Platform::Range direct = codeUnitRangeOfEncodedRange(loader, range);
+    return codeUnitRangeOfControlRange(loader, range);
+}
+
+QList<Platform::Range>
+VKTHTMLStringComparisonHelper::horizontalRuleCodeUnitRanges(const Platform::DOM::Document &document,
+                                                            const VKTEDRLookupTable &table)
+{
+    QList<Platform::Range> ranges;
+    const Platform::DOM::Element *body = document.body();
+    if (!body)
+        return ranges;
+    for (const Platform::DOM::Node *node = body->nextInTree(body); node;
+         node = node->nextInTree(body)) {
+        const Platform::DOM::Element *rule = node->asElement();
+        const Platform::DOM::Element *parent = rule ? rule->parentElement() : nullptr;
+        if (!rule || !rule->hasHTMLName(u"hr") || !parent)
+            continue;
+        const VKTElementID parentID
+            = parent == body ? VKTElementID_BODY : VKTIdentifier::vkt_identifier(parent);
+        if (parentID == VKTElementID_NotFound)
+            continue;
+        const qint64 index = rule->index();
+        const Platform::Range units = table.codeUnitRangeForEncodedDOMRange(
+            { qint64(parentID), VKTNoTextNode, index, qint64(parentID), VKTNoTextNode, index + 1 });
+        if (units.location != Platform::NotFound && units.length > 0)
+            ranges.append(units);
+    }
+    return ranges;
+}
+
+namespace {
+
+// \a units places an encoded range in the text of \a loaded.
+template<typename Units>
+Platform::Range codeUnitRangeOfControlRangeIn(const Platform::DOM::Document *loaded,
+                                              VKTEncodedDOMRange range, const Units &units)
+{
+    const Platform::Range direct = units(range);
     if ((direct.location != Platform::NotFound && direct.length > 0)
-        || range.startTextNodeIndex != VKTNoTextNode || range.startOffset < 0 || !loader.document())
+        || range.startTextNodeIndex != VKTNoTextNode || range.startOffset < 0 || !loaded)
         return direct;
-    const Platform::DOM::Document &document = loader.document()->document();
+    const Platform::DOM::Document &document = *loaded;
     const Platform::DOM::Element *parent = range.startElementID == VKTElementID_BODY
         ? document.body()
         : document.getElementById(QString::number(range.startElementID));
@@ -87,16 +130,24 @@ Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
         if (holderID == VKTElementID_NotFound)
             continue;
         const qint64 index = text->index();
-        const Platform::Range units = codeUnitRangeOfEncodedRange(
-            loader, { qint64(holderID), index, 0, qint64(holderID), index, text->dataLength() });
-        if (units.location == Platform::NotFound || units.length <= 0)
+        const Platform::Range placed
+            = units({ qint64(holderID), index, 0, qint64(holderID), index, text->dataLength() });
+        if (placed.location == Platform::NotFound || placed.length <= 0)
             continue;
-        start = start < 0 ? qint64(units.location) : std::min(start, qint64(units.location));
-        end = std::max(end, qint64(units.location + units.length));
+        start = start < 0 ? qint64(placed.location) : std::min(start, qint64(placed.location));
+        end = std::max(end, qint64(placed.location + placed.length));
     }
     if (start < 0)
         return direct;
     return Platform::Range(start, end - start);
+}
+
+Platform::Range codeUnitRangeOfControlRange(const VKTNativeTextLoader &loader,
+                                            VKTEncodedDOMRange range)
+{
+    return codeUnitRangeOfControlRangeIn(
+        loader.document() ? &loader.document()->document() : nullptr, range,
+        [&](VKTEncodedDOMRange encoded) { return codeUnitRangeOfEncodedRange(loader, encoded); });
 }
 
 // The attributes of one text node's style object: each of its keys but the ranges.
@@ -144,7 +195,15 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 
 } // namespace
 
-namespace {
+Platform::Range
+VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const Platform::DOM::Document &document,
+                                                            const VKTEDRLookupTable &table,
+                                                            VKTEncodedDOMRange range)
+{
+    return codeUnitRangeOfControlRangeIn(&document, range, [&](VKTEncodedDOMRange encoded) {
+        return table.codeUnitRangeForEncodedDOMRange(encoded);
+    });
+}
 
 // QHTML1 text as the encoded-range table reads it: the table describes text only as the whole
 // content of an element other than the body, while edited and pasted QHTML1 text has text
@@ -152,7 +211,8 @@ namespace {
 // such text goes into a span of its own (inline: it adds no separator, and a parent
 // keeps its number of children, so the input elements' places stay). The text itself, when
 // there is none.
-QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
+QString
+VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(const QString &html)
 {
     const std::unique_ptr<Platform::DOM::Document> document
         = Platform::DOM::HTMLParser::parseDocument(html);
@@ -180,8 +240,6 @@ QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
     return u"<!DOCTYPE html>\n"_s
         + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
 }
-
-} // namespace
 
 VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
 
@@ -250,8 +308,17 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
                     removed.addIndexes(codeUnits);
             }
         }
-    } else if (type == VKTTextLookupTableTypeEDR && !inputElementEDRs.isEmpty()) {
-        for (const VKTEncodedDOMRange &range : inputElementEDRs.front()) {
+    } else if (type == VKTTextLookupTableTypeEDR) {
+        // The rules of the QHTML1 text too: the encoded-range table gives each its own
+        // character, which the QHTML2 side has taken out, so a rule in both texts would be a
+        // difference.
+        if (!viewText) {
+            for (const Platform::Range &units : horizontalRuleCodeUnitRanges(
+                     loader->document()->document(),
+                     static_cast<const VKTEDRLookupTable &>(*loader->lookupTable())))
+                removed.addIndexes(units);
+        }
+        for (const VKTEncodedDOMRange &range : inputElementEDRs.value(0)) {
             const Platform::Range codeUnits = codeUnitRangeOfControlRange(*loader, range);
             if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
                 removed.addIndexes(codeUnits);

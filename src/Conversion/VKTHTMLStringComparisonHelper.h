@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Conversion/VKTStringComparisonHelpers.h"
+#include "Platform/Foundation/Range.h"
 #include "Positions/VKTEncodedDOMRange.h"
 #include "Positions/VKTTextLookupTable.h"
 
@@ -9,12 +10,16 @@
 
 #include <optional>
 
+class VKTEDRLookupTable;
 class VKTNativeTextLoader;
 
 namespace Platform {
 class AttributedString;
 class IndexSet;
 class Error;
+namespace DOM {
+class Document;
+}
 } // namespace Platform
 
 /*!
@@ -71,6 +76,26 @@ public:
                                            const QString &plainText,
                                            const Platform::AttributedString *attributedString,
                                            Platform::AttributedString *outAttributedString);
+
+    // \a html (QHTML1) as an encoded-range table can describe it: each run of text beside
+    // elements, or right in the body, in a span of its own (inline, so the plain text stays the
+    // same, and each parent keeps its number of children). \a html itself when there is none.
+    static QString QHTML1StringWithTextBesideElementsWrapped(const QString &html);
+
+    // The code units of \a loader's text that a form control's range (as the conversion reports
+    // it) stands for; the none range when it names nothing. On the calling thread.
+    static Platform::Range codeUnitRangeForControlRange(const VKTNativeTextLoader &loader,
+                                                        VKTEncodedDOMRange range);
+    // The same in \a document, the tree that \a table (an encoded-range table) describes.
+    static Platform::Range codeUnitRangeForControlRange(const Platform::DOM::Document &document,
+                                                        const VKTEDRLookupTable &table,
+                                                        VKTEncodedDOMRange range);
+
+    // The code units that \a table (an encoded-range table of \a document) gives the horizontal
+    // rules of the body, each placed as its rule among its parent's children.
+    static QList<Platform::Range>
+    horizontalRuleCodeUnitRanges(const Platform::DOM::Document &document,
+                                 const VKTEDRLookupTable &table);
 
 protected:
     // One load attempt: false when the text cannot be loaded.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Conversion/VKTEmptyFileHTML.h"
+
 #include <QString>
 
 /*!
@@ -10,13 +12,7 @@
     \note Thread: any.
 */
 
-// The QHTML2 text of an empty document (409 characters).
-inline const QString VKTEmptyFileHTMLString = QStringLiteral(
-    "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-    "charset=utf-8\"/><meta charset=\"utf-8\"/><meta http-equiv=\"Content-Style-Type\" "
-    "content=\"text/css\"/><title></title><style type=\"text/css\">p { margin-top: 0px; "
-    "margin-bottom: 0px; } table { table-layout: fixed; word-wrap: break-word; border-collapse: "
-    "collapse; }</style></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>");
+// VKTEmptyFileHTMLString, the text of an empty document, is Conversion/VKTEmptyFileHTML.h's.
 
 namespace VKTPlainTextPage {
 

@@ -8,8 +8,13 @@
 #include <functional>
 
 // Where a migration step runs: on every store (0), on project stores (1), on the library's
-// projects (2).
-enum class VKTMigrationScope : int { All = 0, Project = 1, Library = 2 };
+// projects (2), on the library's projects and projects imported from the desktop edition (7).
+enum class VKTMigrationScope : int {
+    All = 0,
+    Project = 1,
+    Library = 2,
+    LibraryOrImportFromMac = 7
+};
 
 // One row of the migration table: the step and the migration number and version it came with.
 struct VKTMigrationStep
@@ -19,14 +24,19 @@ struct VKTMigrationStep
     VKTMigrationScope scope = VKTMigrationScope::All;
     QString className;
     std::function<VKTActionPtr()> make;
+    // The step runs only for data at this migration number or later (0: any).
+    quint64 minimumMigrationNumber = 0;
 };
 
 /*!
-    \brief The project migration steps, by migration number. Holds the steps that exist so far:
-    the name validation (485, "1.7.0", the library's projects).
+    \brief The project migration steps, by migration number (steps of one number in the order
+    they run). Holds the steps that exist so far: the name validation (485, "1.7.0", the
+    library's projects), the text-content migration into QHTML2 and its repairs, and the
+    rebuilds and repairs of the documents' lookup tables (95 to 1004).
 */
 namespace VKTMigrationSteps {
 
+// Every row, by migration number; rows of one number keep their order in the table.
 const QList<VKTMigrationStep> &steps();
 // The steps with a migration number at least \a from, in order.
 QList<VKTMigrationStep> stepsFromMigrationNumber(quint64 from);

@@ -1,0 +1,428 @@
+#include "Migration/VKTLookupTableMigrationActions.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTHTMLStringComparisonHelper.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "Library/VKTUpdateMediumMetadatumAction.h"
+#include "Migration/MigrationLogging.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTNFDStringToArbitraryStringMapping.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTPagedRange.h"
+#include "Positions/VKTPagedTextNFCLookupTable.h"
+#include "Positions/VKTPagedTextNFDLookupTable.h"
+#include "Positions/VKTTextLookupTable.h"
+#include "Shell/VKTConstants.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString lookupTableLocalized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+QByteArray archivedCoding(const Platform::CodingPtr &object)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object), false);
+}
+
+// The frame every member runs on: the documents, the task, the project and the current result.
+class LookupTableRun
+{
+public:
+    explicit LookupTableRun(VKTActionContext &context)
+        : m_context(context)
+    {
+        Platform::Error error;
+        const auto fetched = context.projectContext()->fetch(
+            Platform::FetchRequest(VKTDocument::entityName()), &error);
+        if (fetched) {
+            for (Platform::ManagedObject *object : *fetched) {
+                if (auto *document = dynamic_cast<VKTDocument *>(object))
+                    m_documents.append(document);
+            }
+        }
+    }
+    ~LookupTableRun() { endTask(); }
+
+    const QList<VKTDocument *> &documents() const { return m_documents; }
+    // Begins the task; the project is the first document's.
+    void begin()
+    {
+        m_monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr;
+        if (m_monitor) {
+            m_monitor->beginTask(quint64(m_documents.size()));
+            m_monitor->setTaskName(lookupTableLocalized("Migrating project…"));
+        }
+        m_project = m_documents.first()->project();
+        TAVREL_ASSERT(m_project, u"Entity not found in context"_s);
+    }
+    void endTask()
+    {
+        if (m_monitor && !m_ended)
+            m_monitor->endTask();
+        m_ended = true;
+    }
+    // Replaces the medium's items of \a name by \a data (none: removes them); false when the
+    // run must end with result().
+    bool update(VKTMedium *medium, const QString &name, const QByteArray &data)
+    {
+        const VKTActionResultPtr updated = m_context.performAction(
+            std::make_shared<VKTUpdateMediumMetadatumAction>(data, medium, name, m_project));
+        m_result = m_result->resultByCombiningWithResult(*updated);
+        return m_result->hasCompleted();
+    }
+    // Whether the monitor is cancelled; otherwise the task advances by one unit.
+    bool cancelledOrAdvance()
+    {
+        if (!m_monitor)
+            return false;
+        if (m_monitor->isCancelled())
+            return true;
+        m_monitor->updateTask(1);
+        return false;
+    }
+    VKTActionResultPtr finish()
+    {
+        endTask();
+        m_context.setUndoActionName(lookupTableLocalized("Migrate Project"));
+        return m_result;
+    }
+    VKTActionResultPtr end(const VKTActionResultPtr &result)
+    {
+        endTask();
+        return result;
+    }
+    VKTActionResultPtr result() const { return m_result; }
+    void setResult(const VKTActionResultPtr &result) { m_result = result; }
+
+private:
+    VKTActionContext &m_context;
+    QList<VKTDocument *> m_documents;
+    VKTProgressMonitor *m_monitor = nullptr;
+    VKTProject *m_project = nullptr;
+    VKTActionResultPtr m_result = VKTActionResult::unchanged();
+    bool m_ended = false;
+};
+
+bool hasStoredMetadatum(VKTMedium *medium, const QString &name)
+{
+    VKTMediumMetadatum *metadatum = medium ? medium->metadatumWithName(name) : nullptr;
+    return metadatum && metadatum->contentHandle();
+}
+
+VKTContent *mainContentOf(VKTMedium *medium)
+{
+    VKTContentHandle *handle = medium ? medium->contentHandle() : nullptr;
+    return handle ? handle->mainContent() : nullptr;
+}
+
+Platform::Error tableInitializationError(VKTDocument *document, const Platform::Error &underlying)
+{
+    const Platform::Error error = Platform::Error::make(
+        u"VKTErrorDomain"_s, 136,
+        lookupTableLocalized("Could not initialize lookup table for document \"%@\".")
+            .replace(u"%@"_s, document->name()));
+    return underlying.isNull() ? error : error.withUnderlyingError(underlying);
+}
+
+// The PDF lookup table a document keeps; null with the 136 error.
+std::shared_ptr<VKTPDFLookupTable> storedPDFTable(VKTDocument *document, Platform::Error *error)
+{
+    const std::optional<QByteArray> data
+        = document->medium()->dataOfMetadatumWithName(VKTMediumMetadatumNamePDFLookupTable);
+    if (!data) {
+        Platform::setError(error, tableInitializationError(document, {}));
+        return nullptr;
+    }
+    Platform::Error readError;
+    auto table = VKTPDFLookupTable::lookupTableWithStoredData(nullptr, *data, &readError);
+    if (!table)
+        Platform::setError(error, tableInitializationError(document, readError));
+    return table;
+}
+
+QStringList pageStringsOf(const VKTPDFLookupTable &table)
+{
+    QStringList pages;
+    for (quint64 page = 0; page < table.numberOfPages(); ++page)
+        pages.append(table.charactersForPage(page));
+    return pages;
+}
+
+void logLookupTable(const char *format, VKTDocument *document)
+{
+    TAVREL_LOG(lcMigration, Info).noquote()
+        << QString::fromUtf8(format).replace(u"%@"_s, document->name());
+}
+
+} // namespace
+
+QString VKTCreateTextLUTMigrationAction::className() const
+{
+    return u"VKTCreateTextLUTMigrationAction"_s;
+}
+
+VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTActionContext &context)
+{
+    LookupTableRun run(context);
+    if (run.documents().isEmpty())
+        return VKTActionResult::unchanged();
+    run.begin();
+    std::unique_ptr<VKTTextImportHelper> helper;
+    for (VKTDocument *document : run.documents()) {
+        VKTMedium *medium = document->medium();
+        if (document->rendererType() != VKTRendererTypeText
+            || hasStoredMetadatum(medium, VKTMediumMetadatumNameTextLookupTable))
+            continue;
+        logLookupTable("No lookup table found for document %@", document);
+        VKTContent *content = mainContentOf(medium);
+        if (!content
+            || !Platform::UniformType::fromIdentifier(content->type())
+                    .conformsTo(Platform::kUTTypeHTML))
+            continue;
+        if (!helper)
+            helper = std::make_unique<VKTTextImportHelper>();
+        const QUrl url = content->currentURL();
+        const std::optional<QByteArray> data
+            = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile()) : std::nullopt;
+        if (!data)
+            continue;
+        // QHTML2 texts get the table their editor reads; older HTML the encoded-range table,
+        // its runs of text beside elements in spans of their own first (the text stays).
+        const bool built = content->type() == UTTypeQHTML2
+            ? helper->createTextLookupTableForContentData(*data)
+            : helper->createEDRLookupTableForContentData(
+                VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(
+                    QString::fromUtf8(*data))
+                    .toUtf8());
+        if (!built) {
+            TAVREL_LOG(lcMigration, Warning).noquote()
+                << u"********** Failed to create lookup table for content URL %1"_s.arg(
+                       url.toString());
+            continue;
+        }
+        const std::shared_ptr<VKTTextLookupTable> table = helper->currentTextLookupTable();
+        if (!table)
+            continue;
+        logLookupTable("Update text lookup table of document %@", document);
+        if (!run.update(medium, VKTMediumMetadatumNameTextLookupTable, archivedCoding(table)))
+            return run.end(run.result());
+    }
+    return run.finish();
+}
+
+QString VKTCreatePDFLUTMigrationAction::className() const
+{
+    return u"VKTCreatePDFLUTMigrationAction"_s;
+}
+
+VKTActionResultPtr VKTCreatePDFLUTMigrationAction::performWithContext(VKTActionContext &context)
+{
+    LookupTableRun run(context);
+    if (run.documents().isEmpty())
+        return VKTActionResult::unchanged();
+    run.begin();
+    for (VKTDocument *document : run.documents()) {
+        VKTMedium *medium = document->medium();
+        if (document->rendererType() == VKTRendererTypePDF
+            && !hasStoredMetadatum(medium, VKTMediumMetadatumNamePDFLookupTable)) {
+            logLookupTable("No lookup table found for document %@", document);
+            VKTContent *content = mainContentOf(medium);
+            if (content
+                && Platform::UniformType::fromIdentifier(content->type())
+                       .conformsTo(Platform::kUTTypePDF)) {
+                Platform::Error error;
+                const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(
+                    content->currentURL().toLocalFile(), &error);
+                const auto table
+                    = pdf ? VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf, &error) : nullptr;
+                if (!table)
+                    return run.end(VKTActionResult::failureWithError(error));
+                logLookupTable("Update text lookup table of document %@", document);
+                if (!run.update(medium, VKTMediumMetadatumNamePDFLookupTable,
+                                table->serialRepresentation()))
+                    return run.end(run.result());
+            }
+        }
+        if (run.cancelledOrAdvance())
+            return run.end(VKTActionResult::cancelled());
+    }
+    return run.finish();
+}
+
+QString VKTCreateNFCSearchLUTMigrationAction::className() const
+{
+    return u"VKTCreateNFCSearchLUTMigrationAction"_s;
+}
+
+VKTActionResultPtr
+VKTCreateNFCSearchLUTMigrationAction::performWithContext(VKTActionContext &context)
+{
+    LookupTableRun run(context);
+    if (run.documents().isEmpty())
+        return VKTActionResult::unchanged();
+    run.begin();
+    for (VKTDocument *document : run.documents()) {
+        VKTMedium *medium = document->medium();
+        if (document->rendererType() == VKTRendererTypeText) {
+            if (!run.update(medium, VKTMediumMetadatumNameSearchLookupTable, QByteArray()))
+                return run.end(run.result());
+        } else if (document->rendererType() == VKTRendererTypePDF) {
+            Platform::Error error;
+            const auto table = storedPDFTable(document, &error);
+            if (!table)
+                return run.end(VKTActionResult::failureWithError(error));
+            const auto search = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(
+                pageStringsOf(*table));
+            logLookupTable("Update search lookup table of document %@", document);
+            if (!run.update(medium, VKTMediumMetadatumNameSearchLookupTable,
+                            archivedCoding(search)))
+                return run.end(run.result());
+        }
+    }
+    return run.finish();
+}
+
+QString VKTCreateNFDSearchLUTMigrationAction::className() const
+{
+    return u"VKTCreateNFDSearchLUTMigrationAction"_s;
+}
+
+VKTActionResultPtr
+VKTCreateNFDSearchLUTMigrationAction::performWithContext(VKTActionContext &context)
+{
+    LookupTableRun run(context);
+    if (run.documents().isEmpty())
+        return VKTActionResult::unchanged();
+    run.begin();
+    for (VKTDocument *document : run.documents()) {
+        VKTMedium *medium = document->medium();
+        Platform::CodingPtr search;
+        if (document->rendererType() == VKTRendererTypeText) {
+            const std::optional<QByteArray> data
+                = medium->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable);
+            const QString text = data
+                ? VKTTextLookupTable::stringFromLookupTableKeyedArchiveData(*data)
+                : QString();
+            if (text.isNull())
+                return run.end(
+                    VKTActionResult::failureWithError(tableInitializationError(document, {})));
+            search = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(text);
+        } else if (document->rendererType() == VKTRendererTypePDF) {
+            Platform::Error error;
+            const auto table = storedPDFTable(document, &error);
+            if (!table)
+                return run.end(VKTActionResult::failureWithError(error));
+            search = VKTPagedTextNFDLookupTable::pagedLookupTableWithPageStrings(
+                pageStringsOf(*table));
+        } else {
+            continue;
+        }
+        logLookupTable("Update search lookup table of document %@", document);
+        if (!run.update(medium, VKTMediumMetadatumNameSearchLookupTable, archivedCoding(search)))
+            return run.end(run.result());
+    }
+    return run.finish();
+}
+
+QString VKTFixIrregularPDFCharacterRectsMigrationAction::className() const
+{
+    return u"VKTFixIrregularPDFCharacterRectsMigrationAction"_s;
+}
+
+VKTActionResultPtr
+VKTFixIrregularPDFCharacterRectsMigrationAction::performWithContext(VKTActionContext &context)
+{
+    LookupTableRun run(context);
+    if (run.documents().isEmpty())
+        return VKTActionResult::unchanged();
+    run.begin();
+    for (VKTDocument *document : run.documents()) {
+        VKTMedium *medium = document->medium();
+        VKTMediumMetadatum *metadatum
+            = medium ? medium->metadatumWithName(VKTMediumMetadatumNamePDFLookupTable) : nullptr;
+        VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
+        if (document->rendererType() == VKTRendererTypePDF && handle) {
+            const QString objectID = metadatum->objectID().uriRepresentation().toString();
+            const QUrl url = handle->mainContent() ? handle->mainContent()->currentURL() : QUrl();
+            Platform::Error error;
+            const std::optional<QByteArray> data = url.isLocalFile()
+                ? Platform::FileSystem::readFile(url.toLocalFile(), &error)
+                : std::nullopt;
+            std::shared_ptr<VKTPDFLookupTable> table;
+            if (!data) {
+                TAVREL_LOG(lcMigration, Warning).noquote()
+                    << u"Cannot read data for metadatum %1: %2"_s.arg(
+                           objectID, error.isNull() ? u"(null)"_s : error.debugDescription());
+            } else if (!(table
+                         = VKTPDFLookupTable::lookupTableWithStoredData(nullptr, *data, &error))) {
+                TAVREL_LOG(lcMigration, Warning).noquote()
+                    << u"Cannot read lookup table for metadatum %1: %2"_s.arg(
+                           objectID, error.debugDescription());
+            }
+            const QVariantList dropped
+                = table ? table->fixIrregularCharacterRects() : QVariantList();
+            if (!dropped.isEmpty()) {
+                if (!run.update(medium, VKTMediumMetadatumNamePDFLookupTable,
+                                table->serialRepresentation()))
+                    return run.end(run.result());
+                QList<VKTPagedLocation> locations;
+                for (const QVariant &value : dropped)
+                    locations.append(VKTPagedRangeBoxing::pagedLocationValue(value));
+                // The dropped locations of a page below a location on it.
+                const auto droppedBelow = [&](VKTPagedLocation at) {
+                    return quint64(std::count_if(
+                        locations.begin(), locations.end(), [&](const VKTPagedLocation &d) {
+                            return d.pageIndex == at.pageIndex && d.location < at.location;
+                        }));
+                };
+                for (VKTLayer *layer : document->layers()) {
+                    for (VKTQuotation *quotation : layer->quotations()) {
+                        const VKTLocatorPtr locator = quotation->locatorObject();
+                        const auto *pdf = dynamic_cast<const VKTPDFTextLocator *>(locator.get());
+                        if (!pdf)
+                            continue;
+                        const VKTPagedRange range = pdf->pagedRange();
+                        const quint64 s = droppedBelow(range.start);
+                        const quint64 e = droppedBelow(range.end);
+                        if (s == 0 && e == 0)
+                            continue;
+                        const VKTPDFTextLocator moved(
+                            VKTPagedRange { { range.start.pageIndex, range.start.location - s },
+                                            { range.end.pageIndex, range.end.location - e } });
+                        quotation->setLocatorObject(&moved);
+                    }
+                }
+                run.setResult(
+                    run.result()->resultByCombiningWithResult(*VKTActionResult::success()));
+            }
+        }
+        if (run.cancelledOrAdvance())
+            return run.end(VKTActionResult::cancelled());
+    }
+    return run.finish();
+}
