@@ -110,6 +110,9 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
         encoded.codec->gop_size = spec.framesPerSecond;
         encoded.codec->max_b_frames = 0;
         encoded.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoded.codec->sample_aspect_ratio
+            = AVRational { spec.pixelAspectNumerator, spec.pixelAspectDenominator };
+        encoded.stream->sample_aspect_ratio = encoded.codec->sample_aspect_ratio;
         encoded.codec->flags |= AV_CODEC_FLAG_QSCALE;
         encoded.codec->global_quality = FF_QP2LAMBDA * 2;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)

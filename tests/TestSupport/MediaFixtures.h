@@ -34,6 +34,9 @@ struct VideoTrackSpec
     double seconds = 2.0;
     // Degrees of the display matrix (counter-clockwise, as FFmpeg counts them); 0 for none.
     double rotation = 0;
+    // The shape of a stored pixel (width ÷ height); 1 for square pixels.
+    int pixelAspectNumerator = 1;
+    int pixelAspectDenominator = 1;
     // The colour of frame \a index; the whole frame is one colour.
     std::function<QColor(int index)> colour;
 };

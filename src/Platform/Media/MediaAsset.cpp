@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaAsset.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Media/FFmpegSupport_p.h"
 #include "Platform/PlatformLogging.h"
@@ -298,6 +299,29 @@ bool MediaAsset::load(Error *error) const
 QList<MediaTrack> MediaAsset::tracks() const
 {
     return loaded()->tracks;
+}
+
+bool MediaAsset::isPlayable() const
+{
+    for (const MediaTrack &track : loaded()->tracks)
+        if ((track.kind == MediaTrackKind::Audio || track.kind == MediaTrackKind::Video)
+            && track.decodable)
+            return true;
+    return false;
+}
+
+void MediaAsset::loadValuesAsynchronouslyForKeys(const QStringList &keys,
+                                                 std::function<void()> completion) const
+{
+    std::shared_ptr<const MediaAsset> keep = weak_from_this().lock();
+    DispatchQueue::global().async([this, keep, keys, completion = std::move(completion)] {
+        if (keys.contains(QStringLiteral("tracks")) || keys.contains(QStringLiteral("duration")))
+            loaded();
+        if (keys.contains(QStringLiteral("duration")))
+            duration();
+        if (completion)
+            completion();
+    });
 }
 
 QList<MediaTrack> MediaAsset::tracksWithKind(MediaTrackKind kind) const
