@@ -20,6 +20,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <vector>
@@ -385,7 +386,8 @@ MediaTime MediaAsset::duration() const
 }
 
 QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferredTransform,
-                                    std::chrono::milliseconds timeout) const
+                                    std::chrono::milliseconds timeout,
+                                    const Size &maximumPixelSize) const
 {
     const Loaded *state = loaded();
     if (!state->ok || !time.isNumeric() || time < MediaTime::zero())
@@ -478,13 +480,30 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
     }
     if (!haveKept || kept->width <= 0 || kept->height <= 0)
         return {};
+    // The stream's picture size is outside input: a picture beyond the largest side is refused
+    // rather than allocated.
+    if (kept->width > LargestFrameSide || kept->height > LargestFrameSide) {
+        TAVREL_LOG(lcPlatformMedia, Warning).noquote()
+            << "the picture of" << m_url.toLocalFile() << "is" << kept->width << "×" << kept->height
+            << "pixels, above the largest side";
+        return {};
+    }
+    int width = kept->width;
+    int height = kept->height;
+    if (maximumPixelSize.width >= 1 && maximumPixelSize.height >= 1
+        && (width > maximumPixelSize.width || height > maximumPixelSize.height)) {
+        const double scale
+            = std::min(maximumPixelSize.width / width, maximumPixelSize.height / height);
+        width = std::max(1, int(std::floor(width * scale)));
+        height = std::max(1, int(std::floor(height * scale)));
+    }
 
-    QImage image(kept->width, kept->height, QImage::Format_RGBA8888);
+    QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
     SwsContext *scaler
-        = sws_getContext(kept->width, kept->height, AVPixelFormat(kept->format), kept->width,
-                         kept->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        = sws_getContext(kept->width, kept->height, AVPixelFormat(kept->format), width, height,
+                         AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return {};
     uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
