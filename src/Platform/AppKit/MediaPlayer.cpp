@@ -255,7 +255,10 @@ void MediaPlayer::step()
     if (duration >= 0)
         next = std::min(next, duration);
     moveTo(next);
-    checkEnds(next);
+    const QPointer<MediaPlayer> self(this);
+    Q_EMIT positionMovedWithoutPicture(currentTime());
+    if (self)
+        checkEnds(next);
 }
 
 void MediaPlayer::checkEnds(qint64 tenThousandths)
@@ -323,6 +326,10 @@ void MediaPlayer::finishSeekWhenThere(quint64 generation)
         m_seekTarget = -1;
         Completion completion = std::exchange(m_seekCompletion, {});
         const QPointer<MediaPlayer> self(this);
+        if (m_rate == 0 || playsByTimer())
+            Q_EMIT positionMovedWithoutPicture(currentTime());
+        if (!self)
+            return;
         tellObservers();
         if (self && completion)
             completion(true);

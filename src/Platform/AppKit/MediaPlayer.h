@@ -150,6 +150,10 @@ Q_SIGNALS:
     // The item reached its forward end going forward or its reverse end going backward.
     void didPlayToEndTime();
     void rateChanged(double rate);
+    // The position moved while the back end shows no new picture: a seek ended while paused, or
+    // a step of the player's own timer (backward and fast rates). The picture for \a time is
+    // then the asset's frame (PlayerView shows it).
+    void positionMovedWithoutPicture(const Platform::MediaTime &time);
 
 private:
     struct Observer

@@ -5,6 +5,7 @@
 // a seek, not while it stands; muting.
 
 #include "Platform/AppKit/MediaPlayer.h"
+#include "Platform/AppKit/PlayerView.h"
 
 #include "Platform/Foundation/KeyValueObserver.h"
 
@@ -370,4 +371,40 @@ TEST_F(MediaPlayerRangeTest, VolumePictureAndPreroll)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !prerolled.isEmpty(); },
                                                std::chrono::seconds(5)));
     EXPECT_EQ(prerolled, QList<bool> { true });
+}
+
+// The player's view: a paused seek shows the asset's exact frame at the time (the back end
+// delivers none then); of two quick seeks the newer one's frame stays; backward playback by the
+// player's timer keeps the picture moving.
+TEST_F(MediaPlayerTest, PlayerView_ShowsTheFrameOfPausedSeeksAndBackwardPlayback)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    Platform::PlayerView view;
+    view.resize(64, 48);
+    view.setPlayer(player.get());
+    int images = 0;
+    QObject::connect(&view, &Platform::PlayerView::imageChanged, [&] { ++images; });
+    // The distance of the picture's hue from \a hue, round the circle.
+    const auto hueFrom = [&](const QImage &image, int hue) {
+        const int distance = std::abs(image.pixelColor(32, 24).hsvHue() - hue) % 360;
+        return std::min(distance, 360 - distance);
+    };
+    // Frame i of the clip has the hue i × 17 (10 frames a second).
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.3, 600));
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(1.25, 600));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view.currentImage().isNull() && hueFrom(view.currentImage(), 204) < 12; },
+        std::chrono::seconds(10)))
+        << "the frame of 1.25 s (frame 12)";
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_LT(hueFrom(view.currentImage(), 204), 12) << "the older seek's frame never follows";
+
+    const int before = images;
+    player->setRate(-2.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return player->rate() == 0; },
+                                               std::chrono::seconds(5)));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_GT(images, before + 1) << "pictures while playing backward";
+    EXPECT_LT(hueFrom(view.currentImage(), 0), 12) << "standing at zero: frame 0";
 }
