@@ -36,6 +36,16 @@ qint64 mediaPlayerMilliseconds(qint64 tenThousandths)
     return tenThousandths >= 0 ? (tenThousandths + 5) / 10 : -((-tenThousandths + 5) / 10);
 }
 
+// The back end of Qt Multimedia is chosen when its first object is made: the FFmpeg one, which
+// plays everything FFmpeg reads, unless the environment names another. (The GStreamer back end
+// needs plugins a system may lack.)
+QMediaPlayer *mediaPlayerBackEnd(QObject *parent)
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    return new QMediaPlayer(parent);
+}
+
 } // namespace
 
 const ObjectClass &PlayerItem::staticObjectClass()
@@ -61,7 +71,7 @@ const ObjectClass &MediaPlayer::staticObjectClass()
 
 MediaPlayer::MediaPlayer(QObject *parent)
     : QObject(parent)
-    , m_player(new QMediaPlayer(this))
+    , m_player(mediaPlayerBackEnd(this))
     , m_sink(new QVideoSink(this))
     , m_stepTimer(new QTimer(this))
 {
