@@ -14,6 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -46,6 +51,37 @@ bool waveformRangeIsUsable(const Platform::MediaTimeRange &range)
     if (range.duration() <= Platform::MediaTime::zero())
         return false;
     return std::isfinite(range.start().seconds()) && std::isfinite(range.end().seconds());
+}
+
+// The largest of \a count 16-bit samples taken at every \a stride-th place from \a lane, for
+// the lanes 0 and 1 (stride 1: both lanes see every sample). With SSE2 eight samples are compared
+// at once.
+std::pair<qint16, qint16> waveformPeaks(const qint16 *samples, qint64 count, int stride)
+{
+    constexpr qint16 lowest = std::numeric_limits<qint16>::min();
+    qint16 first = lowest;
+    qint16 second = lowest;
+    qint64 k = 0;
+#if defined(__SSE2__)
+    __m128i wide = _mm_set1_epi16(lowest);
+    for (; k + 8 <= count; k += 8)
+        wide = _mm_max_epi16(wide, _mm_loadu_si128(reinterpret_cast<const __m128i *>(samples + k)));
+    alignas(16) qint16 lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), wide);
+    for (int lane = 0; lane < 8; ++lane) {
+        if (stride == 2 && lane % 2)
+            second = std::max(second, lanes[lane]);
+        else
+            first = std::max(first, lanes[lane]);
+    }
+#endif
+    for (; k < count; ++k) {
+        if (stride == 2 && k % 2)
+            second = std::max(second, samples[k]);
+        else
+            first = std::max(first, samples[k]);
+    }
+    return { first, stride == 2 ? second : first };
 }
 
 QString waveformAssetDescription(const Platform::MediaAsset &asset)
@@ -335,20 +371,11 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
         << "startTime: " << range.start().seconds() << " secs, startSample: " << startFrame
         << ", endTime: " << range.end().seconds() << " secs, endSample: " << endFrame;
 
-    // The table grows as the audio is decoded and never beyond the length the track states; room
-    // is set aside only for what the file was measured to hold (and at most for eleven hours of
-    // stereo), so a header that states days costs nothing before its audio is there.
+    // The table grows as the audio is decoded and never beyond the length the track states. The
+    // room set aside before is at most eleven hours of stereo and is not written, so a header
+    // that states days costs nothing before its audio is there.
     QByteArray table;
-    {
-        const Platform::MediaTime measured = m_asset->duration();
-        if (measured.isNumeric() && measured > Platform::MediaTime::zero()) {
-            const qint64 measuredLength
-                = peakTableLength(Platform::MediaTimeRange(Platform::MediaTime::zero(), measured),
-                                  settings.sampleRate, perSecond, settings.channelCount);
-            table.reserve(
-                qsizetype(std::min({ tableLength, measuredLength, waveformLargestReserve })));
-        }
-    }
+    table.reserve(qsizetype(std::min(tableLength, waveformLargestReserve)));
     m_publishedBytes.store(0);
     quint64 consumed = 0;
     qint16 peak1 = 0;
@@ -387,11 +414,13 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
             ++chunks;
             const auto *samples = static_cast<const qint16 *>(data);
             const qint64 usable = qint64(std::min<quint64>(quint64(frames), endFrame - consumed));
-            for (qint64 frame = 0; frame < usable; ++frame, samples += channels) {
-                const quint64 at = consumed + quint64(frame);
-                if (at < startFrame)
-                    continue;
-                const qint64 relative = qint64(at - startFrame);
+            qint64 frame = 0;
+            if (consumed < startFrame) {
+                frame = std::min<qint64>(usable, qint64(startFrame - consumed));
+                samples += frame * channels;
+            }
+            while (frame < usable) {
+                const qint64 relative = qint64(consumed + quint64(frame) - startFrame);
                 if (slowTrack) {
                     // Every interval that starts in this frame takes its value.
                     while (intervalStart(interval) == relative) {
@@ -400,13 +429,21 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
                             append(std::max<qint16>(samples[1], 0));
                         ++interval;
                     }
+                    ++frame;
+                    samples += channels;
                     continue;
                 }
-                peak1 = std::max(peak1, samples[0]);
+                // The frames of this buffer up to the end of the interval, in one tight run.
+                const qint64 span = std::min(usable - frame, nextBoundary - relative);
+                const std::pair<qint16, qint16> peaks
+                    = waveformPeaks(samples, span * channels, channels);
+                peak1 = std::max(peak1, peaks.first);
                 if (channels == 2)
-                    peak2 = std::max(peak2, samples[1]);
-                // The frame ends its interval when the next one starts after it.
-                if (relative + 1 == nextBoundary) {
+                    peak2 = std::max(peak2, peaks.second);
+                samples += span * channels;
+                frame += span;
+                // The run ends its interval when the next one starts after it.
+                if (relative + span == nextBoundary) {
                     append(peak1);
                     if (channels == 2)
                         append(peak2);
