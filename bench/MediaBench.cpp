@@ -7,7 +7,8 @@
 // TAVREL_BENCH_MEDIA_DIR, else a folder in the temporary directory that later runs reuse): the
 // waveform's first pass against a read of the same audio alone (decoded and resampled, nothing
 // kept) in the same run, with the bytes copied into published partial tables and the growth of
-// resident memory at the peak; and the load of its table from the cache file.
+// resident memory at the peak; the load of its table from the cache file; and the scrubber's
+// and the ruler's images drawn from that table.
 
 #include "Media/VKTAudioWaveformGenerator.h"
 #include "TestSupport/MediaFixtures.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -231,6 +233,48 @@ void BM_WaveformCacheHitOfTwoHoursOfAAC(benchmark::State &state)
     state.counters["ms_limit"] = 20;
 }
 BENCHMARK(BM_WaveformCacheHitOfTwoHoursOfAAC)->Unit(benchmark::kMillisecond);
+
+// The scrubber's image of the whole two hours (1,000 × 80, horizontal, joined) and the ruler's
+// image of a 30-s window (49 × 600, vertical, flipped, separate channels), drawn from the table
+// of the AAC file.
+void BM_WaveformImagesOfTwoHoursOfAAC(benchmark::State &state)
+{
+    const QString &file = twoHourAAC();
+    const QTemporaryDir caches;
+    const QUrl cache = QUrl::fromLocalFile(caches.filePath(u"AAC-waveformData3.dat"_s));
+    auto generator = std::make_shared<VKTAudioWaveformGenerator>(
+        std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file)), cache);
+    generator->readSampleDataAsynchronouslyWithSamplesPerSecond(100, {});
+    const Platform::MediaTimeRange whole(Platform::MediaTime::zero(),
+                                         Platform::MediaTime::make(7200, 1));
+    const Platform::MediaTimeRange window(Platform::MediaTime::make(3600, 1),
+                                          Platform::MediaTime::make(30, 1));
+    double scrubberSeconds = 0;
+    double rulerSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage scrubber = generator->generateImageForRange(
+            whole, Platform::Size(1000, 80), false, false, QColor(182, 192, 215),
+            QColor(129, 142, 172), Qt::white, QColor(Qt::white), true);
+        scrubberSeconds += clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        const QImage ruler = generator->generateImageForRange(
+            window, Platform::Size(49, 600), true, true, QColor(182, 192, 215),
+            QColor(129, 142, 172), Qt::white, QColor(Qt::white), false);
+        rulerSeconds += clock.nsecsElapsed() / 1e9;
+        if (scrubber.isNull() || ruler.isNull())
+            state.SkipWithError("no image");
+        benchmark::DoNotOptimize(scrubber.constBits());
+        benchmark::DoNotOptimize(ruler.constBits());
+    }
+    const double runs = double(state.iterations());
+    state.counters["scrubber_ms"] = 1000 * scrubberSeconds / runs;
+    state.counters["scrubber_ms_limit"] = 30;
+    state.counters["ruler_ms"] = 1000 * rulerSeconds / runs;
+    state.counters["ruler_ms_limit"] = 5;
+}
+BENCHMARK(BM_WaveformImagesOfTwoHoursOfAAC)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
