@@ -21,6 +21,7 @@
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "LibraryUI/VKTFeedbackDragFileWindowController.h"
+#include "MediaUI/VKTMediaUI.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 #include "Platform/AppKit/Alert.h"
@@ -309,6 +310,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTEditorsUI::install();
     // Image documents open in the image editor.
     VKTPagedEditorsUI::install();
+    // Media previews float over their editors with the media editor's preview view.
+    VKTMediaUI::install();
     // Edited memos and comments are stored as QHTML2.
     VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
