@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Platform {
 
@@ -51,8 +52,13 @@ void PlayerView::setPlayer(MediaPlayer *player)
         return;
     m_frames = connect(player->videoSink(), &QVideoSink::videoFrameChanged, this,
                        [this](const QVideoFrame &frame) {
-                           const QImage image = frame.toImage();
+                           QImage image = frame.toImage();
                            if (!image.isNull()) {
+                               // The back end leaves the track's turn to the viewer.
+                               const PictureGeometry &geometry = pictureGeometry();
+                               if (geometry.quarterTurns % 4 != 0)
+                                   image = image.transformed(
+                                       QTransform().rotate(90.0 * geometry.quarterTurns));
                                // The back end's picture is newer than any still asked for.
                                ++m_stills->generation;
                                m_stills->pending = false;
@@ -74,6 +80,35 @@ std::shared_ptr<MediaAsset> PlayerView::assetForStills()
     if (!m_asset || (!url.isEmpty() && m_asset->url() != url))
         m_asset = url.isEmpty() ? nullptr : std::make_shared<MediaAsset>(url, true);
     return m_asset;
+}
+
+const PlayerView::PictureGeometry &PlayerView::pictureGeometry()
+{
+    const std::shared_ptr<MediaAsset> asset = assetForStills();
+    const QUrl url = asset ? asset->url() : QUrl();
+    if (url == m_geometryURL)
+        return m_geometry;
+    m_geometryURL = url;
+    m_geometry = {};
+    if (!asset)
+        return m_geometry;
+    const QList<MediaTrack> tracks = asset->tracksWithKind(MediaTrackKind::Video);
+    if (tracks.isEmpty())
+        return m_geometry;
+    // The turn of the track's display matrix, in whole quarters clockwise on the screen (as
+    // MediaAsset::frameImageAtTime turns its pictures), and the shape of the picture shown:
+    // the stored size with the pixels' shape applied, turned likewise.
+    const MediaTrack &track = tracks.first();
+    const double degrees
+        = std::atan2(track.preferredTransform.b, track.preferredTransform.a) * 180.0 / M_PI;
+    m_geometry.quarterTurns = std::isfinite(degrees) ? int(std::lround(degrees / 90.0)) : 0;
+    m_geometry.quarterTurns = ((m_geometry.quarterTurns % 4) + 4) % 4;
+    Size shown = track.naturalSize;
+    if (m_geometry.quarterTurns % 2)
+        std::swap(shown.width, shown.height);
+    if (shown.width > 0 && shown.height > 0)
+        m_geometry.shownSize = QSizeF(shown.width, shown.height);
+    return m_geometry;
 }
 
 void PlayerView::showFrameAtTime(const MediaTime &time)
@@ -128,7 +163,10 @@ void PlayerView::drawRect(QPainter &painter, const Rect &dirtyRect)
     if (m_image.isNull())
         return;
     const QSizeF room(bounds().size.width, bounds().size.height);
-    QSizeF fitted = QSizeF(m_image.size()).scaled(room, Qt::KeepAspectRatio);
+    // Pixels that are not square are drawn in the shape the track states.
+    const QSizeF shape = pictureGeometry().shownSize.isEmpty() ? QSizeF(m_image.size())
+                                                               : pictureGeometry().shownSize;
+    QSizeF fitted = shape.scaled(room, Qt::KeepAspectRatio);
     const QRectF target(
         QPointF((room.width() - fitted.width()) / 2, (room.height() - fitted.height()) / 2),
         fitted);

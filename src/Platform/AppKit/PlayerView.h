@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSizeF>
+#include <QUrl>
 
 #include <memory>
 
@@ -17,7 +19,9 @@ class MediaPlayer;
     \brief Shows the picture of a MediaPlayer, fitted into its bounds with its shape kept
     (centred, nothing drawn around it).
 
-    The picture is the frame the player's back end delivers while it plays. Where the back end
+    The picture is the frame the player's back end delivers while it plays, turned by the
+    track's display matrix as the asset's frames are, and drawn in the shape the track states
+    (pixels that are not square stretch the picture). Where the back end
     delivers none (a seek while paused, backward and fast playback by the player's own timer),
     the view shows the asset's exact frame at the player's time, decoded off the main thread at
     the view's size in device pixels; requests are coalesced: while one decodes, only the
@@ -53,6 +57,12 @@ protected:
 
 private:
     struct Stills;
+    struct PictureGeometry
+    {
+        int quarterTurns = 0; // clockwise on the screen
+        QSizeF shownSize; // empty when the track tells none
+    };
+    const PictureGeometry &pictureGeometry();
     void setImage(const QImage &image);
     void decodeNext();
     std::shared_ptr<MediaAsset> assetForStills();
@@ -63,6 +73,8 @@ private:
     std::shared_ptr<MediaAsset> m_asset;
     QImage m_image;
     std::shared_ptr<Stills> m_stills;
+    QUrl m_geometryURL;
+    PictureGeometry m_geometry;
 };
 
 } // namespace Platform

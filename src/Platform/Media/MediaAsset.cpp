@@ -23,6 +23,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -488,12 +489,22 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
             << "pixels, above the largest side";
         return {};
     }
+    // The picture turned a quarter is shown with its sides exchanged: the largest size is
+    // measured on the stored picture.
+    double degrees = 0;
+    if (appliesPreferredTransform)
+        if (const int32_t *matrix = displayMatrixOf(stream))
+            degrees = av_display_rotation_get(matrix);
+    if (!std::isfinite(degrees))
+        degrees = 0;
+    Size largest = maximumPixelSize;
+    if (std::fmod(std::fabs(std::round(degrees / 90)), 2) == 1)
+        std::swap(largest.width, largest.height);
     int width = kept->width;
     int height = kept->height;
-    if (maximumPixelSize.width >= 1 && maximumPixelSize.height >= 1
-        && (width > maximumPixelSize.width || height > maximumPixelSize.height)) {
-        const double scale
-            = std::min(maximumPixelSize.width / width, maximumPixelSize.height / height);
+    if (largest.width >= 1 && largest.height >= 1
+        && (width > largest.width || height > largest.height)) {
+        const double scale = std::min(largest.width / width, largest.height / height);
         width = std::max(1, int(std::floor(width * scale)));
         height = std::max(1, int(std::floor(height * scale)));
     }
@@ -511,13 +522,8 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
     sws_scale(scaler, kept->data, kept->linesize, 0, kept->height, planes, strides);
     sws_freeContext(scaler);
     image = image.convertToFormat(QImage::Format_RGB32);
-    if (appliesPreferredTransform) {
-        if (const int32_t *matrix = displayMatrixOf(stream)) {
-            const double degrees = av_display_rotation_get(matrix);
-            if (std::isfinite(degrees) && degrees != 0)
-                image = image.transformed(QTransform().rotate(-degrees));
-        }
-    }
+    if (degrees != 0)
+        image = image.transformed(QTransform().rotate(-degrees));
     return image;
 }
 

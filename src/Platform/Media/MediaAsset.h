@@ -111,9 +111,9 @@ public:
     // The video frame shown at \a time (exactly: the last frame whose presentation time is not
     // after it, no tolerance) of the first decodable video track, as an RGB image, rotated by
     // the preferred transform when \a appliesPreferredTransform. A picture larger than
-    // \a maximumPixelSize (before the rotation; zero: no limit) is scaled down into it with its
-    // shape kept. Null for a time before 0 or after the duration, for an asset without decodable
-    // video, for a picture above 16,384 pixels a side and for a read that fails.
+    // \a maximumPixelSize (as shown, after the rotation; zero: no limit) is scaled down into it
+    // with its shape kept. Null for a time before 0 or after the duration, for an asset without
+    // decodable video, for a picture above 16,384 pixels a side and for a read that fails.
     QImage frameImageAtTime(const MediaTime &time, bool appliesPreferredTransform = false,
                             std::chrono::milliseconds timeout = std::chrono::seconds(30),
                             const Size &maximumPixelSize = Size()) const;

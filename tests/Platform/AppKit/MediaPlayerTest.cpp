@@ -408,3 +408,52 @@ TEST_F(MediaPlayerTest, PlayerView_ShowsTheFrameOfPausedSeeksAndBackwardPlayback
     EXPECT_GT(images, before + 1) << "pictures while playing backward";
     EXPECT_LT(hueFrom(view.currentImage(), 0), 12) << "standing at zero: frame 0";
 }
+
+// The back end's frames come as stored: the view turns them by the track's display matrix, as
+// the asset's own frames are turned, and draws them in the shape the track states (pixels twice
+// as wide as high stretch a 4:3 picture to 8:3).
+TEST_F(MediaPlayerTest, PlayerView_TurnsAndShapesTheBackEndsPictures)
+{
+    const struct
+    {
+        const char *name;
+        double rotation;
+        int pixelWidth;
+        QSize image;
+        QSize drawn; // in a 200 × 200 view
+    } cases[] = { { "turned", 90, 1, QSize(48, 64), QSize(150, 200) },
+                  { "wide pixels", 0, 2, QSize(64, 48), QSize(200, 75) } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TavrelTest::VideoTrackSpec track;
+        track.rotation = c.rotation;
+        track.pixelAspectNumerator = c.pixelWidth;
+        track.colour = [](int) { return QColor(Qt::red); };
+        const QString file = folder.filePath(QString::fromLatin1(c.name) + u".mp4"_s);
+        ASSERT_EQ(TavrelTest::writeMediaFile(file, { track }, {}), QString());
+        auto item = load(file);
+        ASSERT_EQ(item->status(), Platform::PlayerItem::Status::ReadyToPlay);
+        Platform::PlayerView view;
+        view.resize(200, 200);
+        view.setPlayer(player.get());
+        player->play();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.currentImage().isNull(); },
+                                                   std::chrono::seconds(10)));
+        player->pause();
+        EXPECT_EQ(view.currentImage().size(), c.image);
+        // The red part of the view drawn.
+        const QImage shot = view.grab().toImage();
+        const auto red = [](const QColor &colour) {
+            return colour.red() > 180 && colour.green() < 90 && colour.blue() < 90;
+        };
+        int columns = 0;
+        int rows = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            columns += red(shot.pixelColor(x, shot.height() / 2)) ? 1 : 0;
+        for (int y = 0; y < shot.height(); ++y)
+            rows += red(shot.pixelColor(shot.width() / 2, y)) ? 1 : 0;
+        EXPECT_NEAR(columns, c.drawn.width(), 2);
+        EXPECT_NEAR(rows, c.drawn.height(), 2);
+        player->replaceCurrentItem(nullptr);
+    }
+}

@@ -245,6 +245,17 @@ TEST_F(MediaAssetTest, FrameImages_FitTheirLargestSizeAndRefuseHugePictures)
         EXPECT_EQ(image.size(), c.expected);
     }
 
+    // A picture turned a quarter fits the size it is shown at: a portrait box for the upright
+    // picture of a landscape stream.
+    spec.rotation = 90;
+    ASSERT_EQ(TavrelTest::writeMediaFile(path(u"turned.mp4"_s), { spec }, {}), QString());
+    MediaAsset turned(url(u"turned.mp4"_s));
+    EXPECT_EQ(turned
+                  .frameImageAtTime(Platform::MediaTime::zero(), true, std::chrono::seconds(30),
+                                    Platform::Size(90, 160))
+                  .size(),
+              QSize(90, 120));
+
     TavrelTest::VideoTrackSpec huge;
     huge.encoder = u"rawvideo"_s;
     huge.width = 16400;
