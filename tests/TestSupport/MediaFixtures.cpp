@@ -255,6 +255,14 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
                     case AV_SAMPLE_FMT_S16P:
                         reinterpret_cast<qint16 *>(due->frame->data[channel])[i] = value;
                         break;
+                    case AV_SAMPLE_FMT_S32:
+                        reinterpret_cast<qint32 *>(due->frame->data[0])[i * spec.channels + channel]
+                            = qint32(value) * 65536;
+                        break;
+                    case AV_SAMPLE_FMT_S32P: // libmp3lame's first format
+                        reinterpret_cast<qint32 *>(due->frame->data[channel])[i]
+                            = qint32(value) * 65536;
+                        break;
                     case AV_SAMPLE_FMT_FLTP:
                         reinterpret_cast<float *>(due->frame->data[channel])[i]
                             = float(value) / 32768.0f;
