@@ -414,6 +414,13 @@ TEST_F(WaveformGeneratorTest, RateThatIsNoMultipleOf100_KeepsTheHundredthsInStep
     spec.seconds = 600;
     spec.sample = [](qint64 frame, int) { return qint16(frame == peakFrame ? 32767 : 0); };
     const QString file = writeTone(u"ten-minutes.wav"_s, spec);
+    // A cache file of the earlier layout (intervals of 220 frames: 60,137 values) is not taken
+    // for the table of this one; the file is decoded again and the cache rewritten.
+    QDir().mkpath(path(u"Caches"_s));
+    QFile old(cacheURL(u"TEN"_s).toLocalFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(tableOf(QList<qint16>(60137, 7)));
+    old.close();
     auto generator = generatorFor(file, cacheURL(u"TEN"_s));
     QElapsedTimer clock;
     clock.start();
@@ -430,6 +437,7 @@ TEST_F(WaveformGeneratorTest, RateThatIsNoMultipleOf100_KeepsTheHundredthsInStep
     // 1,615 chunks of 8,192 frames: publishing every 50 of them copied the whole table 32 times.
     EXPECT_LE(generator->publishedBytes(), quint64(2 * 120000));
 
+    EXPECT_EQ(fileBytes(cacheURL(u"TEN"_s).toLocalFile()), generator->sampleData());
     // The cache file of the new layout is taken as it is.
     auto again = generatorFor(file, cacheURL(u"TEN"_s));
     EXPECT_EQ(readAll(*again), QList<double> { 1.0 });
