@@ -27,6 +27,7 @@
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
+#include "Platform/AppKit/MediaPlayer.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
@@ -279,8 +280,10 @@ void VKTInstallLibraryHooks()
 
 int VKTApplicationMain(int argc, char **argv)
 {
-    // libxml2 is set up once, before any thread can use it.
+    // libxml2 is set up once, before any thread can use it; the media back end is named while
+    // no other thread reads the environment.
     Platform::XML::initializeParser();
+    Platform::MediaPlayer::chooseBackEnd();
     if (Platform::SystemUser::isSuperUser()
         || VKTAppDelegate::argumentsHoldOption(applicationArgumentsOf(argc, argv)))
         return applicationRunCommandLineWithoutDisplay(argc, argv);

@@ -41,12 +41,17 @@ qint64 mediaPlayerMilliseconds(qint64 tenThousandths)
 // needs plugins a system may lack.)
 QMediaPlayer *mediaPlayerBackEnd(QObject *parent)
 {
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    MediaPlayer::chooseBackEnd();
     return new QMediaPlayer(parent);
 }
 
 } // namespace
+
+void MediaPlayer::chooseBackEnd()
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 const ObjectClass &PlayerItem::staticObjectClass()
 {

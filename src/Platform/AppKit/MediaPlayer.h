@@ -106,6 +106,10 @@ public:
     // The highest rate the back end plays itself.
     static constexpr double HighestBackEndRate = 10.0;
 
+    // Names Qt Multimedia's FFmpeg back end unless the environment names one. The first player
+    // does it too; a program calls it at its start, before other threads read the environment.
+    static void chooseBackEnd();
+
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
 
