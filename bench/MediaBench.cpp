@@ -2,14 +2,26 @@
 // swell, written once per run through FFmpeg's encoders into a temporary folder): the first
 // build, which decodes the whole file into the peak table and writes the cache file, and a load
 // of that table from the cache file by a new generator, as the next opening of the content does.
+//
+// And a generated 2-hour 48 kHz stereo AAC file (written once into the folder named by
+// TAVREL_BENCH_MEDIA_DIR, else a folder in the temporary directory that later runs reuse): the
+// waveform's first pass against a read of the same audio alone (decoded and resampled, nothing
+// kept) in the same run, with the bytes copied into published partial tables and the growth of
+// resident memory at the peak; the load of its table from the cache file; and the scrubber's
+// and the ruler's images drawn from that table.
 
 #include "Media/VKTAudioWaveformGenerator.h"
 #include "TestSupport/MediaFixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 #include <cmath>
 #include <memory>
@@ -86,6 +98,183 @@ void BM_WaveformLoadFromCacheFile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WaveformLoadFromCacheFile)->Unit(benchmark::kMillisecond);
+
+// --- Two hours of AAC ----------------------------------------------------------------------------
+
+QString benchMediaFolder()
+{
+    const QString named = qEnvironmentVariable("TAVREL_BENCH_MEDIA_DIR");
+    const QString folder = named.isEmpty() ? QDir::temp().filePath(u"tavrel-media-bench"_s) : named;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const QString &twoHourAAC()
+{
+    static const QString path = [] {
+        const QString file = QDir(benchMediaFolder()).filePath(u"two-hours-48k-stereo.mp4"_s);
+        if (QFile::exists(file))
+            return file;
+        TavrelTest::AudioTrackSpec spec;
+        spec.encoder = u"aac"_s;
+        spec.sampleRate = 48000;
+        spec.channels = 2;
+        spec.seconds = 7200;
+        spec.sample = [](qint64 frame, int channel) {
+            const double t = double(frame) / 48000.0;
+            const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
+            return qint16(std::lround(20000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
+        };
+        const QString partial = QDir(benchMediaFolder()).filePath(u"writing-two-hours.mp4"_s);
+        const QString failure = TavrelTest::writeMediaFile(partial, {}, { spec });
+        if (!failure.isEmpty() || !QFile::rename(partial, file))
+            qFatal("cannot write the AAC file: %s", qPrintable(failure));
+        return file;
+    }();
+    return path;
+}
+
+qint64 statusKilobytes(const QByteArray &key)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void BM_WaveformFirstPassOfTwoHoursOfAAC(benchmark::State &state)
+{
+    const QString &file = twoHourAAC();
+    const QTemporaryDir caches;
+    const QUrl cache = QUrl::fromLocalFile(caches.filePath(u"AAC-waveformData3.dat"_s));
+    double waveformSeconds = 0;
+    double readSeconds = 0;
+    double publishedMegabytes = 0;
+    double peakGrowthMegabytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(cache.toLocalFile());
+        // The same file alone: decoded and resampled as the generator reads it, nothing kept.
+        {
+            auto asset = std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file));
+            asset->tracks();
+            Platform::MediaAsset::AudioReadRequest request;
+            request.layout = Platform::AudioSampleLayout::InterleavedInt16;
+            request.sampleRate = 48000;
+            request.framesPerChunk = 8192;
+            qint64 frames = 0;
+            QElapsedTimer clock;
+            clock.start();
+            asset->readAudio(request, [&](const void *, qint64 count) {
+                frames += count;
+                return true;
+            });
+            readSeconds += clock.nsecsElapsed() / 1e9;
+            benchmark::DoNotOptimize(frames);
+        }
+        auto generator = std::make_shared<VKTAudioWaveformGenerator>(
+            std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file)), cache);
+        generator->audioTrack();
+        QFile clear(u"/proc/self/clear_refs"_s);
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        generator->readSampleDataAsynchronouslyWithSamplesPerSecond(100, {});
+        waveformSeconds += clock.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+        if (generator->sampleData().size() != 2880000)
+            state.SkipWithError("unexpected table length");
+        publishedMegabytes = double(generator->publishedBytes()) / 1e6;
+        peakGrowthMegabytes = double(statusKilobytes("VmHWM:") - before) / 1024.0;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = (waveformSeconds / runs) / (readSeconds / runs);
+    state.counters["ratio_limit"] = 1.15;
+    state.counters["read_s"] = readSeconds / runs;
+    state.counters["published_MB"] = publishedMegabytes;
+    state.counters["published_MB_limit"] = 100;
+    state.counters["peak_growth_MB"] = peakGrowthMegabytes;
+    state.counters["peak_growth_MB_limit"] = 20;
+}
+BENCHMARK(BM_WaveformFirstPassOfTwoHoursOfAAC)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WaveformCacheHitOfTwoHoursOfAAC(benchmark::State &state)
+{
+    const QString &file = twoHourAAC();
+    const QTemporaryDir caches;
+    const QUrl cache = QUrl::fromLocalFile(caches.filePath(u"AAC-waveformData3.dat"_s));
+    {
+        auto first = std::make_shared<VKTAudioWaveformGenerator>(
+            std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file)), cache);
+        first->readSampleDataAsynchronouslyWithSamplesPerSecond(100, {});
+    }
+    // The asset is opened before the clock runs, as the editor has it open.
+    auto asset = std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file));
+    asset->tracks();
+    double seconds = 0;
+    for (auto _ : state) {
+        auto generator = std::make_shared<VKTAudioWaveformGenerator>(asset, cache);
+        QElapsedTimer clock;
+        clock.start();
+        generator->readSampleDataAsynchronouslyWithSamplesPerSecond(100, {});
+        seconds += clock.nsecsElapsed() / 1e9;
+        if (generator->sampleData().size() != 2880000)
+            state.SkipWithError("the cache file was not taken");
+    }
+    state.counters["ms"] = 1000 * seconds / double(state.iterations());
+    state.counters["ms_limit"] = 20;
+}
+BENCHMARK(BM_WaveformCacheHitOfTwoHoursOfAAC)->Unit(benchmark::kMillisecond);
+
+// The scrubber's image of the whole two hours (1,000 × 80, horizontal, joined) and the ruler's
+// image of a 30-s window (49 × 600, vertical, flipped, separate channels), drawn from the table
+// of the AAC file.
+void BM_WaveformImagesOfTwoHoursOfAAC(benchmark::State &state)
+{
+    const QString &file = twoHourAAC();
+    const QTemporaryDir caches;
+    const QUrl cache = QUrl::fromLocalFile(caches.filePath(u"AAC-waveformData3.dat"_s));
+    auto generator = std::make_shared<VKTAudioWaveformGenerator>(
+        std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file)), cache);
+    generator->readSampleDataAsynchronouslyWithSamplesPerSecond(100, {});
+    const Platform::MediaTimeRange whole(Platform::MediaTime::zero(),
+                                         Platform::MediaTime::make(7200, 1));
+    const Platform::MediaTimeRange window(Platform::MediaTime::make(3600, 1),
+                                          Platform::MediaTime::make(30, 1));
+    double scrubberSeconds = 0;
+    double rulerSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage scrubber = generator->generateImageForRange(
+            whole, Platform::Size(1000, 80), false, false, QColor(182, 192, 215),
+            QColor(129, 142, 172), Qt::white, QColor(Qt::white), true);
+        scrubberSeconds += clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        const QImage ruler = generator->generateImageForRange(
+            window, Platform::Size(49, 600), true, true, QColor(182, 192, 215),
+            QColor(129, 142, 172), Qt::white, QColor(Qt::white), false);
+        rulerSeconds += clock.nsecsElapsed() / 1e9;
+        if (scrubber.isNull() || ruler.isNull())
+            state.SkipWithError("no image");
+        benchmark::DoNotOptimize(scrubber.constBits());
+        benchmark::DoNotOptimize(ruler.constBits());
+    }
+    const double runs = double(state.iterations());
+    state.counters["scrubber_ms"] = 1000 * scrubberSeconds / runs;
+    state.counters["scrubber_ms_limit"] = 30;
+    state.counters["ruler_ms"] = 1000 * rulerSeconds / runs;
+    state.counters["ruler_ms_limit"] = 5;
+}
+BENCHMARK(BM_WaveformImagesOfTwoHoursOfAAC)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

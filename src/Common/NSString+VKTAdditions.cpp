@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using Platform::CharacterSet;
 using Platform::Range;
@@ -115,10 +116,17 @@ QString twoDigits(qint64 value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-double secondsOf(const Platform::MediaTime &time)
+// The whole hundredths of a second in \a time, rounded down, from its value and timescale in
+// integers (a double product misses: 0.29 s is 28.999… hundredths). Times that are not numeric
+// or lie before zero count as zero.
+qint64 hundredthsOf(const Platform::MediaTime &time)
 {
-    const double s = time.seconds();
-    return std::isfinite(s) ? s : 0.0;
+    if (!time.isNumeric() || time.value() <= 0)
+        return 0;
+    const __int128 hundredths = __int128(time.value()) * 100 / time.timescale();
+    return hundredths > __int128(std::numeric_limits<qint64>::max())
+        ? std::numeric_limits<qint64>::max()
+        : qint64(hundredths);
 }
 
 } // namespace
@@ -444,27 +452,25 @@ QByteArray vkt_MD5HashData(const QString &string)
 
 QString vkt_hoursStringForTime(const Platform::MediaTime &time)
 {
-    const double hours = std::floor(secondsOf(time) / 3600.0);
-    if (!(hours >= 1.0))
+    const qint64 hours = hundredthsOf(time) / 360000;
+    if (hours < 1)
         return QStringLiteral("");
-    return QString::number(qint32(std::min(hours, 2147483647.0)));
+    return QString::number(hours);
 }
 
 QString vkt_minutesStringForTime(const Platform::MediaTime &time)
 {
-    const qint64 t = qint64(std::floor(secondsOf(time)));
-    return twoDigits((t % 3600) / 60);
+    return twoDigits(hundredthsOf(time) / 6000 % 60);
 }
 
 QString vkt_secondsStringForTime(const Platform::MediaTime &time)
 {
-    const qint64 t = qint64(std::floor(secondsOf(time)));
-    return twoDigits(t % 60);
+    return twoDigits(hundredthsOf(time) / 100 % 60);
 }
 
 QString vkt_hundredthsStringForTime(const Platform::MediaTime &time)
 {
-    return twoDigits(qint64(std::trunc(secondsOf(time) * 100.0)) % 100);
+    return twoDigits(hundredthsOf(time) % 100);
 }
 
 QString vkt_stringForTime(const Platform::MediaTime &time)

@@ -134,13 +134,15 @@ bool vkt_moveCombiningCharactersToEndOfString(QString &first, QString &second);
 // The same 32 digits as ASCII bytes (not the 16 raw digest bytes).
 [[nodiscard]] QByteArray vkt_MD5HashData(const QString &string);
 
-// --- Media-time labels (times are not negative) ----------------------------------------------
+// --- Media-time labels -------------------------------------------------------------------------
+// Computed in integers from the time's value and timescale, rounded down; a time that is not
+// numeric or lies before zero shows as zero.
 
 // Whole hours; the empty string below one hour.
 [[nodiscard]] QString vkt_hoursStringForTime(const Platform::MediaTime &time);
 [[nodiscard]] QString vkt_minutesStringForTime(const Platform::MediaTime &time);
 [[nodiscard]] QString vkt_secondsStringForTime(const Platform::MediaTime &time);
-// trunc(seconds × 100) mod 100, computed on doubles (0.29 s shows "28").
+// The whole hundredths within the second: 0.29 s shows "29".
 [[nodiscard]] QString vkt_hundredthsStringForTime(const Platform::MediaTime &time);
 // "[h:]mm:ss.hh": 3725.5 s gives "1:02:05.50", 59.999 s gives "00:59.99".
 [[nodiscard]] QString vkt_stringForTime(const Platform::MediaTime &time);

@@ -11,14 +11,26 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <limits>
+#include <utility>
 
 namespace {
 
 // The largest table a generator makes: a week of two channels.
 constexpr qint64 waveformLargestTable = qint64(7) * 24 * 3600 * 100 * 2 * 2;
-// Chunks of decoded audio between two published partial tables.
-constexpr int waveformPublishEvery = 50;
+// The most room set aside for a table before its audio is decoded.
+constexpr qint64 waveformLargestReserve = qint64(16) << 20;
+// Partial tables are published at most this often while a pass decodes...
+constexpr auto waveformPublishInterval = std::chrono::milliseconds(250);
+// ...and only once the table has grown by this part of what was published last, so that the
+// copies of a long file add up to a few times its table, however slowly it decodes.
+constexpr qint64 waveformPublishGrowthDivisor = 8;
 
 struct WaveformInstanceMap
 {
@@ -39,6 +51,37 @@ bool waveformRangeIsUsable(const Platform::MediaTimeRange &range)
     if (range.duration() <= Platform::MediaTime::zero())
         return false;
     return std::isfinite(range.start().seconds()) && std::isfinite(range.end().seconds());
+}
+
+// The largest of \a count 16-bit samples taken at every \a stride-th place from \a lane, for
+// the lanes 0 and 1 (stride 1: both lanes see every sample). With SSE2 eight samples are compared
+// at once.
+std::pair<qint16, qint16> waveformPeaks(const qint16 *samples, qint64 count, int stride)
+{
+    constexpr qint16 lowest = std::numeric_limits<qint16>::min();
+    qint16 first = lowest;
+    qint16 second = lowest;
+    qint64 k = 0;
+#if defined(__SSE2__)
+    __m128i wide = _mm_set1_epi16(lowest);
+    for (; k + 8 <= count; k += 8)
+        wide = _mm_max_epi16(wide, _mm_loadu_si128(reinterpret_cast<const __m128i *>(samples + k)));
+    alignas(16) qint16 lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), wide);
+    for (int lane = 0; lane < 8; ++lane) {
+        if (stride == 2 && lane % 2)
+            second = std::max(second, lanes[lane]);
+        else
+            first = std::max(first, lanes[lane]);
+    }
+#endif
+    for (; k < count; ++k) {
+        if (stride == 2 && k % 2)
+            second = std::max(second, samples[k]);
+        else
+            first = std::max(first, samples[k]);
+    }
+    return { first, stride == 2 ? second : first };
 }
 
 QString waveformAssetDescription(const Platform::MediaAsset &asset)
@@ -136,20 +179,26 @@ Platform::MediaTimeRange VKTAudioWaveformGenerator::audioTrackTimeRange()
 }
 
 qint64 VKTAudioWaveformGenerator::peakTableLength(const Platform::MediaTimeRange &range,
-                                                  int sampleRate, int framesPerInterval,
+                                                  int sampleRate, double samplesPerSecond,
                                                   int channelCount)
 {
-    if (!waveformRangeIsUsable(range) || sampleRate <= 0 || framesPerInterval <= 0
-        || channelCount <= 0)
+    const double intervalsPerSecond = std::round(samplesPerSecond);
+    if (!waveformRangeIsUsable(range) || sampleRate <= 0 || !(intervalsPerSecond >= 1)
+        || intervalsPerSecond > 1e6 || channelCount <= 0)
         return 0;
     const double startFrame = std::trunc(range.start().seconds() * sampleRate);
     const double endFrame = std::floor(range.end().seconds() * sampleRate);
-    if (!(endFrame > startFrame))
+    if (!(endFrame > startFrame) || !(endFrame - startFrame < 1e15))
         return 0;
-    const double values = std::ceil((endFrame - startFrame) * channelCount / framesPerInterval);
-    if (!(values * 2 <= double(waveformLargestTable)))
+    // Every interval that starts before the last frame: ceil(frames × intervals ÷ rate), in
+    // integers so that no rounding adds or drops one.
+    const qint64 frames = qint64(endFrame - startFrame);
+    const qint64 perSecond = qint64(intervalsPerSecond);
+    const __int128 intervals = (__int128(frames) * perSecond + sampleRate - 1) / sampleRate;
+    const __int128 bytes = intervals * channelCount * 2;
+    if (bytes > waveformLargestTable)
         return 0;
-    return qint64(values) * 2;
+    return qint64(bytes);
 }
 
 std::optional<QByteArray> VKTAudioWaveformGenerator::peakTableFromCacheData(const QByteArray &data,
@@ -257,18 +306,19 @@ void VKTAudioWaveformGenerator::readSampleDataAsynchronouslyWithSamplesPerSecond
     PassSettings settings;
     settings.channelCount = std::min(track->channelCount, 2);
     settings.sampleRate = track->sampleRate;
-    settings.framesPerInterval
-        = samplesPerSecond > 0 ? int(std::trunc(settings.sampleRate / samplesPerSecond)) : 0;
+    settings.intervalsPerSecond = qint64(std::round(samplesPerSecond));
     if (settings.channelCount > 0)
         m_channelCount.store(quint32(settings.channelCount));
     TAVREL_LOG(lcMedia, Debug).nospace()
         << "channels:" << settings.channelCount << ", bytes/packet: " << 2 * settings.channelCount
-        << ", sampleRate: " << settings.sampleRate
-        << ", samplesPerPixel: " << settings.framesPerInterval;
+        << ", sampleRate: " << settings.sampleRate << ", samplesPerPixel: "
+        << (settings.intervalsPerSecond > 0
+                ? double(settings.sampleRate) / double(settings.intervalsPerSecond)
+                : 0.0);
 
     const Platform::MediaTimeRange range = audioTrackTimeRange();
-    const qint64 expectedLength = peakTableLength(
-        range, settings.sampleRate, settings.framesPerInterval, settings.channelCount);
+    const qint64 expectedLength
+        = peakTableLength(range, settings.sampleRate, samplesPerSecond, settings.channelCount);
     if (expectedLength <= 0) {
         TAVREL_LOG(lcMedia, Info) << "invalid time";
         setSampleData({});
@@ -293,7 +343,6 @@ void VKTAudioWaveformGenerator::readSampleDataAsynchronouslyWithSamplesPerSecond
                 m_progress.store(1.0);
                 TAVREL_LOG(lcMedia, Debug).nospace()
                     << "SampleCount: " << m_sampleCount.load()
-                    << ", spp: " << settings.framesPerInterval
                     << ", seconds: " << double(m_sampleCount.load()) / samplesPerSecond;
                 finish(progressCallback);
                 return;
@@ -313,33 +362,46 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
 {
     Q_UNUSED(track);
     const Platform::MediaTimeRange range = audioTrackTimeRange();
-    const qint64 tableLength = peakTableLength(range, settings.sampleRate,
-                                               settings.framesPerInterval, settings.channelCount);
+    const double perSecond = double(settings.intervalsPerSecond);
+    const qint64 tableLength
+        = peakTableLength(range, settings.sampleRate, perSecond, settings.channelCount);
     const quint64 startFrame = quint64(std::trunc(range.start().seconds() * settings.sampleRate));
     const quint64 endFrame = quint64(std::floor(range.end().seconds() * settings.sampleRate));
     TAVREL_LOG(lcMedia, Debug).nospace()
         << "startTime: " << range.start().seconds() << " secs, startSample: " << startFrame
         << ", endTime: " << range.end().seconds() << " secs, endSample: " << endFrame;
 
-    QByteArray table(tableLength, '\0');
-    auto *values = reinterpret_cast<uchar *>(table.data());
-    const qint64 valueCapacity = tableLength / 2;
-    qint64 written = 0;
+    // The table grows as the audio is decoded and never beyond the length the track states. The
+    // room set aside before is at most eleven hours of stereo and is not written, so a header
+    // that states days costs nothing before its audio is there.
+    QByteArray table;
+    table.reserve(qsizetype(std::min(tableLength, waveformLargestReserve)));
+    m_publishedBytes.store(0);
     quint64 consumed = 0;
     qint16 peak1 = 0;
     qint16 peak2 = 0;
-    int framesInInterval = 0;
-    int countedChunks = 0;
+    // The interval being filled and the first frame (from startFrame) of the next one.
+    qint64 interval = 0;
+    const auto intervalStart = [&](qint64 k) {
+        return qint64(__int128(k) * settings.sampleRate / settings.intervalsPerSecond);
+    };
+    qint64 nextBoundary = intervalStart(1);
+    const bool slowTrack = settings.sampleRate < settings.intervalsPerSecond;
     quint64 chunks = 0;
     int channels = settings.channelCount;
     const auto append = [&](qint16 value) {
-        if (written >= valueCapacity)
+        if (table.size() >= tableLength)
             return;
-        qToLittleEndian<qint16>(value, values + 2 * written);
-        ++written;
+        uchar bytes[2];
+        qToLittleEndian<qint16>(value, bytes);
+        table.append(reinterpret_cast<const char *>(bytes), 2);
         if (value > m_normalizeMax.load())
             m_normalizeMax.store(value);
     };
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastPublished;
+    bool publishedOnce = false;
+    qsizetype publishedSize = 0;
 
     Platform::MediaAsset::AudioReadRequest request;
     request.layout = Platform::AudioSampleLayout::InterleavedInt16;
@@ -352,27 +414,62 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
             ++chunks;
             const auto *samples = static_cast<const qint16 *>(data);
             const qint64 usable = qint64(std::min<quint64>(quint64(frames), endFrame - consumed));
-            for (qint64 frame = 0; frame < usable; ++frame, samples += channels) {
-                if (consumed + quint64(frame) < startFrame)
+            qint64 frame = 0;
+            if (consumed < startFrame) {
+                frame = std::min<qint64>(usable, qint64(startFrame - consumed));
+                samples += frame * channels;
+            }
+            while (frame < usable) {
+                const qint64 relative = qint64(consumed + quint64(frame) - startFrame);
+                if (slowTrack) {
+                    // Every interval that starts in this frame takes its value.
+                    while (intervalStart(interval) == relative) {
+                        append(std::max<qint16>(samples[0], 0));
+                        if (channels == 2)
+                            append(std::max<qint16>(samples[1], 0));
+                        ++interval;
+                    }
+                    ++frame;
+                    samples += channels;
                     continue;
-                peak1 = std::max(peak1, samples[0]);
+                }
+                // The frames of this buffer up to the end of the interval, in one tight run.
+                const qint64 span = std::min(usable - frame, nextBoundary - relative);
+                const std::pair<qint16, qint16> peaks
+                    = waveformPeaks(samples, span * channels, channels);
+                peak1 = std::max(peak1, peaks.first);
                 if (channels == 2)
-                    peak2 = std::max(peak2, samples[1]);
-                if (++framesInInterval == settings.framesPerInterval) {
+                    peak2 = std::max(peak2, peaks.second);
+                samples += span * channels;
+                frame += span;
+                // The run ends its interval when the next one starts after it.
+                if (relative + span == nextBoundary) {
                     append(peak1);
                     if (channels == 2)
                         append(peak2);
                     peak1 = peak2 = 0;
-                    framesInInterval = 0;
+                    ++interval;
+                    nextBoundary = intervalStart(interval + 1);
                 }
             }
             consumed += quint64(usable);
             if (consumed < startFrame)
                 return true;
             m_progress.store(endFrame ? double(consumed) / double(endFrame) : 1.0);
-            // Partial reports stay below 1.0: only the end of the pass reports completion.
-            if (++countedChunks == waveformPublishEvery && consumed < endFrame) {
-                countedChunks = 0;
+            // Partial reports stay below 1.0: only the end of the pass reports completion. The
+            // first comes with the first audio, later ones by time and growth.
+            if (consumed >= endFrame)
+                return true;
+            const Clock::time_point now = Clock::now();
+            const bool due = !publishedOnce
+                || (now - lastPublished >= waveformPublishInterval
+                    && table.size() - publishedSize
+                        >= std::max<qsizetype>(2, publishedSize / waveformPublishGrowthDivisor));
+            if (due) {
+                publishedOnce = true;
+                lastPublished = now;
+                publishedSize = table.size();
+                m_publishedBytes.fetch_add(quint64(table.size()));
                 setSampleData(QByteArray(table.constData(), table.size()));
                 reportProgress(progressCallback, m_progress.load());
             }
@@ -385,6 +482,9 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
     const QString description = waveformAssetDescription(*m_asset);
     switch (status) {
     case Platform::MediaReadStatus::Completed:
+        // The intervals the audio did not complete (the last, partial one) hold 0.
+        if (table.size() < tableLength)
+            table.append(QByteArray(tableLength - table.size(), '\0'));
         setSampleData(table);
         TAVREL_LOG(lcMedia, Debug).nospace()
             << "complete, last sample: " << consumed << ", bytesPerSample: " << 2 * channels
@@ -422,7 +522,6 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
     m_sampleCount.store(channels > 0 ? quint64(finalTable.size() / 2 / channels) : 0);
     TAVREL_LOG(lcMedia, Debug).nospace()
         << "sampleDataLength: " << finalTable.size() << " SampleCount: " << m_sampleCount.load()
-        << ", expected sampleCount: " << channels * range.end().seconds() * SamplesPerSecond
-        << ", spp: " << settings.framesPerInterval;
+        << ", expected sampleCount: " << channels * range.end().seconds() * SamplesPerSecond;
     finish(progressCallback);
 }

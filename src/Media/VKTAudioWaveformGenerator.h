@@ -89,10 +89,16 @@ public:
     bool isReadingAsset() const;
     bool fileHasNoAudioTrack() const { return m_fileHasNoAudioTrack.load(); }
 
-    // The byte length of the table of \a range at \a sampleRate with \a framesPerInterval
-    // frames an interval and \a channelCount channels; 0 when the range cannot have a table.
+    // The byte length of the table of \a range read at \a sampleRate frames a second, with
+    // \a samplesPerSecond intervals a second and \a channelCount channels: two bytes per channel
+    // for every interval that starts within the range. Value k covers the frames from
+    // floor(k × rate ÷ samplesPerSecond) up to the first of interval k + 1, counted from the
+    // range's first frame; a track slower than the intervals gives each interval the frame it
+    // starts in. 0 when the range cannot have a table.
     static qint64 peakTableLength(const Platform::MediaTimeRange &range, int sampleRate,
-                                  int framesPerInterval, int channelCount);
+                                  double samplesPerSecond, int channelCount);
+    // Bytes copied into published partial tables by the last decoding pass.
+    quint64 publishedBytes() const { return m_publishedBytes.load(); }
     // The table held in the bytes of a cache file, when they are one: exactly \a expectedLength
     // bytes (even, positive) and no value below 0. \a normalizeMax is raised to the largest value
     // of the first two channels.
@@ -120,8 +126,8 @@ public:
 private:
     struct PassSettings
     {
-        int sampleRate = 0;
-        int framesPerInterval = 0;
+        int sampleRate = 0; // frames a second as read
+        qint64 intervalsPerSecond = 0;
         int channelCount = 0;
     };
     void decode(const Platform::MediaTrack &track, const PassSettings &settings,
@@ -145,6 +151,7 @@ private:
     std::atomic<qint16> m_normalizeMax = 0;
     std::atomic<double> m_progress = 0;
     std::atomic_bool m_cancel = false;
+    std::atomic<quint64> m_publishedBytes = 0;
 
     mutable std::mutex m_sampleDataMutex;
     QByteArray m_sampleData;

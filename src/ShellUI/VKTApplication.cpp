@@ -21,11 +21,13 @@
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "LibraryUI/VKTFeedbackDragFileWindowController.h"
+#include "MediaUI/VKTMediaUI.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
+#include "Platform/AppKit/MediaPlayer.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
@@ -278,8 +280,10 @@ void VKTInstallLibraryHooks()
 
 int VKTApplicationMain(int argc, char **argv)
 {
-    // libxml2 is set up once, before any thread can use it.
+    // libxml2 is set up once, before any thread can use it; the media back end is named while
+    // no other thread reads the environment.
     Platform::XML::initializeParser();
+    Platform::MediaPlayer::chooseBackEnd();
     if (Platform::SystemUser::isSuperUser()
         || VKTAppDelegate::argumentsHoldOption(applicationArgumentsOf(argc, argv)))
         return applicationRunCommandLineWithoutDisplay(argc, argv);
@@ -309,6 +313,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTEditorsUI::install();
     // Image documents open in the image editor.
     VKTPagedEditorsUI::install();
+    // Media previews float over their editors with the media editor's preview view.
+    VKTMediaUI::install();
     // Edited memos and comments are stored as QHTML2.
     VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);

@@ -439,8 +439,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase { "NeitherPart", 3725.0, false, false, u"02:05"_s },
                       TimeCase { "HoursDroppedNotAdded", 7384.25, false, true, u"03:04.25"_s },
                       TimeCase { "TenHours", 36000.0, true, false, u"10:00:00"_s },
-                      // trunc(0.29 * 100) is 28 in double arithmetic.
-                      TimeCase { "DoubleTruncation", 0.29, true, true, u"00:00.28"_s }),
+                      // Hundredths whose double product falls just short of the whole
+                      // number (0.29 × 100 is 28.999…) count in full.
+                      TimeCase { "HundredthsNotShortOfTheirValue", 0.29, true, true,
+                                 u"00:00.29"_s },
+                      TimeCase { "HundredthsOf057", 0.57, true, true, u"00:00.57"_s },
+                      TimeCase { "HundredthsOf115", 1.15, true, true, u"00:01.15"_s },
+                      TimeCase { "LastHundredthBeforeTheHour", 3599.99, true, true, u"59:59.99"_s },
+                      TimeCase { "OneHourFiveSeconds", 3605.0, true, true, u"1:00:05.00"_s },
+                      TimeCase { "NegativeShowsZero", -1.0, true, true, u"00:00.00"_s },
+                      TimeCase { "NegativeFractionShowsZero", -0.25, true, true, u"00:00.00"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TimeParts, SeparateStrings)
@@ -451,6 +459,20 @@ TEST(TimeParts, SeparateStrings)
     EXPECT_EQ(vkt_secondsStringForTime(time), u"05"_s);
     EXPECT_EQ(vkt_hundredthsStringForTime(time), u"00"_s);
     EXPECT_EQ(vkt_hoursStringForTime(MediaTime::make(3599, 1)), u""_s);
+}
+
+// The label is read from the time's value and timescale: a time of 10000ths as the media
+// editor makes them, and the times that are no number, show as the kit says.
+TEST(TimeParts, ExactTimesAndTimesThatAreNoNumber)
+{
+    EXPECT_EQ(vkt_stringForTime(MediaTime::make(2900, 10000)), u"00:00.29"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::make(11500, 10000)), u"00:01.15"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::make(35999999, 10000)), u"59:59.99"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::make(36000000, 10000)), u"1:00:00.00"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::make(-10000, 10000)), u"00:00.00"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::invalid()), u"00:00.00"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::indefinite()), u"00:00.00"_s);
+    EXPECT_EQ(vkt_stringForTime(MediaTime::positiveInfinity()), u"00:00.00"_s);
 }
 
 } // namespace

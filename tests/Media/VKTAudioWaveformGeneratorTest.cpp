@@ -9,6 +9,7 @@
 #include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -148,6 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(values, QList<qint16>(50, 32767));
                         EXPECT_EQ(largest, 32767);
                     } },
+        // A track slower than the intervals: each interval takes the frame it starts in, so none
+        // stays empty (frame f holds f × 100; interval k starts in frame floor(k × 8 ÷ 100)).
+        TableCase { "SlowTrackFillsEveryInterval", 8, 1, 2.0,
+                    [](qint64 frame, int) { return qint16(frame * 100); }, 400,
+                    [](const QList<qint16> &values, qint16 largest) {
+                        for (qsizetype k = 0; k < values.size(); ++k)
+                            EXPECT_EQ(values[k], qint16(k * 8 / 100 * 100)) << k;
+                        EXPECT_EQ(largest, 1500);
+                    } },
         TableCase {
             "ShorterThanOneInterval", 44100, 1, 0.004, [](qint64, int) { return qint16(5000); }, 2,
             [](const QList<qint16> &values, qint16) { EXPECT_EQ(values, QList<qint16> { 0 }); } }),
@@ -201,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaveformBadCacheTest,
                                            BadCacheCase { "Short", tableOf(QList<qint16>(10, 7)) },
                                            BadCacheCase { "Long", tableOf(QList<qint16>(101, 7)) },
                                            BadCacheCase { "OddLength", QByteArray(201, '\x01') },
+                                           BadCacheCase { "SevenBytes", QByteArray(7, '\x01') },
                                            BadCacheCase { "NegativeValues",
                                                           QByteArray(200, '\xff') }),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -255,17 +266,18 @@ TEST_F(WaveformGeneratorTest, IdentifiedCallback_GetsItsIdentifierAndGenerator)
     const QString file = writeTone(u"tone.wav"_s, {});
     auto generator = generatorFor(file, {});
     const Platform::UUID id = Platform::UUID::createRandom();
-    int calls = 0;
+    QList<double> reports;
     generator->readSampleDataAsynchronouslyWithProgressCallback(
         [&](const Platform::UUID &callbackID, VKTAudioWaveformGenerator *from, double progress,
             const Platform::Error &) {
-            ++calls;
+            reports.append(progress);
             EXPECT_EQ(callbackID, id);
             EXPECT_EQ(from, generator.get());
-            EXPECT_EQ(progress, 1.0);
         },
         id);
-    EXPECT_EQ(calls, 1);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.constLast(), 1.0);
+    EXPECT_EQ(reports.count(1.0), 1);
     EXPECT_EQ(generator->sampleData().size(), 200); // no cache URL: decoded, nothing written
 }
 
@@ -298,7 +310,10 @@ TEST_P(WaveformNoTableTest, GivesTheFinalReportAnEmptyTableAndNoCacheFile)
     const QString file = GetParam().make(m_folder.path());
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
     auto generator = generatorFor(file, cacheURL(u"BAD"_s));
-    EXPECT_EQ(readAll(*generator), QList<double> { 1.0 });
+    const QList<double> reports = readAll(*generator);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.constLast(), 1.0); // a partial report may come with the first audio
+    EXPECT_EQ(reports.count(1.0), 1);
     EXPECT_TRUE(generator->sampleData().isEmpty());
     EXPECT_FALSE(QFile::exists(cacheURL(u"BAD"_s).toLocalFile()));
     EXPECT_EQ(!sink.lines().isEmpty(), GetParam().logs);
@@ -387,23 +402,115 @@ INSTANTIATE_TEST_SUITE_P(
         CacheBytesCase { "NoChannels", tableOf({ 1, 2 }), 4, 0, false, 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// At 22,050 Hz an interval is 220.5 frames: value k covers the frames from floor(k × 220.5), so
+// the table keeps step with the hundredths for the whole file instead of running ahead by one
+// value every 441 (after ten minutes the peak at 599.50 s would stand 136 values late). The pass
+// publishes its partial tables by time and growth, not every few chunks.
+TEST_F(WaveformGeneratorTest, RateThatIsNoMultipleOf100_KeepsTheHundredthsInStep)
+{
+    constexpr qint64 peakFrame = 13218975; // 599.50 s × 22,050
+    TavrelTest::AudioTrackSpec spec;
+    spec.sampleRate = 22050;
+    spec.seconds = 600;
+    spec.sample = [](qint64 frame, int) { return qint16(frame == peakFrame ? 32767 : 0); };
+    const QString file = writeTone(u"ten-minutes.wav"_s, spec);
+    // A cache file of the earlier layout (intervals of 220 frames: 60,137 values) is not taken
+    // for the table of this one; the file is decoded again and the cache rewritten.
+    QDir().mkpath(path(u"Caches"_s));
+    QFile old(cacheURL(u"TEN"_s).toLocalFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(tableOf(QList<qint16>(60137, 7)));
+    old.close();
+    auto generator = generatorFor(file, cacheURL(u"TEN"_s));
+    QElapsedTimer clock;
+    clock.start();
+    const QList<double> reports = readAll(*generator);
+    const double elapsed = clock.elapsed() / 1000.0;
+    const QList<qint16> values = valuesOf(generator->sampleData());
+    ASSERT_EQ(values.size(), 60000);
+    EXPECT_EQ(values[59950], 32767);
+    EXPECT_EQ(values.count(0), 59999);
+    EXPECT_EQ(generator->normalizeMax(), 32767);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.constLast(), 1.0);
+    EXPECT_LE(reports.size() - 1, 2 + int(elapsed * 4)) << "partial reports at most 4 a second";
+    // 1,615 chunks of 8,192 frames: publishing every 50 of them copied the whole table 32 times.
+    EXPECT_LE(generator->publishedBytes(), quint64(2 * 120000));
+
+    EXPECT_EQ(fileBytes(cacheURL(u"TEN"_s).toLocalFile()), generator->sampleData());
+    // The cache file of the new layout is taken as it is.
+    auto again = generatorFor(file, cacheURL(u"TEN"_s));
+    EXPECT_EQ(readAll(*again), QList<double> { 1.0 });
+    EXPECT_EQ(again->sampleData(), generator->sampleData());
+}
+
+// A file whose header states six days but that holds one second: the table grows with the
+// decoded audio, so the read fails (the file is cut) without the 100 MB a table of the stated
+// length takes.
+TEST_F(WaveformGeneratorTest, HeaderThatStatesDays_CostsNoTableOfThatLength)
+{
+    TavrelTest::AudioTrackSpec spec;
+    spec.encoder = u"aac"_s;
+    spec.sampleRate = 8000;
+    const QString file = path(u"days.mp4"_s);
+    ASSERT_EQ(TavrelTest::writeMediaFile(file, {}, { spec }, true), QString());
+    ASSERT_TRUE(TavrelTest::stretchStatedLength(file, 6 * 86400.0));
+    auto generator = generatorFor(file, cacheURL(u"DAYS"_s));
+    ASSERT_TRUE(generator->audioTrack());
+    ASSERT_GT(generator->audioTrackTimeRange().duration().seconds(), 5 * 86400.0)
+        << "the fixture states days";
+
+    // Resident memory and its peak, which is reset before the read (Linux: clear_refs 5).
+    const auto statusKilobytes = [](const QByteArray &key) {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
+    QFile clear(u"/proc/self/clear_refs"_s);
+    const bool canReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = statusKilobytes("VmRSS:");
+    const QList<double> reports = readAll(*generator);
+    EXPECT_EQ(reports.constLast(), 1.0);
+    EXPECT_TRUE(generator->sampleData().isEmpty()) << "a cut file leaves no table";
+    EXPECT_FALSE(QFile::exists(cacheURL(u"DAYS"_s).toLocalFile()));
+    if (canReset && before > 0) {
+        EXPECT_LT(statusKilobytes("VmHWM:") - before, 40 * 1024) << "kilobytes at the peak";
+    }
+}
+
 TEST(WaveformTableLengthTest, FollowsTheTrackRangeAndRefusesUnusableOnes)
 {
     using Platform::MediaTime;
     using Platform::MediaTimeRange;
     const MediaTimeRange second(MediaTime::zero(), MediaTime::make(1, 1));
-    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 441, 1), 200);
-    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 48000, 480, 2), 400);
-    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 0, 1), 0);
-    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(MediaTimeRange::zero(), 44100, 441, 1), 0);
+    const MediaTimeRange twoHours(MediaTime::zero(), MediaTime::make(7200, 1));
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 100, 1), 200);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 48000, 100, 2), 400);
+    // Rates that are no multiple of 100 still give 100 values a second: 2 hours are 720,000.
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(twoHours, 22050, 100, 1), 1440000);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(twoHours, 11025, 100, 2), 2880000);
+    // The last interval counts when it starts within the range: 1.005 s at 22,050 Hz is 22,160
+    // frames, 100.5 intervals.
     EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(
-                  MediaTimeRange(MediaTime::zero(), MediaTime::positiveInfinity()), 44100, 441, 1),
+                  MediaTimeRange(MediaTime::zero(), MediaTime::make(1005, 1000)), 22050, 100, 1),
+              202);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 0, 1), 0);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(MediaTimeRange::zero(), 44100, 100, 1), 0);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(
+                  MediaTimeRange(MediaTime::zero(), MediaTime::positiveInfinity()), 44100, 100, 1),
               0);
     // A track that claims years gives no table rather than an allocation of that size.
     EXPECT_EQ(
         VKTAudioWaveformGenerator::peakTableLength(
-            MediaTimeRange(MediaTime::zero(), MediaTime::make(qint64(1) << 40, 1)), 44100, 441, 2),
+            MediaTimeRange(MediaTime::zero(), MediaTime::make(qint64(1) << 40, 1)), 44100, 100, 2),
         0);
+    // A track slower than the intervals: every interval starts within one of its frames.
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 8, 100, 1), 200);
 }
 
 } // namespace

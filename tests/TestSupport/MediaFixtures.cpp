@@ -110,6 +110,9 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
         encoded.codec->gop_size = spec.framesPerSecond;
         encoded.codec->max_b_frames = 0;
         encoded.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoded.codec->sample_aspect_ratio
+            = AVRational { spec.pixelAspectNumerator, spec.pixelAspectDenominator };
+        encoded.stream->sample_aspect_ratio = encoded.codec->sample_aspect_ratio;
         encoded.codec->flags |= AV_CODEC_FLAG_QSCALE;
         encoded.codec->global_quality = FF_QP2LAMBDA * 2;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
@@ -252,6 +255,14 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
                     case AV_SAMPLE_FMT_S16P:
                         reinterpret_cast<qint16 *>(due->frame->data[channel])[i] = value;
                         break;
+                    case AV_SAMPLE_FMT_S32:
+                        reinterpret_cast<qint32 *>(due->frame->data[0])[i * spec.channels + channel]
+                            = qint32(value) * 65536;
+                        break;
+                    case AV_SAMPLE_FMT_S32P: // libmp3lame's first format
+                        reinterpret_cast<qint32 *>(due->frame->data[channel])[i]
+                            = qint32(value) * 65536;
+                        break;
                     case AV_SAMPLE_FMT_FLTP:
                         reinterpret_cast<float *>(due->frame->data[channel])[i]
                             = float(value) / 32768.0f;
@@ -308,6 +319,93 @@ bool writeTruncatedCopy(const QString &source, const QString &target, double fra
     const QByteArray bytes = in.readAll();
     const qint64 length = qint64(double(bytes.size()) * fraction);
     return out.write(bytes.left(length)) == length;
+}
+
+namespace {
+
+quint32 fixtureBigEndian32(const QByteArray &bytes, qint64 at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+void fixtureSetBigEndian32(QByteArray &bytes, qint64 at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+// Every box of \a type within [from, to), looking into the container boxes on the way.
+void fixtureFindBoxes(const QByteArray &bytes, qint64 from, qint64 to, const QByteArray &type,
+                      QList<qint64> *found)
+{
+    static const QList<QByteArray> containers { "moov", "trak", "edts", "mdia", "minf", "stbl" };
+    qint64 at = from;
+    while (at + 8 <= to) {
+        const qint64 size = fixtureBigEndian32(bytes, at);
+        if (size < 8 || at + size > to)
+            return;
+        const QByteArray name = bytes.mid(at + 4, 4);
+        if (name == type)
+            found->append(at);
+        if (containers.contains(name))
+            fixtureFindBoxes(bytes, at + 8, at + size, type, found);
+        at += size;
+    }
+}
+
+} // namespace
+
+bool stretchStatedLength(const QString &path, double seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const auto boxes = [&](const char *type) {
+        QList<qint64> found;
+        fixtureFindBoxes(bytes, 0, bytes.size(), type, &found);
+        return found;
+    };
+    const QList<qint64> mvhd = boxes("mvhd");
+    const QList<qint64> mdhd = boxes("mdhd");
+    const QList<qint64> stts = boxes("stts");
+    if (mvhd.size() != 1 || mdhd.size() != 1 || stts.size() != 1 || bytes[mvhd[0] + 8] != 0
+        || bytes[mdhd[0] + 8] != 0)
+        return false;
+    // Version 0 boxes: version and flags, two dates, the timescale, the duration.
+    const quint32 movieScale = fixtureBigEndian32(bytes, mvhd[0] + 20);
+    const quint32 mediaScale = fixtureBigEndian32(bytes, mdhd[0] + 20);
+    const double movieUnits = seconds * movieScale;
+    const double mediaUnits = seconds * mediaScale;
+    if (movieUnits > 4294967295.0 || mediaUnits > 4294967295.0)
+        return false;
+    fixtureSetBigEndian32(bytes, mvhd[0] + 24, quint32(movieUnits));
+    fixtureSetBigEndian32(bytes, mdhd[0] + 24, quint32(mediaUnits));
+    for (const qint64 tkhd : boxes("tkhd"))
+        if (bytes[tkhd + 8] == 0)
+            fixtureSetBigEndian32(bytes, tkhd + 28, quint32(movieUnits));
+    for (const qint64 elst : boxes("elst"))
+        if (bytes[elst + 8] == 0 && fixtureBigEndian32(bytes, elst + 12) >= 1)
+            fixtureSetBigEndian32(bytes, elst + 16, quint32(movieUnits));
+    // The samples' times: the last run of samples takes what the runs before it leave.
+    const qint64 entries = fixtureBigEndian32(bytes, stts[0] + 12);
+    if (entries < 1)
+        return false;
+    double before = 0;
+    for (qint64 i = 0; i + 1 < entries; ++i)
+        before += double(fixtureBigEndian32(bytes, stts[0] + 16 + 8 * i))
+            * fixtureBigEndian32(bytes, stts[0] + 20 + 8 * i);
+    const qint64 last = stts[0] + 16 + 8 * (entries - 1);
+    const quint32 lastCount = fixtureBigEndian32(bytes, last);
+    const double delta = lastCount > 0 ? std::floor((mediaUnits - before) / lastCount) : 0;
+    if (delta < 1 || delta > 4294967295.0)
+        return false;
+    fixtureSetBigEndian32(bytes, last + 4, quint32(delta));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
 }
 
 } // namespace TavrelTest

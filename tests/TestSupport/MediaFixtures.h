@@ -34,6 +34,9 @@ struct VideoTrackSpec
     double seconds = 2.0;
     // Degrees of the display matrix (counter-clockwise, as FFmpeg counts them); 0 for none.
     double rotation = 0;
+    // The shape of a stored pixel (width ÷ height); 1 for square pixels.
+    int pixelAspectNumerator = 1;
+    int pixelAspectDenominator = 1;
     // The colour of frame \a index; the whole frame is one colour.
     std::function<QColor(int index)> colour;
 };
@@ -47,5 +50,9 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
 bool hasMediaEncoder(const QString &name);
 // Copies the first \a fraction of \a source to \a target.
 bool writeTruncatedCopy(const QString &source, const QString &target, double fraction);
+// Rewrites the lengths an MP4 file of one track states (movie, track, media, edit list, and the
+// time of its last sample) so that it claims \a seconds while it holds what it held: a lying
+// header. The stated lengths must fit the boxes' 32-bit fields (at 8,000 Hz up to 6.2 days).
+bool stretchStatedLength(const QString &path, double seconds);
 
 } // namespace TavrelTest

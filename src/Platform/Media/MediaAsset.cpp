@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaAsset.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Media/FFmpegSupport_p.h"
 #include "Platform/PlatformLogging.h"
@@ -19,8 +20,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -300,6 +303,29 @@ QList<MediaTrack> MediaAsset::tracks() const
     return loaded()->tracks;
 }
 
+bool MediaAsset::isPlayable() const
+{
+    for (const MediaTrack &track : loaded()->tracks)
+        if ((track.kind == MediaTrackKind::Audio || track.kind == MediaTrackKind::Video)
+            && track.decodable)
+            return true;
+    return false;
+}
+
+void MediaAsset::loadValuesAsynchronouslyForKeys(const QStringList &keys,
+                                                 std::function<void()> completion) const
+{
+    std::shared_ptr<const MediaAsset> keep = weak_from_this().lock();
+    DispatchQueue::global().async([this, keep, keys, completion = std::move(completion)] {
+        if (keys.contains(QStringLiteral("tracks")) || keys.contains(QStringLiteral("duration")))
+            loaded();
+        if (keys.contains(QStringLiteral("duration")))
+            duration();
+        if (completion)
+            completion();
+    });
+}
+
 QList<MediaTrack> MediaAsset::tracksWithKind(MediaTrackKind kind) const
 {
     QList<MediaTrack> result;
@@ -361,7 +387,8 @@ MediaTime MediaAsset::duration() const
 }
 
 QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferredTransform,
-                                    std::chrono::milliseconds timeout) const
+                                    std::chrono::milliseconds timeout,
+                                    const Size &maximumPixelSize) const
 {
     const Loaded *state = loaded();
     if (!state->ok || !time.isNumeric() || time < MediaTime::zero())
@@ -454,13 +481,40 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
     }
     if (!haveKept || kept->width <= 0 || kept->height <= 0)
         return {};
+    // The stream's picture size is outside input: a picture beyond the largest side is refused
+    // rather than allocated.
+    if (kept->width > LargestFrameSide || kept->height > LargestFrameSide) {
+        TAVREL_LOG(lcPlatformMedia, Warning).noquote()
+            << "the picture of" << m_url.toLocalFile() << "is" << kept->width << "×" << kept->height
+            << "pixels, above the largest side";
+        return {};
+    }
+    // The picture turned a quarter is shown with its sides exchanged: the largest size is
+    // measured on the stored picture.
+    double degrees = 0;
+    if (appliesPreferredTransform)
+        if (const int32_t *matrix = displayMatrixOf(stream))
+            degrees = av_display_rotation_get(matrix);
+    if (!std::isfinite(degrees))
+        degrees = 0;
+    Size largest = maximumPixelSize;
+    if (std::fmod(std::fabs(std::round(degrees / 90)), 2) == 1)
+        std::swap(largest.width, largest.height);
+    int width = kept->width;
+    int height = kept->height;
+    if (largest.width >= 1 && largest.height >= 1
+        && (width > largest.width || height > largest.height)) {
+        const double scale = std::min(largest.width / width, largest.height / height);
+        width = std::max(1, int(std::floor(width * scale)));
+        height = std::max(1, int(std::floor(height * scale)));
+    }
 
-    QImage image(kept->width, kept->height, QImage::Format_RGBA8888);
+    QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
     SwsContext *scaler
-        = sws_getContext(kept->width, kept->height, AVPixelFormat(kept->format), kept->width,
-                         kept->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        = sws_getContext(kept->width, kept->height, AVPixelFormat(kept->format), width, height,
+                         AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return {};
     uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
@@ -468,13 +522,8 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
     sws_scale(scaler, kept->data, kept->linesize, 0, kept->height, planes, strides);
     sws_freeContext(scaler);
     image = image.convertToFormat(QImage::Format_RGB32);
-    if (appliesPreferredTransform) {
-        if (const int32_t *matrix = displayMatrixOf(stream)) {
-            const double degrees = av_display_rotation_get(matrix);
-            if (std::isfinite(degrees) && degrees != 0)
-                image = image.transformed(QTransform().rotate(-degrees));
-        }
-    }
+    if (degrees != 0)
+        image = image.transformed(QTransform().rotate(-degrees));
     return image;
 }
 

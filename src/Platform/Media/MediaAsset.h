@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -78,7 +79,7 @@ enum class MediaReadStatus { Completed, Cancelled, TimedOut, Failed };
     each read gives up when its cancellation flag is set or its time-out passes, even inside a
     blocking read of the file.
 */
-class MediaAsset
+class MediaAsset : public std::enable_shared_from_this<MediaAsset>
 {
 public:
     // The file behind \a url (a local file URL) with the option of precise duration and timing.
@@ -98,13 +99,25 @@ public:
     QList<MediaTrack> tracksWithKind(MediaTrackKind kind) const;
     // The file's duration in microseconds' timescale; invalid when it cannot be told.
     MediaTime duration() const;
+    // Whether there is an audio or video track that can be decoded.
+    bool isPlayable() const;
+    // Loads the values of \a keys ("tracks": opens the file; "duration": also measures it with
+    // precise timing; other keys are ignored) on DispatchQueue::global(), then calls
+    // \a completion on that thread. Afterwards the values answer at once. An asset owned by a
+    // shared_ptr is kept alive until the completion has run; any other must outlive it.
+    void loadValuesAsynchronouslyForKeys(const QStringList &keys,
+                                         std::function<void()> completion) const;
 
     // The video frame shown at \a time (exactly: the last frame whose presentation time is not
     // after it, no tolerance) of the first decodable video track, as an RGB image, rotated by
-    // the preferred transform when \a appliesPreferredTransform. Null for a time before 0 or
-    // after the duration, for an asset without decodable video and for a read that fails.
+    // the preferred transform when \a appliesPreferredTransform. A picture larger than
+    // \a maximumPixelSize (as shown, after the rotation; zero: no limit) is scaled down into it
+    // with its shape kept. Null for a time before 0 or after the duration, for an asset without
+    // decodable video, for a picture above 16,384 pixels a side and for a read that fails.
     QImage frameImageAtTime(const MediaTime &time, bool appliesPreferredTransform = false,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                            const Size &maximumPixelSize = Size()) const;
+    static constexpr int LargestFrameSide = 16384;
 
     struct AudioReadRequest
     {

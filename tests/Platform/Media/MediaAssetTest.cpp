@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -216,6 +217,62 @@ TEST_F(MediaAssetTest, RotatedVideo_HasItsDisplayMatrix)
     EXPECT_NEAR(t.a, 0.0, 1e-6);
     const QImage turned = asset.frameImageAtTime(Platform::MediaTime::zero(), true);
     EXPECT_EQ(turned.size(), QSize(48, 64));
+}
+
+// A frame for a view is scaled down into the view's pixels with its shape kept; a smaller limit
+// than the picture never scales it up. The stream's picture size is outside input: a picture
+// above 16,384 pixels a side is refused instead of allocated.
+TEST_F(MediaAssetTest, FrameImages_FitTheirLargestSizeAndRefuseHugePictures)
+{
+    TavrelTest::VideoTrackSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 0.3;
+    ASSERT_EQ(TavrelTest::writeMediaFile(path(u"video.mp4"_s), { spec }, {}), QString());
+    MediaAsset asset(url(u"video.mp4"_s));
+    const struct
+    {
+        Platform::Size largest;
+        QSize expected;
+    } cases[] = { { Platform::Size(), QSize(320, 240) },
+                  { Platform::Size(100, 100), QSize(100, 75) },
+                  { Platform::Size(1000, 60), QSize(80, 60) },
+                  { Platform::Size(640, 480), QSize(320, 240) } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.largest.width);
+        const QImage image = asset.frameImageAtTime(Platform::MediaTime::zero(), false,
+                                                    std::chrono::seconds(30), c.largest);
+        EXPECT_EQ(image.size(), c.expected);
+    }
+
+    // A picture turned a quarter fits the size it is shown at: a portrait box for the upright
+    // picture of a landscape stream.
+    spec.rotation = 90;
+    ASSERT_EQ(TavrelTest::writeMediaFile(path(u"turned.mp4"_s), { spec }, {}), QString());
+    MediaAsset turned(url(u"turned.mp4"_s));
+    EXPECT_EQ(turned
+                  .frameImageAtTime(Platform::MediaTime::zero(), true, std::chrono::seconds(30),
+                                    Platform::Size(90, 160))
+                  .size(),
+              QSize(90, 120));
+
+    TavrelTest::VideoTrackSpec huge;
+    huge.encoder = u"rawvideo"_s;
+    huge.width = 16400;
+    huge.height = 16;
+    huge.seconds = 0.2;
+    ASSERT_EQ(TavrelTest::writeMediaFile(path(u"huge.mkv"_s), { huge }, {}), QString());
+    MediaAsset wide(url(u"huge.mkv"_s));
+    ASSERT_EQ(wide.tracksWithKind(MediaTrackKind::Video).size(), 1);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    EXPECT_TRUE(wide.frameImageAtTime(Platform::MediaTime::zero()).isNull());
+    EXPECT_TRUE(wide.frameImageAtTime(Platform::MediaTime::zero(), false, std::chrono::seconds(30),
+                                      Platform::Size(200, 200))
+                    .isNull());
+    const QList<Platform::CapturingDiagnosticsSink::LogLine> lines = sink.lines();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const auto &line) {
+        return line.message.contains(u"above the largest side"_s);
+    }));
 }
 
 // Files that cannot give content: each opens to nothing or reads to a failure, with a log line.
