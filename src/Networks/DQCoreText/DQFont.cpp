@@ -80,6 +80,15 @@ void DQFont::setFontsAvailableForTesting(bool available)
 
 QFont DQFont::qFont() const
 {
+    // Fonts are made for every text measured: they are kept for the process (never freed, so
+    // that none outlives the application's font database at exit).
+    static QMutex lock;
+    static auto *made = new QHash<QString, QHash<double, QFont>>;
+    QMutexLocker locker(&lock);
+    QHash<double, QFont> &sizes = (*made)[m_name];
+    const auto found = sizes.constFind(m_pointSize);
+    if (found != sizes.constEnd())
+        return *found;
     QFont font;
     if (const Face *face = faceNamed(m_name)) {
         const QString family = loadedFamilies().value(QString::fromLatin1(face->resource));
@@ -92,6 +101,7 @@ QFont DQFont::qFont() const
     font.setPixelSize(std::max(1, int(std::lround(m_pointSize))));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    sizes.insert(m_pointSize, font);
     return font;
 }
 
@@ -102,16 +112,15 @@ double DQFont::capHeight() const
         return std::lround(m_pointSize) * (face ? face->capHeightPerPoint : robotoCapHeight);
     }
     static QMutex lock;
-    static QHash<QString, double> cache;
-    const QString key = m_name + u'/' + QString::number(m_pointSize);
+    static QHash<QString, QHash<double, double>> heights;
     {
         QMutexLocker locker(&lock);
-        const auto found = cache.constFind(key);
-        if (found != cache.constEnd())
+        const auto found = heights[m_name].constFind(m_pointSize);
+        if (found != heights[m_name].constEnd())
             return *found;
     }
     const double height = QFontMetricsF(qFont()).capHeight();
     QMutexLocker locker(&lock);
-    cache.insert(key, height);
+    heights[m_name].insert(m_pointSize, height);
     return height;
 }

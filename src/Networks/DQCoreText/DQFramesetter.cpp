@@ -204,6 +204,8 @@ void DQFramesetter::drawTextStorage(DQTextStorage &storage, QPainter *painter,
     QTextLayout &typesetter = storage.typesetter();
     const QString &text = storage.layoutText();
     painter->save();
+    // A text of one style carries its colour in the pen (DQTextStorage sets no formats then).
+    painter->setPen(context.textColor());
     for (size_t i = 0; i < lines.size(); ++i) {
         const DQLine &line = lines[i];
         const double available = i == 0 ? firstLineWidth : lineWidth;

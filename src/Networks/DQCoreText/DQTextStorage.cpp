@@ -147,26 +147,36 @@ void DQTextStorage::buildTypesetter()
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_typesetter->setTextOption(option);
-    if (DQFont::fontsAvailable()) {
-        QList<QTextLayout::FormatRange> formats;
-        for (const DQAttributeRun &run : m_text.runs) {
-            QTextLayout::FormatRange range;
-            range.start = int(run.start);
-            range.length = int(run.length);
-            range.format = charFormat(DQTypographyContext(run.attributes));
-            formats.append(range);
-        }
-        if (!m_text.runs.empty())
-            m_typesetter->setFont(formats.constFirst().format.font());
-        m_typesetter->setFormats(formats);
+    if (!DQFont::fontsAvailable() || m_text.runs.empty())
+        return;
+    if (m_text.runs.size() == 1 && m_text.runs.front().attributes.strokeWidth.value_or(0) == 0) {
+        // One style without an outline: the layout's own font, and the colour in the drawing's
+        // pen (formats would make every measurement merge them).
+        const DQTypographyContext context(m_text.runs.front().attributes);
+        QFont font = context.font().qFont();
+        if (context.kerning() != 0)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, context.kerning());
+        m_typesetter->setFont(font);
+        return;
     }
+    QList<QTextLayout::FormatRange> formats;
+    for (const DQAttributeRun &run : m_text.runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(run.start);
+        range.length = int(run.length);
+        range.format = charFormat(DQTypographyContext(run.attributes));
+        formats.append(range);
+    }
+    m_typesetter->setFont(formats.constFirst().format.font());
+    m_typesetter->setFormats(formats);
 }
 
 QTextLayout &DQTextStorage::typesetter()
 {
     if (!m_typesetter || m_dirty) {
         buildTypesetter();
-        createTruncationToken();
+        // The token follows on first use (truncationToken()): measuring never needs it.
+        m_truncationToken.reset();
         m_dirty = false;
     }
     return *m_typesetter;
@@ -174,7 +184,9 @@ QTextLayout &DQTextStorage::typesetter()
 
 QTextLayout *DQTextStorage::truncationToken()
 {
-    if (!m_truncationToken || m_dirty)
+    if (m_dirty)
+        typesetter();
+    if (!m_truncationToken)
         createTruncationToken();
     return m_truncationToken.get();
 }
