@@ -328,3 +328,39 @@ TEST(VKTGeometry, ContainmentExcludesTheMaximumEdges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VKTNKLayoutAttributes, CopiesKeepIdentityFrameEdgesAndFlagsButNotTheSelection)
+{
+    auto node = nodeAt(QRectF(1, 2, 30, 40));
+    node->setUUID(QUuid::createUuid());
+    node->setZIndex(4);
+    node->setSelected(true);
+    node->setPositionedManually(true);
+    node->setBackgroundColor(Qt::yellow);
+    auto other = nodeAt(QRectF(100, 2, 30, 40));
+    auto edge = std::make_shared<VKTNKEdgeLayoutAttributes>(other, node);
+    node->addEdgeLayoutAttributes(edge);
+
+    const auto copy = std::dynamic_pointer_cast<VKTNKNodeLayoutAttributes>(node->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->UUID(), node->UUID());
+    EXPECT_EQ(copy->frame(), node->frame());
+    EXPECT_EQ(copy->center(), node->center());
+    EXPECT_EQ(copy->zIndex(), 4u);
+    EXPECT_FALSE(copy->isSelected());
+    EXPECT_TRUE(copy->isPositionedManually());
+    EXPECT_EQ(copy->backgroundColor(), QColor(Qt::yellow));
+    EXPECT_EQ(copy->layoutAttributesOfEdges(), node->layoutAttributesOfEdges());
+
+    // An edge's copy carries the base values only.
+    edge->setDashed(true);
+    const auto edgeCopy = std::dynamic_pointer_cast<VKTNKEdgeLayoutAttributes>(edge->copy());
+    ASSERT_NE(edgeCopy, nullptr);
+    EXPECT_EQ(edgeCopy->frame(), edge->frame());
+    EXPECT_EQ(edgeCopy->headLayoutAttributes(), nullptr);
+    EXPECT_FALSE(edgeCopy->isDashed());
+}
+
+} // namespace
