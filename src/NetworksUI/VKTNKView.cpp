@@ -1,0 +1,184 @@
+#include "NetworksUI/VKTNKView.h"
+
+#include "NetworksUI/VKTViewInteractionDelegate.h"
+
+#include "Platform/AppKit/Event.h"
+
+#include <QMouseEvent>
+
+#include <cmath>
+
+VKTViewInteractionDelegate::~VKTViewInteractionDelegate() = default;
+
+VKTNKView::VKTNKView(const Platform::Rect &frame, QWidget *parent)
+    : Platform::View(frame, parent)
+{
+    setFlipped(true);
+}
+
+VKTNKView::~VKTNKView() = default;
+
+void VKTNKView::prepareForAnimatedFrameChange()
+{
+    if (!m_postsFrameChanges)
+        return;
+    m_postedFrameChangedNotifications = true;
+    m_postsFrameChanges = false;
+}
+
+void VKTNKView::finalizeAnimatedFrameChange()
+{
+    if (!m_postedFrameChangedNotifications)
+        return;
+    m_postedFrameChangedNotifications = false;
+    m_postsFrameChanges = true;
+}
+
+void VKTNKView::setWantsTrackingArea(bool wants)
+{
+    m_wantsTrackingArea = wants;
+    setMouseTracking(wants);
+}
+
+QPointF VKTNKView::normalizedLocationInSuperviewCoordinatesForEvent(const QPointF &position) const
+{
+    const QPointF inParent = mapToParent(position);
+    return QPointF(std::floor(inParent.x()), std::floor(inParent.y()));
+}
+
+VKTNKView *VKTNKView::subviewForPoint(const QPointF &point) const
+{
+    const QObjectList children = this->children(); // a copy
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto *view = qobject_cast<VKTNKView *>(*it);
+        if (view && view->geometry().contains(point.toPoint()))
+            return view;
+    }
+    return nullptr;
+}
+
+VKTNKView *VKTNKView::subviewForSuperviewPoint(const QPointF &point) const
+{
+    return subviewForPoint(point - QPointF(pos()));
+}
+
+void VKTNKView::interactionBeganAtPoint(const QPointF &point, QInputEvent *event)
+{
+    if (m_inInteraction)
+        return;
+    const bool contextPress = event
+        && (Platform::eventTypeOf(*event) == Platform::EventType::RightMouseDown
+            || (Platform::eventTypeOf(*event) == Platform::EventType::LeftMouseDown
+                && Platform::modifierFlagsOf(*event).testFlag(Platform::ModifierFlag::Control)));
+    if (!contextPress)
+        m_inInteraction = true;
+    m_interactionBeganPoint = point;
+    m_previousInteractionDraggedPoint = point;
+    if (m_interactionDelegate)
+        m_interactionDelegate->interactionBeganAtPoint(this, point, event);
+}
+
+void VKTNKView::interactionDraggedToPoint(const QPointF &point, QInputEvent *event)
+{
+    interactionBeganAtPoint(point, event);
+    if (!m_dragging) {
+        m_dragging = true;
+        if (m_interactionDelegate)
+            m_interactionDelegate->willBeginDraggingFromPoint(this, m_interactionBeganPoint);
+    }
+    const QPointF delta = point - m_previousInteractionDraggedPoint;
+    m_previousInteractionDraggedPoint = point;
+    if (m_interactionDelegate)
+        m_interactionDelegate->interactionDraggedToPoint(this, point, QSizeF(delta.x(), delta.y()),
+                                                         event);
+}
+
+void VKTNKView::interactionEndedAtPoint(const QPointF &point, QInputEvent *event)
+{
+    m_inInteraction = false;
+    if (m_dragging) {
+        m_dragging = false;
+        if (m_interactionDelegate)
+            m_interactionDelegate->viewDidEndDragging(this);
+    }
+    if (m_interactionDelegate)
+        m_interactionDelegate->interactionEndedAtPoint(this, point, event);
+}
+
+void VKTNKView::mouseMovedToPoint(QInputEvent *event, const QPointF &point)
+{
+    if (m_interactionDelegate)
+        m_interactionDelegate->mouseMoved(this, event, point);
+}
+
+void VKTNKView::cancelInteractions()
+{
+    if (!m_inInteraction)
+        return;
+    if (m_dragging && m_interactionDelegate)
+        m_interactionDelegate->cancelDraggingForView(this);
+    m_dragging = false;
+}
+
+void VKTNKView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        Platform::View::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    interactionBeganAtPoint(normalizedLocationInSuperviewCoordinatesForEvent(event->position()),
+                            event);
+}
+
+void VKTNKView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF point = normalizedLocationInSuperviewCoordinatesForEvent(event->position());
+    if (event->buttons() & Qt::LeftButton) {
+        event->accept();
+        interactionDraggedToPoint(point, event);
+    } else if (event->buttons() == Qt::NoButton) {
+        mouseMovedToPoint(event, point);
+    }
+}
+
+void VKTNKView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        Platform::View::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    interactionEndedAtPoint(normalizedLocationInSuperviewCoordinatesForEvent(event->position()),
+                            event);
+}
+
+void VKTNKView::enterEvent(QEnterEvent *event)
+{
+    Platform::View::enterEvent(event);
+    if (m_wantsTrackingArea && m_interactionDelegate)
+        m_interactionDelegate->mouseEntered(this, event);
+}
+
+void VKTNKView::leaveEvent(QEvent *event)
+{
+    Platform::View::leaveEvent(event);
+    if (m_wantsTrackingArea && m_interactionDelegate)
+        m_interactionDelegate->mouseExited(this, event);
+}
+
+void VKTNKView::resizeEvent(QResizeEvent *event)
+{
+    Platform::View::resizeEvent(event);
+    if (m_postsFrameChanges)
+        frameDidChange(frame().toQRectF());
+    if (m_postsBoundsChanges)
+        boundsDidChange(bounds().toQRectF());
+}
+
+void VKTNKView::moveEvent(QMoveEvent *event)
+{
+    Platform::View::moveEvent(event);
+    if (m_postsFrameChanges)
+        frameDidChange(frame().toQRectF());
+}
