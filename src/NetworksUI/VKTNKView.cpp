@@ -42,7 +42,11 @@ void VKTNKView::setWantsTrackingArea(bool wants)
 
 QPointF VKTNKView::normalizedLocationInSuperviewCoordinatesForEvent(const QPointF &position) const
 {
-    const QPointF inParent = mapToParent(position);
+    // The superview's widget position, then its own coordinates (which a magnified canvas
+    // scales).
+    QPointF inParent = mapToParent(position);
+    if (const Platform::View *parent = superview())
+        inParent = parent->boundsTransform().inverted().map(inParent);
     return QPointF(std::floor(inParent.x()), std::floor(inParent.y()));
 }
 

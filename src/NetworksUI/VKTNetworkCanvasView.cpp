@@ -495,11 +495,25 @@ void VKTNetworkCanvasView::updateNetworkSize()
             m_delegate->networkViewDidChangeOffset(this);
     }
     QRectF size(0, 0, std::abs(box.x()) + box.width(), std::abs(box.y()) + box.height());
+    // Inside a scroll view the canvas fills at least the visible area, in canvas points.
     if (auto *clip = qobject_cast<Platform::ClipView *>(parentWidget()))
-        size = size.united(QRectF(0, 0, clip->width(), clip->height()));
-    if (frame().toQRectF() != size)
-        setFrame(Platform::Rect(size));
+        size = size.united(
+            QRectF(0, 0, clip->width() / m_magnification, clip->height() / m_magnification));
+    const QRectF shown(0, 0, size.width() * m_magnification, size.height() * m_magnification);
+    if (frame().toQRectF() != shown || bounds().toQRectF() != size) {
+        setFrame(Platform::Rect(shown));
+        setBounds(Platform::Rect(size));
+    }
     m_updatingSize = false;
+}
+
+void VKTNetworkCanvasView::setMagnification(double magnification)
+{
+    if (!(magnification > 0) || magnification == m_magnification)
+        return;
+    m_magnification = magnification;
+    updateNetworkSize();
+    update();
 }
 
 void VKTNetworkCanvasView::setIsAnimating(bool animating)

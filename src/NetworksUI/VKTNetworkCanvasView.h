@@ -94,6 +94,11 @@ public:
     QRectF boundingRect() const;
     void updateNetworkSize();
 
+    // The scale the canvas is shown at (0.1 to 1.0, set by its container): its frame is its size
+    // times the magnification, its bounds its size, so node views keep canvas-coordinate frames.
+    double magnification() const { return m_magnification; }
+    void setMagnification(double magnification);
+
     bool isAnimating() const { return m_isAnimating; }
     void setIsAnimating(bool animating);
 
@@ -110,6 +115,7 @@ private:
     bool m_widthTooSmall = false;
     bool m_heightTooSmall = false;
     bool m_updatingSize = false;
+    double m_magnification = 1.0;
     VKTNKNetworkViewDataSource *m_dataSource = nullptr;
     VKTNKNetworkViewDelegate *m_delegate = nullptr;
     // Node views and attributes in the order of the last reload.
