@@ -5,6 +5,7 @@
 #include "NetworksUI/VKTNKEdgeLabelView.h"
 #include "NetworksUI/VKTNKNetworkViewDataSource.h"
 #include "NetworksUI/VKTNKNodeView.h"
+#include "NetworksUI/VKTNetworkTextView.h"
 
 #include "Networks/VKTGeometry.h"
 #include "Networks/VKTNKEdgeLayoutAttributes.h"
@@ -91,6 +92,11 @@ void VKTNetworkCanvasView::reloadData()
     const QObjectList children = this->children();
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && widget == m_nodeTitleEditingTextView.data()) {
+            // The title editor is kept for the next edit, out of sight.
+            widget->hide();
+            continue;
+        }
         if (widget && !kept.contains(widget)) {
             widget->hide();
             widget->setParent(nullptr);
@@ -555,4 +561,56 @@ void VKTNetworkCanvasView::resizeEvent(QResizeEvent *event)
     VKTNKView::resizeEvent(event);
     if (m_canvasViewForLiveDraggingEdge)
         m_canvasViewForLiveDraggingEdge->setFrame(Platform::Rect(0, 0, width(), height()));
+}
+
+void VKTNetworkCanvasView::beginEditingTitleForSelectedNode()
+{
+    const std::vector<QUuid> selected = UUIDsForSelectedNodes();
+    if (selected.size() != 1)
+        return;
+    VKTNKNodeView *node = nodeViewForUUID(selected.front());
+    m_nodeViewWhoseTitleIsBeingEdited = node;
+    if (!node)
+        return;
+    node->updateTextFrames();
+    QRectF rect = convertRectFromView(Platform::Rect(node->titleFrame()), node).toQRectF();
+    rect.setHeight(rect.height() + 1.0);
+    if (!m_nodeTitleEditingTextView) {
+        auto *editor = new VKTNetworkTextView(this);
+        editor->setBackgroundColor(VKTInterfaceColor::white());
+        connect(editor, &VKTNetworkTextView::textDidEndEditing, this,
+                &VKTNetworkCanvasView::textDidEndEditing);
+        m_nodeTitleEditingTextView = editor;
+    }
+    VKTNetworkTextView *editor = m_nodeTitleEditingTextView;
+    editor->setFont(node->titleFont());
+    editor->setPlainText(node->title());
+    editor->setCanBecomeEditable(true);
+    editor->setEditable(true);
+    editor->selectAllText();
+    editor->setGeometry(boundsTransform().mapRect(rect).toAlignedRect());
+    editor->show();
+    editor->raise();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+void VKTNetworkCanvasView::endEditingTitleForSelectedNode()
+{
+    VKTNetworkTextView *editor = m_nodeTitleEditingTextView;
+    if (!editor)
+        return;
+    const QString text = editor->toPlainText();
+    VKTNKNodeView *node = m_nodeViewWhoseTitleIsBeingEdited;
+    if (node && !text.isEmpty() && text != node->title()) {
+        node->setTitle(text);
+        node->update();
+        if (m_delegate)
+            m_delegate->updatedTitle(this, text, node->UUID());
+    }
+    editor->setCanBecomeEditable(false);
+    editor->setEditable(false);
+    editor->deselectAll();
+    editor->hide();
+    m_nodeViewWhoseTitleIsBeingEdited = nullptr;
+    setFocus(Qt::OtherFocusReason);
 }

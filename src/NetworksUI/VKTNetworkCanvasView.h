@@ -17,6 +17,7 @@ class VKTNKNetworkViewDataSource;
 class VKTNKNetworkViewDelegate;
 class VKTNKNodeLayoutAttributes;
 class VKTNKNodeView;
+class VKTNetworkTextView;
 
 /*!
     \brief The network's drawing surface: it holds the node views and edge label views its data
@@ -100,6 +101,19 @@ public:
     void setMagnification(double magnification);
 
     bool isAnimating() const { return m_isAnimating; }
+
+    // Opens the title editor over the title of the one selected node, the title selected; with
+    // more or fewer than one selected node nothing happens.
+    void beginEditingTitleForSelectedNode();
+    // Hands a changed, non-empty title to the node and the delegate, then hides the editor and
+    // takes the focus back.
+    void endEditingTitleForSelectedNode();
+    void textDidEndEditing() { endEditingTitleForSelectedNode(); }
+    VKTNetworkTextView *nodeTitleEditingTextView() const { return m_nodeTitleEditingTextView; }
+    VKTNKNodeView *nodeViewWhoseTitleIsBeingEdited() const
+    {
+        return m_nodeViewWhoseTitleIsBeingEdited;
+    }
     void setIsAnimating(bool animating);
 
 protected:
@@ -129,6 +143,8 @@ private:
     QSet<QUuid> m_selectedNodes;
     QSet<QUuid> m_selectedEdges;
     QPointer<VKTNKEdgeCanvasView> m_canvasViewForLiveDraggingEdge;
+    QPointer<VKTNetworkTextView> m_nodeTitleEditingTextView;
+    QPointer<VKTNKNodeView> m_nodeViewWhoseTitleIsBeingEdited;
     QSizeF m_absoluteResizeDelta;
     QRectF m_nodeLayoutAttributesFrameWhenResizingBegan;
 };

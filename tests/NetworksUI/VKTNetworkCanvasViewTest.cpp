@@ -8,6 +8,7 @@
 #include "NetworksUI/VKTNKEdgeLabelView.h"
 #include "NetworksUI/VKTNKNetworkViewDataSource.h"
 #include "NetworksUI/VKTNKNodeView.h"
+#include "NetworksUI/VKTNetworkTextView.h"
 
 #include "Networks/VKTNKEdgeLayoutAttributes.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
@@ -16,6 +17,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +32,7 @@ struct Source : VKTNKNetworkViewDataSource, VKTNKNetworkViewDelegate
     std::vector<std::pair<QUuid, std::shared_ptr<VKTNKEdgeLayoutAttributes>>> edges;
     std::vector<QPointer<VKTNKEdgeLabelView>> labels;
     int selectionReports = 0;
+    std::vector<std::pair<QString, QUuid>> titles;
     int offsetReports = 0;
     qint64 validation = VKTNKEdgeDragNoTarget;
     bool validates = false;
@@ -102,6 +106,10 @@ struct Source : VKTNKNetworkViewDataSource, VKTNKNetworkViewDelegate
     void selectedNetworkObjectsDidChangeInNetworkView(VKTNetworkCanvasView *) override
     {
         ++selectionReports;
+    }
+    void updatedTitle(VKTNetworkCanvasView *, const QString &title, const QUuid &uuid) override
+    {
+        titles.emplace_back(title, uuid);
     }
     bool hasEdgeDragValidation() const override { return validates; }
     qint64 validateEdgeDragFromPoint(VKTNetworkCanvasView *, const QPointF &,
@@ -274,6 +282,55 @@ TEST_F(Canvas, LabelsHideWhileAnimatingAndComeBackAtTheirEdges)
     const QPointF edgeCentre = source.edges.front().second->visibleCenter();
     EXPECT_NEAR(centre.x(), edgeCentre.x(), 1.0);
     EXPECT_NEAR(centre.y(), edgeCentre.y(), 1.0);
+}
+
+TEST_F(Canvas, TitleEditorCoversTheTitleAndReportsAChangedTitleOnce)
+{
+    VKTNKNodeView *a = source.addNode(QRectF(20, 30, 155, 60));
+    VKTNKNodeView *b = source.addNode(QRectF(220, 30, 155, 60));
+    QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
+    a->setIcon(icon);
+    a->setTitlePrefix(u"3"_s);
+    a->setTitle(u"Joy"_s);
+    canvas.reloadData();
+    canvas.selectNodeForUUID(a->UUID());
+    canvas.selectNodeForUUID(b->UUID());
+    canvas.beginEditingTitleForSelectedNode();
+    EXPECT_EQ(canvas.nodeTitleEditingTextView(), nullptr) << "two selected nodes: no editor";
+
+    canvas.deselectNodeForUUID(b->UUID());
+    canvas.beginEditingTitleForSelectedNode();
+    VKTNetworkTextView *editor = canvas.nodeTitleEditingTextView();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(canvas.nodeViewWhoseTitleIsBeingEdited(), a);
+    EXPECT_EQ(editor->toPlainText(), u"Joy"_s);
+    EXPECT_TRUE(editor->textCursor().hasSelection());
+    // From the content's left edge (under the icon and prefix), the title's height and 1 more.
+    const QRectF title = a->titleFrame().translated(20, 30);
+    EXPECT_EQ(editor->geometry(),
+              QRectF(title.x(), title.y(), title.width(), title.height() + 1).toAlignedRect());
+
+    // Cleared: the old title stays, nothing is reported.
+    editor->setPlainText(QString());
+    canvas.endEditingTitleForSelectedNode();
+    EXPECT_EQ(a->title(), u"Joy"_s);
+    EXPECT_TRUE(source.titles.empty());
+    EXPECT_FALSE(editor->isVisibleTo(&canvas));
+
+    // Return ends an edit with a new title: reported once, however often editing ends.
+    canvas.beginEditingTitleForSelectedNode();
+    editor->setPlainText(u"Delight"_s);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    canvas.endEditingTitleForSelectedNode();
+    ASSERT_EQ(source.titles.size(), 1u);
+    EXPECT_EQ(source.titles.front(), std::pair(u"Delight"_s, a->UUID()));
+    EXPECT_EQ(a->title(), u"Delight"_s);
+    EXPECT_FALSE(editor->isEditable());
+
+    // A reload keeps the editor for the next edit.
+    canvas.reloadData();
+    EXPECT_EQ(canvas.nodeTitleEditingTextView(), editor);
 }
 
 TEST(VKTNKEdgeLabelView, ShadeFollowsTheEdgesOpacityAndTheSizeIsKept)
