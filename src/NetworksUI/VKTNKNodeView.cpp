@@ -55,12 +55,14 @@ void VKTNKNodeView::setLayoutAttributes(
 
 void VKTNKNodeView::setTitle(const QString &title)
 {
+    m_textFramesValid = false;
     m_title = title;
     m_titleTextStorage.setString(title.isNull() ? QStringLiteral("") : title);
 }
 
 void VKTNKNodeView::setComment(const QString &comment)
 {
+    m_textFramesValid = false;
     m_comment = comment;
     m_commentTextStorage.setString(comment.isNull() ? QStringLiteral("") : comment);
 }
@@ -70,6 +72,7 @@ void VKTNKNodeView::setTitlePrefix(const QString &prefix)
     if (prefix == m_titlePrefix)
         return;
     m_titlePrefix = prefix;
+    m_textFramesValid = false;
     m_prefixTextStorage.setString(prefix.isNull() ? QStringLiteral("") : prefix);
     update();
 }
@@ -80,6 +83,7 @@ void VKTNKNodeView::setIcon(const QImage &icon)
         return;
     m_icon = icon;
     m_iconWidth = icon.isNull() ? 0 : icon.deviceIndependentSize().width();
+    m_textFramesValid = false;
     updateTextLeading();
     update();
 }
@@ -222,13 +226,19 @@ qint64 VKTNKNodeView::resizingZoneForPoint(const QPointF &point) const
 
 void VKTNKNodeView::boundsDidChange(const QRectF &)
 {
+    m_textFramesValid = false;
     discardPath();
     updateResizeZoneRects();
 }
 
 void VKTNKNodeView::updateTextLeading()
 {
-    m_titleTypographyContext = titleTypographyContext(titleIndent(m_iconWidth, m_prefixWidth));
+    // The title is typeset anew only when its indent changed (setTitle() renews it otherwise).
+    const double indent = titleIndent(m_iconWidth, m_prefixWidth);
+    if (indent == m_titleTypographyContext.firstLineIndent()
+        && m_titleTextStorage.attributedString().string == m_title)
+        return;
+    m_titleTypographyContext = titleTypographyContext(indent);
     m_titleTextStorage.setCurrentContext(m_titleTypographyContext);
     m_titleTextStorage.setString(m_title.isNull() ? QStringLiteral("") : m_title);
 }
@@ -284,6 +294,7 @@ void VKTNKNodeView::updateTextFrames()
             m_previewView->setGeometry(m_previewContainerView->rect());
     }
     updateTextLeading();
+    m_textFramesValid = true;
 }
 
 double VKTNKNodeView::showComment(bool show)
@@ -301,6 +312,7 @@ double VKTNKNodeView::showComment(bool show)
     else
         change = -m_commentFrame.height() - (m_previewView ? kVKTNetworkNodeViewSubviewMargin : 0);
     m_showsComment = show;
+    m_textFramesValid = false;
     return change;
 }
 
@@ -313,6 +325,7 @@ void VKTNKNodeView::setPreviewView(QWidget *view)
     container->setGeometry(m_shape == 1 ? QRect(4, 0, 96, 100) : QRect(0, 0, 100, 100));
     m_previewContainerView = container;
     m_previewView = view;
+    m_textFramesValid = false;
     if (view) {
         view->setParent(container);
         view->setGeometry(container->rect());
@@ -430,7 +443,9 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
         painter.strokePath(circle, QPen(foreground, 1.0));
     }
 
-    updateTextFrames();
+    // The layout of the texts, when something changed since the last one.
+    if (!m_textFramesValid)
+        updateTextFrames();
     DQFramesetter &framesetter = DQFramesetter::defaultFramesetter();
     framesetter.drawTextStorage(m_prefixTextStorage, &painter, 0, m_prefixFrame);
     framesetter.drawTextStorage(m_titleTextStorage, &painter, 0, m_titleFrame);

@@ -69,7 +69,11 @@ public:
     const QImage &icon() const { return m_icon; }
     void setIcon(const QImage &icon);
     bool showsComment() const { return m_showsComment; }
-    void setShowsComment(bool shows) { m_showsComment = shows; }
+    void setShowsComment(bool shows)
+    {
+        m_showsComment = shows;
+        m_textFramesValid = false;
+    }
     // Sets the flag and answers how much taller the node must become (its owner resizes it).
     double showComment(bool show);
     QWidget *previewView() const { return m_previewView; }
@@ -133,6 +137,7 @@ private:
     std::array<QRectF, 8> m_resizingZoneRects;
     bool m_showsComment = false;
     bool m_wasInLiveResize = false;
+    bool m_textFramesValid = false;
     QUuid m_UUID;
     std::shared_ptr<VKTNKNodeLayoutAttributes> m_layoutAttributes;
     QString m_titlePrefix;

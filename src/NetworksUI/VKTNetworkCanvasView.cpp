@@ -614,3 +614,18 @@ void VKTNetworkCanvasView::endEditingTitleForSelectedNode()
     m_nodeViewWhoseTitleIsBeingEdited = nullptr;
     setFocus(Qt::OtherFocusReason);
 }
+
+VKTNKEdgeCanvasView *VKTNetworkCanvasView::canvasViewForLiveDraggingEdge() const
+{
+    return m_canvasViewForLiveDraggingEdge;
+}
+
+VKTNetworkTextView *VKTNetworkCanvasView::nodeTitleEditingTextView() const
+{
+    return m_nodeTitleEditingTextView;
+}
+
+VKTNKNodeView *VKTNetworkCanvasView::nodeViewWhoseTitleIsBeingEdited() const
+{
+    return m_nodeViewWhoseTitleIsBeingEdited;
+}

@@ -86,10 +86,7 @@ public:
     void beginLiveDraggingOfEdgeFromNodeView(VKTNKNodeView *view);
     void liveDragEdgeHeadToPoint(const QPointF &point);
     void endLiveDraggingOfEdge();
-    VKTNKEdgeCanvasView *canvasViewForLiveDraggingEdge() const
-    {
-        return m_canvasViewForLiveDraggingEdge;
-    }
+    VKTNKEdgeCanvasView *canvasViewForLiveDraggingEdge() const;
 
     // The union of every node's frame; the zero rectangle without nodes.
     QRectF boundingRect() const;
@@ -109,11 +106,8 @@ public:
     // takes the focus back.
     void endEditingTitleForSelectedNode();
     void textDidEndEditing() { endEditingTitleForSelectedNode(); }
-    VKTNetworkTextView *nodeTitleEditingTextView() const { return m_nodeTitleEditingTextView; }
-    VKTNKNodeView *nodeViewWhoseTitleIsBeingEdited() const
-    {
-        return m_nodeViewWhoseTitleIsBeingEdited;
-    }
+    VKTNetworkTextView *nodeTitleEditingTextView() const;
+    VKTNKNodeView *nodeViewWhoseTitleIsBeingEdited() const;
     void setIsAnimating(bool animating);
 
 protected:
