@@ -1,6 +1,9 @@
 #include "NetworksUI/VKTNKView.h"
 
+#include "NetworksUI/VKTViewDraggingDelegate.h"
 #include "NetworksUI/VKTViewInteractionDelegate.h"
+
+#include "Platform/AppKit/DropTarget.h"
 
 #include "Platform/AppKit/Event.h"
 
@@ -9,6 +12,7 @@
 #include <cmath>
 
 VKTViewInteractionDelegate::~VKTViewInteractionDelegate() = default;
+VKTViewDraggingDelegate::~VKTViewDraggingDelegate() = default;
 
 VKTNKView::VKTNKView(const Platform::Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
@@ -185,4 +189,51 @@ void VKTNKView::moveEvent(QMoveEvent *event)
     Platform::View::moveEvent(event);
     if (m_postsFrameChanges)
         frameDidChange(frame().toQRectF());
+}
+
+void VKTNKView::registerForDraggedTypes(const QStringList &types)
+{
+    Platform::DraggingDestination::registerForDraggedTypes(types);
+    if (!m_dropTarget)
+        m_dropTarget = new Platform::DropTarget(this, this);
+}
+
+Platform::DragOperation VKTNKView::draggingEntered(Platform::DraggingInfo &info)
+{
+    return m_draggingDelegate ? m_draggingDelegate->draggingEntered(this, info)
+                              : Platform::DragOperationNone;
+}
+
+Platform::DragOperation VKTNKView::draggingUpdated(Platform::DraggingInfo &info)
+{
+    return m_draggingDelegate ? m_draggingDelegate->draggingUpdated(this, info)
+                              : Platform::DragOperationNone;
+}
+
+void VKTNKView::draggingExited(Platform::DraggingInfo &info)
+{
+    if (m_draggingDelegate)
+        m_draggingDelegate->draggingExited(this, info);
+}
+
+bool VKTNKView::prepareForDragOperation(Platform::DraggingInfo &info)
+{
+    return m_draggingDelegate && m_draggingDelegate->prepareForDragOperation(this, info);
+}
+
+bool VKTNKView::performDragOperation(Platform::DraggingInfo &info)
+{
+    return m_draggingDelegate && m_draggingDelegate->performDragOperation(this, info);
+}
+
+void VKTNKView::concludeDragOperation(Platform::DraggingInfo &info)
+{
+    if (m_draggingDelegate)
+        m_draggingDelegate->concludeDragOperation(this, info);
+}
+
+void VKTNKView::draggingEnded(Platform::DraggingInfo &info)
+{
+    if (m_draggingDelegate)
+        m_draggingDelegate->draggingEnded(this, info);
 }

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/View.h"
 
+#include <QPointer>
+
 class QInputEvent;
+class VKTViewDraggingDelegate;
 class VKTViewInteractionDelegate;
+
+namespace Platform {
+class DropTarget;
+}
 
 /*!
     \brief The base of the network kit's views: flipped (y down, origin top left), with frame and
@@ -15,9 +23,12 @@ class VKTViewInteractionDelegate;
     press with the platform's Control (Meta here), is reported but begins no interaction, so it
     never starts a drag by itself. Right-button drags are not handled.
 
+    Drops: once types are registered, the drag-destination calls go to the dragging delegate
+    with the view first (no operation, no preparing and no performing without one).
+
     \note Main thread only. The delegate is not owned.
 */
-class VKTNKView : public Platform::View
+class VKTNKView : public Platform::View, public Platform::DraggingDestination
 {
     Q_OBJECT
 
@@ -30,6 +41,20 @@ public:
     {
         m_interactionDelegate = delegate;
     }
+
+    VKTViewDraggingDelegate *draggingDelegate() const { return m_draggingDelegate; }
+    void setDraggingDelegate(VKTViewDraggingDelegate *delegate) { m_draggingDelegate = delegate; }
+    // Accepts drags of \a types (and makes the view a drop target).
+    void registerForDraggedTypes(const QStringList &types);
+
+    QObject *destinationObject() override { return this; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override;
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
+    void draggingExited(Platform::DraggingInfo &info) override;
+    bool prepareForDragOperation(Platform::DraggingInfo &info) override;
+    bool performDragOperation(Platform::DraggingInfo &info) override;
+    void concludeDragOperation(Platform::DraggingInfo &info) override;
+    void draggingEnded(Platform::DraggingInfo &info) override;
 
     bool postsFrameChangedNotifications() const { return m_postsFrameChanges; }
     void setPostsFrameChangedNotifications(bool posts) { m_postsFrameChanges = posts; }
@@ -78,6 +103,8 @@ protected:
 
 private:
     VKTViewInteractionDelegate *m_interactionDelegate = nullptr;
+    VKTViewDraggingDelegate *m_draggingDelegate = nullptr;
+    QPointer<Platform::DropTarget> m_dropTarget;
     bool m_shouldRasterizeLayer = false;
     bool m_dragging = false;
     bool m_wantsTrackingArea = false;

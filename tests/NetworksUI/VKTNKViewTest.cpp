@@ -5,9 +5,12 @@
 #include "NetworksUI/VKTNKView.h"
 
 #include "NetworksUI/VKTResizeCursor.h"
+#include "NetworksUI/VKTViewDraggingDelegate.h"
 #include "NetworksUI/VKTViewInteractionDelegate.h"
 
 #include "TestSupport/TavrelTest.h"
+
+#include "Platform/AppKit/DraggingDestination.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -139,6 +142,40 @@ TEST_F(KitView, AnimatedFrameChangeLeavesReportsAsTheyWere)
     EXPECT_FALSE(view->postsFrameChangedNotifications());
     view->finalizeAnimatedFrameChange();
     EXPECT_TRUE(view->postsFrameChangedNotifications());
+}
+
+// Drops go to the dragging delegate with the view first; without one the view refuses them.
+TEST_F(KitView, DragDestinationCallsGoToTheDraggingDelegate)
+{
+    struct Dropper : VKTViewDraggingDelegate
+    {
+        std::vector<std::string> calls;
+        VKTNKView *seen = nullptr;
+        Platform::DragOperation draggingEntered(VKTNKView *view, Platform::DraggingInfo &) override
+        {
+            seen = view;
+            calls.push_back("entered");
+            return Platform::DragOperationCopy;
+        }
+        bool performDragOperation(VKTNKView *, Platform::DraggingInfo &) override
+        {
+            calls.push_back("perform");
+            return true;
+        }
+    };
+    Platform::DraggingInfo info;
+    EXPECT_EQ(view->draggingEntered(info), Platform::DragOperationNone);
+    EXPECT_FALSE(view->prepareForDragOperation(info));
+    EXPECT_FALSE(view->performDragOperation(info));
+    Dropper dropper;
+    view->setDraggingDelegate(&dropper);
+    view->registerForDraggedTypes({ QStringLiteral("public.text") });
+    EXPECT_EQ(view->draggingEntered(info), Platform::DragOperationCopy);
+    EXPECT_EQ(dropper.seen, view);
+    EXPECT_EQ(view->draggingUpdated(info), Platform::DragOperationNone);
+    EXPECT_TRUE(view->performDragOperation(info));
+    EXPECT_EQ(dropper.calls, (std::vector<std::string> { "entered", "perform" }));
+    EXPECT_TRUE(view->acceptDrops());
 }
 
 TEST(VKTResizeCursor, DirectionsByZoneAndTheArrowForNone)
