@@ -14,9 +14,13 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Foundation/Log.h"
 
+#include <QBuffer>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -628,4 +632,55 @@ VKTNetworkTextView *VKTNetworkCanvasView::nodeTitleEditingTextView() const
 VKTNKNodeView *VKTNetworkCanvasView::nodeViewWhoseTitleIsBeingEdited() const
 {
     return m_nodeViewWhoseTitleIsBeingEdited;
+}
+
+QString VKTNetworkCanvasView::pasteboardTypePDF()
+{
+    return QStringLiteral("com.adobe.pdf");
+}
+
+QByteArray VKTNetworkCanvasView::PDFOfBoundingRect()
+{
+    const QRectF area = boundingRect();
+    if (!(area.width() > 0) || !(area.height() > 0))
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(area.size(), QPageSize::Point));
+        QPainter painter(&writer);
+        if (!painter.isActive())
+            return {};
+        painter.translate(-area.topLeft());
+        for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
+            attributes->update();
+            VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+        }
+        // The label and node views at their canvas frames, unscaled, back to front.
+        for (QObject *child : children()) {
+            auto *view = qobject_cast<VKTNKView *>(child);
+            if (!view || !view->isVisibleTo(this) || view == m_canvasViewForLiveDraggingEdge.data())
+                continue;
+            const QRectF frame = view->frame().toQRectF();
+            painter.save();
+            painter.translate(frame.topLeft());
+            painter.scale(frame.width() / std::max(1, view->width()),
+                          frame.height() / std::max(1, view->height()));
+            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.restore();
+        }
+    }
+    return data;
+}
+
+bool VKTNetworkCanvasView::writePDFToPasteboard(Platform::Pasteboard *pasteboard)
+{
+    if (!pasteboard)
+        return false;
+    const QByteArray pdf = PDFOfBoundingRect();
+    return !pdf.isEmpty() && pasteboard->setData(pdf, pasteboardTypePDF());
 }

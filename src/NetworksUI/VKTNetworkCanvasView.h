@@ -11,6 +11,9 @@
 #include <vector>
 
 class VKTNKEdgeCanvasView;
+namespace Platform {
+class Pasteboard;
+}
 class VKTNKEdgeLabelView;
 class VKTNKEdgeLayoutAttributes;
 class VKTNKNetworkViewDataSource;
@@ -87,6 +90,13 @@ public:
     void liveDragEdgeHeadToPoint(const QPointF &point);
     void endLiveDraggingOfEdge();
     VKTNKEdgeCanvasView *canvasViewForLiveDraggingEdge() const;
+
+    // The PDF type of pasteboards.
+    static QString pasteboardTypePDF();
+    // Writes the picture of boundingRect() (every node and the edges between them) as a PDF at
+    // magnification 1 onto \a pasteboard (after what it holds); false when it cannot be made.
+    bool writePDFToPasteboard(Platform::Pasteboard *pasteboard);
+    [[nodiscard]] QByteArray PDFOfBoundingRect();
 
     // The union of every node's frame; the zero rectangle without nodes.
     QRectF boundingRect() const;

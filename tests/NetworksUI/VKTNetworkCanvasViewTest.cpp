@@ -14,6 +14,7 @@
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 
 #include "Common/VKTInterfaceColor.h"
+#include "Platform/AppKit/Pasteboard.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -331,6 +332,24 @@ TEST_F(Canvas, TitleEditorCoversTheTitleAndReportsAChangedTitleOnce)
     // A reload keeps the editor for the next edit.
     canvas.reloadData();
     EXPECT_EQ(canvas.nodeTitleEditingTextView(), editor);
+}
+
+TEST_F(Canvas, PDFHoldsTheNodesAtFullSize)
+{
+    EXPECT_TRUE(canvas.PDFOfBoundingRect().isEmpty()) << "no nodes: no picture";
+    VKTNKNodeView *a = source.addNode(QRectF(20, 30, 155, 60));
+    VKTNKNodeView *b = source.addNode(QRectF(320, 130, 155, 60));
+    source.addEdge(a, b);
+    canvas.reloadData();
+    Platform::Pasteboard *pasteboard
+        = Platform::Pasteboard::pasteboardWithName(u"VKTNetworkCanvasViewTest"_s);
+    pasteboard->clearContents();
+    ASSERT_TRUE(canvas.writePDFToPasteboard(pasteboard));
+    const QByteArray pdf = pasteboard->dataForType(VKTNetworkCanvasView::pasteboardTypePDF());
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    // One page of the nodes' union, 455 × 160 points.
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 455.000000 160.000000]"))
+        << pdf.left(2000).toStdString();
 }
 
 TEST(VKTNKEdgeLabelView, ShadeFollowsTheEdgesOpacityAndTheSizeIsKept)
