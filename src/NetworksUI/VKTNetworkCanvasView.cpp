@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -558,6 +559,25 @@ void VKTNetworkCanvasView::drawRect(QPainter &painter, const Platform::Rect &dir
             continue;
         VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
     }
+}
+
+bool VKTNetworkCanvasView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        if (m_watchedParent)
+            m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent)
+            m_watchedParent->installEventFilter(this);
+    }
+    return VKTNKView::event(event);
+}
+
+bool VKTNetworkCanvasView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::Resize)
+        updateNetworkSize();
+    return VKTNKView::eventFilter(watched, event);
 }
 
 void VKTNetworkCanvasView::resizeEvent(QResizeEvent *event)

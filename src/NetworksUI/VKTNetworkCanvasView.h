@@ -123,6 +123,9 @@ public:
 protected:
     void drawRect(QPainter &painter, const Platform::Rect &dirtyRect) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The canvas follows its superview's size (it fills at least the visible area).
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::shared_ptr<VKTNKNodeLayoutAttributes> nodeAttributesFor(const QUuid &uuid) const;
@@ -147,6 +150,7 @@ private:
     QSet<QUuid> m_selectedNodes;
     QSet<QUuid> m_selectedEdges;
     QPointer<VKTNKEdgeCanvasView> m_canvasViewForLiveDraggingEdge;
+    QPointer<QWidget> m_watchedParent;
     QPointer<VKTNetworkTextView> m_nodeTitleEditingTextView;
     QPointer<VKTNKNodeView> m_nodeViewWhoseTitleIsBeingEdited;
     QSizeF m_absoluteResizeDelta;
