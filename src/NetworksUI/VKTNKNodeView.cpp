@@ -90,7 +90,9 @@ void VKTNKNodeView::setIcon(const QImage &icon)
 
 QRectF VKTNKNodeView::boundsRect() const
 {
-    return QRectF(0, 0, width(), height());
+    // In the view's own coordinates, the canvas's points: a magnified canvas makes the widget
+    // smaller, not the node.
+    return bounds().toQRectF();
 }
 
 QRectF VKTNKNodeView::visibleViewRect() const
@@ -289,7 +291,8 @@ void VKTNKNodeView::updateTextFrames()
                  std::ceil(finiteOrZero(region.width()) + 2 * kVKTNetworkNodeViewContentInset),
                  finiteOrZero(region.height()));
     if (m_previewContainerView) {
-        m_previewContainerView->setGeometry(m_previewFrame.toAlignedRect());
+        m_previewContainerView->setGeometry(
+            boundsTransform().mapRect(m_previewFrame).toAlignedRect());
         if (m_previewView)
             m_previewView->setGeometry(m_previewContainerView->rect());
     }
@@ -418,7 +421,9 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
         painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
     }
     painter.setClipPath(outline);
-    QLinearGradient gradient(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, height()));
+    const QRectF box = boundsRect();
+    QLinearGradient gradient(QPointF(box.center().x(), box.top()),
+                             QPointF(box.center().x(), box.bottom()));
     gradient.setStops(VKTInterfaceColor::gradientStopsWithColor(background));
     painter.fillRect(boundsRect(), gradient);
     painter.restore();
@@ -432,8 +437,11 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
         if (m_showsComment)
             m_previewContainerView->clearMask();
         else
-            m_previewContainerView->setMask(
-                outline.translated(-m_previewContainerView->pos()).toFillPolygon().toPolygon());
+            m_previewContainerView->setMask(boundsTransform()
+                                                .map(outline)
+                                                .translated(-m_previewContainerView->pos())
+                                                .toFillPolygon()
+                                                .toPolygon());
     }
 
     if (selected) {

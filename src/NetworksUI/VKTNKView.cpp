@@ -3,6 +3,8 @@
 #include "NetworksUI/VKTViewDraggingDelegate.h"
 #include "NetworksUI/VKTViewInteractionDelegate.h"
 
+#include "Networks/VKTGeometry.h"
+
 #include "Platform/AppKit/DropTarget.h"
 
 #include "Platform/AppKit/Event.h"
@@ -59,7 +61,9 @@ VKTNKView *VKTNKView::subviewForPoint(const QPointF &point) const
     const QObjectList children = this->children(); // a copy
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         auto *view = qobject_cast<VKTNKView *>(*it);
-        if (view && view->geometry().contains(point.toPoint()))
+        // Frames, in this view's coordinates: under a magnified canvas the widget geometry is
+        // scaled, the frames are not.
+        if (view && VKTRectContainsPoint(view->frame().toQRectF(), point))
             return view;
     }
     return nullptr;
@@ -67,6 +71,8 @@ VKTNKView *VKTNKView::subviewForPoint(const QPointF &point) const
 
 VKTNKView *VKTNKView::subviewForSuperviewPoint(const QPointF &point) const
 {
+    if (const Platform::View *parent = superview())
+        return subviewForPoint(convertPointFromView(Platform::Point(point), parent).toQPointF());
     return subviewForPoint(point - QPointF(pos()));
 }
 

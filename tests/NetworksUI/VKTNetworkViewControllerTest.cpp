@@ -353,4 +353,21 @@ TEST_F(Controller, HoverReportsEachChangeOfObjectOnce)
     Platform::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
+TEST_F(Controller, ZoomedOutPointerFindsNodesAndTheirZonesInCanvasPoints)
+{
+    // At half size the views are half as large on the screen; hover, moves and resizes still
+    // work in canvas points.
+    controller.networkContainerView()->setMagnification(0.5);
+    VKTNKNodeView *view = viewOf(1); // canvas frame (300, 100, 155, 60), 78 × 30 on the screen
+    const QPointF corner = QPointF(145, 50) * 0.5; // the bottom-right corner of its outline box
+    hover(view, corner);
+    EXPECT_EQ(controller.mousedOverNetworkObject(), nodes[1]);
+    press(view, corner);
+    drag(view, corner + QPointF(10, 10));
+    release(view, corner + QPointF(10, 10));
+    EXPECT_EQ(nodes[1]->layoutAttributes()->frame(), QRectF(300, 100, 175, 80));
+    EXPECT_TRUE(nodes[1]->layoutAttributes()->isResizedManually());
+    EXPECT_EQ(view->visibleViewRect(), QRectF(10, 10, 155, 60)) << "drawn at its canvas size";
+}
+
 } // namespace
