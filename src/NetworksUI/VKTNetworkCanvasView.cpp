@@ -607,12 +607,16 @@ void VKTNetworkCanvasView::beginEditingTitleForSelectedNode()
         m_nodeTitleEditingTextView = editor;
     }
     VKTNetworkTextView *editor = m_nodeTitleEditingTextView;
-    editor->setFont(node->titleFont());
+    // The title's font, at the canvas's magnification like everything drawn on it.
+    QFont font = node->titleFont();
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * m_magnification))));
+    editor->setFont(font);
     editor->setPlainText(node->title());
     editor->setCanBecomeEditable(true);
     editor->setEditable(true);
+    editor->setEditingFrame(boundsTransform().mapRect(rect).toAlignedRect());
     editor->selectAllText();
-    editor->setGeometry(boundsTransform().mapRect(rect).toAlignedRect());
     editor->show();
     editor->raise();
     editor->setFocus(Qt::OtherFocusReason);

@@ -1,7 +1,13 @@
 #include "NetworksUI/VKTNetworkTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 VKTNetworkTextView::VKTNetworkTextView(QWidget *parent)
     : QTextEdit(parent)
@@ -11,8 +17,11 @@ VKTNetworkTextView::VKTNetworkTextView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // The text starts at the view's left edge, as the node's title does: no margin (a text view
+    // here pads its lines by nothing, so there is no padding to take back either).
     document()->setDocumentMargin(0);
-    setViewportMargins(-5, 0, 0, 0);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &VKTNetworkTextView::fitHeightToText);
 }
 
 VKTNetworkTextView::~VKTNetworkTextView() = default;
@@ -55,6 +64,27 @@ void VKTNetworkTextView::setBackgroundColor(const QColor &color)
     setPalette(palette);
     viewport()->setAutoFillBackground(color.isValid());
     update();
+}
+
+void VKTNetworkTextView::setEditingFrame(const QRect &rect)
+{
+    m_minimumHeight = rect.height();
+    setGeometry(rect);
+    fitHeightToText();
+}
+
+void VKTNetworkTextView::fitHeightToText()
+{
+    // Measured on a copy at the view's width: the view's own document is laid out only once the
+    // view is shown.
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setDefaultFont(font());
+    copy->setDocumentMargin(document()->documentMargin());
+    copy->setTextWidth(std::max(1, width() - 2 * frameWidth()));
+    const int needed = int(std::ceil(copy->size().height())) + 2 * frameWidth();
+    const int height = std::max(m_minimumHeight, needed);
+    if (height != this->height())
+        resize(width(), height);
 }
 
 void VKTNetworkTextView::selectAllText()

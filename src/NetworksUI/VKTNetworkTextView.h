@@ -5,7 +5,8 @@
 /*!
     \brief The text field that edits a node's title in place on the canvas: a field editor
     (Return and Tab end editing, and so does losing the focus), which handles the pointer only
-    while its user interaction is on and can become editable only while allowed to.
+    while its user interaction is on and can become editable only while allowed to. It is at
+    least as high as its text.
 
     \note Main thread only.
 */
@@ -32,6 +33,9 @@ public:
     QColor backgroundColor() const { return m_backgroundColor; }
     void selectAllText();
     void deselectAll();
+    // Places the view at \a rect; it grows downwards beyond it to hold its text (vertically
+    // resizable), and follows the text while it is edited.
+    void setEditingFrame(const QRect &rect);
 
 Q_SIGNALS:
     // Return, Tab or the loss of the focus ended editing.
@@ -45,6 +49,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void fitHeightToText();
+
+    int m_minimumHeight = 0;
     bool m_userInteractionEnabled = true;
     bool m_canBecomeEditable = true;
     bool m_endingEditing = false;

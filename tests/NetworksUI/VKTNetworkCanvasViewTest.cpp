@@ -19,8 +19,12 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -306,10 +310,18 @@ TEST_F(Canvas, TitleEditorCoversTheTitleAndReportsAChangedTitleOnce)
     EXPECT_EQ(canvas.nodeViewWhoseTitleIsBeingEdited(), a);
     EXPECT_EQ(editor->toPlainText(), u"Joy"_s);
     EXPECT_TRUE(editor->textCursor().hasSelection());
-    // From the content's left edge (under the icon and prefix), the title's height and 1 more.
+    // From the content's left edge (under the icon and prefix), the title's width and at least
+    // its height and 1 more: as high as the text it shows, which starts at its left edge.
     const QRectF title = a->titleFrame().translated(20, 30);
-    EXPECT_EQ(editor->geometry(),
-              QRectF(title.x(), title.y(), title.width(), title.height() + 1).toAlignedRect());
+    const QRect covered
+        = QRectF(title.x(), title.y(), title.width(), title.height() + 1).toAlignedRect();
+    EXPECT_EQ(editor->geometry().topLeft(), covered.topLeft());
+    EXPECT_EQ(editor->width(), covered.width());
+    EXPECT_GE(editor->height(), covered.height());
+    EXPECT_GE(editor->height(), QFontMetrics(editor->font()).height());
+    EXPECT_EQ(editor->verticalScrollBar()->value(), 0);
+    QTextCursor start(editor->document());
+    EXPECT_GE(editor->viewport()->mapTo(editor, editor->cursorRect(start).topLeft()).x(), 0);
 
     // Cleared: the old title stays, nothing is reported.
     editor->setPlainText(QString());
@@ -332,6 +344,13 @@ TEST_F(Canvas, TitleEditorCoversTheTitleAndReportsAChangedTitleOnce)
     // A reload keeps the editor for the next edit.
     canvas.reloadData();
     EXPECT_EQ(canvas.nodeTitleEditingTextView(), editor);
+
+    // On a magnified canvas the text is as large as the node's title there.
+    canvas.setMagnification(0.5);
+    canvas.beginEditingTitleForSelectedNode();
+    EXPECT_EQ(editor->font().pixelSize(), a->titleFont().pixelSize() / 2);
+    EXPECT_GE(editor->height(), QFontMetrics(editor->font()).height());
+    canvas.endEditingTitleForSelectedNode();
 }
 
 TEST_F(Canvas, PDFHoldsTheNodesAtFullSize)
