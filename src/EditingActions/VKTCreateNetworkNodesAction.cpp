@@ -8,7 +8,7 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
-#include "Networks/VKTNKNodeView.h"
+#include "Networks/VKTNKNodeViewMeasures.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -106,17 +106,17 @@ QList<QVariant> computedLayoutAttributes(VKTNetwork *network, const QList<VKTEnt
                 flags = flagsByType.insert(type, sharedFlagsForType(existing, type));
             attributes.showsPreview = flags->showsPreview;
             attributes.showsComment = flags->showsComment;
-            const double title = std::ceil(VKTNKNodeView::titleHeightForPrefix(
+            const double title = std::ceil(VKTNKNodeViewMeasures::titleHeightForPrefix(
                 VKTEntityNodeView::nodeTitlePrefix(entity), VKTEntityNodeView::nodeTitle(entity),
                 nodeWidth, iconWidthOfEntity(*entity)));
-            qint64 height = qint64(2 * VKTNKNodeView::contentInsetY() + title);
+            qint64 height = qint64(2 * VKTNKNodeViewMeasures::contentInsetY() + title);
             if (attributes.showsPreview)
                 height += previewHeight;
             if (attributes.showsComment && entity->hasCommentsRelationship()) {
                 const auto *comment = dynamic_cast<const VKTComment *>(entity->currentComment());
                 const QString text = comment ? comment->plainText().trimmed() : QString();
                 height = qint64(double(height)
-                                + std::ceil(VKTNKNodeView::commentHeightForComment(
+                                + std::ceil(VKTNKNodeViewMeasures::commentHeightForComment(
                                     text, nodeWidth, attributes.showsPreview))
                                 + commentSpacing);
             }

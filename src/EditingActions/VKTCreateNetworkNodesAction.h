@@ -18,9 +18,9 @@ class VKTNode;
     with records computed when the action is made, on an ellipse around a point (circular layout)
     or in a cascade that starts at it.
 
-    Computed records size each node as the node view does (VKTNKNodeView): width 155, height twice
-    the content inset plus the title's height, 110 more with a preview, the comment's height plus
-    2 with a comment; new nodes show their preview (comment) when every node of the same entity
+    Computed records size each node as the node view does (VKTNKNodeViewMeasures): width 155, height
+    twice the content inset plus the title's height, 110 more with a preview, the comment's height
+    plus 2 with a comment; new nodes show their preview (comment) when every node of the same entity
     type in the network does, and take consecutive z-indices above the network's highest.
 
     Performing: an entity the network shows already keeps its node (reported in nodes()); an

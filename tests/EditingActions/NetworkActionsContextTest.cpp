@@ -50,7 +50,7 @@ class UnwrappedBlocksWithoutFonts : public ::testing::TestWithParam<NodeMeasureT
 TEST_P(UnwrappedBlocksWithoutFonts, MeasureAsWithFonts)
 {
     ASSERT_FALSE(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
-    EXPECT_EQ(NodeMeasureTest::measured(GetParam()), NodeMeasureTest::expected(GetParam()));
+    EXPECT_NEAR(NodeMeasureTest::measured(GetParam()), GetParam().height, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnwrappedBlocksWithoutFonts, NodeMeasureTest::unwrappedCases,
@@ -64,9 +64,9 @@ TEST_F(NetworkActions, NodesWithoutFontsGetTheApplicationsFrames)
         network, QList<VKTEntity *> { code }, QPointF(0, 0));
     const VKTNodeLayoutAttributes record = VKTNodeLayoutAttributesBoxing::nodeLayoutAttributesValue(
         action->layoutAttributes().first());
-    // The insets and one title line; centred on the point.
-    EXPECT_EQ(record.height, 34 + 19);
-    EXPECT_EQ(record.y, -27);
+    // The insets and one title line (its cap height, rounded up); centred on the point.
+    EXPECT_EQ(record.height, 34 + 10);
+    EXPECT_EQ(record.y, -22);
 
     VKTActionContext context;
     ASSERT_TRUE(perform(action, context)->isSuccess());

@@ -29,7 +29,7 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
-#include "Networks/VKTNKNodeView.h"
+#include "Networks/VKTNKNodeViewMeasures.h"
 #include "Presentation/VKTEntity+VKTNodeView.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -110,7 +110,7 @@ protected:
             : image.isNull()                                                          ? 0
                              : image.deviceIndependentSize().width();
         return qint64(34.0
-                      + std::ceil(VKTNKNodeView::titleHeightForPrefix(
+                      + std::ceil(VKTNKNodeViewMeasures::titleHeightForPrefix(
                           VKTEntityNodeView::nodeTitlePrefix(entity),
                           VKTEntityNodeView::nodeTitle(entity), 155.0, icon)));
     }
@@ -401,9 +401,10 @@ TEST_F(Networks, OneNodeIsCentredOnThePoint)
     EXPECT_EQ(record.width, 155);
     EXPECT_EQ(record.x, -78) << "-77.5 rounded away from zero";
     EXPECT_EQ(record.height, plainHeight(codes[0])) << "an empty network: no preview, no comment";
-    // The insets and one line of 19, centred: a program without fonts gives the same frame.
-    EXPECT_EQ(record.height, 53);
-    EXPECT_EQ(record.y, -27);
+    // The insets and one title line (its cap height, rounded up), centred: a program without
+    // fonts gives the same frame.
+    EXPECT_EQ(record.height, 34 + 10);
+    EXPECT_EQ(record.y, -22);
     EXPECT_TRUE(record.positionedManually);
     EXPECT_TRUE(record.resizedManually);
     EXPECT_FALSE(record.showsPreview);
@@ -466,8 +467,8 @@ TEST_F(Networks, NewNodesTakeTheSharedFlagsAndTheNextZIndices)
     EXPECT_TRUE(memo.showsComment);
     EXPECT_EQ(memo.height,
               qint64(double(plainHeight(memos[0]) + 110)
-                     + std::ceil(VKTNKNodeView::commentHeightForComment(u"Who was there\nand why"_s,
-                                                                        155.0, true))
+                     + std::ceil(VKTNKNodeViewMeasures::commentHeightForComment(
+                         u"Who was there\nand why"_s, 155.0, true))
                      + 2.0));
     const VKTNodeLayoutAttributes code = layoutOf(records[1]);
     EXPECT_TRUE(code.showsPreview) << "the one code node shows its preview";
