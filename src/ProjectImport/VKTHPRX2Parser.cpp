@@ -18,6 +18,7 @@
 #include "Platform/XML/TextSpool.h"
 #include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -242,6 +243,7 @@ VKTHPRX2Parser::VKTHPRX2Parser(quint64 version, const VKTHPRXCreatorInfo &creato
                       || version == VKTHPRXDefinition::version22,
                   u"HPRXParser version mismatch"_s);
     buildRoutes();
+    VKTHPRXRangeConverters::install();
 }
 
 VKTHPRX2Parser::~VKTHPRX2Parser() = default;
@@ -399,29 +401,6 @@ void VKTHPRX2Parser::didEndDocument()
 
 // --- The families' operations ---
 
-void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGeoLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGraphicLocatorWithAttributes(const Attributes &) { }
-VKTActionResultPtr VKTHPRX2Parser::createTextLocatorWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-VKTActionResultPtr VKTHPRX2Parser::createPDFTextLocatorWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-void VKTHPRX2Parser::createPDFGraphicLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMultimediaLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createSynchroListWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::addDocumentToCurrentSynchroList(const QString &) { }
-void VKTHPRX2Parser::createSynchroListEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createWordListWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createWordListEntryAttributes(const Attributes &) { }
-VKTActionResultPtr VKTHPRX2Parser::createTextPositionWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-void VKTHPRX2Parser::createMultimediaPositionWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::registerMemoTypeWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createMemoWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createTagWithAttributes(const Attributes &) { }
@@ -460,14 +439,10 @@ void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) {
 
 void VKTHPRX2Parser::finalizeMemos() { }
 void VKTHPRX2Parser::finalizeQueries() { }
-void VKTHPRX2Parser::clearCurrentSynchroList() { }
-void VKTHPRX2Parser::clearCurrentSynchroListEntry() { }
-void VKTHPRX2Parser::clearCurrentQuotation() { }
 void VKTHPRX2Parser::clearCurrentTag() { }
 void VKTHPRX2Parser::clearCurrentQueryTerm() { }
 void VKTHPRX2Parser::popCurrentQueryTermStack() { }
 void VKTHPRX2Parser::clearCurrentNetwork() { }
-void VKTHPRX2Parser::clearCurrentWordList() { }
 
 void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
 bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()

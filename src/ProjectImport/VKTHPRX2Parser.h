@@ -14,11 +14,16 @@ class VKTComment;
 class VKTContentHandle;
 class VKTDocument;
 class VKTLayer;
+class VKTLocator;
 class VKTMedium;
 class VKTPDFLookupTable;
 class VKTProject;
+class VKTQuotation;
+class VKTSynchroList;
+class VKTSynchroListEntry;
 class VKTTextImportHelper;
 class VKTUser;
+class VKTWordList;
 
 // Numbers handed out as "the smallest free number from the one proposed", each once; near
 // constant time per number however many propose the same.
@@ -175,6 +180,10 @@ protected:
     const QHash<QString, VKTMedium *> &media() const { return m_media; }
     VKTDocument *currentDocument() const { return m_currentDocument; }
     VKTLayer *currentLayer() const { return m_currentLayer; }
+    const QHash<QString, VKTQuotation *> &quotations() const { return m_quotations; }
+    VKTQuotation *currentQuotation() const { return m_currentQuotation; }
+    VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
+    VKTSynchroListEntry *currentSynchroListEntry() const { return m_currentSynchroListEntry; }
 
     // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
     // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
@@ -308,6 +317,20 @@ private:
     void registerDocument(const QString &id, VKTDocument *document);
     bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
     bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
+    // The text locators of the two text dialects, and the failures of locators and positions.
+    VKTActionResultPtr createQHTML1TextLocatorWithAttributes(const Attributes &attributes);
+    VKTActionResultPtr createQHTML2TextLocatorWithAttributes(const Attributes &attributes);
+    VKTActionResultPtr quotationFailure(const char *key, const QString &text,
+                                        const QString &description) const;
+    VKTActionResultPtr positionConversionFailure(const VKTDocument *document,
+                                                 const QString &description) const;
+    // A media time of \a milliseconds at timescale 10000 (a value past the range is its bound,
+    // warned).
+    qint64 mediaTimeValueForMilliseconds(qint64 milliseconds, const QString &element);
+    // The transcript's failures stop the parse with a 262 of \a text.
+    void failTranscript(const QString &text);
+    void addLocatorToCurrentSynchroListEntryForDocument(const VKTLocator &locator,
+                                                        VKTDocument *document);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -344,10 +367,19 @@ private:
     QHash<QString, VKTMediaImportLink> m_mediaLinks;
     QHash<QString, VKTDocument *> m_documents;
     VKTHPRX2NextFreeNumbers m_documentNumbers;
+    // Quotation numbers are unique in the whole project (the store refuses a repeat in any
+    // document), so one set serves every layer.
     VKTHPRX2NextFreeNumbers m_quotationNumbers;
     VKTDocument *m_currentDocument = nullptr;
     VKTLayer *m_currentLayer = nullptr;
     QSet<VKTDocument *> m_QHTML1Documents;
+    // The content ID of each text document's medium: the key of its lookup table.
+    QHash<VKTDocument *, QString> m_contentKeysByDocument;
+    QHash<QString, VKTQuotation *> m_quotations;
+    VKTQuotation *m_currentQuotation = nullptr;
+    VKTSynchroList *m_currentSynchroList = nullptr;
+    VKTSynchroListEntry *m_currentSynchroListEntry = nullptr;
+    VKTWordList *m_currentWordList = nullptr;
     std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
     std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
     // The comment elements by the UUID of the entity they belong to, in file order.

@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -35,7 +36,9 @@ Platform::ManagedObject *VKTHPRX2Parser::entityForIDString(const QString &identi
         return m_users.value(whole);
     if (prefix == u"cnt")
         return m_contentHandles.value(whole);
-    // Quotations, codes, relations, memos, groups and networks are looked up in their families'
+    if (prefix == u"q")
+        return m_quotations.value(whole);
+    // Codes, relations, memos, groups and networks are looked up in their families'
     // maps as those are read.
     return nullptr;
 }
