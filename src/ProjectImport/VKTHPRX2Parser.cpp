@@ -140,6 +140,7 @@ const Reader::EndRoute VKTHPRX2Parser::s_endTable[] = {
     { u"kQuotation", false, &Reader::clearCurrentQuotation },
     { u"kTag", false, &Reader::clearCurrentTag },
     { u"kQueryTerm", false, &Reader::clearCurrentQueryTerm },
+    { u"kQueryOperationEmpty", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationCooccurrence", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationEncloses", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationFollows", false, &Reader::popCurrentQueryTermStack },
@@ -400,49 +401,6 @@ void VKTHPRX2Parser::didEndDocument()
 }
 
 // --- The families' operations ---
-
-void VKTHPRX2Parser::registerMemoTypeWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createDocumentGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createNetworkGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::addItemToCurrentGroup(const Attributes &) { }
-void VKTHPRX2Parser::createTagTagRelationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQuotationQuotationRelationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagTagLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQuotationQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoTagLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoMemoLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createNetworkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::markNetworkNodeForCreationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermEmptyWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermIdentityWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationCooccurrenceWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationEnclosesWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationFollowsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationIsEnclosedByWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtEndWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtStartWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationPrecedesWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticAllAncestorsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticAllDescendantsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticSiblingsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetComplementWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetIntersectionWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetExactlyOneWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) { }
-
-void VKTHPRX2Parser::finalizeMemos() { }
-void VKTHPRX2Parser::finalizeQueries() { }
-void VKTHPRX2Parser::clearCurrentTag() { }
-void VKTHPRX2Parser::clearCurrentQueryTerm() { }
-void VKTHPRX2Parser::popCurrentQueryTermStack() { }
-void VKTHPRX2Parser::clearCurrentNetwork() { }
 
 void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
 bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()

@@ -13,6 +13,12 @@ class VKTColor;
 class VKTComment;
 class VKTContentHandle;
 class VKTDocument;
+class VKTEntityGroup;
+class VKTMemo;
+class VKTNetwork;
+class VKTQueryTerm;
+class VKTRelation;
+class VKTTag;
 class VKTLayer;
 class VKTLocator;
 class VKTMedium;
@@ -331,6 +337,23 @@ private:
     void failTranscript(const QString &text);
     void addLocatorToCurrentSynchroListEntryForDocument(const VKTLocator &locator,
                                                         VKTDocument *document);
+    // Codes, memos and groups; relations and links; networks and queries.
+    VKTEntityGroup *groupWithAttributes(const Attributes &attributes, quint64 itemEntityType);
+    VKTRelation *relationWithAttributes(const Attributes &attributes, quint64 relationType);
+    void createRelationWithAttributes(const Attributes &attributes, quint64 relationType);
+    // The link of \a entityName from \a source to \a target (the relation \a relation), made the
+    // current entity; with no source or target none, the current entity cleared (warned).
+    Platform::ManagedObject *
+    createLinkWithAttributes(const Attributes &attributes, const QString &entityName,
+                             Platform::ManagedObject *source, Platform::ManagedObject *target,
+                             VKTRelation *relation, const char *progressText);
+    void createNetworkNodes();
+    bool createNetworkNodeWithAttributes(const Attributes &attributes, VKTNetwork *network,
+                                         const QString &networkID);
+    void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
+    void addQueryTermToParent(VKTQueryTerm *term);
+    void failQueryReconciliation();
+    VKTQueryTerm *copyOfQueryTerm(VKTQueryTerm *term);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -376,6 +399,30 @@ private:
     // The content ID of each text document's medium: the key of its lookup table.
     QHash<VKTDocument *, QString> m_contentKeysByDocument;
     QHash<QString, VKTQuotation *> m_quotations;
+    QHash<QString, VKTTag *> m_tags;
+    QSet<QString> m_tagNames;
+    QHash<QString, qint64> m_tagNameCounters; // a name → the next counter to try for it
+    VKTTag *m_currentTag = nullptr;
+    QHash<QString, VKTMemo *> m_memos;
+    QHash<QString, QString> m_memoTypes;
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntriesByMemoID;
+    QHash<QString, VKTEntityGroup *> m_groups;
+    VKTEntityGroup *m_currentGroup = nullptr;
+    // Smart entities by the ID of their query, in file order (several may name one).
+    QHash<QString, QList<VKTTag *>> m_smartTagsByQueryTermID;
+    QHash<QString, QList<VKTEntityGroup *>> m_smartGroupsByQueryTermID;
+    QHash<QString, VKTRelation *> m_tagTagRelations;
+    QHash<QString, VKTRelation *> m_quotationQuotationRelations;
+    QSet<QString> m_linkKeys; // the kind and ends (and coder) of every link made so far
+    QHash<QString, VKTNetwork *> m_networks;
+    QString m_currentNetworkID;
+    QStringList m_networkIDsInOrder;
+    QHash<QString, QList<Attributes>> m_networkNodeAttributesByNetwork;
+    QString m_currentQueryTermID;
+    bool m_inQueryTerm = false;
+    bool m_queriesFinalized = false;
+    QList<VKTQueryTerm *> m_currentQueryTermStack;
+    QHash<QString, VKTQueryTerm *> m_rootQueryTerms;
     VKTQuotation *m_currentQuotation = nullptr;
     VKTSynchroList *m_currentSynchroList = nullptr;
     VKTSynchroListEntry *m_currentSynchroListEntry = nullptr;

@@ -336,7 +336,7 @@ TEST_F(HPRX2Routing, EveryElementReachesItsOperation)
         { "smartMemoGroup", true, "createMemoGroupWithAttributes", "" },
         { "item", true, "addItemToCurrentGroup", "" },
         { "queryTerm", false, "createQueryTermWithAttributes", "clearCurrentQueryTerm" },
-        { "qtEmpty", false, "createQueryTermEmptyWithAttributes", "" },
+        { "qtEmpty", false, "createQueryTermEmptyWithAttributes", "popCurrentQueryTermStack" },
         { "qtAtomic", false, "createQueryTermIdentityWithAttributes", "" },
         { "qtCooccur", false, "createQueryTermQuotationCooccurrenceWithAttributes",
           "popCurrentQueryTermStack" },
