@@ -314,8 +314,13 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
         // its first element.
         const bool cancelled = monitor && monitor->isCancelled();
         m_importLinkedAsLinked = !cancelled && askUserIfLinkedDocumentsShouldImportAsLinked();
+        if (abortedByActionResult()->isCancelled())
+            return abortedByActionResult();
         if (m_importLinkedAsLinked) {
             m_linkedContentsPath = showLinkedDocumentsFolderPicker();
+            // A panel closed without a folder (or a cancel meanwhile) cancels the import.
+            if (m_linkedContentsPath.isEmpty())
+                return VKTActionResult::cancelled();
             Platform::Error folderError;
             if (!initializeExistingLinkedContentFilesWithError(&folderError)) {
                 return VKTActionResult::failureWithError(
@@ -329,13 +334,8 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
 
 void VKTHPRX2Parser::didParse(const VKTActionResult &result)
 {
-    if (!result.isFailure())
-        return;
-    for (const QString &file : std::as_const(m_createdLinkedContentFiles)) {
-        Platform::Error ignored;
-        VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &ignored);
-    }
-    m_createdLinkedContentFiles.clear();
+    if (result.hasNotCompleted())
+        removeWrittenLinkedFiles();
 }
 
 void VKTHPRX2Parser::preParserStartElement(Platform::XMLEventParser &, const QString &name,
@@ -398,20 +398,4 @@ void VKTHPRX2Parser::didEndElement(Platform::XMLEventParser &parser, const QStri
 void VKTHPRX2Parser::didEndDocument()
 {
     validateProject();
-}
-
-// --- The families' operations ---
-
-void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
-bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()
-{
-    return false;
-}
-QString VKTHPRX2Parser::showLinkedDocumentsFolderPicker()
-{
-    return {};
-}
-bool VKTHPRX2Parser::initializeExistingLinkedContentFilesWithError(Platform::Error *)
-{
-    return true;
 }

@@ -305,7 +305,15 @@ protected:
     virtual bool askUserIfLinkedDocumentsShouldImportAsLinked();
     virtual QString showLinkedDocumentsFolderPicker();
     virtual bool initializeExistingLinkedContentFilesWithError(Platform::Error *error);
+    // The handle linking a linked audio or video content to its file in the chosen folder.
+    VKTContentHandle *linkedContentHandleForContentEntry(const VKTContentEntry &entry,
+                                                         const QString &contentType,
+                                                         Platform::Error *error);
 
+public:
+    void removeWrittenLinkedFiles() override;
+
+protected:
 private:
     struct StartRoute;
     struct EndRoute;
@@ -365,6 +373,9 @@ private:
     QString m_linkedContentsPath;
     QSet<QString> m_createdLinkedContentFiles;
     QSet<QString> m_temporaryLinkedContentFilesToRemoveAfterSuccess;
+    bool m_linkedFilesIndexed = false;
+    QHash<quint64, QSet<QString>> m_existingLinkedFilesBySize;
+    QHash<QString, QByteArray> m_linkedFileDigests; // a file of the folder → its MD5
 
     bool m_rootSeen = false;
     bool m_allowsMultipleCodings = false;

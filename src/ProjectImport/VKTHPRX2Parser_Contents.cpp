@@ -339,7 +339,6 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
                              hprx2ContentsLocalized(
                                  "Non-multimedia file %@ marked as linked, which is unsupported.")
                                  .replace(u"%@"_s, entry.loc)));
-        // Until the linked folder is read, a linked medium is copied into the library.
     }
 
     // The sub contents' bytes, read now; one that cannot be read is stored empty.
@@ -355,6 +354,12 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
     const QString contentType = entry.type == HPRXName(u"kQHTML2Type")
         ? UTTypeQHTML2
         : Platform::UniformType::fromFilenameExtension(extension).identifier();
+    if (importLinkedAsLinked() && entry.linked) {
+        VKTContentHandle *handle = linkedContentHandleForContentEntry(entry, contentType, error);
+        if (handle)
+            m_contentHandles.insert(entry.identifier, handle);
+        return handle;
+    }
     if (rendererType == VKTRendererTypeText || givenData) {
         // Texts are read whole (bounded by the delegate): their tables are built from the bytes.
         std::optional<QByteArray> data;

@@ -50,6 +50,10 @@ public:
     // \a fallback without a text; else true exactly for "true" in any case.
     static bool booleanFromString(const QString &text, bool fallback);
 
+    // Removes the files the reader wrote outside the library (linked documents); the import
+    // calls it whenever it does not complete.
+    virtual void removeWrittenLinkedFiles() { }
+
     VKTHPRXParserDelegate *delegate() const { return m_delegate; }
     // The name of the vocabulary's \a property ("attLoc", "kQHTML2Type", …) in the file's
     // version; empty where the version has none.

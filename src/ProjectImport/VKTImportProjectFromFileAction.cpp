@@ -181,6 +181,10 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
         m_spool->remove();
     if (m_container)
         m_container->close();
+    // Linked files written into the user's folder go with an import that does not complete, at
+    // whatever step it ended.
+    if (result->hasNotCompleted() && m_parser)
+        m_parser->removeWrittenLinkedFiles();
     // The store is closed with its contexts: the finish renames its folder (or removes it), and
     // the project controller opens the store afresh.
     m_parser.reset();
