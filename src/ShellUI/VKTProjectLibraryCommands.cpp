@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
@@ -142,6 +143,14 @@ void VKTProjectLibraryCommands::importProject(QObject *)
     const VKTActionResultPtr result = VKTActions::performAction(*library, action, options);
     if (!result || !result->hasCompleted() || !action->projectProxy())
         return;
+    // What the import passed by or mended is shown before the project opens.
+    if (action->warningCount() > 0) {
+        Platform::Alert alert;
+        alert.setAlertStyle(Platform::AlertStyle::Informational);
+        alert.setMessageText(action->warningsMessage());
+        alert.setInformativeText(action->warningsDetails());
+        alert.runModal();
+    }
     if (VKTProjectOpening::openProjectController(*library, action->projectProxy(), 0, true))
         VKTProjectLibraryWindowController::closeLibraryWindow();
 }

@@ -229,6 +229,10 @@ TEST_F(HPRX2Codes, NetworkNodesAreMadeAfterTheLastElement)
     ASSERT_TRUE(result->isSuccess()) << codesFailure(*result);
     EXPECT_TRUE(warned(u"The node of usr_1 in network nw_7 shows an entity no node can show"_s));
     EXPECT_TRUE(warned(u"The node of t_1 in network nw_7 has the z order -2; 0 is used."_s));
+    // What the library window shows after the import.
+    EXPECT_EQ(lastAction->warningsMessage(),
+              u"The project was imported with %1 warnings."_s.arg(lastAction->warningCount()));
+    EXPECT_EQ(lastAction->warningsDetails(), lastAction->warnings().join(u'\n'));
     const auto context = openImported();
     context->performAndWait([&] {
         const auto networks = byName<VKTNetwork>(*context, u"Network"_s);
