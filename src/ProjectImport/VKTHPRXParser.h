@@ -7,6 +7,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QUuid>
 
 #include <memory>
@@ -86,7 +87,7 @@ protected:
     // After the parse, with the result the reader returns.
     virtual void didParse(const VKTActionResult &result);
     const Platform::TextSpool &spool() const { return m_spool; }
-    // Names the import's task.
+    // Names the import's task (one name in 50 ms at most; the others are passed by).
     void setTaskName(const QString &name);
     void setProjectProxy(VKTProjectProxy *proxy);
     Platform::XMLEventParser *parser() const { return m_parser; }
@@ -112,4 +113,5 @@ private:
     std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     Platform::WeakRef<VKTProjectProxy> m_projectProxy;
     qint64 m_lineReached = 0;
+    QElapsedTimer m_taskNameTimer;
 };
