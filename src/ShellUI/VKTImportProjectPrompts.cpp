@@ -24,17 +24,12 @@ VKTImportProjectPrompts::LinkedDocumentsAnswer importPromptLinkedDocuments()
         importPromptText("Please choose a folder for linked documents, or click the \"%@\" "
                          "button to import the document files into your Tavrel library.")
             .replace(u"%@"_s, importManaged));
+    // "Choose Folder" is the default; any other way out of the alert imports managed.
     alert.addButton(importPromptText("Choose Folder"));
     alert.addButton(importManaged);
-    alert.addButton(importPromptText("Cancel"));
-    switch (alert.runModal()) {
-    case Platform::ModalResponseFirstButton:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder;
-    case Platform::ModalResponseFirstButton + 1:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::ImportManaged;
-    default:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::Cancel;
-    }
+    return alert.runModal() == Platform::ModalResponseFirstButton
+        ? VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder
+        : VKTImportProjectPrompts::LinkedDocumentsAnswer::ImportManaged;
 }
 
 std::optional<QUrl> importPromptFolder()
