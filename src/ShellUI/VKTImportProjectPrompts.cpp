@@ -6,6 +6,9 @@
 #include "ProjectImport/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTEnterPasswordWindowController.h"
 
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,4 +58,22 @@ void VKTInstallImportProjectPrompts()
     hooks.askLinkedDocuments = &importPromptLinkedDocuments;
     hooks.chooseLinkedDocumentsFolder = &importPromptFolder;
     VKTImportProjectPrompts::setHooks(hooks);
+}
+
+void VKTShowImportWarnings(const QString &message, const QString &lines)
+{
+    Platform::Alert alert;
+    alert.setAlertStyle(Platform::AlertStyle::Informational);
+    alert.setMessageText(message);
+    // Up to a thousand lines and a count: they scroll in a view of their own instead of
+    // stretching the alert past the screen.
+    QPlainTextEdit view;
+    view.setObjectName(u"importWarnings"_s);
+    view.setReadOnly(true);
+    view.setLineWrapMode(QPlainTextEdit::NoWrap);
+    view.setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    view.setPlainText(lines);
+    view.setFixedSize(520, 220);
+    alert.setAccessoryView(&view);
+    alert.runModal();
 }

@@ -4,7 +4,6 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
-#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
@@ -19,6 +18,7 @@
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "ShellUI/ShellUILogging.h"
 #include "ShellUI/VKTAppDelegate.h"
+#include "ShellUI/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTMainMenu.h"
 // The window controller's header holds its views by QPointer: their classes must be known.
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -144,13 +144,8 @@ void VKTProjectLibraryCommands::importProject(QObject *)
     if (!result || !result->hasCompleted() || !action->projectProxy())
         return;
     // What the import passed by or mended is shown before the project opens.
-    if (action->warningCount() > 0) {
-        Platform::Alert alert;
-        alert.setAlertStyle(Platform::AlertStyle::Informational);
-        alert.setMessageText(action->warningsMessage());
-        alert.setInformativeText(action->warningsDetails());
-        alert.runModal();
-    }
+    if (action->warningCount() > 0)
+        VKTShowImportWarnings(action->warningsMessage(), action->warningsDetails());
     if (VKTProjectOpening::openProjectController(*library, action->projectProxy(), 0, true))
         VKTProjectLibraryWindowController::closeLibraryWindow();
 }

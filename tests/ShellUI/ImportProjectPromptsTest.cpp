@@ -6,7 +6,13 @@
 #include "ProjectImport/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTImportProjectPrompts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +97,49 @@ TEST(ImportProjectPrompts, TheLinkedDocumentsQuestionsAnswerAsTheUserDoes)
     EXPECT_EQ(chosen->toLocalFile(), folder.path());
 
     VKTImportProjectPrompts::setHooks(before);
+}
+
+// A thousand warned lines and the count of those left out: the alert fits on the screen, the
+// lines scroll in their own view, and its button ends it.
+TEST(ImportProjectPrompts, TheWarningsAlertStaysOnTheScreenWithAThousandLines)
+{
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << u"A MemoMemoLink element names an unknown source \"me_1\" or target \"me_%1\"; "
+                 u"it is skipped."_s.arg(i);
+    lines << u"… and 201 more."_s;
+    const QString details = lines.join(u'\n');
+
+    QString message, shown;
+    int height = -1;
+    int screenHeight = 0;
+    int polls = 0;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            // Bounded: the alert is up within two seconds or the test fails below.
+            if (++polls > 400)
+                user.stop();
+            return;
+        }
+        user.stop();
+        message = box->text();
+        if (auto *view = box->findChild<QPlainTextEdit *>(u"importWarnings"_s))
+            shown = view->toPlainText();
+        height = box->frameGeometry().height();
+        screenHeight = box->screen()->availableGeometry().height();
+        box->buttons().constFirst()->click();
+    });
+    user.start();
+    VKTShowImportWarnings(u"The project was imported with 1201 warnings."_s, details);
+    user.stop();
+
+    EXPECT_EQ(message, u"The project was imported with 1201 warnings."_s);
+    EXPECT_EQ(shown, details);
+    ASSERT_GT(height, 0);
+    EXPECT_LE(height, screenHeight);
 }
 
 } // namespace
