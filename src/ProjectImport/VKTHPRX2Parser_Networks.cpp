@@ -231,7 +231,13 @@ void VKTHPRX2Parser::addQueryTermToParent(VKTQueryTerm *term)
     if (!m_currentQueryTermStack.isEmpty() && !m_currentQueryTermStack.last()) {
         warn(u"A query term inside an empty query term of %1 is skipped."_s.arg(
             m_currentQueryTermID));
+        const quint64 skipped = term->operationValue();
         context->deleteObject(term);
+        // The end of a skipped operation's element still takes one entry off the stack: it
+        // takes this placeholder, not the empty term's (else what follows the empty term would
+        // lose its parent).
+        if (!VKTQueryOperationIsIdentity(skipped) && skipped != VKTQueryOperationUndefined)
+            m_currentQueryTermStack.append(nullptr);
         return;
     }
     if (VKTQueryTerm *parent

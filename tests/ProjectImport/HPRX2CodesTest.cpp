@@ -290,10 +290,15 @@ TEST_F(HPRX2Codes, SmartCodesAndGroupsGetTheirQueries)
     }
     // One query two smart entities name, a group as an operand, a query nothing names.
     codes += u"<tag id=\"t_s1\" name=\"shared 1\" queryTerm=\"qt_shared\"/>"
-             u"<tag id=\"t_s2\" name=\"shared 2\" queryTerm=\"qt_shared\"/></codes>\n"
+             u"<tag id=\"t_s2\" name=\"shared 2\" queryTerm=\"qt_shared\"/>"
+             u"<tag id=\"t_n\" name=\"nested\" queryTerm=\"qt_nested\"/></codes>\n"
              u"<groups><tagGroup id=\"tg_1\" name=\"G\" queryTerm=\"qt_group\"/></groups>\n"_s;
     queries += u"<queryTerm id=\"qt_shared\"><qtOr><qtAtomic objId=\"t_1\"/>"
                u"<qtAtomic objId=\"tg_1\"/></qtOr></queryTerm>"
+               // An operation inside an empty term is skipped; what follows the empty term
+               // stays in the union.
+               u"<queryTerm id=\"qt_nested\"><qtOr><qtEmpty><qtAnd/></qtEmpty>"
+               u"<qtAtomic objId=\"t_1\"/></qtOr></queryTerm>"
                u"<queryTerm id=\"qt_group\"><qtAtomic objId=\"t_1\"/></queryTerm>"
                u"<queryTerm id=\"qt_unused\"><qtNot><qtAtomic objId=\"t_1\"/></qtNot></queryTerm>"
                u"</queryTerms>\n"_s;
@@ -312,10 +317,12 @@ TEST_F(HPRX2Codes, SmartCodesAndGroupsGetTheirQueries)
             const bool leaf = o.operation == 500;
             // Hierarchy terms stand for the code themselves; an empty term takes nothing.
             EXPECT_EQ(term->subTerms().size(), hierarchy || leaf ? 0 : 1) << o.element;
-            if (hierarchy)
+            if (hierarchy) {
                 EXPECT_EQ(term->representedTag(), tags.value(u"Base"_s)) << o.element;
-            if (o.operation == 37 || o.operation == 38)
+            }
+            if (o.operation == 37 || o.operation == 38) {
                 EXPECT_EQ(term->maxDistanceValue(), 3) << o.element;
+            }
         }
         VKTQueryTerm *first = tags.value(u"shared 1"_s)->queryTerm();
         VKTQueryTerm *second = tags.value(u"shared 2"_s)->queryTerm();
@@ -323,6 +330,13 @@ TEST_F(HPRX2Codes, SmartCodesAndGroupsGetTheirQueries)
         EXPECT_NE(first, second);
         ASSERT_EQ(second->subTerms().size(), 2);
         EXPECT_EQ(second->subTerms().at(1)->operationValue(), 1u);
+        VKTQueryTerm *nested = tags.value(u"nested"_s)->queryTerm();
+        ASSERT_TRUE(nested);
+        EXPECT_EQ(nested->operationValue(), 9u);
+        ASSERT_EQ(nested->subTerms().size(), 2);
+        EXPECT_EQ(nested->subTerms().at(0)->operationValue(), 500u);
+        EXPECT_TRUE(nested->subTerms().at(0)->subTerms().isEmpty());
+        EXPECT_EQ(nested->subTerms().at(1)->operationValue(), 2u);
         const auto groups = byName<VKTEntityGroup>(*context, u"EntityGroup"_s);
         ASSERT_TRUE(groups.value(u"G"_s)->queryTerm());
         EXPECT_EQ(groups.value(u"G"_s)->queryTerm()->operationValue(), 2u);
