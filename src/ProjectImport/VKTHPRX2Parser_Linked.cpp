@@ -10,6 +10,8 @@
 #include "Library/VKTContent+VKTAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -143,11 +145,20 @@ VKTContentHandle *VKTHPRX2Parser::linkedContentHandleForContentEntry(const VKTCo
     if (!digestForm.match(entry.md5).hasMatch() || !extensionForm.match(entry.extension).hasMatch())
         return fail(deflateError(target));
 
-    // The bytes come out of the container once, into a hidden file of the folder; a file of the
-    // folder with the same size and the same bytes is linked instead (the file is removed), else
-    // the new file takes the digest's name, or "<digest>-<n>" beside a different file of it.
-    const QString temporary
-        = folder.filePath(u".%1.linking"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // The bytes come out of the container once, into the import's own folder (which goes with
+    // the import, also after a kill; else beside the library's contents), never into the
+    // user's: a file of the folder with the same size and the same bytes is linked instead and
+    // the folder is not touched, else the new file is moved in under the digest's name, or
+    // "<digest>-<n>" beside a different file of it.
+    QString work = delegate()->temporaryFolder();
+    if (work.isEmpty())
+        work = QFileInfo(QDir::cleanPath(VKTResourceManager::sharedResourceManager()
+                                             .libraryContentsURLWithDataURL(VKTModel::dataURL(
+                                                 actionContext()->projectContext().get()))
+                                             .toLocalFile()))
+                   .absolutePath();
+    const QString temporary = QDir(work).filePath(u".linking-%1.%2"_s.arg(
+        QUuid::createUuid().toString(QUuid::WithoutBraces), entry.extension));
     Platform::Error extractError;
     if (!delegate()->extractPathInZip(entry.path, temporary, &extractError)) {
         QFile::remove(temporary);
@@ -172,6 +183,7 @@ VKTContentHandle *VKTHPRX2Parser::linkedContentHandleForContentEntry(const VKTCo
         linked = target;
         for (int n = 2; QFileInfo::exists(linked) || QFileInfo(linked).isSymLink(); ++n)
             linked = folder.filePath(u"%1-%2.%3"_s.arg(entry.md5).arg(n).arg(entry.extension));
+        // Across volumes the move is a copy (and the extracted file goes).
         if (!QFile::rename(temporary, linked)) {
             QFile::remove(temporary);
             return fail(deflateError(linked));

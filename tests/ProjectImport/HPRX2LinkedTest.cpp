@@ -12,6 +12,9 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "ProjectImport/VKTImportProjectPrompts.h"
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 using namespace ImportTest;
@@ -157,8 +160,15 @@ TEST_F(HPRX2Linked, FilesOfTheFolderAreReusedOnlyWithTheSameBytes)
     QDir(linkedFolder.path()).removeRecursively();
     QDir().mkpath(linkedFolder.path());
     writeInFolder(u"interview.wav"_s, linkedSound);
+    // Not even a passing file: the folder's own time stays as set here (a folder the user may
+    // only read serves as well).
+    namespace fs = std::filesystem;
+    const fs::path folderPath = linkedFolder.path().toStdString();
+    const fs::file_time_type past = fs::last_write_time(folderPath) - std::chrono::hours(24 * 365);
+    fs::last_write_time(folderPath, past);
     result = importLinked(linkedDocument(digest), Answer::ChooseFolder);
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(fs::last_write_time(folderPath), past);
     EXPECT_EQ(folderFiles(), QStringList { u"interview.wav"_s });
     EXPECT_EQ(QFileInfo(linkedFileOfSound()).fileName(), u"interview.wav"_s);
 }
