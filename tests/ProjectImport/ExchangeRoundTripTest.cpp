@@ -1,14 +1,24 @@
-// A project that holds every kind of stored object, exported as an exchange file and imported
-// again: every object comes back under its UUID, with what the format carries; the differences
+// A project that holds every kind of stored object (and a linked recording), exported as an
+// exchange file and imported again: every object comes back under its UUID, quotations at their
+// places and links between the same objects, the recording linked to its file; the differences
 // the format makes are asserted by name.
 
 #include "ImportFixture.h"
 
 #include "../ProjectExchange/EveryKindProject.h"
 
+#include "Library/VKTContent+VKTAction.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Positions/VKTTextLocator.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
 #include "ProjectImport/VKTImportProjectPrompts.h"
 
@@ -37,6 +47,30 @@ TEST_F(ExchangeRoundTrip, EveryKindOfObjectComesBackUnderItsUUID)
 {
     VKTProject *everyKind = TavrelTest::makeEveryKindProject(stores.project(), stores.library());
     ASSERT_TRUE(everyKind);
+    // The recording is linked to a file of a folder of its own.
+    const QString linkedFolder = path(u"Linked media"_s);
+    ASSERT_TRUE(QDir().mkpath(linkedFolder));
+    const QString recording = linkedFolder + u"/recording.m4a"_s;
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'r') + "recording");
+    }
+    VKTDocument *audio = nullptr;
+    for (Platform::ManagedObject *object : Store::findAll(*stores.project(), u"Document"_s))
+        if (static_cast<VKTDocument *>(object)->rendererType() == VKTRendererTypeAudio)
+            audio = static_cast<VKTDocument *>(object);
+    ASSERT_TRUE(audio && audio->medium());
+    Platform::Error linkError;
+    VKTContent *linkedContent = VKTContentAction::createContentWithURL(
+        QUrl::fromLocalFile(recording), u"public.mpeg-4-audio"_s, false, true, stores.library(),
+        &linkError);
+    ASSERT_TRUE(linkedContent && linkedContent->isLinked())
+        << linkError.debugDescription().toStdString();
+    audio->medium()->setContentHandle(VKTContentAction::contentHandleForStoredData(
+        linkedContent, {}, false, true, QString(), stores.library(), &linkError));
+    ASSERT_TRUE(audio->medium()->contentHandle()) << linkError.debugDescription().toStdString();
+
     auto *record = VKTProjectProxy::insertInManagedObjectContext(stores.library());
     record->setName(everyKind->name());
     record->setProjectUUID(everyKind->UUID());
@@ -60,6 +94,11 @@ TEST_F(ExchangeRoundTrip, EveryKindOfObjectComesBackUnderItsUUID)
         ++asked;
         return hash == verifier;
     };
+    // The linked media stay linked, in their folder.
+    hooks.askLinkedDocuments
+        = [] { return VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder; };
+    hooks.chooseLinkedDocumentsFolder
+        = [&] { return std::optional<QUrl>(QUrl::fromLocalFile(linkedFolder)); };
     const VKTImportProjectPrompts::Hooks before = VKTImportProjectPrompts::hooks();
     VKTImportProjectPrompts::setHooks(hooks);
     const auto result = import(archive);
@@ -100,6 +139,64 @@ TEST_F(ExchangeRoundTrip, EveryKindOfObjectComesBackUnderItsUUID)
         imported->performAndWait([&] { copy = Store::findAll(*imported, entity).size(); });
         EXPECT_EQ(copy, source) << entity.toStdString();
     }
+    // The linked recording links to its own file again; nothing else was written beside it.
+    EXPECT_EQ(QDir(linkedFolder).entryList(QDir::Files | QDir::Hidden),
+              QStringList { u"recording.m4a"_s });
+    imported->performAndWait([&] {
+        auto *copy = static_cast<VKTDocument *>(Store::findFirstByAttribute(
+            *imported, u"Document"_s, u"uuidData"_s, audio->uuidData()));
+        ASSERT_TRUE(copy && copy->medium());
+        const QUuid handleUUID = copy->medium()->contentHandleUUID();
+        stores.library()->performAndWait([&] {
+            auto *handle = static_cast<VKTContentHandle *>(Store::findFirstByAttribute(
+                *stores.library(), u"ContentHandle"_s, u"uuidData"_s, handleUUID.toRfc4122()));
+            ASSERT_TRUE(handle && handle->mainContent());
+            EXPECT_TRUE(handle->mainContent()->isLinked());
+            EXPECT_EQ(handle->mainContent()->currentURL().toLocalFile(), recording);
+        });
+    });
+
+    // Each quotation at its place, each link between the same two objects.
+    imported->performAndWait([&] {
+        for (Platform::ManagedObject *object : Store::findAll(*stores.project(), u"Quotation"_s)) {
+            auto *quotation = static_cast<VKTQuotation *>(object);
+            auto *copy = static_cast<VKTQuotation *>(Store::findFirstByAttribute(
+                *imported, u"Quotation"_s, u"uuidData"_s, quotation->uuidData()));
+            ASSERT_TRUE(copy);
+            const VKTLocatorPtr before = quotation->locatorObject();
+            const VKTLocatorPtr after = copy->locatorObject();
+            ASSERT_TRUE(before && after) << quotation->numberValue();
+            const QString kind = before->className();
+            ASSERT_EQ(after->className(), kind) << quotation->numberValue();
+            // Asymmetries of the format: a QHTML2 range comes back with the natural range its
+            // text gives; rectangles are written in whole points, times in milliseconds.
+            if (kind == u"VKTTextLocator"_s) {
+                EXPECT_EQ(static_cast<const VKTTextLocator &>(*after).HTMLRange(),
+                          static_cast<const VKTTextLocator &>(*before).HTMLRange());
+            } else if (kind != u"VKTPDFRectLocator"_s && kind != u"VKTImageRectLocator"_s
+                       && kind != u"VKTTimeLocator"_s) {
+                EXPECT_TRUE(after->isEqual(before.get()))
+                    << "quotation " << quotation->numberValue() << " (" << kind.toStdString()
+                    << ")";
+            }
+        }
+        for (const QString &entity :
+             { u"TagTagLink"_s, u"QuotationQuotationLink"_s, u"TagQuotationLink"_s,
+               u"MemoTagLink"_s, u"MemoQuotationLink"_s, u"MemoMemoLink"_s }) {
+            for (Platform::ManagedObject *object : Store::findAll(*stores.project(), entity)) {
+                auto *link = static_cast<VKTLink *>(object);
+                auto *copy = static_cast<VKTLink *>(Store::findFirstByAttribute(
+                    *imported, entity, u"uuidData"_s, object->dataValue(u"uuidData"_s)));
+                ASSERT_TRUE(copy && copy->sourceEntity() && copy->targetEntity())
+                    << entity.toStdString();
+                EXPECT_EQ(copy->sourceEntity()->UUID(), link->sourceEntity()->UUID())
+                    << entity.toStdString();
+                EXPECT_EQ(copy->targetEntity()->UUID(), link->targetEntity()->UUID())
+                    << entity.toStdString();
+            }
+        }
+    });
+
     // Asymmetries of the format: network node frames are at least 150 × 46.
     imported->performAndWait([&] {
         for (const QString &kind : { u"TagNode"_s, u"DocumentNode"_s, u"MemoNode"_s })
