@@ -70,7 +70,6 @@ void VKTShowImportWarnings(const QString &message, const QString &lines)
     QPlainTextEdit view;
     view.setObjectName(u"importWarnings"_s);
     view.setReadOnly(true);
-    view.setLineWrapMode(QPlainTextEdit::NoWrap);
     view.setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
     view.setPlainText(lines);
     view.setFixedSize(520, 220);
