@@ -33,6 +33,7 @@
 #include "Shell/VKTConstants.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using VKTHPRX2Support::hprx2Fill;
@@ -180,9 +181,17 @@ void VKTHPRX2Parser::createPDFGraphicLocatorWithAttributes(const Attributes &att
 {
     if (!m_currentQuotation)
         return;
+    // Single-precision values: one that is no number or past the float range is 0 (narrowing
+    // it would be undefined), warned.
     const auto value = [&](const char16_t *property) {
-        const double read = hprx2QuotationDouble(attributes.value(HPRXName(property)));
-        return std::isfinite(read) ? double(float(read)) : 0.0;
+        const QString text = attributes.value(HPRXName(property));
+        const double read = hprx2QuotationDouble(text);
+        if (std::isfinite(read) && std::abs(read) <= double(std::numeric_limits<float>::max()))
+            return double(float(read));
+        warn(u"Quotation %1 has the PDF coordinate \"%2\"; 0 is used."_s
+                 .arg(m_currentQuotation->numberValue())
+                 .arg(text));
+        return 0.0;
     };
     qint64 page = hprx2LenientInteger(attributes.value(HPRXName(u"attPage"))) - 1;
     if (page < 0) {

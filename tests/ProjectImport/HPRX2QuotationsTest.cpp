@@ -317,6 +317,10 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
           u"<quotation id=\"q_4_3\" name=\"pdf rect\" number=\"14\">"
           u"<pdfGraphicLoc page=\"0\" left=\"5.5\" top=\"9\" right=\"1.5\" bottom=\"3\"/>"
           u"</quotation>"
+          // Past the single-precision range (warned), and no number: 0.
+          u"<quotation id=\"q_4_4\" name=\"pdf rect huge\" number=\"16\">"
+          u"<pdfGraphicLoc page=\"1\" left=\"1e39\" top=\"nan\" right=\"8\" bottom=\"4\"/>"
+          u"</quotation>"
           u"</layer></document>\n"
           u"<geoDocument id=\"doc_5\" name=\"Map\" number=\"5\"><layer number=\"1\">"
           u"<quotation id=\"q_5_1\" name=\"place\" number=\"15\">"
@@ -327,7 +331,7 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
     ASSERT_TRUE(result->isSuccess()) << failureText(*result);
 
     forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
-        ASSERT_EQ(quotations.size(), 10)
+        ASSERT_EQ(quotations.size(), 11)
             << QStringList(quotations.keys()).join(u", ").toStdString();
         VKTQuotation *hello = quotations.value(u"hello"_s);
         EXPECT_EQ(hello->numberValue(), 1u);
@@ -376,6 +380,10 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
         ASSERT_TRUE(pdfRect);
         EXPECT_EQ(pdfRect->pageIndex(), 0u);
         EXPECT_EQ(pdfRect->rect(), Platform::Rect(1.5, 3, 4, 6));
+        const auto huge = std::dynamic_pointer_cast<const VKTPDFRectLocator>(
+            quotations.value(u"pdf rect huge"_s)->locatorObject());
+        ASSERT_TRUE(huge);
+        EXPECT_EQ(huge->rect(), Platform::Rect(0, 0, 8, 4));
 
         const auto geo = std::dynamic_pointer_cast<const VKTGeoLocator>(
             quotations.value(u"place"_s)->locatorObject());
@@ -387,6 +395,8 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
     });
     QStringList warnings = lastAction->warnings();
     EXPECT_TRUE(warnings.filter(u"names the PDF page 0; the first page is used"_s).size() == 1)
+        << warnings.join(u"\n").toStdString();
+    EXPECT_EQ(warnings.filter(u"Quotation 16 has the PDF coordinate \"1e39\""_s).size(), 1)
         << warnings.join(u"\n").toStdString();
 }
 
