@@ -83,6 +83,8 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     if (!m_currentLayer) {
         warn(u"A quotation element outside any layer (ID \"%1\") is skipped."_s.arg(id));
+        // Its comments belong to no entity: they are not given to the one read before.
+        m_currentEntityUUID = QUuid();
         return;
     }
     const QString numberText = attributes.value(HPRXName(u"attNumber"));

@@ -400,6 +400,30 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
         << warnings.join(u"\n").toStdString();
 }
 
+// A quotation after its document's layer has no layer to go to: it is left out with its
+// comments, which the quotation before it does not receive.
+TEST_F(HPRX2Positions, AQuotationOutsideALayerIsLeftOutWithItsComments)
+{
+    const QString documents
+        = u"<document id=\"doc_1\" name=\"Text\" medium=\"med_1\" number=\"1\">\n"
+          u"<layer number=\"1\">\n"_s
+        + quotationWith(u"q_1_1"_s, u"<segmentedTextLoc sSegment=\"1\" eOffset=\"2\"/>"_s)
+              .replace(u"name=\"\""_s, u"name=\"kept\""_s)
+        + u"</layer>\n<quotation id=\"q_1_2\" name=\"stray\">"
+          u"<comment content=\"cnt_1\"/></quotation>\n</document>\n"_s;
+    const auto result = importSections(documents);
+    ASSERT_TRUE(result->isSuccess()) << failureText(*result);
+    forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
+        ASSERT_EQ(quotations.size(), 1);
+        ASSERT_TRUE(quotations.contains(u"kept"_s));
+        EXPECT_TRUE(quotations.value(u"kept"_s)->comments().isEmpty());
+    });
+    EXPECT_EQ(lastAction->warnings()
+                  .filter(u"A quotation element outside any layer (ID \"q_1_2\") is skipped."_s)
+                  .size(),
+              1);
+}
+
 TEST_F(HPRX2Positions, LocatorsThatCannotBePlacedFailTheImportAndLeaveNothing)
 {
     const auto textQuotation = [](const QString &locator) {
