@@ -53,8 +53,8 @@ private:
     locator and position rows return a result that stops the parse when it has not completed.
     After a start's operation, and before an end's, a stored failure or a cancel stops the parse:
     nothing is routed after it. The ends of "dataSources" and "media" are routed only when written
-    exactly so. At the end of the document the import validation runs (for the log). A failed
-    import (not a cancelled one) removes the linked files it wrote.
+    exactly so. At the end of the document the import validation runs (for the log). An import
+    that does not complete (failed or cancelled, at any step) removes the linked files it wrote.
 
     The family operations are virtual: each family fills its own (the project, users and
     colours, the change log and the validation in VKTHPRX2Parser_Project.cpp). The project
