@@ -7,6 +7,7 @@
 #include "Positions/VKTHTMLRangeExtensions.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "ProjectImport/ProjectImportLogging.h"
+#include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 
 #include <limits>
@@ -30,22 +31,7 @@ std::optional<qint64> rangeConverterInteger(const ConverterAttributes &attribute
     const auto found = attributes.constFind(name);
     if (found == attributes.cend())
         return std::nullopt;
-    const QString &text = *found;
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        const int digit = text.at(i).unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min()
-                            : std::numeric_limits<qint64>::max();
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
+    return VKTHPRX2Support::hprx2LenientInteger(*found);
 }
 
 QString rangeConverterName(const VKTHPRXDefinition &definition, const QString &property)
