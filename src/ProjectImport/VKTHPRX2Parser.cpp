@@ -18,6 +18,7 @@
 #include "Platform/XML/TextSpool.h"
 #include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -139,6 +140,7 @@ const Reader::EndRoute VKTHPRX2Parser::s_endTable[] = {
     { u"kQuotation", false, &Reader::clearCurrentQuotation },
     { u"kTag", false, &Reader::clearCurrentTag },
     { u"kQueryTerm", false, &Reader::clearCurrentQueryTerm },
+    { u"kQueryOperationEmpty", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationCooccurrence", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationEncloses", false, &Reader::popCurrentQueryTermStack },
     { u"kQueryOperationQuotationFollows", false, &Reader::popCurrentQueryTermStack },
@@ -242,6 +244,7 @@ VKTHPRX2Parser::VKTHPRX2Parser(quint64 version, const VKTHPRXCreatorInfo &creato
                       || version == VKTHPRXDefinition::version22,
                   u"HPRXParser version mismatch"_s);
     buildRoutes();
+    VKTHPRXRangeConverters::install();
 }
 
 VKTHPRX2Parser::~VKTHPRX2Parser() = default;
@@ -311,8 +314,13 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
         // its first element.
         const bool cancelled = monitor && monitor->isCancelled();
         m_importLinkedAsLinked = !cancelled && askUserIfLinkedDocumentsShouldImportAsLinked();
+        if (abortedByActionResult()->isCancelled())
+            return abortedByActionResult();
         if (m_importLinkedAsLinked) {
             m_linkedContentsPath = showLinkedDocumentsFolderPicker();
+            // A panel closed without a folder (or a cancel meanwhile) cancels the import.
+            if (m_linkedContentsPath.isEmpty())
+                return VKTActionResult::cancelled();
             Platform::Error folderError;
             if (!initializeExistingLinkedContentFilesWithError(&folderError)) {
                 return VKTActionResult::failureWithError(
@@ -326,13 +334,8 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
 
 void VKTHPRX2Parser::didParse(const VKTActionResult &result)
 {
-    if (!result.isFailure())
-        return;
-    for (const QString &file : std::as_const(m_createdLinkedContentFiles)) {
-        Platform::Error ignored;
-        VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &ignored);
-    }
-    m_createdLinkedContentFiles.clear();
+    if (result.hasNotCompleted())
+        removeWrittenLinkedFiles();
 }
 
 void VKTHPRX2Parser::preParserStartElement(Platform::XMLEventParser &, const QString &name,
@@ -395,90 +398,4 @@ void VKTHPRX2Parser::didEndElement(Platform::XMLEventParser &parser, const QStri
 void VKTHPRX2Parser::didEndDocument()
 {
     validateProject();
-}
-
-// --- The families' operations ---
-
-void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGeoLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGraphicLocatorWithAttributes(const Attributes &) { }
-VKTActionResultPtr VKTHPRX2Parser::createTextLocatorWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-VKTActionResultPtr VKTHPRX2Parser::createPDFTextLocatorWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-void VKTHPRX2Parser::createPDFGraphicLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMultimediaLocatorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createSynchroListWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::addDocumentToCurrentSynchroList(const QString &) { }
-void VKTHPRX2Parser::createSynchroListEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createWordListWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createWordListEntryAttributes(const Attributes &) { }
-VKTActionResultPtr VKTHPRX2Parser::createTextPositionWithAttributes(const Attributes &)
-{
-    return VKTActionResult::success();
-}
-void VKTHPRX2Parser::createMultimediaPositionWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::registerMemoTypeWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createDocumentGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createNetworkGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoGroupWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::addItemToCurrentGroup(const Attributes &) { }
-void VKTHPRX2Parser::createTagTagRelationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQuotationQuotationRelationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagTagLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQuotationQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createTagQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoQuotationLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoTagLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMemoMemoLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createNetworkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::markNetworkNodeForCreationWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermEmptyWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermIdentityWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationCooccurrenceWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationEnclosesWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationFollowsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationIsEnclosedByWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtEndWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationOverlapsAtStartWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermQuotationPrecedesWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticAllAncestorsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticAllDescendantsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSemanticSiblingsWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetComplementWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetIntersectionWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetExactlyOneWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) { }
-
-void VKTHPRX2Parser::finalizeMemos() { }
-void VKTHPRX2Parser::finalizeQueries() { }
-void VKTHPRX2Parser::clearCurrentSynchroList() { }
-void VKTHPRX2Parser::clearCurrentSynchroListEntry() { }
-void VKTHPRX2Parser::clearCurrentQuotation() { }
-void VKTHPRX2Parser::clearCurrentTag() { }
-void VKTHPRX2Parser::clearCurrentQueryTerm() { }
-void VKTHPRX2Parser::popCurrentQueryTermStack() { }
-void VKTHPRX2Parser::clearCurrentNetwork() { }
-void VKTHPRX2Parser::clearCurrentWordList() { }
-
-void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
-bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()
-{
-    return false;
-}
-QString VKTHPRX2Parser::showLinkedDocumentsFolderPicker()
-{
-    return {};
-}
-bool VKTHPRX2Parser::initializeExistingLinkedContentFilesWithError(Platform::Error *)
-{
-    return true;
 }

@@ -13,12 +13,23 @@ class VKTColor;
 class VKTComment;
 class VKTContentHandle;
 class VKTDocument;
+class VKTEntityGroup;
+class VKTMemo;
+class VKTNetwork;
+class VKTQueryTerm;
+class VKTRelation;
+class VKTTag;
 class VKTLayer;
+class VKTLocator;
 class VKTMedium;
 class VKTPDFLookupTable;
 class VKTProject;
+class VKTQuotation;
+class VKTSynchroList;
+class VKTSynchroListEntry;
 class VKTTextImportHelper;
 class VKTUser;
+class VKTWordList;
 
 // Numbers handed out as "the smallest free number from the one proposed", each once; near
 // constant time per number however many propose the same.
@@ -42,8 +53,8 @@ private:
     locator and position rows return a result that stops the parse when it has not completed.
     After a start's operation, and before an end's, a stored failure or a cancel stops the parse:
     nothing is routed after it. The ends of "dataSources" and "media" are routed only when written
-    exactly so. At the end of the document the import validation runs (for the log). A failed
-    import (not a cancelled one) removes the linked files it wrote.
+    exactly so. At the end of the document the import validation runs (for the log). An import
+    that does not complete (failed or cancelled, at any step) removes the linked files it wrote.
 
     The family operations are virtual: each family fills its own (the project, users and
     colours, the change log and the validation in VKTHPRX2Parser_Project.cpp). The project
@@ -175,6 +186,10 @@ protected:
     const QHash<QString, VKTMedium *> &media() const { return m_media; }
     VKTDocument *currentDocument() const { return m_currentDocument; }
     VKTLayer *currentLayer() const { return m_currentLayer; }
+    const QHash<QString, VKTQuotation *> &quotations() const { return m_quotations; }
+    VKTQuotation *currentQuotation() const { return m_currentQuotation; }
+    VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
+    VKTSynchroListEntry *currentSynchroListEntry() const { return m_currentSynchroListEntry; }
 
     // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
     // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
@@ -290,7 +305,15 @@ protected:
     virtual bool askUserIfLinkedDocumentsShouldImportAsLinked();
     virtual QString showLinkedDocumentsFolderPicker();
     virtual bool initializeExistingLinkedContentFilesWithError(Platform::Error *error);
+    // The handle linking a linked audio or video content to its file in the chosen folder.
+    VKTContentHandle *linkedContentHandleForContentEntry(const VKTContentEntry &entry,
+                                                         const QString &contentType,
+                                                         Platform::Error *error);
 
+public:
+    void removeWrittenLinkedFiles() override;
+
+protected:
 private:
     struct StartRoute;
     struct EndRoute;
@@ -308,6 +331,37 @@ private:
     void registerDocument(const QString &id, VKTDocument *document);
     bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
     bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
+    // The text locators of the two text dialects, and the failures of locators and positions.
+    VKTActionResultPtr createQHTML1TextLocatorWithAttributes(const Attributes &attributes);
+    VKTActionResultPtr createQHTML2TextLocatorWithAttributes(const Attributes &attributes);
+    VKTActionResultPtr quotationFailure(const char *key, const QString &text,
+                                        const QString &description) const;
+    VKTActionResultPtr positionConversionFailure(const VKTDocument *document,
+                                                 const QString &description) const;
+    // A media time of \a milliseconds at timescale 10000 (a value past the range is its bound,
+    // warned).
+    qint64 mediaTimeValueForMilliseconds(qint64 milliseconds, const QString &element);
+    // The transcript's failures stop the parse with a 262 of \a text.
+    void failTranscript(const QString &text);
+    void addLocatorToCurrentSynchroListEntryForDocument(const VKTLocator &locator,
+                                                        VKTDocument *document);
+    // Codes, memos and groups; relations and links; networks and queries.
+    VKTEntityGroup *groupWithAttributes(const Attributes &attributes, quint64 itemEntityType);
+    VKTRelation *relationWithAttributes(const Attributes &attributes, quint64 relationType);
+    void createRelationWithAttributes(const Attributes &attributes, quint64 relationType);
+    // The link of \a entityName from \a source to \a target (the relation \a relation), made the
+    // current entity; with no source or target none, the current entity cleared (warned).
+    Platform::ManagedObject *
+    createLinkWithAttributes(const Attributes &attributes, const QString &entityName,
+                             Platform::ManagedObject *source, Platform::ManagedObject *target,
+                             VKTRelation *relation, const char *progressText);
+    void createNetworkNodes();
+    bool createNetworkNodeWithAttributes(const Attributes &attributes, VKTNetwork *network,
+                                         const QString &networkID);
+    void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
+    void addQueryTermToParent(VKTQueryTerm *term);
+    void failQueryReconciliation();
+    VKTQueryTerm *copyOfQueryTerm(VKTQueryTerm *term);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -319,6 +373,9 @@ private:
     QString m_linkedContentsPath;
     QSet<QString> m_createdLinkedContentFiles;
     QSet<QString> m_temporaryLinkedContentFilesToRemoveAfterSuccess;
+    bool m_linkedFilesIndexed = false;
+    QHash<quint64, QSet<QString>> m_existingLinkedFilesBySize;
+    QHash<QString, QByteArray> m_linkedFileDigests; // a file of the folder → its MD5
 
     bool m_rootSeen = false;
     bool m_allowsMultipleCodings = false;
@@ -344,10 +401,43 @@ private:
     QHash<QString, VKTMediaImportLink> m_mediaLinks;
     QHash<QString, VKTDocument *> m_documents;
     VKTHPRX2NextFreeNumbers m_documentNumbers;
+    // Quotation numbers are unique in the whole project (the store refuses a repeat in any
+    // document), so one set serves every layer.
     VKTHPRX2NextFreeNumbers m_quotationNumbers;
     VKTDocument *m_currentDocument = nullptr;
     VKTLayer *m_currentLayer = nullptr;
     QSet<VKTDocument *> m_QHTML1Documents;
+    // The content ID of each text document's medium: the key of its lookup table.
+    QHash<VKTDocument *, QString> m_contentKeysByDocument;
+    QHash<QString, VKTQuotation *> m_quotations;
+    QHash<QString, VKTTag *> m_tags;
+    QSet<QString> m_tagNames;
+    QHash<QString, qint64> m_tagNameCounters; // a name → the next counter to try for it
+    VKTTag *m_currentTag = nullptr;
+    QHash<QString, VKTMemo *> m_memos;
+    QHash<QString, QString> m_memoTypes;
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntriesByMemoID;
+    QHash<QString, VKTEntityGroup *> m_groups;
+    VKTEntityGroup *m_currentGroup = nullptr;
+    // Smart entities by the ID of their query, in file order (several may name one).
+    QHash<QString, QList<VKTTag *>> m_smartTagsByQueryTermID;
+    QHash<QString, QList<VKTEntityGroup *>> m_smartGroupsByQueryTermID;
+    QHash<QString, VKTRelation *> m_tagTagRelations;
+    QHash<QString, VKTRelation *> m_quotationQuotationRelations;
+    QSet<QString> m_linkKeys; // the kind and ends (and coder) of every link made so far
+    QHash<QString, VKTNetwork *> m_networks;
+    QString m_currentNetworkID;
+    QStringList m_networkIDsInOrder;
+    QHash<QString, QList<Attributes>> m_networkNodeAttributesByNetwork;
+    QString m_currentQueryTermID;
+    bool m_inQueryTerm = false;
+    bool m_queriesFinalized = false;
+    QList<VKTQueryTerm *> m_currentQueryTermStack;
+    QHash<QString, VKTQueryTerm *> m_rootQueryTerms;
+    VKTQuotation *m_currentQuotation = nullptr;
+    VKTSynchroList *m_currentSynchroList = nullptr;
+    VKTSynchroListEntry *m_currentSynchroListEntry = nullptr;
+    VKTWordList *m_currentWordList = nullptr;
     std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
     std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
     // The comment elements by the UUID of the entity they belong to, in file order.

@@ -11,6 +11,12 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -35,8 +41,20 @@ Platform::ManagedObject *VKTHPRX2Parser::entityForIDString(const QString &identi
         return m_users.value(whole);
     if (prefix == u"cnt")
         return m_contentHandles.value(whole);
-    // Quotations, codes, relations, memos, groups and networks are looked up in their families'
-    // maps as those are read.
+    if (prefix == u"q")
+        return m_quotations.value(whole);
+    if (prefix == u"t")
+        return m_tags.value(whole);
+    if (prefix == u"ttr")
+        return m_tagTagRelations.value(whole);
+    if (prefix == u"qqr")
+        return m_quotationQuotationRelations.value(whole);
+    if (prefix == u"me")
+        return m_memos.value(whole);
+    if (prefix == u"dg" || prefix == u"tg" || prefix == u"mg" || prefix == u"ng")
+        return m_groups.value(whole);
+    if (prefix == u"nw")
+        return m_networks.value(whole);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // end that stores each medium's content in the library, and the documents on those media.
 
 #include "ProjectImport/VKTHPRX2Parser.h"
+#include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
@@ -44,52 +45,14 @@
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+using VKTHPRX2Support::hprx2Fill;
+using VKTHPRX2Support::hprx2LenientInteger;
 
 namespace {
 
 QString hprx2ContentsLocalized(const char *english)
 {
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-// \a format with its placeholders ("%@", "%ld", "%lu", "%llu") filled in their order; what the
-// arguments hold is never read as a placeholder.
-QString hprx2Fill(const QString &format, const QStringList &arguments)
-{
-    static const QRegularExpression placeholder(u"%(@|ll?u|ld|lu)"_s);
-    QString text;
-    qsizetype from = 0;
-    qsizetype next = 0;
-    for (auto it = placeholder.globalMatch(format); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        text += QStringView(format).mid(from, match.capturedStart() - from);
-        text += next < arguments.size() ? arguments.at(next) : match.captured();
-        ++next;
-        from = match.capturedEnd();
-    }
-    return text + QStringView(format).mid(from);
-}
-
-// The leading integer of \a text as the platform's lenient reading takes it: blanks skipped, an
-// optional sign, the digits up to the first other character; 0 without digits, and the bound
-// where the digits go past it (never a wrapped value).
-qint64 hprx2LenientInteger(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        const int digit = text.at(i).unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min()
-                            : std::numeric_limits<qint64>::max();
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
 }
 
 } // namespace
@@ -376,7 +339,6 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
                              hprx2ContentsLocalized(
                                  "Non-multimedia file %@ marked as linked, which is unsupported.")
                                  .replace(u"%@"_s, entry.loc)));
-        // Until the linked folder is read, a linked medium is copied into the library.
     }
 
     // The sub contents' bytes, read now; one that cannot be read is stored empty.
@@ -392,6 +354,12 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
     const QString contentType = entry.type == HPRXName(u"kQHTML2Type")
         ? UTTypeQHTML2
         : Platform::UniformType::fromFilenameExtension(extension).identifier();
+    if (importLinkedAsLinked() && entry.linked) {
+        VKTContentHandle *handle = linkedContentHandleForContentEntry(entry, contentType, error);
+        if (handle)
+            m_contentHandles.insert(entry.identifier, handle);
+        return handle;
+    }
     if (rendererType == VKTRendererTypeText || givenData) {
         // Texts are read whole (bounded by the delegate): their tables are built from the bytes.
         std::optional<QByteArray> data;
@@ -609,6 +577,7 @@ void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &attributes)
     document->setMedium(medium);
 
     if (medium && entry && rendererType == VKTRendererTypeText) {
+        m_contentKeysByDocument.insert(document, entry->identifier);
         if (!textImportHelper().makeTransactionCurrentForKey(entry->identifier)) {
             recordResult(VKTActionResult::failureWithError(
                 errorForFailedProcessingOfContentOfFile(entry->loc)));
@@ -731,13 +700,14 @@ void VKTHPRX2Parser::createLayerWithAttributes(const Attributes &attributes)
     populateChangelogOfEntity(layer, attributes);
     layer->setDocument(m_currentDocument);
     m_currentLayer = layer;
-    m_quotationNumbers = VKTHPRX2NextFreeNumbers();
     setCurrentEntity(uuid, layer);
 }
 
 void VKTHPRX2Parser::clearCurrentDocument()
 {
     m_currentDocument = nullptr;
+    // A PDF's table belongs to its document: the next document's quotations never use it.
+    m_currentPDFLookupTable.reset();
 }
 
 void VKTHPRX2Parser::clearCurrentLayer()

@@ -356,7 +356,19 @@ void VKTHPRX2Parser::finalizeImport()
 {
     if (!m_rootSeen || !checkProject())
         return;
+    // A file without a queries section still gives its smart entities their queries (or fails
+    // as one with the section would).
+    if (!m_queriesFinalized) {
+        if (!m_smartTagsByQueryTermID.isEmpty() || !m_smartGroupsByQueryTermID.isEmpty())
+            warn(u"The project XML has smart codes or groups but no queries section."_s);
+        finalizeQueries();
+        if (abortedByActionResult()->hasNotCompleted())
+            return;
+    }
     createComments();
+    if (abortedByActionResult()->hasNotCompleted())
+        return;
+    createNetworkNodes();
     if (abortedByActionResult()->hasNotCompleted())
         return;
     for (const QString &file : std::as_const(m_temporaryLinkedContentFilesToRemoveAfterSuccess)) {

@@ -125,6 +125,10 @@ void VKTHPRXParser::abortWithResult(const VKTActionResultPtr &result)
 
 void VKTHPRXParser::setTaskName(const QString &name)
 {
+    // One name in 50 ms is what a window can show; each one crosses to the main thread.
+    if (m_taskNameTimer.isValid() && m_taskNameTimer.elapsed() < 50)
+        return;
+    m_taskNameTimer.start();
     if (VKTProgressMonitor *monitor = m_delegate->monitor())
         monitor->setTaskName(name);
 }
@@ -156,6 +160,9 @@ void VKTHPRXParser::didEndDocument() { }
 
 QDateTime VKTHPRXParser::dateFromString(const QString &text)
 {
+    // Most elements carry no date: no format is tried on nothing.
+    if (text.trimmed().isEmpty())
+        return {};
     if (!m_dateFormatter)
         m_dateFormatter = std::make_unique<VKTHPRXDateFormatter>(m_definition);
     return m_dateFormatter->dateFromString(text);

@@ -7,6 +7,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QUuid>
 
 #include <memory>
@@ -50,6 +51,10 @@ public:
     // \a fallback without a text; else true exactly for "true" in any case.
     static bool booleanFromString(const QString &text, bool fallback);
 
+    // Removes the files the reader wrote outside the library (linked documents); the import
+    // calls it whenever it does not complete.
+    virtual void removeWrittenLinkedFiles() { }
+
     VKTHPRXParserDelegate *delegate() const { return m_delegate; }
     // The name of the vocabulary's \a property ("attLoc", "kQHTML2Type", …) in the file's
     // version; empty where the version has none.
@@ -82,7 +87,7 @@ protected:
     // After the parse, with the result the reader returns.
     virtual void didParse(const VKTActionResult &result);
     const Platform::TextSpool &spool() const { return m_spool; }
-    // Names the import's task.
+    // Names the import's task (one name in 50 ms at most; the others are passed by).
     void setTaskName(const QString &name);
     void setProjectProxy(VKTProjectProxy *proxy);
     Platform::XMLEventParser *parser() const { return m_parser; }
@@ -108,4 +113,5 @@ private:
     std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     Platform::WeakRef<VKTProjectProxy> m_projectProxy;
     qint64 m_lineReached = 0;
+    QElapsedTimer m_taskNameTimer;
 };

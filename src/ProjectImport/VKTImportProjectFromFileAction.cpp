@@ -137,6 +137,24 @@ void VKTImportProjectFromFileAction::warn(const QString &line)
         ++m_warningsLeftOut;
 }
 
+QString VKTImportProjectFromFileAction::warningsMessage() const
+{
+    if (warningCount() == 0)
+        return {};
+    return importLocalized("The project was imported with %lu warnings.")
+        .replace(u"%lu"_s, QString::number(warningCount()));
+}
+
+QString VKTImportProjectFromFileAction::warningsDetails() const
+{
+    QString details = m_warnings.join(u'\n');
+    if (m_warningsLeftOut > 0)
+        details += u'\n'
+            + importLocalized("… and %lu more.")
+                  .replace(u"%lu"_s, QString::number(m_warningsLeftOut));
+    return details;
+}
+
 QString VKTImportProjectFromFileAction::dataFolder() const
 {
     return m_dataURL.toLocalFile();
@@ -181,6 +199,10 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
         m_spool->remove();
     if (m_container)
         m_container->close();
+    // Linked files written into the user's folder go with an import that does not complete, at
+    // whatever step it ended.
+    if (result->hasNotCompleted() && m_parser)
+        m_parser->removeWrittenLinkedFiles();
     // The store is closed with its contexts: the finish renames its folder (or removes it), and
     // the project controller opens the store afresh.
     m_parser.reset();

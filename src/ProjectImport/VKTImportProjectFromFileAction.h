@@ -77,6 +77,13 @@ public:
     qint64 lineCount() const { return m_lineCount; }
     // Where the warnings of a run go (duplicate entries and the like), at most 1,000.
     const QStringList &warnings() const { return m_warnings; }
+    // Every warning of the import, also those past the first 1,000 that are not kept.
+    qint64 warningCount() const { return m_warnings.size() + m_warningsLeftOut; }
+    // What the library window shows after an import with warnings: "The project was imported
+    // with %lu warnings." and the kept lines (with the count of those left out); empty texts
+    // without warnings.
+    QString warningsMessage() const;
+    QString warningsDetails() const;
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;

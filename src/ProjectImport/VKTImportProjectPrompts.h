@@ -25,8 +25,8 @@ struct Hooks
     // The password window for the project of \a projectUUID, checked against \a passwordHash
     // (never empty); true when a matching password was entered.
     std::function<bool(const QByteArray &passwordHash, const QUuid &projectUUID)> askPassword;
-    // "This project contains linked documents." with "Choose Folder", "Import Managed" and
-    // Cancel.
+    // "This project contains linked documents." with "Choose Folder" and "Import Managed"
+    // (Cancel, which the window does not offer, cancels the import).
     std::function<LinkedDocumentsAnswer()> askLinkedDocuments;
     // The folder panel "Choose folder for linked documents"; nothing when it closed without one.
     std::function<std::optional<QUrl>()> chooseLinkedDocumentsFolder;

@@ -6,6 +6,9 @@
 #include "ProjectImport/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTEnterPasswordWindowController.h"
 
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,17 +27,12 @@ VKTImportProjectPrompts::LinkedDocumentsAnswer importPromptLinkedDocuments()
         importPromptText("Please choose a folder for linked documents, or click the \"%@\" "
                          "button to import the document files into your Tavrel library.")
             .replace(u"%@"_s, importManaged));
+    // "Choose Folder" is the default; any other way out of the alert imports managed.
     alert.addButton(importPromptText("Choose Folder"));
     alert.addButton(importManaged);
-    alert.addButton(importPromptText("Cancel"));
-    switch (alert.runModal()) {
-    case Platform::ModalResponseFirstButton:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder;
-    case Platform::ModalResponseFirstButton + 1:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::ImportManaged;
-    default:
-        return VKTImportProjectPrompts::LinkedDocumentsAnswer::Cancel;
-    }
+    return alert.runModal() == Platform::ModalResponseFirstButton
+        ? VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder
+        : VKTImportProjectPrompts::LinkedDocumentsAnswer::ImportManaged;
 }
 
 std::optional<QUrl> importPromptFolder()
@@ -60,4 +58,21 @@ void VKTInstallImportProjectPrompts()
     hooks.askLinkedDocuments = &importPromptLinkedDocuments;
     hooks.chooseLinkedDocumentsFolder = &importPromptFolder;
     VKTImportProjectPrompts::setHooks(hooks);
+}
+
+void VKTShowImportWarnings(const QString &message, const QString &lines)
+{
+    Platform::Alert alert;
+    alert.setAlertStyle(Platform::AlertStyle::Informational);
+    alert.setMessageText(message);
+    // Up to a thousand lines and a count: they scroll in a view of their own instead of
+    // stretching the alert past the screen.
+    QPlainTextEdit view;
+    view.setObjectName(u"importWarnings"_s);
+    view.setReadOnly(true);
+    view.setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    view.setPlainText(lines);
+    view.setFixedSize(520, 220);
+    alert.setAccessoryView(&view);
+    alert.runModal();
 }

@@ -18,6 +18,7 @@
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "ShellUI/ShellUILogging.h"
 #include "ShellUI/VKTAppDelegate.h"
+#include "ShellUI/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTMainMenu.h"
 // The window controller's header holds its views by QPointer: their classes must be known.
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -142,6 +143,9 @@ void VKTProjectLibraryCommands::importProject(QObject *)
     const VKTActionResultPtr result = VKTActions::performAction(*library, action, options);
     if (!result || !result->hasCompleted() || !action->projectProxy())
         return;
+    // What the import passed by or mended is shown before the project opens.
+    if (action->warningCount() > 0)
+        VKTShowImportWarnings(action->warningsMessage(), action->warningsDetails());
     if (VKTProjectOpening::openProjectController(*library, action->projectProxy(), 0, true))
         VKTProjectLibraryWindowController::closeLibraryWindow();
 }

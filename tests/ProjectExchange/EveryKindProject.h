@@ -3,9 +3,9 @@
 // A small project that holds every kind of stored object at least once, made through the
 // model, for the exchange export and the readers of its files: two users, colours, comments on
 // the project, a document and a code; documents of every renderer type (QHTML2 text with its
-// lookup table, QHTML1 text, PDF with its lookup table, image, audio, video, geographic), a
-// quotation of each position kind, plain, coloured and smart codes, memos of two types, a
-// network with nodes of several kinds, relations of both types, links of the six kinds,
+// lookup table, QHTML1 text, a PDF made here with its lookup table, image, audio, video,
+// geographic), a quotation of each position kind, plain, coloured and smart codes, memos of two
+// types, a network with nodes of several kinds, relations of both types, links of the six kinds,
 // groups of the four item types (one smart), a query tree, stop and go lists with words, and a
 // synchro list of a video and a transcript. Names carry what the value routine must handle:
 // markup, a tab, a line feed, U+0001, U+FFFE, a lone surrogate, ' and ".
@@ -46,13 +46,16 @@
 #include "ModelKit/Model/VKTWord.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTImageRectLocator.h"
+#include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
+#include "TestSupport/PDFFixtures.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -168,13 +171,22 @@ inline VKTProject *makeEveryKindProject(Platform::ManagedObjectContext *projectC
                                                   VKTHTMLLocationMakeWithTextOffset(1, 5) }));
     comment(hello);
     VKTDocument *older
-        = document(VKTRendererTypeText, "<html><body>old</body></html>", u"public.html"_s);
+        = document(VKTRendererTypeText, "<html><body><p>old</p></body></html>", u"public.html"_s);
     quotation(older, VKTQHTML1TextLocator(VKTNaturalRange { 0, 3 }));
-    VKTDocument *paper = document(VKTRendererTypePDF, "%PDF-1.4 paper", u"com.adobe.pdf"_s);
+    // A PDF made here, with the lookup table of its text.
+    TavrelTest::PDFFixturePage page;
+    page.texts = { { 72, 700, "Paper text" } };
+    const QByteArray pdfBytes = TavrelTest::pdfFixture({ page });
+    const auto pdf = Platform::PDFDocument::documentWithData(pdfBytes, nullptr);
+    const auto pdfLookup
+        = pdf ? VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf, nullptr) : nullptr;
+    VKTDocument *paper = document(VKTRendererTypePDF, pdfBytes, u"com.adobe.pdf"_s);
     auto *pdfTable = VKTMediumMetadatum::insertInManagedObjectContext(ctx);
     pdfTable->setName(VKTMediumMetadatumNamePDFLookupTable);
     pdfTable->setMedium(paper->medium());
-    pdfTable->setContentHandle(handle("pdf lookup table", u"public.data"_s));
+    pdfTable->setContentHandle(
+        handle(pdfLookup ? pdfLookup->serialRepresentation() : QByteArray("pdf lookup table"),
+               u"public.data"_s));
     VKTQuotation *passage = quotation(paper, VKTPDFTextLocator(0, 0, 0, 3));
     quotation(paper, VKTPDFRectLocator(0, Platform::Rect(10.5, 2, 9.9, 4)));
     VKTDocument *picture = document(VKTRendererTypeImage, "\x89PNG picture", u"public.png"_s);

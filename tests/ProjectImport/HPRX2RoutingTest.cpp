@@ -336,7 +336,7 @@ TEST_F(HPRX2Routing, EveryElementReachesItsOperation)
         { "smartMemoGroup", true, "createMemoGroupWithAttributes", "" },
         { "item", true, "addItemToCurrentGroup", "" },
         { "queryTerm", false, "createQueryTermWithAttributes", "clearCurrentQueryTerm" },
-        { "qtEmpty", false, "createQueryTermEmptyWithAttributes", "" },
+        { "qtEmpty", false, "createQueryTermEmptyWithAttributes", "popCurrentQueryTermStack" },
         { "qtAtomic", false, "createQueryTermIdentityWithAttributes", "" },
         { "qtCooccur", false, "createQueryTermQuotationCooccurrenceWithAttributes",
           "popCurrentQueryTermStack" },
@@ -588,15 +588,14 @@ TEST_F(HPRX2Routing, TheLinkedMediaDecisionComesBeforeTheMainPass)
         linkedCheck(reader);
         reader.answerLinked = true;
     };
+    // A panel closed without a folder cancels the import before the main pass.
     const auto noFolder = read(xml);
-    EXPECT_TRUE(noFolder->isFailure());
-    EXPECT_EQ(noFolder->error().code(), 262);
+    EXPECT_TRUE(noFolder->isCancelled());
     EXPECT_EQ(reader->calls,
               QStringList({ u"askUserIfLinkedDocumentsShouldImportAsLinked"_s,
-                            u"showLinkedDocumentsFolderPicker"_s,
-                            u"initializeExistingLinkedContentFilesWithError"_s }));
+                            u"showLinkedDocumentsFolderPicker"_s }));
 
-    // A linked file written during the main pass: gone after a failure, kept after a cancel.
+    // A linked file written during the main pass is gone after a failure and after a cancel.
     const QString written = folder.filePath(u"linked.mp4"_s);
     const auto writeLinked = [&](RecordingReader &reader, const QString &failing) {
         linkedCheck(reader);
@@ -626,7 +625,7 @@ TEST_F(HPRX2Routing, TheLinkedMediaDecisionComesBeforeTheMainPass)
         };
     };
     EXPECT_TRUE(read(xml)->isCancelled());
-    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_FALSE(QFile::exists(written));
     monitor.onUpdate = {};
     monitor.setCancelled(false);
 }

@@ -1,0 +1,173 @@
+// The project exchange import.
+// - BM_QuotationNumbering: a file of 100,000 quotations of one layer that all propose number 1,
+//   and 10,000 codes all named "A", imported and saved, against inserting the same objects with
+//   their final numbers and names straight into an empty project store and saving it. Handing
+//   out "the smallest free number from the one proposed" and "A (n)" by searching from the start
+//   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5.
+
+#include "BenchProjectStores.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSData+VKTAdditions.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
+#include "Shell/VKTConstants.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int benchQuotations = 100000;
+constexpr int benchCodes = 10000;
+const QUuid benchProjectUUID(u"5A6B7C8D-1E2F-4A3B-8C4D-665544332211"_s);
+
+// The plain exchange file of the numbering benchmark.
+QString numberingFile(const QString &folder)
+{
+    const QString path = folder + u"/Numbering.hprx"_s;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QString xml
+        = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+          u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users/>\n"
+          u"<dovaZode name=\"Numbering\" guid=\"%1\" pass=\"%2\"/>\n<documents>"
+          u"<geoDocument id=\"doc_1\" name=\"Map\"><layer number=\"1\">\n"_s.arg(
+              benchProjectUUID.toString(QUuid::WithoutBraces).toUpper(),
+              VKTAdditions::vkt_hexString(VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(
+                  benchProjectUUID, QString())));
+    for (int i = 0; i < benchQuotations; ++i)
+        xml += u"<quotation id=\"q_1_%1\" name=\"\" number=\"1\"/>\n"_s.arg(i);
+    xml += u"</layer></geoDocument></documents>\n<codes>\n"_s;
+    for (int i = 0; i < benchCodes; ++i)
+        xml += u"<tag id=\"t_%1\" name=\"A\"/>\n"_s.arg(i);
+    xml += u"</codes>\n</ziziziRU>\n"_s;
+    file.write(xml.toUtf8());
+    return path;
+}
+
+// A library in a folder of its own, as the import's tests and fuzzers make it.
+struct BenchImportLibrary
+{
+    QTemporaryDir folder;
+    QUrl dataURL;
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<VKTManagedObjectContext> context;
+
+    bool open()
+    {
+        dataURL = QUrl::fromLocalFile(folder.filePath(u"Data"_s));
+        Platform::Error error;
+        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
+            return false;
+        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTLocalLibraryModel::currentManagedObjectModel());
+        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                             folder.filePath(u"Library.sqlite"_s), {}, &error))
+            return false;
+        context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        VKTModel::setDataURL(context.get(), dataURL);
+        return true;
+    }
+};
+
+// The same objects inserted with their final numbers and names, and saved.
+double insertedSeconds()
+{
+    BenchProjectStores stores;
+    if (!stores.open())
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    Platform::ManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Numbering"_s);
+    auto *document = VKTDocument::insertInManagedObjectContext(context);
+    document->setName(u"Map"_s);
+    document->setRendererType(VKTRendererTypeGeo);
+    document->setProject(project);
+    auto *layer = VKTLayer::insertInManagedObjectContext(context);
+    layer->setName(u"Layer 1"_s);
+    layer->setDocument(document);
+    for (int i = 0; i < benchQuotations; ++i) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+        quotation->setName(QString());
+        quotation->setNumberValue(quint64(i + 1));
+        quotation->setLayer(layer);
+    }
+    QString name = u"A"_s;
+    for (int i = 0; i < benchCodes; ++i) {
+        auto *tag = VKTTag::insertInManagedObjectContext(context);
+        tag->setName(i == 0 ? name : u"A (%1)"_s.arg(i + 1));
+        tag->setProject(project);
+    }
+    Platform::Error error;
+    if (!context->save(&error))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_QuotationNumbering(benchmark::State &state)
+{
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString path = library.open() ? numberingFile(files.path()) : QString();
+    if (path.isEmpty()) {
+        state.SkipWithError("The library or the file could not be made");
+        return;
+    }
+    double imported = 0, inserted = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        imported = timer.nsecsElapsed() / 1e9;
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError("The import failed");
+            return;
+        }
+        library.context->rollback();
+        context.finishSuccessfully(false);
+        inserted = insertedSeconds();
+        state.SetIterationTime(imported);
+    }
+    state.counters["import_s"] = imported;
+    state.counters["limit_s"] = inserted;
+    state.counters["ratio"] = inserted > 0 ? imported / inserted : 0;
+}
+BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Text helpers the version 2 reader's families share.
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+
+namespace VKTHPRX2Support {
+
+using namespace Qt::StringLiterals;
+
+// \a format with its placeholders ("%@", "%ld", "%li", "%lu", "%llu") filled in their order;
+// what the arguments hold is never read as a placeholder.
+inline QString hprx2Fill(const QString &format, const QStringList &arguments)
+{
+    static const QRegularExpression placeholder(u"%(@|ll?u|ld|li|lu)"_s);
+    QString text;
+    qsizetype from = 0;
+    qsizetype next = 0;
+    for (auto it = placeholder.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text += QStringView(format).mid(from, match.capturedStart() - from);
+        text += next < arguments.size() ? arguments.at(next) : match.captured();
+        ++next;
+        from = match.capturedEnd();
+    }
+    return text + QStringView(format).mid(from);
+}
+
+// The leading integer of \a text as the platform's lenient reading takes it: blanks skipped, an
+// optional sign, the digits up to the first other character; 0 without digits, and the bound
+// where the digits go past it (never a wrapped value).
+inline qint64 hprx2LenientInteger(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        const int digit = text.at(i).unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min()
+                            : std::numeric_limits<qint64>::max();
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+} // namespace VKTHPRX2Support

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Conversion/VKTHPRXAttributesToRangeConverter.h"
+#include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+
+#include <memory>
+
+namespace Platform {
+class XMLAttributes;
+}
+
+/*!
+    \brief The vocabulary of an exchange file's positions as the text import helper's converters
+    need it: the version (which picks the kind of converter) and the creator.
+*/
+class VKTHPRXPositionDefinition : public VKTHPRXConverterDefinition
+{
+public:
+    explicit VKTHPRXPositionDefinition(const VKTHPRXDefinition &definition)
+        : m_definition(definition)
+    { }
+    const VKTHPRXDefinition &definition() const { return m_definition; }
+    // The creator's description ("VKTHPRXCreatorInfo  <creator> <major>.<minor>.<revision>").
+    QVariant creatorInfo() const override;
+
+private:
+    VKTHPRXDefinition m_definition;
+};
+
+/*!
+    \brief The converters of exchange-file positions the import installs for the text import
+    helper (VKTHPRXAttributesToRangeConverter::setFactory()).
+
+    The chooser: no table or no tree, no converter; version 2.0 and later an HTML-range
+    converter (element IDs and offsets of the QHTML2 text); below 2.0 by the creator's
+    platform: the desktop edition's natural ranges. Tablet and segment positions of older
+    editions have no converter here yet; for unknown and cloud creators there is none (logged
+    "No converter available for platform"), and the helper's conversion fails with its
+    no-converter text.
+
+    Numbers are read leniently (blanks, a sign, the leading digits), but a value its field
+    cannot hold is refused, never cut to fit: an element ID of more than 32 bits, an offset
+    below -2 or above the 32-bit range, a negative natural location or length.
+
+    The HTML range is checked against the text's tree (its elements by numeric ID) before it is
+    accepted; the none range (element 0, offset 0 at both ends) has no place in any tree and is
+    answered as it is, for the caller to judge (quotations refuse it, transcript positions keep
+    it).
+*/
+namespace VKTHPRXRangeConverters {
+
+// An element's attributes as the converters read them.
+VKTHPRXAttributesToRangeConverter::Attributes
+converterAttributes(const Platform::XMLAttributes &attributes);
+
+// Installs the chooser as the helper's factory (once; any thread).
+void install();
+
+// The chooser itself.
+std::unique_ptr<VKTHPRXAttributesToRangeConverter>
+specificConverter(const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
+                  const VKTHPRXConverterDefinition &definition,
+                  const std::shared_ptr<VKTTextLookupTable> &table,
+                  const std::shared_ptr<Platform::DOM::Document> &document);
+
+} // namespace VKTHPRXRangeConverters
