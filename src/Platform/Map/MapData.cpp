@@ -220,7 +220,10 @@ std::shared_ptr<const MapData> MapData::fromJSON(const QByteArray &outlines,
         country.center = bounds.width() > Map::WorldSize / 2 && largest
             ? centerOfRect(largest->boundingRect())
             : centerOfRect(bounds);
-        MapPoint label { bounds.center().x(), bounds.center().y() };
+        // Without a listed point inside the outlines, the largest outline's middle: a box
+        // around islands far apart (across the antimeridian) has its middle in the sea.
+        const QPointF middle = largest ? largest->boundingRect().center() : bounds.center();
+        MapPoint label { middle.x(), middle.y() };
         if (found.center) {
             const MapPoint listed = Map::mapPointForCoordinate(*found.center);
             if (bounds.contains(QPointF(listed.x, listed.y)))

@@ -41,7 +41,8 @@ public:
     {
         QString code;
         QString name;
-        // Where the name is drawn: the list's centre when it lies in the box, else the box's.
+        // Where the name is drawn: the list's centre when it lies in the box, else the middle
+        // of the largest outline.
         MapPoint labelPoint;
         // Of all outlines, in map points.
         QRectF bounds;
