@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTransform>
 
 #include <cmath>
@@ -117,12 +116,16 @@ void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &
                             [&box](const QRectF &other) { return other.intersects(box); }))
                 continue;
             placed.append(box);
-            QPainterPath path;
-            path.addText(box.left(), box.top() + metrics.ascent(), font, country.name);
-            painter.setPen(QPen(halo, 2.5 * request.devicePixelRatio));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
-            painter.fillPath(path, color);
+            // The halo as the name drawn around it: glyphs come from the cache, outlines of
+            // paths would not.
+            const QPointF baseline(box.left(), box.top() + metrics.ascent());
+            const double d = request.devicePixelRatio;
+            painter.setPen(halo);
+            for (const QPointF offset :
+                 { QPointF(-d, 0), QPointF(d, 0), QPointF(0, -d), QPointF(0, d) })
+                painter.drawText(baseline + offset, country.name);
+            painter.setPen(color);
+            painter.drawText(baseline, country.name);
         }
     }
 }
