@@ -10,7 +10,8 @@ Africa places the blue marker, the toolbar's "Quotation from Selection Pin" make
 there (a red pin); the store holds one geo locator within a degree of the clicked point. "Ken"
 typed into the map's search field suggests "Kenya"; choosing it moves the map and the marker
 there. Screenshots: geo1.png (the new document's map), geo2.png (the quotation's pin),
-geo3.png (the suggestions), geo4.png (the map at Kenya with the marker). Exit status 0 passes,
+geo3.png (the suggestions), geo4.png (the map at Kenya with the marker), geo5.png (the
+satellite map). Exit status 0 passes,
 77 skips, anything else fails with the step that failed.
 """
 
@@ -28,6 +29,7 @@ QUOTATION_FROM_SELECTION_PIN = (126, 35)
 # shows, and the map's search field.
 AFRICA = (541, 461)
 SEARCH_FIELD = (628, 116)
+SATELLITE_SEGMENT = (325, 788)
 
 
 def geo_position(locator):
@@ -68,11 +70,18 @@ class GeoPath(fap.Path):
         self.x.screenshot(os.path.join(self.out, "geo4.png"))
         fap.log("Kenya was suggested and chosen")
 
+    def satellite(self):
+        self.click_in(SATELLITE_SEGMENT)
+        time.sleep(2)
+        self.x.screenshot(os.path.join(self.out, "geo5.png"))
+        fap.log("the satellite map is shown")
+
 
 def drive(path):
     path.step1()
     path.geo_document()
     path.search()
+    path.satellite()
 
 
 def main(argv):
