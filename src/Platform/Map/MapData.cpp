@@ -1,5 +1,6 @@
 #include "Platform/Map/MapData.h"
 
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/StringCompare.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +271,8 @@ std::shared_ptr<const MapData> MapData::shared()
 
 QString MapTexture::texturePath()
 {
-    const QString configured = QSettings().value(u"VKTMapTexturePath"_s).toString();
+    const QString configured
+        = UserDefaults::standardUserDefaults().stringForKey(u"VKTMapTexturePath"_s);
     if (!configured.isEmpty())
         return configured;
     return u"/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg"_s;
