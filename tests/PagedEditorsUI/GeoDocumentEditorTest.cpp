@@ -25,12 +25,15 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "PagedEditors/VKTMapRules.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTGeoLocator.h"
+#include "Presentation/VKTDocument+VKTContent.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/TavrelTest.h"
@@ -39,6 +42,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -487,6 +491,98 @@ TEST_F(GeoEditorInProject, OnePinOpensCentredAtItsDistanceAndTheMarginFollowsThe
     EXPECT_NEAR((printed.maximum - printed.minimum) - (screen.maximum - screen.minimum), 300, 1e-6);
     EXPECT_NEAR(printing->mapScale(), Platform::Map::WorldSize / map->visibleMapRect().size.height,
                 1e-6);
+}
+
+TEST_F(GeoEditorInProject, DraggingAPinStoresTheNewPositionAndTheVisibleHeight)
+{
+    VKTQuotation *quotation = addQuotation(0, 20, 3'000'000);
+    ASSERT_TRUE(quotation);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    // Zoomed in first: the stored distance becomes the new visible height.
+    sendWheel(map, map->convertCoordinateToPoint({ 0, 20 }), { -120, 0 }, {}, Qt::ShiftModifier);
+    const double distance = map->distance();
+    ASSERT_EQ(map->annotations().size(), 1);
+    VKTMKPinAnnotationView *pin = map->viewForAnnotation(map->annotations().first());
+    ASSERT_TRUE(pin);
+    const QPointF tip = VKTMKPinAnnotationView::tipOffset();
+    sendMouse(pin, QEvent::MouseButtonPress, tip);
+    sendMouse(pin, QEvent::MouseMove, tip + QPointF(20, 0));
+    sendMouse(pin, QEvent::MouseMove, tip + QPointF(40, 30));
+    const Coordinate target = map->convertPointToCoordinate(pin->geometry().topLeft() + tip);
+    sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(40, 30));
+    const QList<const VKTGeoLocator *> stored = storedLocators();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_NEAR(stored.first()->latitude(), target.latitude, 1e-6);
+    EXPECT_NEAR(stored.first()->longitude(), target.longitude, 1e-6);
+    EXPECT_NEAR(stored.first()->distance(), distance, 1e-3);
+    EXPECT_LT(stored.first()->latitude(), 0);
+
+    // A drag cancelled with Escape leaves the quotation where it was.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return map->annotations().size() == 1; }));
+    pin = map->viewForAnnotation(map->annotations().first());
+    const double latitude = stored.first()->latitude();
+    sendMouse(pin, QEvent::MouseButtonPress, tip);
+    sendMouse(pin, QEvent::MouseMove, tip + QPointF(50, 50));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &escape);
+    sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(50, 50));
+    ASSERT_EQ(storedLocators().size(), 1);
+    EXPECT_NEAR(storedLocators().first()->latitude(), latitude, 1e-9);
+}
+
+TEST_F(GeoEditorInProject, SelectingInTheMarginScrollsTheMapOnlyToPinsOffScreen)
+{
+    VKTQuotation *near = addQuotation(0, 20, 3'000'000);
+    VKTQuotation *far = addQuotation(50, -100, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    map->centerMap({ 0, 20 }, 3'000'000, false);
+    const MapRect shown = map->visibleMapRect();
+    editor->marginViewDidSelectQuotations(editor->marginView(), { near });
+    EXPECT_EQ(map->targetMapRect(), shown);
+    EXPECT_EQ(editor->highlightedQuotation(), near);
+    EXPECT_EQ(map->selectedAnnotations().value(0), editor->annotationForQuotation(near));
+    editor->marginViewDidSelectQuotations(editor->marginView(), { far });
+    const MapRect moved = map->targetMapRect();
+    const MapRect centred = moved;
+    const Coordinate middle
+        = Platform::Map::coordinateForMapPoint({ centred.midX(), centred.midY() });
+    EXPECT_NEAR(middle.longitude, -100, 0.5);
+    // Nothing selected: the pin is deselected and the highlight goes.
+    editor->marginViewDidSelectQuotations(editor->marginView(), {});
+    EXPECT_TRUE(map->selectedAnnotations().isEmpty());
+    EXPECT_EQ(editor->highlightedQuotation(), nullptr);
+}
+
+TEST_F(GeoEditorInProject, MenusSnapshotsAndTheDocumentsImage)
+{
+    addQuotation(-1.29, 36.82, 500'000);
+    show();
+    std::unique_ptr<Platform::Menu> menu(editor->insertionMenu());
+    QStringList titles;
+    for (Platform::MenuItem *item : menu->items())
+        titles.append(item->isSeparator() ? u"-"_s : item->title());
+    EXPECT_EQ(titles,
+              (QStringList { u"Create Quotation"_s, u"Add Coding"_s, u"Add Last Used Codes"_s,
+                             u"Code In Vivo"_s, u"-"_s, u"Copy"_s, u"-"_s, u"Show Margin"_s }));
+    EXPECT_EQ(editor->menuForAnnotation(std::make_shared<VKTMKPointAnnotation>()), nullptr);
+
+    // The snapshot document: an image document of the map shown, named after this one.
+    const auto documents = [&] {
+        return Platform::ObjectStoreConvenience::countOf(*controller->managedObjectContext(),
+                                                         VKTDocument::entityName());
+    };
+    const qint64 before = documents();
+    editor->createMapSnapshotDocument();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return documents() == before + 1; }));
+
+    // The document content draws the geo document's map once the renderer is installed.
+    VKTPagedEditorsUI::install();
+    const QImage image = VKTDocumentView::imageContent(document);
+    EXPECT_FALSE(image.isNull());
 }
 
 TEST_F(GeoEditorInProject, SatelliteDisablesBuildingsAndTheSettingStays)
