@@ -13,6 +13,7 @@
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "EditorsUI/Printing/VKTMKMapPrintingView.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
@@ -382,6 +383,13 @@ void VKTGeoDocumentEditorArea::viewDidInstall()
     updateMarginViewFrame();
     updateMarginButton();
     const QPointer<VKTGeoDocumentEditorArea> self(this);
+    // An editor made active again gives the map the keys.
+    m_activeObservation = WZBlockObservation::observationWithObject(
+        this, u"active"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->ensureFirstResponder();
+        });
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -396,6 +404,9 @@ void VKTGeoDocumentEditorArea::viewWillUninstall()
     for (const QMetaObject::Connection &connection : std::exchange(m_connections, {}))
         disconnect(connection);
     m_updateViewInvocation->cancel();
+    if (m_activeObservation)
+        m_activeObservation->cancel();
+    m_activeObservation.reset();
     VKTDocumentEditorArea::viewWillUninstall();
 }
 

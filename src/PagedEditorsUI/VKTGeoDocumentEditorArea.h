@@ -14,6 +14,7 @@ class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class WZActionBar;
+class WZCancellable;
 class WZDelayedInvocation;
 
 /*!
@@ -166,4 +167,5 @@ private:
     Platform::Rect m_pageViewBounds;
     std::unique_ptr<QLabel> m_printPageView;
     QList<QMetaObject::Connection> m_connections;
+    std::shared_ptr<WZCancellable> m_activeObservation;
 };

@@ -241,6 +241,65 @@ TEST_F(MapViewTest, ADisabledQuotationPinKeepsItsColour)
     EXPECT_FALSE(event.isAccepted());
 }
 
+class PickedPlaces : public VKTMapSuggestionControllerDelegate
+{
+public:
+    void mapSuggestionControllerDidSelectMapItem(VKTMapSuggestionController *,
+                                                 const VKTMapRules::Place &place) override
+    {
+        picked.append(place.name);
+    }
+    QStringList picked;
+};
+
+TEST(MapSuggestions, TypedTextCompletionsAndKeys)
+{
+    QLineEdit field;
+    field.resize(240, 19);
+    field.show();
+    PickedPlaces places;
+    VKTMapSuggestionController controller(&field);
+    controller.setDelegate(&places);
+    // "S" lists ten countries and the note; arrowing completes the field inline.
+    field.setText(u"S"_s);
+    controller.startSearch();
+    ASSERT_TRUE(controller.suggestionsController());
+    EXPECT_EQ(controller.suggestionsController()->suggestions().size(),
+              VKTMapRules::MaximumSuggestions + 1);
+    EXPECT_TRUE(controller.doCommand(Qt::Key_Down));
+    const QString first = field.text();
+    EXPECT_TRUE(first.startsWith(u"S"_s));
+    EXPECT_EQ(field.selectedText(), first.mid(1));
+    // With the completion selected only the typed part is searched.
+    controller.startSearch();
+    EXPECT_EQ(controller.originalSearch(), u"S"_s);
+    // Escape gives back what was typed.
+    EXPECT_TRUE(controller.doCommand(Qt::Key_Down));
+    EXPECT_TRUE(controller.doCommand(Qt::Key_Escape));
+    EXPECT_EQ(field.text(), u"S"_s);
+    EXPECT_FALSE(controller.suggestionsController()->isVisible());
+
+    // Arrowing chose each row in turn (the map follows the list).
+    EXPECT_EQ(places.picked.size(), 2);
+    places.picked.clear();
+    // A chosen suggestion of the list is taken as it is; a whole text typed is resolved once,
+    // then remembered.
+    field.setText(u"Kenya"_s);
+    controller.startSearch();
+    auto kenya = std::make_shared<VKTSuggestionItem>();
+    kenya->title = u"Kenya"_s;
+    controller.didSelectSuggestion(controller.suggestionsController(), kenya);
+    EXPECT_EQ(controller.resolvedSearches(), 0);
+    auto typed = std::make_shared<VKTSuggestionItem>();
+    typed->title = u"-1.5, 36"_s;
+    controller.didSelectSuggestion(controller.suggestionsController(), typed);
+    controller.didSelectSuggestion(controller.suggestionsController(), typed);
+    EXPECT_EQ(controller.resolvedSearches(), 1);
+    EXPECT_EQ(places.picked, (QStringList { u"Kenya"_s, u"-1.5, 36"_s, u"-1.5, 36"_s }));
+    controller.didSelectSuggestion(controller.suggestionsController(), nullptr);
+    EXPECT_FALSE(controller.selectedSuggestion());
+}
+
 class GeoEditorInProject : public ::testing::Test
 {
 protected:
