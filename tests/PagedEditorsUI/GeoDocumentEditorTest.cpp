@@ -41,12 +41,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
-#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -80,11 +79,6 @@ void sendWheel(QWidget *widget, const QPointF &at, QPoint angle, QPoint pixels,
     QCoreApplication::sendEvent(widget, &event);
 }
 
-int halfDoubleClickInterval()
-{
-    return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 2;
-}
-
 class Recorder : public VKTMKMapViewDelegate
 {
 public:
@@ -108,14 +102,6 @@ protected:
                                        Platform::Map::WorldSize * 3 / 16));
         map->setDelegate(&recorder);
     }
-    // Waits past the insertion delay.
-    void settle()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        TavrelTest::processEventsUntil(
-            [&] { return timer.elapsed() > halfDoubleClickInterval() + 50; });
-    }
     Recorder recorder;
     std::unique_ptr<VKTMKMapView> map;
 };
@@ -135,7 +121,6 @@ TEST_F(MapViewTest, OnlyASingleClickPlacesAMarker)
     sendMouse(map.get(), QEvent::MouseButtonDblClick, { 100, 100 });
     sendMouse(map.get(), QEvent::MouseButtonRelease, { 100, 100 });
     EXPECT_FALSE(map->hasPendingInsertion());
-    settle();
     EXPECT_EQ(recorder.markers.size(), 1);
 
     // A click that turns into a drag pans and places nothing.
@@ -157,7 +142,6 @@ TEST_F(MapViewTest, OnlyASingleClickPlacesAMarker)
     map->setDelegate(nullptr);
     click(map.get(), { 50, 50 });
     EXPECT_FALSE(map->hasPendingInsertion());
-    settle();
     EXPECT_EQ(recorder.markers.size(), 1);
 }
 
@@ -193,6 +177,22 @@ TEST_F(MapViewTest, ShiftWithAMouseWheelZoomsAndWithATrackpadScrolls)
             EXPECT_LT(after.minY(), before.minY());
         }
     }
+}
+
+TEST_F(MapViewTest, CtrlWithTheWheelAndAPinchZoomAboutThePointer)
+{
+    const MapRect before = map->visibleMapRect();
+    sendWheel(map.get(), { 200, 150 }, { 0, 120 }, {}, Qt::ControlModifier);
+    const MapRect zoomedIn = map->visibleMapRect();
+    EXPECT_LT(zoomedIn.size.width, before.size.width);
+    EXPECT_NEAR(zoomedIn.midX(), before.midX(), 1e-3);
+    EXPECT_EQ(recorder.magnifications, 1);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              QPointF(200, 150), QPointF(200, 150),
+                              map->mapToGlobal(QPointF(200, 150)), 1.0, QPointF());
+    QCoreApplication::sendEvent(map.get(), &pinch);
+    EXPECT_NEAR(map->visibleMapRect().size.width, zoomedIn.size.width / 2, 1e-3);
+    EXPECT_EQ(recorder.magnifications, 2);
 }
 
 TEST_F(MapViewTest, TheSnapshotLeavesTheMarkerOutAndTheFindCommandNeedsTheField)
