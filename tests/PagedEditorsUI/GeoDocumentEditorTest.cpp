@@ -38,6 +38,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -642,6 +643,35 @@ TEST_F(GeoEditorInProject, MenusSnapshotsAndTheDocumentsImage)
     VKTPagedEditorsUI::install();
     const QImage image = VKTDocumentView::imageContent(document);
     EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(GeoEditorInProject, AClickOnAPinSelectsItAndTakesTheMarkerAway)
+{
+    VKTQuotation *quotation = addQuotation(0, 20, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    editor->insertMarker({ 10, 10 });
+    ASSERT_TRUE(map->insertMarker());
+    // Over a quotation pin the cursor is the open hand: the map's click asks for no marker,
+    // the pin's click selects its quotation and removes the marker.
+    map->setCurrentCursor(Platform::Cursor(Platform::Cursor::Kind::OpenHand));
+    const VKTMKAnnotationPtr marker = map->insertMarker();
+    editor->insertMarker({ 5, 5 });
+    EXPECT_EQ(map->insertMarker(), marker);
+    VKTMKPinAnnotationView *pin = map->viewForAnnotation(editor->annotationForQuotation(quotation));
+    ASSERT_TRUE(pin);
+    map->pinViewClicked(pin);
+    EXPECT_FALSE(map->insertMarker());
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { quotation });
+    EXPECT_EQ(editor->highlightedQuotation(), quotation);
+    EXPECT_EQ(editor->marginView()->selectedQuotations(), QList<VKTQuotation *> { quotation });
+
+    // Collapsing the margin turns its toggle off.
+    ASSERT_TRUE(editor->marginButton());
+    editor->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->isMarginCollapsed(); }));
+    EXPECT_FALSE(editor->marginButton()->isChecked());
 }
 
 TEST_F(GeoEditorInProject, SatelliteDisablesBuildingsAndTheSettingStays)
