@@ -25,6 +25,7 @@ VKTMKPinAnnotationView::VKTMKPinAnnotationView(const VKTMKAnnotationPtr &annotat
     , m_tint(VKTInterfaceColor::red())
 {
     setObjectName(u"pinAnnotationView"_s);
+    setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     resize(PinSize.toSize());
@@ -88,6 +89,8 @@ void VKTMKPinAnnotationView::setDragState(VKTMKAnnotationDragState state)
 
 void VKTMKPinAnnotationView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!(event->buttons() & Qt::LeftButton))
+        hoverAt(event->position());
     if (!m_pressed || !m_draggable || !(event->buttons() & Qt::LeftButton))
         return;
     if (m_dragState == VKTMKAnnotationDragState::None) {
@@ -229,24 +232,41 @@ bool VKTMKQuotationPinAnnotationView::performDragOperation(Platform::DraggingInf
     return true;
 }
 
+QRectF VKTMKQuotationPinAnnotationView::trackingRect() const
+{
+    const double w = width(), h = height();
+    return QRectF(w / 10, h / 10, w - (w / 10 + 15), h - h / 10);
+}
+
+void VKTMKQuotationPinAnnotationView::setHovering(bool hovering)
+{
+    if (m_hovering == hovering || !isEnabled())
+        return;
+    m_hovering = hovering;
+    if (VKTMKMapView *map = mapView())
+        map->setCurrentCursor(hovering ? Platform::Cursor(Platform::Cursor::Kind::OpenHand)
+                                       : Platform::Cursor::arrowCursor());
+    if (hovering)
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
 void VKTMKQuotationPinAnnotationView::enterEvent(QEnterEvent *event)
 {
     VKTMKInsertPinAnnotationView::enterEvent(event);
-    if (!isEnabled())
-        return;
-    if (VKTMKMapView *map = mapView())
-        map->setCurrentCursor(Platform::Cursor(Platform::Cursor::Kind::OpenHand));
-    setCursor(Qt::OpenHandCursor);
+    setHovering(trackingRect().contains(event->position()));
+}
+
+void VKTMKQuotationPinAnnotationView::hoverAt(const QPointF &position)
+{
+    setHovering(trackingRect().contains(position));
 }
 
 void VKTMKQuotationPinAnnotationView::leaveEvent(QEvent *event)
 {
     VKTMKInsertPinAnnotationView::leaveEvent(event);
-    if (!isEnabled())
-        return;
-    if (VKTMKMapView *map = mapView())
-        map->setCurrentCursor(Platform::Cursor::arrowCursor());
-    unsetCursor();
+    setHovering(false);
 }
 
 Platform::Menu *VKTMKQuotationPinAnnotationView::menuForPin()

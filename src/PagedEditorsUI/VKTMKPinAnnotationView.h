@@ -70,6 +70,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     virtual Platform::Menu *menuForPin() { return nullptr; }
+    // The pointer moved over the pin without a button.
+    virtual void hoverAt(const QPointF &) { }
 
 private:
     void setDragState(VKTMKAnnotationDragState state);
@@ -132,6 +134,9 @@ public:
                                     const QString &reuseIdentifier, QWidget *parent = nullptr);
 
     void setSelected(bool selected) override;
+    // Where the pointer counts as over the pin: the bounds moved in by a tenth from the top
+    // left, less 15 points at the right (the pin's shadow).
+    QRectF trackingRect() const;
     Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
     bool prepareForDragOperation(Platform::DraggingInfo &info) override;
     bool performDragOperation(Platform::DraggingInfo &info) override;
@@ -139,5 +144,10 @@ public:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hoverAt(const QPointF &position) override;
     Platform::Menu *menuForPin() override;
+
+private:
+    void setHovering(bool hovering);
+    bool m_hovering = false;
 };

@@ -224,6 +224,26 @@ TEST_F(MapViewTest, TheSnapshotLeavesTheMarkerOutAndTheFindCommandNeedsTheField)
     EXPECT_FALSE(map->searchField());
 }
 
+TEST_F(MapViewTest, TheOpenHandShowsOverTheQuotationPinOnly)
+{
+    auto *pin = new VKTMKQuotationPinAnnotationView(std::make_shared<VKTMKPointAnnotation>(),
+                                                    QString(), map.get());
+    pin->resize(VKTMKPinAnnotationView::PinSize.toSize());
+    const auto hover
+        = [pin](const QPointF &at) { sendMouse(pin, QEvent::MouseMove, at, Qt::NoButton); };
+    hover({ 7, 7 });
+    EXPECT_EQ(map->currentCursor().kind(), Platform::Cursor::Kind::OpenHand);
+    // The shadow at the right and the top left tenth are not the pin.
+    hover({ 27, 30 });
+    EXPECT_EQ(map->currentCursor().kind(), Platform::Cursor::Kind::Arrow);
+    hover({ 1, 1 });
+    EXPECT_EQ(map->currentCursor().kind(), Platform::Cursor::Kind::Arrow);
+    // A disabled pin leaves the cursor alone.
+    pin->setEnabled(false);
+    hover({ 7, 7 });
+    EXPECT_EQ(map->currentCursor().kind(), Platform::Cursor::Kind::Arrow);
+}
+
 TEST_F(MapViewTest, ADisabledQuotationPinKeepsItsColour)
 {
     VKTMKQuotationPinAnnotationView pin(std::make_shared<VKTMKPointAnnotation>(), QString());
