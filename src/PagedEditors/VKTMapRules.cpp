@@ -97,7 +97,8 @@ std::shared_ptr<VKTGeoLocator> locatorForCoordinate(const Platform::Coordinate &
 
 double scrollZoomFactor(double deltaX, bool invertedFromDevice)
 {
-    return 1.0 + (invertedFromDevice ? -deltaX : deltaX) / 30.0;
+    const double factor = 1.0 + (invertedFromDevice ? -deltaX : deltaX) / 30.0;
+    return std::clamp(factor, MinimumScrollZoomFactor, MaximumScrollZoomFactor);
 }
 
 Platform::MapRect mapRectForPositions(const QList<Position> &positions)

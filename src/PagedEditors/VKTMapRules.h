@@ -28,6 +28,11 @@ inline constexpr qsizetype MaximumSuggestions = 10;
 inline constexpr double PrintRectExtraHeight = 300.0;
 // A position without a usable distance is shown this many metres high.
 inline constexpr double DefaultDistance = 1'000'000.0;
+// The map never shows less than this many metres high.
+inline constexpr double MinimumVisibleDistance = 500.0;
+// A wheel step zooms by at most these factors.
+inline constexpr double MinimumScrollZoomFactor = 0.1;
+inline constexpr double MaximumScrollZoomFactor = 10.0;
 
 struct MarginGeometry
 {
@@ -60,7 +65,8 @@ Platform::MapRect printRectForCoordinate(const Platform::Coordinate &coordinate,
 std::shared_ptr<VKTGeoLocator> locatorForCoordinate(const Platform::Coordinate &coordinate,
                                                     double distance);
 // The zoom factor of a Shift-wheel step of \a deltaX degrees: 1 + deltaX ÷ 30, the sign
-// turned first for a device with inverted direction.
+// turned first for a device with inverted direction, kept within 0.1–10 (a step of −30 or
+// less would ask for an empty or turned-over map).
 double scrollZoomFactor(double deltaX, bool invertedFromDevice);
 
 struct Position

@@ -154,9 +154,15 @@ Platform::MapRect VKTMKMapView::boundedRect(const Platform::MapRect &rect) const
         || !std::isfinite(bounded.size.width) || !std::isfinite(bounded.size.height)
         || !std::isfinite(bounded.origin.x) || !std::isfinite(bounded.origin.y))
         return m_visibleMapRect;
-    // At city level a point of the view is still some map points; never more than the world
-    // high.
-    const double minimumHeight = std::max(1.0, double(height())) * 0.5;
+    // Never less than 500 m high (and at least half a map point a view point), never more
+    // than the world high.
+    const double latitude
+        = Platform::Map::coordinateForMapPoint(
+              { bounded.midX(), std::clamp(bounded.midY(), 0.0, Platform::Map::WorldSize) })
+              .latitude;
+    const double minimumHeight = std::max(
+        std::max(1.0, double(height())) * 0.5,
+        VKTMapRules::MinimumVisibleDistance / Platform::Map::metersPerMapPointAtLatitude(latitude));
     if (bounded.size.height < minimumHeight) {
         const double scale = minimumHeight / bounded.size.height;
         bounded = Platform::MapRect(bounded.midX() - bounded.size.width * scale / 2,

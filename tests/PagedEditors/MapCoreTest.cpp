@@ -92,8 +92,11 @@ TEST(MapRules, ShiftWheelZoomsAboutThePointer)
         bool inverted;
         double factor;
     };
+    // Beyond −27 and 270 the factor stays at 0.1 and 10: a step of −30 or less would ask for
+    // an empty or turned-over map.
     const Case cases[]
-        = { { 30, false, 2.0 }, { -15, false, 0.5 }, { 15, true, 0.5 }, { 0, false, 1.0 } };
+        = { { 30, false, 2.0 },  { -15, false, 0.5 }, { 15, true, 0.5 },   { 0, false, 1.0 },
+            { -45, false, 0.1 }, { 45, true, 0.1 },   { 300, false, 10.0 } };
     const MapRect rect(1000, 2000, 400, 200);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.deltaX);
@@ -105,9 +108,6 @@ TEST(MapRules, ShiftWheelZoomsAboutThePointer)
         EXPECT_DOUBLE_EQ(zoomed.minX() + 0.25 * zoomed.size.width, 1000 + 0.25 * 400);
         EXPECT_DOUBLE_EQ(zoomed.minY() + 0.75 * zoomed.size.height, 2000 + 0.75 * 200);
     }
-    // A delta of −30 or less keeps the size positive.
-    EXPECT_GT(Map::zoomedMapRect(rect, VKTMapRules::scrollZoomFactor(-45, false), {}).size.width,
-              0);
 }
 
 TEST(MapRules, TheMarginSpansTheWorldAtTheMapsScale)

@@ -160,6 +160,7 @@ TEST_F(MapViewTest, ShiftWithAMouseWheelZoomsAndWithATrackpadScrolls)
     const Case cases[] = {
         { "wheel 30", { 240, 0 }, {}, 2.0 },
         { "wheel −15", { -120, 0 }, {}, 0.5 },
+        { "wheel −45", { -360, 0 }, {}, 0.1 },
         { "trackpad", { 0, 0 }, { 0, 20 }, 1.0 },
     };
     for (const Case &c : cases) {
@@ -178,6 +179,13 @@ TEST_F(MapViewTest, ShiftWithAMouseWheelZoomsAndWithATrackpadScrolls)
             EXPECT_LT(after.minY(), before.minY());
         }
     }
+    // However far it is turned, the map shows between 500 m and the world's height.
+    for (int step = 0; step < 12; ++step)
+        sendWheel(map.get(), { 100, 75 }, { -360, 0 }, {}, Qt::ShiftModifier);
+    EXPECT_NEAR(map->distance(), VKTMapRules::MinimumVisibleDistance, 5);
+    for (int step = 0; step < 12; ++step)
+        sendWheel(map.get(), { 100, 75 }, { 2400, 0 }, {}, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(map->visibleMapRect().size.height, Platform::Map::WorldSize);
 }
 
 TEST_F(MapViewTest, CtrlWithTheWheelAndAPinchZoomAboutThePointer)
