@@ -520,8 +520,9 @@ VKTGeoDocumentEditorArea::viewForAnnotation(VKTMKMapView *map, const VKTMKAnnota
 void VKTGeoDocumentEditorArea::didSelectAnnotationView(VKTMKMapView *map,
                                                        VKTMKPinAnnotationView *view)
 {
-    // A selection the editor asked for itself (the arrow showing) is not handled again.
-    if (map->currentCursor().kind() == Platform::Cursor::Kind::Arrow)
+    // Only a click on the pin counts: a selection the editor asked for itself is not handled
+    // again. The cursor the pins set is for display only.
+    if (!map->isSelectingFromPinClick())
         return;
     map->stopDoubleclickTimer();
     const VKTMKAnnotationPtr annotation = view->annotation();
@@ -636,7 +637,12 @@ void VKTGeoDocumentEditorArea::afterMarkerChange()
 void VKTGeoDocumentEditorArea::insertMarker(const Platform::Coordinate &coordinate)
 {
     m_optionalQuotationName.clear();
-    if (!m_mapView || m_mapView->currentCursor().kind() != Platform::Cursor::Kind::Arrow)
+    if (!m_mapView)
+        return;
+    // A click on a quotation pin's image places no marker.
+    if (VKTMKPinAnnotationView *pin
+        = m_mapView->pinViewAt(m_mapView->convertCoordinateToPoint(coordinate));
+        pin && quotationForAnnotation(pin->annotation()))
         return;
     // A click while a marker exists takes it away rather than moving it.
     if (m_mapView->insertMarker())

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
@@ -306,9 +307,12 @@ void VKTMKMapView::showAnnotations(const QList<VKTMKAnnotationPtr> &annotations,
 Platform::Coordinate VKTMKMapView::convertPointToCoordinate(const QPointF &point) const
 {
     const double w = std::max(1, width()), h = std::max(1, height());
-    return Platform::Map::coordinateForMapPoint(
+    Platform::Coordinate coordinate = Platform::Map::coordinateForMapPoint(
         { m_visibleMapRect.minX() + point.x() / w * m_visibleMapRect.size.width,
           m_visibleMapRect.minY() + point.y() / h * m_visibleMapRect.size.height });
+    // The world repeats east and west: a point on a copy of it has the longitude of the world.
+    coordinate.longitude = std::remainder(coordinate.longitude, 360.0);
+    return coordinate;
 }
 
 QPointF VKTMKMapView::convertCoordinateToPoint(const Platform::Coordinate &coordinate) const
@@ -436,7 +440,19 @@ void VKTMKMapView::pinViewClicked(VKTMKPinAnnotationView *view)
     if (!view || !view->annotation())
         return;
     stopDoubleclickTimer();
+    const QScopedValueRollback clicked(m_selectingFromPinClick, true);
     selectAnnotation(view->annotation(), true);
+}
+
+VKTMKPinAnnotationView *VKTMKMapView::pinViewAt(const QPointF &point) const
+{
+    const QObjectList &views = children();
+    for (auto it = views.crbegin(); it != views.crend(); ++it) {
+        auto *view = qobject_cast<VKTMKPinAnnotationView *>(*it);
+        if (view && view->isVisibleTo(this) && QRectF(view->geometry()).contains(point))
+            return view;
+    }
+    return nullptr;
 }
 
 void VKTMKMapView::pinViewDragStateChanged(VKTMKPinAnnotationView *view,

@@ -130,6 +130,8 @@ public:
     // The map as shown once the running animation ends.
     Platform::MapRect targetMapRect() const;
 
+    // The coordinate at \a point (view points); its longitude within ±180 on every copy of
+    // the world.
     Platform::Coordinate convertPointToCoordinate(const QPointF &point) const;
     QPointF convertCoordinateToPoint(const Platform::Coordinate &coordinate) const;
 
@@ -168,6 +170,10 @@ public:
 
     // Pin views report their clicks and drags here.
     void pinViewClicked(VKTMKPinAnnotationView *view);
+    // Whether the selection being reported comes from a click on its pin (not from a caller).
+    bool isSelectingFromPinClick() const { return m_selectingFromPinClick; }
+    // The topmost pin view whose image covers \a point (view points), null for none.
+    VKTMKPinAnnotationView *pinViewAt(const QPointF &point) const;
     void pinViewDragStateChanged(VKTMKPinAnnotationView *view, VKTMKAnnotationDragState state,
                                  VKTMKAnnotationDragState old);
     // Zooms as a Shift-wheel step of \a deltaX degrees about \a position (view points).
@@ -218,6 +224,7 @@ private:
     QPointF m_lastDragPosition;
     bool m_dragging = false;
     bool m_doubleClicked = false;
+    bool m_selectingFromPinClick = false;
     Platform::Cursor m_currentCursor;
     mutable QImage m_cache;
     mutable Platform::MapRect m_cacheRect;

@@ -146,6 +146,20 @@ TEST_F(MapViewTest, OnlyASingleClickPlacesAMarker)
     EXPECT_EQ(recorder.markers.size(), 1);
 }
 
+TEST_F(MapViewTest, APointOnACopyOfTheWorldHasTheWorldsLongitude)
+{
+    // Panned west beyond the antimeridian: the left part shows the world's eastern edge again.
+    const double world = Platform::Map::WorldSize;
+    map->setVisibleMapRect(MapRect(-world / 8, world / 4, world / 4, world * 3 / 16));
+    ASSERT_LT(map->visibleMapRect().minX(), 0);
+    const Coordinate west = map->convertPointToCoordinate({ 10, 150 });
+    EXPECT_GE(west.longitude, -180);
+    EXPECT_LE(west.longitude, 180);
+    const QPointF back = map->convertCoordinateToPoint(west);
+    EXPECT_NEAR(back.x(), 10, 1e-6);
+    EXPECT_NEAR(back.y(), 150, 1e-6);
+}
+
 TEST_F(MapViewTest, ShiftWithAMouseWheelZoomsAndWithATrackpadScrolls)
 {
     struct Case
@@ -681,15 +695,18 @@ TEST_F(GeoEditorInProject, AClickOnAPinSelectsItAndTakesTheMarkerAway)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
     editor->insertMarker({ 10, 10 });
     ASSERT_TRUE(map->insertMarker());
-    // Over a quotation pin the cursor is the open hand: the map's click asks for no marker,
-    // the pin's click selects its quotation and removes the marker.
-    map->setCurrentCursor(Platform::Cursor(Platform::Cursor::Kind::OpenHand));
     const VKTMKAnnotationPtr marker = map->insertMarker();
-    editor->insertMarker({ 5, 5 });
-    EXPECT_EQ(map->insertMarker(), marker);
     VKTMKPinAnnotationView *pin = map->viewForAnnotation(editor->annotationForQuotation(quotation));
     ASSERT_TRUE(pin);
-    map->pinViewClicked(pin);
+    // The pin's head, whatever cursor shows (offscreen the pointer never hovers): the map's
+    // click there asks for no marker, the pin's own click selects its quotation and removes the
+    // marker.
+    const QPointF head(7, 7);
+    ASSERT_EQ(map->currentCursor().kind(), Platform::Cursor::Kind::Arrow);
+    editor->insertMarker(map->convertPointToCoordinate(pin->geometry().topLeft() + head));
+    EXPECT_EQ(map->insertMarker(), marker);
+    click(pin, head);
+    EXPECT_FALSE(map->hasPendingInsertion());
     EXPECT_FALSE(map->insertMarker());
     EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { quotation });
     EXPECT_EQ(editor->highlightedQuotation(), quotation);
