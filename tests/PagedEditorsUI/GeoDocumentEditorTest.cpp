@@ -27,11 +27,13 @@
 #include "PagedEditors/VKTMapRules.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -47,6 +49,8 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -593,6 +597,58 @@ TEST_F(GeoEditorInProject, OnePinOpensCentredAtItsDistanceAndTheMarginFollowsThe
     EXPECT_NEAR((printed.maximum - printed.minimum) - (screen.maximum - screen.minimum), 300, 1e-6);
     EXPECT_NEAR(printing->mapScale(), Platform::Map::WorldSize / map->visibleMapRect().size.height,
                 1e-6);
+}
+
+// Prints to a PDF file instead of showing the print panel.
+class GeoPDFPanel : public Platform::PrintPanelPresenter
+{
+public:
+    void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+                    std::function<void(bool)> done) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        done(true);
+    }
+    QString path;
+};
+
+TEST_F(GeoEditorInProject, PrintingDrawsTheMapWithItsPinsBesideTheMargin)
+{
+    // The whole print: the map shown, its pin and the margin on a sheet of a PDF file.
+    addQuotation(-1.29, 36.82, 2'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    QTemporaryDir folder;
+    const auto panel = std::make_shared<GeoPDFPanel>();
+    panel->path = folder.filePath(u"map.pdf"_s);
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    editor->printDocument(nullptr);
+    Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+    const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    ASSERT_TRUE(pdf);
+    ASSERT_GE(pdf->pageCount(), 1);
+    const QImage sheet = pdf->pageAtIndex(0)->renderedImage(QSize(612, 792));
+    int water = 0, land = 0, pin = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor colour = sheet.pixelColor(x, y);
+            const auto near = [&](const QColor &other) {
+                return std::abs(colour.red() - other.red())
+                    + std::abs(colour.green() - other.green())
+                    + std::abs(colour.blue() - other.blue())
+                    < 12;
+            };
+            water += near(Platform::MapRenderer::WaterColor);
+            land += near(Platform::MapRenderer::LandColor);
+            pin += colour.red() > 150 && colour.green() < 90 && colour.blue() < 90;
+        }
+    }
+    EXPECT_GT(water, 1000);
+    EXPECT_GT(land, 1000);
+    EXPECT_GT(pin, 5);
+    EXPECT_FALSE(editor->printingView());
 }
 
 TEST_F(GeoEditorInProject, DraggingAPinStoresTheNewPositionAndTheVisibleHeight)
