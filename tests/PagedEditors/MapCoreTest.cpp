@@ -303,6 +303,24 @@ TEST(MapData, BadInputGivesAnErrorOrLeavesThePositionOut)
             EXPECT_FALSE(error.isEmpty());
         }
     }
+
+    // An outline whose every split takes off one point, a zigzag of 200,000 points a degree
+    // high: read in a moment (unbounded, its simplification would take minutes), its zigzags
+    // kept at the levels whose tolerance is under a degree.
+    QByteArray zigzag
+        = R"({"type":"FeatureCollection","features":[{"geometry":{"type":"Polygon","coordinates":[[)";
+    const int points = 200'000;
+    for (int i = 0; i < points; ++i)
+        zigzag += QByteArray(i ? "," : "") + '['
+            + QByteArray::number(-170.0 + 340.0 * i / points, 'f', 4) + (i % 2 ? ",1]" : ",0]");
+    zigzag += "]]}}]}";
+    QString error;
+    const auto data = MapData::fromJSON(zigzag, "[]", &error);
+    ASSERT_TRUE(data) << error.toStdString();
+    ASSERT_EQ(data->countries().size(), 1u);
+    const auto &levels = data->countries().front().levels;
+    EXPECT_EQ(levels[size_t(MapData::LevelCount - 2)].value(0).size(), points);
+    EXPECT_EQ(levels.back().value(0).size(), points);
 }
 
 TEST(MapData, EachLevelIsSimplifiedUnderAPixel)

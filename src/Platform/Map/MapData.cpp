@@ -23,6 +23,11 @@ namespace {
 
 // Douglas-Peucker over the open run [first, last] of \a ring, keeping the points whose distance
 // from the chord exceeds \a tolerance; iterative so that a long ring cannot exhaust the stack.
+// A ring whose every split takes off one point (a zigzag) would cost its size squared: past
+// SimplificationWorkPerPoint distance tests a point, the runs still open keep all their points,
+// which draws more points than needed but never a wrong outline.
+constexpr qsizetype SimplificationWorkPerPoint = 64;
+
 QPolygonF simplifiedRing(const QPolygonF &ring, double tolerance)
 {
     const qsizetype count = ring.size();
@@ -32,11 +37,18 @@ QPolygonF simplifiedRing(const QPolygonF &ring, double tolerance)
     keep.front() = keep.back() = true;
     std::vector<std::pair<qsizetype, qsizetype>> stack { { 0, count - 1 } };
     const double squaredTolerance = tolerance * tolerance;
+    const qsizetype budget = SimplificationWorkPerPoint * count;
+    qsizetype work = 0;
     while (!stack.empty()) {
         const auto [first, last] = stack.back();
         stack.pop_back();
         if (last <= first + 1)
             continue;
+        work += last - first - 1;
+        if (work > budget) {
+            std::fill(keep.begin() + first + 1, keep.begin() + last, true);
+            continue;
+        }
         const QPointF a = ring.at(first), b = ring.at(last);
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double length = dx * dx + dy * dy;
