@@ -10,3 +10,4 @@ Q_LOGGING_CATEGORY(lcPlatformObjectStore, "tavrel.platform.objectstore", QtWarni
 Q_LOGGING_CATEGORY(lcPlatformAssert, "tavrel.platform.assert", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPlatformSystem, "tavrel.platform.system", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPlatformMedia, "tavrel.platform.media", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPlatformMap, "tavrel.platform.map", QtWarningMsg)

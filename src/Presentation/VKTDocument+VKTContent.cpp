@@ -394,6 +394,23 @@ Platform::PlayableContent contentPlayableForLocator(VKTDocument *document, const
     return content;
 }
 
+GeoContentImageRenderer &geoContentImageRenderer()
+{
+    static GeoContentImageRenderer renderer;
+    return renderer;
+}
+
+QImage geoContentImage(VKTDocument *document, const QList<GeoContentPosition> &positions)
+{
+    const GeoContentImageRenderer &renderer = geoContentImageRenderer();
+    if (!renderer) {
+        TAVREL_LOG(lcPresentation, Warning)
+            << "No map renderer: no image of the geographic document" << document->name();
+        return QImage();
+    }
+    return renderer(positions);
+}
+
 } // namespace
 
 MapRect nullMapRect()
@@ -490,9 +507,13 @@ QImage imageContent(VKTDocument *document)
         || contentIsType(document, VKTRendererTypeAudio))
         return contentWholeMediaImage(document);
     if (contentIsType(document, VKTRendererTypeGeo)) {
-        TAVREL_LOG(lcPresentation, Warning)
-            << "No map view: no image of the geographic document" << document->name();
-        return QImage();
+        QList<GeoContentPosition> positions;
+        for (VKTQuotation *quotation : contentGeoQuotations(document)) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get()))
+                positions.append({ geo->latitude(), geo->longitude(), geo->distance() });
+        }
+        return geoContentImage(document, positions);
     }
     return QImage();
 }
@@ -578,6 +599,11 @@ std::chrono::milliseconds audioImageWaitTimeout()
 void setAudioImageWaitTimeout(std::chrono::milliseconds timeout)
 {
     contentAudioImageWaitMilliseconds.store(std::max<qint64>(0, timeout.count()));
+}
+
+void setGeoContentImageRenderer(GeoContentImageRenderer renderer)
+{
+    geoContentImageRenderer() = std::move(renderer);
 }
 
 bool hasGeoContent(VKTDocument *document)
@@ -684,9 +710,11 @@ QImage imageContentForLocator(VKTDocument *document, const VKTLocator *locator)
     if (!document)
         return QImage();
     if (contentIsType(document, VKTRendererTypeGeo)) {
-        TAVREL_LOG(lcPresentation, Warning)
-            << "No map view: no image of a position of the geographic document" << document->name();
-        return QImage();
+        const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator);
+        if (!geo)
+            return QImage();
+        return geoContentImage(document,
+                               { { geo->latitude(), geo->longitude(), geo->distance() } });
     }
     if (!document->medium())
         return QImage();

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class VKTDocument;
@@ -22,8 +23,8 @@ class VKTTextLocator;
     shared media asset of the file (VKTAVURLAssetCache) with its waveform generator, and the
     positions of geographic quotations.
 
-    Not here: the map image of geographic documents, which needs the map view of the map
-    editor: it answers a null image with a Warning line.
+    The map image of geographic documents is drawn by the renderer the map editors install
+    (setGeoContentImageRenderer()); without one it is a null image with a Warning line.
 
     \note Thread: the document's context's queue.
 */
@@ -57,7 +58,8 @@ QString textContent(VKTDocument *document);
 QVariant textContentCacheKey(VKTDocument *document);
 
 bool hasImageContent(VKTDocument *document);
-// The image of an image document, the first page of a PDF document; null otherwise.
+// The image of an image document, the first page of a PDF document, the map of a geographic
+// document's positions (first layer with quotations); null otherwise.
 QImage imageContent(VKTDocument *document);
 // The medium's content handle UUID (image, PDF, video, audio); for geographic documents the
 // positions (latitude, longitude, distance) of the first layer with quotations, in the order
@@ -74,6 +76,18 @@ std::shared_ptr<Platform::MediaAsset> asset(VKTDocument *document);
 Platform::PlayableContent videoContent(VKTDocument *document);
 Platform::PlayableContent audioContent(VKTDocument *document);
 bool hasGeoContent(VKTDocument *document);
+// A position of a geographic document for its map image: degrees, and the metres of map the
+// quotation was marked under.
+struct GeoContentPosition
+{
+    double latitude = 0;
+    double longitude = 0;
+    double distance = 0;
+};
+// Draws the map that shows the positions (one: centred on it at its distance; several: fitted
+// to all) with a pin at each; called on any thread.
+using GeoContentImageRenderer = std::function<QImage(const QList<GeoContentPosition> &)>;
+void setGeoContentImageRenderer(GeoContentImageRenderer renderer);
 // The union of the squares of the geographic positions; the null map rectangle otherwise.
 MapRect geoContent(VKTDocument *document);
 

@@ -367,6 +367,8 @@ public:
     // A new memo (or text document) of the kind's free name, opened in front.
     void newMemo(QObject *sender);
     void newTextDocument(QObject *sender);
+    // An empty geographic document, opened in its editor.
+    void newGeoDocument(QObject *sender);
     // The smart-code sheet; the name entered makes a smart code without a query, whose query
     // editor then opens.
     void newSmartCode(QObject *sender);

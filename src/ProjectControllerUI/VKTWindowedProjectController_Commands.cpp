@@ -6,6 +6,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
+#include "EditingActions/VKTCreateGeoDocumentAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTTestLongRunningAction.h"
@@ -63,7 +64,6 @@ const QStringList unavailableToolCommands {
     u"autoCoding:"_s,
     u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
-    u"newGeoDoc:"_s,
 };
 
 } // namespace
@@ -95,6 +95,7 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"importLinkedDocuments:"_s,
                      [this](QObject *sender) { importLinkedDocuments(sender); });
     addActionHandler(u"newTextDocument:"_s, [this](QObject *sender) { newTextDocument(sender); });
+    addActionHandler(u"newGeoDoc:"_s, [this](QObject *sender) { newGeoDocument(sender); });
     addActionHandler(u"convertMemoToDocument:"_s,
                      [this](QObject *sender) { convertMemoToDocument(sender); });
     const std::pair<QString, std::optional<QSet<VKTEntityType>>> renumberings[] = {
@@ -219,6 +220,16 @@ void VKTWindowedProjectController::newTextDocument(QObject *sender)
         return;
     // The text editor starts a new document's first load with its text selected for typing.
     action->document()->setIsNewTextDocument(true);
+    openDocument(action->document(), true);
+}
+
+void VKTWindowedProjectController::newGeoDocument(QObject *sender)
+{
+    if (!project())
+        return Platform::Application::shared().beep();
+    const auto action = std::make_shared<VKTCreateGeoDocumentAction>(project());
+    if (!performProjectAction(action, sender) || !action->document())
+        return;
     openDocument(action->document(), true);
 }
 

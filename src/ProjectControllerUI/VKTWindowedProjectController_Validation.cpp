@@ -37,6 +37,7 @@ const QHash<QString, Rule> &validationRules()
         { u"changePassword:"_s, Rule::Always },
         { u"removePassword:"_s, Rule::HasPassword },
         { u"newTextDocument:"_s, Rule::TextEditing },
+        { u"newGeoDoc:"_s, Rule::Always },
         { u"unlinkAllTagsFromAllQuotations:"_s, Rule::Always },
         { u"toggleIntercoderAgreementMode:"_s, Rule::AgreementToggle },
         { u"calculateIntercoderAgreement:"_s, Rule::InAgreementMode },

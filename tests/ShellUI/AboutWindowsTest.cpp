@@ -72,7 +72,8 @@ TEST(AboutWindowTest, AcknowledgmentsNameTheLinkedComponentsAndAreKept)
     const QString text = acknowledgments->textView()->toPlainText();
     for (const QString &component :
          { u"Qt 6"_s, u"SQLite"_s, u"ICU"_s, u"libplist"_s, u"Poppler"_s, u"Gumbo"_s, u"minizip"_s,
-           u"FFmpeg"_s, u"libheif"_s, u"QtKeychain"_s })
+           u"FFmpeg"_s, u"libheif"_s, u"QtKeychain"_s, u"OpenStreetMap"_s, u"world-countries"_s,
+           u"Blue Marble"_s })
         EXPECT_TRUE(text.contains(component)) << component.toStdString();
     about.showAcknowledgments(nullptr);
     EXPECT_EQ(about.acknowledgmentsWindowController(), acknowledgments);

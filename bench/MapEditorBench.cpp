@@ -1,0 +1,200 @@
+// The offline map: a frame of the standard map at 1280 × 800 from the world to a city, against
+// QPainter filling the same prepared polygons alone (limit 1.5, and under 16 ms); a satellite
+// frame against drawing the cached Mercator texture alone (limit 1.2); 1,000 quotation pins
+// rebuilt on the map view (under 100 ms); the margin's ranges of a scroll step (under 2 ms).
+// The counter "ratio" is the figure divided by the base; "limit" is the goal.
+
+#include "MarginUI/VKTMarginView.h"
+#include "PagedEditors/VKTMapRules.h"
+#include "PagedEditorsUI/VKTMKMapView.h"
+#include "PagedEditorsUI/VKTMKPinAnnotationView.h"
+#include "Platform/Map/MapData.h"
+#include "Platform/Map/MapRenderer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace Platform;
+
+// From the whole world to a city, 1280 × 800 pixels, around Nairobi.
+MapRenderRequest requestAtZoom(int zoom, MapType type)
+{
+    MapRenderRequest request;
+    request.pixelSize = QSize(1280, 800);
+    request.type = type;
+    const double width = Map::WorldSize / std::ldexp(1.0, zoom);
+    const MapPoint centre = Map::mapPointForCoordinate({ -1.29, 36.82 });
+    request.mapRect = Map::mapRectFittingAspect(
+        MapRect(centre.x - width / 2, centre.y - width / 2, width, width), QSizeF(1280, 800));
+    return request;
+}
+
+void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
+{
+    const auto data = MapData::shared();
+    const MapRenderRequest request = requestAtZoom(int(state.range(0)), MapType::Standard);
+    const QList<QPolygonF> polygons = MapRenderer::preparedPolygons(*data, request);
+    double frameSeconds = 0, fillSeconds = 0, slowest = 0;
+    QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QImage frame = MapRenderer::render(*data, nullptr, request);
+        benchmark::DoNotOptimize(frame);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        frameSeconds += seconds;
+        slowest = std::max(slowest, seconds);
+        timer.restart();
+        target.fill(MapRenderer::WaterColor);
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x9a, 0x93, 0x8a), 0.75));
+        painter.setBrush(MapRenderer::LandColor);
+        for (const QPolygonF &polygon : polygons)
+            painter.drawPolygon(polygon);
+        painter.end();
+        fillSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["frame_s"] = frameSeconds / iterations;
+    state.counters["slowest_frame_s"] = slowest;
+    state.counters["fill_s"] = fillSeconds / iterations;
+    state.counters["polygons"] = double(polygons.size());
+    state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0;
+    state.counters["limit"] = 1.5;
+}
+BENCHMARK(BM_Map_StandardFrameAgainstFilling)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(9)
+    ->Arg(12)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
+{
+    const auto data = MapData::shared();
+    const std::shared_ptr<const QImage> texture = MapTexture::shared();
+    if (!texture) {
+        state.SkipWithError("no satellite texture installed (marble-qt-data)");
+        return;
+    }
+    const MapRenderRequest request = requestAtZoom(int(state.range(0)), MapType::Satellite);
+    double frameSeconds = 0, textureSeconds = 0;
+    QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    const double scale = texture->width() / Map::WorldSize;
+    const MapRect &rect = request.mapRect;
+    const double top = std::max(0.0, rect.minY()), bottom = std::min(Map::WorldSize, rect.maxY());
+    const QRectF source(rect.minX() * scale, top * scale, rect.size.width * scale,
+                        (bottom - top) * scale);
+    const QRectF shown(0, (top - rect.minY()) / rect.size.height * 800, 1280,
+                       (bottom - top) / rect.size.height * 800);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QImage frame = MapRenderer::render(*data, texture, request);
+        benchmark::DoNotOptimize(frame);
+        frameSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        target.fill(MapRenderer::WaterColor);
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(shown, *texture, source);
+        painter.end();
+        textureSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["frame_s"] = frameSeconds / iterations;
+    state.counters["texture_s"] = textureSeconds / iterations;
+    state.counters["ratio"] = textureSeconds > 0 ? frameSeconds / textureSeconds : 0;
+    state.counters["limit"] = 1.2;
+}
+BENCHMARK(BM_Map_SatelliteFrameAgainstTexture)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+class QuotationPins : public VKTMKMapViewDelegate
+{
+public:
+    VKTMKPinAnnotationView *viewForAnnotation(VKTMKMapView *,
+                                              const VKTMKAnnotationPtr &annotation) override
+    {
+        auto *view = new VKTMKQuotationPinAnnotationView(annotation, QString());
+        view->setDraggable(true);
+        return view;
+    }
+};
+
+void BM_Map_ThousandPinsRebuilt(benchmark::State &state)
+{
+    QuotationPins pins;
+    VKTMKMapView map(Platform::Rect(0, 0, 1280, 800));
+    map.resize(1280, 800);
+    map.setDelegate(&pins);
+    double seconds = 0;
+    for (auto _ : state) {
+        QList<VKTMKAnnotationPtr> annotations;
+        for (int i = 0; i < 1000; ++i)
+            annotations.append(std::make_shared<VKTMKPointAnnotation>(
+                Coordinate { -60 + (i % 120), -170 + (i * 7 % 340) }));
+        QElapsedTimer timer;
+        timer.start();
+        map.removeAllAnnotations();
+        map.addAnnotations(annotations);
+        seconds += timer.nsecsElapsed() / 1e9;
+        // The views of the last rebuild go as they would between two turns of the run loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double perRebuild = seconds / double(state.iterations());
+    state.counters["rebuild_s"] = perRebuild;
+    state.counters["ratio"] = perRebuild / 0.1;
+    state.counters["limit"] = 1.0;
+}
+BENCHMARK(BM_Map_ThousandPinsRebuilt)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_Map_MarginScrollStep(benchmark::State &state)
+{
+    VKTMarginView margin(Platform::Rect(0, 0, 200, 800));
+    MapRect visible(0, Map::WorldSize / 3, Map::WorldSize / 64, Map::WorldSize / 100);
+    double seconds = 0;
+    for (auto _ : state) {
+        visible.origin.y += visible.size.height / 40;
+        QElapsedTimer timer;
+        timer.start();
+        const VKTMapRules::MarginGeometry geometry
+            = VKTMapRules::marginGeometry(Map::worldRect(), visible, 800);
+        margin.setLocationRange(
+            VKTLocationRangeMake(geometry.locationMinimum, geometry.locationMaximum));
+        margin.setScrollRange(VKTLocationRangeMake(geometry.scrollMinimum, geometry.scrollMaximum));
+        margin.setScrollLocation(geometry.scrollLocation);
+        seconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double perStep = seconds / double(state.iterations());
+    state.counters["step_s"] = perStep;
+    state.counters["ratio"] = perStep / 0.002;
+    state.counters["limit"] = 1.0;
+}
+BENCHMARK(BM_Map_MarginScrollStep)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,260 @@
+#include "Platform/Map/MapRenderer.h"
+
+#include "Platform/Map/MapData.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace Platform {
+
+const QColor MapRenderer::WaterColor(0xa9, 0xcc, 0xe3);
+const QColor MapRenderer::LandColor(0xf2, 0xef, 0xe6);
+
+namespace {
+
+const QColor borderColor(0x9a, 0x93, 0x8a);
+const QColor hybridBorderColor(0xff, 0xff, 0xff, 0xb0);
+
+// The horizontal copies of the world (offsets in map points) that the rect shows.
+QList<double> worldOffsets(const MapRect &rect)
+{
+    QList<double> offsets;
+    const double first = std::floor(rect.minX() / Map::WorldSize);
+    const double last = std::floor((rect.maxX() - 1) / Map::WorldSize);
+    for (double copy = first; copy <= last && offsets.size() < 8; ++copy)
+        offsets.append(copy * Map::WorldSize);
+    return offsets;
+}
+
+QTransform mapTransform(const MapRenderRequest &request)
+{
+    const double sx = request.pixelSize.width() / request.mapRect.size.width;
+    const double sy = request.pixelSize.height() / request.mapRect.size.height;
+    return QTransform::fromScale(sx, sy).translate(-request.mapRect.minX(),
+                                                   -request.mapRect.minY());
+}
+
+void drawTexture(QPainter &painter, const QImage &texture, const MapRenderRequest &request)
+{
+    const MapRect &rect = request.mapRect;
+    const double scale = texture.width() / Map::WorldSize;
+    const double sx = request.pixelSize.width() / rect.size.width;
+    const double sy = request.pixelSize.height() / rect.size.height;
+    for (const double offset : worldOffsets(rect)) {
+        // The part of this copy of the world that the rect shows.
+        const double left = std::max(rect.minX(), offset);
+        const double right = std::min(rect.maxX(), offset + Map::WorldSize);
+        const double top = std::max(rect.minY(), 0.0);
+        const double bottom = std::min(rect.maxY(), Map::WorldSize);
+        if (right <= left || bottom <= top)
+            continue;
+        const QRectF source((left - offset) * scale, top * scale, (right - left) * scale,
+                            (bottom - top) * scale);
+        const QRectF target((left - rect.minX()) * sx, (top - rect.minY()) * sy,
+                            (right - left) * sx, (bottom - top) * sy);
+        painter.drawImage(target, texture, source);
+    }
+}
+
+void drawOutlines(QPainter &painter, const MapData &data, const MapRenderRequest &request,
+                  bool fill, const QColor &lineColor)
+{
+    const MapRect &rect = request.mapRect;
+    const double pixelsPerMapPoint = request.pixelSize.width() / rect.size.width;
+    const int level = MapData::levelForScale(pixelsPerMapPoint);
+    const QTransform base = mapTransform(request);
+    painter.setPen(QPen(lineColor, 0.75 * request.devicePixelRatio));
+    painter.setBrush(fill ? QBrush(MapRenderer::LandColor) : QBrush(Qt::NoBrush));
+    for (const double offset : worldOffsets(rect)) {
+        const QRectF shown(rect.minX() - offset, rect.minY(), rect.size.width, rect.size.height);
+        painter.setTransform(QTransform::fromTranslate(offset, 0) * base);
+        for (const MapData::Country &country : data.countries()) {
+            if (!country.bounds.intersects(shown))
+                continue;
+            for (const QPolygonF &ring : country.levels[size_t(level)]) {
+                if (ring.boundingRect().intersects(shown))
+                    painter.drawPolygon(ring);
+            }
+        }
+    }
+    painter.resetTransform();
+}
+
+void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &request,
+                const QColor &color, const QColor &halo)
+{
+    const MapRect &rect = request.mapRect;
+    const double sx = request.pixelSize.width() / rect.size.width;
+    const double sy = request.pixelSize.height() / rect.size.height;
+    QFont font;
+    font.setPixelSize(int(std::lround(11 * request.devicePixelRatio)));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    QList<QRectF> placed;
+    for (const double offset : worldOffsets(rect)) {
+        for (const MapData::Country &country : data.countries()) {
+            if (country.name.isEmpty())
+                continue;
+            const double width = metrics.horizontalAdvance(country.name);
+            // A name is drawn where its country is wider than the name.
+            if (country.bounds.width() * sx < width)
+                continue;
+            const QPointF center((country.labelPoint.x + offset - rect.minX()) * sx,
+                                 (country.labelPoint.y - rect.minY()) * sy);
+            const QRectF box(center.x() - width / 2, center.y() - metrics.height() / 2, width,
+                             metrics.height());
+            if (!box.intersects(QRectF(QPointF(), QSizeF(request.pixelSize))))
+                continue;
+            if (std::any_of(placed.cbegin(), placed.cend(),
+                            [&box](const QRectF &other) { return other.intersects(box); }))
+                continue;
+            placed.append(box);
+            // The halo as the name drawn around it: glyphs come from the cache, outlines of
+            // paths would not.
+            const QPointF baseline(box.left(), box.top() + metrics.ascent());
+            const double d = request.devicePixelRatio;
+            painter.setPen(halo);
+            for (const QPointF offset :
+                 { QPointF(-d, 0), QPointF(d, 0), QPointF(0, -d), QPointF(0, d) })
+                painter.drawText(baseline + offset, country.name);
+            painter.setPen(color);
+            painter.drawText(baseline, country.name);
+        }
+    }
+}
+
+void drawCornerText(QPainter &painter, const MapRenderRequest &request, const QString &text,
+                    bool bottomRight)
+{
+    QFont font;
+    font.setPixelSize(int(std::lround(10 * request.devicePixelRatio)));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double margin = 3 * request.devicePixelRatio;
+    const double width = metrics.horizontalAdvance(text) + 2 * margin;
+    const double height = metrics.height() + margin;
+    const QRectF box = bottomRight ? QRectF(request.pixelSize.width() - width,
+                                            request.pixelSize.height() - height, width, height)
+                                   : QRectF(0, 0, width, height);
+    painter.fillRect(box, QColor(255, 255, 255, 190));
+    painter.setPen(QColor(0x33, 0x33, 0x33));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+QString MapRenderer::attributionText()
+{
+    return QCoreApplication::translate("MapRenderer", "© OpenStreetMap contributors");
+}
+
+QString MapRenderer::missingTextureText()
+{
+    return QCoreApplication::translate("MapRenderer", "Satellite imagery is not installed.");
+}
+
+QPointF MapRenderer::pointForCoordinate(const MapRenderRequest &request,
+                                        const Coordinate &coordinate)
+{
+    const MapRect &rect = request.mapRect;
+    MapPoint point = Map::mapPointForCoordinate(Map::clampedForDisplay(coordinate));
+    // The copy of the world nearest the middle of the rect.
+    point.x += std::round((rect.midX() - point.x) / Map::WorldSize) * Map::WorldSize;
+    const double ratio = request.devicePixelRatio > 0 ? request.devicePixelRatio : 1;
+    return { (point.x - rect.minX()) / rect.size.width * request.pixelSize.width() / ratio,
+             (point.y - rect.minY()) / rect.size.height * request.pixelSize.height() / ratio };
+}
+
+QList<QPolygonF> MapRenderer::preparedPolygons(const MapData &data, const MapRenderRequest &request)
+{
+    QList<QPolygonF> polygons;
+    if (request.mapRect.isEmpty() || request.pixelSize.isEmpty())
+        return polygons;
+    const MapRect &rect = request.mapRect;
+    const int level = MapData::levelForScale(request.pixelSize.width() / rect.size.width);
+    const QTransform base = mapTransform(request);
+    for (const double offset : worldOffsets(rect)) {
+        const QRectF shown(rect.minX() - offset, rect.minY(), rect.size.width, rect.size.height);
+        const QTransform transform = QTransform::fromTranslate(offset, 0) * base;
+        for (const MapData::Country &country : data.countries()) {
+            if (!country.bounds.intersects(shown))
+                continue;
+            for (const QPolygonF &ring : country.levels[size_t(level)]) {
+                if (ring.boundingRect().intersects(shown))
+                    polygons.append(transform.map(ring));
+            }
+        }
+    }
+    return polygons;
+}
+
+QImage MapRenderer::pinImage(const QColor &color, double devicePixelRatio)
+{
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const QSizeF size(28, 36);
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF tip = pinTip(size);
+    // The shadow on the ground, then the needle and the head.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 60));
+    painter.drawEllipse(QRectF(tip.x() - 1, tip.y() - 2, 12, 4));
+    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(tip.x(), 12), tip);
+    QRadialGradient gradient(QPointF(tip.x() - 2, 5), 8);
+    gradient.setColorAt(0, color.lighter(160));
+    gradient.setColorAt(1, color);
+    painter.setPen(QPen(color.darker(150), 0.8));
+    painter.setBrush(gradient);
+    painter.drawEllipse(QPointF(tip.x(), 7), 6, 6);
+    return image;
+}
+
+QImage MapRenderer::render(const MapData &data, const std::shared_ptr<const QImage> &texture,
+                           const MapRenderRequest &request)
+{
+    if (request.pixelSize.isEmpty())
+        return QImage();
+    QImage image(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(WaterColor);
+    if (request.mapRect.isEmpty() || !std::isfinite(request.mapRect.size.width)
+        || !std::isfinite(request.mapRect.size.height))
+        return image;
+    QPainter painter(&image);
+    const bool textured = request.type != MapType::Standard && texture && !texture->isNull();
+    if (textured) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawTexture(painter, *texture, request);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!textured) {
+        drawOutlines(painter, data, request, true, borderColor);
+        drawLabels(painter, data, request, QColor(0x55, 0x50, 0x48), QColor(255, 255, 255, 200));
+    } else if (request.type == MapType::Hybrid) {
+        drawOutlines(painter, data, request, false, hybridBorderColor);
+        drawLabels(painter, data, request, Qt::white, QColor(0, 0, 0, 160));
+    }
+    const double ratio = request.devicePixelRatio > 0 ? request.devicePixelRatio : 1;
+    for (const MapRenderRequest::Pin &pin : request.pins) {
+        const QImage pinned = pinImage(pin.color, ratio);
+        const QSizeF size = pinned.deviceIndependentSize();
+        const QPointF point = pointForCoordinate(request, pin.coordinate) - pinTip(size);
+        painter.drawImage(QRectF(point * ratio, size * ratio), pinned);
+    }
+    drawCornerText(painter, request, attributionText(), true);
+    if (request.type != MapType::Standard && !textured)
+        drawCornerText(painter, request, missingTextureText(), false);
+    return image;
+}
+
+} // namespace Platform
