@@ -264,10 +264,11 @@ QUuid VKTImportQDPXProjectFromFile::UUIDFromGUID(const QString &GUID)
     return uuid;
 }
 
-void VKTImportQDPXProjectFromFile::reserveUUID(const QUuid &uuid)
+void VKTImportQDPXProjectFromFile::registerBuiltIn(Platform::ManagedObject *object)
 {
-    if (!uuid.isNull())
-        m_reservedUUIDs.insert(uuid);
+    const QByteArray data = object ? object->value(u"uuidData"_s).toByteArray() : QByteArray();
+    if (data.size() == 16)
+        m_createdEntityByUUID.insert(QUuid::fromRfc4122(data), object);
 }
 
 Platform::ManagedObject *VKTImportQDPXProjectFromFile::createdEntity(const QUuid &uuid) const
@@ -296,7 +297,7 @@ bool VKTImportQDPXProjectFromFile::addQDPXCreatedEntityByUUID(const QUuid &uuid,
     if (uuid.isNull() || !object)
         return true;
     Platform::ManagedObject *first = m_createdEntityByUUID.value(uuid);
-    if (!first && !m_reservedUUIDs.contains(uuid)) {
+    if (!first) {
         m_createdEntityByUUID.insert(uuid, object);
         return true;
     }
@@ -306,8 +307,7 @@ bool VKTImportQDPXProjectFromFile::addQDPXCreatedEntityByUUID(const QUuid &uuid,
         "Globally unique identifier is not unique. First: %@, second: %@. Please contact support "
         "for the application this project was exported with.");
     text.replace(text.indexOf(u"%@"_s), 2, driverEntityDescription(object));
-    text.replace(text.indexOf(u"%@"_s), 2,
-                 first ? driverEntityDescription(first) : uuid.toString(QUuid::WithoutBraces));
+    text.replace(text.indexOf(u"%@"_s), 2, driverEntityDescription(first));
     addSummaryItem(VKTQDPXSummaryError, driverLocalized("Invalid project file"), text);
     // Two objects of one UUID would break every later merge of the project: the second one is
     // given a UUID of its own, and references by the GUID keep finding the first.
@@ -330,16 +330,6 @@ bool VKTImportQDPXProjectFromFile::addCodesToCreatedEntities()
 }
 
 // --- The steps not built here yet answer unchanged ---
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **)
-{
-    return VKTActionResult::unchanged();
-}
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createCodes()
-{
-    return VKTActionResult::unchanged();
-}
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
 {

@@ -115,8 +115,9 @@ public:
     // Registers \a object under \a uuid; false (a red row, the object given a fresh UUID) when
     // another object holds it already. A null UUID registers nothing (true).
     bool addQDPXCreatedEntityByUUID(const QUuid &uuid, Platform::ManagedObject *object);
-    // Holds \a uuid for an object that is no element of the file (the built-in ones).
-    void reserveUUID(const QUuid &uuid);
+    // Registers an object that is no element of the file (the built-in ones, the current user)
+    // under its UUID, so that no element takes that UUID and references to it find the object.
+    void registerBuiltIn(Platform::ManagedObject *object);
     Platform::ManagedObject *createdEntity(const QUuid &uuid) const;
     // The UUID of a GUID text: blank or all-zero gives none; braces are dropped and letter case
     // ignored; any other text names a UUID derived from it (VKTUUIDForExchangeIdentifier, a
@@ -188,6 +189,9 @@ public:
     QStringList pathsInXML(const Platform::XMLNode &source) const;
     std::optional<QString> URLForInternalPath(const QString &path, Platform::Error *error);
     std::optional<QString> URLForExternalPath(const QString &path, Platform::Error *error);
+    // An "absolute://" path: looked for under the chosen folder (the part below the project's
+    // base path, else the file name), never where it points.
+    std::optional<QString> URLForAbsolutePath(const QString &path, Platform::Error *error);
     // A path of neither kind (no scheme): the container entry "sources/<path>", "Sources/<path>"
     // or the one entry matching case-insensitively.
     std::optional<QString> URLForContainerRelativePath(const QString &path, Platform::Error *error);
@@ -222,6 +226,9 @@ protected:
 
 private:
     void setCounts(VKTProjectProxy *proxy);
+    // \a joined when it lies inside the chosen folder; otherwise a red row titled \a path.
+    std::optional<QString> insideChosenFolder(const QString &path, const QString &joined,
+                                              Platform::Error *error);
     void buildFileInfos();
     std::optional<QByteArray> extractEntry(const QString &name, Platform::Error *error);
     // The import's temporary folder, made on first use.
@@ -237,7 +244,6 @@ private:
 
     QDateTime m_importTime;
     QHash<QUuid, Platform::ManagedObject *> m_createdEntityByUUID;
-    QSet<QUuid> m_reservedUUIDs;
     QList<VKTConversionResult> m_importSummary;
     bool m_reportedReplacedIdentifiers = false;
 

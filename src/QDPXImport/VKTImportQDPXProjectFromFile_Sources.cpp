@@ -264,7 +264,9 @@ std::optional<QString> VKTImportQDPXProjectFromFile::fileOnDiskURLForPaths(const
     std::optional<QString> found;
     Platform::Error failure;
     for (const QString &path : paths) {
-        if (names && names->isExternal(path))
+        if (path.startsWith(u"absolute://"_s))
+            found = URLForAbsolutePath(path, &failure);
+        else if (names && names->isExternal(path))
             found = URLForExternalPath(path, &failure);
         else if (names && names->isInternal(path))
             found = URLForInternalPath(path, &failure);
@@ -343,13 +345,50 @@ std::optional<QString> VKTImportQDPXProjectFromFile::URLForExternalPath(const QS
         = QDPXDefinition()->replaceExternalPrefixOfPath(path, m_externalSourcesBasePath);
     if (joined.isEmpty())
         return std::nullopt;
+    return insideChosenFolder(path, joined, error);
+}
+
+std::optional<QString> VKTImportQDPXProjectFromFile::URLForAbsolutePath(const QString &path,
+                                                                        Platform::Error *error)
+{
+    // Never the place the file names: a hostile file could pull a private file into a shared
+    // project. The part below the project's base path (else the file name) is looked for in the
+    // chosen folder.
+    QString rest = path.mid(QStringLiteral("absolute://").size());
+    if (rest.isEmpty())
+        return std::nullopt;
+    const VKTActionResultPtr asked = askForExternalSourcesBasePath();
+    if (asked->hasNotCompleted()) {
+        Platform::setError(error, asked->error().isNull() ? sourcesError() : asked->error());
+        return std::nullopt;
+    }
+    QString base = QDir::cleanPath(m_externalSourcesBasePathFromProject);
+    const QString clean = QDir::cleanPath(rest);
+    QString relative;
+    if (!m_externalSourcesBasePathFromProject.isEmpty() && clean.startsWith(base + u'/'))
+        relative = clean.mid(base.size() + 1);
+    else
+        relative = clean.section(u'/', -1);
+    if (relative.isEmpty())
+        return std::nullopt;
+    return insideChosenFolder(path, m_externalSourcesBasePath + u'/' + relative, error);
+}
+
+std::optional<QString> VKTImportQDPXProjectFromFile::insideChosenFolder(const QString &path,
+                                                                        const QString &joined,
+                                                                        Platform::Error *error)
+{
     // The file must lie inside the chosen folder: "relative:///../../x" names nothing.
-    const QString folder = QDir(m_externalSourcesBasePath).canonicalPath();
+    // A file that exists is compared by its canonical path (links followed), a missing one by
+    // its cleaned path.
     const QFileInfo target(joined);
     const QString canonical = target.canonicalFilePath();
+    const QString folder = canonical.isEmpty()
+        ? QDir::cleanPath(QDir(m_externalSourcesBasePath).absolutePath())
+        : QDir(m_externalSourcesBasePath).canonicalPath();
     const QString resolved
         = canonical.isEmpty() ? QDir::cleanPath(target.absoluteFilePath()) : canonical;
-    if (folder.isEmpty() || !(resolved.startsWith(folder + u'/'))) {
+    if (folder.isEmpty() || !resolved.startsWith(folder + u'/')) {
         addSummaryItem(VKTQDPXSummaryError, path,
                        sourcesLocalized("Document not imported. The path leads outside the "
                                         "chosen folder."));

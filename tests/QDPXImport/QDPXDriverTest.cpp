@@ -16,6 +16,17 @@ class QDPXDriver : public ImporterTest
 {
 };
 
+// The driver alone: every creation step answers unchanged.
+class Stubbed : public VKTImportQDPXProjectFromFile
+{
+public:
+    using VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile;
+    VKTActionResultPtr createProjectAndUsers(VKTProjectProxy **) override
+    {
+        return VKTActionResult::unchanged();
+    }
+};
+
 // The rows say what a complete run of the stubbed steps left behind.
 TEST_F(QDPXDriver, ReadsOnlyVersionOneAndRefusesWhatItCannotRead)
 {
@@ -61,7 +72,7 @@ TEST_F(QDPXDriver, ReadsOnlyVersionOneAndRefusesWhatItCannotRead)
           { u"The project file does not follow the REFI-QDA schema."_s } },
     };
     for (const Case &c : cases) {
-        const VKTActionResultPtr result = run(c.xml);
+        const VKTActionResultPtr result = run<Stubbed>(c.xml);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->hasCompleted(), c.completes) << c.name;
         if (!c.completes) {
@@ -108,7 +119,7 @@ TEST_F(QDPXDriver, HostileBytesAreRefusedOrRepaired)
     const QByteArray invalidUTF8
         = projectDocument(u""_s, u"name=\"St\u00e9dy\""_s).replace("\xc3\xa9", "\xff\xfe");
     for (const QByteArray &xml : { deep, laughs, invalidUTF8 }) {
-        const VKTActionResultPtr result = run(xml);
+        const VKTActionResultPtr result = run<Stubbed>(xml);
         ASSERT_TRUE(result);
         if (result->hasNotCompleted())
             EXPECT_EQ(result->error().code(), 179);
@@ -121,7 +132,7 @@ TEST_F(QDPXDriver, HostileBytesAreRefusedOrRepaired)
 // The schema row lists where the file breaks the schema, line by line.
 TEST_F(QDPXDriver, SchemaRowNamesTheLinesOfTheProblems)
 {
-    const VKTActionResultPtr result = run(projectDocument(u"<Unknown/>\n<Other/>\n"_s));
+    const VKTActionResultPtr result = run<Stubbed>(projectDocument(u"<Unknown/>\n<Other/>\n"_s));
     ASSERT_TRUE(result->isMixed());
     const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(result->error());
     ASSERT_EQ(summary.size(), 1);
@@ -189,9 +200,9 @@ TEST_F(QDPXDriver, SecondObjectOfOneGUIDGetsAFreshUUID)
     const VKTActionResultPtr result
         = run<GUIDProbe>(projectDocument(), nullptr, nullptr, nullptr, [&](GUIDProbe &importer) {
               importer.atProject = [&](GUIDProbe &self) {
-                  first = VKTTag::insertInManagedObjectContext(stores.project());
+                  first = VKTTag::insertInManagedObjectContext(project());
                   first->setName(u"Joy"_s);
-                  second = VKTTag::insertInManagedObjectContext(stores.project());
+                  second = VKTTag::insertInManagedObjectContext(project());
                   second->setName(u"Fear"_s);
                   first->setUUID(self.UUIDFromGUID(u"{b86192c2-19d1-4ab3-82ce-6086b0054924}"_s));
                   EXPECT_TRUE(self.addQDPXCreatedEntityByUUID(first->UUID(), first));
@@ -221,9 +232,11 @@ public:
     bool failNetworks = false;
     VKTActionResultPtr createProjectAndUsers(VKTProjectProxy **proxy) override
     {
-        auto *record
-            = VKTProjectProxy::insertInManagedObjectContext(actions->libraryContext().get());
-        record->setName(u"Study"_s);
+        VKTProjectProxy *record = nullptr;
+        actions->libraryContext()->performAndWait([&] {
+            record = VKTProjectProxy::insertInManagedObjectContext(actions->libraryContext().get());
+            record->setName(u"Study"_s);
+        });
         if (proxy)
             *proxy = record;
         return VKTActionResult::success();
