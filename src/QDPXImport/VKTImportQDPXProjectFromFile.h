@@ -29,7 +29,10 @@ struct ZipReaderEntry;
 } // namespace Platform
 
 class VKTActionContext;
+class VKTArbitraryStringToNFCStringMapping;
+class VKTCodePointToUTF16Map;
 class VKTHPRXCreatorInfo;
+class VKTQDPXStringToStringMap;
 class VKTProgressMonitor;
 class VKTProject;
 class VKTProjectProxy;
@@ -201,6 +204,21 @@ public:
     std::optional<QString> writeFileDataToDisk(const QByteArray &data, const QString &fileName,
                                                Platform::Error *error);
 
+    // --- Text position maps ---
+    // Builds the current chain of one text source: code points of \a plainText (a leading
+    // U+FEFF dropped) to its UTF-16 units, those to its composed form, that to
+    // \a lookupTableText. True when the last stage is exact (the target holds the text).
+    bool buildPositionMaps(const QString &plainText, const QString &lookupTableText);
+    // A code-point range (start, end − start) of the plain text to UTF-16 units of the
+    // lookup-table text; (NotFound, NotFound) when it cannot be placed. \a positionChanged is
+    // set (never cleared) when a stage clipped the range. A reversed range gives the one unit
+    // at its start.
+    Platform::Range documentRangeForQDPXRange(Platform::Range range, bool *positionChanged) const;
+    // A code-point position to an empty range of the lookup-table text; a position past the
+    // end is placed at the start of the last code point; location NotFound when it maps nowhere.
+    Platform::Range documentRangeForQDPXSyncPointPosition(qint64 position) const;
+    const QString &currentQDPXPlainTextContent() const { return m_currentQDPXPlainTextContent; }
+
 protected:
     // The steps, in the order the entry runs them.
     virtual VKTActionResultPtr parseXML();
@@ -253,6 +271,11 @@ private:
     VKTProjectProxy *m_projectProxy = nullptr;
     QString m_externalSourcesBasePathFromProject;
     QString m_externalSourcesBasePath;
+
+    QString m_currentQDPXPlainTextContent;
+    std::shared_ptr<VKTCodePointToUTF16Map> m_currentCPToUTF16CUMap;
+    std::shared_ptr<VKTArbitraryStringToNFCStringMapping> m_currentArbitraryToNFCMap;
+    std::shared_ptr<VKTQDPXStringToStringMap> m_currentNFCStringToLUTTextMap;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;
