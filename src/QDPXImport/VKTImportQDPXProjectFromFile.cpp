@@ -331,11 +331,6 @@ bool VKTImportQDPXProjectFromFile::addCodesToCreatedEntities()
 
 // --- The steps not built here yet answer unchanged ---
 
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
-{
-    return VKTActionResult::unchanged();
-}
-
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createMemos()
 {
     return VKTActionResult::unchanged();

@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionResult.h"
 #include "Library/VKTCreateContentHandlesAction.h"
+#include "ModelKit/Validation/VKTQuotationLocatorMap.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/XML/XMLDocument.h"
@@ -30,6 +31,9 @@ struct ZipReaderEntry;
 
 class VKTActionContext;
 class VKTArbitraryStringToNFCStringMapping;
+class VKTDocument;
+class VKTLayer;
+class VKTQuotation;
 class VKTCodePointToUTF16Map;
 class VKTHPRXCreatorInfo;
 class VKTQDPXStringToStringMap;
@@ -219,6 +223,33 @@ public:
     Platform::Range documentRangeForQDPXSyncPointPosition(qint64 position) const;
     const QString &currentQDPXPlainTextContent() const { return m_currentQDPXPlainTextContent; }
 
+    // --- Documents and text selections ---
+    // The source elements of the first "Sources", in document order.
+    QList<Platform::XMLNode> parseSources() const;
+    VKTActionResultPtr createDocumentAndQuotations(const Platform::XMLNode &source);
+    // The document of a source: its file (rich text first for a text source unless
+    // \a usePlainText), made by the create-documents action, given the source's GUID (a fresh
+    // UUID with \a refreshGUID) and name; its plain text kept as the current one. None, with a
+    // red row, when it cannot be made.
+    VKTDocument *createDocumentForXMLElement(const Platform::XMLNode &element,
+                                             VKTQDPXSourceType type, Platform::Error *error,
+                                             bool refreshGUID, bool usePlainText);
+    std::optional<QString> getPlaintextForXMLElement(const Platform::XMLNode &element,
+                                                     Platform::Error *error);
+    bool hasPlainTextContent(const Platform::XMLNode &element, QString *plainText) const;
+    VKTActionResultPtr createQuotationsFromDocumentXMLElement(const Platform::XMLNode &source,
+                                                              VKTDocument *document,
+                                                              VKTQDPXSourceType type);
+    // The map chain of a text document; a document whose text does not hold the plain text is
+    // made again from the plain text (handed back through \a newDocument). Cancelled for a
+    // document without text.
+    VKTActionResultPtr createMappings(VKTDocument *document, const Platform::XMLNode &element,
+                                      VKTDocument **newDocument);
+    VKTActionResultPtr createTextLocatorsAndCodingsInDocument(VKTDocument *document,
+                                                              const Platform::XMLNode &element);
+    VKTActionResultPtr createCodingsForQuotation(VKTQuotation *quotation,
+                                                 const Platform::XMLNode &selection);
+
 protected:
     // The steps, in the order the entry runs them.
     virtual VKTActionResultPtr parseXML();
@@ -276,6 +307,10 @@ private:
     std::shared_ptr<VKTCodePointToUTF16Map> m_currentCPToUTF16CUMap;
     std::shared_ptr<VKTArbitraryStringToNFCStringMapping> m_currentArbitraryToNFCMap;
     std::shared_ptr<VKTQDPXStringToStringMap> m_currentNFCStringToLUTTextMap;
+
+    // The quotations the import made on each layer, by locator: selections of one passage share
+    // one quotation.
+    QHash<VKTLayer *, QHash<VKTLocatorKey, VKTQuotation *>> m_quotationsByLocator;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;

@@ -56,13 +56,18 @@ bool VKTImportQDPXProjectFromFile::buildPositionMaps(const QString &plainText,
         text.remove(0, 1);
     m_currentQDPXPlainTextContent = text;
     m_currentCPToUTF16CUMap = std::make_shared<VKTCodePointToUTF16Map>(text);
+    // The lookup-table text of a document made from a plain text keeps that text's normal form:
+    // the chain composes only toward a composed lookup-table text.
+    const QString target = lookupTableText.isNull() ? QString(u""_s) : lookupTableText;
     QString composed;
+    if (target != target.normalized(QString::NormalizationForm_C))
+        composed = text;
     m_currentArbitraryToNFCMap
         = VKTArbitraryStringToNFCStringMapping::mappingWithString(text, &composed);
     if (composed.isNull())
         composed = text.normalized(QString::NormalizationForm_C);
-    std::optional<VKTQDPXStringToStringMap> stage3 = VKTQDPXStringToStringMap::make(
-        composed, lookupTableText.isNull() ? QString(u""_s) : lookupTableText);
+    std::optional<VKTQDPXStringToStringMap> stage3
+        = VKTQDPXStringToStringMap::make(composed, target);
     m_currentNFCStringToLUTTextMap
         = stage3 ? std::make_shared<VKTQDPXStringToStringMap>(*stage3) : nullptr;
     return m_currentNFCStringToLUTTextMap && m_currentNFCStringToLUTTextMap->targetContainsSource();

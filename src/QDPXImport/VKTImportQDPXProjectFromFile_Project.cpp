@@ -17,6 +17,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/XML/XMLDocument.h"
+#include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;

@@ -3,9 +3,14 @@
 
 #include "ImportFixture.h"
 
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "TestSupport/TestEnvironment.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -13,18 +18,54 @@ namespace {
 
 using ImportTest::ImportProject;
 
-TEST_F(ImportProject, ARefiQdaContainerBecomesAStoredProject)
+// The import on a background thread, as the pipeline performs it (its documents are made by
+// actions that refuse the main thread), the main thread serving the library meanwhile.
+class QDPXBranch : public ImportProject
+{
+protected:
+    VKTActionResultPtr importInBackground(const QString &file)
+    {
+        lastAction = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file));
+        VKTActionResultPtr result;
+        std::atomic<bool> done = false;
+        VKTActionContext context;
+        std::thread background([&] {
+            ImportTest::ImportMonitor monitor;
+            result = LibraryTest::performAction(stores, lastAction, context, monitor);
+            done = true;
+        });
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(120)));
+        background.join();
+        Platform::Error error;
+        if (result->hasCompleted())
+            EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        else
+            stores.library()->rollback();
+        const VKTActionResultPtr finished = context.finishSuccessfully(result->hasCompleted());
+        return result->hasCompleted() && finished->hasNotCompleted() ? finished : result;
+    }
+};
+
+TEST_F(QDPXBranch, ARefiQdaContainerBecomesAStoredProject)
 {
     const QString peer = TavrelTest::fixturesPath() + u"/refi-qda/qc-demo.qdpx"_s;
     const QString file = path(u"qc-demo.qdpx"_s);
     ASSERT_TRUE(QFile::copy(peer, file));
-    const VKTActionResultPtr result = import(file);
+    const VKTActionResultPtr result = importInBackground(file);
     ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    // The summary rows go with the mixed result.
+    EXPECT_TRUE(result->isMixed());
+    EXPECT_EQ(result->error().code(), 261);
     VKTProjectProxy *proxy = lastAction->projectProxy();
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->name(), u"qc project"_s);
     EXPECT_EQ(proxy->numberOfTags().toLongLong(), 262);
+    EXPECT_EQ(proxy->numberOfDocuments().toLongLong(), 2);
+    EXPECT_EQ(proxy->numberOfQuotations().toLongLong(), 158);
     EXPECT_EQ(importedCount(VKTTag::entityName()), 262);
+    EXPECT_EQ(importedCount(VKTQuotation::entityName()), 158);
+    EXPECT_EQ(importedCount(VKTTagQuotationLink::entityName()), 205);
     // cp, the current user and the super user.
     EXPECT_EQ(importedCount(VKTUser::entityName()), 3);
     EXPECT_EQ(recordCount(), recordsBefore + 1);
