@@ -1,7 +1,7 @@
 // The REFI-QDA importer with arbitrary project XML: the input is the "project.qde" entry of a
-// container written here, imported headless (no folder question) into a new project store of a
-// library in a temporary folder. A result that has not completed carries an error (a cancel
-// aside), and the unsuccessful finish leaves nothing under "Projects".
+// container written here (beside one text source), imported headless (no folder question) into a
+// new project store of a library in a temporary folder. A result that has not completed carries an
+// error (a cancel aside), and the unsuccessful finish leaves nothing under "Projects".
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -40,8 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VKTActionContext context;
     context.setLibraryContext(library.context);
     VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock([&] { result = context.performAction(action); });
+    // On a background thread, as the pipeline performs it (documents are made by actions that
+    // refuse the main thread); the main thread serves the library meanwhile.
+    std::atomic<bool> done = false;
+    std::thread background([&] {
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        done = true;
+    });
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    background.join();
     if (!result
         || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
         std::abort();

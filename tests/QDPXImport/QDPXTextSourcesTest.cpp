@@ -229,4 +229,22 @@ TEST_F(QDPXTextSources, PeerFileQcDemo)
     });
 }
 
+// Two text sources whose rich text (a .docx) this system cannot convert and whose plain text is
+// one line feed: both are made from their plain text; "sources/.root" is no source.
+TEST_F(QDPXTextSources, PeerFileNvivo)
+{
+    const QString path = TavrelTest::fixturesPath() + u"/refi-qda/nvivo-mac15-export.qdpx"_s;
+    reader = std::make_unique<Platform::ZipReader>();
+    ASSERT_TRUE(reader->open(path));
+    Platform::Error error;
+    const auto xml
+        = VKTImportQDPXProjectFromFile::projectXMLData(*reader, QUrl::fromLocalFile(path), &error);
+    ASSERT_TRUE(xml);
+    const VKTActionResultPtr result = run(*xml, nullptr, nullptr, reader.get());
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(count(VKTDocument::entityName()), 2) << rows(result).join(u'\n').toStdString();
+    EXPECT_EQ(count(VKTQuotation::entityName()), 0);
+    EXPECT_EQ(count(VKTTag::entityName()), 262);
+}
+
 } // namespace
