@@ -7,6 +7,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "TestSupport/TestEnvironment.h"
 
 #include <atomic>
@@ -26,12 +28,26 @@ protected:
     VKTActionResultPtr importInBackground(const QString &file)
     {
         lastAction = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file));
+        // A private child of the library, as the pipeline gives a background action.
+        auto library = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        library->setParentContext(LibraryTest::unowned(stores.library()));
+        library->performAndWait([&] {
+            library->setUndoManager(nullptr);
+            VKTModel::setDataURL(library.get(), stores.dataURL());
+        });
         VKTActionResultPtr result;
         std::atomic<bool> done = false;
         VKTActionContext context;
+        context.setLibraryContext(library);
+        context.setProjectContext(LibraryTest::unowned(stores.project()));
         std::thread background([&] {
             ImportTest::ImportMonitor monitor;
-            result = LibraryTest::performAction(stores, lastAction, context, monitor);
+            monitor.performBlock([&] { result = context.performAction(lastAction); });
+            if (result->hasCompleted()) {
+                Platform::Error error;
+                library->performAndWait([&] { EXPECT_TRUE(library->save(&error)); });
+            }
             done = true;
         });
         EXPECT_TRUE(
@@ -42,6 +58,8 @@ protected:
             EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
         else
             stores.library()->rollback();
+        // The finish runs on the main thread with the main contexts, as the pipeline's.
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
         const VKTActionResultPtr finished = context.finishSuccessfully(result->hasCompleted());
         return result->hasCompleted() && finished->hasNotCompleted() ? finished : result;
     }

@@ -76,16 +76,26 @@ protected:
         ASSERT_TRUE(coordinator->addPersistentStore(
             Platform::SQLiteStoreType, folder.filePath(u"Imported.sqlite"_s), {}, &error))
             << error.debugDescription().toStdString();
+        // The library too has a queue of its own: the import's actions work in it on the
+        // import's thread while the main thread serves questions.
+        auto libraryCoordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTLocalLibraryModel::currentManagedObjectModel());
+        ASSERT_TRUE(libraryCoordinator->addPersistentStore(
+            Platform::SQLiteStoreType, folder.filePath(u"Library.sqlite"_s), {}, &error))
+            << error.debugDescription().toStdString();
+        m_library = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        m_library->setPersistentStoreCoordinator(libraryCoordinator);
+        m_library->performAndWait([&] { VKTModel::setDataURL(m_library.get(), stores.dataURL()); });
         m_project = VKTManagedObjectContext::make(
             Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
         m_project->setPersistentStoreCoordinator(coordinator);
         m_project->performAndWait([&] {
-            VKTModel::setLibraryManagedObjectContext(m_project.get(),
-                                                     LibraryTest::unowned(stores.library()));
+            VKTModel::setLibraryManagedObjectContext(m_project.get(), m_library);
             VKTModel::setDataURL(m_project.get(), stores.dataURL());
             VKTModel::setUseExtendedValidations(m_project.get(), true);
         });
-        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setLibraryContext(m_library);
         context.setProjectContext(m_project);
         // The pipeline's handler: the block runs on the main thread, the import waits.
         VKTActionContext::setUserInteractionHandler([](const std::function<void()> &block) {
@@ -98,6 +108,7 @@ protected:
         VKTActionContext::setUserInteractionHandler({});
         context.finishSuccessfully(false);
         m_project.reset();
+        m_library.reset();
         ContentActionFixture::TearDown();
     }
 
@@ -178,6 +189,7 @@ protected:
 
 private:
     std::shared_ptr<VKTManagedObjectContext> m_project;
+    std::shared_ptr<VKTManagedObjectContext> m_library;
 };
 
 } // namespace QDPXTest
