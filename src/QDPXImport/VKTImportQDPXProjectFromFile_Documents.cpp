@@ -11,6 +11,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -239,6 +240,25 @@ VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
                            u"Tavrel Mac.\nRelated data like links and quotations are not lost.\n"
                            u"Consider using the Windows version of Tavrel for this project."_s));
 
+    // Audio and video sources are tested by their file name's type before anything is made.
+    if (!windowsMedia && (type == VKTQDPXSourceType(4) || type == VKTQDPXSourceType(5))) {
+        const Platform::UniformType fileType
+            = Platform::UniformType::fromFilenameExtension(extension);
+        const bool video = type == VKTQDPXSourceType(5);
+        const bool fits = video ? fileType.conformsTo(Platform::kUTTypeVideo)
+                || fileType.conformsTo(Platform::kUTTypeMovie)
+                                : fileType.conformsTo(Platform::kUTTypeAudio);
+        if (!fits) {
+            addSummaryItem(VKTQDPXSummaryError, title,
+                           video ? documentsLocalized("Document not imported. Video format is not "
+                                                      "supported.")
+                                 : documentsLocalized("Document not imported. Audio format is not "
+                                                      "supported."));
+            Platform::setError(error,
+                               Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeUnsupported));
+            return nullptr;
+        }
+    }
     const auto create = std::make_shared<VKTCreateDocumentsAction>(
         m_project, QList<QUrl> { QUrl::fromLocalFile(*file) }, false, text, windowsMedia);
     const VKTActionResultPtr made = m_childActionContext.performAction(create);

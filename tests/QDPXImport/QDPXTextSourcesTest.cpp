@@ -13,6 +13,7 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "TestSupport/MediaFixtures.h"
 
 using namespace Qt::StringLiterals;
 using namespace QDPXTest;
@@ -245,6 +246,50 @@ TEST_F(QDPXTextSources, PeerFileNvivo)
     EXPECT_EQ(count(VKTDocument::entityName()), 2) << rows(result).join(u'\n').toStdString();
     EXPECT_EQ(count(VKTQuotation::entityName()), 0);
     EXPECT_EQ(count(VKTTag::entityName()), 262);
+}
+
+// Audio and video sources by their file's type: Windows Media is imported with a red row, a file
+// of another kind is refused.
+TEST_F(QDPXTextSources, MediaSourcesByTheirFilesType)
+{
+    const QString wav = folder.filePath(u"tone.wav"_s);
+    ASSERT_EQ(TavrelTest::writeMediaFile(wav, {}, { TavrelTest::AudioTrackSpec() }), QString());
+    QFile tone(wav);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    TavrelTest::ZipBuilder zip;
+    zip.add(u"sources/tone.wav"_s, tone.readAll());
+    zip.add(u"sources/picture.jpg"_s, "not a sound");
+    zip.add(u"sources/clip.wmv"_s, "windows media");
+    const QString body
+        = u"<Sources>"
+          u"<AudioSource guid=\"a1000000-0000-0000-0000-000000000001\" name=\"Tone\" "
+          u"path=\"internal://tone.wav\"/>"
+          u"<AudioSource guid=\"a1000000-0000-0000-0000-000000000002\" name=\"Picture\" "
+          u"path=\"internal://picture.jpg\"/>"
+          u"<VideoSource guid=\"a1000000-0000-0000-0000-000000000003\" name=\"Still\" "
+          u"path=\"internal://picture.jpg\"/>"
+          u"<VideoSource guid=\"a1000000-0000-0000-0000-000000000004\" name=\"Clip\" "
+          u"path=\"internal://clip.wmv\"/>"
+          u"</Sources>"_s;
+    const VKTActionResultPtr result = runWith(projectDocument(body), zip);
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    const QStringList found = rows(result);
+    for (const QString &row :
+         { u"3 Picture: Document not imported. Audio format is not supported."_s,
+           u"3 Still: Document not imported. Video format is not supported."_s })
+        EXPECT_TRUE(found.contains(row)) << row.toStdString() << "\n"
+                                         << found.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(found.cbegin(), found.cend(), [](const QString &row) {
+        return row.startsWith(u"3 Clip: Windows Media Video file (.wmv) was imported"_s);
+    })) << found.join(u'\n').toStdString();
+    EXPECT_GE(count(VKTDocument::entityName()), 1);
+    bool toneMade = false;
+    project()->performAndWait([&] {
+        for (Platform::ManagedObject *object :
+             Store::findAll(*project(), VKTDocument::entityName()))
+            toneMade |= dynamic_cast<VKTDocument *>(object)->name() == u"Tone"_s;
+    });
+    EXPECT_TRUE(toneMade);
 }
 
 } // namespace
