@@ -249,6 +249,11 @@ public:
                                                               const Platform::XMLNode &element);
     VKTActionResultPtr createCodingsForQuotation(VKTQuotation *quotation,
                                                  const Platform::XMLNode &selection);
+    // The comment of \a entity from \a element's "Description" and (with \a withNoteRefs) the
+    // texts of the notes its "NoteRef"s name, each after "\n*****\n". True when one was made;
+    // nothing for a blank text; a red row when the entity is missing or the comment fails.
+    bool createCommentForEntity(Platform::ManagedObject *entity, const Platform::XMLNode &element,
+                                bool withDescription, bool withNoteRefs);
 
 protected:
     // The steps, in the order the entry runs them.
@@ -311,6 +316,8 @@ private:
     // The quotations the import made on each layer, by locator: selections of one passage share
     // one quotation.
     QHash<VKTLayer *, QHash<VKTLocatorKey, VKTQuotation *>> m_quotationsByLocator;
+    // The document made last for a source.
+    VKTDocument *m_lastSourceDocument = nullptr;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;

@@ -100,7 +100,15 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
             failure = failure.withUnderlyingError(error);
         return VKTActionResult::failureWithError(failure);
     }
-    return createQuotationsFromDocumentXMLElement(source, document, type);
+    const VKTActionResultPtr quotations
+        = createQuotationsFromDocumentXMLElement(source, document, type);
+    // The comment goes to the object registered under the source's GUID (normally the document).
+    const QUuid uuid = UUIDFromGUID(source.attribute(m_definition->GUIDAttribute()));
+    Platform::ManagedObject *owner = uuid.isNull() ? nullptr : createdEntity(uuid);
+    createCommentForEntity(owner ? owner
+                                 : static_cast<Platform::ManagedObject *>(m_lastSourceDocument),
+                           source, true, true);
+    return quotations;
 }
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsFromDocumentXMLElement(
@@ -305,5 +313,6 @@ VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
     Platform::Error plainError;
     m_currentQDPXPlainTextContent
         = getPlaintextForXMLElement(element, &plainError).value_or(QString());
+    m_lastSourceDocument = document;
     return document;
 }

@@ -150,6 +150,7 @@ VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **newProject
         for (Platform::ManagedObject *object : Store::findAll(*projectContext, entity))
             registerBuiltIn(object);
     }
+    createCommentForEntity(project, root, true, true);
     return VKTActionResult::success();
 }
 

@@ -249,6 +249,7 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
         }
         result = result->resultByCombiningWithResult(
             *createCodingsForQuotation(quotation, one.selection), true);
+        createCommentForEntity(quotation, one.selection, true, false);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "QDPXImportFixture.h"
 
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -290,6 +291,37 @@ TEST_F(QDPXTextSources, MediaSourcesByTheirFilesType)
             toneMade |= dynamic_cast<VKTDocument *>(object)->name() == u"Tone"_s;
     });
     EXPECT_TRUE(toneMade);
+}
+
+// Descriptions and the notes of NoteRefs become comments of the project, a document and a
+// quotation; a blank description makes none.
+TEST_F(QDPXTextSources, DescriptionsAndNotesBecomeComments)
+{
+    const QString body
+        = u"<Sources><TextSource guid=\"d0000000-0000-0000-0000-000000000001\" name=\"Talk\">"
+          u"<PlainTextContent>Words &amp; more words.</PlainTextContent>"
+          u"<Description>About the talk</Description>"
+          u"<PlainTextSelection guid=\"e0000000-0000-0000-0000-000000000001\" name=\"first\" "
+          u"startPosition=\"0\" endPosition=\"5\"><Description>On &lt;words&gt;</Description>"
+          u"</PlainTextSelection>"
+          u"<PlainTextSelection guid=\"e0000000-0000-0000-0000-000000000002\" name=\"blank\" "
+          u"startPosition=\"6\" endPosition=\"7\"><Description> \n </Description>"
+          u"</PlainTextSelection></TextSource></Sources>"
+          u"<Notes><Note guid=\"f0000000-0000-0000-0000-000000000001\" name=\"N\">"
+          u"<PlainTextContent>The note</PlainTextContent></Note></Notes>"
+          u"<Description>About the project</Description>"
+          u"<NoteRef targetGUID=\"F0000000-0000-0000-0000-000000000001\"/>"_s;
+    const VKTActionResultPtr result = run(projectDocument(body));
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    QStringList texts;
+    project()->performAndWait([&] {
+        for (Platform::ManagedObject *object : Store::findAll(*project(), VKTComment::entityName()))
+            texts.append(dynamic_cast<VKTComment *>(object)->plainText().trimmed());
+    });
+    texts.sort();
+    EXPECT_EQ(texts,
+              (QStringList { u"About the project\n*****\nThe note"_s, u"About the talk"_s,
+                             u"On <words>"_s }));
 }
 
 } // namespace
