@@ -119,6 +119,13 @@ std::optional<QByteArray> VKTImportQDPXProjectFromFile::extractEntry(const QStri
         Platform::setError(error, entryError(name, {}));
         return std::nullopt;
     }
+    // A file of more parts than are read would come out cut short: it is refused whole.
+    if (parts == sourcesMaximumParts
+        && m_fileInfoIndexByPath.contains(filenameForBaseFilename(name, sourcesMaximumParts))) {
+        Platform::setError(error,
+                           entryError(filenameForBaseFilename(name, sourcesMaximumParts), {}));
+        return std::nullopt;
+    }
     QByteArray joined;
     qint64 total = 0;
     for (qint64 part = 0; part < parts; ++part) {

@@ -102,6 +102,29 @@ TEST_F(QDPXContainer, ReadsEntriesAndTheirParts)
     });
 }
 
+TEST_F(QDPXContainer, AFileOfMorePartsThanAreReadIsRefusedNotCut)
+{
+    // 127 parts are read whole; a 128th part would be left out, so such a file is refused (141).
+    TavrelTest::ZipBuilder zip;
+    QByteArray whole;
+    for (int part = 0; part < 127; ++part) {
+        const QByteArray piece = QByteArray::number(part) + ",";
+        zip.add(part == 0 ? u"sources/many.bin"_s : u"sources/many.bin.%1"_s.arg(part), piece);
+        zip.add(part == 0 ? u"sources/more.bin"_s : u"sources/more.bin.%1"_s.arg(part), piece);
+        whole += piece;
+    }
+    zip.add(u"sources/more.bin.127"_s, "127,");
+    withImporter(zip, [&](VKTImportQDPXProjectFromFile &importer) {
+        Platform::Error error;
+        EXPECT_EQ(importer.extractDataForPath(u"sources/many.bin"_s, &error).value_or("none"),
+                  whole);
+        EXPECT_FALSE(importer.extractDataForPath(u"sources/more.bin"_s, &error));
+        EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 141))
+            << error.debugDescription().toStdString();
+        EXPECT_FALSE(importer.fileOnDiskURLForPaths({ u"internal://more.bin"_s }, nullptr));
+    });
+}
+
 TEST_F(QDPXContainer, TemporaryNamesAreRefusedWhenUnsafe)
 {
     TavrelTest::ZipBuilder zip;
