@@ -104,8 +104,10 @@ VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **newProject
                                         "info will be set to the default user."));
     } else {
         for (const Platform::XMLNode &element : users.childElements(names.userElement())) {
+            // A User without a name (a repaired file's, say) is named as rows name it, by its
+            // GUID: the create-user step refuses a blank name, which would end the import.
             const auto create = std::make_shared<VKTCreateUserAction>(
-                project, element.attributeValue(names.nameAttribute()), std::nullopt);
+                project, userfacingElementName(element), std::nullopt);
             const VKTActionResultPtr made = m_childActionContext.performAction(create);
             if (made->hasNotCompleted())
                 return made;
