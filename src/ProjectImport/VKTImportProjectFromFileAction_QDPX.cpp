@@ -64,8 +64,9 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
         // The linked-documents folder panel of the installed prompts; without one, none.
         if (const auto &choose = VKTImportProjectPrompts::hooks().chooseLinkedDocumentsFolder)
             importer.setFolderQuestion(
-                [choose](const QString &, const QString &) -> std::optional<QString> {
-                    const std::optional<QUrl> chosen = choose();
+                [choose](const QString &message,
+                         const QString &startFolder) -> std::optional<QString> {
+                    const std::optional<QUrl> chosen = choose(message, startFolder);
                     if (!chosen || !chosen->isLocalFile())
                         return std::nullopt;
                     return chosen->toLocalFile();
