@@ -273,9 +273,12 @@ VKTImportQDPXProjectFromFile::createCodingsForQuotation(VKTQuotation *quotation,
         if (code) {
             const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(
                 QList<VKTTag *> { code }, QList<VKTQuotation *> { quotation }, user);
-            result = result->resultByCombiningWithResult(*m_childActionContext.performAction(link));
+            const VKTActionResultPtr linked = m_childActionContext.performAction(link);
+            result = result->resultByCombiningWithResult(*linked);
+            // The link action hands back the coding a pair has already (and answers unchanged):
+            // a second coding of the code is not made, and the row says so.
             const QList<VKTTagQuotationLink *> links = link->links();
-            if (links.isEmpty()) {
+            if (links.isEmpty() || linked->isUnchanged()) {
                 addSummaryItem(VKTQDPXSummaryWarning, quotation->displayName(),
                                selectionsFill(selectionsLocalized("Unable to create coding with "
                                                                   "code %@."),

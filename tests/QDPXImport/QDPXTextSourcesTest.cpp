@@ -122,11 +122,12 @@ TEST_F(QDPXTextSources, SelectionsBecomeQuotationsOnTheirPassages)
            u"3 Talk: Could not create quotation at end. Positions could not be mapped."_s,
            u"3 Talk: Could not create quotation no end. Start or end position is missing."_s,
            u"2 Talk: Position of quotation beyond may have shifted."_s,
-           u"2 unknown code: Unable to create coding with unknown code CodeRef."_s })
+           u"2 unknown code: Unable to create coding with unknown code CodeRef."_s,
+           u"2 diet: Unable to create coding with code CodeRef."_s })
         EXPECT_TRUE(found.contains(row)) << row.toStdString() << "\n"
                                          << found.join(u'\n').toStdString();
-    // One coding of the code on "diet" (the second of the same code adds none), attributed to
-    // Ann, the user of the first.
+    // One coding of the code on "diet" (the second of the same code is not made: its row above),
+    // attributed to Ann, the user of the first.
     VKTQuotation *diet = quotationNamed(u"diet"_s);
     ASSERT_NE(diet, nullptr);
     project()->performAndWait([&] {
