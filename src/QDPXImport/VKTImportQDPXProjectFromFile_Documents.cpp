@@ -12,6 +12,7 @@
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -295,11 +296,9 @@ VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
         if (!table || VKTAdditions::vkt_isEmpty(table->string())) {
             const auto remove
                 = std::make_shared<VKTDeleteDocumentsAction>(QList<VKTDocument *> { document });
-            if (!m_childActionContext.performAction(remove)->isSuccess())
-                TAVREL_LOG(lcQDPXImport, Info).noquote()
-                    << u"<%1:%2> FAILED ASSERTION: %3"_s.arg(QString::fromLatin1(__FILE__))
-                           .arg(__LINE__)
-                           .arg(u"Document not deleted"_s);
+            // A document that stays is reported (log and usage event); the import goes on.
+            TAVREL_SOFT_ASSERT_MSG(m_childActionContext.performAction(remove)->isSuccess(),
+                                   u"Document not deleted"_s, (void)0);
             return createDocumentForXMLElement(element, type, error, refreshGUID, true);
         }
     }

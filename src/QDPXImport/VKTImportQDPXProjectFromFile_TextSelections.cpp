@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/Validation/VKTQuotationLocatorMap.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
@@ -77,11 +78,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createMappings(VKTDocument *doc
     const QString plain = m_currentQDPXPlainTextContent;
     const auto remove
         = std::make_shared<VKTDeleteDocumentsAction>(QList<VKTDocument *> { document });
-    if (!m_childActionContext.performAction(remove)->isSuccess())
-        TAVREL_LOG(lcQDPXImport, Info).noquote()
-            << u"<%1:%2> FAILED ASSERTION: %3"_s.arg(QString::fromLatin1(__FILE__))
-                   .arg(__LINE__)
-                   .arg(u"Document not deleted"_s);
+    // A document that stays is reported (log and usage event); the import goes on.
+    TAVREL_SOFT_ASSERT_MSG(m_childActionContext.performAction(remove)->isSuccess(),
+                           u"Document not deleted"_s, (void)0);
     if (m_createdEntityByUUID.value(oldUUID) == document)
         m_createdEntityByUUID.remove(oldUUID);
     Platform::Error error;
