@@ -64,7 +64,7 @@ protected:
 
 const QString codeBook
     = u"<CodeBook><Codes><Code name=\"Joy\" guid=\"c0000000-0000-0000-0000-000000000001\"/>"
-      u"</Codes></CodeBook>"_s;
+      u"<Code name=\"Calm\" guid=\"c0000000-0000-0000-0000-000000000002\"/></Codes></CodeBook>"_s;
 const QString users
     = u"<Users><User name=\"Ann\" guid=\"a0000000-0000-0000-0000-000000000001\"/></Users>"_s;
 
@@ -95,7 +95,8 @@ TEST_F(QDPXTextSources, SelectionsBecomeQuotationsOnTheirPassages)
         + selection(u"diet"_s, 0, 15,
                     coding(u"c0000000-0000-0000-0000-000000000001"_s,
                            u"a0000000-0000-0000-0000-000000000001"_s)
-                        + coding(u"c0000000-0000-0000-0000-000000000001"_s))
+                        + coding(u"c0000000-0000-0000-0000-000000000001"_s)
+                        + coding(u"c0000000-0000-0000-0000-000000000002"_s))
         + selection(u"emoji"_s, 24, 25) + selection(u"accent"_s, 29, 31)
         + selection(u"empty"_s, 4, 4) + selection(u"long"_s, 33, 999)
         + selection(u"at end"_s, 39, 40) + selection(u"beyond"_s, 45, 47)
@@ -126,13 +127,17 @@ TEST_F(QDPXTextSources, SelectionsBecomeQuotationsOnTheirPassages)
            u"2 diet: Unable to create coding with code CodeRef."_s })
         EXPECT_TRUE(found.contains(row)) << row.toStdString() << "\n"
                                          << found.join(u'\n').toStdString();
-    // One coding of the code on "diet" (the second of the same code is not made: its row above),
-    // attributed to Ann, the user of the first.
+    // One coding of Joy on "diet" (the second of the same code is not made: its row above),
+    // attributed to Ann, the user of the first; Calm's coding names no user: the current user's.
     VKTQuotation *diet = quotationNamed(u"diet"_s);
     ASSERT_NE(diet, nullptr);
     project()->performAndWait([&] {
-        ASSERT_EQ(diet->linksFromTags().size(), 1);
-        EXPECT_EQ(diet->linksFromTags().first()->creatingUser()->name(), u"Ann"_s);
+        QMap<QString, QString> coders;
+        for (const auto *link : diet->linksFromTags())
+            coders.insert(link->source()->name(), link->creatingUser()->name());
+        EXPECT_EQ(coders,
+                  (QMap<QString, QString> { { u"Joy"_s, u"Ann"_s },
+                                            { u"Calm"_s, VKTUser::systemUserName() } }));
     });
 }
 
