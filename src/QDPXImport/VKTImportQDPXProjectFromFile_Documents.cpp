@@ -43,6 +43,24 @@ bool documentsIsRichText(const QString &path)
         || extension == u"odt"_s;
 }
 
+// The file name a source's inline text is written under: the source's name (its last path
+// part) cut to what file systems take, "Source" without one. The document is named apart.
+QString documentsInlineFileName(const QString &title)
+{
+    QString base = title.section(u'/', -1);
+    base.remove(QChar(0));
+    // Well under the longest file name: the library keeps its copy under a longer name.
+    constexpr qsizetype longestBase = 100;
+    while (base.toUtf8().size() > longestBase) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    if (base.trimmed().isEmpty())
+        base = u"Source"_s;
+    return base + u".txt"_s;
+}
+
 } // namespace
 
 QList<Platform::XMLNode> VKTImportQDPXProjectFromFile::parseSources() const
@@ -219,7 +237,8 @@ VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
             file = fileOnDiskURLForPaths({ *plain }, &fileError);
         QString inlineText;
         if (!file && hasPlainTextContent(element, &inlineText))
-            file = writeFileDataToDisk(inlineText.toUtf8(), title + u".txt"_s, &fileError);
+            file = writeFileDataToDisk(inlineText.toUtf8(), documentsInlineFileName(title),
+                                       &fileError);
     } else {
         file = fileOnDiskURLForSource(element, &fileError);
     }

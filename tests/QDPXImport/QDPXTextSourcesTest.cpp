@@ -176,10 +176,15 @@ TEST_F(QDPXTextSources, SelectionsOfOnePassageShareOneQuotation)
 
 TEST_F(QDPXTextSources, DocumentsFromPlainOrInlineTextOrNone)
 {
+    // A name longer than a file name may be still names the document of its inline text.
+    const QString longName = u"Interview with the head of the parents' association, "_s.repeated(6);
     const QString body
         = u"<Sources>"
           u"<TextSource guid=\"d0000000-0000-0000-0000-000000000001\" name=\"Inline\">"
           u"<PlainTextContent>Only inline text.</PlainTextContent></TextSource>"
+          u"<TextSource guid=\"d0000000-0000-0000-0000-000000000004\" name=\""_s
+        + longName
+        + u"\"><PlainTextContent>A long name.</PlainTextContent></TextSource>"
           u"<TextSource guid=\"d0000000-0000-0000-0000-000000000002\" name=\"Nothing\"/>"
           u"<!-- a comment --><Other/>"
           u"<TextSource guid=\"d0000000-0000-0000-0000-000000000003\" name=\"Rich\" "
@@ -192,9 +197,18 @@ TEST_F(QDPXTextSources, DocumentsFromPlainOrInlineTextOrNone)
     zip.add(u"sources/rich.txt"_s, "Plain words instead.");
     const VKTActionResultPtr result = runWith(projectDocument(body), zip);
     ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
-    EXPECT_EQ(count(VKTDocument::entityName()), 2);
+    EXPECT_EQ(count(VKTDocument::entityName()), 3);
     EXPECT_EQ(count(VKTQuotation::entityName()), 1);
     const QStringList found = rows(result);
+    EXPECT_EQ(found.filter(longName).size(), 0) << found.join(u'\n').toStdString();
+    QStringList names;
+    project()->performAndWait([&] {
+        for (Platform::ManagedObject *object :
+             Store::findAll(*project(), VKTDocument::entityName()))
+            names.append(dynamic_cast<VKTDocument *>(object)->name());
+    });
+    EXPECT_TRUE(names.contains(longName.trimmed()) || names.contains(longName))
+        << names.join(u'\n').toStdString();
     for (const QString &row :
          { u"3 Nothing: Unable to import document. The file could not be written."_s,
            u"3 Nothing: Document not imported."_s,
