@@ -1,6 +1,6 @@
 #include "EditingActions/VKTSnapshotSmartEntitiesAction.h"
 
-#include "DataImport/VKTEntityCreator.h"
+#include "EditingActions/VKTPlainTextComment.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTUser.h"
@@ -48,23 +48,18 @@ VKTSnapshotSmartEntitiesAction::runStamps(VKTActionContext &context, VKTProject 
 void VKTSnapshotSmartEntitiesAction::beginRun(VKTActionContext &context)
 {
     m_actionContext = &context;
-    m_entityCreator.reset();
 }
 
 void VKTSnapshotSmartEntitiesAction::endRun()
 {
     m_actionContext = nullptr;
-    m_entityCreator.reset();
 }
 
 VKTComment *VKTSnapshotSmartEntitiesAction::createCommentWithString(const QString &text,
-                                                                    VKTProject *project,
+                                                                    VKTProject *,
                                                                     VKTActionContext &context,
                                                                     VKTUser *user,
                                                                     Platform::Error *error)
 {
-    if (!m_entityCreator)
-        m_entityCreator = std::make_unique<VKTEntityCreator>(context, project);
-    m_entityCreator->setUser(user);
-    return m_entityCreator->createComment(text, error);
+    return VKTPlainTextComment::createComment(context, user, text, error);
 }

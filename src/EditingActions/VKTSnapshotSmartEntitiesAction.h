@@ -14,7 +14,6 @@
 
 class VKTComment;
 class VKTEntity;
-class VKTEntityCreator;
 class VKTProject;
 class VKTUser;
 
@@ -25,7 +24,7 @@ class VKTUser;
 
     A subclass sets the run's action context with beginRun() first, names each new entity by the
     name rule's numbered form with suffixRule(), and writes the comment with
-    createCommentWithString(); one entity creator serves all comments of a run.
+    createCommentWithString(), the plain-text comment step of the run's action context.
 */
 class VKTSnapshotSmartEntitiesAction : public VKTProjectAction
 {
@@ -83,14 +82,13 @@ protected:
     static RunStamps runStamps(VKTActionContext &context, VKTProject *project);
 
 private:
-    // The run's context; a new run gets a new entity creator.
+    // The run's context.
     void beginRun(VKTActionContext &context);
-    // Forgets the run's context and creator.
+    // Forgets the run's context.
     void endRun();
 
     QList<Platform::ObjectID> m_entities;
     VKTEntityType m_entityType;
     QString m_suffixRule;
     VKTActionContext *m_actionContext = nullptr;
-    std::unique_ptr<VKTEntityCreator> m_entityCreator;
 };

@@ -81,7 +81,9 @@ QString VKTHPRX2Parser::showLinkedDocumentsFolderPicker()
     if (!choose)
         return {};
     std::optional<QUrl> folder;
-    const auto question = [&] { folder = choose(); };
+    const auto question = [&] {
+        folder = choose(hprx2LinkedLocalized("Choose folder for linked documents"), QString());
+    };
     if (Platform::isMainThread())
         question();
     else

@@ -26,6 +26,7 @@
 #include "Platform/XML/TextSpool.h"
 #include "Platform/XML/XMLEventParser.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+#include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXParser.h"
@@ -168,13 +169,6 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     if (m_monitor)
         m_monitor->setTaskName(importLocalized("Importing project…"));
 
-    // REFI-QDA containers have no importer yet: refused before anything is made.
-    if (QFileInfo(m_URL.path()).suffix().compare(u"qdpx"_s, Qt::CaseInsensitive) == 0) {
-        return VKTActionResult::failureWithError(
-            importCodedError(262, "REFI-QDA projects cannot be imported yet. (Error code: %llu)",
-                             VKTLocalizationErrorImportFailedRecoverySuggestion()));
-    }
-
     m_dataURL = VKTModel::dataURL(context.libraryContext().get());
     TAVREL_ASSERT(!m_dataURL.isEmpty(), u"Missing data URL"_s);
     Platform::ManagedObjectContext &library = *context.libraryContext();
@@ -188,7 +182,10 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     if (m_projectFormat == ContainerFormat && !openContainerFile(m_URL, &error))
         return VKTActionResult::failureWithError(error);
 
-    VKTActionResultPtr result = importXML(context);
+    // A REFI-QDA container is read by its own importer.
+    VKTActionResultPtr result = VKTQDPXDefinition::isQDPXContainerFormat(m_URL)
+        ? importQDPX(context)
+        : importXML(context);
 
     // Clean-up on every way out.
     if (m_projectContext) {

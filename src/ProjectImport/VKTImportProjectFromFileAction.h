@@ -46,8 +46,9 @@ class VKTProjectProxy;
     holds no project XML or over 1,000,000 entries, 141 for an entry that cannot be read
     whole (damaged, a size lie, a checksum mismatch), 145 for a version it cannot read, 262 for
     everything else of the import (with the import-failed suggestion), 182 when the library
-    record is missing at the end. Version 1 files and REFI-QDA containers fail 262 before
-    anything is made.
+    record is missing at the end. Version 1 files fail 262 before anything is made. A REFI-QDA
+    container ("qdpx") is read by its own importer (QDPXImport) into the new store, with a task
+    of 100 units; it gets neither the name repair nor the import migration.
 
     \note performWithContext on the action queue; the reader, the repair, the migration and the
     save on the new project context's queue while it waits; finishSuccessfully on the main
@@ -129,6 +130,9 @@ public:
 
 private:
     VKTActionResultPtr importXML(VKTActionContext &context);
+    // The REFI-QDA branch (VKTImportProjectFromFileAction_QDPX.cpp): the importer of the
+    // container fills the new project; no name repair, no import migration.
+    VKTActionResultPtr importQDPX(VKTActionContext &context);
     VKTActionResultPtr runVersionPass();
     bool setupWorkingContext(VKTActionContext &context, Platform::Error *error);
     bool saveProject(Platform::Error *error);

@@ -28,8 +28,10 @@ struct Hooks
     // "This project contains linked documents." with "Choose Folder" and "Import Managed"
     // (Cancel, which the window does not offer, cancels the import).
     std::function<LinkedDocumentsAnswer()> askLinkedDocuments;
-    // The folder panel "Choose folder for linked documents"; nothing when it closed without one.
-    std::function<std::optional<QUrl>()> chooseLinkedDocumentsFolder;
+    // The folder panel (folders only, new ones can be made) with \a message, starting in
+    // \a startFolder when one is given; nothing when it closed without one.
+    std::function<std::optional<QUrl>(const QString &message, const QString &startFolder)>
+        chooseLinkedDocumentsFolder;
 };
 
 // Installs \a hooks (replacing any before); empty hooks remove them. Main thread.

@@ -35,12 +35,16 @@ VKTImportProjectPrompts::LinkedDocumentsAnswer importPromptLinkedDocuments()
         : VKTImportProjectPrompts::LinkedDocumentsAnswer::ImportManaged;
 }
 
-std::optional<QUrl> importPromptFolder()
+std::optional<QUrl> importPromptFolder(const QString &message, const QString &startFolder)
 {
     Platform::OpenPanel panel;
-    panel.setTitle(importPromptText("Choose folder for linked documents"));
+    panel.setTitle(message);
+    panel.setMessage(message);
+    if (!startFolder.isEmpty())
+        panel.setDirectory(startFolder);
     panel.setCanChooseFiles(false);
     panel.setCanChooseDirectories(true);
+    panel.setCanCreateDirectories(true);
     panel.setAllowsMultipleSelection(false);
     if (panel.runModal() != Platform::ModalResponseOK || panel.path().isEmpty())
         return std::nullopt;

@@ -131,7 +131,7 @@ void VKTProjectLibraryCommands::importProject(QObject *)
     panel.setCanChooseDirectories(false);
     panel.setAllowsMultipleSelection(false);
     // REFI-QDA containers ("qdpx") are left out until their importer exists.
-    panel.setAllowedFileTypes({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s });
+    panel.setAllowedFileTypes({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s, u"qdpx"_s });
     if (panel.runModal() != Platform::ModalResponseOK || panel.path().isEmpty())
         return;
     const QString path = panel.path();

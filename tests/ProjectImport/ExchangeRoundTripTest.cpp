@@ -97,8 +97,9 @@ TEST_F(ExchangeRoundTrip, EveryKindOfObjectComesBackUnderItsUUID)
     // The linked media stay linked, in their folder.
     hooks.askLinkedDocuments
         = [] { return VKTImportProjectPrompts::LinkedDocumentsAnswer::ChooseFolder; };
-    hooks.chooseLinkedDocumentsFolder
-        = [&] { return std::optional<QUrl>(QUrl::fromLocalFile(linkedFolder)); };
+    hooks.chooseLinkedDocumentsFolder = [&](const QString &, const QString &) {
+        return std::optional<QUrl>(QUrl::fromLocalFile(linkedFolder));
+    };
     const VKTImportProjectPrompts::Hooks before = VKTImportProjectPrompts::hooks();
     VKTImportProjectPrompts::setHooks(hooks);
     const auto result = import(archive);

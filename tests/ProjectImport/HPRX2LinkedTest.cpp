@@ -73,7 +73,8 @@ protected:
         VKTImportProjectPrompts::Hooks hooks;
         if (answer) {
             hooks.askLinkedDocuments = [answer] { return *answer; };
-            hooks.chooseLinkedDocumentsFolder = [this, giveFolder]() -> std::optional<QUrl> {
+            hooks.chooseLinkedDocumentsFolder
+                = [this, giveFolder](const QString &, const QString &) -> std::optional<QUrl> {
                 if (!giveFolder)
                     return std::nullopt;
                 return QUrl::fromLocalFile(linkedFolder.path());

@@ -1,5 +1,6 @@
 // The exchange import's linked-documents questions as the application installs them: the alert
-// with its texts and two buttons, and the folder panel, answered as scripted.
+// with its texts and two buttons, and the folder panel (the import's message, the folder it starts
+// in, folders only), answered as scripted; the warnings alert.
 
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanel.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -86,13 +88,14 @@ TEST(ImportProjectPrompts, TheLinkedDocumentsQuestionsAnswerAsTheUserDoes)
     EXPECT_EQ(hooks.askLinkedDocuments(), Answer::ImportManaged);
 
     PromptPanels panels;
-    EXPECT_FALSE(hooks.chooseLinkedDocumentsFolder());
+    const QString folderMessage = u"Choose folder for linked documents"_s;
+    EXPECT_FALSE(hooks.chooseLinkedDocumentsFolder(folderMessage, {}));
     EXPECT_EQ(panels.title, u"Choose folder for linked documents"_s);
     EXPECT_FALSE(panels.choosesFiles);
     EXPECT_TRUE(panels.choosesFolders);
     QTemporaryDir folder;
     panels.chosen = folder.path();
-    const std::optional<QUrl> chosen = hooks.chooseLinkedDocumentsFolder();
+    const std::optional<QUrl> chosen = hooks.chooseLinkedDocumentsFolder(folderMessage, {});
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->toLocalFile(), folder.path());
 
@@ -140,6 +143,56 @@ TEST(ImportProjectPrompts, TheWarningsAlertStaysOnTheScreenWithAThousandLines)
     EXPECT_EQ(shown, details);
     ASSERT_GT(height, 0);
     EXPECT_LE(height, screenHeight);
+}
+
+class ImportPromptsFolderPanel : public Platform::FilePanelPresenter
+{
+public:
+    ImportPromptsFolderPanel() { Platform::SavePanel::setPresenter(this); }
+    ~ImportPromptsFolderPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+    {
+        auto &open = static_cast<Platform::OpenPanel &>(panel);
+        message = open.message();
+        directory = open.directory();
+        foldersOnly = !open.canChooseFiles() && open.canChooseDirectories();
+        canCreate = open.canCreateDirectories();
+        if (answer.isEmpty())
+            return Platform::ModalResponseCancel;
+        open.setPaths({ answer });
+        return Platform::ModalResponseOK;
+    }
+    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QString answer;
+    QString message;
+    QString directory;
+    bool foldersOnly = false;
+    bool canCreate = false;
+};
+
+TEST(ImportProjectPrompts, TheLinkedDocumentsFolderPanelShowsTheMessageAndStartsInTheFolder)
+{
+    const VKTImportProjectPrompts::Hooks before = VKTImportProjectPrompts::hooks();
+    VKTInstallImportProjectPrompts();
+    const auto choose = VKTImportProjectPrompts::hooks().chooseLinkedDocumentsFolder;
+    ASSERT_TRUE(choose);
+    ImportPromptsFolderPanel panel;
+    const QString message = u"Choose folder for linked documents"_s;
+
+    EXPECT_EQ(choose(message, u"/Users/example/ExternalMedia"_s), std::nullopt);
+    EXPECT_EQ(panel.message, message);
+    EXPECT_EQ(panel.directory, u"/Users/example/ExternalMedia"_s);
+    EXPECT_TRUE(panel.foldersOnly);
+    EXPECT_TRUE(panel.canCreate);
+
+    panel.answer = u"/tmp/linked"_s;
+    EXPECT_EQ(choose(message, {}), std::optional<QUrl>(QUrl::fromLocalFile(u"/tmp/linked"_s)));
+    EXPECT_TRUE(panel.directory.isEmpty());
+    VKTImportProjectPrompts::setHooks(before);
 }
 
 } // namespace

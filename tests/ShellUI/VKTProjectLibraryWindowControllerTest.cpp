@@ -556,7 +556,7 @@ TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
     EXPECT_EQ(listedNames(), QStringList());
 }
 
-// The import row asks for one exchange file (no REFI-QDA container yet); a closed panel imports
+// The import row asks for one exchange file (REFI-QDA containers too); a closed panel imports
 // nothing.
 TEST_F(LibraryWindow, TheImportRowAsksForOneExchangeFile)
 {
@@ -586,7 +586,8 @@ TEST_F(LibraryWindow, TheImportRowAsksForOneExchangeFile)
     EXPECT_TRUE(validates(u"importProject:"_s));
     window()->clickButtonTableRow(1);
     EXPECT_EQ(panel.shown, 1);
-    EXPECT_EQ(panel.types, QStringList({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s }));
+    EXPECT_EQ(panel.types,
+              QStringList({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s, u"hprx"_s, u"qdpx"_s }));
     EXPECT_FALSE(panel.multiple);
     EXPECT_FALSE(panel.folders);
     EXPECT_EQ(listedNames(), QStringList());

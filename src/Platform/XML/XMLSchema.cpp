@@ -1,5 +1,7 @@
 #include "Platform/XML/XMLSchema.h"
 
+#include "Platform/XML/XMLDocument.h"
+
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
@@ -41,11 +43,23 @@ struct XMLSchemaProblems
     // The parser of a streaming validation: the validator reports no lines of its own, the
     // parser knows where it is when the validator speaks.
     xmlParserCtxtPtr parser = nullptr;
+    // The first few problems, each "line: message".
+    QStringList messages;
+    static constexpr qsizetype keptMessages = 5;
 
     void add(const xmlError *problem)
     {
         if (!problem || problem->level == XML_ERR_WARNING)
             return;
+        if (messages.size() < keptMessages) {
+            int line = problem->line;
+            if (line <= 0 && problem->node)
+                line = int(xmlGetLineNo(static_cast<xmlNodePtr>(problem->node)));
+            if (line <= 0 && parser && parser->input)
+                line = parser->input->line;
+            messages.append(u"%1: %2"_s.arg(line).arg(
+                QString::fromUtf8(problem->message ? problem->message : "").trimmed()));
+        }
         const bool fromParser = problem->domain != XML_FROM_SCHEMASV
             && problem->domain != XML_FROM_SCHEMASP && problem->domain != XML_FROM_VALID;
         if (fromParser && !parseProblem) {
@@ -108,7 +122,8 @@ Error xmlSchemaProblemError(qint64 code, const QString &description,
     return Error::make(XMLErrorDomain, code, description,
                        { { XMLErrorMessageKey, problems.firstMessage },
                          { XMLErrorLineKey, problems.firstLine },
-                         { XMLErrorCountKey, problems.count } });
+                         { XMLErrorCountKey, problems.count },
+                         { XMLErrorMessagesKey, problems.messages } });
 }
 
 // Opens \a path for reading, with the file layer's error when it cannot.
@@ -320,6 +335,41 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
                             problems));
     if (problems.count == 0) {
         problems.firstMessage = u"The document does not match the schema."_s;
+        problems.count = 1;
+    }
+    return setError(error,
+                    xmlSchemaProblemError(
+                        XMLSchemaInvalidError,
+                        u"%1 does not match the schema %2: line %3: %4 (%5 problems in all)"_s.arg(
+                            label, d->label, QString::number(problems.firstLine),
+                            problems.firstMessage, QString::number(problems.count)),
+                        problems));
+}
+
+bool XMLSchema::validateDocument(const XMLDocument &document, const QString &label,
+                                 Error *error) const
+{
+    XML::initializeParser();
+    XMLSchemaProblems problems;
+    int outcome = -1;
+    {
+        const XMLSchemaErrorScope scope(&problems);
+        xmlSchemaValidCtxtPtr validation = xmlSchemaNewValidCtxt(d->schema);
+        if (!validation)
+            return setError(error,
+                            Error::make(XMLErrorDomain, XMLSchemaUnusableError,
+                                        u"No validation context for %1."_s.arg(d->label)));
+        xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
+        if (document.d->document && xmlDocGetRootElement(document.d->document))
+            outcome = xmlSchemaValidateDoc(validation, document.d->document);
+        xmlSchemaFreeValidCtxt(validation);
+    }
+    if (outcome == 0 && problems.count == 0)
+        return true;
+    if (problems.count == 0) {
+        problems.firstMessage = outcome < 0 ? u"The document has no root element."_s
+                                            : u"The document does not match the schema."_s;
+        problems.messages.append(u"0: "_s + problems.firstMessage);
         problems.count = 1;
     }
     return setError(error,

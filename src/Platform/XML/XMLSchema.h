@@ -26,7 +26,12 @@ enum XMLErrorCode : qint64 {
 inline const QString XMLErrorMessageKey = QStringLiteral("TavrelXMLErrorMessage");
 inline const QString XMLErrorLineKey = QStringLiteral("TavrelXMLErrorLine");
 inline const QString XMLErrorCountKey = QStringLiteral("TavrelXMLErrorCount");
+// True in the error of a document refused for its document type declaration.
+inline const QString XMLDocumentTypeRefusedKey = QStringLiteral("TavrelXMLDocumentTypeRefused");
+// The first five problems of a validation, each "line: message" (a QStringList).
+inline const QString XMLErrorMessagesKey = QStringLiteral("TavrelXMLErrorMessages");
 
+class XMLDocument;
 class XMLSchemaPrivate;
 
 /*!
@@ -74,6 +79,10 @@ public:
     // names it in errors.
     bool validateStream(QIODevice *device, const QString &label, Error *error = nullptr) const;
     bool validateData(const QByteArray &bytes, const QString &label, Error *error = nullptr) const;
+    // Validates a parsed document as it is (a fresh validation context each call); its
+    // "xsi:schemaLocation" is never followed.
+    bool validateDocument(const XMLDocument &document, const QString &label,
+                          Error *error = nullptr) const;
 
     QString label() const;
 

@@ -103,5 +103,5 @@ bool VKTQDPXXMLGenerator::validateXML(Platform::XMLDocument &document,
     // A missing schema resource is not told apart: nothing validates then.
     if (!schema)
         return Platform::setError(error, schemaError);
-    return schema->validateData(document.serialized(), u"project.qde"_s, error);
+    return schema->validateDocument(document, u"project.qde"_s, error);
 }

@@ -191,8 +191,9 @@ TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChai
     ASSERT_TRUE(launcher.finishedLaunching());
     EXPECT_TRUE(launcher.importProjectURLs().isEmpty());
     ASSERT_EQ(presenter.presented.size(), 1);
-    EXPECT_EQ(presenter.presented.first().localizedDescription(),
-              u"REFI-QDA projects cannot be imported yet. (Error code: 262)"_s);
+    // The file is not there: its import's error is presented once the chain has run.
+    EXPECT_TRUE(presenter.presented.first().localizedDescription().startsWith(
+        u"File does not exist at "_s));
     EXPECT_TRUE(launcher.terminateApplication());
 }
 

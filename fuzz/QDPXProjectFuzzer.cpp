@@ -1,0 +1,64 @@
+// The REFI-QDA importer with arbitrary project XML: the input is the "project.qde" entry of a
+// container written here (beside one text source), imported headless (no folder question) into a
+// new project store of a library in a temporary folder. A result that has not completed carries an
+// error (a cancel aside), and the unsuccessful finish leaves nothing under "Projects".
+
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
+
+#include "ImportFuzzLibrary.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Platform/Archiving/ZipArchive.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "QDPXProjectFuzzer";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication application(argc, argv);
+    static ImportFuzzLibrary library;
+
+    const QByteArray xml(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = library.folder.filePath(QStringLiteral("input.qdpx"));
+    QFile::remove(path);
+    Platform::ZipArchive archive;
+    Platform::Error error;
+    if (!archive.create(path, &error)
+        || !archive.addData(xml, QStringLiteral("project.qde"), {}, &error)
+        || !archive.addData("text", QStringLiteral("sources/a.txt"), {}, &error)
+        || !archive.close(&error))
+        std::abort();
+
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTActionContext context;
+    context.setLibraryContext(library.context);
+    VKTActionResultPtr result;
+    // On a background thread, as the pipeline performs it (documents are made by actions that
+    // refuse the main thread); the main thread serves the library meanwhile.
+    std::atomic<bool> done = false;
+    std::thread background([&] {
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        done = true;
+    });
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    background.join();
+    if (!result
+        || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
+        std::abort();
+    library.context->rollback();
+    context.finishSuccessfully(false);
+    if (!library.projects().isEmpty())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace Platform {
+class ManagedObjectContext;
+}
+class VKTColor;
+
+/*!
+    \brief The colours of REFI-QDA files ("#RRGGBB", or "#RGB" where each digit d stands for
+    17 × d, so "#FFF" is white): the colour of the project with that foreground (a preset
+    counts), or a new one named by its digits, whose background is the foreground lightened
+    toward white by three quarters (c + (255 − c) × 0.75, rounded). A text of another length, or
+    with a character after the first that is no hexadecimal digit, gives no colour.
+
+    \note Thread: the context's queue.
+*/
+namespace VKTQDPXColor {
+
+// The red, green and blue of a colour text; nothing when it is no REFI-QDA colour.
+std::optional<std::array<int, 3>> componentsOfRotterdamColorString(const QString &string);
+
+VKTColor *colorFromRotterdamColorString(const QString &string,
+                                        Platform::ManagedObjectContext *context);
+
+} // namespace VKTQDPXColor

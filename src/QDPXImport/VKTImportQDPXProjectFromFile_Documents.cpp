@@ -1,0 +1,336 @@
+// Documents from sources: the file of each source, the document the create-documents action
+// makes of it, its GUID and name, its plain text, and the quotations of its kind.
+
+#include "QDPXImport/VKTImportQDPXProjectFromFile.h"
+
+#include "Actions/NSError+VKTActions.h"
+#include "Actions/VKTActionContext.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTDeleteDocumentsAction.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/VKTTextLookupTable.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "QDPXImport/QDPXImportLogging.h"
+#include "Shell/VKTConstants.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString documentsLocalized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+Platform::Error documentsError()
+{
+    return Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource);
+}
+
+bool documentsIsRichText(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == u"docx"_s || extension == u"doc"_s || extension == u"rtf"_s
+        || extension == u"odt"_s;
+}
+
+// The file name a source's inline text is written under: the source's name (its last path
+// part) cut to what file systems take, "Source" without one. The document is named apart.
+QString documentsInlineFileName(const QString &title)
+{
+    QString base = title.section(u'/', -1);
+    base.remove(QChar(0));
+    // Well under the longest file name: the library keeps its copy under a longer name.
+    constexpr qsizetype longestBase = 100;
+    while (base.toUtf8().size() > longestBase) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    if (base.trimmed().isEmpty())
+        base = u"Source"_s;
+    return base + u".txt"_s;
+}
+
+} // namespace
+
+QList<Platform::XMLNode> VKTImportQDPXProjectFromFile::parseSources() const
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    const Platform::XMLNode sources = m_document->root().firstChildElement(names.sourcesElement());
+    QList<Platform::XMLNode> found;
+    for (const Platform::XMLNode &child : sources.childElements()) {
+        if (names.sourceTypeForElementName(child.localName()) != 0)
+            found.append(child);
+    }
+    return found;
+}
+
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
+{
+    const QList<Platform::XMLNode> sources = parseSources();
+    if (m_monitor) {
+        m_monitor->setTaskName(documentsLocalized("Importing documents…"));
+        m_monitor->beginTask(quint64(sources.size()));
+    }
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+    for (const Platform::XMLNode &source : sources) {
+        if (m_monitor && m_monitor->isCancelled()) {
+            result = VKTActionResult::cancelled();
+            break;
+        }
+        const VKTActionResultPtr one = createDocumentAndQuotations(source);
+        // A failing source never fails the step (its rows say what is missing): combined with
+        // nothing done it leaves nothing done, with work done it makes the step mixed.
+        if (one->isFailure())
+            result = result->isSuccess() || result->isMixed() ? VKTActionResult::mixedWithError(
+                         VKTActions::combineError(result->error(), one->error()))
+                                                              : result;
+        else
+            result = result->resultByCombiningWithResult(*one, true);
+        if (m_monitor)
+            m_monitor->updateTask(1);
+    }
+    if (m_monitor)
+        m_monitor->endTask();
+    return result;
+}
+
+VKTActionResultPtr
+VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNode &source)
+{
+    const VKTQDPXSourceType type = m_definition->sourceTypeForElementName(source.localName());
+    Platform::Error error;
+    VKTDocument *document = createDocumentForXMLElement(source, type, &error, false, false);
+    if (!document) {
+        addSummaryItem(VKTQDPXSummaryError, userfacingElementName(source),
+                       documentsLocalized("Document not imported."));
+        Platform::Error failure(VKTErrorDomain, VKTQDPXImportErrorCodeSource);
+        if (!error.isNull())
+            failure = failure.withUnderlyingError(error);
+        return VKTActionResult::failureWithError(failure);
+    }
+    const VKTActionResultPtr quotations
+        = createQuotationsFromDocumentXMLElement(source, document, type);
+    // The comment goes to the object registered under the source's GUID (normally the document).
+    const QUuid uuid = UUIDFromGUID(source.attribute(m_definition->GUIDAttribute()));
+    Platform::ManagedObject *owner = uuid.isNull() ? nullptr : createdEntity(uuid);
+    createCommentForEntity(owner ? owner
+                                 : static_cast<Platform::ManagedObject *>(m_lastSourceDocument),
+                           source, true, true);
+    return quotations;
+}
+
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsFromDocumentXMLElement(
+    const Platform::XMLNode &source, VKTDocument *document, VKTQDPXSourceType type)
+{
+    if (type == VKTQDPXSourceType(1))
+        return createTextLocatorsAndCodingsInDocument(document, source);
+    // Picture, PDF, audio and video selections are not imported yet.
+    return VKTActionResult::unchanged();
+}
+
+bool VKTImportQDPXProjectFromFile::hasPlainTextContent(const Platform::XMLNode &element,
+                                                       QString *plainText) const
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    if (const std::optional<QString> inline_
+        = element.attribute(names.plainTextContentAttribute())) {
+        *plainText = *inline_;
+        return true;
+    }
+    const Platform::XMLNode child = element.firstChildElement(names.plainTextContentElement());
+    if (child.isNull())
+        return false;
+    *plainText = child.stringValue();
+    return true;
+}
+
+std::optional<QString>
+VKTImportQDPXProjectFromFile::getPlaintextForXMLElement(const Platform::XMLNode &element,
+                                                        Platform::Error *error)
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    const QString kind = element.localName();
+    if (kind == names.PDFSourceElement()) {
+        const Platform::XMLNode representation
+            = element.firstChildElement(names.representationAttribute());
+        QString text;
+        if (representation.isNull()) {
+            TAVREL_LOG(lcQDPXImport, Info).noquote() << u"No representation for PDF found."_s;
+            return std::nullopt;
+        }
+        if (hasPlainTextContent(representation, &text))
+            return text;
+        return std::nullopt;
+    }
+    if (kind != names.textSourceElement() && kind != names.transcriptElement() && kind != u"Note"_s)
+        return std::nullopt;
+    QString text;
+    if (hasPlainTextContent(element, &text))
+        return text;
+    const std::optional<QString> path = element.attribute(names.plainTextPathAttribute());
+    if (!path) {
+        Platform::setError(error, documentsError());
+        return std::nullopt;
+    }
+    // An internal path names its entry; a path without a scheme names one too (as the exporter
+    // of some programs writes it).
+    QString entry = m_definition->isInternal(*path)
+        ? m_definition->replaceInternalPrefixWithZipFolder(*path)
+        : QString();
+    if (entry.isEmpty() && !path->contains(u':') && !path->startsWith(u'/'))
+        entry = u"sources/"_s + *path;
+    if (entry.isEmpty()) {
+        Platform::setError(error, documentsError());
+        return std::nullopt;
+    }
+    Platform::Error readError;
+    std::optional<QByteArray> data = extractDataForPath(entry, &readError);
+    if (!data && entry.startsWith(u"sources/"_s) && !m_definition->isInternal(*path)) {
+        // The one entry that matches without regard to case.
+        for (const FileInfo &info : std::as_const(m_allFileInfos)) {
+            if (info.name.compare(entry, Qt::CaseInsensitive) == 0) {
+                data = extractDataForPath(info.name, &readError);
+                break;
+            }
+        }
+    }
+    if (!data) {
+        Platform::setError(error, readError.isNull() ? documentsError() : readError);
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(*data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
+    const Platform::XMLNode &element, VKTQDPXSourceType type, Platform::Error *error,
+    bool refreshGUID, bool usePlainText)
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    const QString title = userfacingElementName(element);
+    const bool text = type == VKTQDPXSourceType(1);
+    std::optional<QString> file;
+    Platform::Error fileError;
+    bool fromRichText = false;
+    if (text && !usePlainText) {
+        if (const std::optional<QString> rich = element.attribute(names.richTextPathAttribute()))
+            file = fileOnDiskURLForPaths({ *rich }, &fileError);
+        if (!file)
+            return createDocumentForXMLElement(element, type, error, refreshGUID, true);
+        fromRichText = true;
+    } else if (text) {
+        if (const std::optional<QString> plain = element.attribute(names.plainTextPathAttribute()))
+            file = fileOnDiskURLForPaths({ *plain }, &fileError);
+        QString inlineText;
+        if (!file && hasPlainTextContent(element, &inlineText))
+            file = writeFileDataToDisk(inlineText.toUtf8(), documentsInlineFileName(title),
+                                       &fileError);
+    } else {
+        file = fileOnDiskURLForSource(element, &fileError);
+    }
+    if (!file) {
+        addSummaryItem(VKTQDPXSummaryError, title,
+                       documentsLocalized("Unable to import document. The file could not be "
+                                          "written."));
+        Platform::setError(error, fileError.isNull() ? documentsError() : fileError);
+        return nullptr;
+    }
+
+    const QString extension = QFileInfo(*file).suffix().toLower();
+    const bool windowsMedia
+        = extension == u"wmv"_s || extension == u"wma"_s || extension == u"asf"_s;
+    if (windowsMedia && type == VKTQDPXSourceType(5))
+        addSummaryItem(VKTQDPXSummaryError, title,
+                       VKTLocalization::VKTLocalizedString(
+                           "createDocument.WMV.userFacingDescription",
+                           u"Windows Media Video file (.wmv) was imported but cannot be played in "
+                           u"Tavrel Mac.\nRelated data like links and quotations are not lost.\n"
+                           u"Consider using the Windows version of Tavrel for this project."_s));
+    else if (windowsMedia && type == VKTQDPXSourceType(4))
+        addSummaryItem(VKTQDPXSummaryError, title,
+                       VKTLocalization::VKTLocalizedString(
+                           "createDocument.WMA.userFacingDescription",
+                           u"Windows Media Audio file (.wma) was imported but cannot be played in "
+                           u"Tavrel Mac.\nRelated data like links and quotations are not lost.\n"
+                           u"Consider using the Windows version of Tavrel for this project."_s));
+
+    // Audio and video sources are tested by their file name's type before anything is made.
+    if (!windowsMedia && (type == VKTQDPXSourceType(4) || type == VKTQDPXSourceType(5))) {
+        const Platform::UniformType fileType
+            = Platform::UniformType::fromFilenameExtension(extension);
+        const bool video = type == VKTQDPXSourceType(5);
+        const bool fits = video ? fileType.conformsTo(Platform::kUTTypeVideo)
+                || fileType.conformsTo(Platform::kUTTypeMovie)
+                                : fileType.conformsTo(Platform::kUTTypeAudio);
+        if (!fits) {
+            addSummaryItem(VKTQDPXSummaryError, title,
+                           video ? documentsLocalized("Document not imported. Video format is not "
+                                                      "supported.")
+                                 : documentsLocalized("Document not imported. Audio format is not "
+                                                      "supported."));
+            Platform::setError(error,
+                               Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeUnsupported));
+            return nullptr;
+        }
+    }
+    const auto create = std::make_shared<VKTCreateDocumentsAction>(
+        m_project, QList<QUrl> { QUrl::fromLocalFile(*file) }, false, text, windowsMedia);
+    const VKTActionResultPtr made = m_childActionContext.performAction(create);
+    const std::optional<QList<VKTDocument *>> documents = create->documents();
+    VKTDocument *document = documents && !documents->isEmpty() ? documents->first() : nullptr;
+    if (!made->isSuccess() || !document) {
+        // Rich text this system cannot convert is made from the plain text instead.
+        if (fromRichText && documentsIsRichText(*file)) {
+            VKTDocument *plain
+                = createDocumentForXMLElement(element, type, error, refreshGUID, true);
+            if (plain)
+                addSummaryItem(VKTQDPXSummaryWarning, title,
+                               documentsLocalized("Formatting not imported. The document was "
+                                                  "made from its plain text."));
+            return plain;
+        }
+        addSummaryItem(VKTQDPXSummaryError, title, documentsLocalized("Document not imported."));
+        Platform::setError(error,
+                           Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource)
+                               .withUnderlyingError(made->error()));
+        return nullptr;
+    }
+    if (text && fromRichText) {
+        const std::shared_ptr<const VKTTextLookupTable> table
+            = VKTDocumentView::textLookupTable(document);
+        if (!table || VKTAdditions::vkt_isEmpty(table->string())) {
+            const auto remove
+                = std::make_shared<VKTDeleteDocumentsAction>(QList<VKTDocument *> { document });
+            // A document that stays is reported (log and usage event); the import goes on.
+            TAVREL_SOFT_ASSERT_MSG(m_childActionContext.performAction(remove)->isSuccess(),
+                                   u"Document not deleted"_s, (void)0);
+            return createDocumentForXMLElement(element, type, error, refreshGUID, true);
+        }
+    }
+    const QUuid uuid = refreshGUID ? QUuid::createUuid()
+                                   : UUIDFromGUID(element.attribute(names.GUIDAttribute()));
+    if (!uuid.isNull()) {
+        document->setUUID(uuid);
+        addQDPXCreatedEntityByUUID(uuid, document);
+    }
+    document->setName(title);
+    Platform::Error plainError;
+    m_currentQDPXPlainTextContent
+        = getPlaintextForXMLElement(element, &plainError).value_or(QString());
+    m_lastSourceDocument = document;
+    return document;
+}

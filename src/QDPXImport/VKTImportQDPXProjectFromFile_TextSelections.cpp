@@ -1,0 +1,302 @@
+// Text selections and codings: the map chain of a text source, its selections as quotations
+// (one per distinct passage), and the codings of any quotation.
+
+#include "QDPXImport/VKTImportQDPXProjectFromFile.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTDeleteDocumentsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTQuotationLocatorMap.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "QDPXImport/QDPXImportLogging.h"
+#include "Shell/VKTConstants.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString selectionsLocalized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+QString selectionsFill(QString format, const QString &value)
+{
+    return format.replace(u"%@"_s, value);
+}
+
+// An integer attribute: int64, garbage or overflow none.
+std::optional<qint64> selectionsInteger(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createMappings(VKTDocument *document,
+                                                                const Platform::XMLNode &element,
+                                                                VKTDocument **newDocument)
+{
+    const auto table = VKTDocumentView::textLookupTable(document);
+    if (!table) {
+        addSummaryItem(VKTQDPXSummaryError, document->name(),
+                       selectionsLocalized("Failed to create quotations. Unable to create lookup "
+                                           "table."));
+        return VKTActionResult::failureWithError(
+            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeLookupTableMissing));
+    }
+    if (VKTAdditions::vkt_isEmpty(table->string())) {
+        addSummaryItem(VKTQDPXSummaryError, document->name(),
+                       selectionsLocalized("Failed to create quotations. Document is empty."));
+        return VKTActionResult::cancelled();
+    }
+    if (buildPositionMaps(m_currentQDPXPlainTextContent, table->string()))
+        return VKTActionResult::success();
+
+    // The document's text does not hold the plain text: it is made again from the plain text.
+    const QString oldName = document->name();
+    const QUuid oldUUID = document->UUID();
+    const QString plain = m_currentQDPXPlainTextContent;
+    const auto remove
+        = std::make_shared<VKTDeleteDocumentsAction>(QList<VKTDocument *> { document });
+    // A document that stays is reported (log and usage event); the import goes on.
+    TAVREL_SOFT_ASSERT_MSG(m_childActionContext.performAction(remove)->isSuccess(),
+                           u"Document not deleted"_s, (void)0);
+    if (m_createdEntityByUUID.value(oldUUID) == document)
+        m_createdEntityByUUID.remove(oldUUID);
+    Platform::Error error;
+    VKTDocument *replacement
+        = createDocumentForXMLElement(element, VKTQDPXSourceType(1), &error, false, true);
+    if (!replacement) {
+        if (!error.isNull())
+            return VKTActionResult::failureWithError(error);
+        addSummaryItem(VKTQDPXSummaryError, oldName,
+                       selectionsLocalized("Failed to create quotations. Plain text is "
+                                           "unreadable."));
+        return VKTActionResult::failureWithError(
+            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
+    }
+    if (newDocument)
+        *newDocument = replacement;
+    if (m_currentQDPXPlainTextContent.isEmpty())
+        m_currentQDPXPlainTextContent = plain;
+    const auto newTable = VKTDocumentView::textLookupTable(replacement);
+    if (!newTable) {
+        addSummaryItem(VKTQDPXSummaryError, oldName,
+                       selectionsLocalized("Failed to create quotations. Unable to create lookup "
+                                           "table."));
+        return VKTActionResult::failureWithError(
+            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeLookupTableMissing));
+    }
+    if (!buildPositionMaps(m_currentQDPXPlainTextContent, newTable->string()))
+        addSummaryItem(VKTQDPXSummaryWarning, oldName,
+                       selectionsLocalized("Quotation positions may have shifted. Unable to map "
+                                           "plain text."));
+    return VKTActionResult::success();
+}
+
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInDocument(
+    VKTDocument *document, const Platform::XMLNode &element)
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    const QList<Platform::XMLNode> selections
+        = element.childElements(names.plainTextSelectionElement());
+    if (selections.isEmpty())
+        return VKTActionResult::unchanged();
+    VKTDocument *replaced = nullptr;
+    const VKTActionResultPtr mapped = createMappings(document, element, &replaced);
+    if (mapped->isCancelled())
+        return VKTActionResult::unchanged();
+    if (mapped->hasNotCompleted())
+        return mapped;
+    if (replaced)
+        document = replaced;
+    const auto table = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
+        VKTDocumentView::textLookupTable(document));
+    if (!table) {
+        addSummaryItem(VKTQDPXSummaryError, document->name(),
+                       selectionsLocalized("Failed to create quotations. Unable to create lookup "
+                                           "table."));
+        return VKTActionResult::failureWithError(
+            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeLookupTableMissing));
+    }
+    const QList<VKTLayer *> layers = document->layers();
+    VKTLayer *layer = layers.isEmpty() ? nullptr : layers.first();
+    if (!layer) {
+        VKTConversionResult row;
+        row.status = VKTQDPXSummaryError;
+        row.title = document->name();
+        row.errorDescription
+            = selectionsLocalized("Failed to create quotations. Layer could not be created.");
+        m_importSummary.append(row);
+        return VKTActionResult::failureWithError(
+            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
+    }
+
+    // Every selection's locator first; selections of one passage share one quotation, made by
+    // one create-quotations run for the source.
+    struct Placed
+    {
+        Platform::XMLNode selection;
+        VKTLocatorKey key;
+    };
+    QList<Placed> placed;
+    QList<VKTLocatorPtr> fresh;
+    QHash<VKTLocatorKey, VKTQuotation *> &known = m_quotationsByLocator[layer];
+    QSet<VKTLocatorKey> pending;
+    for (const Platform::XMLNode &selection : selections) {
+        const QString name = userfacingElementName(selection);
+        const std::optional<qint64> start
+            = selectionsInteger(selection.attribute(names.startPostitionAttribute()));
+        const std::optional<qint64> end
+            = selectionsInteger(selection.attribute(names.endPositionAttribute()));
+        if (!start || !end) {
+            addSummaryItem(VKTQDPXSummaryError, document->name(),
+                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
+                                                              "Start or end position is missing."),
+                                          name));
+            continue;
+        }
+        bool changed = false;
+        qint64 length = 0;
+        Platform::Range range(Platform::NotFound, Platform::NotFound);
+        if (!__builtin_sub_overflow(*end, *start, &length))
+            range = documentRangeForQDPXRange({ *start, length }, &changed);
+        if (range.location == Platform::NotFound) {
+            addSummaryItem(VKTQDPXSummaryError, document->name(),
+                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
+                                                              "Positions could not be mapped."),
+                                          name));
+            continue;
+        }
+        if (range.length == 0) {
+            changed = true;
+            range = { std::max<qint64>(range.location - 1, 0), 1 };
+        }
+        const VKTHTMLRange html = table->HTMLRangeForCodeUnitRange(range);
+        if (VKTHTMLRangeEqualsNone(html)) {
+            addSummaryItem(VKTQDPXSummaryError, document->name(),
+                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
+                                                              "Positions could not be mapped."),
+                                          name));
+            continue;
+        }
+        if (changed)
+            addSummaryItem(VKTQDPXSummaryWarning, document->name(),
+                           selectionsFill(selectionsLocalized("Position of quotation %@ may have "
+                                                              "shifted."),
+                                          name));
+        const VKTLocatorPtr locator
+            = std::make_shared<VKTTextLocator>(html, table->naturalRangeForHTMLRange(html));
+        if (VKTCreateQuotationsAction::checkLocatorsForZeroDimensions({ locator })) {
+            addSummaryItem(VKTQDPXSummaryError, document->name(),
+                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
+                                                              "Positions could not be mapped."),
+                                          name));
+            continue;
+        }
+        const VKTLocatorKey key { locator };
+        if (!known.contains(key) && !pending.contains(key)) {
+            pending.insert(key);
+            fresh.append(locator);
+        }
+        placed.append({ selection, key });
+    }
+
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+    if (!fresh.isEmpty()) {
+        const auto create = std::make_shared<VKTCreateQuotationsAction>(layer, fresh);
+        const VKTActionResultPtr made = m_childActionContext.performAction(create);
+        result = made;
+        const QList<VKTQuotation *> quotations = create->quotations();
+        for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i)
+            if (quotations.at(i))
+                known.insert(VKTLocatorKey { fresh.at(i) }, quotations.at(i));
+    }
+    // Names, UUIDs and codings in document order: of two selections of one passage the second
+    // names the quotation, and both GUIDs find it.
+    for (const Placed &one : std::as_const(placed)) {
+        VKTQuotation *quotation = known.value(one.key);
+        if (!quotation)
+            continue;
+        quotation->setDisplayName(one.selection.attributeValue(names.nameAttribute()));
+        const QUuid uuid = UUIDFromGUID(one.selection.attribute(names.GUIDAttribute()));
+        if (!uuid.isNull() && !m_createdEntityByUUID.contains(uuid)) {
+            quotation->setUUID(uuid);
+            addQDPXCreatedEntityByUUID(uuid, quotation);
+        } else if (!uuid.isNull() && m_createdEntityByUUID.value(uuid) != quotation) {
+            addQDPXCreatedEntityByUUID(uuid, quotation);
+        }
+        result = result->resultByCombiningWithResult(
+            *createCodingsForQuotation(quotation, one.selection), true);
+        createCommentForEntity(quotation, one.selection, true, false);
+    }
+    return result;
+}
+
+VKTActionResultPtr
+VKTImportQDPXProjectFromFile::createCodingsForQuotation(VKTQuotation *quotation,
+                                                        const Platform::XMLNode &selection)
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+    for (const Platform::XMLNode &coding : selection.childElements(names.codingElement())) {
+        VKTActionResultPtr codingResult = VKTActionResult::unchanged();
+        VKTUser *user = dynamic_cast<VKTUser *>(
+            createdEntity(UUIDFromGUID(coding.attribute(names.creatingUserAttribute()))));
+        const Platform::XMLNode reference = coding.firstChildElement(names.codeRefElement());
+        auto *code = dynamic_cast<VKTTag *>(
+            createdEntity(UUIDFromGUID(reference.attribute(names.targetGUIDAttribute()))));
+        const QString referenceName = reference.isNull()
+            ? userfacingElementName(Platform::XMLNode())
+            : userfacingElementName(reference);
+        if (code) {
+            const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(
+                QList<VKTTag *> { code }, QList<VKTQuotation *> { quotation }, user);
+            const VKTActionResultPtr linked = m_childActionContext.performAction(link);
+            result = result->resultByCombiningWithResult(*linked);
+            // The link action hands back the coding a pair has already (and answers unchanged):
+            // a second coding of the code is not made, and the row says so.
+            const QList<VKTTagQuotationLink *> links = link->links();
+            if (links.isEmpty() || linked->isUnchanged()) {
+                addSummaryItem(VKTQDPXSummaryWarning, quotation->displayName(),
+                               selectionsFill(selectionsLocalized("Unable to create coding with "
+                                                                  "code %@."),
+                                              referenceName));
+                codingResult = VKTActionResult::failureWithError(
+                    Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
+            } else {
+                addQDPXCreatedEntityByUUID(UUIDFromGUID(coding.attribute(names.GUIDAttribute())),
+                                           links.first());
+            }
+        } else {
+            addSummaryItem(VKTQDPXSummaryWarning, quotation->displayName(),
+                           selectionsFill(selectionsLocalized("Unable to create coding with "
+                                                              "unknown code %@."),
+                                          referenceName));
+            codingResult = VKTActionResult::failureWithError(
+                Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
+        }
+        result = result->resultByCombiningWithResult(*codingResult, true);
+    }
+    return result;
+}

@@ -1,0 +1,109 @@
+// The REFI-QDA branch of the exchange import: a peer program's container becomes a stored
+// project of the library with its users and codes; a broken one leaves nothing behind.
+
+#include "ImportFixture.h"
+
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ImportTest::ImportProject;
+
+// The import on a background thread, as the pipeline performs it (its documents are made by
+// actions that refuse the main thread), the main thread serving the library meanwhile.
+class QDPXBranch : public ImportProject
+{
+protected:
+    VKTActionResultPtr importInBackground(const QString &file)
+    {
+        lastAction = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file));
+        // A private child of the library, as the pipeline gives a background action.
+        auto library = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        library->setParentContext(LibraryTest::unowned(stores.library()));
+        library->performAndWait([&] {
+            library->setUndoManager(nullptr);
+            VKTModel::setDataURL(library.get(), stores.dataURL());
+        });
+        VKTActionResultPtr result;
+        std::atomic<bool> done = false;
+        VKTActionContext context;
+        context.setLibraryContext(library);
+        context.setProjectContext(LibraryTest::unowned(stores.project()));
+        std::thread background([&] {
+            ImportTest::ImportMonitor monitor;
+            monitor.performBlock([&] { result = context.performAction(lastAction); });
+            if (result->hasCompleted()) {
+                Platform::Error error;
+                library->performAndWait([&] { EXPECT_TRUE(library->save(&error)); });
+            }
+            done = true;
+        });
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(120)));
+        background.join();
+        Platform::Error error;
+        if (result->hasCompleted())
+            EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        else
+            stores.library()->rollback();
+        // The finish runs on the main thread with the main contexts, as the pipeline's.
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        const VKTActionResultPtr finished = context.finishSuccessfully(result->hasCompleted());
+        return result->hasCompleted() && finished->hasNotCompleted() ? finished : result;
+    }
+};
+
+TEST_F(QDPXBranch, ARefiQdaContainerBecomesAStoredProject)
+{
+    const QString peer = TavrelTest::fixturesPath() + u"/refi-qda/qc-demo.qdpx"_s;
+    const QString file = path(u"qc-demo.qdpx"_s);
+    ASSERT_TRUE(QFile::copy(peer, file));
+    const VKTActionResultPtr result = importInBackground(file);
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    // The summary rows go with the mixed result.
+    EXPECT_TRUE(result->isMixed());
+    EXPECT_EQ(result->error().code(), 261);
+    VKTProjectProxy *proxy = lastAction->projectProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->name(), u"qc project"_s);
+    EXPECT_EQ(proxy->numberOfTags().toLongLong(), 262);
+    EXPECT_EQ(proxy->numberOfDocuments().toLongLong(), 2);
+    EXPECT_EQ(proxy->numberOfQuotations().toLongLong(), 158);
+    EXPECT_EQ(importedCount(VKTTag::entityName()), 262);
+    EXPECT_EQ(importedCount(VKTQuotation::entityName()), 158);
+    EXPECT_EQ(importedCount(VKTTagQuotationLink::entityName()), 205);
+    // cp, the current user and the super user.
+    EXPECT_EQ(importedCount(VKTUser::entityName()), 3);
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+}
+
+TEST_F(ImportProject, ABrokenRefiQdaContainerLeavesNothing)
+{
+    TavrelTest::ZipBuilder zip;
+    zip.add(u"project.qde"_s, "<?xml version=\"1.0\"?><Project name=\"x\"/>");
+    const QString file = writeZip(u"Broken.qdpx"_s, zip);
+    const VKTActionResultPtr result = import(file);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), 179);
+    expectLibraryUnchanged("no version");
+    TavrelTest::ZipBuilder none;
+    none.add(u"sources/a.txt"_s, "text");
+    const VKTActionResultPtr missing = import(writeZip(u"Empty.qdpx"_s, none));
+    ASSERT_TRUE(missing->isFailure());
+    EXPECT_EQ(missing->error().code(), 141);
+    expectLibraryUnchanged("no project entry");
+}
+
+} // namespace
