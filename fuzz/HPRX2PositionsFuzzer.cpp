@@ -10,28 +10,12 @@
 // a library in a temporary folder; a result that has not completed carries an error (a cancel
 // aside), and the unsuccessful finish leaves nothing under "Projects".
 
-#include "ProjectImport/VKTImportProjectFromFileAction.h"
-
 #include "ImportFuzzLibrary.h"
 
-#include "Actions/VKTActionContext.h"
-#include "Common/NSString+VKTAdditions.h"
-#include "Common/VKTProgressMonitor.h"
-#include "ModelKit/Model/VKTProjectProxy.h"
-#include "ModelKit/NSData+VKTAdditions.h"
-#include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTManagedObjectContext.h"
-#include "ModelKit/VKTObjectModels.h"
-#include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/ZipArchive.h"
-#include "Platform/FileSystem/FileSystem.h"
-#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdint>
 #include <cstdlib>
@@ -156,11 +140,7 @@ bool hprx2PositionsFuzzContainer(const QString &input, const QString &path)
                          .arg(documentNames[i])
             + quotations[i] + QStringLiteral("</layer>\n</document>\n");
     const QByteArray xml
-        = (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
-                          "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users>\n"
-                          "<user id=\"usr_1\" name=\"Ann\"/>\n</users>\n<dovaZode name=\"Study\"")
-           + importFuzzAttributes(
-               QString(QStringLiteral("guid=") + guid + QStringLiteral("|pass=@empty")), guid)
+        = (importFuzzVersion2Head(guid)
            + QStringLiteral("/>\n<contents>\n"
                             "<content id=\"cnt_1\" loc=\"c1\" type=\"qhtml2\"/>\n"
                             "<content id=\"cnt_2\" loc=\"c2\" type=\"graphic\"/>\n"
@@ -205,26 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!hprx2PositionsFuzzContainer(input, path))
         return 0;
 
-    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-    VKTActionContext context;
-    context.setLibraryContext(library.context);
-    const QStringList contentsBefore = library.contentFiles();
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock([&] { result = context.performAction(action); });
-    if (!result
-        || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
-        std::abort();
-    // An import that does not complete takes the contents it stored with it. (Earlier inputs'
-    // rolled-back imports leave files that no content claims; one of them may go.)
-    if (result->hasNotCompleted()) {
-        for (const QString &file : library.contentFiles())
-            if (!contentsBefore.contains(file))
-                std::abort();
-    }
-    library.context->rollback();
-    context.finishSuccessfully(false);
-    if (!library.projects().isEmpty())
-        std::abort();
+    library.importAndCheck(path, true);
     return 0;
 }

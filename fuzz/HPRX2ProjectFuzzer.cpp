@@ -7,27 +7,10 @@
 // store of a library in a temporary folder; a result that has not completed carries an error (a
 // cancel aside), and the unsuccessful finish leaves nothing under "Projects".
 
-#include "ProjectImport/VKTImportProjectFromFileAction.h"
-
 #include "ImportFuzzLibrary.h"
 
-#include "Actions/VKTActionContext.h"
-#include "Common/NSString+VKTAdditions.h"
-#include "Common/VKTProgressMonitor.h"
-#include "ModelKit/Model/VKTProjectProxy.h"
-#include "ModelKit/NSData+VKTAdditions.h"
-#include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTManagedObjectContext.h"
-#include "ModelKit/VKTObjectModels.h"
-#include "ModelKit/VKTResourceManager.h"
-#include "Platform/FileSystem/FileSystem.h"
-#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdint>
 #include <cstdlib>
@@ -94,18 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     file.close();
 
-    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-    VKTActionContext context;
-    context.setLibraryContext(library.context);
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock([&] { result = context.performAction(action); });
-    if (!result
-        || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
-        std::abort();
-    library.context->rollback();
-    context.finishSuccessfully(false);
-    if (!library.projects().isEmpty())
-        std::abort();
+    library.importAndCheck(path, false);
     return 0;
 }
