@@ -3,13 +3,11 @@
 // crash, read outside the file or wait beyond its time-out; a file that is not playable must
 // not pass the sample test without a sample.
 //
-// The first byte chooses the file's extension (the demuxer probes the content either way).
+// The first byte chooses the file's extension.
 
 #include "Platform/Media/MediaPreparation.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "MediaFuzzFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const QString path = mediaFuzzFile(data, size, { "mp4", "mov", "wav", "mkv", "mp3", "m4a" });
+    if (path.isEmpty())
         return 0;
-    static const char *const extensions[] = { "mp4", "mov", "wav", "mkv", "mp3", "m4a" };
-    static QTemporaryDir folder;
-    const QString path
-        = QDir(folder.path())
-              .filePath(QStringLiteral("input.%1").arg(QLatin1StringView(extensions[data[0] % 6])));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1));
-    }
     using namespace std::chrono_literals;
     Platform::MediaPreparation::isPlayable(path, 2s);
     const Platform::MediaPreparation::SampleTest test
