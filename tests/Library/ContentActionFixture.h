@@ -118,9 +118,10 @@ protected:
     ModelKitTest::ModelStores stores;
     VKTProject *project = nullptr;
     VKTUser *user = nullptr;
+    // The number of the document made last.
+    quint64 m_documents = 0;
 
 private:
-    quint64 m_documents = 0;
     quint64 m_quotations = 0;
 };
 
