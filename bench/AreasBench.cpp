@@ -12,6 +12,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Areas/VKTTabbedBar.h"
 #include "Areas/VKTTabbedItem.h"
+#include "BenchWidgetsMain.h"
 #include "InterfaceUI/VKTWindowNotifications.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/View.h"
@@ -244,12 +245,5 @@ BENCHMARK(BM_DragPictureMove)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Offscreen unless asked otherwise (the drag picture's frame times are measured under xvfb).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

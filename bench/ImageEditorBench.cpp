@@ -6,6 +6,7 @@
 // smooth drawing beside it. The counter "ratio" is the figure divided by the base; "limit" is
 // what it must stay within.
 
+#include "BenchWidgetsMain.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 #include "InterfaceUI/Views/VKTFlippedClipView.h"
 #include "PagedEditors/VKTImageFrames.h"
@@ -160,11 +161,5 @@ BENCHMARK(BM_ImageView_PinchFrame)->Iterations(20)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // rebuilt on the map view (under 100 ms); the margin's ranges of a scroll step (under 2 ms).
 // The counter "ratio" is the figure divided by the base; "limit" is the goal.
 
+#include "BenchWidgetsMain.h"
 #include "MarginUI/VKTMarginView.h"
 #include "PagedEditors/VKTMapRules.h"
 #include "PagedEditorsUI/VKTMKMapView.h"
@@ -190,11 +191,5 @@ BENCHMARK(BM_Map_MarginScrollStep)->Iterations(200)->Unit(benchmark::kMicrosecon
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 // end to end), and a code shown on 1,000 labels renamed (one collection, 50 ms).
 
 #include "BenchProjectStores.h"
+#include "BenchWidgetsMain.h"
 
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Margin/VKTTextOverlay.h"
@@ -447,11 +448,5 @@ BENCHMARK(BM_MarginCodeRenamed)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // 10 edges (goal < 4 ms) and of 200 selected nodes (goal < 16 ms), and one frame of a layout
 // animation moving every node view (goal < 16 ms).
 
+#include "BenchWidgetsMain.h"
 #include "NetworksUI/VKTNKNodeView.h"
 #include "NetworksUI/VKTNetworkCanvasView.h"
 #include "NetworksUI/VKTNetworkContainerView.h"
@@ -166,11 +167,5 @@ BENCHMARK(BM_AnimationFrameOfAllViews)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // base). The counter "ratio" is the figure divided by the base; "limit" is what it must stay
 // within.
 
+#include "BenchWidgetsMain.h"
 #include "PagedEditorsUI/VKTPDFPageView.h"
 #include "Platform/PDF/PDFDocument.h"
 
@@ -100,11 +101,5 @@ BENCHMARK(BM_PDFPageView_DrawAgainstPage)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // ("limit_ms"); and one pop-up's menu from the click to shown, its items brought in step with the
 // 5,000 criteria on the way, beside 100 ms.
 
+#include "BenchWidgetsMain.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Platform/AppKit/ControlPrototype.h"
@@ -121,11 +122,5 @@ BENCHMARK(BM_RuleEditor_OpenLargeMenu)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
