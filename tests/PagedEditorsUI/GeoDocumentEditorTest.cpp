@@ -10,7 +10,7 @@
 #include "PagedEditorsUI/VKTMapSuggestionController.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
-#include "../ProjectController/ProjectControllerFixture.h"
+#include "StoredDocumentProject.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
@@ -347,54 +347,15 @@ TEST(MapSuggestions, TypedTextCompletionsAndKeys)
     EXPECT_FALSE(controller.selectedSuggestion());
 }
 
-class GeoEditorInProject : public ::testing::Test
+class GeoEditorInProject : public StoredDocumentProjectTest
 {
 protected:
-    class StoredGeoProject : public VKTWindowedProjectController
-    {
-    public:
-        StoredGeoProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
-            : VKTWindowedProjectController(proxy, options)
-        { }
-    };
-
-    void SetUp() override
-    {
-        VKTProjectController::setMaker(
-            [](VKTProjectProxy *proxy,
-               VKTProjectControllerOptions options) -> VKTProjectController * {
-                return new StoredGeoProject(proxy, options);
-            });
-        fixture.makeSavedProject(0);
-        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
-        VKTProjectController::setMaker({});
-        ASSERT_TRUE(controller);
-        windowed = VKTWindowedProjectController::from(controller.get());
-        ASSERT_TRUE(windowed);
-        VKTModel::setDataURL(
-            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-            fixture.dataURL());
-        const auto context = controller->managedObjectContext();
-        controller->undoManager()->disableUndoRegistration();
-        auto *project = dynamic_cast<VKTProject *>(
-            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
-        ASSERT_TRUE(project);
-        document = VKTDocument::insertInManagedObjectContext(context.get());
-        document->setNumberValue(1);
-        document->setName(u"Places"_s);
-        document->setRendererType(VKTRendererTypeGeo);
-        document->setProject(project);
-        layer = VKTLayer::insertInManagedObjectContext(context.get());
-        layer->setDocument(document);
-        context->processPendingChanges();
-        controller->undoManager()->enableUndoRegistration();
-    }
+    void SetUp() override { openWithDocument(u"Places"_s, VKTRendererTypeGeo); }
     void TearDown() override
     {
         window.reset();
         delete editor.data();
-        if (controller && !controller->isClosed())
-            controller->closeImmediately();
+        closeProject();
     }
 
     VKTQuotation *addQuotation(double latitude, double longitude, double distance)
@@ -435,11 +396,6 @@ protected:
         return found;
     }
 
-    ProjectControllerTest::ProjectControllerFixture fixture;
-    std::shared_ptr<VKTProjectController> controller;
-    VKTWindowedProjectController *windowed = nullptr;
-    VKTDocument *document = nullptr;
-    VKTLayer *layer = nullptr;
     QPointer<VKTGeoDocumentEditorArea> editor;
     std::unique_ptr<Platform::Window> window;
     mutable QList<VKTLocatorPtr> m_held;

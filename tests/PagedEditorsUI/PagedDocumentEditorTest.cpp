@@ -8,7 +8,7 @@
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 
 #include "../Library/ContentActionFixture.h"
-#include "../ProjectController/ProjectControllerFixture.h"
+#include "StoredDocumentProject.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
@@ -1026,40 +1026,16 @@ TEST_F(PagedDocumentEditor, CollapsingTheMarginTurnsItsButtonOff)
 
 // The editor over an opened project: what the user draws and moves lands in the project's store
 // through the action pipeline, and an undo puts the rectangle back, on the page and in the store.
-class PagedEditorInProject : public ::testing::Test
+class PagedEditorInProject : public StoredDocumentProjectTest
 {
 protected:
     void SetUp() override
     {
-        VKTProjectController::setMaker(
-            [](VKTProjectProxy *proxy,
-               VKTProjectControllerOptions options) -> VKTProjectController * {
-                return new StoredPagedProject(proxy, options);
-            });
-        fixture.makeSavedProject(0);
-        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
-        VKTProjectController::setMaker({});
-        ASSERT_TRUE(controller);
-        windowed = VKTWindowedProjectController::from(controller.get());
-        ASSERT_TRUE(windowed);
-        VKTModel::setDataURL(
-            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-            fixture.dataURL());
         // A document of blank pages, stored without an undo step as an opened project has it.
+        openWithDocument(u"Scans"_s, VKTRendererTypePDF);
+        if (HasFatalFailure())
+            return;
         const auto context = controller->managedObjectContext();
-        controller->undoManager()->disableUndoRegistration();
-        auto *project = dynamic_cast<VKTProject *>(
-            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
-        ASSERT_TRUE(project);
-        document = VKTDocument::insertInManagedObjectContext(context.get());
-        document->setNumberValue(1);
-        document->setName(u"Scans"_s);
-        document->setRendererType(VKTRendererTypePDF);
-        document->setProject(project);
-        layer = VKTLayer::insertInManagedObjectContext(context.get());
-        layer->setDocument(document);
-        context->processPendingChanges();
-        controller->undoManager()->enableUndoRegistration();
         Platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
 
@@ -1083,17 +1059,8 @@ protected:
     {
         window.reset();
         delete editor.data();
-        if (controller && !controller->isClosed())
-            controller->closeImmediately();
+        closeProject();
     }
-
-    class StoredPagedProject : public VKTWindowedProjectController
-    {
-    public:
-        StoredPagedProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
-            : VKTWindowedProjectController(proxy, options)
-        { }
-    };
 
     // The quotations of the document's layer with their stored rectangles.
     QList<VKTPagedRect> storedRects() const
@@ -1119,11 +1086,6 @@ protected:
         overlays->mouseUpAt(inView(to.x, to.y), Qt::NoModifier);
     }
 
-    ProjectControllerTest::ProjectControllerFixture fixture;
-    std::shared_ptr<VKTProjectController> controller;
-    VKTWindowedProjectController *windowed = nullptr;
-    VKTDocument *document = nullptr;
-    VKTLayer *layer = nullptr;
     QPointer<BlankPagesEditor> editor;
     std::unique_ptr<Platform::Window> window;
 };
