@@ -13,9 +13,8 @@
 //   raw SQLite reading every row of the same tables on a copy of the store. Goal: ratio at most
 //   3.
 
-#include "BenchContentsProject.h"
-#include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "ExchangeBenchSupport.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -147,146 +146,9 @@ void BM_EntryWriter(benchmark::State &state)
     state.counters["ratio"] = limitSeconds > 0 ? writerSeconds / limitSeconds : 0;
 }
 
-// The research-scale project with its contents, made once per run.
-struct HPRXBenchProject
-{
-    BenchProjectStores stores;
-    Platform::ObjectID projectID;
-    bool ready = false;
-
-    static HPRXBenchProject &shared()
-    {
-        static HPRXBenchProject *project = [] {
-            auto *made = new HPRXBenchProject;
-            if (!made->stores.open())
-                return made;
-            VKTProject *record = fillBenchContentsProject(
-                made->stores.project.get(), made->stores.library.get(), 200LL * 1000 * 1000);
-            Platform::Error error;
-            made->ready = made->stores.library->save(&error) && made->stores.project->save(&error);
-            made->projectID = record->objectID();
-            return made;
-        }();
-        return *project;
-    }
-    VKTProject *project()
-    {
-        return dynamic_cast<VKTProject *>(stores.project->existingObjectWithID(projectID));
-    }
-};
-
-std::shared_ptr<Platform::ManagedObjectContext> hprxBenchUnowned(Platform::ManagedObjectContext *c)
-{
-    return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
-}
-
-// One element of the recorded stream: its depth, name and attributes, or its end.
-struct HPRXBenchEvent
-{
-    bool end = false;
-    bool empty = false;
-    QByteArray name;
-    QList<std::pair<QByteArray, QByteArray>> attributes;
-};
-
-QList<HPRXBenchEvent> hprxBenchRecord(const QString &path)
-{
-    QList<HPRXBenchEvent> events;
-    xmlTextReaderPtr reader
-        = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET);
-    while (reader && xmlTextReaderRead(reader) == 1) {
-        const int type = xmlTextReaderNodeType(reader);
-        if (type == XML_READER_TYPE_ELEMENT) {
-            HPRXBenchEvent event;
-            event.name = reinterpret_cast<const char *>(xmlTextReaderConstName(reader));
-            event.empty = xmlTextReaderIsEmptyElement(reader);
-            while (xmlTextReaderMoveToNextAttribute(reader) == 1)
-                event.attributes.append(std::pair<QByteArray, QByteArray>(
-                    reinterpret_cast<const char *>(xmlTextReaderConstName(reader)),
-                    reinterpret_cast<const char *>(xmlTextReaderConstValue(reader))));
-            events.append(event);
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            HPRXBenchEvent event;
-            event.end = true;
-            events.append(event);
-        }
-    }
-    xmlFreeTextReader(reader);
-    return events;
-}
-
-bool hprxBenchWriteStream(const QList<HPRXBenchEvent> &events, const QString &path)
-{
-    xmlTextWriterPtr writer = xmlNewTextWriterFilename(QFile::encodeName(path).constData(), 0);
-    if (!writer)
-        return false;
-    xmlTextWriterSetIndent(writer, 1);
-    xmlTextWriterSetIndentString(writer, reinterpret_cast<const xmlChar *>("  "));
-    xmlTextWriterStartDocument(writer, "1.0", "utf-8", nullptr);
-    for (const HPRXBenchEvent &event : events) {
-        if (event.end) {
-            xmlTextWriterEndElement(writer);
-            continue;
-        }
-        xmlTextWriterStartElement(writer,
-                                  reinterpret_cast<const xmlChar *>(event.name.constData()));
-        for (const auto &[name, value] : event.attributes)
-            xmlTextWriterWriteAttribute(writer, reinterpret_cast<const xmlChar *>(name.constData()),
-                                        reinterpret_cast<const xmlChar *>(value.constData()));
-        if (event.empty)
-            xmlTextWriterEndElement(writer);
-    }
-    const bool ok = xmlTextWriterEndDocument(writer) >= 0;
-    xmlFreeTextWriter(writer);
-    return ok;
-}
-
-struct HPRXBenchFile
-{
-    QString path;
-    QByteArray entry;
-    int level;
-};
-
-bool hprxBenchZip(const QList<HPRXBenchFile> &files, const QString &archivePath)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(archivePath).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return false;
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    bool ok = true;
-    for (const HPRXBenchFile &file : files) {
-        QFile in(file.path);
-        ok = ok && in.open(QIODevice::ReadOnly)
-            && zipOpenNewFileInZip64(zip, file.entry.constData(), nullptr, nullptr, 0, nullptr, 0,
-                                     nullptr, file.level == 0 ? 0 : Z_DEFLATED, file.level,
-                                     in.size() >= 0xffffffffLL)
-                == ZIP_OK;
-        while (ok) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            ok = zipWriteInFileInZip(zip, buffer.constData(), unsigned(n)) == ZIP_OK;
-        }
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
-
-qint64 hprxBenchStatusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 void BM_HPRXExport(benchmark::State &state)
 {
-    HPRXBenchProject &bench = HPRXBenchProject::shared();
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
     if (!bench.ready) {
         state.SkipWithError("cannot make the project");
         return;
@@ -299,7 +161,7 @@ void BM_HPRXExport(benchmark::State &state)
     // The limit's input, taken beforehand: the element stream of the written document and the
     // files with their entries and levels.
     const QString recorded = folder.filePath(QStringLiteral("recorded.vrqx"));
-    QList<HPRXBenchFile> files;
+    QList<ExchangeBenchFile> files;
     {
         VKTHPRXExportSession session(bench.project(), &definition);
         session.gatherEntities();
@@ -319,20 +181,20 @@ void BM_HPRXExport(benchmark::State &state)
         }
     }
     const qint64 xmlBytes = QFileInfo(recorded).size();
-    const QList<HPRXBenchEvent> events = hprxBenchRecord(recorded);
+    const QList<ExchangeBenchEvent> events = exchangeBenchRecord(recorded);
 
     double exportSeconds = 0, limitSeconds = 0, rssRatio = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const QString written = folder.filePath(QStringLiteral("limit.vrqx"));
-        if (!hprxBenchWriteStream(events, written)) {
+        if (!exchangeBenchWriteStream(events, written)) {
             state.SkipWithError("xmlTextWriter failed");
             return;
         }
-        QList<HPRXBenchFile> all { { written, "project.vrqx", 9 } };
+        QList<ExchangeBenchFile> all { { written, "project.vrqx", 9 } };
         all += files;
-        if (!hprxBenchZip(all, folder.filePath(QStringLiteral("limit.zip")))) {
+        if (!exchangeBenchZip(all, folder.filePath(QStringLiteral("limit.zip")))) {
             state.SkipWithError("minizip failed");
             return;
         }
@@ -346,11 +208,11 @@ void BM_HPRXExport(benchmark::State &state)
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
         clear.close();
-        const qint64 before = hprxBenchStatusKiB("VmRSS:");
+        const qint64 before = exchangeBenchStatusKiB("VmRSS:");
         timer.restart();
         VKTActionContext context;
-        context.setLibraryContext(hprxBenchUnowned(bench.stores.library.get()));
-        context.setProjectContext(hprxBenchUnowned(bench.stores.project.get()));
+        context.setLibraryContext(exchangeBenchUnowned(bench.stores.library.get()));
+        context.setProjectContext(exchangeBenchUnowned(bench.stores.project.get()));
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;
         monitor.performBlock([&] {
@@ -363,7 +225,7 @@ void BM_HPRXExport(benchmark::State &state)
             state.SkipWithError("the export failed");
             return;
         }
-        const qint64 peak = hprxBenchStatusKiB("VmHWM:");
+        const qint64 peak = exchangeBenchStatusKiB("VmHWM:");
         rssRatio = std::max(rssRatio, double(peak - before) * 1024.0 / double(xmlBytes));
         QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
     }
@@ -377,7 +239,7 @@ void BM_HPRXExport(benchmark::State &state)
 
 void BM_HPRXGathering(benchmark::State &state)
 {
-    HPRXBenchProject &bench = HPRXBenchProject::shared();
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
     if (!bench.ready) {
         state.SkipWithError("cannot make the project");
         return;

@@ -1,0 +1,172 @@
+#pragma once
+
+// What the exchange export benchmarks share: the research-scale project with its contents,
+// made once per run; the limits' tools (an element stream recorded from a written document and
+// written again with libxml2's xmlTextWriter alone, files zipped with minizip alone); the
+// process's memory figures.
+
+#include "BenchContentsProject.h"
+#include "BenchProjectStores.h"
+
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <libxml/xmlreader.h>
+#include <libxml/xmlwriter.h>
+#include <minizip/zip.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The research-scale project with its contents, made once per run.
+struct ExchangeBenchProject
+{
+    BenchProjectStores stores;
+    Platform::ObjectID projectID;
+    bool ready = false;
+
+    static ExchangeBenchProject &shared()
+    {
+        static ExchangeBenchProject *project = [] {
+            auto *made = new ExchangeBenchProject;
+            if (!made->stores.open())
+                return made;
+            VKTProject *record = fillBenchContentsProject(
+                made->stores.project.get(), made->stores.library.get(), 200LL * 1000 * 1000);
+            Platform::Error error;
+            made->ready = made->stores.library->save(&error) && made->stores.project->save(&error);
+            made->projectID = record->objectID();
+            return made;
+        }();
+        return *project;
+    }
+    VKTProject *project()
+    {
+        return dynamic_cast<VKTProject *>(stores.project->existingObjectWithID(projectID));
+    }
+};
+
+inline std::shared_ptr<Platform::ManagedObjectContext>
+exchangeBenchUnowned(Platform::ManagedObjectContext *c)
+{
+    return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
+}
+
+// One item of the recorded stream: an element with its name and attributes, its end, or a
+// text.
+struct ExchangeBenchEvent
+{
+    bool end = false;
+    bool empty = false;
+    bool text = false;
+    QByteArray name; // the text's bytes for a text
+    QList<std::pair<QByteArray, QByteArray>> attributes;
+};
+
+inline QList<ExchangeBenchEvent> exchangeBenchRecord(const QString &path)
+{
+    QList<ExchangeBenchEvent> events;
+    xmlTextReaderPtr reader
+        = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET);
+    while (reader && xmlTextReaderRead(reader) == 1) {
+        const int type = xmlTextReaderNodeType(reader);
+        if (type == XML_READER_TYPE_ELEMENT) {
+            ExchangeBenchEvent event;
+            event.name = reinterpret_cast<const char *>(xmlTextReaderConstName(reader));
+            event.empty = xmlTextReaderIsEmptyElement(reader);
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1)
+                event.attributes.append(std::pair<QByteArray, QByteArray>(
+                    reinterpret_cast<const char *>(xmlTextReaderConstName(reader)),
+                    reinterpret_cast<const char *>(xmlTextReaderConstValue(reader))));
+            events.append(event);
+        } else if (type == XML_READER_TYPE_END_ELEMENT) {
+            ExchangeBenchEvent event;
+            event.end = true;
+            events.append(event);
+        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA) {
+            ExchangeBenchEvent event;
+            event.text = true;
+            event.name = reinterpret_cast<const char *>(xmlTextReaderConstValue(reader));
+            events.append(event);
+        }
+    }
+    xmlFreeTextReader(reader);
+    return events;
+}
+
+inline bool exchangeBenchWriteStream(const QList<ExchangeBenchEvent> &events, const QString &path)
+{
+    xmlTextWriterPtr writer = xmlNewTextWriterFilename(QFile::encodeName(path).constData(), 0);
+    if (!writer)
+        return false;
+    xmlTextWriterSetIndent(writer, 1);
+    xmlTextWriterSetIndentString(writer, reinterpret_cast<const xmlChar *>("  "));
+    xmlTextWriterStartDocument(writer, "1.0", "utf-8", nullptr);
+    for (const ExchangeBenchEvent &event : events) {
+        if (event.end) {
+            xmlTextWriterEndElement(writer);
+            continue;
+        }
+        if (event.text) {
+            xmlTextWriterWriteString(writer,
+                                     reinterpret_cast<const xmlChar *>(event.name.constData()));
+            continue;
+        }
+        xmlTextWriterStartElement(writer,
+                                  reinterpret_cast<const xmlChar *>(event.name.constData()));
+        for (const auto &[name, value] : event.attributes)
+            xmlTextWriterWriteAttribute(writer, reinterpret_cast<const xmlChar *>(name.constData()),
+                                        reinterpret_cast<const xmlChar *>(value.constData()));
+        if (event.empty)
+            xmlTextWriterEndElement(writer);
+    }
+    const bool ok = xmlTextWriterEndDocument(writer) >= 0;
+    xmlFreeTextWriter(writer);
+    return ok;
+}
+
+struct ExchangeBenchFile
+{
+    QString path;
+    QByteArray entry;
+    int level;
+};
+
+inline bool exchangeBenchZip(const QList<ExchangeBenchFile> &files, const QString &archivePath)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(archivePath).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    bool ok = true;
+    for (const ExchangeBenchFile &file : files) {
+        QFile in(file.path);
+        ok = ok && in.open(QIODevice::ReadOnly)
+            && zipOpenNewFileInZip64(zip, file.entry.constData(), nullptr, nullptr, 0, nullptr, 0,
+                                     nullptr, file.level == 0 ? 0 : Z_DEFLATED, file.level,
+                                     in.size() >= 0xffffffffLL)
+                == ZIP_OK;
+        while (ok) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            ok = zipWriteInFileInZip(zip, buffer.constData(), unsigned(n)) == ZIP_OK;
+        }
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+inline qint64 exchangeBenchStatusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
