@@ -1181,7 +1181,7 @@ class Path:
         import xml.etree.ElementTree as ET
         ns = {"q": "urn:QDA-XML:project:1.0"}
         root = ET.fromstring(document)
-        selections = 0
+        passages = []
         for source in root.iterfind(".//q:TextSource", ns):
             path = source.get("plainTextPath", "")
             with zipfile.ZipFile(io.BytesIO(data)) as archive:
@@ -1190,9 +1190,21 @@ class Path:
                 start, end = int(selection.get("startPosition")), int(selection.get("endPosition"))
                 if not 0 <= start <= end <= len(plain) or not plain[start:end].strip():
                     raise Failure(f"selection {start}-{end} does not fit its text")
-                selections += 1
-        if selections == 0:
+                passages.append(" ".join(plain[start:end].split()))
+        if not passages:
             raise Failure("project.qde holds no coded passages")
+        # Each passage the positions pick out is a quotation's text in the store (which keeps
+        # the beginning of long texts), one for one.
+        stored = sorted((" ".join(t.split()) for t in self.made["quotation texts"]),
+                        key=len, reverse=True)
+        left = list(passages)
+        for text in stored:
+            match = next((p for p in left if p.startswith(text)), None)
+            if match is None:
+                raise Failure(f"no exported passage holds the quotation {text!r}: {passages}")
+            left.remove(match)
+        if left:
+            raise Failure(f"exported passages without a quotation in the store: {left}")
         schema = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
                               "refi-qda", "Project-mrt2019.xsd")
         if shutil.which("xmllint"):
@@ -1208,7 +1220,7 @@ class Path:
             raise Failure(f"the REFI-QDA checker refuses the archive: "
                           f"{checked.stdout.decode()[:400]}{checked.stderr.decode()[:400]}")
         log(f"step 12: the project was exported as REFI-QDA ({', '.join(names)}); xmllint "
-            "and the checker accept it")
+            f"and the checker accept it, and its {len(passages)} passages are the store's")
 
     def exported_qdpx(self):
         for folder, _, files in os.walk(self.sandbox.root):
