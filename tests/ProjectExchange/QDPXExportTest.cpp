@@ -56,8 +56,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -1486,5 +1488,47 @@ TEST_F(QDPXExport, AProjectOfEveryKindPassesTheIndependentChecks)
         ASSERT_TRUE(check.waitForFinished(120000));
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
                                        << check.readAllStandardError().toStdString();
+    }
+
+    // A second export names the same entities by the same GUIDs; what only the file has
+    // (vertices, edges, transcripts, sync points; the code made for the level "A" of "A::B"
+    // and the notes made of comments) is new each time.
+    const QString again = folder.filePath(u"Again.qdpx"_s);
+    ASSERT_TRUE(perform(std::make_shared<VKTExportProjectAction>(
+                            QUrl::fromLocalFile(again), project,
+                            VKTExportProjectAction::containerFormatQDPX))
+                    ->isMixed());
+    const auto guidsByElement = [](const QString &archive) {
+        QHash<QString, QSet<QString>> found;
+        const auto entries = TavrelTest::readZipArchive(archive);
+        if (!entries)
+            return found;
+        for (const auto &entry : *entries) {
+            if (entry.name != u"project.qde"_s)
+                continue;
+            QXmlStreamReader reader(entry.bytes);
+            while (!reader.atEnd())
+                if (reader.readNext() == QXmlStreamReader::StartElement
+                    && reader.attributes().hasAttribute(u"guid"_s))
+                    found[reader.name().toString()].insert(
+                        reader.attributes().value(u"guid"_s).toString());
+        }
+        return found;
+    };
+    const auto first = guidsByElement(destination());
+    const auto second = guidsByElement(again);
+    for (const QString &kept :
+         { u"User"_s, u"TextSource"_s, u"PDFSource"_s, u"PictureSource"_s, u"AudioSource"_s }) {
+        SCOPED_TRACE(kept.toStdString());
+        EXPECT_FALSE(first.value(kept).isEmpty());
+        EXPECT_EQ(first.value(kept), second.value(kept));
+    }
+    const QString nestedGUID = VKTQDPXExportSession::GUIDString(nested);
+    EXPECT_TRUE(first.value(u"Code"_s).contains(nestedGUID));
+    EXPECT_TRUE(second.value(u"Code"_s).contains(nestedGUID));
+    for (const QString &renewed : { u"Vertex"_s, u"Edge"_s, u"Transcript"_s, u"SyncPoint"_s }) {
+        SCOPED_TRACE(renewed.toStdString());
+        EXPECT_FALSE(first.value(renewed).isEmpty());
+        EXPECT_FALSE(first.value(renewed).intersects(second.value(renewed)));
     }
 }
