@@ -1,10 +1,18 @@
 // REFI-QDA positions in code points from the system's UTF-16 positions: surrogate pairs, texts
 // without them, PDF pages joined, lone surrogates (counted as the U+FFFD they are written as),
-// blank texts, ends at and past the text.
+// blank texts, ends at and past the text. The selection lookup that finds a plain text's passage
+// in a document's own text where the two texts differ.
 
 #include "ProjectExchange/QDPX/VKTUTF16ToCodePointMap.h"
 
 #include "ProjectExchange/QDPX/VKTQDPXExportSession.h"
+#include "ProjectExchange/QDPX/VKTQDPXSelectionLookup.h"
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+#include "Positions/VKTPagedTextNFCLookupTable.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +103,59 @@ TEST(QDPXPositions, LoneSurrogatesAndBlankTextsDoNotShiftPositions)
     EXPECT_EQ(blank.QDPXSelectionPositionsForUTF16Range(3, 2), (QDPXPositions {}));
     EXPECT_EQ(VKTUTF16ToCodePointMap().QDPXSelectionPositionsForPagedRange(0, 1, 0, 2),
               (QDPXPositions {}));
+}
+
+TEST(QDPXSelectionLookup, FindsThePassageWhereTheTwoTextsDiffer)
+{
+    const struct
+    {
+        const char *name;
+        QString documentText;
+        QString plainText;
+        Platform::Range range;
+        Platform::Range corrected;
+    } cases[] = {
+        // Both texts read the same at the range.
+        { "same", u"The cat sat."_s, u"The cat sat."_s, { 4, 3 }, { 4, 3 } },
+        // The passage without its blanks is at the range (and also earlier in the text).
+        { "trimmed at the range", u"cat, the-cat sat."_s, u"xxxxxxxx cat y"_s, { 8, 5 }, { 9, 3 } },
+        // Elsewhere in the document's text, whole.
+        { "whole elsewhere", u"The cat sat."_s, u"zzzzzzzz sat."_s, { 9, 4 }, { 8, 4 } },
+        // A word with blanks around it stands without them at another place.
+        { "trimmed elsewhere", u"The cat sat.dog."_s, u"xx dog yy"_s, { 2, 5 }, { 12, 3 } },
+        // Nowhere: the range as it was.
+        { "nowhere", u"The cat sat."_s, u"a bird flew"_s, { 2, 4 }, { 2, 4 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dom = Platform::DOM::HTMLParser::parseDocument(
+            u"<html><body id=\"0\"><p id=\"1\">"_s + c.documentText + u"</p></body></html>"_s);
+        const std::shared_ptr<VKTHTMLLookupTable> table = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*dom));
+        ASSERT_EQ(table->string(), c.documentText);
+        const VKTQDPXSelectionLookup lookup(nullptr, nullptr, nullptr, c.plainText, table,
+                                            VKTQDPXSourceTypeText);
+        EXPECT_EQ(lookup.representationContent(), c.documentText);
+        const Platform::Range corrected
+            = lookup.correctedCodeUnitRange(c.range, VKTQDPXSourceTypeText);
+        EXPECT_EQ(corrected.location, c.corrected.location);
+        EXPECT_EQ(corrected.length, c.corrected.length);
+        EXPECT_EQ(lookup.searchInComponentsWithCodeUnitRange(c.range, nullptr).location,
+                  c.range.location);
+    }
+
+    // A PDF's text is the paged table's text of all pages; the range is read there directly.
+    const auto paged
+        = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings({ u"One. "_s, u"Two."_s });
+    const VKTQDPXSelectionLookup pdf(nullptr, nullptr, nullptr, u"XXXXXTwo."_s, paged,
+                                     VKTQDPXSourceTypePDF);
+    EXPECT_EQ(pdf.representationContent(), paged->globalString());
+    const qsizetype two = paged->globalString().indexOf(u"Two."_s);
+    ASSERT_GT(two, 5);
+    EXPECT_EQ(pdf.correctedCodeUnitRange({ 5, 4 }, VKTQDPXSourceTypePDF).location, two);
+    // A table of the wrong kind is none.
+    const VKTQDPXSelectionLookup mismatched(nullptr, nullptr, nullptr, u"x"_s, paged,
+                                            VKTQDPXSourceTypeText);
+    EXPECT_FALSE(mismatched.representationLUT());
+    EXPECT_TRUE(mismatched.representationContent().isEmpty());
 }
