@@ -140,10 +140,11 @@ private:
 };
 
 // One edge: of a model link, or of a membership (link null).
-class QDPXEdge : public VKTQDPXExportable
+class VKTQDPXGraphEdge : public VKTQDPXExportable
 {
 public:
-    QDPXEdge(const VKTQDPXGraphElement *graph, VKTLink *link, QString source, QString target)
+    VKTQDPXGraphEdge(const VKTQDPXGraphElement *graph, VKTLink *link, QString source,
+                     QString target)
         : m_graph(graph)
         , m_link(link)
         , m_source(std::move(source))
@@ -208,7 +209,7 @@ private:
     class QDPXEdgeCopy : public VKTQDPXExportable
     {
     public:
-        QDPXEdgeCopy(const QDPXEdge *original, QString source, QString target)
+        QDPXEdgeCopy(const VKTQDPXGraphEdge *original, QString source, QString target)
             : m_original(original)
             , m_source(std::move(source))
             , m_target(std::move(target))
@@ -224,7 +225,7 @@ private:
         }
 
     private:
-        const QDPXEdge *m_original;
+        const VKTQDPXGraphEdge *m_original;
         QString m_source;
         QString m_target;
     };
@@ -305,7 +306,7 @@ VKTQDPXGraphElement::QDPXChildrenForExportSession(VKTQDPXExportSession &session)
     const auto edge = [&](VKTLink *link, const QString &source, const Platform::ManagedObject *to) {
         const QString target = vertexOf.value(qdpxGraphKey(to));
         if (!target.isEmpty() && !source.isEmpty())
-            children.append(std::make_shared<QDPXEdge>(this, link, source, target));
+            children.append(std::make_shared<VKTQDPXGraphEdge>(this, link, source, target));
     };
     const auto sortedLinks = [](auto links) {
         QList<VKTLink *> sorted;
