@@ -21,6 +21,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The research-scale project with its contents, made once per run.
 struct ExchangeBenchProject
 {
@@ -169,4 +173,29 @@ inline qint64 exchangeBenchStatusKiB(const char *key)
         if (line.startsWith(key))
             return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
     return 0;
+}
+
+// \a from copied into a fresh file \a to with copy_file_range (the floor of moving its bytes),
+// and synced when \a sync.
+inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out
+        = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    struct stat status
+    {
+    };
+    ok = ok && ::fstat(in, &status) == 0;
+    for (qint64 left = ok ? qint64(status.st_size) : 0; ok && left > 0;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        ok = copied > 0;
+        left -= copied;
+    }
+    ok = ok && (!sync || ::fsync(out) == 0);
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
 }

@@ -83,26 +83,6 @@ bool entryBenchWriteSource(const QString &path)
     return file.flush();
 }
 
-// copy_file_range of the whole file with fsync.
-bool entryBenchCopy(const QString &from, const QString &to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out
-        = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = in >= 0 && out >= 0;
-    for (qint64 left = entryBenchBytes; ok && left > 0;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        ok = copied > 0;
-        left -= copied;
-    }
-    ok = ok && ::fsync(out) == 0;
-    if (in >= 0)
-        ::close(in);
-    if (out >= 0)
-        ::close(out);
-    return ok;
-}
-
 void BM_EntryWriter(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -116,7 +96,7 @@ void BM_EntryWriter(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!entryBenchCopy(source, folder.filePath(QStringLiteral("copy")))) {
+        if (!exchangeBenchCopy(source, folder.filePath(QStringLiteral("copy")), true)) {
             state.SkipWithError("copy_file_range failed");
             return;
         }

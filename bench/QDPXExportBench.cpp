@@ -101,25 +101,6 @@ bool qdpxBenchExtract(const QString &archive, const QString &folder,
     return unzClose(zip) == UNZ_OK && ok;
 }
 
-// The file copied with copy_file_range, as a copy into the media folder moves its bytes.
-bool qdpxBenchCopy(const QString &from, const QString &to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    const int out
-        = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = in >= 0 && out >= 0;
-    for (qint64 left = QFileInfo(from).size(); ok && left > 0;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        ok = copied > 0;
-        left -= copied;
-    }
-    if (in >= 0)
-        ::close(in);
-    if (out >= 0)
-        ::close(out);
-    return ok;
-}
-
 void BM_QDPXExport(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -176,7 +157,8 @@ void BM_QDPXExport(benchmark::State &state)
                 all.append(file);
         bool copied = exchangeBenchZip(all, folder.filePath(u"limit.zip"_s));
         for (const QString &name : mediaFiles)
-            copied = copied && qdpxBenchCopy(mediaSources + u'/' + name, mediaCopies + u'/' + name);
+            copied = copied
+                && exchangeBenchCopy(mediaSources + u'/' + name, mediaCopies + u'/' + name, false);
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
         if (!copied) {
             state.SkipWithError("minizip or the copy failed");
