@@ -8,7 +8,10 @@
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectExchange/VKTExportProjectAction.h"
 
 #include <libxml/xmlreader.h>
 #include <libxml/xmlwriter.h>
@@ -20,6 +23,8 @@
 #include <QString>
 
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +62,23 @@ inline std::shared_ptr<Platform::ManagedObjectContext>
 exchangeBenchUnowned(Platform::ManagedObjectContext *c)
 {
     return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
+}
+
+// The export action of \a bench's project into \a path in \a containerFormat, run as the
+// program runs it: under a progress monitor, on the stores' contexts.
+inline VKTActionResultPtr exchangeBenchExport(ExchangeBenchProject &bench, const QString &path,
+                                              quint64 containerFormat)
+{
+    VKTActionContext context;
+    context.setLibraryContext(exchangeBenchUnowned(bench.stores.library.get()));
+    context.setProjectContext(exchangeBenchUnowned(bench.stores.project.get()));
+    VKTProgressMonitor monitor;
+    VKTActionResultPtr result;
+    monitor.performBlock([&] {
+        result = context.performAction(std::make_shared<VKTExportProjectAction>(
+            QUrl::fromLocalFile(path), bench.project(), containerFormat));
+    });
+    return result;
 }
 
 // One item of the recorded stream: an element with its name and attributes, its end, or a
@@ -198,4 +220,33 @@ inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync)
     if (out >= 0)
         ::close(out);
     return ok;
+}
+
+// The process's memory now in KiB, its peak reset to it (clear_refs 5): what a step then adds
+// to the peak is exchangeBenchAddedPeakBytes() of the answer.
+inline qint64 exchangeBenchResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    return exchangeBenchStatusKiB("VmRSS:");
+}
+
+inline double exchangeBenchAddedPeakBytes(qint64 startKiB)
+{
+    return double(exchangeBenchStatusKiB("VmHWM:") - startKiB) * 1024.0;
+}
+
+// The counters of a whole export against its limit: seconds per run, their ratio, the size of
+// the written document and the peak memory added per byte of it.
+inline void exchangeBenchExportCounters(benchmark::State &state, double exportSeconds,
+                                        double limitSeconds, qint64 xmlBytes, double rssRatio)
+{
+    const double iterations = double(state.iterations());
+    state.counters["export_s"] = exportSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? exportSeconds / limitSeconds : 0;
+    state.counters["xml_MB"] = double(xmlBytes) / 1e6;
+    state.counters["rss_ratio"] = rssRatio;
 }

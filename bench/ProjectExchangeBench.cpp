@@ -184,37 +184,20 @@ void BM_HPRXExport(benchmark::State &state)
 
         // The export itself; the peak it adds over what the process held before.
         bench.stores.project->refreshAllObjects();
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 before = exchangeBenchStatusKiB("VmRSS:");
+        const qint64 before = exchangeBenchResetPeak();
         timer.restart();
-        VKTActionContext context;
-        context.setLibraryContext(exchangeBenchUnowned(bench.stores.library.get()));
-        context.setProjectContext(exchangeBenchUnowned(bench.stores.project.get()));
-        VKTProgressMonitor monitor;
-        VKTActionResultPtr result;
-        monitor.performBlock([&] {
-            result = context.performAction(std::make_shared<VKTExportProjectAction>(
-                QUrl::fromLocalFile(folder.filePath(QStringLiteral("export.vrqproj"))),
-                bench.project(), VKTExportProjectAction::containerFormatHPRX));
-        });
+        const VKTActionResultPtr result
+            = exchangeBenchExport(bench, folder.filePath(QStringLiteral("export.vrqproj")),
+                                  VKTExportProjectAction::containerFormatHPRX);
         exportSeconds += double(timer.nsecsElapsed()) / 1e9;
         if (!result || result->type() != VKTActionResult::Unchanged) {
             state.SkipWithError("the export failed");
             return;
         }
-        const qint64 peak = exchangeBenchStatusKiB("VmHWM:");
-        rssRatio = std::max(rssRatio, double(peak - before) * 1024.0 / double(xmlBytes));
+        rssRatio = std::max(rssRatio, exchangeBenchAddedPeakBytes(before) / double(xmlBytes));
         QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
     }
-    const double iterations = double(state.iterations());
-    state.counters["export_s"] = exportSeconds / iterations;
-    state.counters["limit_s"] = limitSeconds / iterations;
-    state.counters["ratio"] = limitSeconds > 0 ? exportSeconds / limitSeconds : 0;
-    state.counters["xml_MB"] = double(xmlBytes) / 1e6;
-    state.counters["rss_ratio"] = rssRatio;
+    exchangeBenchExportCounters(state, exportSeconds, limitSeconds, xmlBytes, rssRatio);
 }
 
 void BM_HPRXGathering(benchmark::State &state)

@@ -48,21 +48,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-VKTActionResultPtr qdpxBenchExport(ExchangeBenchProject &bench, const QString &path)
-{
-    VKTActionContext context;
-    context.setLibraryContext(exchangeBenchUnowned(bench.stores.library.get()));
-    context.setProjectContext(exchangeBenchUnowned(bench.stores.project.get()));
-    VKTProgressMonitor monitor;
-    VKTActionResultPtr result;
-    monitor.performBlock([&] {
-        result = context.performAction(
-            std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(path), bench.project(),
-                                                     VKTExportProjectAction::containerFormatQDPX));
-    });
-    return result;
-}
-
 // Every entry of \a archive written into \a folder, with the level it was stored at (0 stored,
 // 9 deflated: the only levels the export uses).
 bool qdpxBenchExtract(const QString &archive, const QString &folder,
@@ -114,7 +99,8 @@ void BM_QDPXExport(benchmark::State &state)
 
     // The limit's input, taken from one export beforehand: the archive's entries and levels,
     // the document's element stream and the media folder's files.
-    VKTActionResultPtr result = qdpxBenchExport(bench, archive);
+    VKTActionResultPtr result
+        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
     if (!result || result->isFailure()) {
         state.SkipWithError("the export failed");
         return;
@@ -171,29 +157,19 @@ void BM_QDPXExport(benchmark::State &state)
 
         // The export itself; the peak it adds over what the process held before.
         bench.stores.project->refreshAllObjects();
-        QFile clear(u"/proc/self/clear_refs"_s);
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 before = exchangeBenchStatusKiB("VmRSS:");
+        const qint64 before = exchangeBenchResetPeak();
         timer.restart();
-        result = qdpxBenchExport(bench, archive);
+        result = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
         exportSeconds += double(timer.nsecsElapsed()) / 1e9;
         if (!result || result->isFailure()) {
             state.SkipWithError("the export failed");
             return;
         }
-        const qint64 peak = exchangeBenchStatusKiB("VmHWM:");
-        rssRatio = std::max(rssRatio, double(peak - before) * 1024.0 / double(xmlBytes));
+        rssRatio = std::max(rssRatio, exchangeBenchAddedPeakBytes(before) / double(xmlBytes));
         QFile::remove(archive);
         QDir(media).removeRecursively();
     }
-    const double iterations = double(state.iterations());
-    state.counters["export_s"] = exportSeconds / iterations;
-    state.counters["limit_s"] = limitSeconds / iterations;
-    state.counters["ratio"] = limitSeconds > 0 ? exportSeconds / limitSeconds : 0;
-    state.counters["xml_MB"] = double(xmlBytes) / 1e6;
-    state.counters["rss_ratio"] = rssRatio;
+    exchangeBenchExportCounters(state, exportSeconds, limitSeconds, xmlBytes, rssRatio);
 }
 
 // One text document as the export meets it: the plain text it writes, the text's lookup table
