@@ -356,16 +356,29 @@ void VKTGeoDocumentEditorArea::selectMapType(int tag)
 
 // --- Installation ---
 
+QList<VKTQuotation *> VKTGeoDocumentEditorArea::placedQuotations() const
+{
+    QList<VKTQuotation *> placed;
+    for (VKTQuotation *quotation : currentQuotations()) {
+        const VKTLocatorPtr locator = locatorForQuotation(quotation);
+        const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get());
+        if (geo && !std::isnan(geo->latitude()) && !std::isnan(geo->longitude()))
+            placed.append(quotation);
+    }
+    return placed;
+}
+
 void VKTGeoDocumentEditorArea::viewDidInstall()
 {
     VKTDocumentEditorArea::viewDidInstall();
+    // A position that is no number has no place on the map, and so none in the margin.
     if (marginView())
-        marginView()->setQuotations(currentQuotations());
+        marginView()->setQuotations(placedQuotations());
     m_connections = {
         connect(this, &VKTDocumentEditorArea::currentQuotationsChanged, this,
                 [this] {
                     if (marginView())
-                        marginView()->setQuotations(currentQuotations());
+                        marginView()->setQuotations(placedQuotations());
                     scheduleUpdateView();
                 }),
         connect(this, &VKTDocumentEditorArea::selectedQuotationsChanged, this,

@@ -138,6 +138,8 @@ protected:
     void viewWillUninstall() override;
 
 private:
+    // The current quotations the map can place: those whose position is a number.
+    QList<VKTQuotation *> placedQuotations() const;
     void registerGeoCommands();
     void loadActionBar();
     void configureToolbar();

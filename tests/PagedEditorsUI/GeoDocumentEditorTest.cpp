@@ -555,6 +555,23 @@ TEST_F(GeoEditorInProject, OnePinOpensCentredAtItsDistanceAndTheMarginFollowsThe
                 1e-6);
 }
 
+// A stored position that is no number gets neither a pin nor a bar in the margin (the bar stood
+// at the equator).
+TEST_F(GeoEditorInProject, APositionThatIsNoNumberHasNoBarInTheMargin)
+{
+    VKTQuotation *placed = addQuotation(-1.29, 36.82, 200'000);
+    VKTQuotation *unplaced = addQuotation(std::nan(""), 36.82, 200'000);
+    ASSERT_TRUE(placed && unplaced);
+    show();
+    EXPECT_EQ(editor->mapView()->annotations().size(), 1);
+    EXPECT_EQ(editor->marginView()->quotations(), QList<VKTQuotation *> { placed });
+    // The stored value stays as it is.
+    const QList<const VKTGeoLocator *> stored = storedLocators();
+    EXPECT_EQ(std::count_if(stored.cbegin(), stored.cend(),
+                            [](const VKTGeoLocator *geo) { return std::isnan(geo->latitude()); }),
+              1);
+}
+
 // Prints to a PDF file instead of showing the print panel.
 class GeoPDFPanel : public Platform::PrintPanelPresenter
 {
