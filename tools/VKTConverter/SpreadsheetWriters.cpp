@@ -228,6 +228,11 @@ public:
         else if (!isNumberType(cell.type) && cell.type != u"date"_s)
             pattern.clear();
         const bool wrap = cell.wrap || text.contains(u'\n');
+        // A number or date without a pattern of its own looks plain too.
+        if (pattern.isEmpty() && !wrap && !bold && cell.textAlignment.isEmpty()
+            && cell.verticalAlignment.isEmpty() && cell.backgroundColor.isEmpty()
+            && cell.textColor.isEmpty())
+            return nullptr;
         const QString key = u"%1|%2|%3|%4|%5|%6|%7"_s.arg(
             pattern, QString::number(int(wrap)), cell.textAlignment, cell.verticalAlignment,
             cell.backgroundColor, bold ? u"b"_s : QString(), cell.textColor);
