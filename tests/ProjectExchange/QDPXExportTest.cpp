@@ -998,7 +998,8 @@ TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAs
     std::vector<VKTPDFLookupTable::Page> tablePages;
     for (const QString &text : pages) {
         VKTPDFLookupTable::Page page;
-        page.rect = Platform::Rect(0, 0, 612, 792);
+        // The last page's media box starts 100 points up, as some scans have it.
+        page.rect = Platform::Rect(0, tablePages.size() == 3 ? 100 : 0, 612, 792);
         page.characters = text;
         for (qsizetype i = 0; i < text.size(); ++i)
             VKTPDFLookupTableAppendRect(page.characterRects,
@@ -1017,6 +1018,7 @@ TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAs
     VKTQuotation *spread = quotation(pdf, VKTPDFTextLocator(VKTPagedRange { { 1, 4 }, { 3, 1 } }));
     spread->setName(u"Spread"_s);
     VKTQuotation *box = quotation(pdf, VKTPDFRectLocator(2, Platform::Rect(10.5, -0.5, 9.9, 8.0)));
+    VKTQuotation *shifted = quotation(pdf, VKTPDFRectLocator(3, Platform::Rect(10, 120, 100, 50)));
     VKTTag *tag = code(u"C"_s);
     auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
     coding->setSource(tag);
@@ -1032,7 +1034,7 @@ TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAs
     EXPECT_EQ(source.name, u"PDFSource"_s);
     ASSERT_EQ(source.childNames(),
               (QStringList { u"PDFSelection"_s, u"PDFSelection"_s, u"PDFSelection"_s,
-                             u"PDFSelection"_s, u"Representation"_s }));
+                             u"PDFSelection"_s, u"PDFSelection"_s, u"Representation"_s }));
     const QString spreadGUID = VKTQDPXExportSession::GUIDString(spread);
     // The parts by page: the first keeps the quotation's GUID, the later ones are new.
     QStringList partGUIDs, codingGUIDs;
@@ -1058,10 +1060,19 @@ TEST_F(QDPXExport, APDFQuotationOverPagesIsWrittenPerPageWithFreshGUIDsAndOnceAs
     EXPECT_EQ(rect.attribute(u"secondX"_s), u"20"_s);
     EXPECT_EQ(rect.attribute(u"firstY"_s), u"-1"_s);
     EXPECT_EQ(rect.attribute(u"secondY"_s), u"8"_s);
+    // On a page whose media box starts elsewhere, from the box's lower left corner, as the
+    // format counts and the import reads.
+    const QDPXTestNode &moved = *source.children.at(4);
+    EXPECT_EQ(moved.attribute(u"guid"_s), VKTQDPXExportSession::GUIDString(shifted));
+    EXPECT_EQ(moved.attribute(u"page"_s), u"3"_s);
+    EXPECT_EQ(moved.attribute(u"firstX"_s), u"10"_s);
+    EXPECT_EQ(moved.attribute(u"firstY"_s), u"20"_s);
+    EXPECT_EQ(moved.attribute(u"secondX"_s), u"110"_s);
+    EXPECT_EQ(moved.attribute(u"secondY"_s), u"70"_s);
 
     // The representation: the text quotation once, with a GUID of its own, its positions in
     // code points of the joined page texts.
-    const QDPXTestNode &representation = *source.children.at(4);
+    const QDPXTestNode &representation = *source.children.at(5);
     ASSERT_EQ(representation.childNames(), QStringList { u"PlainTextSelection"_s });
     const QDPXTestNode &plain = *representation.children.at(0);
     EXPECT_FALSE(partGUIDs.contains(plain.attribute(u"guid"_s)));

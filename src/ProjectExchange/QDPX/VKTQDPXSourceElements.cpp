@@ -325,13 +325,13 @@ VKTQDPXSelectionElement::QDPXAttributesForExportSession(VKTQDPXExportSession &se
         attributes.append({ names.endPositionAttribute(), QString::number(value.end) });
     } else if (m_form == Form::PDFPage) {
         Platform::Rect r;
+        VKTLayer *layer = m_quotation->layer();
+        VKTDocument *document = layer ? layer->document() : nullptr;
+        const auto table = document ? VKTDocumentView::pdfLookupTable(document) : nullptr;
         if (const auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get())) {
             r = rect->rect();
         } else if (const auto *text = dynamic_cast<const VKTPDFTextLocator *>(locator.get())) {
             const VKTPagedRange range = text->pagedRange();
-            VKTLayer *layer = m_quotation->layer();
-            VKTDocument *document = layer ? layer->document() : nullptr;
-            const auto table = document ? VKTDocumentView::pdfLookupTable(document) : nullptr;
             if (table && m_page < table->numberOfPages()) {
                 const quint64 characters = table->numberOfCharactersForPage(m_page);
                 const quint64 start = std::min(
@@ -343,6 +343,13 @@ VKTQDPXSelectionElement::QDPXAttributesForExportSession(VKTQDPXExportSession &se
                 r = table->rectForRange(Platform::Range(qint64(start), qint64(end - start)), m_page,
                                         1);
             }
+        }
+        // The format counts from the lower left corner of the page's media box; the locators
+        // and the table hold the page's own coordinates, where that box may start elsewhere.
+        if (table && m_page < table->numberOfPages()) {
+            const Platform::Point origin = table->rectForPage(m_page).origin;
+            r.origin.x -= origin.x;
+            r.origin.y -= origin.y;
         }
         attributes.append({ names.pageAttribute(), QString::number(m_page) });
         attributes.append({ names.firstXAttribute(), coordinateText(r.minX()) });
