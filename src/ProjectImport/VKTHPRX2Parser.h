@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 namespace Platform {
 class ManagedObject;
 }
@@ -129,8 +131,21 @@ public:
                                const Attributes &attributes);
 
 protected:
+    // The version 1 reader, which shares the families' operations and state but routes its
+    // own vocabulary: no version check and no routes of this reader.
+    struct SharedFamilies
+    {
+    };
+    VKTHPRX2Parser(SharedFamilies, quint64 version, const VKTHPRXCreatorInfo &creator,
+                   const Platform::TextSpool &spool, bool transient,
+                   VKTHPRXParserDelegate *delegate);
+
     VKTActionResultPtr willParse() override;
     void didParse(const VKTActionResult &result) override;
+    // Parses the spool once with \a pass, before the main pass: a parse error (not a stop of
+    // the pass's own) is stored as the failure, a cancel (\a cancelled after it) as the
+    // outcome, unless a failure is stored already.
+    void runPrePass(Platform::XMLEventHandler &pass, const std::function<bool()> &cancelled);
     void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
     void didEndDocument() override;
 
@@ -170,8 +185,8 @@ protected:
                                                    const QByteArray *data = nullptr,
                                                    bool forDocument = true);
     // The renderer type of a content type; the extension becomes "html" for texts.
-    QString rendererTypeForTypeString(const QString &type, QString &extension,
-                                      Platform::Error *error) const;
+    virtual QString rendererTypeForTypeString(const QString &type, QString &extension,
+                                              Platform::Error *error) const;
     Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
     // 141 "Could not locate file %@ in vrqproj archive at %@." for an entry the container lacks.
     Platform::Error missingEntryError(const QString &path) const;
@@ -315,6 +330,8 @@ public:
 
 protected:
 private:
+    // The version 1 reader fills and reads the same maps of entities.
+    friend class VKTHPRX1Parser;
     struct StartRoute;
     struct EndRoute;
     static const StartRoute s_startTable[];

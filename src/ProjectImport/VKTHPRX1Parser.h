@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ProjectImport/VKTHPRX2Parser.h"
+
+#include <QSet>
+
+namespace Platform {
+class PDFDocument;
+}
+
+/*!
+    \brief The reader of HPRX 1.0 and 1.1 files of the desktop editions.
+
+    It reads the spool twice. The pre-pass collects the data sources that documents show (the
+    "loc" of every document element, the name compared without regard to case as the routing
+    compares it), so that only their texts get lookup tables; it stops at a cancel or a stored
+    failure at the next element end. The main pass routes every element start and end by its
+    lower-cased name through tables of its own vocabulary. Colours are not guarded; a data
+    source, a text or PDF text locator and a text position return a result that stops the parse
+    at once when it has not completed; a failure another start records stops it at the next
+    element end, so the children that start before it are still routed. The end of
+    "dataSources" (written exactly so) gives the project its comment, the end of "groups" the
+    smart entities their queries, the root's end makes the network nodes and the record's
+    counts. There is no import validation and there are no linked media.
+
+    Contents are data sources: each is read from "documents/<loc>/content" of the container
+    with its sub-contents (the other files of that folder with an extension that is not a
+    number) and stored at once as a library content handle; texts that documents show get
+    their EDR lookup tables, PDFs the file's "lookup" table read with the stored PDF (tables of
+    either version). Comments are data sources too, made as soon as the element that names one
+    starts. Every UUID comes through uniqueUUIDFromXMLAttributes(): handed out once per import.
+
+    The families the two formats share (quotations, codes, memos, groups, links, networks,
+    queries) are the version 2 reader's operations over the same maps.
+*/
+class VKTHPRX1Parser : public VKTHPRX2Parser
+{
+public:
+    VKTHPRX1Parser(quint64 version, const VKTHPRXCreatorInfo &creator,
+                   const Platform::TextSpool &spool, bool transient,
+                   VKTHPRXParserDelegate *delegate);
+    ~VKTHPRX1Parser() override;
+
+    void startElement(Platform::XMLEventParser &parser, const QString &name,
+                      const Attributes &attributes) override;
+    // The data sources the pre-pass found documents to show.
+    const QSet<QString> &documentContentIDs() const { return m_documentContentIDs; }
+    const QSet<QString> &geoContentHandleIDs() const { return m_geoContentHandleIDs; }
+
+protected:
+    VKTActionResultPtr willParse() override;
+    void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
+    void didEndDocument() override { }
+
+    // The UUID of an element: its "guid" when that is a UUID the import has not handed out yet,
+    // else a new one (a repeat warned).
+    QUuid uniqueUUIDFromXMLAttributes(const Attributes &attributes, const QString &element);
+
+    void createProjectWithAttributes(const Attributes &attributes) override;
+    void createUserWithAttributes(const Attributes &attributes) override;
+    void createColorWithAttributes(const Attributes &attributes) override;
+    // A data source: stored in the library at once (a "geo…" source only noted).
+    virtual VKTActionResultPtr createContentHandleWithAttributes(const Attributes &attributes);
+    // The file's PDF lookup table of the data source at \a location, read with \a document.
+    std::shared_ptr<VKTPDFLookupTable>
+    createPDFLookupTableForLocation(const QString &location, const Platform::PDFDocument *document,
+                                    Platform::Error *error);
+    void createDocumentWithAttributes(const Attributes &attributes) override;
+    // The kinds of data sources: "bmp", "text/qhtml", "text/pdf", "vid", "snd" (plain text
+    // and any other kind refused).
+    QString rendererTypeForTypeString(const QString &type, QString &extension,
+                                      Platform::Error *error) const override;
+    // The comment whose text is the data source \a commentID, added to \a entity (nothing
+    // without either); a source without a readable text fails the import.
+    void addCommentWithID(const QString &commentID, Platform::ManagedObject *entity);
+    VKTComment *createCommentWithID(const QString &commentID);
+    // A query term element only starts a new stack of terms.
+    virtual void resetQueryTermStack(const Attributes &attributes);
+    // The end of the data sources: the project's comment.
+    virtual void finalizeDataSources();
+    // The end of the root element: the network nodes, then the record's owner and counts.
+    virtual void finalizeRoot();
+
+private:
+    struct StartRoute;
+    struct EndRoute;
+    static const StartRoute s_startTable[];
+    static const EndRoute s_endTable[];
+    void buildRoutes();
+    void preParserStartElement(const QString &name, const Attributes &attributes);
+    Platform::Error contentFailure(qint64 code, const QString &text, bool suggestion) const;
+    QString archiveName() const;
+    // The container's entries by their folder, in archive order (made once).
+    const QHash<QString, QStringList> &entriesByFolder();
+
+    QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
+    QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
+    QString m_documentName; // lower-cased, for the pre-pass
+    QSet<QString> m_documentContentIDs;
+    QSet<QString> m_geoContentHandleIDs;
+    QHash<QString, std::shared_ptr<VKTPDFLookupTable>> m_PDFLookupTables;
+    QSet<QUuid> m_givenUserUUIDs; // users taken over or made, so that a repeat is a new user
+    QString m_projectCommentString;
+    QString m_currentDataSourceID;
+    QString m_currentDataSourceLoc;
+    QHash<QString, QStringList> m_entriesByFolder;
+    bool m_entriesByFolderBuilt = false;
+};
