@@ -7,11 +7,15 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -19,8 +23,12 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/XML/TextSpool.h"
+#include "Positions/VKTQHTML1TextLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "ProjectImport/ProjectImportLogging.h"
+#include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 
 #include <QRegularExpression>
 
@@ -68,7 +76,7 @@ const Reader1::StartRoute VKTHPRX1Parser::s_startTable[] = {
     { u"kSynchroListEntry", true, &Reader1::createSynchroListEntryWithAttributes },
     { u"kTextPosition", true, nullptr, &Reader1::createTextPositionWithAttributes },
     { u"kMultimediaPosition", true, &Reader1::createMultimediaPositionWithAttributes },
-    { u"kEmptyPosition", true },
+    { u"kEmptyPosition", true, &Reader1::addEmptyPositionWithAttributes },
     { u"kTag", true, &Reader1::createTagWithAttributes },
     { u"kSmartTag", true, &Reader1::createTagWithAttributes },
     { u"kTagGroup", true, &Reader1::createTagGroupWithAttributes },
@@ -518,4 +526,85 @@ void VKTHPRX1Parser::finalizeRoot()
         proxy->setNumberOfTagsValue(tags);
         proxy->setNumberOfMemosValue(memos);
     });
+}
+
+// --- Quotations and transcript positions ---
+
+qint64 VKTHPRX1Parser::proposedQuotationNumber(const QString &id, const Attributes &)
+{
+    const QStringList pieces = id.split(u'_');
+    return pieces.size() >= 3 ? VKTHPRX2Support::hprx2LenientInteger(pieces.at(2)) : 1;
+}
+
+void VKTHPRX1Parser::createQuotationWithAttributes(const Attributes &attributes)
+{
+    VKTHPRX2Parser::createQuotationWithAttributes(attributes);
+    if (m_currentQuotation)
+        addCommentWithID(attributes.value(HPRXName(u"attComment")), m_currentQuotation);
+}
+
+VKTDocument *VKTHPRX1Parser::documentOfNextPosition()
+{
+    if (!m_currentSynchroList || !m_currentSynchroListEntry)
+        return nullptr;
+    const QList<VKTDocument *> documents = m_currentSynchroList->documents();
+    if (documents.size() <= m_currentSynchroListEntryPositionCount) {
+        failTranscript(
+            u"Project import could not be completed. Document count too low for transcript %1"_s
+                .arg(m_currentSynchroList->UUID().toString(QUuid::WithoutBraces).toUpper()));
+        return nullptr;
+    }
+    return documents.at(m_currentSynchroListEntryPositionCount);
+}
+
+VKTActionResultPtr VKTHPRX1Parser::createTextPositionWithAttributes(const Attributes &attributes)
+{
+    VKTDocument *document = documentOfNextPosition();
+    if (!document)
+        return abortedByActionResult()->hasNotCompleted() ? abortedByActionResult()
+                                                          : VKTActionResult::success();
+    const QString key = m_contentKeysByDocument.value(document);
+    // Another text's table would place the position in the wrong text.
+    if (!textImportHelper().makeTransactionCurrentForKey(key))
+        return VKTActionResult::failureWithError(contentFailure(
+            262, u"Could not find text lookup table for content %1"_s.arg(key), true));
+    VKTNaturalRange range = VKTNaturalRangeMakeNone();
+    QString description;
+    if (!textImportHelper().makeNaturalRange(
+            &range, VKTHPRXRangeConverters::converterAttributes(attributes),
+            VKTHPRXPositionDefinition(HPRXDefinition()), true, &description))
+        return positionConversionFailure(document, description);
+    // The store keeps transcript positions of texts only as ranges of QHTML2 texts: one in a
+    // legacy text would fail the whole project at its save, so it is left out.
+    warn(u"The transcript position %1 in the legacy text of document \"%2\" cannot be kept; "
+         u"it is left out."_s.arg(VKTStringFromNaturalRange(range), document->name()));
+    ++m_currentSynchroListEntryPositionCount;
+    return abortedByActionResult()->hasNotCompleted() ? abortedByActionResult()
+                                                      : VKTActionResult::success();
+}
+
+void VKTHPRX1Parser::createMultimediaPositionWithAttributes(const Attributes &attributes)
+{
+    VKTDocument *document = documentOfNextPosition();
+    if (!document)
+        return;
+    const qint64 start = mediaTimeValueForMilliseconds(
+        VKTHPRX2Support::hprx2LenientInteger(attributes.value(HPRXName(u"attStart"))),
+        HPRXName(u"kMultimediaPosition"));
+    const VKTTimeLocator locator(Platform::MediaTimeRange(Platform::MediaTime::make(start, 10000),
+                                                          Platform::MediaTime::make(0, 10000)));
+    addLocatorToCurrentSynchroListEntryForDocument(locator, document);
+    ++m_currentSynchroListEntryPositionCount;
+}
+
+void VKTHPRX1Parser::addEmptyPositionWithAttributes(const Attributes &)
+{
+    if (m_currentSynchroListEntry)
+        ++m_currentSynchroListEntryPositionCount;
+}
+
+void VKTHPRX1Parser::clearCurrentSynchroListEntry()
+{
+    VKTHPRX2Parser::clearCurrentSynchroListEntry();
+    m_currentSynchroListEntryPositionCount = 0;
 }

@@ -74,6 +74,16 @@ protected:
     // without either); a source without a readable text fails the import.
     void addCommentWithID(const QString &commentID, Platform::ManagedObject *entity);
     VKTComment *createCommentWithID(const QString &commentID);
+    // Quotations: the number is the third piece of the ID ("q_<document>_<number>"), 1 for an
+    // ID of fewer pieces; the comment is made with the quotation.
+    qint64 proposedQuotationNumber(const QString &id, const Attributes &attributes) override;
+    void createQuotationWithAttributes(const Attributes &attributes) override;
+    // Transcript positions name no document: the n-th position of an entry is of the
+    // transcript's n-th document.
+    VKTActionResultPtr createTextPositionWithAttributes(const Attributes &attributes) override;
+    void createMultimediaPositionWithAttributes(const Attributes &attributes) override;
+    virtual void addEmptyPositionWithAttributes(const Attributes &attributes);
+    void clearCurrentSynchroListEntry() override;
     // A query term element only starts a new stack of terms.
     virtual void resetQueryTermStack(const Attributes &attributes);
     // The end of the data sources: the project's comment.
@@ -101,7 +111,11 @@ private:
     QHash<QString, std::shared_ptr<VKTPDFLookupTable>> m_PDFLookupTables;
     QSet<QUuid> m_givenUserUUIDs; // users taken over or made, so that a repeat is a new user
     QString m_projectCommentString;
+    // The document of the next position of the current transcript entry; a failure (recorded)
+    // when the transcript has too few.
+    VKTDocument *documentOfNextPosition();
     QString m_currentDataSourceID;
+    qsizetype m_currentSynchroListEntryPositionCount = 0;
     QString m_currentDataSourceLoc;
     QHash<QString, QStringList> m_entriesByFolder;
     bool m_entriesByFolderBuilt = false;

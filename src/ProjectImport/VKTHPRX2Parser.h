@@ -237,6 +237,9 @@ protected:
     virtual void markCommentForCreationWithAttributes(const Attributes &attributes);
     // Quotations and locators.
     virtual void createQuotationWithAttributes(const Attributes &attributes);
+    // The number a quotation element proposes: "number", else the fourth piece of a four-piece
+    // ID, else 1.
+    virtual qint64 proposedQuotationNumber(const QString &id, const Attributes &attributes);
     virtual void createGeoLocatorWithAttributes(const Attributes &attributes);
     virtual void createGraphicLocatorWithAttributes(const Attributes &attributes);
     virtual VKTActionResultPtr createTextLocatorWithAttributes(const Attributes &attributes);

@@ -374,7 +374,9 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
                                     : delegate()->defaultErrorWithUnderlyingError(readError));
         }
         if (rendererType == VKTRendererTypeText) {
-            if (VKTHPRXCreatorPlatformOfCreator(creatorInfo()) == VKTHPRXCreatorPlatformCloud) {
+            // Texts of version 1 files are never QHTML2.
+            if (VKTHPRXCreatorPlatformOfCreator(creatorInfo()) == VKTHPRXCreatorPlatformCloud
+                && HPRXDefinition().HPRXVersion() >= VKTHPRXDefinition::version20) {
                 VKTQHTML2Validator validator;
                 Platform::Error invalid;
                 if (!validator.validateHTMLString(QString::fromUtf8(*data), &invalid)) {

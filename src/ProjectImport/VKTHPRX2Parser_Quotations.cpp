@@ -87,13 +87,7 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         m_currentEntityUUID = QUuid();
         return;
     }
-    const QString numberText = attributes.value(HPRXName(u"attNumber"));
-    qint64 proposed = 1;
-    if (!numberText.isNull()) {
-        proposed = hprx2LenientInteger(numberText);
-    } else if (const QStringList pieces = id.split(u'_'); pieces.size() == 4) {
-        proposed = hprx2LenientInteger(pieces.at(3));
-    }
+    qint64 proposed = proposedQuotationNumber(id, attributes);
     if (proposed < 0) {
         warn(u"Quotation \"%1\" has the negative number %2; it is numbered from 0."_s.arg(id).arg(
             proposed));
@@ -125,6 +119,16 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
     else
         m_quotations.insert(id, quotation);
     setCurrentEntity(uuid, quotation);
+}
+
+qint64 VKTHPRX2Parser::proposedQuotationNumber(const QString &id, const Attributes &attributes)
+{
+    const QString numberText = attributes.value(HPRXName(u"attNumber"));
+    if (!numberText.isNull())
+        return hprx2LenientInteger(numberText);
+    if (const QStringList pieces = id.split(u'_'); pieces.size() == 4)
+        return hprx2LenientInteger(pieces.at(3));
+    return 1;
 }
 
 void VKTHPRX2Parser::clearCurrentQuotation()
