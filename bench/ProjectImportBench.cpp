@@ -4,11 +4,17 @@
 //   their final numbers and names straight into an empty project store and saving it. Handing
 //   out "the smallest free number from the one proposed" and "A (n)" by searching from the start
 //   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5.
+// - BM_WindowsSegmentPositions: 100,000 segment positions of the older Windows editions placed
+//   on the EDR table of one legacy text of 10,000 segments, through the text import helper,
+//   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
+//   are looked up by element ID; a walk over the text per position would be 10⁹ steps; goal:
+//   ratio at most 3. edr_points_s: the positions' two insertion points on the table alone.
 
 #include "BenchProjectStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTModelTypes.h"
@@ -19,6 +25,9 @@
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Positions/VKTEDRLookupTable.h"
+#include "ProjectImport/VKTHPRXCreatorPlatform.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/VKTConstants.h"
 
@@ -160,6 +169,78 @@ void BM_QuotationNumbering(benchmark::State &state)
     state.counters["ratio"] = inserted > 0 ? imported / inserted : 0;
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int benchSegments = 10000;
+constexpr int benchSegmentPositions = 100000;
+
+void BM_WindowsSegmentPositions(benchmark::State &state)
+{
+    VKTHPRXRangeConverters::install();
+    QByteArray html = "<html><body>";
+    for (int i = 1; i <= benchSegments; ++i)
+        html += "<p id=\"" + QByteArray::number(i) + "\">Segment text of some words</p>";
+    html += "</body></html>";
+    VKTTextImportHelper helper;
+    if (!helper.createEDRLookupTableForContentData(html)) {
+        state.SkipWithError("The EDR table could not be made");
+        return;
+    }
+    const VKTHPRXPositionDefinition definition(
+        VKTHPRXDefinition(VKTHPRXDefinition::version11,
+                          VKTHPRXCreatorInfo(VKTHPRXCreatorPlatformStringWindows, 7, 5, 11)));
+    QList<VKTHPRXAttributesToRangeConverter::Attributes> positions;
+    positions.reserve(benchSegmentPositions);
+    for (int i = 0; i < benchSegmentPositions; ++i) {
+        const int segment = 1 + (i * 7919) % (benchSegments - 2);
+        positions.append({ { u"sSegment"_s, QString::number(segment) },
+                           { u"sOffset"_s, QString::number(i % 20) },
+                           { u"eSegment"_s, QString::number(segment + (i % 3)) },
+                           { u"eOffset"_s, QString::number(i % 25) } });
+    }
+    const VKTTextLookupTable &table = *helper.currentTextLookupTable();
+    const quint64 length = table.naturalLength();
+    double converted = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        quint64 sum = 0;
+        for (const auto &attributes : positions) {
+            VKTNaturalRange range;
+            if (!helper.makeNaturalRange(&range, attributes, definition, true, nullptr)) {
+                state.SkipWithError("A segment position was not placed");
+                return;
+            }
+            sum += range.location;
+        }
+        converted = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        for (int i = 0; i < benchSegmentPositions; ++i) {
+            const qint64 location = qint64((quint64(i) * 7919) % length);
+            sum += table.naturalRangeForCodeUnitRange(Platform::Range(location, 5)).location;
+        }
+        limit = timer.nsecsElapsed() / 1e9;
+        // Where the time goes: the two insertion points of each position on the table alone.
+        timer.restart();
+        const auto &edr = static_cast<const VKTEDRLookupTable &>(table);
+        for (const auto &attributes : positions) {
+            const auto point = [&](const QString &segment, const QString &offset) {
+                return edr
+                    .naturalRangeForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(
+                        attributes.value(segment).toLongLong(), 0,
+                        attributes.value(offset).toLongLong()))
+                    .location;
+            };
+            sum += point(u"sSegment"_s, u"sOffset"_s) + point(u"eSegment"_s, u"eOffset"_s);
+        }
+        state.counters["edr_points_s"] = timer.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(converted);
+    }
+    state.counters["convert_s"] = converted;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? converted / limit : 0;
+}
+BENCHMARK(BM_WindowsSegmentPositions)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
