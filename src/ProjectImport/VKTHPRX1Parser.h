@@ -84,6 +84,29 @@ protected:
     void createMultimediaPositionWithAttributes(const Attributes &attributes) override;
     virtual void addEmptyPositionWithAttributes(const Attributes &attributes);
     void clearCurrentSynchroListEntry() override;
+    // The families the version 2 reader makes, each with the comment its element names.
+    void createTagWithAttributes(const Attributes &attributes) override;
+    void createTagGroupWithAttributes(const Attributes &attributes) override;
+    void createDocumentGroupWithAttributes(const Attributes &attributes) override;
+    void createMemoGroupWithAttributes(const Attributes &attributes) override;
+    void createTagTagRelationWithAttributes(const Attributes &attributes) override;
+    void createQuotationQuotationRelationWithAttributes(const Attributes &attributes) override;
+    void createTagTagLinkWithAttributes(const Attributes &attributes) override;
+    void createQuotationQuotationLinkWithAttributes(const Attributes &attributes) override;
+    void createNetworkWithAttributes(const Attributes &attributes) override;
+    // Memos take their text at once from the data source their "loc" names.
+    void createMemoWithAttributes(const Attributes &attributes) override;
+    // Any "dash" but "solid" is dashed; directions not named are 1.
+    qint64 relationLineStyle(const QString &dashType) const override;
+    qint64 relationLayoutDirection(const QString &direction) const override;
+    // Typed IDs of version 1 files: also "st" (smart codes), "ds" (data sources), "sdg",
+    // "stg", "smg" (smart groups); no "cnt", no "ng".
+    Platform::ManagedObject *entityForIDString(const QString &identifier) const override;
+    // Query terms belong to the current group, else the current code: the top term is its
+    // query at once; identity terms of entities not read yet wait for the end of the groups.
+    void createOperationQueryTerm(quint64 operation, const Attributes &attributes) override;
+    void createQueryTermIdentityWithAttributes(const Attributes &attributes) override;
+    void finalizeQueries() override;
     // A query term element only starts a new stack of terms.
     virtual void resetQueryTermStack(const Attributes &attributes);
     // The end of the data sources: the project's comment.
@@ -114,6 +137,12 @@ private:
     // The document of the next position of the current transcript entry; a failure (recorded)
     // when the transcript has too few.
     VKTDocument *documentOfNextPosition();
+    // Gives the entity the operation just made (the current entity, when it is new) the
+    // comment the element names.
+    void addCommentToNewEntity(const QUuid &before, const Attributes &attributes);
+    void attachQueryTerm(VKTQueryTerm *term);
+    QHash<QString, QList<VKTQueryTerm *>> m_objectIDsToReconcileWithQueryTerms;
+    QStringList m_objectIDsToReconcileInOrder;
     QString m_currentDataSourceID;
     qsizetype m_currentSynchroListEntryPositionCount = 0;
     QString m_currentDataSourceLoc;

@@ -209,7 +209,7 @@ protected:
     // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
     // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
     // none for other prefixes and unknown IDs. Content IDs give the library's content handle.
-    Platform::ManagedObject *entityForIDString(const QString &identifier) const;
+    virtual Platform::ManagedObject *entityForIDString(const QString &identifier) const;
 
     // Comments: the plain text of a stored comment or memo text; none after recording a
     // failure.
@@ -264,7 +264,10 @@ protected:
     virtual void createNetworkGroupWithAttributes(const Attributes &attributes);
     virtual void createMemoGroupWithAttributes(const Attributes &attributes);
     virtual void addItemToCurrentGroup(const Attributes &attributes);
-    // Relations and links.
+    // Relations and links; a relation's line style of its "dash" and its layout direction
+    // ("dashed" alone is dashed; 4 unless named).
+    virtual qint64 relationLineStyle(const QString &dashType) const;
+    virtual qint64 relationLayoutDirection(const QString &direction) const;
     virtual void createTagTagRelationWithAttributes(const Attributes &attributes);
     virtual void createQuotationQuotationRelationWithAttributes(const Attributes &attributes);
     virtual void createTagTagLinkWithAttributes(const Attributes &attributes);
@@ -378,7 +381,7 @@ private:
     void createNetworkNodes();
     bool createNetworkNodeWithAttributes(const Attributes &attributes, VKTNetwork *network,
                                          const QString &networkID);
-    void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
+    virtual void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
     void addQueryTermToParent(VKTQueryTerm *term);
     void failQueryReconciliation();
     VKTQueryTerm *copyOfQueryTerm(VKTQueryTerm *term);
