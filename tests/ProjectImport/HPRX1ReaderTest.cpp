@@ -23,6 +23,7 @@
 #include "Positions/VKTPDFLookupTable.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -359,6 +360,28 @@ TEST_F(HPRX1Reader, TheRoutingGuardsAndPassesOverAsTheFormatHasIt)
     EXPECT_EQ(importedCount(u"Comment"_s), 0);
     EXPECT_EQ(importedCount(u"WordList"_s), 0);
     EXPECT_EQ(importedCount(u"Tag"_s), 2);
+}
+
+// The seeds of the exchange fuzzers, imported as they are: each completes, or fails with an
+// error and leaves the library as it was.
+TEST_F(HPRX1Reader, EveryFuzzerSeedEndsInOrder)
+{
+    for (const QString &folder : { u"XML"_s, u"Containers"_s }) {
+        const QDir seeds(TavrelTest::fixturesPath() + u"/ProjectImport/"_s + folder);
+        const QStringList names = seeds.entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(names.isEmpty()) << folder.toStdString();
+        for (const QString &name : names) {
+            const std::string label = QString(folder + u'/' + name).toStdString();
+            QFile::remove(path(name));
+            ASSERT_TRUE(QFile::copy(seeds.filePath(name), path(name))) << label;
+            rememberLibrary();
+            const auto result = import(path(name));
+            if (result->hasCompleted())
+                continue;
+            EXPECT_FALSE(result->error().isNull()) << label;
+            expectLibraryUnchanged(label);
+        }
+    }
 }
 
 } // namespace
