@@ -9,6 +9,11 @@
 //   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
 //   are looked up by element ID; a walk over the text per position would be 10⁹ steps; goal:
 //   ratio at most 3. edr_points_s: the positions' two insertion points on the table alone.
+// - BM_ImportHPRX1Project: a container of a version 1.1 file of the Mac edition the size of a
+//   research project (1,000 legacy texts of 40 segments, each with 100 quotations), imported and
+//   saved, against building the texts' EDR tables with the text import helper and inserting the
+//   same documents, media, layers and quotations straight into an empty project store and
+//   saving it. Goal: ratio at most 3.
 
 #include "BenchProjectStores.h"
 
@@ -17,6 +22,7 @@
 #include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -24,8 +30,10 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTQHTML1TextLocator.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
@@ -241,6 +249,132 @@ void BM_WindowsSegmentPositions(benchmark::State &state)
     state.counters["ratio"] = limit > 0 ? converted / limit : 0;
 }
 BENCHMARK(BM_WindowsSegmentPositions)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int benchLegacyTexts = 1000;
+constexpr int benchLegacyQuotationsPerText = 100;
+
+QByteArray legacyText(int number)
+{
+    QByteArray html = "<html><body>";
+    for (int segment = 1; segment <= 40; ++segment)
+        html += "<p id=\"" + QByteArray::number(segment) + "\">Text " + QByteArray::number(number)
+            + " segment " + QByteArray::number(segment) + " with a few more words in it</p>";
+    return html + "</body></html>";
+}
+
+// The container of the version 1 benchmark.
+QString legacyProjectFile(const QString &folder)
+{
+    QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
+                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"5.2.0\">\n"
+                  u"<dovaZode name=\"Research\" guid=\"%1\">\n<dataSources>\n"_s.arg(
+                      benchProjectUUID.toString(QUuid::WithoutBraces).toUpper());
+    for (int d = 1; d <= benchLegacyTexts; ++d)
+        xml += u"<dataSource id=\"ds_%1\" loc=\"t%1\" mime=\"text/qhtml\" ext=\"html\"/>\n"_s.arg(
+            d);
+    xml += u"</dataSources>\n<primDocs>\n"_s;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        xml += u"<document id=\"P_%1\" name=\"Interview %1\" loc=\"ds_%1\">\n"_s.arg(d);
+        for (int q = 1; q <= benchLegacyQuotationsPerText; ++q)
+            xml += u"<q id=\"q_%1_%2\" name=\"\"><segmentedTextLoc loc=\"%3\" len=\"12\"/></q>\n"_s
+                       .arg(d)
+                       .arg(q)
+                       .arg(q * 17);
+        xml += u"</document>\n"_s;
+    }
+    xml += u"</primDocs>\n</dovaZode>\n</ziziziRU>\n"_s;
+    const QString path = folder + u"/Research.vrqpac"_s;
+    Platform::ZipArchive archive;
+    Platform::Error error;
+    if (!archive.create(path, &error)
+        || !archive.addData(xml.toUtf8(), u"project.vrqx"_s, {}, &error))
+        return {};
+    for (int d = 1; d <= benchLegacyTexts; ++d)
+        if (!archive.addData(legacyText(d), u"documents/t%1/content"_s.arg(d), {}, &error))
+            return {};
+    return archive.close(&error) ? path : QString();
+}
+
+// The limit: the texts' EDR tables, then the same objects inserted into an empty project store
+// and saved.
+double legacyLimitSeconds()
+{
+    QElapsedTimer timer;
+    timer.start();
+    VKTTextImportHelper helper;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        if (!helper.createEDRLookupTableForContentData(legacyText(d)))
+            return -1;
+        helper.commitCurrentTransactionForKey(u"ds_%1"_s.arg(d));
+    }
+    BenchProjectStores stores;
+    if (!stores.open())
+        return -1;
+    Platform::ManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Research"_s);
+    quint64 number = 1;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        auto *document = VKTDocument::insertInManagedObjectContext(context);
+        document->setName(u"Interview %1"_s.arg(d));
+        document->setNumberValue(quint64(d));
+        document->setRendererType(VKTRendererTypeText);
+        document->setProject(project);
+        auto *medium = VKTMedium::insertInManagedObjectContext(context);
+        document->setMedium(medium);
+        auto *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setName(u"Layer 1 for Document %1"_s.arg(d));
+        layer->setDocument(document);
+        for (int q = 1; q <= benchLegacyQuotationsPerText; ++q) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+            quotation->setName(QString());
+            quotation->setNumberValue(number++);
+            const VKTQHTML1TextLocator locator(VKTNaturalRangeMake(quint64(q * 17), 12));
+            quotation->setLocatorObject(&locator);
+            quotation->setLayer(layer);
+        }
+    }
+    Platform::Error error;
+    if (!context->save(&error))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_ImportHPRX1Project(benchmark::State &state)
+{
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString path = library.open() ? legacyProjectFile(files.path()) : QString();
+    if (path.isEmpty()) {
+        state.SkipWithError("The library or the file could not be made");
+        return;
+    }
+    double imported = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        imported = timer.nsecsElapsed() / 1e9;
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError("The import failed");
+            return;
+        }
+        library.context->rollback();
+        context.finishSuccessfully(false);
+        limit = legacyLimitSeconds();
+        state.SetIterationTime(imported);
+    }
+    state.counters["import_s"] = imported;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+}
+BENCHMARK(BM_ImportHPRX1Project)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -572,7 +572,7 @@ VKTActionResultPtr VKTHPRX1Parser::createTextPositionWithAttributes(const Attrib
     QString description;
     if (!textImportHelper().makeNaturalRange(
             &range, VKTHPRXRangeConverters::converterAttributes(attributes),
-            VKTHPRXPositionDefinition(HPRXDefinition()), true, &description))
+            legacyPositionDefinition(), true, &description))
         return positionConversionFailure(document, description);
     // The store keeps transcript positions of texts only as ranges of QHTML2 texts: one in a
     // legacy text would fail the whole project at its save, so it is left out.

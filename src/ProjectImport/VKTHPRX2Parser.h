@@ -30,6 +30,7 @@ class VKTQuotation;
 class VKTSynchroList;
 class VKTSynchroListEntry;
 class VKTTextImportHelper;
+class VKTHPRXPositionDefinition;
 class VKTUser;
 class VKTWordList;
 
@@ -354,6 +355,9 @@ private:
     void registerDocument(const QString &id, VKTDocument *document);
     bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
     bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
+    // The vocabulary of positions in legacy texts: the file's own in version 1 files, else that
+    // of version 1.1 files of the file's creator (legacy texts of later files keep their form).
+    const VKTHPRXPositionDefinition &legacyPositionDefinition();
     // The text locators of the two text dialects, and the failures of locators and positions.
     VKTActionResultPtr createQHTML1TextLocatorWithAttributes(const Attributes &attributes);
     VKTActionResultPtr createQHTML2TextLocatorWithAttributes(const Attributes &attributes);
@@ -463,6 +467,7 @@ private:
     VKTWordList *m_currentWordList = nullptr;
     std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
     std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    std::unique_ptr<VKTHPRXPositionDefinition> m_legacyPositionDefinition;
     // The comment elements by the UUID of the entity they belong to, in file order.
     QHash<QUuid, QList<Attributes>> m_commentAttributesByEntityUUID;
     QList<QUuid> m_commentedEntityUUIDs;

@@ -253,12 +253,22 @@ VKTActionResultPtr VKTHPRX2Parser::createTextLocatorWithAttributes(const Attribu
     return createQHTML2TextLocatorWithAttributes(attributes);
 }
 
+const VKTHPRXPositionDefinition &VKTHPRX2Parser::legacyPositionDefinition()
+{
+    // Made once: a vocabulary is a table of every name of its version.
+    if (!m_legacyPositionDefinition)
+        m_legacyPositionDefinition = std::make_unique<VKTHPRXPositionDefinition>(
+            HPRXDefinition().HPRXVersion() < VKTHPRXDefinition::version20
+                ? HPRXDefinition()
+                : VKTHPRXDefinition(VKTHPRXDefinition::version11, creatorInfo()));
+    return *m_legacyPositionDefinition;
+}
+
 VKTActionResultPtr
 VKTHPRX2Parser::createQHTML1TextLocatorWithAttributes(const Attributes &attributes)
 {
     // The positions of legacy texts are written as version 1.1 files write them.
-    const VKTHPRXPositionDefinition definition(
-        VKTHPRXDefinition(VKTHPRXDefinition::version11, creatorInfo()));
+    const VKTHPRXPositionDefinition &definition = legacyPositionDefinition();
     VKTNaturalRange range = VKTNaturalRangeMakeNone();
     QString description;
     if (!textImportHelper().makeNaturalRange(
