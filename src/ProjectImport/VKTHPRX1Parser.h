@@ -141,6 +141,9 @@ private:
     // comment the element names.
     void addCommentToNewEntity(const QUuid &before, const Attributes &attributes);
     void attachQueryTerm(VKTQueryTerm *term);
+    // A relation the operation just made that the file calls both symmetric and transitive
+    // takes the formal properties of the fixed relation of its UUID (neither for another).
+    void correctFormalPropertiesOfNewRelation(const QUuid &before);
     QHash<QString, QList<VKTQueryTerm *>> m_objectIDsToReconcileWithQueryTerms;
     QStringList m_objectIDsToReconcileInOrder;
     QString m_currentDataSourceID;

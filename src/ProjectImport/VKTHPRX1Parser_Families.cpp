@@ -60,8 +60,6 @@ HPRX1_WITH_COMMENT(createTagWithAttributes)
 HPRX1_WITH_COMMENT(createTagGroupWithAttributes)
 HPRX1_WITH_COMMENT(createDocumentGroupWithAttributes)
 HPRX1_WITH_COMMENT(createMemoGroupWithAttributes)
-HPRX1_WITH_COMMENT(createTagTagRelationWithAttributes)
-HPRX1_WITH_COMMENT(createQuotationQuotationRelationWithAttributes)
 HPRX1_WITH_COMMENT(createTagTagLinkWithAttributes)
 HPRX1_WITH_COMMENT(createQuotationQuotationLinkWithAttributes)
 HPRX1_WITH_COMMENT(createNetworkWithAttributes)
@@ -113,6 +111,66 @@ void VKTHPRX1Parser::createMemoWithAttributes(const Attributes &attributes)
 }
 
 // --- Relations ---
+
+namespace {
+
+// The formal properties of the fixed relations, for relations a file calls both symmetric and
+// transitive: the file's flags are then replaced by these, or by neither for any other UUID.
+const struct
+{
+    const char16_t *uuid;
+    bool symmetric;
+    bool transitive;
+} hprx1FixedRelations[] = {
+    { u"F3F21804-E4C7-49B4-A388-A5D1717AC91D", true, false },
+    { u"B80963F8-DB80-461F-90B0-22724F908EA6", false, true },
+    { u"E41DDE00-9CC5-4695-81FA-338286917B78", false, true },
+    { u"90F7C728-6FC5-421F-A471-A6A8820FFFFC", true, false },
+    { u"EA6DAECD-298C-4786-B098-EE3F730DE48F", false, true },
+    { u"C3A770B0-18E8-43C2-ABBE-C30FCACA976B", true, false },
+    { u"0F8F1807-8609-45C7-AC00-DD597E69D533", false, false },
+    { u"8078770D-C858-43BB-8F8E-CD71704C3EC4", false, false },
+    { u"E9AC2A72-0ECA-42F3-891D-C2C80699E38A", false, true },
+    { u"B8DF18FF-4318-4AF0-8237-2D936CE2D1D9", false, false },
+    { u"03361EC9-F8F1-49AB-B5E9-21F35EF6BAF7", false, true },
+};
+
+} // namespace
+
+void VKTHPRX1Parser::correctFormalPropertiesOfNewRelation(const QUuid &before)
+{
+    if (currentEntityUUID().isNull() || currentEntityUUID() == before)
+        return;
+    auto *relation = dynamic_cast<VKTRelation *>(entitiesByUUID().value(currentEntityUUID()));
+    if (!relation || !relation->symmetricValue() || !relation->transitiveValue())
+        return;
+    bool symmetric = false, transitive = false;
+    for (const auto &fixed : hprx1FixedRelations) {
+        if (QUuid(QString::fromUtf16(fixed.uuid)) == relation->UUID()) {
+            symmetric = fixed.symmetric;
+            transitive = fixed.transitive;
+            break;
+        }
+    }
+    relation->setSymmetricValue(symmetric);
+    relation->setTransitiveValue(transitive);
+}
+
+void VKTHPRX1Parser::createTagTagRelationWithAttributes(const Attributes &attributes)
+{
+    const QUuid before = currentEntityUUID();
+    VKTHPRX2Parser::createTagTagRelationWithAttributes(attributes);
+    correctFormalPropertiesOfNewRelation(before);
+    addCommentToNewEntity(before, attributes);
+}
+
+void VKTHPRX1Parser::createQuotationQuotationRelationWithAttributes(const Attributes &attributes)
+{
+    const QUuid before = currentEntityUUID();
+    VKTHPRX2Parser::createQuotationQuotationRelationWithAttributes(attributes);
+    correctFormalPropertiesOfNewRelation(before);
+    addCommentToNewEntity(before, attributes);
+}
 
 qint64 VKTHPRX1Parser::relationLineStyle(const QString &dashType) const
 {

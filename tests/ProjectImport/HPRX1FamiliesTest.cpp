@@ -59,6 +59,11 @@ const QString familiesBody
       u"<relations>\n"
       u"<tagTagRel id=\"ttr_1\" name=\"dotted\" dashType=\"dotted\" comment=\"ds_c\"/>\n"
       u"<tagTagRel id=\"ttr_2\" name=\"solid\" dashType=\"solid\" layoutDirection=\"downToUp\"/>\n"
+      u"<tagTagRel id=\"ttr_3\" name=\"fixed\" symmetric=\"TRUE\" transitive=\"true\" "
+      u"guid=\"90F7C728-6FC5-421F-A471-A6A8820FFFFC\"/>\n"
+      u"<tagTagRel id=\"ttr_4\" name=\"other\" symmetric=\"true\" transitive=\"true\" "
+      u"guid=\"1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D\"/>\n"
+      u"<tagTagRel id=\"ttr_5\" name=\"one flag\" symmetric=\"true\"/>\n"
       u"</relations>\n"
       u"<links><tagTagLink source=\"t_1\" target=\"t_9\" rel=\"ttr_1\" comment=\"ds_c\"/>"
       u"</links>\n"
@@ -104,6 +109,21 @@ TEST_F(HPRX1Families, CodesMemosGroupsLinksAndQueriesComeOver)
         EXPECT_EQ(dotted->layoutDirectionValue(), 1);
         EXPECT_EQ(solid->lineStyleValue(), 0);
         EXPECT_EQ(solid->layoutDirectionValue(), 4);
+        // Both flags: the fixed relation's properties, neither for another UUID; one flag stays.
+        const struct
+        {
+            QString name;
+            bool symmetric;
+            bool transitive;
+        } flags[] = { { u"fixed"_s, true, false },
+                      { u"other"_s, false, false },
+                      { u"one flag"_s, true, false } };
+        for (const auto &f : flags) {
+            auto *relation = static_cast<VKTRelation *>(named(u"Relation"_s, f.name));
+            ASSERT_TRUE(relation) << f.name.toStdString();
+            EXPECT_EQ(relation->symmetricValue(), f.symmetric) << f.name.toStdString();
+            EXPECT_EQ(relation->transitiveValue(), f.transitive) << f.name.toStdString();
+        }
 
         // The smart code's query names a code read after it.
         auto *either = static_cast<VKTTag *>(named(u"Tag"_s, u"Either"_s));
