@@ -41,7 +41,7 @@ QByteArray hprx1Document(const QString &body, const QString &projectAttributes =
 {
     return (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
             u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"5.2.0\">\n%1"
-            u"<dovaZode name=\"Old study\" guid=\"%2\" au=\"usr_1\" cDate=\"2009-03-04T10:11:12Z\" "
+            u"<dovaZode name=\"Old study\" guid=\"%2\" au=\"usr_1\" cDate=\"2009-03-04T10:11:12\" "
             u"%3>\n<users>\n"
             u"<user id=\"usr_1\" name=\"Ann\" guid=\"%2\"/>\n<user id=\"usr_3\"/>\n</users>\n"
             u"%4</dovaZode>\n</ziziziRU>\n"_s.arg(beforeProject, hprx1ProjectGUID,
@@ -232,6 +232,10 @@ TEST_F(HPRX1Reader, DataSourcesBecomeContentsAndDocumentsTheirMedia)
     context->performAndWait([&] {
         auto *project = static_cast<VKTProject *>(Store::findAll(*context, u"Project"_s).front());
         EXPECT_EQ(project->UUID(), QUuid(hprx1ProjectGUID));
+        // Dates of version 1 files carry no zone letter; no "mDate", no modification date.
+        EXPECT_EQ(project->creationDate(),
+                  QDateTime(QDate(2009, 3, 4), QTime(10, 11, 12), QTimeZone::utc()));
+        EXPECT_FALSE(project->modificationDate().isValid());
         QStringList projectComments;
         for (VKTComment *comment : project->comments())
             projectComments.append(comment->plainText());
