@@ -172,40 +172,43 @@ public:
             return fail(u"textLookupTable must not be nil"_s);
         if (!dynamic_cast<const VKTEDRLookupTable *>(m_table.get()))
             return fail(u"textLookupTable must be an VKTEDRLookupTable"_s);
-        const auto value = [&](const char16_t *property) {
-            return rangeConverterInteger(
-                m_attributes, rangeConverterName(m_definition, QString::fromUtf16(property)));
+        static const QString startSegment = u"attStartSegment"_s, startOffset = u"attStartOffset"_s,
+                             endSegment = u"attEndSegment"_s, endOffset = u"attEndOffset"_s;
+        const auto value = [&](const QString &property) {
+            return rangeConverterInteger(m_attributes, rangeConverterName(m_definition, property));
         };
-        qint64 s1 = value(u"attStartSegment").value_or(0);
-        qint64 o1 = value(u"attStartOffset").value_or(0);
-        qint64 s2 = value(u"attEndSegment").value_or(s1);
-        qint64 o2 = value(u"attEndOffset").value_or(o1);
+        qint64 s1 = value(startSegment).value_or(0);
+        qint64 o1 = value(startOffset).value_or(0);
+        qint64 s2 = value(endSegment).value_or(s1);
+        qint64 o2 = value(endOffset).value_or(o1);
         // The end written first is the start.
         if (s2 < s1 || (s2 == s1 && o2 < o1)) {
             std::swap(s1, s2);
             std::swap(o1, o2);
         }
-        const QString positions = u"s %1 %2  e %3 %4  "_s.arg(s1).arg(o1).arg(s2).arg(o2);
+        // Only messages name the positions: not written for every position placed.
+        const auto positions
+            = [&] { return u"s %1 %2  e %3 %4  "_s.arg(s1).arg(o1).arg(s2).arg(o2); };
         const VKTNaturalRange start = naturalInsertionPointRange(s1, o1, false);
         if (start.location == quint64(Platform::NotFound))
-            return fail(positions + u"Failed to convert start segment to natural range."_s);
+            return fail(positions() + u"Failed to convert start segment to natural range."_s);
         VKTNaturalRange end = start;
         if (s1 != s2 || o1 != o2) {
             end = naturalInsertionPointRange(s2, o2, true);
             if (end.location == quint64(Platform::NotFound) && o2 > 0) {
                 end = naturalInsertionPointRange(s2, o2 - 1, true);
                 if (end.location != quint64(Platform::NotFound))
-                    TAVREL_LOG(lcProjectImport, Warning).noquote() << positions
+                    TAVREL_LOG(lcProjectImport, Warning).noquote() << positions()
                             + u"Converted end segment to natural range by decrementing end "
                               u"offset."_s;
             }
             if (end.location == quint64(Platform::NotFound))
-                return fail(positions + u"Failed to convert end segment to natural range."_s);
+                return fail(positions() + u"Failed to convert end segment to natural range."_s);
         }
         const quint64 endLocation = end.location + end.length;
         // Segment IDs need not follow the text's order: an end before the start is no range.
         if (endLocation < end.location || endLocation < start.location)
-            return fail(positions + u"Failed to convert end segment to natural range."_s);
+            return fail(positions() + u"Failed to convert end segment to natural range."_s);
         *range = VKTNaturalRangeMake(start.location, endLocation - start.location);
         return true;
     }
