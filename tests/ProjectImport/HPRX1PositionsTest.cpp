@@ -233,6 +233,18 @@ TEST_F(HPRX1Positions, QuotationsAndTranscriptPositionsArePlaced)
     EXPECT_TRUE(warned);
 }
 
+// The Mac edition's natural ranges: an end past the text is shortened to it, with a warning.
+TEST_F(HPRX1Positions, AnEndPastTheTextIsShortened)
+{
+    const auto result = import(positionsContainer(positionsDocument(
+        VKTHPRXCreatorPlatformStringMac, u"5.2.0"_s,
+        u"<primDocs><document id=\"P_1\" name=\"Text\" loc=\"ds_1\">"
+        u"<q id=\"q_1_1\" name=\"long\"><segmentedTextLoc loc=\"12\" len=\"500\"/></q>"
+        u"</document></primDocs>"_s)));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(importedQuotations().value(u"long"_s).range, VKTNaturalRangeMake(12, 5));
+}
+
 TEST_F(HPRX1Positions, PositionsThatCannotBePlacedFailTheImport)
 {
     const struct
