@@ -4,13 +4,25 @@
 //   their final numbers and names straight into an empty project store and saving it. Handing
 //   out "the smallest free number from the one proposed" and "A (n)" by searching from the start
 //   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5.
+// - BM_WindowsSegmentPositions: 100,000 segment positions of the older Windows editions placed
+//   on the EDR table of one legacy text of 10,000 segments, through the text import helper,
+//   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
+//   are looked up by element ID; a walk over the text per position would be 10⁹ steps; goal:
+//   ratio at most 3. edr_points_s: the positions' two insertion points on the table alone.
+// - BM_ImportHPRX1Project: a container of a version 1.1 file of the Mac edition the size of a
+//   research project (1,000 legacy texts of 40 segments, each with 100 quotations), imported and
+//   saved, against building the texts' EDR tables with the text import helper and inserting the
+//   same documents, media, layers and quotations straight into an empty project store and
+//   saving it. Goal: ratio at most 3.
 
 #include "BenchProjectStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -18,7 +30,12 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTQHTML1TextLocator.h"
+#include "ProjectImport/VKTHPRXCreatorPlatform.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/VKTConstants.h"
 
@@ -160,6 +177,204 @@ void BM_QuotationNumbering(benchmark::State &state)
     state.counters["ratio"] = inserted > 0 ? imported / inserted : 0;
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int benchSegments = 10000;
+constexpr int benchSegmentPositions = 100000;
+
+void BM_WindowsSegmentPositions(benchmark::State &state)
+{
+    VKTHPRXRangeConverters::install();
+    QByteArray html = "<html><body>";
+    for (int i = 1; i <= benchSegments; ++i)
+        html += "<p id=\"" + QByteArray::number(i) + "\">Segment text of some words</p>";
+    html += "</body></html>";
+    VKTTextImportHelper helper;
+    if (!helper.createEDRLookupTableForContentData(html)) {
+        state.SkipWithError("The EDR table could not be made");
+        return;
+    }
+    const VKTHPRXPositionDefinition definition(
+        VKTHPRXDefinition(VKTHPRXDefinition::version11,
+                          VKTHPRXCreatorInfo(VKTHPRXCreatorPlatformStringWindows, 7, 5, 11)));
+    QList<VKTHPRXAttributesToRangeConverter::Attributes> positions;
+    positions.reserve(benchSegmentPositions);
+    for (int i = 0; i < benchSegmentPositions; ++i) {
+        const int segment = 1 + (i * 7919) % (benchSegments - 2);
+        positions.append({ { u"sSegment"_s, QString::number(segment) },
+                           { u"sOffset"_s, QString::number(i % 20) },
+                           { u"eSegment"_s, QString::number(segment + (i % 3)) },
+                           { u"eOffset"_s, QString::number(i % 25) } });
+    }
+    const VKTTextLookupTable &table = *helper.currentTextLookupTable();
+    const quint64 length = table.naturalLength();
+    double converted = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        quint64 sum = 0;
+        for (const auto &attributes : positions) {
+            VKTNaturalRange range;
+            if (!helper.makeNaturalRange(&range, attributes, definition, true, nullptr)) {
+                state.SkipWithError("A segment position was not placed");
+                return;
+            }
+            sum += range.location;
+        }
+        converted = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        for (int i = 0; i < benchSegmentPositions; ++i) {
+            const qint64 location = qint64((quint64(i) * 7919) % length);
+            sum += table.naturalRangeForCodeUnitRange(Platform::Range(location, 5)).location;
+        }
+        limit = timer.nsecsElapsed() / 1e9;
+        // Where the time goes: the two insertion points of each position on the table alone.
+        timer.restart();
+        const auto &edr = static_cast<const VKTEDRLookupTable &>(table);
+        for (const auto &attributes : positions) {
+            const auto point = [&](const QString &segment, const QString &offset) {
+                return edr
+                    .naturalRangeForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(
+                        attributes.value(segment).toLongLong(), 0,
+                        attributes.value(offset).toLongLong()))
+                    .location;
+            };
+            sum += point(u"sSegment"_s, u"sOffset"_s) + point(u"eSegment"_s, u"eOffset"_s);
+        }
+        state.counters["edr_points_s"] = timer.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(converted);
+    }
+    state.counters["convert_s"] = converted;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? converted / limit : 0;
+}
+BENCHMARK(BM_WindowsSegmentPositions)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int benchLegacyTexts = 1000;
+constexpr int benchLegacyQuotationsPerText = 100;
+
+QByteArray legacyText(int number)
+{
+    QByteArray html = "<html><body>";
+    for (int segment = 1; segment <= 40; ++segment)
+        html += "<p id=\"" + QByteArray::number(segment) + "\">Text " + QByteArray::number(number)
+            + " segment " + QByteArray::number(segment) + " with a few more words in it</p>";
+    return html + "</body></html>";
+}
+
+// The container of the version 1 benchmark.
+QString legacyProjectFile(const QString &folder)
+{
+    QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
+                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"5.2.0\">\n"
+                  u"<dovaZode name=\"Research\" guid=\"%1\">\n<dataSources>\n"_s.arg(
+                      benchProjectUUID.toString(QUuid::WithoutBraces).toUpper());
+    for (int d = 1; d <= benchLegacyTexts; ++d)
+        xml += u"<dataSource id=\"ds_%1\" loc=\"t%1\" mime=\"text/qhtml\" ext=\"html\"/>\n"_s.arg(
+            d);
+    xml += u"</dataSources>\n<primDocs>\n"_s;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        xml += u"<document id=\"P_%1\" name=\"Interview %1\" loc=\"ds_%1\">\n"_s.arg(d);
+        for (int q = 1; q <= benchLegacyQuotationsPerText; ++q)
+            xml += u"<q id=\"q_%1_%2\" name=\"\"><segmentedTextLoc loc=\"%3\" len=\"12\"/></q>\n"_s
+                       .arg(d)
+                       .arg(q)
+                       .arg(q * 17);
+        xml += u"</document>\n"_s;
+    }
+    xml += u"</primDocs>\n</dovaZode>\n</ziziziRU>\n"_s;
+    const QString path = folder + u"/Research.vrqpac"_s;
+    Platform::ZipArchive archive;
+    Platform::Error error;
+    if (!archive.create(path, &error)
+        || !archive.addData(xml.toUtf8(), u"project.vrqx"_s, {}, &error))
+        return {};
+    for (int d = 1; d <= benchLegacyTexts; ++d)
+        if (!archive.addData(legacyText(d), u"documents/t%1/content"_s.arg(d), {}, &error))
+            return {};
+    return archive.close(&error) ? path : QString();
+}
+
+// The limit: the texts' EDR tables, then the same objects inserted into an empty project store
+// and saved.
+double legacyLimitSeconds()
+{
+    QElapsedTimer timer;
+    timer.start();
+    VKTTextImportHelper helper;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        if (!helper.createEDRLookupTableForContentData(legacyText(d)))
+            return -1;
+        helper.commitCurrentTransactionForKey(u"ds_%1"_s.arg(d));
+    }
+    BenchProjectStores stores;
+    if (!stores.open())
+        return -1;
+    Platform::ManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Research"_s);
+    quint64 number = 1;
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        auto *document = VKTDocument::insertInManagedObjectContext(context);
+        document->setName(u"Interview %1"_s.arg(d));
+        document->setNumberValue(quint64(d));
+        document->setRendererType(VKTRendererTypeText);
+        document->setProject(project);
+        auto *medium = VKTMedium::insertInManagedObjectContext(context);
+        document->setMedium(medium);
+        auto *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setName(u"Layer 1 for Document %1"_s.arg(d));
+        layer->setDocument(document);
+        for (int q = 1; q <= benchLegacyQuotationsPerText; ++q) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+            quotation->setName(QString());
+            quotation->setNumberValue(number++);
+            const VKTQHTML1TextLocator locator(VKTNaturalRangeMake(quint64(q * 17), 12));
+            quotation->setLocatorObject(&locator);
+            quotation->setLayer(layer);
+        }
+    }
+    Platform::Error error;
+    if (!context->save(&error))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_ImportHPRX1Project(benchmark::State &state)
+{
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString path = library.open() ? legacyProjectFile(files.path()) : QString();
+    if (path.isEmpty()) {
+        state.SkipWithError("The library or the file could not be made");
+        return;
+    }
+    double imported = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        imported = timer.nsecsElapsed() / 1e9;
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError("The import failed");
+            return;
+        }
+        library.context->rollback();
+        context.finishSuccessfully(false);
+        limit = legacyLimitSeconds();
+        state.SetIterationTime(imported);
+    }
+    state.counters["import_s"] = imported;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+}
+BENCHMARK(BM_ImportHPRX1Project)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

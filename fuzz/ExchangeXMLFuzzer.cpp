@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the exchange import as a plain HPRX file, over a library store in a
-// temporary folder: the spool, the version pass and the HPRX 2 reader run into a new project
-// store. A result that has not completed carries an error (a cancel aside); whatever the
-// outcome, the unsuccessful finish leaves nothing under "Projects".
+// temporary folder: the spool, the version pass and the reader of the root's version (1.x or
+// 2.x) run into a new project store. A result that has not completed carries an error (a
+// cancel aside); whatever the outcome, the unsuccessful finish leaves nothing under "Projects".
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 

@@ -247,6 +247,14 @@ VKTHPRX2Parser::VKTHPRX2Parser(quint64 version, const VKTHPRXCreatorInfo &creato
     VKTHPRXRangeConverters::install();
 }
 
+VKTHPRX2Parser::VKTHPRX2Parser(SharedFamilies, quint64 version, const VKTHPRXCreatorInfo &creator,
+                               const Platform::TextSpool &spool, bool transient,
+                               VKTHPRXParserDelegate *delegate)
+    : VKTHPRXParser(version, creator, spool, transient, delegate)
+{
+    VKTHPRXRangeConverters::install();
+}
+
 VKTHPRX2Parser::~VKTHPRX2Parser() = default;
 
 void VKTHPRX2Parser::buildRoutes()
@@ -285,27 +293,7 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
 {
     VKTProgressMonitor *monitor = delegate()->monitor();
     HPRX2PrePass pass(*this, monitor);
-    Platform::XMLEventParserLimits limits;
-    limits.ignoreDeclaredEncoding = true;
-    Platform::XMLEventParser parser(pass, limits);
-    Platform::Error error;
-    Platform::Error readError;
-    bool fed = true;
-    const bool read = spool().read(
-        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
-    const bool parsed = read && parser.finish(&error);
-    if (!read && fed)
-        error = readError;
-    if (pass.cancelled() && abortedByActionResult()->hasCompleted())
-        setAbortedByActionResult(VKTActionResult::cancelled());
-    if (!parsed && !hprx2IsOwnStop(error) && abortedByActionResult()->hasCompleted()) {
-        TAVREL_LOG(lcProjectImport, Info).noquote()
-            << u"Parse error on line %1, column %2: %3"_s.arg(parser.lineNumber())
-                   .arg(parser.columnNumber())
-                   .arg(error.debugDescription());
-        setAbortedByActionResult(
-            VKTActionResult::failureWithError(delegate()->defaultErrorWithUnderlyingError(error)));
-    }
+    runPrePass(pass, [&] { return pass.cancelled(); });
 
     if (m_hasLinkedContents) {
         m_createdLinkedContentFiles.clear();
@@ -330,6 +318,32 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
         }
     }
     return nullptr;
+}
+
+void VKTHPRX2Parser::runPrePass(Platform::XMLEventHandler &pass,
+                                const std::function<bool()> &cancelled)
+{
+    Platform::XMLEventParserLimits limits;
+    limits.ignoreDeclaredEncoding = true;
+    Platform::XMLEventParser parser(pass, limits);
+    Platform::Error error;
+    Platform::Error readError;
+    bool fed = true;
+    const bool read = spool().read(
+        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
+    const bool parsed = read && parser.finish(&error);
+    if (!read && fed)
+        error = readError;
+    if (cancelled() && abortedByActionResult()->hasCompleted())
+        setAbortedByActionResult(VKTActionResult::cancelled());
+    if (!parsed && !hprx2IsOwnStop(error) && abortedByActionResult()->hasCompleted()) {
+        TAVREL_LOG(lcProjectImport, Info).noquote()
+            << u"Parse error on line %1, column %2: %3"_s.arg(parser.lineNumber())
+                   .arg(parser.columnNumber())
+                   .arg(error.debugDescription());
+        setAbortedByActionResult(
+            VKTActionResult::failureWithError(delegate()->defaultErrorWithUnderlyingError(error)));
+    }
 }
 
 void VKTHPRX2Parser::didParse(const VKTActionResult &result)

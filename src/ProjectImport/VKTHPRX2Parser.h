@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 namespace Platform {
 class ManagedObject;
 }
@@ -28,6 +30,7 @@ class VKTQuotation;
 class VKTSynchroList;
 class VKTSynchroListEntry;
 class VKTTextImportHelper;
+class VKTHPRXPositionDefinition;
 class VKTUser;
 class VKTWordList;
 
@@ -129,8 +132,21 @@ public:
                                const Attributes &attributes);
 
 protected:
+    // The version 1 reader, which shares the families' operations and state but routes its
+    // own vocabulary: no version check and no routes of this reader.
+    struct SharedFamilies
+    {
+    };
+    VKTHPRX2Parser(SharedFamilies, quint64 version, const VKTHPRXCreatorInfo &creator,
+                   const Platform::TextSpool &spool, bool transient,
+                   VKTHPRXParserDelegate *delegate);
+
     VKTActionResultPtr willParse() override;
     void didParse(const VKTActionResult &result) override;
+    // Parses the spool once with \a pass, before the main pass: a parse error (not a stop of
+    // the pass's own) is stored as the failure, a cancel (\a cancelled after it) as the
+    // outcome, unless a failure is stored already.
+    void runPrePass(Platform::XMLEventHandler &pass, const std::function<bool()> &cancelled);
     void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
     void didEndDocument() override;
 
@@ -170,8 +186,8 @@ protected:
                                                    const QByteArray *data = nullptr,
                                                    bool forDocument = true);
     // The renderer type of a content type; the extension becomes "html" for texts.
-    QString rendererTypeForTypeString(const QString &type, QString &extension,
-                                      Platform::Error *error) const;
+    virtual QString rendererTypeForTypeString(const QString &type, QString &extension,
+                                              Platform::Error *error) const;
     Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
     // 141 "Could not locate file %@ in vrqproj archive at %@." for an entry the container lacks.
     Platform::Error missingEntryError(const QString &path) const;
@@ -194,7 +210,7 @@ protected:
     // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
     // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
     // none for other prefixes and unknown IDs. Content IDs give the library's content handle.
-    Platform::ManagedObject *entityForIDString(const QString &identifier) const;
+    virtual Platform::ManagedObject *entityForIDString(const QString &identifier) const;
 
     // Comments: the plain text of a stored comment or memo text; none after recording a
     // failure.
@@ -222,6 +238,9 @@ protected:
     virtual void markCommentForCreationWithAttributes(const Attributes &attributes);
     // Quotations and locators.
     virtual void createQuotationWithAttributes(const Attributes &attributes);
+    // The number a quotation element proposes: "number", else the fourth piece of a four-piece
+    // ID, else 1.
+    virtual qint64 proposedQuotationNumber(const QString &id, const Attributes &attributes);
     virtual void createGeoLocatorWithAttributes(const Attributes &attributes);
     virtual void createGraphicLocatorWithAttributes(const Attributes &attributes);
     virtual VKTActionResultPtr createTextLocatorWithAttributes(const Attributes &attributes);
@@ -246,7 +265,10 @@ protected:
     virtual void createNetworkGroupWithAttributes(const Attributes &attributes);
     virtual void createMemoGroupWithAttributes(const Attributes &attributes);
     virtual void addItemToCurrentGroup(const Attributes &attributes);
-    // Relations and links.
+    // Relations and links; a relation's line style of its "dash" and its layout direction
+    // ("dashed" alone is dashed; 4 unless named).
+    virtual qint64 relationLineStyle(const QString &dashType) const;
+    virtual qint64 relationLayoutDirection(const QString &direction) const;
     virtual void createTagTagRelationWithAttributes(const Attributes &attributes);
     virtual void createQuotationQuotationRelationWithAttributes(const Attributes &attributes);
     virtual void createTagTagLinkWithAttributes(const Attributes &attributes);
@@ -315,6 +337,8 @@ public:
 
 protected:
 private:
+    // The version 1 reader fills and reads the same maps of entities.
+    friend class VKTHPRX1Parser;
     struct StartRoute;
     struct EndRoute;
     static const StartRoute s_startTable[];
@@ -331,6 +355,9 @@ private:
     void registerDocument(const QString &id, VKTDocument *document);
     bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
     bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
+    // The vocabulary of positions in legacy texts: the file's own in version 1 files, else that
+    // of version 1.1 files of the file's creator (legacy texts of later files keep their form).
+    const VKTHPRXPositionDefinition &legacyPositionDefinition();
     // The text locators of the two text dialects, and the failures of locators and positions.
     VKTActionResultPtr createQHTML1TextLocatorWithAttributes(const Attributes &attributes);
     VKTActionResultPtr createQHTML2TextLocatorWithAttributes(const Attributes &attributes);
@@ -358,7 +385,7 @@ private:
     void createNetworkNodes();
     bool createNetworkNodeWithAttributes(const Attributes &attributes, VKTNetwork *network,
                                          const QString &networkID);
-    void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
+    virtual void createOperationQueryTerm(quint64 operation, const Attributes &attributes);
     void addQueryTermToParent(VKTQueryTerm *term);
     void failQueryReconciliation();
     VKTQueryTerm *copyOfQueryTerm(VKTQueryTerm *term);
@@ -440,6 +467,7 @@ private:
     VKTWordList *m_currentWordList = nullptr;
     std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
     std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    std::unique_ptr<VKTHPRXPositionDefinition> m_legacyPositionDefinition;
     // The comment elements by the UUID of the entity they belong to, in file order.
     QHash<QUuid, QList<Attributes>> m_commentAttributesByEntityUUID;
     QList<QUuid> m_commentedEntityUUIDs;

@@ -9,6 +9,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTQHTML2Validator.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "Library/NSFileManager+VKTDebug.h"
@@ -35,6 +36,7 @@
 #include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "ProjectImport/ProjectImportLogging.h"
+#include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/VKTConstants.h"
@@ -374,7 +376,9 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
                                     : delegate()->defaultErrorWithUnderlyingError(readError));
         }
         if (rendererType == VKTRendererTypeText) {
-            if (VKTHPRXCreatorPlatformOfCreator(creatorInfo()) == VKTHPRXCreatorPlatformCloud) {
+            // Texts of version 1 files are never QHTML2.
+            if (VKTHPRXCreatorPlatformOfCreator(creatorInfo()) == VKTHPRXCreatorPlatformCloud
+                && HPRXDefinition().HPRXVersion() >= VKTHPRXDefinition::version20) {
                 VKTQHTML2Validator validator;
                 Platform::Error invalid;
                 if (!validator.validateHTMLString(QString::fromUtf8(*data), &invalid)) {

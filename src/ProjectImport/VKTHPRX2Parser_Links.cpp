@@ -80,12 +80,8 @@ VKTRelation *VKTHPRX2Parser::relationWithAttributes(const Attributes &attributes
     relation->setSymbolicName(symbolicName.isEmpty() ? QString() : symbolicName);
     const qint64 lineWidth = value(u"attLineWidth").trimmed().toLongLong();
     relation->setLineWidthValue(lineWidth == 0 ? 1 : lineWidth);
-    relation->setLineStyleValue(value(u"attDashType") == u"dashed"_s ? 1 : 0);
-    const QString direction = value(u"attLayoutDirection");
-    relation->setLayoutDirectionValue(direction == u"leftToRight"_s       ? 1
-                                          : direction == u"rightToLeft"_s ? 2
-                                          : direction == u"upToDown"_s    ? 3
-                                                                          : 4);
+    relation->setLineStyleValue(relationLineStyle(value(u"attDashType")));
+    relation->setLayoutDirectionValue(relationLayoutDirection(value(u"attLayoutDirection")));
     relation->setSymmetricValue(value(u"attSymmetric").toLower() == u"true"_s);
     relation->setTransitiveValue(value(u"attTransitive").toLower() == u"true"_s);
     populateChangelogOfEntity(relation, attributes, takenOver);
@@ -94,6 +90,19 @@ VKTRelation *VKTHPRX2Parser::relationWithAttributes(const Attributes &attributes
     else
         relation->setColor(VKTColor::colorForPreset(0, actionContext()->projectContext().get()));
     return relation;
+}
+
+qint64 VKTHPRX2Parser::relationLineStyle(const QString &dashType) const
+{
+    return dashType == u"dashed"_s ? 1 : 0;
+}
+
+qint64 VKTHPRX2Parser::relationLayoutDirection(const QString &direction) const
+{
+    return direction == u"leftToRight"_s ? 1
+        : direction == u"rightToLeft"_s  ? 2
+        : direction == u"upToDown"_s     ? 3
+                                         : 4;
 }
 
 void VKTHPRX2Parser::createRelationWithAttributes(const Attributes &attributes,

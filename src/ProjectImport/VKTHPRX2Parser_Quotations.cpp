@@ -87,13 +87,7 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         m_currentEntityUUID = QUuid();
         return;
     }
-    const QString numberText = attributes.value(HPRXName(u"attNumber"));
-    qint64 proposed = 1;
-    if (!numberText.isNull()) {
-        proposed = hprx2LenientInteger(numberText);
-    } else if (const QStringList pieces = id.split(u'_'); pieces.size() == 4) {
-        proposed = hprx2LenientInteger(pieces.at(3));
-    }
+    qint64 proposed = proposedQuotationNumber(id, attributes);
     if (proposed < 0) {
         warn(u"Quotation \"%1\" has the negative number %2; it is numbered from 0."_s.arg(id).arg(
             proposed));
@@ -125,6 +119,16 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
     else
         m_quotations.insert(id, quotation);
     setCurrentEntity(uuid, quotation);
+}
+
+qint64 VKTHPRX2Parser::proposedQuotationNumber(const QString &id, const Attributes &attributes)
+{
+    const QString numberText = attributes.value(HPRXName(u"attNumber"));
+    if (!numberText.isNull())
+        return hprx2LenientInteger(numberText);
+    if (const QStringList pieces = id.split(u'_'); pieces.size() == 4)
+        return hprx2LenientInteger(pieces.at(3));
+    return 1;
 }
 
 void VKTHPRX2Parser::clearCurrentQuotation()
@@ -249,12 +253,22 @@ VKTActionResultPtr VKTHPRX2Parser::createTextLocatorWithAttributes(const Attribu
     return createQHTML2TextLocatorWithAttributes(attributes);
 }
 
+const VKTHPRXPositionDefinition &VKTHPRX2Parser::legacyPositionDefinition()
+{
+    // Made once: a vocabulary is a table of every name of its version.
+    if (!m_legacyPositionDefinition)
+        m_legacyPositionDefinition = std::make_unique<VKTHPRXPositionDefinition>(
+            HPRXDefinition().HPRXVersion() < VKTHPRXDefinition::version20
+                ? HPRXDefinition()
+                : VKTHPRXDefinition(VKTHPRXDefinition::version11, creatorInfo()));
+    return *m_legacyPositionDefinition;
+}
+
 VKTActionResultPtr
 VKTHPRX2Parser::createQHTML1TextLocatorWithAttributes(const Attributes &attributes)
 {
     // The positions of legacy texts are written as version 1.1 files write them.
-    const VKTHPRXPositionDefinition definition(
-        VKTHPRXDefinition(VKTHPRXDefinition::version11, creatorInfo()));
+    const VKTHPRXPositionDefinition &definition = legacyPositionDefinition();
     VKTNaturalRange range = VKTNaturalRangeMakeNone();
     QString description;
     if (!textImportHelper().makeNaturalRange(

@@ -151,8 +151,7 @@ VKTActionResultPtr VKTHPRX2Parser::createTextPositionWithAttributes(const Attrib
     QString description;
     if (m_QHTML1Documents.contains(document)) {
         // As the legacy texts' quotations: version 1.1 positions of the file's creator.
-        const VKTHPRXPositionDefinition definition(
-            VKTHPRXDefinition(VKTHPRXDefinition::version11, creatorInfo()));
+        const VKTHPRXPositionDefinition &definition = legacyPositionDefinition();
         VKTNaturalRange range = VKTNaturalRangeMakeNone();
         if (!textImportHelper().makeNaturalRange(
                 &range, VKTHPRXRangeConverters::converterAttributes(attributes), definition, true,

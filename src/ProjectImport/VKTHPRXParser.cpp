@@ -9,7 +9,8 @@
 #include "Platform/XML/TextSpool.h"
 #include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
 #include "ProjectImport/ProjectImportLogging.h"
-#include "ProjectImport/VKTHPRX2Parser.h"
+#include "ProjectImport/VKTHPRX1Parser.h"
+#include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 
 using namespace Qt::StringLiterals;
@@ -39,8 +40,15 @@ std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
     case VKTHPRXDefinition::version22:
         return std::unique_ptr<VKTHPRXParser>(
             new VKTHPRX2Parser(version, creator, spool, transient, delegate));
+    case VKTHPRXDefinition::version10:
+    case VKTHPRXDefinition::version11:
+        // Files of the tablet editions are the import's to refuse until they have a reader.
+        if (VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformiOS
+            || VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformAndroid)
+            return nullptr;
+        return std::unique_ptr<VKTHPRXParser>(
+            new VKTHPRX1Parser(version, creator, spool, transient, delegate));
     default:
-        // Version 1 files (desktop and tablet) have no reader yet.
         TAVREL_LOG(lcProjectImport, Info).noquote()
             << u"HPRX Version not supported: %1"_s.arg(version);
         return nullptr;

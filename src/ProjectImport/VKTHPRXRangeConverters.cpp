@@ -4,6 +4,7 @@
 #include "Platform/DOM/Range.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/XML/XMLEventParser.h"
+#include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "ProjectImport/ProjectImportLogging.h"
@@ -129,6 +130,15 @@ public:
         if (*location < 0 || *length < 0)
             return fail(
                 u"Negative text locator location %1 or length %2"_s.arg(*location).arg(*length));
+        // Digits past the range read as its bound, which no text reaches: refused, never
+        // taken as a length that would run over the location.
+        constexpr qint64 bound = std::numeric_limits<qint64>::max();
+        if (*location == bound || *length == bound)
+            return fail(u"Text locator location %1 or length %2 is out of range"_s.arg(
+                m_attributes.value(
+                    rangeConverterName(m_definition, u"attLocation"_s),
+                    m_attributes.value(rangeConverterName(m_definition, u"attStart"_s))),
+                m_attributes.value(rangeConverterName(m_definition, u"attLength"_s))));
         *range = VKTNaturalRangeMake(quint64(*location), quint64(*length));
         return true;
     }
@@ -136,6 +146,130 @@ public:
 private:
     ConverterAttributes m_attributes;
     VKTHPRXDefinition m_definition;
+};
+
+// The segment positions of the other desktop edition before 8: element IDs of the legacy text
+// (its EDR table's elements) and offsets inside them, each end placed as an insertion point.
+class HPRXLegacyWindowsRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
+{
+public:
+    HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes,
+                                    const VKTHPRXDefinition &definition,
+                                    std::shared_ptr<VKTTextLookupTable> table)
+        : m_attributes(attributes)
+        , m_definition(definition)
+        , m_table(std::move(table))
+    { }
+
+    bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
+    {
+        const auto fail = [&](const QString &text) {
+            if (failureDescription)
+                *failureDescription = text;
+            return false;
+        };
+        if (!m_table)
+            return fail(u"textLookupTable must not be nil"_s);
+        if (!dynamic_cast<const VKTEDRLookupTable *>(m_table.get()))
+            return fail(u"textLookupTable must be an VKTEDRLookupTable"_s);
+        static const QString startSegment = u"attStartSegment"_s, startOffset = u"attStartOffset"_s,
+                             endSegment = u"attEndSegment"_s, endOffset = u"attEndOffset"_s;
+        const auto value = [&](const QString &property) {
+            return rangeConverterInteger(m_attributes, rangeConverterName(m_definition, property));
+        };
+        qint64 s1 = value(startSegment).value_or(0);
+        qint64 o1 = value(startOffset).value_or(0);
+        qint64 s2 = value(endSegment).value_or(s1);
+        qint64 o2 = value(endOffset).value_or(o1);
+        // The end written first is the start.
+        if (s2 < s1 || (s2 == s1 && o2 < o1)) {
+            std::swap(s1, s2);
+            std::swap(o1, o2);
+        }
+        // Only messages name the positions: not written for every position placed.
+        const auto positions
+            = [&] { return u"s %1 %2  e %3 %4  "_s.arg(s1).arg(o1).arg(s2).arg(o2); };
+        const VKTNaturalRange start = naturalInsertionPointRange(s1, o1, false);
+        if (start.location == quint64(Platform::NotFound))
+            return fail(positions() + u"Failed to convert start segment to natural range."_s);
+        VKTNaturalRange end = start;
+        if (s1 != s2 || o1 != o2) {
+            end = naturalInsertionPointRange(s2, o2, true);
+            if (end.location == quint64(Platform::NotFound) && o2 > 0) {
+                end = naturalInsertionPointRange(s2, o2 - 1, true);
+                if (end.location != quint64(Platform::NotFound))
+                    TAVREL_LOG(lcProjectImport, Warning).noquote() << positions()
+                            + u"Converted end segment to natural range by decrementing end "
+                              u"offset."_s;
+            }
+            if (end.location == quint64(Platform::NotFound))
+                return fail(positions() + u"Failed to convert end segment to natural range."_s);
+        }
+        const quint64 endLocation = end.location + end.length;
+        // Segment IDs need not follow the text's order: an end before the start is no range.
+        if (endLocation < end.location || endLocation < start.location)
+            return fail(positions() + u"Failed to convert end segment to natural range."_s);
+        *range = VKTNaturalRangeMake(start.location, endLocation - start.location);
+        return true;
+    }
+
+    // The natural insertion point of a segment position: the offset itself, else one character
+    // after the offset before it, else the start of the element (of the element before it for
+    // an end in files of early creators), an end one character on.
+    VKTNaturalRange naturalInsertionPointRange(qint64 segment, qint64 offset, bool isEnd) const
+    {
+        const auto &table = static_cast<const VKTEDRLookupTable &>(*m_table);
+        const auto found
+            = [](VKTNaturalRange range) { return range.location != quint64(Platform::NotFound); };
+        VKTNaturalRange range = table.naturalRangeForEncodedDOMRange(
+            VKTEncodedDOMRangeMakeInsertionPoint(segment, 0, offset));
+        if (found(range))
+            return range;
+        if (offset > std::numeric_limits<qint64>::min()) {
+            range = table.naturalRangeForEncodedDOMRange(
+                VKTEncodedDOMRangeMakeInsertionPoint(segment, 0, offset - 1));
+            if (found(range))
+                return VKTNaturalRangeMake(range.location + 1, range.length);
+        }
+        VKTEncodedDOMRange element = table.encodedDOMRangeForElementWithID(segment);
+        if (element.startElementID == VKTNoElementID && isEnd && isEarlyCreator()
+            && segment > std::numeric_limits<qint64>::min())
+            element = table.encodedDOMRangeForElementWithID(segment - 1);
+        if (element.startElementID == VKTNoElementID)
+            return VKTNaturalRangeMakeNone();
+        range = table.naturalRangeForEncodedDOMRange(
+            VKTEncodedDOMRangeMakeInsertionPointFromRangeStart(element));
+        if (found(range) && isEnd && range.location < table.maxNaturalInsertionPointIndex())
+            range.location += 1;
+        return range;
+    }
+
+private:
+    // Each component at most 7, 5 and 1: 7.4.3 is not early (its revision is past 1).
+    bool isEarlyCreator() const
+    {
+        const VKTHPRXCreatorInfo &creator = m_definition.creator();
+        return VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformWindows
+            && creator.majorVersion() <= 7 && creator.minorVersion() <= 5
+            && creator.revisionVersion() <= 1;
+    }
+
+    ConverterAttributes m_attributes;
+    VKTHPRXDefinition m_definition;
+    std::shared_ptr<VKTTextLookupTable> m_table;
+};
+
+// Version 1 positions of creators whose files have no known form of them: refused, with the
+// reason as the conversion's failure.
+class HPRXRefusingRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
+{
+public:
+    bool makeNaturalRange(VKTNaturalRange *, QString *failureDescription) override
+    {
+        if (failureDescription)
+            *failureDescription = u"No converter available for platform"_s;
+        return false;
+    }
 };
 
 } // namespace
@@ -165,15 +299,20 @@ specificConverter(const ConverterAttributes &attributes,
     switch (VKTHPRXCreatorPlatformOfCreator(names.creator())) {
     case VKTHPRXCreatorPlatformMac:
         return std::make_unique<HPRXLegacyMacRangeConverter>(attributes, names);
+    case VKTHPRXCreatorPlatformWindows:
+        // Version 8 and later write no segment positions.
+        if (names.creator().majorVersion() < 8)
+            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, names, table);
+        return nullptr;
     case VKTHPRXCreatorPlatformUnknown:
     case VKTHPRXCreatorPlatformCloud:
         TAVREL_LOG(lcProjectImport, Warning).noquote()
             << u"No converter available for platform: %1"_s.arg(
                    VKTHPRXCreatorInfoDescription(names.creator()));
-        return nullptr;
+        return std::make_unique<HPRXRefusingRangeConverter>();
     default:
-        // The tablet editions' code units and the segments of older desktop editions of the
-        // other platform are read by the version 1 readers, which are not built yet.
+        // The tablet editions' code units are read by the tablet reader, which is not built
+        // yet.
         return nullptr;
     }
 }

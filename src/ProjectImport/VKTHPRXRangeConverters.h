@@ -33,10 +33,16 @@ private:
 
     The chooser: no table or no tree, no converter; version 2.0 and later an HTML-range
     converter (element IDs and offsets of the QHTML2 text); below 2.0 by the creator's
-    platform: the desktop edition's natural ranges. Tablet and segment positions of older
-    editions have no converter here yet; for unknown and cloud creators there is none (logged
-    "No converter available for platform"), and the helper's conversion fails with its
-    no-converter text.
+    platform: the Mac edition's natural ranges as read; the Windows edition's segment positions
+    before 8 (none for 8 and later); tablet positions have no converter here yet; unknown and
+    cloud creators a converter that refuses every position with "No converter available for
+    platform" (logged), which the conversion then fails with.
+
+    Segment positions: the two ends ordered (segment, then offset), each placed on the text's
+    EDR table as an insertion point — the offset, else one character after the offset before
+    it, else the element's start (an end one character on; for an end in files of the early
+    creators, each version component at most 7, 5 and 1, the element before a missing one); an
+    end found only at its offset less one is warned. An end before the start is refused.
 
     Numbers are read leniently (blanks, a sign, the leading digits), but a value its field
     cannot hold is refused, never cut to fit: an element ID of more than 32 bits, an offset

@@ -397,9 +397,12 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         return version;
     if (!m_definition)
         return VKTActionResult::failureWithError(requiresUpdateError());
-    if (m_definition->HPRXVersion() < VKTHPRXDefinition::version20) {
+    // Version 1 files of the tablet editions have no reader yet.
+    if (m_definition->HPRXVersion() < VKTHPRXDefinition::version20
+        && (VKTHPRXCreatorPlatformOfCreator(m_creator) == VKTHPRXCreatorPlatformiOS
+            || VKTHPRXCreatorPlatformOfCreator(m_creator) == VKTHPRXCreatorPlatformAndroid)) {
         return VKTActionResult::failureWithError(importCodedError(
-            262, "Version 1 exchange files cannot be imported yet. (Error code: %llu)",
+            262, "Tablet exchange files of version 1 cannot be imported yet. (Error code: %llu)",
             VKTLocalizationErrorImportFailedRecoverySuggestion()));
     }
 

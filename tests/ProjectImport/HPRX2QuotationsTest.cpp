@@ -244,12 +244,17 @@ TEST(HPRXRangeConverters, TheChooserAndTheTwoConvertersAnswerAsTheHelperNeeds)
           VKTNaturalRangeMakeNone(),
           u"Unable to create natural range converter for creatorInfo configuration: "
           u"VKTHPRXCreatorInfo  Tavrel for Windows 8.0.0"_s },
-        { "an unknown creator",
+        { "an unknown creator: refused with the reason",
           unknown,
           { { u"loc"_s, u"1"_s }, { u"len"_s, u"1"_s } },
           VKTNaturalRangeMakeNone(),
-          u"Unable to create natural range converter for creatorInfo configuration: "
-          u"VKTHPRXCreatorInfo  Unknown 1.0.0"_s },
+          u"No converter available for platform"_s },
+        // 2^64 - 5 reads as the largest number, which no position is: never taken as a length.
+        { "a length past the range of numbers",
+          mac,
+          { { u"loc"_s, u"10"_s }, { u"len"_s, u"18446744073709551611"_s } },
+          VKTNaturalRangeMakeNone(),
+          u"Text locator location 10 or length 18446744073709551611 is out of range"_s },
     };
     for (const auto &c : naturalCases) {
         const VKTHPRXPositionDefinition version11(
