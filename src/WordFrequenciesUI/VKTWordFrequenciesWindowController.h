@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "Interface/VKTRestorable.h"
 #include "InterfaceUI/VKTWindowController.h"
@@ -11,7 +12,9 @@
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "WordFrequencies/VKTWordFrequenciesResult.h"
+#include "WordFrequenciesUI/VKTWordFrequenciesEntitySelectionArea.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesTableArea.h"
+#include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
 
 #include <QPointer>
 
@@ -20,9 +23,6 @@
 
 class VKTBackgroundWorker;
 class VKTManagedObjectContext;
-class VKTSplitArea;
-class VKTWordFrequenciesEntitySelectionArea;
-class VKTWordFrequenciesWithWordListsActionArea;
 
 /*!
     \brief The word frequencies window of a project: the entity pane at the left; the filter

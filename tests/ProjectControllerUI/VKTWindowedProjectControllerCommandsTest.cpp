@@ -280,7 +280,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "exportDocumentGroups:",
                                 "toggleIntercoderAgreementMode:",
                                 "calculateIntercoderAgreement:",
-                                "openWordLists:",
                                 "openQueryTool:",
                                 "openTagDocumentTable:",
                                 "openRedundantCodingsAnalyzer:",
