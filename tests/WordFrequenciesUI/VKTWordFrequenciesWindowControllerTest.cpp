@@ -6,11 +6,13 @@
 #include "WordFrequenciesWindowFixture.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTSplitArea.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "Query/VKTEntityFilter.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesEntitySelectionArea.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesWindowController.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
@@ -273,4 +275,43 @@ TEST_F(WordFrequenciesWindow, SavedStateAndOpeningFromEntities)
         return first->entitySelectionArea()->selectedEntities() == QList<VKTEntity *> { code };
     }));
     EXPECT_EQ(first->entitySelectionArea()->entityTypeButton()->indexOfSelectedItem(), 2);
+}
+
+// The project's global filters narrow the quotations of codes only: with codes shown their
+// editor shows and the count follows its boxes; with documents shown the filters go and the
+// editor collapses.
+TEST_F(WordFrequenciesWindow, GlobalFiltersNarrowCodesOnly)
+{
+    VKTDocument *kept = document(u"alpha beta"_s);
+    VKTDocument *other = document(u"gamma delta"_s);
+    VKTTag *code = tag(u"Joy"_s, { quote(kept, 0, 5), quote(other, 0, 5) });
+    VKTEntityGroup *group = documentGroup({ kept });
+    VKTWordFrequenciesWindowController *window = open();
+    window->selectEntities({ code });
+    ASSERT_TRUE(counted(window, 0));
+    EXPECT_EQ(shown(window).keys(), (QStringList { u"alpha"_s, u"gamma"_s }));
+    EXPECT_TRUE(window->concreteEntityFilters().isEmpty());
+    EXPECT_TRUE(window->mainArea()->isAreaCollapsed(window->globalFilterEditorArea()));
+
+    const VKTEntityFilterPointer byDocuments = VKTEntityFilter::make(
+        { group }, VKTResultTypeWithItemEntityType(VKTEntityTypeDocument), VKTEntityFilterModeAny);
+    int finished = window->finishedRuns();
+    controller->setGlobalFilters({ byDocuments });
+    ASSERT_EQ(window->concreteEntityFilters().size(), 1);
+    EXPECT_FALSE(window->mainArea()->isAreaCollapsed(window->globalFilterEditorArea()));
+    ASSERT_TRUE(counted(window, finished));
+    EXPECT_EQ(shown(window).keys(), QStringList { u"alpha"_s });
+
+    // The editor's box: off counts without the filter.
+    finished = window->finishedRuns();
+    window->globalFilterEditorArea()->setEnableOfConcreteEntityFilter(
+        window->concreteEntityFilters().first(), false);
+    ASSERT_TRUE(counted(window, finished));
+    EXPECT_EQ(shown(window).keys(), (QStringList { u"alpha"_s, u"gamma"_s }));
+
+    // Documents shown: no filters, the editor collapsed.
+    window->entitySelectionArea()->selectEntityType(0);
+    EXPECT_TRUE(window->concreteEntityFilters().isEmpty());
+    EXPECT_TRUE(window->mainArea()->isAreaCollapsed(window->globalFilterEditorArea()));
+    controller->setGlobalFilters({});
 }
