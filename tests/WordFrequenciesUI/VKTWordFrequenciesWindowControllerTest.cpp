@@ -315,3 +315,36 @@ TEST_F(WordFrequenciesWindow, GlobalFiltersNarrowCodesOnly)
     EXPECT_TRUE(window->mainArea()->isAreaCollapsed(window->globalFilterEditorArea()));
     controller->setGlobalFilters({});
 }
+
+// The project saves the window with its windows and makes it again from that state, with its
+// checks.
+TEST_F(WordFrequenciesWindow, TheProjectRestoresTheWindowWithItsChecks)
+{
+    VKTTag *code = tag(u"Joy"_s);
+    VKTWordFrequenciesWindowController *window = open();
+    window->selectEntities({ code });
+    const QVariant state = windowed->stateDataForRestoration();
+    const QVariantList entries = state.toMap().value(u"WindowControllers"_s).toList();
+    const auto types = [&] {
+        QStringList found;
+        for (const QVariant &entry : entries)
+            found.append(entry.toMap().value(u"Type"_s).toString());
+        return found;
+    }();
+    EXPECT_TRUE(types.contains(u"WordFrequenciesWindowController"_s))
+        << types.join(u',').toStdString();
+
+    windowed->restoreStateWithData(state);
+    QList<VKTWordFrequenciesWindowController *> made;
+    for (VKTWindowController *each : windowed->windowControllers())
+        if (auto *words = qobject_cast<VKTWordFrequenciesWindowController *>(each))
+            if (words != window)
+                made.append(words);
+    ASSERT_EQ(made.size(), 1);
+    windows.append(made.first());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return made.first()->entitySelectionArea()->selectedEntities()
+            == QList<VKTEntity *> { code };
+    }));
+    EXPECT_EQ(made.first()->entitySelectionArea()->entityTypeButton()->indexOfSelectedItem(), 2);
+}
