@@ -129,8 +129,9 @@ TEST(WordListRows, RowsAndIndexPathsMapBothWays)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
         EXPECT_EQ(indexPathForRow(c.counts, c.row), c.path);
-        if (c.path)
+        if (c.path) {
             EXPECT_EQ(rowForIndexPath(c.counts, c.path->first, c.path->second), c.row);
+        }
     }
     EXPECT_EQ(rowCount({ 1, 2 }), 5);
     EXPECT_EQ(groupOfGroupRow({ 1, 2 }, 2), 1);
@@ -217,7 +218,14 @@ TEST_F(WordListsWindow, EditsFollowTheRulesAndNewWordsOpenForEditing)
     EXPECT_EQ(window->selectedWords().first()->text(), u"Word_2"_s);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return window->wordsTableView()->currentEditor() != nullptr; }));
-    window->wordsTableView()->abortEditing();
+    // A text the list holds is refused and the editor stays open; Escape gives it up.
+    QLineEdit *editor = window->wordsTableView()->currentEditor();
+    editor->setText(u"Word"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(window->wordsTableView()->currentEditor(), editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(window->wordsTableView()->currentEditor(), nullptr);
+    EXPECT_EQ(words(window), (QStringList { u"Word"_s, u"Word_2"_s }));
 
     // Delete in the words table without a word: a beep, and the menu item is off.
     window->wordsTableView()->deselectAll();
