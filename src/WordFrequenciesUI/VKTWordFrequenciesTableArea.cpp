@@ -23,6 +23,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLocale>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -129,6 +130,34 @@ QVariant pairOf(quint64 value, std::optional<quint64> maximum)
                           QVariant::fromValue<qulonglong>(maximum.value_or(0)) };
 }
 
+// A right press only opens the context menu: the table would select the pressed row, and the
+// menu's commands act on the clicked row alone without changing the selection.
+class WordTableRightPress : public QObject
+{
+public:
+    explicit WordTableRightPress(QWidget *viewport)
+        : QObject(viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 VKTWordFrequenciesTableAreaDelegate::~VKTWordFrequenciesTableAreaDelegate() = default;
@@ -203,6 +232,7 @@ void VKTWordFrequenciesTableArea::loadView()
     table->setDelegate(this);
     // The row under a right press counts for the menu's commands while the menu shows and
     // until its item's action has run; the selection stays as it is.
+    new WordTableRightPress(table->viewport());
     Platform::Menu::setContextMenuProvider(
         table->viewport(), [weak](const QPoint &position) -> Platform::Menu * {
             if (!weak || !weak->m_contextMenu || !weak->m_tableView)

@@ -69,8 +69,12 @@ protected:
         const QPoint at = row < table->numberOfRows()
             ? table->convertRectToViewport(table->rectOfRow(row)).center().toPoint()
             : QPoint(10, table->viewport()->height() - 2);
+        // As the window system delivers a right click: the press, the menu's request, the
+        // release.
+        QTest::mousePress(table->viewport(), Qt::RightButton, {}, at);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(table->viewport(), &event);
+        QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, at);
     }
 
     Platform::Window window;
@@ -195,9 +199,9 @@ TEST_F(WordTable, ContextMenuRowsAreTheClickedRowOrTheSelection)
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !heard.isEmpty(); }));
         EXPECT_EQ(heard.first(), c.rows);
         TavrelTest::processEventsUntil([&] { return !menu.isVisible(); });
+        // The selection did not change.
+        EXPECT_EQ(area->selectedSummaryResults().size(), 2);
     }
-    // The selection did not change.
-    EXPECT_EQ(area->selectedSummaryResults().size(), 2);
 }
 
 // Restoring the selection may ask for another refresh (an observer of the selection changes
