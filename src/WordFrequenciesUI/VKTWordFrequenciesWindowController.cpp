@@ -8,6 +8,7 @@
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "InterfaceUI/VKTWindowFrame.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -124,6 +125,17 @@ void VKTWordFrequenciesWindowController::loadWindow()
     host->setObjectName(u"areaHost"_s);
     m_areaHost = host;
     layout->addWidget(host, 1);
+    // The count as a spreadsheet: enabled while the table has words.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 6);
+    bar->addStretch(1);
+    auto *exportButton = new WZValidatedButton(windowText("Export as Spreadsheet\u2026"), window);
+    exportButton->setObjectName(u"ExportTableButton"_s);
+    exportButton->setAction(ExportTable);
+    exportButton->setTarget(this);
+    bar->addWidget(exportButton);
+    layout->addLayout(bar);
+    m_exportButton = exportButton;
     setWindow(window);
     window->awakeFromNib();
 }

@@ -17,6 +17,7 @@
 #include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ public:
     VKTSplitArea *mainArea() const { return m_mainArea; }
     Platform::Menu *tableContextMenu() const { return m_tableMenu; }
     Platform::Menu *entitiesContextMenu() const { return m_entitiesMenu; }
+    // Sends "exportTable:" to the window; validated like a menu item.
+    QPushButton *exportButton() const { return m_exportButton; }
 
     bool ignoreCase() const { return m_ignoreCase; }
     bool separateByEntity() const { return m_separateByEntity; }
@@ -167,6 +170,7 @@ private:
     QPointer<VKTSplitArea> m_mainArea;
     QPointer<Platform::Menu> m_tableMenu;
     QPointer<Platform::Menu> m_entitiesMenu;
+    QPointer<QPushButton> m_exportButton;
 
     bool m_ignoreCase = true;
     bool m_separateByEntity = false;

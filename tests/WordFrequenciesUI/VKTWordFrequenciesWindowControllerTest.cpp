@@ -136,6 +136,9 @@ TEST_F(WordFrequenciesWindow, CountsTheChosenEntitiesOnItsWorker)
     EXPECT_EQ(shown(window),
               (QMap<QString, quint64> { { u"cat"_s, 2 }, { u"dog"_s, 1 }, { u"the"_s, 3 } }));
     EXPECT_TRUE(enabled(window, u"exportTable:"_s));
+    // The window offers the export: its button follows the validation.
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return window->exportButton()->isEnabled(); }));
     // The threshold's range follows the largest count.
     EXPECT_EQ(window->actionArea()->maxThreshold(), 3u);
 
@@ -160,6 +163,8 @@ TEST_F(WordFrequenciesWindow, CountsTheChosenEntitiesOnItsWorker)
     ASSERT_TRUE(counted(window, window->finishedRuns()));
     EXPECT_EQ(window->tableArea()->placeholderString(), u"No Words Detected"_s);
     EXPECT_FALSE(enabled(window, u"exportTable:"_s));
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !window->exportButton()->isEnabled(); }));
     EXPECT_EQ(window->actionArea()->maxThreshold(), 1u);
 
     // Cleared: the worker stops and the table has no result.
