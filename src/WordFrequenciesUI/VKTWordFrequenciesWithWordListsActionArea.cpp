@@ -45,6 +45,22 @@ int spinValue(quint64 value)
     return int(std::min<quint64>(value, quint64(std::numeric_limits<int>::max())));
 }
 
+// The threshold's entry: an emptied entry, once left or confirmed, is the smallest threshold
+// (a plain spin box would put the last value back).
+class ThresholdSpinBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+    void fixup(QString &input) const override
+    {
+        if (input.trimmed().isEmpty())
+            input = QString::number(minimum());
+        else
+            QSpinBox::fixup(input);
+    }
+};
+
 } // namespace
 
 const Platform::ObjectClass &VKTWordFrequenciesWithWordListsActionArea::staticObjectClass()
@@ -281,16 +297,11 @@ void VKTWordFrequenciesWithWordListsActionArea::loadView()
             weak->setSeparateByEntity(on);
     });
     m_separateByEntityButton = separate;
-    auto *threshold = new QSpinBox(root);
+    auto *threshold = new ThresholdSpinBox(root);
     threshold->setObjectName(u"Threshold"_s);
     QObject::connect(threshold, &QSpinBox::valueChanged, this, [weak](int value) {
         if (weak)
             weak->setThreshold(quint64(std::max(value, 1)));
-    });
-    // An emptied entry is the smallest threshold.
-    QObject::connect(threshold, &QSpinBox::editingFinished, this, [weak, threshold] {
-        if (weak && threshold->cleanText().trimmed().isEmpty())
-            weak->setNilValueForKey(u"threshold"_s);
     });
     m_thresholdField = threshold;
 

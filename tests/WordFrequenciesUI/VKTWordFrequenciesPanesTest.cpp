@@ -13,6 +13,7 @@
 #include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
 
 #include <QSpinBox>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace WordFrequenciesUITest;
@@ -170,4 +171,12 @@ TEST_F(Panes, ListPaneFollowsTheStoredListsAndItsType)
     pane->setThreshold(5);
     pane->setNilValueForKey(u"threshold"_s);
     EXPECT_EQ(pane->threshold(), 1u);
+    // Emptied in its entry and confirmed, as the user does it.
+    pane->setThreshold(5);
+    QSpinBox *field = pane->thresholdField();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pane->threshold(), 1u);
+    EXPECT_EQ(field->value(), 1);
 }
