@@ -21,6 +21,14 @@ public:
     virtual void selectEntities(const QList<Platform::ManagedObject *> &entities) = 0;
 };
 
+// The word lists window: selects one of the project's lists (a managed object of the model).
+class VKTWordListSelecting
+{
+public:
+    virtual ~VKTWordListSelecting() = default;
+    virtual void selectWordList(Platform::ManagedObject *wordList) = 0;
+};
+
 class VKTEntityGroupSelecting
 {
 public:

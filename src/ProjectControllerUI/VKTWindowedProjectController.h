@@ -192,6 +192,11 @@ public:
     VKTWindowController *createWordFrequenciesWindowController();
     VKTWindowController *activeWordListsWindowController() const;
     VKTWindowController *createWordListsWindowController();
+    // Shows the word lists window (the open one, else a new one) and selects \a wordList in it
+    // (none: the selection stays); beeps when no such window can be made.
+    void openWordList(Platform::ManagedObject *wordList);
+    // A new word frequencies window, shown, counting \a entities; beeps when none can be made.
+    void openEntitiesInWordFrequencies(const QList<Platform::ManagedObject *> &entities);
     VKTWindowController *activeQueryToolWindowController() const;
     VKTWindowController *createQueryToolWindowController();
     VKTWindowController *activeTagCooccurrenceTableWindowController() const;

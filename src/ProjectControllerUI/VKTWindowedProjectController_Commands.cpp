@@ -55,8 +55,6 @@ const QStringList hiddenOwnCommands { u"importDocumentsDirect:"_s, u"importMemos
 // Tool commands answered by the entity and tool commands whose windows this build does not
 // have yet: disabled by validation whoever answers them.
 const QStringList unavailableToolCommands {
-    u"openWordFrequencies:"_s,
-    u"openWordLists:"_s,
     u"openQueryTool:"_s,
     u"openTagDocumentTable:"_s,
     u"openTagCooccurrenceTable:"_s,

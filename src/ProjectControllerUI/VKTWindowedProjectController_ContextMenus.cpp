@@ -275,6 +275,7 @@ bool isGroupableKind(VKTEntityType kind)
 constexpr const char *managerKind = "VKTEntityBrowserWindowController";
 constexpr const char *groupManagerKind = "VKTEntityGroupBrowserWindowController";
 constexpr const char *explorerKind = "VKTEntityExplorerWindowController";
+constexpr const char *wordFrequenciesKind = "VKTWordFrequenciesWindowController";
 
 Platform::MenuItem::ValidationBlock windowKindIsBuilt(const char *kind)
 {
@@ -388,8 +389,22 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                 if (self)
                     self->openMemoQuotations(memo);
         });
-    // "Open in Network" and "Open in Word Frequencies" come with the networks and word
-    // frequencies windows.
+    // Counted in a new word frequencies window: the kinds its entity pane lists.
+    const bool countable = entitySelection
+        && (kind == VKTEntityTypeDocument || kind == VKTEntityTypeQuotation
+            || kind == VKTEntityTypeTag
+            || (kind == VKTEntityTypeGroup
+                && (selection.itemKind() == VKTEntityTypeDocument
+                    || selection.itemKind() == VKTEntityTypeTag)));
+    if (countable)
+        menu.add(
+            localized("Open in Word Frequencies"),
+            [self, subjects](Platform::MenuItem &) {
+                if (self)
+                    self->openEntitiesInWordFrequencies(subjects);
+            },
+            windowKindIsBuilt(wordFrequenciesKind));
+    // "Open in Network" comes with the networks window.
     if (menu.size() > openingStart)
         menu.separator();
 

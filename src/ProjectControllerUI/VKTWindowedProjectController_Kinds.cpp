@@ -12,6 +12,7 @@
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTProjectWindowOpening.h"
 
 #include <QHash>
 
@@ -344,6 +345,34 @@ VKTWindowController *VKTWindowedProjectController::activeWordListsWindowControll
 VKTWindowController *VKTWindowedProjectController::createWordListsWindowController()
 {
     return createWindowControllerOfKind("VKTWordListsWindowController", VKTWindowKindKey {});
+}
+
+void VKTWindowedProjectController::openWordList(Platform::ManagedObject *wordList)
+{
+    VKTWindowController *controller = activeWordListsWindowController();
+    if (!controller)
+        controller = createWordListsWindowController();
+    if (!controller) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    controller->showWindow(nullptr);
+    if (auto *selecting = dynamic_cast<VKTWordListSelecting *>(controller); selecting && wordList)
+        selecting->selectWordList(wordList);
+}
+
+void VKTWindowedProjectController::openEntitiesInWordFrequencies(
+    const QList<Platform::ManagedObject *> &entities)
+{
+    // Always a window of its own, however many there are.
+    VKTWindowController *controller = createWordFrequenciesWindowController();
+    if (!controller) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    controller->showWindow(nullptr);
+    if (auto *selecting = dynamic_cast<VKTEntitySelecting *>(controller))
+        selecting->selectEntities(entities);
 }
 
 VKTWindowController *VKTWindowedProjectController::activeQueryToolWindowController() const

@@ -57,6 +57,8 @@
 #include "ShellUI/VKTRenameProjectWindowController.h"
 #include "ShellUI/VKTSetPasswordWindowController.h"
 #include "ShellUI/VKTShellProjectSheets.h"
+#include "WordFrequenciesUI/VKTWordFrequenciesWindowController.h"
+#include "WordFrequenciesUI/VKTWordListsWindowController.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -308,6 +310,10 @@ int VKTApplicationMain(int argc, char **argv)
     // The project's rename, password and user commands show the shell's dialogs.
     VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
+    // Tools ▸ Word Frequencies and the entities' "Open in Word Frequencies".
+    VKTWordFrequenciesWindowController::install();
+    // Tools ▸ Word Lists and the word frequencies' "Word Lists…".
+    VKTWordListsWindowController::install();
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();

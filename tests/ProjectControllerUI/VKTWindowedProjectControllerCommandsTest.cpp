@@ -280,8 +280,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "exportDocumentGroups:",
                                 "toggleIntercoderAgreementMode:",
                                 "calculateIntercoderAgreement:",
-                                "openWordFrequencies:",
-                                "openWordLists:",
                                 "openQueryTool:",
                                 "openTagDocumentTable:",
                                 "openRedundantCodingsAnalyzer:",

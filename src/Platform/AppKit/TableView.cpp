@@ -1214,6 +1214,45 @@ void TableView::headerClicked(int section)
     setSortDescriptors(descriptors);
 }
 
+namespace {
+
+// Escape in the field editor gives the edit up: the cell keeps its value, the editor closes and
+// nothing reaches the data source (also after a refused value, which keeps the editor open).
+class FieldEditorEscape : public QObject
+{
+public:
+    FieldEditorEscape(TableView *table, QLineEdit *editor)
+        : QObject(editor)
+        , m_table(table)
+    {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !m_table
+            || !m_table->currentEditor())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Ours before any shortcut of the window.
+            event->accept();
+            return true;
+        }
+        m_table->abortEditing();
+        m_table->viewport()->update();
+        return true;
+    }
+
+private:
+    QPointer<TableView> m_table;
+};
+
+} // namespace
+
 void TableView::editColumn(qint64 column, qint64 row, bool select)
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
@@ -1226,6 +1265,7 @@ void TableView::editColumn(qint64 column, qint64 row, bool select)
         m_fieldEditor = new QLineEdit(viewport());
         m_fieldEditor->setFrame(false);
         m_fieldEditor->installEventFilter(this);
+        new FieldEditorEscape(this, m_fieldEditor);
         connect(m_fieldEditor, &QLineEdit::editingFinished, this, &TableView::commitEditing);
     }
     TextFieldCell *cell = preparedCellAtColumn(column, row);

@@ -1444,7 +1444,13 @@ TEST(TableViewEditTest, ARefusedEditKeepsTheEditorOpen)
     EXPECT_TRUE(table.currentEditor()->isVisible());
     EXPECT_EQ(table.currentEditor()->text(), u"bad"_s);
     EXPECT_TRUE(source.edits.isEmpty());
+    // Escape gives the refused edit up: the editor closes and the source hears nothing more.
+    QTest::keyClick(table.currentEditor(), Qt::Key_Escape);
+    EXPECT_EQ(table.editedRow(), -1);
+    EXPECT_EQ(table.currentEditor(), nullptr);
+    EXPECT_TRUE(source.edits.isEmpty());
 
+    table.editColumn(0, 2, true);
     table.currentEditor()->setText(u"good"_s);
     QTest::keyClick(table.currentEditor(), Qt::Key_Return);
     EXPECT_EQ(table.editedRow(), -1);
