@@ -1,7 +1,8 @@
 // The review sheet of a merge: the tree in order with its titles, disclosure only where a node
 // has children and an empty row for a node without title; the strategy choice (keep at first,
 // tag 1 takes over, tag 0 keeps again) and how the sheet ends (Merge, Cancel, Escape); the
-// report's save panel (the type follows the format) and its exports on one queue.
+// report's save panel (the type follows the format), its exports on one queue, and a report that
+// cannot be written showing its error on the sheet, which stays open.
 
 #include "ProjectMergeUI/VKTProjectDifferenceWindowController.h"
 
@@ -249,6 +250,45 @@ TEST_F(DifferenceSheet, TheReportIsWrittenInTheChosenFormatOnOneQueue)
     EXPECT_EQ(sheet.backgroundOperationQueue()->maxConcurrentOperationCount(), 1);
     EXPECT_EQ(written.at(0).queue, sheet.backgroundOperationQueue());
     EXPECT_EQ(written.at(1).queue, sheet.backgroundOperationQueue());
+}
+
+// The sheet that records the errors it presents instead of showing them.
+class RecordingDifferenceSheet : public VKTProjectDifferenceWindowController
+{
+public:
+    void presentError(const Platform::Error &error, Platform::Window *window,
+                      std::function<void(bool)> completion) override
+    {
+        presented.append(error.localizedDescription());
+        onSheet = window == this->window();
+        if (completion)
+            completion(false);
+    }
+    using VKTProjectDifferenceWindowController::presentError;
+    QStringList presented;
+    bool onSheet = false;
+};
+
+TEST_F(DifferenceSheet, AReportThatCannotBeWrittenShowsItsErrorAndTheSheetStays)
+{
+    QTemporaryDir folder;
+    VKTProjectDifferenceWindowController::setReportWriter(
+        [](const QUrl &, const QUrl &, quint64, Platform::Error *error) {
+            *error = Platform::Error::make(u"Test"_s, 1, u"The document cannot be written."_s);
+            return false;
+        });
+    ReportPanels panels;
+    panels.target = folder.filePath(u"report.docx"_s);
+    RecordingDifferenceSheet sheet;
+    const auto answer = run(sheet, [&] {
+        sheet.exportMergeReport();
+        TavrelTest::processEventsUntil([&] { return !sheet.presented.isEmpty(); });
+        EXPECT_TRUE(sheet.window()->isVisible());
+        sheet.done();
+    });
+    EXPECT_EQ(answer, (SheetAnswer { true, true }));
+    EXPECT_EQ(sheet.presented, QStringList { u"The document cannot be written."_s });
+    EXPECT_TRUE(sheet.onSheet);
 }
 
 TEST_F(DifferenceSheet, WithoutAWriterNoReportIsOffered)
