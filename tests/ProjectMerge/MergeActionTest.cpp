@@ -7,6 +7,7 @@
 #include "MergeFixture.h"
 
 #include "Library/VKTRestorableStoreManager.h"
+#include "Positions/VKTLocatorDataTransformer.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
 #include "ProjectMerge/VKTImportAndMergeProjectAction.h"
 
@@ -253,6 +254,52 @@ TEST_F(MergeAction, TheFinishBindsTheAppliedChangesAndDropsWhatIsGone)
                              u"Changed name from \"Coping\" to \"Coping strategies\""_s }));
     EXPECT_FALSE(merge->changeReportHTML().contains(u"Trust"_s));
     EXPECT_TRUE(merge->changeReportHTML().contains(u"Coping strategies"_s));
+}
+
+// A timestamp the copy added out of order is merged in and deleted again by the repair of the
+// transcripts: the finish keeps its line, without an object, and the merge stays a success.
+TEST_F(MergeAction, ATimestampTheRepairDeletedKeepsItsLineWithoutObject)
+{
+    const QString html = u"<p id=\"1\">One two three four five six seven eight nine ten</p>"_s;
+    const auto table = tableFor(html);
+    const auto at = [&](quint64 location) {
+        return VKTLocatorDataTransformer::recordForLocator(textLocator(*table, location, 1).get());
+    };
+    Object *transcript = named(u"SynchroList"_s, u"Session"_s);
+    transcript->setToMany(u"documents"_s, { textDocument(html), textDocument(html) });
+    for (const auto &[first, second] : { std::pair { 0, 10 }, std::pair { 20, 20 } }) {
+        Object *entry = make(u"SynchroListEntry"_s);
+        entry->setToOne(u"synchroList"_s, transcript);
+        entry->setValueForKey(u"locator1"_s, at(first));
+        entry->setValueForKey(u"locator2"_s, at(second));
+    }
+    copyToSource();
+    // Between the two in the first document, after the later one in the second.
+    Object *crossing = make(u"SynchroListEntry"_s, source.get());
+    crossing->setToOne(u"synchroList"_s, inSource(transcript));
+    crossing->setValueForKey(u"locator1"_s, at(10));
+    crossing->setValueForKey(u"locator2"_s, at(30));
+    saveSource();
+
+    Hooks hooks(VKTMergeStrategyKeepTarget);
+    const auto merge = std::make_shared<VKTMergeProjectAction>(sourceProxy);
+    ASSERT_TRUE(run(merge)->isSuccess());
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(Store::findAll(*stores.project(), u"SynchroListEntry"_s).size(), 2);
+
+    EXPECT_TRUE(context.finishSuccessfully(true)->hasCompleted());
+    int timestamps = 0;
+    forEachNode(merge->performedChangeNodes(), [&](const VKTObjectChangeNode &node, int) {
+        const VKTObjectChangePtr &change = node.change();
+        if (!change || change->entityDescription()->name() != u"SynchroListEntry"_s)
+            return;
+        ++timestamps;
+        EXPECT_FALSE(change->sourceObject());
+        EXPECT_FALSE(change->targetObject()) << node.title().toStdString();
+    });
+    EXPECT_EQ(timestamps, 1)
+        << treeLines(merge->performedChangeNodes()).join(u"\n"_s).toStdString();
 }
 
 TEST_F(MergeAction, AnUnsuccessfulFinishLeavesNoChangeNodes)
