@@ -201,7 +201,8 @@ void VKTProjectDifferenceWindowController::showSheetWithNodes(
     const QList<std::shared_ptr<VKTObjectChangeNode>> &nodes, Platform::Window *window,
     CompletionHandler completionHandler)
 {
-    TAVREL_ASSERT(!nodes.isEmpty(), Platform::invalidParameterMessage("nodes"));
+    // An empty tree is asked about too: differences the tree leaves out (relations other than
+    // those between codes or between quotations) are merged all the same.
     TAVREL_PARAMETER_ASSERT(completionHandler);
     m_nodes = nodes;
     this->window();

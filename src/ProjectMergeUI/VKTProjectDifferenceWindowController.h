@@ -36,8 +36,8 @@ class OperationQueue;
     backgroundOperationQueue() under a progress sheet, one export at a time; a failure is shown
     on the sheet, which stays open. Without a report writer the button is hidden.
 
-    \note Main thread only. The handler and the nodes are required (parameter assertions
-    "nodes", "completionHandler").
+    \note Main thread only. The handler is required (parameter assertion "completionHandler");
+    the nodes may be none (differences the tree does not show), and the sheet asks all the same.
 */
 class VKTProjectDifferenceWindowController : public VKTWindowController,
                                              public Platform::OutlineViewDataSource,

@@ -115,6 +115,22 @@ TEST_F(DifferenceSheet, TheTreeIsShownInOrderWithItsTitles)
     EXPECT_EQ(controller.window()->windowTitle(), u"Merge Project"_s);
 }
 
+// Differences the tree does not show (a coding relation renamed) leave it empty: the sheet still
+// asks, with no rows.
+TEST_F(DifferenceSheet, AnEmptyTreeStillAsks)
+{
+    VKTProjectDifferenceWindowController controller;
+    qint64 rows = -1;
+    const auto answer = run(controller,
+                            [&] {
+                                rows = controller.outlineView()->numberOfRows();
+                                controller.done();
+                            },
+                            {});
+    EXPECT_EQ(answer, (SheetAnswer { true, true }));
+    EXPECT_EQ(rows, 0);
+}
+
 // What the handler gets: keep starts chosen; the take-over choice (any tag but 0) clears it and
 // the keep choice sets it again; Cancel and Escape end the sheet not accepted.
 TEST_F(DifferenceSheet, TheChoiceAndTheEndReachTheHandler)
