@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "ProjectControllerUI/VKTMergeReportPanel.h"
 #include "ProjectMerge/VKTObjectChangeNode.h"
 
 #include <QButtonGroup>
@@ -39,19 +40,6 @@ const QString differenceCellIdentifier = u"TableCellView"_s;
 QString differenceText(const char *text)
 {
     return QCoreApplication::translate("Localizable", text);
-}
-
-// The extension of a report format of the export accessory.
-QString differenceReportExtension(quint64 format)
-{
-    switch (format) {
-    case 0:
-        return u"doc"_s;
-    case 1:
-        return u"docx"_s;
-    default:
-        return u"odt"_s;
-    }
 }
 
 struct DifferenceWriterRegistry
@@ -242,19 +230,9 @@ void VKTProjectDifferenceWindowController::exportMergeReport(QObject *)
 {
     if (!reportWriter())
         return;
-    auto panel = std::make_shared<Platform::SavePanel>();
-    panel->setNameFieldStringValue(differenceText("Merge Report"));
-    panel->setNameFieldLabel(differenceText("Export as:"));
-    auto accessory = std::make_shared<QPointer<VKTWordExportAccessoryView>>(
-        new VKTWordExportAccessoryView(Platform::Rect(0, 0, 400, 60)));
-    VKTWordExportAccessoryView *view = *accessory;
-    const std::weak_ptr<Platform::SavePanel> weakPanel = panel;
-    view->setOnChange([weakPanel](VKTWordExportAccessoryView &changed) {
-        if (const auto held = weakPanel.lock())
-            held->setAllowedFileTypes({ differenceReportExtension(changed.format()) });
-    });
-    panel->setAllowedFileTypes({ differenceReportExtension(view->format()) });
-    panel->setAccessoryView(view);
+    const VKTMergeReportPanel asked = VKTMergeReportPanel::make();
+    const std::shared_ptr<Platform::SavePanel> panel = asked.panel;
+    const auto accessory = asked.accessory;
     QPointer<VKTProjectDifferenceWindowController> controller(this);
     WZBlocks::wz_beginSheetModalForWindow(
         *panel, window(), [controller, panel, accessory](Platform::ModalResponse response) {
