@@ -3,6 +3,7 @@
 #include "Migration/VKTContentRepairMigrationActions.h"
 #include "Migration/VKTConvertToQHTML2MigrationAction.h"
 #include "Migration/VKTLookupTableMigrationActions.h"
+#include "Migration/VKTSynchroListRepairMigrationActions.h"
 #include "Migration/VKTValidateNamesMigrationAction.h"
 
 #include <algorithm>
@@ -61,6 +62,11 @@ QList<VKTMigrationStep> migrationTable()
             465, u"1.5.3"_s, Scope::All, u"VKTConvertToQHTML2MigrationAction"_s, 454),
         migrationStep<VKTFixIrregularPDFCharacterRectsMigrationAction>(
             560, u"8.3.0"_s, Scope::Library, u"VKTFixIrregularPDFCharacterRectsMigrationAction"_s),
+        // The transcripts' timestamps: the invalid ones removed first, then the start ensured.
+        migrationStep<VKTInvalidSynchroEntriesMigrationAction>(
+            560, u"8.3.0"_s, Scope::All, u"VKTInvalidSynchroEntriesMigrationAction"_s),
+        migrationStep<VKTEnsureStartSynchroEntryMigrationAction>(
+            560, u"8.3.0"_s, Scope::All, u"VKTEnsureStartSynchroEntryMigrationAction"_s),
         migrationStep<VKTFixMissingDoctypeMigrationAction>(
             1001, u"8.4.0"_s, Scope::LibraryOrImportFromMac,
             u"VKTFixMissingDoctypeMigrationAction"_s),

@@ -32,7 +32,8 @@ struct VKTMigrationStep
     \brief The project migration steps, by migration number (steps of one number in the order
     they run). Holds the steps that exist so far: the name validation (485, "1.7.0", the
     library's projects), the text-content migration into QHTML2 and its repairs, and the
-    rebuilds and repairs of the documents' lookup tables (95 to 1004).
+    rebuilds and repairs of the documents' lookup tables (95 to 1004), the repairs of the
+    transcripts' timestamps (560).
 */
 namespace VKTMigrationSteps {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "ProjectController/VKTProjectMerging.h"
 
 #include <QString>
 #include <QUrl>
@@ -25,16 +26,6 @@ public:
     virtual void setEncodingToConverterEncoding(quint64 codePage) = 0;
     virtual void setEncodingToStringEncoding(quint64 encoding) = 0;
     virtual void setSeparator(char separator) = 0;
-};
-
-/*!
-    \brief What the project merge leaves for its report: the changes it made, as an HTML page.
-*/
-class VKTProjectMerging
-{
-public:
-    virtual ~VKTProjectMerging() = default;
-    virtual QString changeReportHTML() const = 0;
 };
 
 /*!

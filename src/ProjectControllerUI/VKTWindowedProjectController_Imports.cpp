@@ -21,6 +21,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
+#include "ProjectControllerUI/VKTMergeReportPanel.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "Shell/VKTApplicationState.h"
 
@@ -342,18 +343,6 @@ void applySpreadsheetReading(const VKTActionPtr &action, char separator, quint64
     importing->setSeparator(separator);
 }
 
-QString mergeReportExtension(quint64 format)
-{
-    switch (format) {
-    case 0:
-        return u"doc"_s;
-    case 1:
-        return u"docx"_s;
-    default:
-        return u"odt"_s;
-    }
-}
-
 } // namespace
 
 void VKTWindowedProjectController::registerImportCommands()
@@ -596,19 +585,9 @@ void VKTWindowedProjectController::offerMergeReport(const VKTActionPtr &merge, Q
     if (Blocks::vkt_runSheetModalForWindow(alert, window) != Platform::Alert::responseForButton(1))
         return;
 
-    auto panel = std::make_shared<Platform::SavePanel>();
-    panel->setNameFieldStringValue(spreadsheetText("Merge Report"));
-    panel->setNameFieldLabel(spreadsheetText("Export as:"));
-    auto accessory = std::make_shared<QPointer<VKTWordExportAccessoryView>>(
-        new VKTWordExportAccessoryView(Platform::Rect(0, 0, 400, 60)));
-    VKTWordExportAccessoryView *view = *accessory;
-    const std::weak_ptr<Platform::SavePanel> weakPanel = panel;
-    view->setOnChange([weakPanel](VKTWordExportAccessoryView &changed) {
-        if (const auto held = weakPanel.lock())
-            held->setAllowedFileTypes({ mergeReportExtension(changed.format()) });
-    });
-    panel->setAllowedFileTypes({ mergeReportExtension(view->format()) });
-    panel->setAccessoryView(view);
+    const VKTMergeReportPanel asked = VKTMergeReportPanel::make();
+    const std::shared_ptr<Platform::SavePanel> panel = asked.panel;
+    const auto accessory = asked.accessory;
     const QPointer<QObject> guard(this);
     const QPointer<QObject> from(sender);
     const QPointer<Platform::Window> sheetWindow(window);

@@ -1,14 +1,28 @@
 #include "ProjectMerge/VKTMergeProjectAction.h"
 
+#include "Actions/NSManagedObjectContext+VKTActions.h"
+#include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "Migration/VKTSynchroListRepairMigrationActions.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction_p.h"
+#include "ProjectMerge/VKTObjectChangeNode.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 
 using namespace Qt::StringLiterals;
 
@@ -41,9 +55,17 @@ VKTMergeProjectAction::VKTMergeProjectAction(VKTProjectProxy *projectProxy, quin
     , m_strategy(strategy)
 {
     TAVREL_PARAMETER_ASSERT(projectProxy);
+    m_sourceProjectProxyID = projectProxy->objectID();
 }
 
-VKTMergeProjectAction::~VKTMergeProjectAction() = default;
+VKTMergeProjectAction::~VKTMergeProjectAction()
+{
+    Platform::Error error;
+    if (!shutDownSourceStore(&error))
+        TAVREL_LOG(lcProjectMerge, Warning).noquote()
+            << u"Could not close the merged project's store: %1"_s.arg(
+                   error.localizedDescription());
+}
 
 QString VKTMergeProjectAction::className() const
 {
@@ -147,4 +169,259 @@ Platform::ManagedObjectContext *
 VKTMergeProjectAction::contextForObject(Platform::ManagedObject *object) const
 {
     return object ? object->managedObjectContext() : nullptr;
+}
+
+// --- Performing ---
+
+namespace {
+
+struct MergeHooks
+{
+    QMutex mutex;
+    VKTMergeProjectAction::ReviewHook review;
+    VKTMergeProjectAction::NoChangesAlertHook noChangesAlert;
+};
+
+MergeHooks &mergeHooks()
+{
+    static MergeHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void VKTMergeProjectAction::setReviewHook(ReviewHook hook)
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    mergeHooks().review = std::move(hook);
+}
+
+VKTMergeProjectAction::ReviewHook VKTMergeProjectAction::reviewHook()
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    return mergeHooks().review;
+}
+
+void VKTMergeProjectAction::setNoChangesAlertHook(NoChangesAlertHook hook)
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    mergeHooks().noChangesAlert = std::move(hook);
+}
+
+VKTMergeProjectAction::NoChangesAlertHook VKTMergeProjectAction::noChangesAlertHook()
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    return mergeHooks().noChangesAlert;
+}
+
+struct VKTMergeProjectAction::Task
+{
+    Task()
+        : monitor(VKTProgressMonitor::hasCurrentProgressMonitor()
+                      ? VKTProgressMonitor::currentProgressMonitor()
+                      : nullptr)
+    {
+        if (monitor) {
+            monitor->beginTask(3);
+            monitor->setTaskName(localized("Merge project…"));
+        }
+    }
+    ~Task()
+    {
+        if (monitor)
+            monitor->endTask();
+    }
+    Task(const Task &) = delete;
+    Task &operator=(const Task &) = delete;
+
+    bool isCancelled() const { return monitor && monitor->isCancelled(); }
+    void advance()
+    {
+        if (monitor)
+            monitor->updateTask(1);
+    }
+
+    VKTProgressMonitor *monitor;
+};
+
+void VKTMergeProjectAction::performOnMainThread(VKTActionContext &context,
+                                                const std::function<void()> &block)
+{
+    if (Platform::isMainThread())
+        block();
+    else
+        context.performUserInteraction(block);
+}
+
+bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
+{
+    if (!m_storeManager)
+        return true;
+    // The source objects go with their store: nothing may reach them afterwards.
+    for (const VKTObjectChangePtr &change : std::as_const(m_changes))
+        change->setSourceObject(nullptr);
+    m_objectMapping.clear();
+    m_reversedSourceSynchroLists.clear();
+    m_sourceProject = nullptr;
+    bool closed = true;
+    if (m_storeManager->isStarted()) {
+        if (const auto context = m_storeManager->managedObjectContext())
+            context->performAndWait([&] { VKTModel::stopObservationsIfNecessary(context.get()); });
+        closed = m_storeManager->shutdown(error);
+    }
+    m_storeManager.reset();
+    m_sourceContext = nullptr;
+    return closed;
+}
+
+VKTActionResultPtr VKTMergeProjectAction::performWithContext(VKTActionContext &context)
+{
+    Task task;
+    const VKTActionResultPtr result = mergeWithSourceStore(context, task);
+    // Every way out closes the source store; after the merge a failure to do so has ended the
+    // run already, before it a failure changes nothing of the result.
+    Platform::Error error;
+    if (!shutDownSourceStore(&error))
+        TAVREL_LOG(lcProjectMerge, Warning).noquote()
+            << u"Could not close the merged project's store: %1"_s.arg(
+                   error.localizedDescription());
+    return result;
+}
+
+VKTActionResultPtr VKTMergeProjectAction::mergeWithSourceStore(VKTActionContext &context,
+                                                               Task &task)
+{
+    Platform::ManagedObjectContext *library = context.libraryContext().get();
+    const QUrl dataURL = VKTModel::dataURL(library);
+    TAVREL_ASSERT(dataURL.isValid(), u"Missing data URL"_s);
+
+    Platform::Error error;
+    auto *proxy = dynamic_cast<VKTProjectProxy *>(
+        library->existingObjectWithID(m_sourceProjectProxyID, &error));
+    if (!proxy)
+        return VKTActionResult::failureWithError(error);
+
+    // A private-queue context of its own: read through its queue from this thread, so that
+    // nothing of the merge waits for the main thread.
+    m_storeManager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
+        proxy->UUID(), dataURL, VKTRestorableStoreManagerOptionBackgroundQueue);
+    if (!m_storeManager || !m_storeManager->startup(&error)) {
+        m_storeManager.reset();
+        return VKTActionResult::failureWithError(error);
+    }
+    const std::shared_ptr<VKTManagedObjectContext> source = m_storeManager->managedObjectContext();
+    m_sourceContext = source.get();
+    source->performAndWait([&] {
+        VKTModel::setLibraryManagedObjectContext(source.get(), context.libraryContext());
+        VKTModel::setDataURL(source.get(), dataURL);
+    });
+    m_targetContext = context.projectContext().get();
+
+    VKTActionResultPtr compared
+        = VKTActions::performActionBlockAndWait(*source, [this] { return compareProjects(); });
+    if (compared->hasNotCompleted())
+        return compared;
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+
+    if (m_changes.isEmpty()) {
+        const auto libraryController
+            = VKTProjectLibraryController::sharedProjectLibraryController();
+        const NoChangesAlertHook alert = noChangesAlertHook();
+        if (alert && !(libraryController && libraryController->isHeadless())) {
+            performOnMainThread(context, [&] {
+                if (!task.isCancelled())
+                    alert(*this);
+            });
+        }
+        return VKTActionResult::unchanged();
+    }
+
+    quint64 strategy = m_strategy;
+    if (strategy == VKTMergeStrategyReview) {
+        const ReviewHook review = reviewHook();
+        if (!review) {
+            TAVREL_LOG(lcProjectMerge, Info) << "No review of the merge in this build";
+            return VKTActionResult::cancelled();
+        }
+        performOnMainThread(context, [&] {
+            if (!task.isCancelled())
+                strategy = review(*this);
+        });
+        if (strategy == VKTMergeStrategyReview)
+            return VKTActionResult::cancelled();
+    }
+
+    const VKTActionResultPtr merged = VKTActions::performActionBlockAndWait(
+        *source, [this, strategy] { return mergeChanges(strategy); });
+    if (merged->hasNotCompleted())
+        return merged;
+    if (!shutDownSourceStore(&error))
+        return VKTActionResult::failureWithError(error);
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+
+    const VKTActionResultPtr repaired
+        = context.performAction(std::make_shared<VKTInvalidSynchroEntriesMigrationAction>());
+    if (repaired->hasNotCompleted())
+        return repaired;
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+    context.setUndoActionName(localized("Merge Project"));
+    return VKTActionResult::success();
+}
+
+VKTActionResultPtr VKTMergeProjectAction::finishSuccessfully(bool successfully,
+                                                             VKTActionContext &context)
+{
+    if (!successfully) {
+        m_performedChangeNodes.clear();
+        return VKTActionResult::unchanged();
+    }
+    Platform::ManagedObjectContext *project = context.projectContext().get();
+    // Breadth first; a node whose object is gone leaves the tree with what is below it.
+    const std::function<void(QList<VKTObjectChangeNodePtr> &)> bind
+        = [&](QList<VKTObjectChangeNodePtr> &nodes) {
+              QList<VKTObjectChangeNodePtr> kept;
+              for (const VKTObjectChangeNodePtr &node : std::as_const(nodes)) {
+                  const VKTObjectChangePtr &change = node->change();
+                  if (change) {
+                      const QString description = change->description();
+                      change->setSourceObject(nullptr);
+                      if (Platform::ManagedObject *target = change->targetObject()) {
+                          Platform::Error error;
+                          Platform::ManagedObject *found = project
+                              ? project->existingObjectWithID(target->objectID(), &error)
+                              : nullptr;
+                          if (!found && target->entityName() != u"SynchroListEntry"_s) {
+                              TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                                  << u"Merged object is gone: %1"_s.arg(description);
+                              continue;
+                          }
+                          change->setTargetObject(found);
+                      }
+                  }
+                  kept.append(node);
+              }
+              nodes = kept;
+          };
+    bind(m_performedChangeNodes);
+    QList<VKTObjectChangeNodePtr> work = m_performedChangeNodes;
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        QList<VKTObjectChangeNodePtr> children = work.at(i)->children();
+        if (children.isEmpty())
+            continue;
+        bind(children);
+        work.at(i)->setChildren(children);
+        work += children;
+    }
+    return VKTActionResult::unchanged();
+}
+
+QString VKTMergeProjectAction::changeReportHTML() const
+{
+    return VKTObjectChangeNode::generateReportForNodes(m_performedChangeNodes);
 }

@@ -3,6 +3,8 @@
 #include "Actions/VKTAction.h"
 #include "Common/VKTTupleKey.h"
 #include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/ObjectID.h"
+#include "ProjectController/VKTProjectMerging.h"
 #include "ProjectMerge/VKTObjectChange.h"
 
 #include <QHash>
@@ -13,6 +15,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +29,7 @@ class VKTObjectChangeNode;
 class VKTProject;
 class VKTProjectProxy;
 class VKTQueryTerm;
+class VKTRestorableStoreManager;
 class VKTWord;
 class VKTWordList;
 struct VKTResultType;
@@ -61,10 +65,27 @@ enum VKTMergeStrategy : quint64 {
       pair.
     - A synchro list of fewer than two documents is never reversed.
 
+    Performing (a project action): a task of 3 units ("Merge project…"); the source record found
+    in the action's library context and its store opened beside the open project with a
+    private-queue context of its own; the comparison, the merge and the repair of the
+    transcripts' timestamps (VKTInvalidSynchroEntriesMigrationAction) on the action's thread,
+    reading the source through its context's queue; the review (strategy 0) and the note that
+    nothing differs on the main thread through the hooks below, while the action waits. The
+    source store is shut down on every way out (a failure to do so after the merge fails it;
+    on the other ways out it is logged). Everything applied is one undo step, "Merge Project".
+    Without a review hook a review merge is cancelled and nothing changes.
+
+    The finish binds the applied changes to the finished project context: source objects
+    dropped, target objects fetched again. A target object that is gone (a timestamp the repair
+    deleted, or any other) leaves the merge saved as it is: a timestamp's change keeps no
+    target, any other node is logged ("Merged object is gone: %@") and dropped from the tree.
+
     \note Thread: the comparison reads the source and the target context; it runs where both
     may be read (on their queues, or the calling thread for main-queue contexts used there).
+    performWithContext on the action's thread; the hooks on the main thread; the finish on the
+    main thread.
 */
-class VKTMergeProjectAction : public VKTProjectAction
+class VKTMergeProjectAction : public VKTProjectAction, public VKTProjectMerging
 {
 public:
     // Hard assertion on a missing record ("projectProxy").
@@ -73,6 +94,23 @@ public:
     ~VKTMergeProjectAction() override;
 
     QString className() const override;
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
+    // The report of performedChangeNodes().
+    QString changeReportHTML() const override;
+
+    // The review of rootNodes() before anything is applied, on the main thread while the
+    // action waits: answers VKTMergeStrategyKeepTarget or VKTMergeStrategyTakeSource, or
+    // VKTMergeStrategyReview when the user cancelled. Any thread may set it.
+    using ReviewHook = std::function<quint64(VKTMergeProjectAction &action)>;
+    static void setReviewHook(ReviewHook hook);
+    static ReviewHook reviewHook();
+    // The note that the merged project holds nothing new ("Merge Successful" / "The merged
+    // project did not contain any changes."), on the main thread; returns once dismissed. Not
+    // asked in a headless library.
+    using NoChangesAlertHook = std::function<void(VKTMergeProjectAction &action)>;
+    static void setNoChangesAlertHook(NoChangesAlertHook hook);
+    static NoChangesAlertHook noChangesAlertHook();
 
     // The 27 compared entity names, in the order they are paired and compared.
     static const QStringList &kindOrder();
@@ -220,6 +258,15 @@ public:
     }
 
 private:
+    // The 3-unit task of a run, ended once on every way out.
+    struct Task;
+    VKTActionResultPtr mergeWithSourceStore(VKTActionContext &context, Task &task);
+    // Closes the source store (once); the source objects of every change are dropped with it.
+    bool shutDownSourceStore(Platform::Error *error);
+    // Runs \a block on the main thread and waits: at once on the main thread, else through the
+    // action context's user interaction.
+    static void performOnMainThread(VKTActionContext &context, const std::function<void()> &block);
+
     struct NumberCounts
     {
         QHash<qint64, int> counts;
@@ -242,6 +289,8 @@ private:
     Platform::ManagedObject *mappedOrSelf(Platform::ManagedObject *object) const;
 
     Platform::WeakRef<VKTProjectProxy> m_sourceProjectProxy;
+    Platform::ObjectID m_sourceProjectProxyID;
+    std::unique_ptr<VKTRestorableStoreManager> m_storeManager;
     Platform::WeakRef<VKTProjectProxy> m_targetProjectProxy;
     quint64 m_strategy = VKTMergeStrategyReview;
     VKTProject *m_sourceProject = nullptr;

@@ -1,6 +1,7 @@
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/Assertions.h"

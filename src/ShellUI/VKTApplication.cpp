@@ -43,6 +43,7 @@
 #include "ProjectController/VKTProjectOpening.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectMergeUI/VKTProjectMergeUI.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
@@ -314,6 +315,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTWordFrequenciesWindowController::install();
     // Tools ▸ Word Lists and the word frequencies' "Word Lists…".
     VKTWordListsWindowController::install();
+    // File ▸ Merge Project… with its review sheet and report.
+    VKTProjectMergeUI::install();
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();

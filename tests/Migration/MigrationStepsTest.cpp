@@ -44,6 +44,18 @@ TEST(MigrationSteps, RowsRunInNumberOrderAndMakeTheStepTheyName)
     EXPECT_EQ(doctype->migrationNumber, 1001u);
     EXPECT_EQ(doctype->applicationVersion, u"8.4.0"_s);
     EXPECT_EQ(doctype->scope, VKTMigrationScope::LibraryOrImportFromMac);
+
+    // At 560 the invalid timestamps go before the start entries are ensured, on every store.
+    QStringList transcriptSteps;
+    for (const VKTMigrationStep &step : VKTMigrationSteps::stepsFromMigrationNumber(560)) {
+        if (step.migrationNumber == 560 && step.scope == VKTMigrationScope::All) {
+            EXPECT_EQ(step.applicationVersion, u"8.3.0"_s);
+            transcriptSteps.append(step.className);
+        }
+    }
+    EXPECT_EQ(transcriptSteps,
+              (QStringList { u"VKTInvalidSynchroEntriesMigrationAction"_s,
+                             u"VKTEnsureStartSynchroEntryMigrationAction"_s }));
 }
 
 } // namespace
