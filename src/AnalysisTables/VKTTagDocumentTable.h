@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisTables/VKTAnalysisTableWorkbook.h"
 #include "AnalysisTables/VKTTagDocumentTableCellValue.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
@@ -16,7 +17,9 @@ class ManagedObjectContext;
 } // namespace Platform
 class VKTEntity;
 class VKTEphemeralQueryTerm;
+class VKTInfoSheet;
 class VKTTagDocumentTableOptions;
+class VKTXMLElement;
 
 /*!
     \brief A computed code-document table: for every pair of a document-side entity (a document
@@ -116,6 +119,20 @@ public:
     QList<VKTEntity *> documentGroupsInContext(Platform::ManagedObjectContext *context) const;
     QList<VKTEntity *> tagsInContext(Platform::ManagedObjectContext *context) const;
     QList<VKTEntity *> tagGroupsInContext(Platform::ManagedObjectContext *context) const;
+
+    // The workbook of the table as \a options show it (its own or the window's): the sheet
+    // "Statistics" with a title row, a row of value kinds when at least two are shown and not
+    // presence, and a row per row entity; then \a infoSheet when given. Entities are fetched
+    // in \a context; one that is gone gets a title cell without text.
+    VKTAnalysisTableWorkbook excelExportWithOptions(const VKTTagDocumentTableOptions &options,
+                                                    const VKTInfoSheet *infoSheet,
+                                                    Platform::ManagedObjectContext *context) const;
+    // The "workbook" element: the main sheet, then the info sheet's.
+    VKTXMLElement XMLDocumentWithOptions(const VKTTagDocumentTableOptions &options,
+                                         const VKTInfoSheet *infoSheet,
+                                         Platform::ManagedObjectContext *context) const;
+    VKTXMLElement mainSheetWithOptions(const VKTTagDocumentTableOptions &options,
+                                       Platform::ManagedObjectContext *context) const;
 
     // A total as kept: its absolute and presence values, its share of the grand total, and the
     // sums over its cells of their shares of it and of the grand total.
