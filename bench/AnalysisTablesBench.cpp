@@ -8,12 +8,20 @@
 // sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
 // "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
 // limit's, equal to "pairs" without the filter).
+//
+// Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
+// quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct
+// quotations of every (document, code) from a copy of the store. Counters: "ratio",
+// "limit_ms", "cells" (the counts kept, one per coded (document, code)), "limit_cells" (the
+// limit's rows, equal), "rss_mb" (the resident memory the run added, table included).
 
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
+#include "AnalysisTables/VKTTagDocumentTable.h"
+#include "AnalysisTables/VKTTagDocumentTableOptions.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -302,6 +310,224 @@ BENCHMARK(BM_CooccurrenceTable500x500)
     ->ArgName("quotationFilter")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int documentBenchDocuments = 1000;
+constexpr int documentBenchQuotations = 100;
+constexpr int documentBenchCodes = 5000;
+
+struct TagDocumentBenchProject
+{
+    BenchProjectStores stores;
+    bool ready = false;
+
+    TagDocumentBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        if (!stores.open())
+            return;
+        VKTManagedObjectContext *context = stores.project.get();
+        QRandomGenerator generator(11);
+        std::vector<VKTTag *> tags;
+        for (int c = 0; c < documentBenchCodes; ++c) {
+            auto *tag = VKTTag::insertInManagedObjectContext(context);
+            tag->setName(u"Code %1"_s.arg(c));
+            tags.push_back(tag);
+        }
+        const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
+        quint64 number = 0;
+        for (int d = 0; d < documentBenchDocuments; ++d) {
+            auto *document = VKTDocument::insertInManagedObjectContext(context);
+            document->setNumberValue(quint64(d + 1));
+            auto *layer = VKTLayer::insertInManagedObjectContext(context);
+            layer->setDocument(document);
+            for (int q = 0; q < documentBenchQuotations; ++q) {
+                auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+                quotation->setLayer(layer);
+                quotation->setNumberValue(++number);
+                const VKTCodeUnitTextLocator locator(Platform::Range { q * 300, 200 });
+                quotation->setLocatorObject(&locator);
+                const int codings = 1 + generator.bounded(4);
+                QSet<int> chosen;
+                while (chosen.size() < codings)
+                    chosen.insert(generator.bounded(documentBenchCodes));
+                for (const int c : chosen) {
+                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
+                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
+                    link->setToOne(u"target"_s, quotation);
+                }
+            }
+        }
+        Platform::Error error;
+        ready = context->save(&error);
+        if (!ready)
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+    }
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(stores.projectCoordinator);
+        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+        return context;
+    }
+};
+
+TagDocumentBenchProject &tagDocumentBenchProject()
+{
+    static TagDocumentBenchProject project;
+    return project;
+}
+
+// The distinct quotations of every (document, code) from a copy of the store, in nanoseconds;
+// the rows go to \a cells.
+qint64 rawTagDocumentCounts(const TagDocumentBenchProject &project, qint64 &cells)
+{
+    const QString copy = project.stores.folder.filePath(u"raw-tagdocument.sqlite"_s);
+    QFile::remove(copy);
+    if (!QFile::copy(project.storePath(), copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const BenchRawStore::RawTable quotation
+        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
+    const BenchRawStore::RawTable layer = BenchRawStore::rawTable(db, VKTLayer::entityName());
+    QElapsedTimer timer;
+    timer.start();
+    // Codings and the quotations' documents as integer rows (the declared types of the link
+    // columns keep SQLite off their indexes), then one grouped count.
+    const QByteArray prepare
+        = u"CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
+          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\"; "
+          "CREATE TEMP TABLE Q(q INTEGER PRIMARY KEY, doc INTEGER); "
+          "INSERT INTO Q SELECT quotation.\"%5\", CAST(layer.\"%8\" AS INTEGER) "
+          "FROM \"%4\" quotation JOIN \"%7\" layer "
+          "ON layer.\"%9\" = CAST(quotation.\"%6\" AS INTEGER)"_s
+              .arg(link.name, rawColumnNamed(link, u"target"_s), rawColumnNamed(link, u"source"_s),
+                   quotation.name, quotation.key, rawColumnNamed(quotation, u"layer"_s), layer.name,
+                   rawColumnNamed(layer, u"document"_s), layer.key)
+              .toUtf8();
+    char *message = nullptr;
+    if (sqlite3_exec(db, prepare.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::fprintf(stderr, "limit preparation failed: %s\n", message);
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return -1;
+    }
+    const QByteArray counts = "SELECT Q.doc, C.code, count(DISTINCT C.q) FROM C "
+                              "JOIN Q ON Q.q = C.q GROUP BY Q.doc, C.code";
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, counts.constData(), -1, &statement, nullptr);
+    cells = 0;
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++cells;
+        sum += sqlite3_column_int64(statement, 2);
+    }
+    sqlite3_finalize(statement);
+    const qint64 elapsed = timer.nsecsElapsed();
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return elapsed;
+}
+
+// The resident memory of the process in megabytes.
+double residentMegabytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / 1e6 : 0;
+}
+
+void BM_TagDocumentTable5000x1000(benchmark::State &state)
+{
+    TagDocumentBenchProject &project = tagDocumentBenchProject();
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double tableSeconds = 0;
+    double limitSeconds = 0;
+    double addedMegabytes = 0;
+    qint64 cells = 0;
+    qint64 limitCells = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
+        const auto ids = [&](const QString &entity) {
+            QList<Platform::ObjectID> list;
+            for (Platform::ManagedObject *object :
+                 context->fetch(Platform::FetchRequest(entity))
+                     .value_or(QList<Platform::ManagedObject *>()))
+                list.append(object->objectID());
+            std::sort(list.begin(), list.end(),
+                      [](const auto &a, const auto &b) { return a.key() < b.key(); });
+            return list;
+        };
+        const QList<Platform::ObjectID> tagIDs = ids(VKTTag::entityName());
+        const QList<Platform::ObjectID> documentIDs = ids(VKTDocument::entityName());
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
+        });
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        const double before = residentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTTagDocumentTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagDocumentTable::make(Platform::ObjectID(), documentIDs, {}, tagIDs, {},
+                                                  std::make_shared<VKTTagDocumentTableOptions>(),
+                                                  {}, child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        addedMegabytes = residentMegabytes() - before;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        tableSeconds += seconds;
+        cells = 0;
+        if (table) {
+            for (qint64 column = 0; column < qint64(documentIDs.size()); ++column)
+                for (qint64 row = 0; row < qint64(tagIDs.size()); ++row)
+                    cells += table->resultForColumn(column, row, 0)->absoluteFrequency > 0;
+        }
+        state.PauseTiming();
+        const qint64 limitNanoseconds = rawTagDocumentCounts(project, limitCells);
+        if (limitNanoseconds < 0) {
+            state.SkipWithError("the limit could not be computed");
+            return;
+        }
+        limitSeconds += double(limitNanoseconds) / 1e9;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["table_ms"] = tableSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["cells"] = double(cells);
+    state.counters["limit_cells"] = double(limitCells);
+    state.counters["rss_mb"] = addedMegabytes;
+}
+
+BENCHMARK(BM_TagDocumentTable5000x1000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -183,19 +183,38 @@ std::shared_ptr<VKTTagDocumentTable> VKTTagDocumentTable::make(
                 sides.push_back(qint32(side));
         }
     }
-    QHash<Platform::ObjectID, qint32> documentOfQuotation;
+    // The terms of every counted document's quotations and every code's linked quotations are
+    // made first, so that the first result read computes them all in one pass of the query
+    // context rather than one pass each.
     std::vector<VKTDocument *> countedDocuments(counted.size(), nullptr);
+    std::vector<VKTComputationQueryTermPointer> documentTerms(counted.size());
     for (std::size_t index = 0; index < counted.size(); ++index) {
         Platform::Error error;
         auto *document
             = dynamic_cast<VKTDocument *>(context->existingObjectWithID(counted[index], &error));
         countedDocuments[index] = document;
-        if (!document)
-            continue;
-        for (const Platform::ObjectID &quotation : VKTAnalysisTableSupport::validResultIDs(
-                 VKTDocumentQueries::allQuotationsComputationQueryTerm(document)))
+        if (document)
+            documentTerms[index] = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
+    }
+    QHash<Platform::ObjectID, VKTComputationQueryTermPointer> tagTerms;
+    for (const VKTResultIDs &resolved : tags->resolved) {
+        for (const Platform::ObjectID &tagID : resolved) {
+            if (tagTerms.contains(tagID))
+                continue;
+            Platform::Error error;
+            auto *tag = dynamic_cast<VKTTag *>(context->existingObjectWithID(tagID, &error));
+            tagTerms.insert(tagID,
+                            tag ? VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag)
+                                : VKTComputationQueryTermPointer());
+        }
+    }
+    QHash<Platform::ObjectID, qint32> documentOfQuotation;
+    for (std::size_t index = 0; index < counted.size(); ++index) {
+        for (const Platform::ObjectID &quotation :
+             VKTAnalysisTableSupport::validResultIDs(documentTerms[index]))
             documentOfQuotation.insert(quotation, qint32(index));
     }
+    documentTerms = {};
 
     // Counting: each key's quotations walked once and bucketed by document.
     const bool countWords = options && options->countWords();
@@ -208,12 +227,8 @@ std::shared_ptr<VKTTagDocumentTable> VKTTagDocumentTable::make(
         for (const Platform::ObjectID &tagID : tags->resolved[std::size_t(key)]) {
             auto found = quotationsOfTag.constFind(tagID);
             if (found == quotationsOfTag.cend()) {
-                Platform::Error error;
-                auto *tag = dynamic_cast<VKTTag *>(context->existingObjectWithID(tagID, &error));
-                VKTResultIDs linked = tag
-                    ? VKTAnalysisTableSupport::validResultIDs(
-                        VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag))
-                    : VKTResultIDs::empty();
+                VKTResultIDs linked
+                    = VKTAnalysisTableSupport::validResultIDs(tagTerms.value(tagID));
                 if (*allowedQuotations)
                     linked = linked.intersected(**allowedQuotations);
                 found = quotationsOfTag.insert(tagID, linked);
