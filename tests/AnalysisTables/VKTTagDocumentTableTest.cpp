@@ -12,7 +12,14 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Platform/ObjectStore/StoreSchema.h"
+
+#include <QFile>
 #include <QRandomGenerator>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -352,7 +359,9 @@ namespace {
 
 // Seeded random projects of text documents (words of the letters a–e between single blanks),
 // quotations of random ranges with random codes, document and code groups and a random
-// selection, against the computation written out as described: a dense count per document and
+// selection, against the codings, quotations and layers read back from the saved store with
+// SQLite and the generator's record of each quotation's range, and the computation written out
+// as described: a dense count per document and
 // key, cells as sums over the documents of each document-side entity, totals, normalisation and
 // the relative values visited column by column in display order. Words are counted here as
 // maximal runs of letters inside the united ranges, which is what word boundaries give for
@@ -364,10 +373,62 @@ class TagDocumentTableProperty : public AnalysisTablesTest::TagDocumentFixture,
 
 struct RecordedQuotation
 {
-    int document;
+    qint64 key;
     qint64 location, length;
-    QString codes;
 };
+
+// What the saved store says: the codes of each quotation and the document of each quotation
+// (through its layer), by row keys.
+struct StoredCodings
+{
+    QHash<qint64, QSet<qint64>> codesOfQuotation;
+    QHash<qint64, qint64> documentOfQuotation;
+};
+
+StoredCodings readStoredCodings(const QString &path)
+{
+    StoredCodings stored;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        sqlite3_close(db);
+        return stored;
+    }
+    const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
+    const auto rows = [&](const QString &entity, const QString &first, const QString &second,
+                          const std::function<void(qint64, qint64)> &visit) {
+        const QString table
+            = Platform::StoreSchema::tableName(model.entityNamed(entity)->rootEntity());
+        const QByteArray sql
+            = u"SELECT \"%1\", \"%2\" FROM \"%3\" WHERE ent = ?1"_s.arg(first, second, table)
+                  .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(db);
+            return;
+        }
+        const QByteArray name = entity.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            visit(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+        sqlite3_finalize(statement);
+    };
+    using Schema = Platform::StoreSchema;
+    rows(VKTTagQuotationLink::entityName(), Schema::keyColumn(u"source"_s),
+         Schema::keyColumn(u"target"_s),
+         [&](qint64 code, qint64 quotation) { stored.codesOfQuotation[quotation].insert(code); });
+    QHash<qint64, qint64> documentOfLayer;
+    rows(VKTLayer::entityName(), u"pk"_s, Schema::keyColumn(u"document"_s),
+         [&](qint64 layer, qint64 document) { documentOfLayer.insert(layer, document); });
+    rows(VKTQuotation::entityName(), u"pk"_s, Schema::keyColumn(u"layer"_s),
+         [&](qint64 quotation, qint64 layer) {
+             if (documentOfLayer.contains(layer))
+                 stored.documentOfQuotation.insert(quotation, documentOfLayer.value(layer));
+         });
+    sqlite3_close(db);
+    return stored;
+}
 
 TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
 {
@@ -387,22 +448,24 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
         texts.append(words.join(u' '));
         layers.append(textDocument(u"d%1"_s.arg(d), texts.last()));
     }
+    // Each quotation's range and text as generated; which document holds it and which codes it
+    // has is read back from the store.
     QList<RecordedQuotation> recorded;
     for (int q = 0, count = 5 + int(random.bounded(30)); q < count; ++q) {
-        RecordedQuotation record;
-        record.document = int(random.bounded(documents));
-        const qint64 size = texts.at(record.document).size();
-        record.location = random.bounded(size);
-        record.length = 1 + random.bounded(std::min<qint64>(15, size - record.location));
+        const int document = int(random.bounded(documents));
+        const qint64 size = texts.at(document).size();
+        const qint64 location = random.bounded(size);
+        const qint64 length = 1 + random.bounded(std::min<qint64>(15, size - location));
+        QString codes;
         for (const QChar letter : codeLetters)
             if (random.bounded(3) == 0)
-                record.codes.append(letter);
-        if (record.codes.isEmpty())
-            record.codes = codeLetters.at(random.bounded(codeLetters.size()));
-        codeWith(
-            quoteText(layers.at(record.document), quint64(record.location), quint64(record.length)),
-            record.codes);
-        recorded.append(record);
+                codes.append(letter);
+        if (codes.isEmpty())
+            codes = codeLetters.at(random.bounded(codeLetters.size()));
+        VKTQuotation *quotation
+            = quoteText(layers.at(document), quint64(location), quint64(length));
+        codeWith(quotation, codes);
+        recorded.append({ quotation->objectID().key(), location, length });
     }
     for (const QChar letter : codeLetters)
         tag(letter);
@@ -460,6 +523,8 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
         }
     }
 
+    const StoredCodings stored = readStoredCodings(stores.projectStorePath());
+    const auto keyOfDocument = [&](int d) { return layers.at(d)->document()->objectID().key(); };
     for (const bool countWords : { false, true }) {
         // The count of each document and key.
         QList<QList<double>> counts(documents, QList<double>(keys.size(), 0));
@@ -468,9 +533,13 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
                 QList<bool> covered(texts.at(d).size(), false);
                 int quotations = 0;
                 for (const RecordedQuotation &record : recorded) {
-                    const bool keyed = std::any_of(record.codes.begin(), record.codes.end(),
-                                                   [&](QChar c) { return keys.at(k).contains(c); });
-                    if (record.document != d || !keyed)
+                    const QSet<qint64> codes = stored.codesOfQuotation.value(record.key);
+                    const bool keyed
+                        = std::any_of(keys.at(k).begin(), keys.at(k).end(), [&](QChar c) {
+                              return codes.contains(tag(c)->objectID().key());
+                          });
+                    if (stored.documentOfQuotation.value(record.key, -1) != keyOfDocument(d)
+                        || !keyed)
                         continue;
                     ++quotations;
                     for (qint64 i = record.location; i < record.location + record.length; ++i)
@@ -599,6 +668,6 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TagDocumentTableProperty, ::testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Seeds, TagDocumentTableProperty, ::testing::Range(0, 50));
 
 } // namespace
