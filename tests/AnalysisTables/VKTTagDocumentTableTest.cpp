@@ -3,7 +3,8 @@
 // groups on both sides (a document alone and inside a group, a quotation under two members of a
 // code group, a filter that leaves a group no member); word counting over overlapping
 // quotations and a document without text; zero totals; a side left empty; positions outside the
-// table; cancellation; entities deleted after the computation; the options.
+// table; the progress a term of another kind advances; cancellation; entities deleted after the
+// computation; the options.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -286,6 +287,45 @@ TEST_F(TagDocumentTable, CancelledRunYieldsNoTable)
         });
         EXPECT_TRUE(table);
     }
+}
+
+// A monitor that records the units its tasks are given and completed.
+class TagDocumentRecordingMonitor : public VKTProgressMonitor
+{
+public:
+    void beginTask(quint64 units) override
+    {
+        begun.append(units);
+        VKTProgressMonitor::beginTask(units);
+    }
+    void updateTask(quint64 units) override
+    {
+        completed += units;
+        VKTProgressMonitor::updateTask(units);
+    }
+    QList<quint64> begun;
+    quint64 completed = 0;
+};
+
+TEST_F(TagDocumentTable, TermOfAnotherTypeRestrictsNothingAndAdvancesThreeTimes)
+{
+    makeWorkedExample();
+    auto memos = VKTEphemeralQueryTerm::make();
+    memos->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeMemo));
+    memos->setOperation(VKTComputationQueryOperationIdentity);
+    TagDocumentRecordingMonitor monitor;
+    std::shared_ptr<VKTTagDocumentTable> table;
+    monitor.performBlock([&] {
+        table = tagDocumentTable({ u"doc1"_s, u"doc2"_s }, { u"G"_s }, u"AB"_s, {},
+                                 VKTTagDocumentTableOptions(), { memos });
+    });
+    ASSERT_TRUE(table);
+    EXPECT_EQ(grid(table),
+              (QList<QList<double>> { { 3, 0, 3, 6 }, { 1, 2, 3, 6 }, { 4, 2, 6, 12 } }));
+    // Outer task of 2; the first inner task: the term three times and the five entities; the
+    // second: the two codes and the end.
+    EXPECT_EQ(monitor.begun, (QList<quint64> { 2, 8, 3 }));
+    EXPECT_EQ(monitor.completed, 8u + 1 + 3 + 1);
 }
 
 TEST_F(TagDocumentTable, EntitiesDeletedAfterTheComputationAreLeftOut)
