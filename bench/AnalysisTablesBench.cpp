@@ -14,7 +14,14 @@
 // quotations of every (document, code) from a copy of the store. Counters: "ratio",
 // "limit_ms", "cells" (the counts kept, one per coded (document, code)), "limit_cells" (the
 // limit's rows, equal), "rss_mb" (the resident memory the run added, table included).
+//
+// Last, the code-document table in word mode, 50 codes × the 1,000 texts of the research-scale
+// project with its contents (about 30 KB of seeded Zipf pseudo-words each), beside ICU's word
+// break iterator alone over the same united ranges of each code's quotations per text, read
+// beforehand. Counters: "ratio", "limit_ms", "words" (the table's, over all cells) and
+// "limit_words" (equal).
 
+#include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 
@@ -30,15 +37,23 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+
+#include <unicode/ubrk.h>
 
 #include <cstdio>
 #include <memory>
@@ -528,6 +543,159 @@ void BM_TagDocumentTable5000x1000(benchmark::State &state)
 }
 
 BENCHMARK(BM_TagDocumentTable5000x1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+struct TagDocumentWordsBenchProject
+{
+    BenchProjectStores stores;
+    bool ready = false;
+    QList<Platform::ObjectID> documentIDs;
+    QList<Platform::ObjectID> tagIDs;
+    // Per code and text, the united ranges of the code's quotations, with the text.
+    QList<std::pair<QString, Platform::Range>> runs;
+
+    TagDocumentWordsBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
+        if (!stores.open())
+            return;
+        fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024,
+                                 BenchContentsWords::Zipf);
+        Platform::Error error;
+        ready = stores.library->save(&error) && stores.project->save(&error);
+        if (!ready) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+            return;
+        }
+        const auto context = freshContext();
+        Platform::FetchRequest documents(VKTDocument::entityName());
+        documents.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };
+        for (Platform::ManagedObject *object :
+             context->fetch(documents).value_or(QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (document && document->rendererType() == VKTRendererTypeText)
+                documentIDs.append(document->objectID());
+        }
+        Platform::FetchRequest codes(VKTTag::entityName());
+        codes.sortDescriptors = { Platform::SortDescriptor(u"name"_s) };
+        for (Platform::ManagedObject *object :
+             context->fetch(codes).value_or(QList<Platform::ManagedObject *>())) {
+            auto *tag = dynamic_cast<VKTTag *>(object);
+            if (!tag)
+                continue;
+            tagIDs.append(tag->objectID());
+            QHash<VKTDocument *, Platform::IndexSet> united;
+            for (VKTEntity *member : VKTTagQueries::validLinkedWithQuotations(tag)) {
+                auto *quotation = static_cast<VKTQuotation *>(member);
+                VKTDocument *document = quotation->layer()->document();
+                if (const auto indexes = VKTDocumentView::textIndexesForLocator(
+                        document, quotation->locatorObject().get()))
+                    united[document].addIndexes(*indexes);
+            }
+            for (auto it = united.cbegin(); it != united.cend(); ++it) {
+                const QString text = VKTDocumentView::textContent(it.key());
+                for (const Platform::Range &range : it.value().ranges())
+                    runs.append({ text, range });
+            }
+            if (tagIDs.size() == 50)
+                break;
+        }
+    }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(stores.projectCoordinator);
+        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+        return context;
+    }
+};
+
+// The words ICU's word break iterator finds in \a range of \a text.
+qint64 tagDocumentUbrkWords(const QString &text, Platform::Range range)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator *iterator
+        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
+                    int32_t(range.length), &status);
+    if (U_FAILURE(status))
+        return 0;
+    qint64 words = 0;
+    ubrk_first(iterator);
+    while (ubrk_next(iterator) != UBRK_DONE) {
+        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
+            ++words;
+    }
+    ubrk_close(iterator);
+    return words;
+}
+
+void BM_TagDocumentTableWords50x1000(benchmark::State &state)
+{
+    static TagDocumentWordsBenchProject project;
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double tableSeconds = 0;
+    double limitSeconds = 0;
+    double words = 0;
+    qint64 limitWords = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
+        });
+        auto options = std::make_shared<VKTTagDocumentTableOptions>();
+        options->setCountWords(true);
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTTagDocumentTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagDocumentTable::make(Platform::ObjectID(), project.documentIDs, {},
+                                                  project.tagIDs, {}, options, {}, child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        tableSeconds += seconds;
+        words = 0;
+        if (table) {
+            for (qint64 column = 0; column < qint64(project.documentIDs.size()); ++column)
+                for (qint64 row = 0; row < qint64(project.tagIDs.size()); ++row)
+                    words += table->resultForColumn(column, row, 0)->absoluteFrequency;
+        }
+        state.PauseTiming();
+        timer.restart();
+        limitWords = 0;
+        for (const auto &[text, range] : project.runs)
+            limitWords += tagDocumentUbrkWords(text, range);
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["table_ms"] = tableSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["words"] = words;
+    state.counters["limit_words"] = double(limitWords);
+}
+
+BENCHMARK(BM_TagDocumentTableWords50x1000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
