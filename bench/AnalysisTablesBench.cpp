@@ -68,6 +68,32 @@ constexpr int benchDocuments = 200;
 constexpr int benchQuotationsPerDocument = 50;
 constexpr int benchCodes = 500;
 
+// A fresh context over the project store of \a stores, with its library context.
+std::shared_ptr<VKTManagedObjectContext> benchFreshContext(const BenchProjectStores &stores)
+{
+    auto context
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    context->setPersistentStoreCoordinator(stores.projectCoordinator);
+    VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+    VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+    return context;
+}
+
+// A private child of \a parent with the library context, without undo, as a worker makes.
+std::shared_ptr<VKTManagedObjectContext>
+benchWorkerContext(const std::shared_ptr<VKTManagedObjectContext> &parent,
+                   const BenchProjectStores &stores)
+{
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(parent);
+    child->performAndWait([&] {
+        child->setUndoManager(nullptr);
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
+    });
+    return child;
+}
+
 struct BenchRange
 {
     qint64 quotation, document, start, end;
@@ -135,15 +161,9 @@ struct CooccurrenceBenchProject
 
     QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
 
-    // A fresh context over the store.
     std::shared_ptr<VKTManagedObjectContext> freshContext() const
     {
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(stores.projectCoordinator);
-        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-        return context;
+        return benchFreshContext(stores);
     }
 };
 
@@ -267,13 +287,7 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
                 tags.mid(0, 250), VKTEntityFilterModeAny));
 
         // As the window runs it: in a private child context, under a progress monitor.
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = benchWorkerContext(context, project.stores);
         // The worker runs off the main thread; here the engine's main-thread warning would be
         // written once per code inside the measured time.
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
@@ -385,12 +399,7 @@ struct TagDocumentBenchProject
 
     std::shared_ptr<VKTManagedObjectContext> freshContext() const
     {
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(stores.projectCoordinator);
-        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-        return context;
+        return benchFreshContext(stores);
     }
 };
 
@@ -492,13 +501,7 @@ void BM_TagDocumentTable5000x1000(benchmark::State &state)
         };
         const QList<Platform::ObjectID> tagIDs = ids(VKTTag::entityName());
         const QList<Platform::ObjectID> documentIDs = ids(VKTDocument::entityName());
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = benchWorkerContext(context, project.stores);
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
         const double before = residentMegabytes();
@@ -607,12 +610,7 @@ struct TagDocumentWordsBenchProject
 
     std::shared_ptr<VKTManagedObjectContext> freshContext() const
     {
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(stores.projectCoordinator);
-        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-        return context;
+        return benchFreshContext(stores);
     }
 };
 
@@ -648,13 +646,7 @@ void BM_TagDocumentTableWords50x1000(benchmark::State &state)
     qint64 limitWords = 0;
     for (auto _ : state) {
         const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = benchWorkerContext(context, project.stores);
         auto options = std::make_shared<VKTTagDocumentTableOptions>();
         options->setCountWords(true);
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,

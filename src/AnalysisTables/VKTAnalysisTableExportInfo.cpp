@@ -1,28 +1,19 @@
 #include "AnalysisTables/VKTAnalysisTableExportInfo.h"
 
+#include "AnalysisTables/VKTAnalysisTableSupport.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
 #include "AnalysisTables/VKTTagDocumentTableOptions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTInfoSheet.h"
 
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString exportInfoLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-} // namespace
-
 namespace VKTAnalysisTableExportInfo {
 
 QString cooccurrenceInfoSheetTitle()
 {
-    return exportInfoLocalized("Tavrel - Code Co-Occurence Table");
+    return VKTAnalysisTableSupport::localized("Tavrel - Code Co-Occurence Table");
 }
 
 QList<VKTAuxiliaryInfo> cooccurrenceAuxiliaryInfos(const VKTTagCooccurrenceTableOptions &options)
@@ -31,46 +22,51 @@ QList<VKTAuxiliaryInfo> cooccurrenceAuxiliaryInfos(const VKTTagCooccurrenceTable
         ? (options.showsCoefficients() ? "Count and Coefficient" : "Count")
         : "Coefficient";
     return {
-        VKTAuxiliaryInfo::infoWithTitle(exportInfoLocalized("Values:"),
-                                        exportInfoLocalized(values)),
-        VKTAuxiliaryInfo::infoWithTitle(exportInfoLocalized("Abbreviations:"), QString()),
+        VKTAuxiliaryInfo::infoWithTitle(VKTAnalysisTableSupport::localized("Values:"),
+                                        VKTAnalysisTableSupport::localized(values)),
+        VKTAuxiliaryInfo::infoWithTitle(VKTAnalysisTableSupport::localized("Abbreviations:"),
+                                        QString()),
         // The abbreviation itself is never translated.
         VKTAuxiliaryInfo::infoWithTitle(
             u"Gr"_s,
-            exportInfoLocalized("Groundedness of a Code (number of quotations coded by a code)")),
+            VKTAnalysisTableSupport::localized(
+                "Groundedness of a Code (number of quotations coded by a code)")),
     };
 }
 
 QString tagDocumentInfoSheetTitle()
 {
-    return exportInfoLocalized("Tavrel - Code Document Table");
+    return VKTAnalysisTableSupport::localized("Tavrel - Code Document Table");
 }
 
 QList<VKTAuxiliaryInfo> tagDocumentAuxiliaryInfos(const VKTTagDocumentTableOptions &options)
 {
     QStringList values;
     if (options.absoluteFrequencies())
-        values.append(exportInfoLocalized("Absolute"));
+        values.append(VKTAnalysisTableSupport::localized("Absolute"));
     if (options.rowRelativeFrequencies())
-        values.append(exportInfoLocalized("Row-relative"));
+        values.append(VKTAnalysisTableSupport::localized("Row-relative"));
     if (options.columnRelativeFrequencies())
-        values.append(exportInfoLocalized("Column-relative"));
+        values.append(VKTAnalysisTableSupport::localized("Column-relative"));
     if (options.tableRelativeFrequencies())
-        values.append(exportInfoLocalized("Table-relative"));
+        values.append(VKTAnalysisTableSupport::localized("Table-relative"));
     return {
-        VKTAuxiliaryInfo::infoWithTitle(exportInfoLocalized("Values:"), values.join(u", "_s)),
+        VKTAuxiliaryInfo::infoWithTitle(VKTAnalysisTableSupport::localized("Values:"),
+                                        values.join(u", "_s)),
         VKTAuxiliaryInfo::infoWithTitle(
-            exportInfoLocalized("Count:"),
-            exportInfoLocalized(options.countWords() ? "Words" : "Quotations")),
-        VKTAuxiliaryInfo::infoWithTitle(exportInfoLocalized("Abbreviations:"), QString()),
+            VKTAnalysisTableSupport::localized("Count:"),
+            VKTAnalysisTableSupport::localized(options.countWords() ? "Words" : "Quotations")),
+        VKTAuxiliaryInfo::infoWithTitle(VKTAnalysisTableSupport::localized("Abbreviations:"),
+                                        QString()),
         VKTAuxiliaryInfo::infoWithTitle(
             u"Gr"_s,
-            exportInfoLocalized("Groundedness of Codes (number of quotations coded by a "
-                                "code) or Documents (quotations created for a document)")),
-        VKTAuxiliaryInfo::infoWithTitle(
-            u"GS"_s,
-            exportInfoLocalized("Number of documents in a document group or number of "
-                                "codes in a code group")),
+            VKTAnalysisTableSupport::localized(
+                "Groundedness of Codes (number of quotations coded by a "
+                "code) or Documents (quotations created for a document)")),
+        VKTAuxiliaryInfo::infoWithTitle(u"GS"_s,
+                                        VKTAnalysisTableSupport::localized(
+                                            "Number of documents in a document group or number of "
+                                            "codes in a code group")),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "AnalysisTables/VKTAnalysisTableSupport.h"
 
 #include "AnalysisTables/AnalysisTablesLogging.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -81,6 +82,11 @@ Platform::ManagedObject *objectInContext(const Platform::ObjectID &id,
                                                            error.localizedDescription());
     }
     return object;
+}
+
+QString localized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
 } // namespace VKTAnalysisTableSupport

@@ -5,6 +5,8 @@
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTResultIDs.h"
 
+#include <QString>
+
 #include <QList>
 
 #include <memory>
@@ -55,5 +57,8 @@ allowedIDsOfFilterTerms(const QList<std::shared_ptr<VKTEphemeralQueryTerm>> &fil
 // "Cannot fetch object with ID …: …", for one the context cannot fetch.
 Platform::ManagedObject *objectInContext(const Platform::ObjectID &id,
                                          Platform::ManagedObjectContext *context);
+
+// The string table's text for \a english (the English text is the key).
+QString localized(const char *english);
 
 } // namespace VKTAnalysisTableSupport

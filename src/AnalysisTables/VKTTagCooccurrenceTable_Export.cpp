@@ -4,7 +4,6 @@
 #include "AnalysisTables/VKTTagCooccurrenceMeasures.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Externals/WZFoundation/Common/NSColor+WZAdditions.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -65,10 +64,9 @@ QString VKTTagCooccurrenceTable::XMLStringForHeaderRowWithColumnTagIDs(
     }
     xml += u"  </row>\n"_s;
     if (both) {
-        const QString count
-            = cooccurrenceCellText(VKTLocalization::VKTLocalizedString("Count", u"Count"_s));
-        const QString coefficient = cooccurrenceCellText(
-            VKTLocalization::VKTLocalizedString("Coefficient", u"Coefficient"_s));
+        const QString count = cooccurrenceCellText(VKTAnalysisTableSupport::localized("Count"));
+        const QString coefficient
+            = cooccurrenceCellText(VKTAnalysisTableSupport::localized("Coefficient"));
         xml += u"  <row>\n"_s;
         xml += u"   <col width='30' />\n"_s;
         for (qsizetype index = 0; index < columnTagIDs.size(); ++index) {
@@ -127,8 +125,8 @@ VKTTagCooccurrenceTable::excelExportWithOptions(const VKTTagCooccurrenceTableOpt
     VKTAnalysisTableWorkbook workbook;
     QString &xml = workbook.xml;
     xml = u"<?xml version='1.0' encoding='UTF-8'?>\n<workbook>\n"_s;
-    xml += u" <sheet name='%1'>\n"_s.arg(cooccurrenceCellText(VKTLocalization::VKTLocalizedString(
-        "Code Co-Occurrence Table", u"Code Co-Occurrence Table"_s)));
+    xml += u" <sheet name='%1'>\n"_s.arg(
+        cooccurrenceCellText(VKTAnalysisTableSupport::localized("Code Co-Occurrence Table")));
     xml += XMLStringForHeaderRowWithColumnTagIDs(columns, options, context);
     for (qint64 row = 0; row < qint64(rows.size()); ++row)
         xml += XMLStringForContentRow(row, columns, rows, options, context);

@@ -3,7 +3,6 @@
 #include "AnalysisTables/VKTAnalysisTableSupport.h"
 #include "AnalysisTables/VKTTagDocumentTableOptions.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTExcelExporterXMLHelper.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Externals/WZFoundation/Common/NSColor+WZAdditions.h"
@@ -24,11 +23,6 @@ namespace {
 
 // The longest text a workbook cell holds.
 constexpr qint64 tagDocumentCellTextLength = 32767;
-
-QString tagDocumentLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
 
 // Text for a cell: cut to the cell's limit, control characters (but line feeds) removed; the
 // writer escapes it.
@@ -62,7 +56,7 @@ VKTXMLElement titleCellWithWidth(quint64 width, std::vector<VKTXMLElement> runs)
 VKTXMLElement subcolumnLabelCell(const char *label)
 {
     std::vector<VKTXMLElement> runs;
-    runs.push_back(textColorElement(Qt::black, tagDocumentLocalized(label)));
+    runs.push_back(textColorElement(Qt::black, VKTAnalysisTableSupport::localized(label)));
     return titleCellWithWidth(11, std::move(runs));
 }
 
@@ -122,7 +116,7 @@ VKTXMLElement entityTitleCell(const Platform::ObjectID &id, quint64 width,
 {
     std::vector<VKTXMLElement> runs;
     if (id.isNull()) {
-        runs.push_back(textColorElement(Qt::black, tagDocumentLocalized("Totals")));
+        runs.push_back(textColorElement(Qt::black, VKTAnalysisTableSupport::localized("Totals")));
         return titleCellWithWidth(width, std::move(runs));
     }
     auto *entity = dynamic_cast<VKTEntity *>(VKTAnalysisTableSupport::objectInContext(id, context));
@@ -174,7 +168,7 @@ VKTTagDocumentTable::mainSheetWithOptions(const VKTTagDocumentTableOptions &opti
     const auto isTotalsRow = [&](qint64 row) { return rowTotals && row == R - 1; };
 
     VKTXMLElement sheet(u"sheet"_s);
-    sheet.setAttribute(u"name"_s, tagDocumentLocalized("Statistics"));
+    sheet.setAttribute(u"name"_s, VKTAnalysisTableSupport::localized("Statistics"));
 
     VKTXMLElement header(u"row"_s);
     header.setAttribute(u"freeze"_s, u"true"_s);
