@@ -87,6 +87,20 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         progress.end();
         return nullptr;
     }
+    // Every code's term of linked quotations is made before any is read, so that the first read
+    // computes them all in one pass of the query context rather than one pass each.
+    std::vector<VKTComputationQueryTermPointer> linkedTerms;
+    linkedTerms.reserve(std::size_t(firstTags.size() + secondTags.size()));
+    for (const QList<VKTTag *> *list : { &firstTags, &secondTags }) {
+        for (VKTTag *given : *list) {
+            Platform::Error error;
+            auto *tag = given
+                ? dynamic_cast<VKTTag *>(context->existingObjectWithID(given->objectID(), &error))
+                : nullptr;
+            if (tag)
+                linkedTerms.push_back(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
+        }
+    }
     const auto first
         = keptCooccurrenceCodes(firstTags, *allowedCodes, *allowedQuotations, context, progress);
     const auto second = first
