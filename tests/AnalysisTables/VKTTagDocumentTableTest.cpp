@@ -15,6 +15,8 @@
 
 #include "StoredCodings.h"
 
+#include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -392,15 +394,16 @@ TEST(TagDocumentTableOptions, DefaultsCopiesAndEquality)
 
 namespace {
 
-// Seeded random projects of text documents (words of the letters a–e between single blanks),
-// quotations of random ranges with random codes, document and code groups and a random
-// selection, against the codings, quotations and layers read back from the saved store with
-// SQLite and the generator's record of each quotation's range, and the computation written out
-// as described: a dense count per document and
-// key, cells as sums over the documents of each document-side entity, totals, normalisation and
-// the relative values visited column by column in display order. Words are counted here as
-// maximal runs of letters inside the united ranges, which is what word boundaries give for
-// such texts.
+// Seeded random projects of 2–8 text documents (words of the letters a–e between single
+// blanks), 10–200 quotations of random ranges and of ranges identical to, nested in or touching
+// one placed before, with random codes of 2–10, document and code groups, a random selection and
+// in every second project a quotation filter (the quotations coded with some of the codes),
+// against the codings, quotations and layers read back from the saved store with SQLite and the
+// generator's record of each quotation's range, and the computation written out as described: a
+// dense count per document and key, cells as sums over the documents of each document-side
+// entity, totals, normalisation and the relative values visited column by column in display
+// order. Words are counted here as maximal runs of letters inside the united ranges, which is
+// what word boundaries give for such texts.
 class TagDocumentTableProperty : public AnalysisTablesTest::TagDocumentFixture,
                                  public ::testing::WithParamInterface<int>
 {
@@ -415,8 +418,8 @@ struct RecordedQuotation
 TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
 {
     QRandomGenerator random(quint32(GetParam()) * 7919u + 17u);
-    const int documents = 2 + int(random.bounded(4));
-    const QString codeLetters = u"ABCDE"_s.left(2 + int(random.bounded(4)));
+    const int documents = 2 + int(random.bounded(7));
+    const QString codeLetters = u"ABCDEFGHIJ"_s.left(2 + int(random.bounded(9)));
     QStringList texts;
     QList<VKTLayer *> layers;
     for (int d = 0; d < documents; ++d) {
@@ -433,11 +436,32 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
     // Each quotation's range and text as generated; which document holds it and which codes it
     // has is read back from the store.
     QList<RecordedQuotation> recorded;
-    for (int q = 0, count = 5 + int(random.bounded(30)); q < count; ++q) {
-        const int document = int(random.bounded(documents));
+    QList<std::pair<int, RecordedQuotation>> placed;
+    for (int q = 0, count = 10 + int(random.bounded(191)); q < count; ++q) {
+        const quint32 shape = random.bounded(4);
+        int document = int(random.bounded(documents));
         const qint64 size = texts.at(document).size();
-        const qint64 location = random.bounded(size);
-        const qint64 length = 1 + random.bounded(std::min<qint64>(15, size - location));
+        qint64 location = random.bounded(size);
+        qint64 length = 1 + random.bounded(std::min<qint64>(15, size - location));
+        if (shape != 0 && !placed.isEmpty()) {
+            // Identical to, nested in or touching a quotation placed before.
+            const auto &[otherDocument, other] = placed.at(random.bounded(placed.size()));
+            const qint64 otherSize = texts.at(otherDocument).size();
+            const qint64 otherEnd = other.location + other.length;
+            if (shape == 1) {
+                document = otherDocument;
+                location = other.location;
+                length = other.length;
+            } else if (shape == 2) {
+                document = otherDocument;
+                location = other.location + random.bounded(other.length);
+                length = 1 + random.bounded(otherEnd - location);
+            } else if (otherEnd < otherSize) {
+                document = otherDocument;
+                location = otherEnd;
+                length = 1 + random.bounded(std::min<qint64>(15, otherSize - location));
+            }
+        }
         QString codes;
         for (const QChar letter : codeLetters)
             if (random.bounded(3) == 0)
@@ -448,9 +472,15 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
             = quoteText(layers.at(document), quint64(location), quint64(length));
         codeWith(quotation, codes);
         recorded.append({ quotation->objectID().key(), location, length });
+        placed.append({ document, recorded.last() });
     }
     for (const QChar letter : codeLetters)
         tag(letter);
+    QString filterCodes;
+    for (const QChar letter : codeLetters)
+        if (filterCodes.isEmpty() || random.bounded(2))
+            filterCodes.append(letter);
+    const bool filtered = GetParam() % 2 == 1;
     // Two document groups and two code groups of random members (possibly none).
     QList<QList<int>> documentGroupMembers;
     QStringList codeGroupMembers;
@@ -508,6 +538,13 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
     const AnalysisTablesTest::StoredCodings stored
         = AnalysisTablesTest::readStoredCodings(stores.projectStorePath());
     const auto keyOfDocument = [&](int d) { return layers.at(d)->document()->objectID().key(); };
+    QSet<qint64> filterKeys;
+    for (const QChar letter : filterCodes)
+        filterKeys.insert(tag(letter)->objectID().key());
+    VKTEphemeralQueryTerms terms;
+    if (filtered)
+        terms.append(VKTEphemeralQueryTermFilters::quotationFilterByTags(tags(filterCodes),
+                                                                         VKTEntityFilterModeAny));
     for (const bool countWords : { false, true }) {
         // The count of each document and key.
         QList<QList<double>> counts(documents, QList<double>(keys.size(), 0));
@@ -522,7 +559,7 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
                               return codes.contains(tag(c)->objectID().key());
                           });
                     if (stored.documentOfQuotation.value(record.key, -1) != keyOfDocument(d)
-                        || !keyed)
+                        || !keyed || (filtered && !codes.intersects(filterKeys)))
                         continue;
                     ++quotations;
                     for (qint64 i = record.location; i < record.location + record.length; ++i)
@@ -544,8 +581,9 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
                 options.setCountWords(countWords);
                 options.setNormalizeCounts(normalize);
                 options.setOrientation(orientation);
-                const auto table = tagDocumentTable(selectedDocuments, selectedDocumentGroups,
-                                                    selectedCodes, selectedCodeGroups, options);
+                const auto table
+                    = tagDocumentTable(selectedDocuments, selectedDocumentGroups, selectedCodes,
+                                       selectedCodeGroups, options, terms);
                 ASSERT_TRUE(table);
                 const qsizetype D = documentSides.size();
                 const qsizetype K = keys.size();
