@@ -10,10 +10,13 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTTag+VKTView.h"
 #include "Query/VKTDocument+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
+#include "Query/VKTTag+VKTQueries.h"
 
 #include <cmath>
 
@@ -137,6 +140,28 @@ VKTXMLElement entityTitleCell(const Platform::ObjectID &id, quint64 width,
     return titleCellWithWidth(width, std::move(runs));
 }
 
+// The terms the second title lines read, made for every entity of \a ids before any is read, so
+// that the first read computes them all in one pass of the query context rather than one pass
+// each. An entity that cannot be fetched is passed over (its title cell says so).
+void prepareSubtitleTerms(const QList<Platform::ObjectID> &ids,
+                          Platform::ManagedObjectContext *context,
+                          std::vector<VKTComputationQueryTermPointer> &terms)
+{
+    for (const Platform::ObjectID &id : ids) {
+        Platform::Error error;
+        Platform::ManagedObject *object
+            = id.isNull() || !context ? nullptr : context->existingObjectWithID(id, &error);
+        if (auto *tag = dynamic_cast<VKTTag *>(object)) {
+            terms.push_back(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
+        } else if (auto *document = dynamic_cast<VKTDocument *>(object)) {
+            terms.push_back(VKTDocumentQueries::allQuotationsComputationQueryTerm(document));
+        } else if (auto *group = dynamic_cast<VKTEntityGroup *>(object)) {
+            terms.push_back(VKTEntityGroupQueries::allQuotationsComputationQueryTerm(group));
+            terms.push_back(VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group));
+        }
+    }
+}
+
 int shownValueKinds(const VKTTagDocumentTableOptions &options)
 {
     return int(options.absoluteFrequencies()) + int(options.rowRelativeFrequencies())
@@ -166,6 +191,13 @@ VKTTagDocumentTable::mainSheetWithOptions(const VKTTagDocumentTableOptions &opti
     };
     const auto isTotalsColumn = [&](qint64 column) { return columnTotals && column == C - 1; };
     const auto isTotalsRow = [&](qint64 row) { return rowTotals && row == R - 1; };
+
+    std::vector<VKTComputationQueryTermPointer> subtitleTerms;
+    if (options.showsExtendedHeaders()) {
+        for (const QList<Platform::ObjectID> *ids :
+             { &m_documentIDs, &m_documentGroupIDs, &m_tagIDs, &m_tagGroupIDs })
+            prepareSubtitleTerms(*ids, context, subtitleTerms);
+    }
 
     VKTXMLElement sheet(u"sheet"_s);
     sheet.setAttribute(u"name"_s, VKTAnalysisTableSupport::localized("Statistics"));
