@@ -396,14 +396,14 @@ namespace {
 
 // Seeded random projects of 2–8 text documents (words of the letters a–e between single
 // blanks), 10–200 quotations of random ranges and of ranges identical to, nested in or touching
-// one placed before, with random codes of 2–10, document and code groups, a random selection and
-// in every second project a quotation filter (the quotations coded with some of the codes),
-// against the codings, quotations and layers read back from the saved store with SQLite and the
-// generator's record of each quotation's range, and the computation written out as described: a
-// dense count per document and key, cells as sums over the documents of each document-side
-// entity, totals, normalisation and the relative values visited column by column in display
-// order. Words are counted here as maximal runs of letters inside the united ranges, which is
-// what word boundaries give for such texts.
+// one placed before, with random codes of 2–10, document and code groups, a random selection, in
+// every second project a quotation filter (the quotations coded with some of the codes) and in
+// every third a code filter, against the codings, quotations and layers read back from the saved
+// store with SQLite and the generator's record of each quotation's range, and the computation
+// written out as described: a dense count per document and key, cells as sums over the
+// documents of each document-side entity, totals, normalisation and the relative values visited
+// column by column in display order. Words are counted here as maximal runs of letters inside
+// the united ranges, which is what word boundaries give for such texts.
 class TagDocumentTableProperty : public AnalysisTablesTest::TagDocumentFixture,
                                  public ::testing::WithParamInterface<int>
 {
@@ -534,6 +534,17 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
             keys.append(codeGroupMembers.at(g));
         }
     }
+    // In every third project a code filter lets only the first selected code pass: the other
+    // codes leave the table, the code groups stay with what is left of their members.
+    const bool codeFiltered = GetParam() % 3 == 2;
+    if (codeFiltered) {
+        const QChar allowed = selectedCodes.at(0);
+        const qsizetype individuals = selectedCodes.size();
+        QStringList filteredKeys { QString(allowed) };
+        for (qsizetype k = individuals; k < keys.size(); ++k)
+            filteredKeys.append(keys.at(k).contains(allowed) ? QString(allowed) : QString());
+        keys = filteredKeys;
+    }
 
     const AnalysisTablesTest::StoredCodings stored
         = AnalysisTablesTest::readStoredCodings(stores.projectStorePath());
@@ -545,6 +556,13 @@ TEST_P(TagDocumentTableProperty, MatchesTheDenseComputation)
     if (filtered)
         terms.append(VKTEphemeralQueryTermFilters::quotationFilterByTags(tags(filterCodes),
                                                                          VKTEntityFilterModeAny));
+    if (codeFiltered) {
+        auto only = VKTEphemeralQueryTerm::make();
+        only->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeTag));
+        only->setOperation(VKTComputationQueryOperationIdentity);
+        only->setEntity(tag(selectedCodes.at(0)));
+        terms.append(only);
+    }
     for (const bool countWords : { false, true }) {
         // The count of each document and key.
         QList<QList<double>> counts(documents, QList<double>(keys.size(), 0));
