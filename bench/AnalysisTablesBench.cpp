@@ -8,12 +8,27 @@
 // sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
 // "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
 // limit's, equal to "pairs" without the filter).
+//
+// Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
+// quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct
+// quotations of every (document, code) from a copy of the store. Counters: "ratio",
+// "limit_ms", "cells" (the counts kept, one per coded (document, code)), "limit_cells" (the
+// limit's rows, equal), "rss_mb" (the resident memory the run added, table included).
+//
+// Last, the code-document table in word mode, 50 codes × the 1,000 texts of the research-scale
+// project with its contents (about 30 KB of seeded Zipf pseudo-words each), beside ICU's word
+// break iterator alone over the same united ranges of each code's quotations per text, read
+// beforehand. Counters: "ratio", "limit_ms", "words" (the table's, over all cells) and
+// "limit_words" (equal).
 
+#include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
+#include "AnalysisTables/VKTTagDocumentTable.h"
+#include "AnalysisTables/VKTTagDocumentTableOptions.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -22,15 +37,23 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+
+#include <unicode/ubrk.h>
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +67,32 @@ namespace {
 constexpr int benchDocuments = 200;
 constexpr int benchQuotationsPerDocument = 50;
 constexpr int benchCodes = 500;
+
+// A fresh context over the project store of \a stores, with its library context.
+std::shared_ptr<VKTManagedObjectContext> benchFreshContext(const BenchProjectStores &stores)
+{
+    auto context
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    context->setPersistentStoreCoordinator(stores.projectCoordinator);
+    VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
+    VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+    return context;
+}
+
+// A private child of \a parent with the library context, without undo, as a worker makes.
+std::shared_ptr<VKTManagedObjectContext>
+benchWorkerContext(const std::shared_ptr<VKTManagedObjectContext> &parent,
+                   const BenchProjectStores &stores)
+{
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(parent);
+    child->performAndWait([&] {
+        child->setUndoManager(nullptr);
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
+    });
+    return child;
+}
 
 struct BenchRange
 {
@@ -112,15 +161,9 @@ struct CooccurrenceBenchProject
 
     QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
 
-    // A fresh context over the store.
     std::shared_ptr<VKTManagedObjectContext> freshContext() const
     {
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(stores.projectCoordinator);
-        VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-        return context;
+        return benchFreshContext(stores);
     }
 };
 
@@ -244,13 +287,7 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
                 tags.mid(0, 250), VKTEntityFilterModeAny));
 
         // As the window runs it: in a private child context, under a progress monitor.
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = benchWorkerContext(context, project.stores);
         // The worker runs off the main thread; here the engine's main-thread warning would be
         // written once per code inside the measured time.
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
@@ -302,6 +339,355 @@ BENCHMARK(BM_CooccurrenceTable500x500)
     ->ArgName("quotationFilter")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int documentBenchDocuments = 1000;
+constexpr int documentBenchQuotations = 100;
+constexpr int documentBenchCodes = 5000;
+
+struct TagDocumentBenchProject
+{
+    BenchProjectStores stores;
+    bool ready = false;
+
+    TagDocumentBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        if (!stores.open())
+            return;
+        VKTManagedObjectContext *context = stores.project.get();
+        QRandomGenerator generator(11);
+        std::vector<VKTTag *> tags;
+        for (int c = 0; c < documentBenchCodes; ++c) {
+            auto *tag = VKTTag::insertInManagedObjectContext(context);
+            tag->setName(u"Code %1"_s.arg(c));
+            tags.push_back(tag);
+        }
+        const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
+        quint64 number = 0;
+        for (int d = 0; d < documentBenchDocuments; ++d) {
+            auto *document = VKTDocument::insertInManagedObjectContext(context);
+            document->setNumberValue(quint64(d + 1));
+            auto *layer = VKTLayer::insertInManagedObjectContext(context);
+            layer->setDocument(document);
+            for (int q = 0; q < documentBenchQuotations; ++q) {
+                auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+                quotation->setLayer(layer);
+                quotation->setNumberValue(++number);
+                const VKTCodeUnitTextLocator locator(Platform::Range { q * 300, 200 });
+                quotation->setLocatorObject(&locator);
+                const int codings = 1 + generator.bounded(4);
+                QSet<int> chosen;
+                while (chosen.size() < codings)
+                    chosen.insert(generator.bounded(documentBenchCodes));
+                for (const int c : chosen) {
+                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
+                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
+                    link->setToOne(u"target"_s, quotation);
+                }
+            }
+        }
+        Platform::Error error;
+        ready = context->save(&error);
+        if (!ready)
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+    }
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        return benchFreshContext(stores);
+    }
+};
+
+TagDocumentBenchProject &tagDocumentBenchProject()
+{
+    static TagDocumentBenchProject project;
+    return project;
+}
+
+// The distinct quotations of every (document, code) from a copy of the store, in nanoseconds;
+// the rows go to \a cells.
+qint64 rawTagDocumentCounts(const TagDocumentBenchProject &project, qint64 &cells)
+{
+    const QString copy = project.stores.folder.filePath(u"raw-tagdocument.sqlite"_s);
+    QFile::remove(copy);
+    if (!QFile::copy(project.storePath(), copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const BenchRawStore::RawTable quotation
+        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
+    const BenchRawStore::RawTable layer = BenchRawStore::rawTable(db, VKTLayer::entityName());
+    QElapsedTimer timer;
+    timer.start();
+    // Codings and the quotations' documents as integer rows (the declared types of the link
+    // columns keep SQLite off their indexes), then one grouped count.
+    const QByteArray prepare
+        = u"CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
+          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\"; "
+          "CREATE TEMP TABLE Q(q INTEGER PRIMARY KEY, doc INTEGER); "
+          "INSERT INTO Q SELECT quotation.\"%5\", CAST(layer.\"%8\" AS INTEGER) "
+          "FROM \"%4\" quotation JOIN \"%7\" layer "
+          "ON layer.\"%9\" = CAST(quotation.\"%6\" AS INTEGER)"_s
+              .arg(link.name, rawColumnNamed(link, u"target"_s), rawColumnNamed(link, u"source"_s),
+                   quotation.name, quotation.key, rawColumnNamed(quotation, u"layer"_s), layer.name,
+                   rawColumnNamed(layer, u"document"_s), layer.key)
+              .toUtf8();
+    char *message = nullptr;
+    if (sqlite3_exec(db, prepare.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::fprintf(stderr, "limit preparation failed: %s\n", message);
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return -1;
+    }
+    const QByteArray counts = "SELECT Q.doc, C.code, count(DISTINCT C.q) FROM C "
+                              "JOIN Q ON Q.q = C.q GROUP BY Q.doc, C.code";
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, counts.constData(), -1, &statement, nullptr);
+    cells = 0;
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++cells;
+        sum += sqlite3_column_int64(statement, 2);
+    }
+    sqlite3_finalize(statement);
+    const qint64 elapsed = timer.nsecsElapsed();
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return elapsed;
+}
+
+// The resident memory of the process in megabytes.
+double residentMegabytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / 1e6 : 0;
+}
+
+void BM_TagDocumentTable5000x1000(benchmark::State &state)
+{
+    TagDocumentBenchProject &project = tagDocumentBenchProject();
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double tableSeconds = 0;
+    double limitSeconds = 0;
+    double addedMegabytes = 0;
+    qint64 cells = 0;
+    qint64 limitCells = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
+        const auto ids = [&](const QString &entity) {
+            QList<Platform::ObjectID> list;
+            for (Platform::ManagedObject *object :
+                 context->fetch(Platform::FetchRequest(entity))
+                     .value_or(QList<Platform::ManagedObject *>()))
+                list.append(object->objectID());
+            std::sort(list.begin(), list.end(),
+                      [](const auto &a, const auto &b) { return a.key() < b.key(); });
+            return list;
+        };
+        const QList<Platform::ObjectID> tagIDs = ids(VKTTag::entityName());
+        const QList<Platform::ObjectID> documentIDs = ids(VKTDocument::entityName());
+        const auto child = benchWorkerContext(context, project.stores);
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        const double before = residentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTTagDocumentTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagDocumentTable::make(Platform::ObjectID(), documentIDs, {}, tagIDs, {},
+                                                  std::make_shared<VKTTagDocumentTableOptions>(),
+                                                  {}, child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        addedMegabytes = residentMegabytes() - before;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        tableSeconds += seconds;
+        cells = 0;
+        if (table) {
+            for (qint64 column = 0; column < qint64(documentIDs.size()); ++column)
+                for (qint64 row = 0; row < qint64(tagIDs.size()); ++row)
+                    cells += table->resultForColumn(column, row, 0)->absoluteFrequency > 0;
+        }
+        state.PauseTiming();
+        const qint64 limitNanoseconds = rawTagDocumentCounts(project, limitCells);
+        if (limitNanoseconds < 0) {
+            state.SkipWithError("the limit could not be computed");
+            return;
+        }
+        limitSeconds += double(limitNanoseconds) / 1e9;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["table_ms"] = tableSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["cells"] = double(cells);
+    state.counters["limit_cells"] = double(limitCells);
+    state.counters["rss_mb"] = addedMegabytes;
+}
+
+BENCHMARK(BM_TagDocumentTable5000x1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+struct TagDocumentWordsBenchProject
+{
+    BenchProjectStores stores;
+    bool ready = false;
+    QList<Platform::ObjectID> documentIDs;
+    QList<Platform::ObjectID> tagIDs;
+    // Per code and text, the united ranges of the code's quotations, with the text.
+    QList<std::pair<QString, Platform::Range>> runs;
+
+    TagDocumentWordsBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
+        if (!stores.open())
+            return;
+        fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024,
+                                 BenchContentsWords::Zipf);
+        Platform::Error error;
+        ready = stores.library->save(&error) && stores.project->save(&error);
+        if (!ready) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+            return;
+        }
+        const auto context = freshContext();
+        Platform::FetchRequest documents(VKTDocument::entityName());
+        documents.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };
+        for (Platform::ManagedObject *object :
+             context->fetch(documents).value_or(QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (document && document->rendererType() == VKTRendererTypeText)
+                documentIDs.append(document->objectID());
+        }
+        Platform::FetchRequest codes(VKTTag::entityName());
+        codes.sortDescriptors = { Platform::SortDescriptor(u"name"_s) };
+        for (Platform::ManagedObject *object :
+             context->fetch(codes).value_or(QList<Platform::ManagedObject *>())) {
+            auto *tag = dynamic_cast<VKTTag *>(object);
+            if (!tag)
+                continue;
+            tagIDs.append(tag->objectID());
+            QHash<VKTDocument *, Platform::IndexSet> united;
+            for (VKTEntity *member : VKTTagQueries::validLinkedWithQuotations(tag)) {
+                auto *quotation = static_cast<VKTQuotation *>(member);
+                VKTDocument *document = quotation->layer()->document();
+                if (const auto indexes = VKTDocumentView::textIndexesForLocator(
+                        document, quotation->locatorObject().get()))
+                    united[document].addIndexes(*indexes);
+            }
+            for (auto it = united.cbegin(); it != united.cend(); ++it) {
+                const QString text = VKTDocumentView::textContent(it.key());
+                for (const Platform::Range &range : it.value().ranges())
+                    runs.append({ text, range });
+            }
+            if (tagIDs.size() == 50)
+                break;
+        }
+    }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        return benchFreshContext(stores);
+    }
+};
+
+// The words ICU's word break iterator finds in \a range of \a text.
+qint64 tagDocumentUbrkWords(const QString &text, Platform::Range range)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator *iterator
+        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
+                    int32_t(range.length), &status);
+    if (U_FAILURE(status))
+        return 0;
+    qint64 words = 0;
+    ubrk_first(iterator);
+    while (ubrk_next(iterator) != UBRK_DONE) {
+        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
+            ++words;
+    }
+    ubrk_close(iterator);
+    return words;
+}
+
+void BM_TagDocumentTableWords50x1000(benchmark::State &state)
+{
+    static TagDocumentWordsBenchProject project;
+    if (!project.ready) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double tableSeconds = 0;
+    double limitSeconds = 0;
+    double words = 0;
+    qint64 limitWords = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
+        const auto child = benchWorkerContext(context, project.stores);
+        auto options = std::make_shared<VKTTagDocumentTableOptions>();
+        options->setCountWords(true);
+        std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
+                                                                Platform::LogLevel::Error);
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTTagDocumentTable> table;
+        VKTProgressMonitor monitor;
+        child->performAndWait([&] {
+            monitor.performBlock([&] {
+                table = VKTTagDocumentTable::make(Platform::ObjectID(), project.documentIDs, {},
+                                                  project.tagIDs, {}, options, {}, child.get());
+            });
+        });
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        quiet.reset();
+        state.SetIterationTime(seconds);
+        tableSeconds += seconds;
+        words = 0;
+        if (table) {
+            for (qint64 column = 0; column < qint64(project.documentIDs.size()); ++column)
+                for (qint64 row = 0; row < qint64(project.tagIDs.size()); ++row)
+                    words += table->resultForColumn(column, row, 0)->absoluteFrequency;
+        }
+        state.PauseTiming();
+        timer.restart();
+        limitWords = 0;
+        for (const auto &[text, range] : project.runs)
+            limitWords += tagDocumentUbrkWords(text, range);
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["table_ms"] = tableSeconds / runs * 1e3;
+    state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["words"] = words;
+    state.counters["limit_words"] = double(limitWords);
+}
+
+BENCHMARK(BM_TagDocumentTableWords50x1000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 
-#include "AnalysisTables/AnalysisTablesLogging.h"
-#include "Common/VKTProgressMonitor.h"
+#include "AnalysisTables/VKTAnalysisTableSupport.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
@@ -30,70 +29,12 @@ struct CooccurrenceCode
     VKTResultIDs quotations;
 };
 
-// The progress of one run on the thread's monitor, if it has one.
-class CooccurrenceProgress
-{
-public:
-    CooccurrenceProgress()
-        : m_monitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                        ? VKTProgressMonitor::currentProgressMonitor()
-                        : nullptr)
-    { }
-    void begin(quint64 units)
-    {
-        if (m_monitor)
-            m_monitor->beginTask(units);
-    }
-    void update(quint64 units)
-    {
-        if (m_monitor)
-            m_monitor->updateTask(units);
-    }
-    void end()
-    {
-        if (m_monitor)
-            m_monitor->endTask();
-    }
-    bool isCancelled() const { return m_monitor && m_monitor->isCancelled(); }
-
-private:
-    VKTProgressMonitor *m_monitor;
-};
-
-VKTResultIDs validResultIDsOf(const VKTComputationQueryTermPointer &term)
-{
-    if (!term)
-        return VKTResultIDs::empty();
-    VKTResultIDs ids = term->validResultIDs();
-    return ids.isNull() ? VKTResultIDs::empty() : ids;
-}
-
-// The IDs every term of \a resultType yields, intersected; none without such a term. Null when
-// the run was cancelled.
-std::optional<std::optional<VKTResultIDs>>
-allowedIDsOfFilterTerms(const QList<std::shared_ptr<VKTEphemeralQueryTerm>> &filterTerms,
-                        const VKTResultType &resultType, Platform::ManagedObjectContext *context,
-                        CooccurrenceProgress &progress)
-{
-    std::optional<VKTResultIDs> allowed;
-    for (const std::shared_ptr<VKTEphemeralQueryTerm> &term : filterTerms) {
-        if (term && VKTResultTypeEquals(term->resultType(), resultType)) {
-            const VKTResultIDs ids
-                = validResultIDsOf(term->computationQueryTermForManagedObjectContext(context));
-            allowed = allowed ? allowed->intersected(ids) : ids;
-        }
-        if (progress.isCancelled())
-            return std::nullopt;
-        progress.update(1);
-    }
-    return allowed;
-}
-
 // The kept codes of \a tags with their quotation sets; null when a code is not in \a context.
 std::optional<std::vector<CooccurrenceCode>>
 keptCooccurrenceCodes(const QList<VKTTag *> &tags, const std::optional<VKTResultIDs> &allowedCodes,
                       const std::optional<VKTResultIDs> &allowedQuotations,
-                      Platform::ManagedObjectContext *context, CooccurrenceProgress &progress)
+                      Platform::ManagedObjectContext *context,
+                      VKTAnalysisTableSupport::Progress &progress)
 {
     std::vector<CooccurrenceCode> kept;
     kept.reserve(std::size_t(tags.size()));
@@ -106,8 +47,8 @@ keptCooccurrenceCodes(const QList<VKTTag *> &tags, const std::optional<VKTResult
         if (!tag)
             return std::nullopt;
         if (!allowedCodes || allowedCodes->contains(tag->objectID())) {
-            VKTResultIDs quotations
-                = validResultIDsOf(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
+            VKTResultIDs quotations = VKTAnalysisTableSupport::validResultIDs(
+                VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
             if (allowedQuotations)
                 quotations = quotations.intersected(*allowedQuotations);
             kept.push_back({ tag->objectID(), std::move(quotations) });
@@ -120,16 +61,7 @@ keptCooccurrenceCodes(const QList<VKTTag *> &tags, const std::optional<VKTResult
 VKTTag *cooccurrenceTagInContext(const Platform::ObjectID &id,
                                  Platform::ManagedObjectContext *context)
 {
-    if (id.isNull() || !context)
-        return nullptr;
-    Platform::Error error;
-    auto *tag = dynamic_cast<VKTTag *>(context->existingObjectWithID(id, &error));
-    if (!tag) {
-        TAVREL_LOG(lcAnalysisTables, Warning).noquote()
-            << u"Cannot fetch object with ID %1: %2"_s.arg(id.uriRepresentation().toString(),
-                                                           error.localizedDescription());
-    }
-    return tag;
+    return dynamic_cast<VKTTag *>(VKTAnalysisTableSupport::objectInContext(id, context));
 }
 
 } // namespace
@@ -139,21 +71,35 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
     const QList<std::shared_ptr<VKTEphemeralQueryTerm>> &filterTerms,
     Platform::ManagedObjectContext *context)
 {
-    CooccurrenceProgress progress;
+    VKTAnalysisTableSupport::Progress progress;
     progress.begin(2);
     progress.begin(quint64(firstTags.size() + 2 * filterTerms.size() + secondTags.size()));
 
-    const auto allowedQuotations = allowedIDsOfFilterTerms(
+    const auto allowedQuotations = VKTAnalysisTableSupport::allowedIDsOfFilterTerms(
         filterTerms, VKTResultTypeWithEntityType(VKTEntityTypeQuotation), context, progress);
     if (!allowedQuotations) {
         progress.end();
         return nullptr;
     }
-    const auto allowedCodes = allowedIDsOfFilterTerms(
+    const auto allowedCodes = VKTAnalysisTableSupport::allowedIDsOfFilterTerms(
         filterTerms, VKTResultTypeWithEntityType(VKTEntityTypeTag), context, progress);
     if (!allowedCodes) {
         progress.end();
         return nullptr;
+    }
+    // Every code's term of linked quotations is made before any is read, so that the first read
+    // computes them all in one pass of the query context rather than one pass each.
+    std::vector<VKTComputationQueryTermPointer> linkedTerms;
+    linkedTerms.reserve(std::size_t(firstTags.size() + secondTags.size()));
+    for (const QList<VKTTag *> *list : { &firstTags, &secondTags }) {
+        for (VKTTag *given : *list) {
+            Platform::Error error;
+            auto *tag = given
+                ? dynamic_cast<VKTTag *>(context->existingObjectWithID(given->objectID(), &error))
+                : nullptr;
+            if (tag)
+                linkedTerms.push_back(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
+        }
     }
     const auto first
         = keptCooccurrenceCodes(firstTags, *allowedCodes, *allowedQuotations, context, progress);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisTables/VKTAnalysisTableWorkbook.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
@@ -12,7 +13,9 @@ namespace Platform {
 class ManagedObjectContext;
 } // namespace Platform
 class VKTEphemeralQueryTerm;
+class VKTInfoSheet;
 class VKTTag;
+class VKTTagCooccurrenceTableOptions;
 
 /*!
     \brief A computed code co-occurrence table: for every pair of one kept first code and one
@@ -83,6 +86,22 @@ public:
     // The cell's result; null when either index yields no code or the cell has none.
     VKTTagCooccurrenceTableResultPointer resultForColumn(qint64 column, qint64 row,
                                                          quint64 orientation) const;
+
+    // The workbook of the table as \a options show it, then \a infoSheet (when given), with the
+    // codes fetched in \a context. Headings follow the table's ID lists, so a code deleted since
+    // the computation heads its column or row with an empty heading and no cell moves.
+    VKTAnalysisTableWorkbook excelExportWithOptions(const VKTTagCooccurrenceTableOptions &options,
+                                                    const VKTInfoSheet *infoSheet,
+                                                    Platform::ManagedObjectContext *context) const;
+    // The header row, and the row of "Count" and "Coefficient" when both are shown.
+    QString XMLStringForHeaderRowWithColumnTagIDs(const QList<Platform::ObjectID> &columnTagIDs,
+                                                  const VKTTagCooccurrenceTableOptions &options,
+                                                  Platform::ManagedObjectContext *context) const;
+    // The content row of row \a row.
+    QString XMLStringForContentRow(qint64 row, const QList<Platform::ObjectID> &columnTagIDs,
+                                   const QList<Platform::ObjectID> &rowTagIDs,
+                                   const VKTTagCooccurrenceTableOptions &options,
+                                   Platform::ManagedObjectContext *context) const;
 
 private:
     VKTTagCooccurrenceTable() = default;
