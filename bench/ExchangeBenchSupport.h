@@ -39,22 +39,35 @@ struct ExchangeBenchProject
 
     static ExchangeBenchProject &shared()
     {
-        static ExchangeBenchProject *project = [] {
-            auto *made = new ExchangeBenchProject;
-            if (!made->stores.open())
+        std::unique_ptr<ExchangeBenchProject> &project = held();
+        if (!project)
+            project = [] {
+                auto made = std::make_unique<ExchangeBenchProject>();
+                if (!made->stores.open())
+                    return made;
+                VKTProject *record = fillBenchContentsProject(
+                    made->stores.project.get(), made->stores.library.get(), 200LL * 1000 * 1000);
+                Platform::Error error;
+                made->ready
+                    = made->stores.library->save(&error) && made->stores.project->save(&error);
+                made->projectID = record->objectID();
                 return made;
-            VKTProject *record = fillBenchContentsProject(
-                made->stores.project.get(), made->stores.library.get(), 200LL * 1000 * 1000);
-            Platform::Error error;
-            made->ready = made->stores.library->save(&error) && made->stores.project->save(&error);
-            made->projectID = record->objectID();
-            return made;
-        }();
+            }();
         return *project;
     }
+    // Closes the stores and removes their folder (about 300 MB); main calls it while the
+    // application object still exists.
+    static void release() { held().reset(); }
     VKTProject *project()
     {
         return dynamic_cast<VKTProject *>(stores.project->existingObjectWithID(projectID));
+    }
+
+private:
+    static std::unique_ptr<ExchangeBenchProject> &held()
+    {
+        static std::unique_ptr<ExchangeBenchProject> project;
+        return project;
     }
 };
 

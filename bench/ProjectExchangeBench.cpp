@@ -299,5 +299,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ExchangeBenchProject::release();
     return 0;
 }
