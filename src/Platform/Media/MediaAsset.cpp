@@ -186,6 +186,11 @@ MediaTrack trackOf(const AVFormatContext *format, int index)
             width *= av_q2d(parameters->sample_aspect_ratio);
         track.naturalSize = Size(width, parameters->height);
         track.preferredTransform = transformOf(stream);
+        const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
+            ? stream->avg_frame_rate
+            : stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            track.nominalFrameRate = av_q2d(rate);
     } else if (track.kind == MediaTrackKind::Audio) {
         track.decodable = avcodec_find_decoder(parameters->codec_id) != nullptr;
         track.channelCount = parameters->ch_layout.nb_channels;
