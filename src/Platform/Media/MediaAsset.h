@@ -46,7 +46,7 @@ struct MediaTrack
     Size naturalSize;
     // Video: the display matrix of the track; the identity when the file has none.
     MediaTransform preferredTransform;
-    // Video: the frames a second the track states (its average rate, else its base rate); 0
+    // Video: the frames a second the track states (its base rate, else its average rate); 0
     // when it states none.
     double nominalFrameRate = 0;
     // The track's span as the container states it; invalid when it states none.
