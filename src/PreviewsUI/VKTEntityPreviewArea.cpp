@@ -71,11 +71,14 @@ VKTEntityPreviewArea::~VKTEntityPreviewArea()
     // The previews' views lie in this area's view: they go with their previews first.
     for (VKTArea *preview : { static_cast<VKTArea *>(m_textPreviewArea.get()),
                               static_cast<VKTArea *>(m_imagePreviewArea.get()),
-                              static_cast<VKTArea *>(m_geoDocPreviewArea.get()) })
+                              static_cast<VKTArea *>(m_geoDocPreviewArea.get()),
+                              static_cast<VKTArea *>(m_multimediaPreviewArea.get()) })
         if (preview && preview->isViewLoaded())
             preview->view()->setParent(nullptr);
     if (m_textPreviewArea)
         m_textPreviewArea->setDelegate(nullptr);
+    if (m_multimediaPreviewArea)
+        m_multimediaPreviewArea->setDelegate(nullptr);
 }
 
 std::shared_ptr<VKTProjectController> VKTEntityPreviewArea::projectController() const
@@ -101,6 +104,11 @@ VKTEntityImagePreviewArea *VKTEntityPreviewArea::imagePreviewArea() const
 VKTEntityGeoDocPreviewArea *VKTEntityPreviewArea::geoDocPreviewArea() const
 {
     return m_geoDocPreviewArea.get();
+}
+
+VKTEntityMultimediaPreviewArea *VKTEntityPreviewArea::multimediaPreviewArea() const
+{
+    return m_multimediaPreviewArea.get();
 }
 
 void VKTEntityPreviewArea::setEntity(Platform::ManagedObject *entity)
@@ -187,6 +195,16 @@ VKTEntityGeoDocPreviewArea *VKTEntityPreviewArea::loadGeoPreviewArea()
     return prepared(m_geoDocPreviewArea.get());
 }
 
+VKTEntityMultimediaPreviewArea *VKTEntityPreviewArea::loadMultimediaPreviewArea()
+{
+    if (!m_multimediaPreviewArea) {
+        m_multimediaPreviewArea = std::make_unique<VKTEntityMultimediaPreviewArea>(
+            projectController(), m_autoplay, m_backgroundColor);
+        m_multimediaPreviewArea->setDelegate(this);
+    }
+    return prepared(m_multimediaPreviewArea.get());
+}
+
 void VKTEntityPreviewArea::loadView()
 {
     auto *container = new WZView(Platform::Rect(0, 0, 250, 250));
@@ -230,8 +248,10 @@ void VKTEntityPreviewArea::updateEntity()
     VKTArea *chosen = nullptr;
     switch (previewKindForEntity(entity)) {
     case PreviewKind::Image:
-    case PreviewKind::Multimedia:
         chosen = loadImagePreviewArea();
+        break;
+    case PreviewKind::Multimedia:
+        chosen = loadMultimediaPreviewArea();
         break;
     case PreviewKind::Geo:
         chosen = loadGeoPreviewArea();
@@ -253,6 +273,7 @@ void VKTEntityPreviewArea::updateEntity()
     handOver(m_textPreviewArea.get());
     handOver(m_imagePreviewArea.get());
     handOver(m_geoDocPreviewArea.get());
+    handOver(m_multimediaPreviewArea.get());
 }
 
 QMenu *VKTEntityPreviewArea::textPreviewAreaMenu(VKTEntityTextPreviewArea *, QMenu *menu,
@@ -261,4 +282,12 @@ QMenu *VKTEntityPreviewArea::textPreviewAreaMenu(VKTEntityTextPreviewArea *, QMe
     if (!m_delegate)
         return menu;
     return m_delegate->entityPreviewAreaMenu(this, menu, position, index);
+}
+
+bool VKTEntityPreviewArea::multimediaPreviewAreaWasClickedWithEvent(
+    VKTEntityMultimediaPreviewArea *, QMouseEvent *event)
+{
+    if (!m_delegate)
+        return true;
+    return m_delegate->entityPreviewAreaWasClickedWithEvent(this, event);
 }

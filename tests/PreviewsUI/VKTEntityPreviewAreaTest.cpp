@@ -1,6 +1,7 @@
-// The entity preview over a real headless project: the preview each kind of entity gets, the
-// same entity again, a preview kept and given nothing while another shows, the host's
-// collapsibility kept through swaps, and the host's say over the text preview's menu.
+// The entity preview over a real headless project: the preview each kind of entity gets (media
+// on files the test writes), the same entity again, a preview kept and given nothing while
+// another shows, the host's collapsibility kept through swaps, and the host's say over the text
+// preview's menu.
 
 #include "PreviewsUI/VKTEntityPreviewArea.h"
 
@@ -19,14 +20,18 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityGeoDocPreviewArea.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
+#include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -112,6 +117,41 @@ public:
         return quotation;
     }
 
+    // A document of \a rendererType whose medium is a file the test writes with the tracks.
+    VKTDocument *mediaDocument(const QString &rendererType, const QString &name,
+                               const QList<TavrelTest::VideoTrackSpec> &video,
+                               const QList<TavrelTest::AudioTrackSpec> &audio)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_EQ(TavrelTest::writeMediaFile(path, video, audio), QString());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        auto *document = VKTDocument::insertInManagedObjectContext(projectContext().get());
+        document->setName(name);
+        document->setRendererType(rendererType);
+        auto *medium = VKTMedium::insertInManagedObjectContext(projectContext().get());
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            file.readAll(), QString(), u"public.data"_s, libraryContext().get()));
+        document->setMedium(medium);
+        projectContext()->processPendingChanges();
+        libraryContext()->processPendingChanges();
+        return document;
+    }
+    VKTQuotation *timeQuotation(VKTDocument *document)
+    {
+        auto *layer = VKTLayer::insertInManagedObjectContext(projectContext().get());
+        layer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(projectContext().get());
+        const VKTTimeLocator locator(
+            Platform::MediaTimeRange(Platform::MediaTime::makeWithSeconds(0.5, 600),
+                                     Platform::MediaTime::makeWithSeconds(0.5, 600)));
+        quotation->setLocatorObject(&locator);
+        quotation->setLayer(layer);
+        projectContext()->processPendingChanges();
+        return quotation;
+    }
+
+    QTemporaryDir folder;
     QPointer<VKTEntityPreviewArea> preview;
     std::unique_ptr<Platform::Window> window;
 };
@@ -127,6 +167,8 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
     auto *code = VKTTag::insertInManagedObjectContext(projectContext().get());
     code->setName(u"Code"_s);
     VKTQuotation *place = geoQuotation();
+    VKTDocument *film = mediaDocument(VKTRendererTypeVideo, u"film.mp4"_s, { {} }, {});
+    VKTDocument *sound = mediaDocument(VKTRendererTypeAudio, u"sound.wav"_s, {}, { {} });
     const struct
     {
         const char *name;
@@ -140,6 +182,12 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
         { "a quotation of a geographic document", place, VKTEntityPreviewArea::PreviewKind::Geo },
         { "a geographic document", place->layer()->document(),
           VKTEntityPreviewArea::PreviewKind::Geo },
+        { "a video document", film, VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "a quotation of a video", timeQuotation(film),
+          VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "an audio document", sound, VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "a quotation of a sound", timeQuotation(sound),
+          VKTEntityPreviewArea::PreviewKind::Multimedia },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +198,11 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
         case VKTEntityPreviewArea::PreviewKind::Image:
             EXPECT_EQ(active, preview->imagePreviewArea());
             EXPECT_EQ(preview->imagePreviewArea()->entity(), c.entity);
+            break;
+        case VKTEntityPreviewArea::PreviewKind::Multimedia:
+            EXPECT_EQ(active, preview->multimediaPreviewArea());
+            EXPECT_EQ(preview->multimediaPreviewArea()->entity(), c.entity);
+            EXPECT_TRUE(preview->multimediaPreviewArea()->delegate());
             break;
         case VKTEntityPreviewArea::PreviewKind::Geo:
             EXPECT_EQ(active, preview->geoDocPreviewArea());
