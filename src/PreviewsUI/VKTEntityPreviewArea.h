@@ -14,6 +14,7 @@
 class QMenu;
 class QMouseEvent;
 class QPoint;
+class VKTEntitiesArea;
 class VKTEntityGeoDocPreviewArea;
 class VKTEntityImagePreviewArea;
 class VKTEntityPreviewArea;
@@ -48,10 +49,10 @@ public:
     | entity | preview |
     |---|---|
     | none, a memo, any other entity | text |
-    | a code | the quotation list of the code (text, with its placeholder, until the list exists) |
-    | a quotation | video or audio: media; of a geographic document: map; with text: text; else
-   image | | a document | video or audio: media; geographic: map; with an image: image; with text:
-   text; else image |
+    | a code | the list of the code's quotations, each with its own preview (text, with its
+   placeholder, without a project controller) | | a quotation | video or audio: media; of a
+   geographic document: map; with text: text; else image | | a document | video or audio: media;
+   geographic: map; with an image: image; with text: text; else image |
 
     The text preview's menu is the host's
     (entityPreviewAreaMenu()), the proposed one without a host.
@@ -91,6 +92,8 @@ public:
     VKTEntityImagePreviewArea *imagePreviewArea() const;
     VKTEntityGeoDocPreviewArea *geoDocPreviewArea() const;
     VKTEntityMultimediaPreviewArea *multimediaPreviewArea() const;
+    // The quotations of the shown code, each with its own preview.
+    VKTEntitiesArea *tagPreviewArea() const;
 
     // The kind of preview \a entity asks for (the table of the class).
     static PreviewKind previewKindForEntity(Platform::ManagedObject *entity);
@@ -113,6 +116,7 @@ private:
     VKTEntityImagePreviewArea *loadImagePreviewArea();
     VKTEntityGeoDocPreviewArea *loadGeoPreviewArea();
     VKTEntityMultimediaPreviewArea *loadMultimediaPreviewArea();
+    VKTEntitiesArea *loadTagQuotationPreviewArea();
     void activate(VKTArea *preview);
 
     std::shared_ptr<VKTProjectController> projectController() const;
@@ -131,4 +135,7 @@ private:
     std::unique_ptr<VKTEntityImagePreviewArea> m_imagePreviewArea;
     std::unique_ptr<VKTEntityGeoDocPreviewArea> m_geoDocPreviewArea;
     std::unique_ptr<VKTEntityMultimediaPreviewArea> m_multimediaPreviewArea;
+    struct CodePreviewHost;
+    std::unique_ptr<CodePreviewHost> m_codePreviewHost;
+    std::unique_ptr<VKTEntitiesArea> m_tagPreviewArea;
 };

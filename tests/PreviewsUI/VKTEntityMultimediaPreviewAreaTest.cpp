@@ -28,6 +28,7 @@
 #include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>

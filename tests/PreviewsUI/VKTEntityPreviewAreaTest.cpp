@@ -7,6 +7,7 @@
 
 #include "../ActionsUI/PipelineFixture.h"
 
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -24,6 +25,8 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityGeoDocPreviewArea.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
+#include "PreviewsUI/VKTEntityMultimediaPreviewArea.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -208,6 +211,11 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
             EXPECT_EQ(active, preview->geoDocPreviewArea());
             EXPECT_EQ(preview->geoDocPreviewArea()->entity(), c.entity);
             break;
+        case VKTEntityPreviewArea::PreviewKind::Code:
+            EXPECT_EQ(active, preview->tagPreviewArea());
+            ASSERT_TRUE(preview->tagPreviewArea()->filterQueryTerm());
+            EXPECT_EQ(preview->tagPreviewArea()->filterQueryTerm()->operation(), 13u);
+            break;
         default:
             EXPECT_EQ(active, preview->textPreviewArea());
             break;
@@ -261,4 +269,31 @@ TEST_F(EntityPreview, TheHostDecidesTheTextMenu)
     std::unique_ptr<QMenu> answered(text->menuForPosition(QPoint(5, 5)));
     EXPECT_TRUE(answered);
     preview->setDelegate(nullptr);
+}
+
+// A code lists the quotations coded with it, each with its own preview; a memo next clears the
+// list's filter and shows the text preview.
+TEST_F(EntityPreview, ACodeListsItsQuotationsAndAMemoClearsTheList)
+{
+    auto *code = VKTTag::insertInManagedObjectContext(projectContext().get());
+    code->setName(u"Coping"_s);
+    projectContext()->processPendingChanges();
+    preview->setEntity(code);
+    VKTEntitiesArea *list = preview->tagPreviewArea();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(preview->activePreviewArea(), list);
+    EXPECT_EQ(list->resultType().entityType, 6);
+    const VKTEphemeralQueryTermPointer term = list->filterQueryTerm();
+    ASSERT_TRUE(term);
+    EXPECT_EQ(term->resultType().entityType, 6);
+    EXPECT_EQ(term->operation(), 13u) << "linked with codes";
+    ASSERT_EQ(term->subTerms().size(), 1);
+    EXPECT_EQ(term->subTerms().first()->resultType().entityType, 8);
+    EXPECT_EQ(term->subTerms().first()->operation(), 1u) << "the code itself";
+    EXPECT_EQ(term->subTerms().first()->entity(), code);
+
+    preview->setEntity(memo(u"after"_s));
+    EXPECT_EQ(preview->activePreviewArea(), preview->textPreviewArea());
+    EXPECT_FALSE(list->filterQueryTerm());
+    EXPECT_EQ(preview->tagPreviewArea(), list) << "kept for the next code";
 }
