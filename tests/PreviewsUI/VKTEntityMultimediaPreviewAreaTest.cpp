@@ -8,6 +8,7 @@
 #include "PreviewsUI/VKTEntityMultimediaPreviewArea.h"
 
 #include "../ActionsUI/PipelineFixture.h"
+#include "PreviewDocuments.h"
 
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
@@ -90,21 +91,9 @@ public:
                                const QList<TavrelTest::VideoTrackSpec> &video,
                                const QList<TavrelTest::AudioTrackSpec> &audio)
     {
-        const QString path = folder.filePath(name);
-        EXPECT_EQ(TavrelTest::writeMediaFile(path, video, audio), QString());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        auto *document = VKTDocument::insertInManagedObjectContext(projectContext().get());
-        document->setName(name);
-        document->setRendererType(rendererType);
-        auto *medium = VKTMedium::insertInManagedObjectContext(projectContext().get());
-        medium->setName(name);
-        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-            file.readAll(), QString(), u"public.data"_s, libraryContext().get()));
-        document->setMedium(medium);
-        projectContext()->processPendingChanges();
-        libraryContext()->processPendingChanges();
-        return document;
+        return PreviewsTest::documentWithContent(
+            projectContext().get(), libraryContext().get(), rendererType,
+            PreviewsTest::mediaFileBytes(folder, name, video, audio), name);
     }
     VKTDocument *video(const QString &name = u"bars.mp4"_s)
     {

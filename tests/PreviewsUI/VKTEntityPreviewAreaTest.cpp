@@ -6,6 +6,7 @@
 #include "PreviewsUI/VKTEntityPreviewArea.h"
 
 #include "../ActionsUI/PipelineFixture.h"
+#include "PreviewDocuments.h"
 
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -120,25 +121,13 @@ public:
         return quotation;
     }
 
-    // A document of \a rendererType whose medium is a file the test writes with the tracks.
     VKTDocument *mediaDocument(const QString &rendererType, const QString &name,
                                const QList<TavrelTest::VideoTrackSpec> &video,
                                const QList<TavrelTest::AudioTrackSpec> &audio)
     {
-        const QString path = folder.filePath(name);
-        EXPECT_EQ(TavrelTest::writeMediaFile(path, video, audio), QString());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        auto *document = VKTDocument::insertInManagedObjectContext(projectContext().get());
-        document->setName(name);
-        document->setRendererType(rendererType);
-        auto *medium = VKTMedium::insertInManagedObjectContext(projectContext().get());
-        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-            file.readAll(), QString(), u"public.data"_s, libraryContext().get()));
-        document->setMedium(medium);
-        projectContext()->processPendingChanges();
-        libraryContext()->processPendingChanges();
-        return document;
+        return PreviewsTest::documentWithContent(
+            projectContext().get(), libraryContext().get(), rendererType,
+            PreviewsTest::mediaFileBytes(folder, name, video, audio), name);
     }
     VKTQuotation *timeQuotation(VKTDocument *document)
     {

@@ -5,6 +5,7 @@
 #include "PreviewsUI/VKTPreviewPopoverContentController.h"
 
 #include "../ActionsUI/PipelineFixture.h"
+#include "PreviewDocuments.h"
 
 #include "Externals/WZFoundation/ViewController/WZContainerView.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -77,25 +78,13 @@ public:
     }
     VKTDocument *document(const QString &rendererType, const QByteArray &bytes)
     {
-        auto *made = VKTDocument::insertInManagedObjectContext(projectContext().get());
-        made->setName(u"Source"_s);
-        made->setRendererType(rendererType);
-        auto *medium = VKTMedium::insertInManagedObjectContext(projectContext().get());
-        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-            bytes, QString(), u"public.data"_s, libraryContext().get()));
-        made->setMedium(medium);
-        projectContext()->processPendingChanges();
-        libraryContext()->processPendingChanges();
-        return made;
+        return PreviewsTest::documentWithContent(projectContext().get(), libraryContext().get(),
+                                                 rendererType, bytes);
     }
     QByteArray mediaFile(const QString &name, const QList<TavrelTest::VideoTrackSpec> &video,
                          const QList<TavrelTest::AudioTrackSpec> &audio)
     {
-        const QString path = folder.filePath(name);
-        EXPECT_EQ(TavrelTest::writeMediaFile(path, video, audio), QString());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
+        return PreviewsTest::mediaFileBytes(folder, name, video, audio);
     }
     VKTQuotation *quotation(VKTDocument *of, const VKTLocator &locator)
     {
