@@ -236,7 +236,9 @@ void VKTPreviewPopoverContentController::loadView()
     // From the top: 2, the title, -2, the separator, the preview, the separator, 4, the button, 4.
     const double height = 2 + TitleHeight - 2 + top->sizeHint().height() + box.height()
         + bottom->sizeHint().height() + 4 + button->height() + 4;
-    root->resize(int(box.width()), int(std::ceil(height)));
+    // The frame, not only the widget's size: the popover takes its size from the frame before
+    // the view is shown.
+    root->setFrameSize(Platform::Size(int(box.width()), std::ceil(height)));
     root->installEventFilter(new PopoverLayoutFilter(this, [this] { layOut(); }));
     setView(root);
     layOut();

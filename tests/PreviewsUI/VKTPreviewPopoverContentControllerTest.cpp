@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -25,6 +26,7 @@
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityPreviewArea.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -174,6 +176,34 @@ TEST_F(PreviewPopover, TitlePreviewAndButton)
     delete content;
     show(imageQuotation(100, 50));
     EXPECT_EQ(content->openButton()->text(), u"Go to Quotation"_s);
+}
+
+// Shown by the popover controller as the editors show it: the popover has the content's size,
+// taken from the view's frame before the view was ever shown.
+TEST_F(PreviewPopover, ThePopoverHasTheContentsSize)
+{
+    VKTMemo *notes = memo(u"field notes"_s);
+    const std::unique_ptr<VKTPopoverController> popover
+        = VKTPreviewPopoverContentController::createPopoverControllerForEntity(notes,
+                                                                               controller.get());
+    ASSERT_TRUE(popover);
+    const QSize box = popover->contentViewController()->view()->size();
+    EXPECT_EQ(popover->popoverContentSize(), Platform::Size(box.width(), box.height()));
+    EXPECT_EQ(box.width(), 250);
+    EXPECT_GT(box.height(), 28 + 20) << "the title, the box and the button";
+
+    window = std::make_unique<Platform::Window>();
+    auto *root = new WZView(Platform::Rect(0, 0, 400, 300));
+    window->setContentView(root);
+    window->resize(400, 300);
+    auto *anchor = new QWidget(root);
+    anchor->setGeometry(10, 10, 40, 16);
+    window->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return anchor->isVisible(); }));
+    popover->presentPopoverFromView(anchor, Platform::Rect(0, 0, 40, 16));
+    ASSERT_TRUE(popover->popover() && popover->popover()->popoverWindow());
+    EXPECT_EQ(popover->popover()->popoverWindow()->size(), box);
+    popover->disposePopover();
 }
 
 // Updated and deleted objects close it, inserted ones alone do not, nor does an autosave (which
