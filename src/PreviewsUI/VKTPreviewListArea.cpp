@@ -10,6 +10,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -173,8 +175,16 @@ void VKTPreviewListArea::loadView()
 
 bool VKTPreviewListArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_tableView && watched == m_tableView->viewport() && event->type() == QEvent::Wheel)
+    if (m_tableView && watched == m_tableView->viewport() && event->type() == QEvent::Wheel) {
+        // Not scrollable: the wheel goes, unchanged, to the scroll view that holds the list, as
+        // a scroll view whose scrolling is off hands it on.
+        for (QWidget *up = m_tableView->parentWidget(); up; up = up->parentWidget())
+            if (auto *next = qobject_cast<Platform::ScrollView *>(up)) {
+                next->scrollWheel(static_cast<QWheelEvent *>(event));
+                break;
+            }
         return true;
+    }
     if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize && m_tableView)
         m_tableView->setGeometry(0, 0, view()->width(), view()->height() + 1);
     return VKTArea::eventFilter(watched, event);

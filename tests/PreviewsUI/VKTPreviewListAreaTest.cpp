@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -27,8 +28,10 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -206,4 +209,50 @@ TEST_F(PreviewLists, EntitiesByKindInAFixedOrder)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return area->filteredAndSortedEntities() && area->filteredAndSortedEntities()->isEmpty();
     })) << "codes alone: an empty list, not none";
+}
+
+// Without scrolling the wheel over the list scrolls nothing of the list and goes on to the
+// scroll view that holds it; a scrollable list takes it itself.
+TEST_F(PreviewLists, TheWheelGoesOnWithoutScrolling)
+{
+    struct Holder : Platform::ScrollView
+    {
+        void scrollWheel(QWheelEvent *event) override
+        {
+            ++received;
+            event->accept();
+        }
+        int received = 0;
+    };
+    QList<VKTEntity *> memos;
+    for (int i = 0; i < 12; ++i)
+        memos << memo(u"Memo %1"_s.arg(i));
+    projectContext()->processPendingChanges();
+    for (const bool scrollable : { false, true }) {
+        SCOPED_TRACE(scrollable);
+        window = std::make_unique<Platform::Window>();
+        auto *content = new WZView(Platform::Rect(0, 0, 300, 400));
+        window->setContentView(content);
+        window->resize(300, 400);
+        auto *holder = new Holder;
+        holder->setParent(content);
+        holder->setGeometry(0, 0, 300, 400);
+        auto *area = new VKTEntitiesPreviewArea(controller, scrollable, Qt::white);
+        area->setEntities(memos);
+        list = area;
+        area->view()->setParent(holder->viewport());
+        area->view()->setGeometry(0, 0, 300, 400);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return area->view()->isVisible() && area->tableView()->numberOfRows() == 24; }));
+        QWidget *viewport = area->tableView()->viewport();
+        QWheelEvent down(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                         QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &down);
+        EXPECT_EQ(holder->received, scrollable ? 0 : 1);
+        EXPECT_EQ(area->tableView()->verticalScrollBar()->value() > 0, scrollable);
+        delete list;
+        list = nullptr;
+        window.reset();
+    }
 }
