@@ -24,9 +24,10 @@ constexpr int titleStripHeight = 20;
 
 // --- Cell view ------------------------------------------------------------------------------
 
-VKTPreviewCellView::VKTPreviewCellView(VKTEntityTitlePreviewArea *previewArea, QWidget *parent)
+VKTPreviewCellView::VKTPreviewCellView(std::unique_ptr<VKTEntityRowPreview> previewArea,
+                                       QWidget *parent)
     : QWidget(parent)
-    , m_previewArea(previewArea)
+    , m_previewArea(std::move(previewArea))
 {
     m_strip = new QFrame(this);
     m_strip->setFrameShape(QFrame::Box);
@@ -140,10 +141,11 @@ QWidget *VKTPreviewColumnController::viewForEntity(VKTEntity *, qint64)
         return nullptr;
     if (QWidget *reused = area->tableView()->makeViewWithIdentifier(identifier()))
         return reused;
-    auto *preview = new VKTEntityTitlePreviewArea(area->projectController(), false, false, false,
-                                                  false, Qt::transparent);
-    preview->setDelegate(this);
-    auto *cell = new VKTPreviewCellView(preview, area->tableView()->viewport());
+    std::unique_ptr<VKTEntityRowPreview> preview
+        = VKTEntityRowPreview::make(area->projectController(), Qt::transparent);
+    VKTEntityRowPreview *made = preview.get();
+    preview->setClickHandler([this, made](QMouseEvent *) { return previewWasClicked(made); });
+    auto *cell = new VKTPreviewCellView(std::move(preview), area->tableView()->viewport());
     cell->resize(area->tableView()->viewport()->width(), 110);
     Platform::TableView::setIdentifierOfView(cell, identifier());
     return cell;
@@ -165,8 +167,7 @@ void VKTPreviewColumnController::updateView(QWidget *view, VKTEntity *entity, qi
         cell->previewArea()->setEntity(entity);
 }
 
-bool VKTPreviewColumnController::entityPreviewAreaWasClickedWithEvent(
-    VKTEntityTitlePreviewArea *preview, QMouseEvent *)
+bool VKTPreviewColumnController::previewWasClicked(VKTEntityRowPreview *preview)
 {
     VKTEntitiesArea *area = entitiesArea();
     VKTEntity *entity = preview ? preview->entity() : nullptr;

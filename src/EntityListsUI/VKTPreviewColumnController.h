@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EntityListsUI/VKTEntitiesColumnController.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
+#include "EntityListsUI/VKTEntityRowPreview.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -19,13 +19,13 @@ class VKTPreviewCellView : public QWidget
     Q_OBJECT
 
 public:
-    VKTPreviewCellView(VKTEntityTitlePreviewArea *previewArea, QWidget *parent = nullptr);
+    VKTPreviewCellView(std::unique_ptr<VKTEntityRowPreview> previewArea, QWidget *parent = nullptr);
     ~VKTPreviewCellView() override;
 
     QFrame *titleStrip() const { return m_strip; }
     QLabel *titleField() const { return m_title; }
     QWidget *previewContainer() const { return m_container; }
-    VKTEntityTitlePreviewArea *previewArea() const { return m_previewArea.get(); }
+    VKTEntityRowPreview *previewArea() const { return m_previewArea.get(); }
     // Whether the cell shows the first row (its strip then starts 1 point higher).
     bool isFirstRow() const { return m_firstRow; }
     void setFirstRow(bool firstRow);
@@ -40,7 +40,7 @@ private:
     QPointer<QLabel> m_title;
     QPointer<QWidget> m_container;
     // Owned: it lives as long as the cell.
-    std::unique_ptr<VKTEntityTitlePreviewArea> m_previewArea;
+    std::unique_ptr<VKTEntityRowPreview> m_previewArea;
     bool m_firstRow = false;
 };
 
@@ -52,8 +52,7 @@ private:
     entity (Control toggles it, Shift selects the rows from the first selected one to the
     entity's first row); only a plain click lets the preview take the click too.
 */
-class VKTPreviewColumnController : public VKTEntitiesColumnController,
-                                   public VKTEntityTitlePreviewAreaDelegate
+class VKTPreviewColumnController : public VKTEntitiesColumnController
 {
 public:
     VKTPreviewColumnController(VKTEntitiesArea *area, const QString &identifier);
@@ -67,6 +66,6 @@ public:
     QWidget *viewForEntity(VKTEntity *entity, qint64 row) override;
     void updateView(QWidget *view, VKTEntity *entity, qint64 row) override;
 
-    bool entityPreviewAreaWasClickedWithEvent(VKTEntityTitlePreviewArea *area,
-                                              QMouseEvent *event) override;
+    // A click into \a preview: selects its entity; true when the preview may take it too.
+    bool previewWasClicked(VKTEntityRowPreview *preview);
 };

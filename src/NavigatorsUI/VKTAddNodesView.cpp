@@ -7,7 +7,6 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "ModelKit/Model/VKTNetwork.h"
@@ -18,6 +17,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QComboBox>
@@ -145,8 +145,9 @@ VKTAddNodesView::VKTAddNodesView(const QRect &frame, VKTNetwork *network,
                     weak->selectionDidChange();
             },
             this);
-        parts.preview = new VKTEntityTitlePreviewArea(m_projectController, true, true, true, false,
-                                                      Qt::white);
+        parts.preview = new VKTEntityPreviewArea(
+            m_projectController ? m_projectController->weak_from_this().lock() : nullptr, true,
+            true, true, false, Qt::white);
         VKTArea *previewHost = VKTManagerWindowSupport::makePreviewHostArea(parts.preview);
         previewHost->setMinSize(QSizeF(200, 100));
         previewHost->setCollapsible(true);
@@ -223,7 +224,7 @@ VKTConcreteEntityFilterEditorArea *VKTAddNodesView::globalFilterEditorArea(qsize
     return index >= 0 && index < m_kinds.size() ? m_kinds.at(index).filterEditor.data() : nullptr;
 }
 
-VKTEntityTitlePreviewArea *VKTAddNodesView::previewArea(qsizetype index) const
+VKTEntityPreviewArea *VKTAddNodesView::previewArea(qsizetype index) const
 {
     return index >= 0 && index < m_kinds.size() ? m_kinds.at(index).preview.data() : nullptr;
 }

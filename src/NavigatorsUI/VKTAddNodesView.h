@@ -14,7 +14,7 @@ class QLabel;
 class VKTAddNodesView;
 class VKTAreaHost;
 class VKTEntity;
-class VKTEntityTitlePreviewArea;
+class VKTEntityPreviewArea;
 class VKTNetwork;
 class VKTProjectController;
 class VKTTabArea;
@@ -66,7 +66,7 @@ public:
     const QList<VKTResultType> &resultTypes() const { return m_resultTypes; }
     VKTEntitiesArea *entitiesArea(qsizetype index) const;
     VKTConcreteEntityFilterEditorArea *globalFilterEditorArea(qsizetype index) const;
-    VKTEntityTitlePreviewArea *previewArea(qsizetype index) const;
+    VKTEntityPreviewArea *previewArea(qsizetype index) const;
     QComboBox *entityTypeButton() const { return m_entityTypeButton; }
     WZValidatedButton *addNodesButton() const { return m_addNodesButton; }
     QLabel *titleLabel() const { return m_titleLabel; }
@@ -101,7 +101,7 @@ private:
         QPointer<VKTConcreteEntityFilterEditorArea> filterEditor;
         QList<VKTConcreteEntityFilterPointer> filters;
         QPointer<VKTEntitiesArea> list;
-        QPointer<VKTEntityTitlePreviewArea> preview;
+        QPointer<VKTEntityPreviewArea> preview;
         QPointer<VKTArea> split;
     };
     qsizetype chosenKind() const;

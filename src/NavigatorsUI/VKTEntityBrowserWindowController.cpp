@@ -14,7 +14,6 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
@@ -437,7 +436,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
         m_bottomArea->setDefaultCollapsible(true);
         m_mainArea->addArea(m_bottomArea);
         m_previewArea
-            = new VKTEntityTitlePreviewArea(controller, true, true, true, false, Qt::white);
+            = new VKTEntityPreviewArea(projectController(), true, true, true, false, Qt::white);
         m_bottomArea->addArea(VKTManagerWindowSupport::makePreviewHostArea(m_previewArea));
         m_bottomArea->setCollapsible(true);
     }

@@ -5,7 +5,6 @@
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -15,6 +14,7 @@
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "NavigatorsUI/VKTQuerySuggestionController.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
@@ -110,7 +110,7 @@ public:
     }
     VKTQueryEditorArea *queryEditorArea() const { return m_queryEditorArea; }
     VKTEntitiesArea *entitiesArea() const { return m_entitiesArea; }
-    VKTEntityTitlePreviewArea *previewArea() const { return m_previewArea; }
+    VKTEntityPreviewArea *previewArea() const { return m_previewArea; }
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
     QToolButton *groupButton() const { return m_groupButton; }
     QToolButton *addEntityControl() const { return m_addEntityControl; }
@@ -246,7 +246,7 @@ private:
     QPointer<VKTConcreteEntityFilterEditorArea> m_localFilterEditorArea;
     QPointer<VKTQueryEditorArea> m_queryEditorArea;
     QPointer<VKTEntitiesArea> m_entitiesArea;
-    QPointer<VKTEntityTitlePreviewArea> m_previewArea;
+    QPointer<VKTEntityPreviewArea> m_previewArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
     std::unique_ptr<VKTQuerySuggestionController> m_querySuggestionController;
     QPointer<QToolButton> m_groupButton;

@@ -4,7 +4,6 @@
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EditingActions/VKTDeleteEntitiesAction.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
@@ -26,6 +25,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -243,7 +243,8 @@ void VKTEntityExplorerWindowController::assembleAreas()
     m_bottomArea->setStyle(2);
     m_bottomArea->setDefaultCollapsible(true);
     m_mainArea->addArea(m_bottomArea);
-    m_previewArea = new VKTEntityTitlePreviewArea(controller, true, true, true, false, Qt::white);
+    m_previewArea
+        = new VKTEntityPreviewArea(projectController(), true, true, true, false, Qt::white);
     m_bottomArea->addArea(VKTManagerWindowSupport::makePreviewHostArea(m_previewArea));
     m_bottomArea->setCollapsible(true);
 

@@ -15,7 +15,7 @@
 
 class QToolButton;
 class VKTAttributesInspectorArea;
-class VKTEntityTitlePreviewArea;
+class VKTEntityPreviewArea;
 class VKTManagedObjectContext;
 class VKTNonAnimatedSearchField;
 class VKTProject;
@@ -82,7 +82,7 @@ public:
         return m_globalFilterEditorArea;
     }
     VKTEntitiesExplorerArea *entitiesExplorerArea() const { return m_entitiesExplorerArea; }
-    VKTEntityTitlePreviewArea *previewArea() const { return m_previewArea; }
+    VKTEntityPreviewArea *previewArea() const { return m_previewArea; }
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
     // Segment 0 shows the preview, segment 1 the inspector.
     QToolButton *areasControlSegment(int segment) const;
@@ -159,7 +159,7 @@ private:
     QPointer<VKTAttributesInspectorArea> m_inspectorArea;
     QPointer<VKTConcreteEntityFilterEditorArea> m_globalFilterEditorArea;
     QPointer<VKTEntitiesExplorerArea> m_entitiesExplorerArea;
-    QPointer<VKTEntityTitlePreviewArea> m_previewArea;
+    QPointer<VKTEntityPreviewArea> m_previewArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
     QPointer<QToolButton> m_areaSegments[2];
     QList<quint64> m_notificationTokens;

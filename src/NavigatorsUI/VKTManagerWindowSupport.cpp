@@ -5,7 +5,6 @@
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/VKTWindowFrame.h"
@@ -71,7 +70,7 @@ QRect onScreen(const QRect &frame)
 class PreviewHostArea : public VKTArea
 {
 public:
-    explicit PreviewHostArea(VKTEntityTitlePreviewArea *preview)
+    explicit PreviewHostArea(VKTArea *preview)
         : m_preview(preview)
     {
         if (preview)
@@ -92,7 +91,7 @@ protected:
     }
 
 private:
-    QPointer<VKTEntityTitlePreviewArea> m_preview;
+    QPointer<VKTArea> m_preview;
 };
 
 VKTSplitArea *parentSplit(VKTArea *area)
@@ -116,7 +115,7 @@ VKTManagerListRequest listRequest(const ListExport &source)
 
 } // namespace
 
-VKTArea *makePreviewHostArea(VKTEntityTitlePreviewArea *preview)
+VKTArea *makePreviewHostArea(VKTArea *preview)
 {
     return new PreviewHostArea(preview);
 }

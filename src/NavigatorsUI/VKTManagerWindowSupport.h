@@ -17,7 +17,6 @@ class VKTArea;
 class VKTAreaHost;
 class VKTEntitiesArea;
 class VKTEntity;
-class VKTEntityTitlePreviewArea;
 class VKTManagedObjectContext;
 class VKTQueryEditorArea;
 class VKTWindowController;
@@ -111,7 +110,7 @@ void toggleAreaCollapse(VKTArea *area);
 
 // The bottom area's child that shows \a preview's view, filling it. It owns the preview, which
 // is in no area tree of its own and would otherwise outlive the window.
-VKTArea *makePreviewHostArea(VKTEntityTitlePreviewArea *preview);
+VKTArea *makePreviewHostArea(VKTArea *preview);
 // Documents, quotations, codes and memos have a preview.
 bool isPreviewableEntity(const VKTEntity *entity);
 

@@ -1,16 +1,20 @@
 #include "PreviewsUI/VKTEntityPreviewArea.h"
 
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "PreviewsUI/VKTEntityGeoDocPreviewArea.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QEvent>
 
@@ -44,6 +48,24 @@ private:
 
 VKTEntityPreviewAreaDelegate::~VKTEntityPreviewAreaDelegate() = default;
 
+// The code preview's host: a double click opens the quotation.
+struct VKTEntityPreviewArea::CodePreviewHost : VKTEntitiesAreaDelegate
+{
+    explicit CodePreviewHost(VKTEntityPreviewArea *area)
+        : area(area)
+    { }
+    void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity) override
+    {
+        auto *quotation = dynamic_cast<VKTQuotation *>(entity);
+        if (!quotation || quotation->entityType() != 6)
+            return;
+        if (VKTWindowedProjectController *windowed
+            = VKTWindowedProjectController::from(area->projectController().get()))
+            windowed->openQuotation(quotation, true);
+    }
+    VKTEntityPreviewArea *area;
+};
+
 const Platform::ObjectClass &VKTEntityPreviewArea::staticObjectClass()
 {
     static const auto info
@@ -71,11 +93,17 @@ VKTEntityPreviewArea::~VKTEntityPreviewArea()
     // The previews' views lie in this area's view: they go with their previews first.
     for (VKTArea *preview : { static_cast<VKTArea *>(m_textPreviewArea.get()),
                               static_cast<VKTArea *>(m_imagePreviewArea.get()),
-                              static_cast<VKTArea *>(m_geoDocPreviewArea.get()) })
+                              static_cast<VKTArea *>(m_geoDocPreviewArea.get()),
+                              static_cast<VKTArea *>(m_multimediaPreviewArea.get()),
+                              static_cast<VKTArea *>(m_tagPreviewArea.get()) })
         if (preview && preview->isViewLoaded())
             preview->view()->setParent(nullptr);
     if (m_textPreviewArea)
         m_textPreviewArea->setDelegate(nullptr);
+    if (m_multimediaPreviewArea)
+        m_multimediaPreviewArea->setDelegate(nullptr);
+    if (m_tagPreviewArea)
+        m_tagPreviewArea->setDelegate(nullptr);
 }
 
 std::shared_ptr<VKTProjectController> VKTEntityPreviewArea::projectController() const
@@ -101,6 +129,16 @@ VKTEntityImagePreviewArea *VKTEntityPreviewArea::imagePreviewArea() const
 VKTEntityGeoDocPreviewArea *VKTEntityPreviewArea::geoDocPreviewArea() const
 {
     return m_geoDocPreviewArea.get();
+}
+
+VKTEntityMultimediaPreviewArea *VKTEntityPreviewArea::multimediaPreviewArea() const
+{
+    return m_multimediaPreviewArea.get();
+}
+
+VKTEntitiesArea *VKTEntityPreviewArea::tagPreviewArea() const
+{
+    return m_tagPreviewArea.get();
 }
 
 void VKTEntityPreviewArea::setEntity(Platform::ManagedObject *entity)
@@ -187,6 +225,34 @@ VKTEntityGeoDocPreviewArea *VKTEntityPreviewArea::loadGeoPreviewArea()
     return prepared(m_geoDocPreviewArea.get());
 }
 
+VKTEntityMultimediaPreviewArea *VKTEntityPreviewArea::loadMultimediaPreviewArea()
+{
+    if (!m_multimediaPreviewArea) {
+        m_multimediaPreviewArea = std::make_unique<VKTEntityMultimediaPreviewArea>(
+            projectController(), m_autoplay, m_backgroundColor);
+        m_multimediaPreviewArea->setDelegate(this);
+    }
+    return prepared(m_multimediaPreviewArea.get());
+}
+
+VKTEntitiesArea *VKTEntityPreviewArea::loadTagQuotationPreviewArea()
+{
+    if (!m_tagPreviewArea) {
+        // The list needs a project controller; without one the code gets the placeholder.
+        const std::shared_ptr<VKTProjectController> controller = projectController();
+        if (!controller)
+            return nullptr;
+        m_tagPreviewArea = std::make_unique<VKTEntitiesArea>(
+            VKTResultTypeWithEntityType(6), controller.get(), 3, true, false, m_backgroundColor);
+        m_codePreviewHost = std::make_unique<CodePreviewHost>(this);
+        m_tagPreviewArea->setDelegate(m_codePreviewHost.get());
+        // The clicked row's quotation, or the selected ones when it is among them, with the
+        // items of the manager windows' lists.
+        m_tagPreviewArea->setContextMenuContext(3);
+    }
+    return prepared(m_tagPreviewArea.get());
+}
+
 void VKTEntityPreviewArea::loadView()
 {
     auto *container = new WZView(Platform::Rect(0, 0, 250, 250));
@@ -230,14 +296,20 @@ void VKTEntityPreviewArea::updateEntity()
     VKTArea *chosen = nullptr;
     switch (previewKindForEntity(entity)) {
     case PreviewKind::Image:
-    case PreviewKind::Multimedia:
         chosen = loadImagePreviewArea();
+        break;
+    case PreviewKind::Multimedia:
+        chosen = loadMultimediaPreviewArea();
         break;
     case PreviewKind::Geo:
         chosen = loadGeoPreviewArea();
         break;
-    case PreviewKind::Text:
     case PreviewKind::Code:
+        chosen = loadTagQuotationPreviewArea();
+        if (!chosen)
+            chosen = loadTextPreviewArea();
+        break;
+    case PreviewKind::Text:
         chosen = loadTextPreviewArea();
         break;
     }
@@ -253,6 +325,23 @@ void VKTEntityPreviewArea::updateEntity()
     handOver(m_textPreviewArea.get());
     handOver(m_imagePreviewArea.get());
     handOver(m_geoDocPreviewArea.get());
+    handOver(m_multimediaPreviewArea.get());
+    // The code preview lists the quotations coded with the code: a fresh term on every update.
+    if (m_tagPreviewArea) {
+        if (chosen == m_tagPreviewArea.get()) {
+            const VKTEphemeralQueryTermPointer code = VKTEphemeralQueryTerm::make();
+            code->setResultType(VKTResultTypeWithEntityType(8));
+            code->setOperation(1);
+            code->setEntity(dynamic_cast<VKTEntity *>(entity));
+            const VKTEphemeralQueryTermPointer quotations = VKTEphemeralQueryTerm::make();
+            quotations->setResultType(VKTResultTypeWithEntityType(6));
+            quotations->setOperation(13);
+            quotations->setSubTerms({ code });
+            m_tagPreviewArea->setFilterQueryTerm(quotations);
+        } else if (m_tagPreviewArea->filterQueryTerm()) {
+            m_tagPreviewArea->setFilterQueryTerm(nullptr);
+        }
+    }
 }
 
 QMenu *VKTEntityPreviewArea::textPreviewAreaMenu(VKTEntityTextPreviewArea *, QMenu *menu,
@@ -261,4 +350,12 @@ QMenu *VKTEntityPreviewArea::textPreviewAreaMenu(VKTEntityTextPreviewArea *, QMe
     if (!m_delegate)
         return menu;
     return m_delegate->entityPreviewAreaMenu(this, menu, position, index);
+}
+
+bool VKTEntityPreviewArea::multimediaPreviewAreaWasClickedWithEvent(
+    VKTEntityMultimediaPreviewArea *, QMouseEvent *event)
+{
+    if (!m_delegate)
+        return true;
+    return m_delegate->entityPreviewAreaWasClickedWithEvent(this, event);
 }

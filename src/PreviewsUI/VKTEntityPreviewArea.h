@@ -3,6 +3,7 @@
 #include "Areas/VKTArea.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "PreviewsUI/VKTEntityMultimediaPreviewArea.h"
 #include "PreviewsUI/VKTEntityTextPreviewArea.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@
 class QMenu;
 class QMouseEvent;
 class QPoint;
+class VKTEntitiesArea;
 class VKTEntityGeoDocPreviewArea;
 class VKTEntityImagePreviewArea;
 class VKTEntityPreviewArea;
@@ -47,18 +49,19 @@ public:
     | entity | preview |
     |---|---|
     | none, a memo, any other entity | text |
-    | a code | the quotation list of the code (text, with its placeholder, until the list exists) |
-    | a quotation | video or audio: media; of a geographic document: map; with text: text; else
-   image | | a document | video or audio: media; geographic: map; with an image: image; with text:
-   text; else image |
+    | a code | the list of the code's quotations, each with its own preview (text, with its
+   placeholder, without a project controller) | | a quotation | video or audio: media; of a
+   geographic document: map; with text: text; else image | | a document | video or audio: media;
+   geographic: map; with an image: image; with text: text; else image |
 
-    Until the audio and video preview exists, media go to the image preview, which shows a
-    video's still frame or the waveform of a sound. The text preview's menu is the host's
+    The text preview's menu is the host's
     (entityPreviewAreaMenu()), the proposed one without a host.
 
     \note Main thread only.
 */
-class VKTEntityPreviewArea : public VKTArea, public VKTEntityTextPreviewAreaDelegate
+class VKTEntityPreviewArea : public VKTArea,
+                             public VKTEntityTextPreviewAreaDelegate,
+                             public VKTEntityMultimediaPreviewAreaDelegate
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTEntityPreviewArea, VKTArea)
@@ -88,6 +91,9 @@ public:
     VKTEntityTextPreviewArea *textPreviewArea() const;
     VKTEntityImagePreviewArea *imagePreviewArea() const;
     VKTEntityGeoDocPreviewArea *geoDocPreviewArea() const;
+    VKTEntityMultimediaPreviewArea *multimediaPreviewArea() const;
+    // The quotations of the shown code, each with its own preview.
+    VKTEntitiesArea *tagPreviewArea() const;
 
     // The kind of preview \a entity asks for (the table of the class).
     static PreviewKind previewKindForEntity(Platform::ManagedObject *entity);
@@ -97,6 +103,8 @@ public:
 
     QMenu *textPreviewAreaMenu(VKTEntityTextPreviewArea *preview, QMenu *menu,
                                const QPoint &position, qint64 index) override;
+    bool multimediaPreviewAreaWasClickedWithEvent(VKTEntityMultimediaPreviewArea *preview,
+                                                  QMouseEvent *event) override;
 
 protected:
     void loadView() override;
@@ -107,6 +115,8 @@ private:
     VKTEntityTextPreviewArea *loadTextPreviewArea();
     VKTEntityImagePreviewArea *loadImagePreviewArea();
     VKTEntityGeoDocPreviewArea *loadGeoPreviewArea();
+    VKTEntityMultimediaPreviewArea *loadMultimediaPreviewArea();
+    VKTEntitiesArea *loadTagQuotationPreviewArea();
     void activate(VKTArea *preview);
 
     std::shared_ptr<VKTProjectController> projectController() const;
@@ -124,4 +134,8 @@ private:
     std::unique_ptr<VKTEntityTextPreviewArea> m_textPreviewArea;
     std::unique_ptr<VKTEntityImagePreviewArea> m_imagePreviewArea;
     std::unique_ptr<VKTEntityGeoDocPreviewArea> m_geoDocPreviewArea;
+    std::unique_ptr<VKTEntityMultimediaPreviewArea> m_multimediaPreviewArea;
+    struct CodePreviewHost;
+    std::unique_ptr<CodePreviewHost> m_codePreviewHost;
+    std::unique_ptr<VKTEntitiesArea> m_tagPreviewArea;
 };

@@ -39,6 +39,7 @@
 #include "Platform/System/SystemUser.h"
 #include "Platform/XML/XMLSchema.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTPreviewsUI.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -324,6 +325,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTPagedEditorsUI::install();
     // Media previews float over their editors with the media editor's preview view.
     VKTMediaUI::install();
+    // The rows of the lists' preview mode show the entity preview.
+    VKTPreviewsUI::install();
     // Edited memos and comments are stored as QHTML2.
     VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);

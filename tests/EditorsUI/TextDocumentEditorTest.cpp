@@ -5,10 +5,10 @@
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
-#include "EditorsUI/VKTPreviewPopoverContentController.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "PreviewsUI/VKTFindPanel.h"
 #include "PreviewsUI/VKTFindSearchField.h"
+#include "PreviewsUI/VKTPreviewPopoverContentController.h"
 
 #include "../Library/ContentActionFixture.h"
 #include "RecordingSynchroEditor.h"
@@ -431,7 +431,8 @@ TEST_F(TextDocumentEditor, DoubleClicksInTheMarginShowPopovers)
         EXPECT_EQ(bool(preview), c.preview);
         if (preview) {
             preview->view();
-            EXPECT_EQ(preview->openButton()->text(), u"Open"_s);
+            EXPECT_EQ(preview->openButton()->text(),
+                      c.target == brave ? u"Go to Quotation"_s : u"Open Memo"_s);
             EXPECT_TRUE(preview->titleLabel()->text().contains(
                 dynamic_cast<VKTEntity *>(c.target)->name()));
         }

@@ -9,7 +9,6 @@
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"
@@ -24,11 +23,13 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include <algorithm>
 

@@ -14,7 +14,6 @@
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
@@ -35,6 +34,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
@@ -936,7 +936,7 @@ TEST_F(EntityGroupBrowserWindowTest, AManagerGoneTakesItsAreasWithIt)
     const QPointer<VKTSplitArea> root = codes->area();
     const QPointer<VKTEntitiesArea> list = codes->entitiesArea();
     // The preview is in the tree only through its view; the tree owns it all the same.
-    const QPointer<VKTEntityTitlePreviewArea> preview = codes->previewArea();
+    const QPointer<VKTEntityPreviewArea> preview = codes->previewArea();
     ASSERT_FALSE(preview.isNull());
     codes->window()->hide();
     managers.pop_back();

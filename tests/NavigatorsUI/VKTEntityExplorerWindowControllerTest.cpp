@@ -9,7 +9,6 @@
 
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
-#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -25,6 +24,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "Query/VKTEntityFilter.h"

@@ -1,11 +1,14 @@
-// The entity preview over a real headless project: the preview each kind of entity gets, the
-// same entity again, a preview kept and given nothing while another shows, the host's
-// collapsibility kept through swaps, and the host's say over the text preview's menu.
+// The entity preview over a real headless project: the preview each kind of entity gets (media
+// on files the test writes), the same entity again, a preview kept and given nothing while
+// another shows, the host's collapsibility kept through swaps, and the host's say over the text
+// preview's menu.
 
 #include "PreviewsUI/VKTEntityPreviewArea.h"
 
 #include "../ActionsUI/PipelineFixture.h"
+#include "PreviewDocuments.h"
 
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -19,14 +22,20 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityGeoDocPreviewArea.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
+#include "PreviewsUI/VKTEntityMultimediaPreviewArea.h"
+#include "Query/VKTEphemeralQueryTerm.h"
+#include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -112,6 +121,29 @@ public:
         return quotation;
     }
 
+    VKTDocument *mediaDocument(const QString &rendererType, const QString &name,
+                               const QList<TavrelTest::VideoTrackSpec> &video,
+                               const QList<TavrelTest::AudioTrackSpec> &audio)
+    {
+        return PreviewsTest::documentWithContent(
+            projectContext().get(), libraryContext().get(), rendererType,
+            PreviewsTest::mediaFileBytes(folder, name, video, audio), name);
+    }
+    VKTQuotation *timeQuotation(VKTDocument *document)
+    {
+        auto *layer = VKTLayer::insertInManagedObjectContext(projectContext().get());
+        layer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(projectContext().get());
+        const VKTTimeLocator locator(
+            Platform::MediaTimeRange(Platform::MediaTime::makeWithSeconds(0.5, 600),
+                                     Platform::MediaTime::makeWithSeconds(0.5, 600)));
+        quotation->setLocatorObject(&locator);
+        quotation->setLayer(layer);
+        projectContext()->processPendingChanges();
+        return quotation;
+    }
+
+    QTemporaryDir folder;
     QPointer<VKTEntityPreviewArea> preview;
     std::unique_ptr<Platform::Window> window;
 };
@@ -127,6 +159,8 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
     auto *code = VKTTag::insertInManagedObjectContext(projectContext().get());
     code->setName(u"Code"_s);
     VKTQuotation *place = geoQuotation();
+    VKTDocument *film = mediaDocument(VKTRendererTypeVideo, u"film.mp4"_s, { {} }, {});
+    VKTDocument *sound = mediaDocument(VKTRendererTypeAudio, u"sound.wav"_s, {}, { {} });
     const struct
     {
         const char *name;
@@ -140,6 +174,12 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
         { "a quotation of a geographic document", place, VKTEntityPreviewArea::PreviewKind::Geo },
         { "a geographic document", place->layer()->document(),
           VKTEntityPreviewArea::PreviewKind::Geo },
+        { "a video document", film, VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "a quotation of a video", timeQuotation(film),
+          VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "an audio document", sound, VKTEntityPreviewArea::PreviewKind::Multimedia },
+        { "a quotation of a sound", timeQuotation(sound),
+          VKTEntityPreviewArea::PreviewKind::Multimedia },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,9 +191,19 @@ TEST_F(EntityPreview, EachKindGetsItsPreview)
             EXPECT_EQ(active, preview->imagePreviewArea());
             EXPECT_EQ(preview->imagePreviewArea()->entity(), c.entity);
             break;
+        case VKTEntityPreviewArea::PreviewKind::Multimedia:
+            EXPECT_EQ(active, preview->multimediaPreviewArea());
+            EXPECT_EQ(preview->multimediaPreviewArea()->entity(), c.entity);
+            EXPECT_TRUE(preview->multimediaPreviewArea()->delegate());
+            break;
         case VKTEntityPreviewArea::PreviewKind::Geo:
             EXPECT_EQ(active, preview->geoDocPreviewArea());
             EXPECT_EQ(preview->geoDocPreviewArea()->entity(), c.entity);
+            break;
+        case VKTEntityPreviewArea::PreviewKind::Code:
+            EXPECT_EQ(active, preview->tagPreviewArea());
+            ASSERT_TRUE(preview->tagPreviewArea()->filterQueryTerm());
+            EXPECT_EQ(preview->tagPreviewArea()->filterQueryTerm()->operation(), 13u);
             break;
         default:
             EXPECT_EQ(active, preview->textPreviewArea());
@@ -208,4 +258,31 @@ TEST_F(EntityPreview, TheHostDecidesTheTextMenu)
     std::unique_ptr<QMenu> answered(text->menuForPosition(QPoint(5, 5)));
     EXPECT_TRUE(answered);
     preview->setDelegate(nullptr);
+}
+
+// A code lists the quotations coded with it, each with its own preview; a memo next clears the
+// list's filter and shows the text preview.
+TEST_F(EntityPreview, ACodeListsItsQuotationsAndAMemoClearsTheList)
+{
+    auto *code = VKTTag::insertInManagedObjectContext(projectContext().get());
+    code->setName(u"Coping"_s);
+    projectContext()->processPendingChanges();
+    preview->setEntity(code);
+    VKTEntitiesArea *list = preview->tagPreviewArea();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(preview->activePreviewArea(), list);
+    EXPECT_EQ(list->resultType().entityType, 6);
+    const VKTEphemeralQueryTermPointer term = list->filterQueryTerm();
+    ASSERT_TRUE(term);
+    EXPECT_EQ(term->resultType().entityType, 6);
+    EXPECT_EQ(term->operation(), 13u) << "linked with codes";
+    ASSERT_EQ(term->subTerms().size(), 1);
+    EXPECT_EQ(term->subTerms().first()->resultType().entityType, 8);
+    EXPECT_EQ(term->subTerms().first()->operation(), 1u) << "the code itself";
+    EXPECT_EQ(term->subTerms().first()->entity(), code);
+
+    preview->setEntity(memo(u"after"_s));
+    EXPECT_EQ(preview->activePreviewArea(), preview->textPreviewArea());
+    EXPECT_FALSE(list->filterQueryTerm());
+    EXPECT_EQ(preview->tagPreviewArea(), list) << "kept for the next code";
 }

@@ -186,6 +186,12 @@ MediaTrack trackOf(const AVFormatContext *format, int index)
             width *= av_q2d(parameters->sample_aspect_ratio);
         track.naturalSize = Size(width, parameters->height);
         track.preferredTransform = transformOf(stream);
+        // The base rate is the frames' own; the average counts the last frame's duration out.
+        const AVRational rate = stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0
+            ? stream->r_frame_rate
+            : stream->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            track.nominalFrameRate = av_q2d(rate);
     } else if (track.kind == MediaTrackKind::Audio) {
         track.decodable = avcodec_find_decoder(parameters->codec_id) != nullptr;
         track.channelCount = parameters->ch_layout.nb_channels;

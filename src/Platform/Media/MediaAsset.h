@@ -46,6 +46,9 @@ struct MediaTrack
     Size naturalSize;
     // Video: the display matrix of the track; the identity when the file has none.
     MediaTransform preferredTransform;
+    // Video: the frames a second the track states (its base rate, else its average rate); 0
+    // when it states none.
+    double nominalFrameRate = 0;
     // The track's span as the container states it; invalid when it states none.
     MediaTimeRange timeRange;
     // Audio: channels and sample rate of the stream; 0 otherwise.

@@ -64,6 +64,7 @@ TEST_F(MediaAssetTest, Tone_TracksAndPreciseDuration)
     EXPECT_TRUE(tracks[0].decodable);
     EXPECT_EQ(tracks[0].channelCount, 2);
     EXPECT_EQ(tracks[0].sampleRate, 48000);
+    EXPECT_EQ(tracks[0].nominalFrameRate, 0.0) << "a sound has no frame rate";
     EXPECT_NEAR(asset.duration().seconds(), 2.0, 1e-3);
     EXPECT_TRUE(asset.tracksWithKind(MediaTrackKind::Video).isEmpty());
 }
@@ -211,6 +212,7 @@ TEST_F(MediaAssetTest, RotatedVideo_HasItsDisplayMatrix)
     const QList<Platform::MediaTrack> video = asset.tracksWithKind(MediaTrackKind::Video);
     ASSERT_EQ(video.size(), 1);
     EXPECT_EQ(video[0].naturalSize, Platform::Size(64, 48));
+    EXPECT_NEAR(video[0].nominalFrameRate, 10.0, 1e-6);
     const Platform::MediaTransform &t = video[0].preferredTransform;
     EXPECT_NEAR(std::fabs(t.b), 1.0, 1e-6);
     EXPECT_NEAR(std::fabs(t.c), 1.0, 1e-6);
