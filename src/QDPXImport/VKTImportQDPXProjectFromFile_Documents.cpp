@@ -141,9 +141,18 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsFromDocumentXMLElement(
     const Platform::XMLNode &source, VKTDocument *document, VKTQDPXSourceType type)
 {
+    const VKTQDPXDefinition &names = *m_definition;
     if (type == VKTQDPXSourceType(1))
         return createTextLocatorsAndCodingsInDocument(document, source);
-    // Picture, PDF, audio and video selections are not imported yet.
+    const QString kind = source.localName();
+    if (kind == names.PDFSourceElement())
+        return createPDFLocatorsInDocument(document, source);
+    if (kind == names.pictureSourceElement())
+        return createPictureLocatorsInDocument(document, source);
+    if (kind == names.audioSourceElement())
+        return createAudioLocatorsInDocument(document, source);
+    if (kind == names.videoSourceElement())
+        return createVideoLocatorsInDocument(document, source);
     return VKTActionResult::unchanged();
 }
 
