@@ -374,6 +374,11 @@ private:
     VKTActionResultPtr createQuotationsForPlacedSelections(VKTLayer *layer,
                                                            const QList<PlacedSelection> &placed,
                                                            bool commentFirst);
+    // The document's layer (the first its layers give); without one a red row and the failure.
+    VKTActionResultPtr mediaLayer(VKTDocument *document, VKTLayer **layer);
+    // A network of \a name, numbered when another network bears it (a yellow row); a red row
+    // when it cannot be made.
+    VKTActionResultPtr createNetworkNamed(const QString &name, VKTNetwork **network);
     VKTActionResultPtr createMediaLocatorsInDocument(VKTDocument *document,
                                                      const Platform::XMLNode &source,
                                                      const QString &selectionElement);

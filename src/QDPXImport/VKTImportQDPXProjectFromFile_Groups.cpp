@@ -90,9 +90,8 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createNetworks()
     return result;
 }
 
-VKTActionResultPtr
-VKTImportQDPXProjectFromFile::createSkeletonNetworkFromGraph(const Platform::XMLNode &graph,
-                                                             const QString &name)
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createNetworkNamed(const QString &name,
+                                                                    VKTNetwork **network)
 {
     std::shared_ptr<VKTCreateNetworkAction> create;
     QString used;
@@ -103,8 +102,8 @@ VKTImportQDPXProjectFromFile::createSkeletonNetworkFromGraph(const Platform::XML
             return m_childActionContext.performAction(create);
         },
         false, &m_createdNetworkNames, &used);
-    VKTNetwork *network = create ? create->network() : nullptr;
-    if (!network || result->hasNotCompleted()) {
+    *network = create && result->hasCompleted() ? create->network() : nullptr;
+    if (!*network) {
         addSummaryItem(VKTQDPXSummaryError, name, groupsLocalized("Network not imported."));
         return result;
     }
@@ -113,6 +112,17 @@ VKTImportQDPXProjectFromFile::createSkeletonNetworkFromGraph(const Platform::XML
                        groupsLocalized("Network renamed to \"%@\": another network has its "
                                        "name.")
                            .replace(u"%@"_s, used));
+    return result;
+}
+
+VKTActionResultPtr
+VKTImportQDPXProjectFromFile::createSkeletonNetworkFromGraph(const Platform::XMLNode &graph,
+                                                             const QString &name)
+{
+    VKTNetwork *network = nullptr;
+    const VKTActionResultPtr result = createNetworkNamed(name, &network);
+    if (!network)
+        return result;
     const QUuid uuid = UUIDFromGUID(graph.attribute(m_definition->GUIDAttribute()));
     addQDPXCreatedEntityByUUID(uuid, network);
     return result;
@@ -182,32 +192,19 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::fillNetwork(const Platform::XML
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createNetworkWithGUIDs(const QStringList &GUIDs,
                                                                         const QString &name)
 {
-    std::shared_ptr<VKTCreateNetworkAction> create;
-    QString used;
-    VKTActionResultPtr result = performWithUniqueName(
-        name,
-        [&](const QString &candidate) {
-            create = std::make_shared<VKTCreateNetworkAction>(m_project, candidate, false);
-            return m_childActionContext.performAction(create);
-        },
-        false, &m_createdNetworkNames, &used);
-    VKTNetwork *network = create ? create->network() : nullptr;
-    if (network && result->hasCompleted()) {
-        if (used != name)
-            addSummaryItem(VKTQDPXSummaryWarning, name,
-                           groupsLocalized("Network renamed to \"%@\": another network has its "
-                                           "name.")
-                               .replace(u"%@"_s, used));
-        QList<VKTEntity *> members;
-        for (Platform::ManagedObject *object : entitiesForGUIDs(GUIDs))
-            if (auto *entity = dynamic_cast<VKTEntity *>(object))
-                members.append(entity);
-        if (!members.isEmpty())
-            result = result->resultByCombiningWithResult(
-                *m_childActionContext.performAction(std::make_shared<VKTCreateNetworkNodesAction>(
-                    network, members, VKTCreateNetworkNodesAction::CascadeLayout, QPointF(0, 0))));
-    }
-    if (!network || result->hasNotCompleted())
+    VKTNetwork *network = nullptr;
+    VKTActionResultPtr result = createNetworkNamed(name, &network);
+    if (!network)
+        return result;
+    QList<VKTEntity *> members;
+    for (Platform::ManagedObject *object : entitiesForGUIDs(GUIDs))
+        if (auto *entity = dynamic_cast<VKTEntity *>(object))
+            members.append(entity);
+    if (!members.isEmpty())
+        result = result->resultByCombiningWithResult(
+            *m_childActionContext.performAction(std::make_shared<VKTCreateNetworkNodesAction>(
+                network, members, VKTCreateNetworkNodesAction::CascadeLayout, QPointF(0, 0))));
+    if (result->hasNotCompleted())
         addSummaryItem(VKTQDPXSummaryError, name, groupsLocalized("Network not imported."));
     return result;
 }

@@ -151,102 +151,60 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createLinkForElement(const Plat
             return VKTActionResult::failureWithError(error);
     }
 
-    VKTActionPtr action;
-    std::function<QList<Platform::ManagedObject *>()> made;
     const auto as = [](Platform::ManagedObject *object, auto *kind) {
         return dynamic_cast<std::remove_pointer_t<decltype(kind)> *>(object);
     };
-    const auto either = [&](VKTEntityType type, auto *kind) {
+    // The end of \a type, and the other end, of a link between two kinds.
+    const auto end = [&](VKTEntityType type, auto *kind) {
         return linksEntityType(origin) == type ? as(origin, kind) : as(target, kind);
     };
-    const auto other = [&](VKTEntityType type, auto *kind) {
+    const auto otherEnd = [&](VKTEntityType type, auto *kind) {
         return linksEntityType(origin) == type ? as(target, kind) : as(origin, kind);
     };
+    VKTActionResultPtr result;
+    QList<Platform::ManagedObject *> linksMade;
+    const auto perform = [&](const auto &action) {
+        result = m_childActionContext.performAction(action);
+        if (result->hasCompleted())
+            for (auto *made : action->links())
+                linksMade.append(made);
+    };
+    // The kinds the ends are cast to.
+    VKTTag *tag = nullptr;
+    VKTQuotation *quotation = nullptr;
+    VKTMemo *memo = nullptr;
     switch (linkType) {
-    case VKTLinkTypeTagTag: {
-        auto one = std::make_shared<VKTLinkTagsToTagsAction>(
-            QList<VKTTag *> { as(origin, (VKTTag *)nullptr) }, relation,
-            QList<VKTTag *> { as(target, (VKTTag *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
+    case VKTLinkTypeTagTag:
+        perform(std::make_shared<VKTLinkTagsToTagsAction>(
+            QList<VKTTag *> { as(origin, tag) }, relation, QList<VKTTag *> { as(target, tag) }));
+        break;
+    case VKTLinkTypeQuotationQuotation:
+        perform(std::make_shared<VKTLinkQuotationsToQuotationsAction>(
+            QList<VKTQuotation *> { as(origin, quotation) }, relation,
+            QList<VKTQuotation *> { as(target, quotation) }));
+        break;
+    case VKTLinkTypeTagQuotation:
+        perform(std::make_shared<VKTLinkTagsToQuotationsAction>(
+            QList<VKTTag *> { end(VKTEntityTypeTag, tag) },
+            QList<VKTQuotation *> { otherEnd(VKTEntityTypeTag, quotation) }));
+        break;
+    case VKTLinkTypeMemoTag:
+        perform(std::make_shared<VKTLinkTagsToMemosAction>(
+            QList<VKTMemo *> { end(VKTEntityTypeMemo, memo) },
+            QList<VKTTag *> { otherEnd(VKTEntityTypeMemo, tag) }));
+        break;
+    case VKTLinkTypeMemoQuotation:
+        perform(std::make_shared<VKTLinkMemosToQuotationsAction>(
+            QList<VKTMemo *> { end(VKTEntityTypeMemo, memo) },
+            QList<VKTQuotation *> { otherEnd(VKTEntityTypeMemo, quotation) }));
+        break;
+    default:
+        perform(std::make_shared<VKTLinkMemosToMemosAction>(QList<VKTMemo *> { as(origin, memo) },
+                                                            QList<VKTMemo *> { as(target, memo) }));
         break;
     }
-    case VKTLinkTypeQuotationQuotation: {
-        auto one = std::make_shared<VKTLinkQuotationsToQuotationsAction>(
-            QList<VKTQuotation *> { as(origin, (VKTQuotation *)nullptr) }, relation,
-            QList<VKTQuotation *> { as(target, (VKTQuotation *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
-        break;
-    }
-    case VKTLinkTypeTagQuotation: {
-        auto one = std::make_shared<VKTLinkTagsToQuotationsAction>(
-            QList<VKTTag *> { either(VKTEntityTypeTag, (VKTTag *)nullptr) },
-            QList<VKTQuotation *> { other(VKTEntityTypeTag, (VKTQuotation *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTTagQuotationLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
-        break;
-    }
-    case VKTLinkTypeMemoTag: {
-        auto one = std::make_shared<VKTLinkTagsToMemosAction>(
-            QList<VKTMemo *> { either(VKTEntityTypeMemo, (VKTMemo *)nullptr) },
-            QList<VKTTag *> { other(VKTEntityTypeMemo, (VKTTag *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
-        break;
-    }
-    case VKTLinkTypeMemoQuotation: {
-        auto one = std::make_shared<VKTLinkMemosToQuotationsAction>(
-            QList<VKTMemo *> { either(VKTEntityTypeMemo, (VKTMemo *)nullptr) },
-            QList<VKTQuotation *> { other(VKTEntityTypeMemo, (VKTQuotation *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
-        break;
-    }
-    default: {
-        auto one = std::make_shared<VKTLinkMemosToMemosAction>(
-            QList<VKTMemo *> { as(origin, (VKTMemo *)nullptr) },
-            QList<VKTMemo *> { as(target, (VKTMemo *)nullptr) });
-        made = [one] {
-            QList<Platform::ManagedObject *> list;
-            for (VKTLink *l : one->links())
-                list.append(l);
-            return list;
-        };
-        action = one;
-        break;
-    }
-    }
-    const VKTActionResultPtr result = m_childActionContext.performAction(action);
     if (result->hasNotCompleted())
         addSummaryItem(VKTQDPXSummaryError, name, linksLocalized("Link not imported."));
-    const QList<Platform::ManagedObject *> linksMade
-        = result->hasCompleted() ? made() : QList<Platform::ManagedObject *>();
     createCommentForEntity(linksMade.isEmpty() ? nullptr : linksMade.first(), link, true, true);
     return result;
 }

@@ -48,6 +48,18 @@ constexpr qint32 mediaTimeScale = 10000;
 
 } // namespace
 
+VKTActionResultPtr VKTImportQDPXProjectFromFile::mediaLayer(VKTDocument *document, VKTLayer **layer)
+{
+    const QList<VKTLayer *> layers = document->layers();
+    *layer = layers.isEmpty() ? nullptr : layers.first();
+    if (*layer)
+        return nullptr;
+    addSummaryItem(VKTQDPXSummaryError, document->name(),
+                   mediaLocalized("Failed to create quotations. Layer could not be created."));
+    return VKTActionResult::failureWithError(
+        Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
+}
+
 std::optional<QList<Platform::XMLNode>>
 VKTImportQDPXProjectFromFile::textSelectionsInPlaintextRepresentationOfPDFXMLDocumentElement(
     const Platform::XMLNode &source) const
@@ -71,14 +83,9 @@ VKTImportQDPXProjectFromFile::createPDFLocatorsInDocument(VKTDocument *document,
             QList<Platform::XMLNode>());
     if (selections.isEmpty() && textSelections.isEmpty())
         return VKTActionResult::unchanged();
-    const QList<VKTLayer *> layers = document->layers();
-    VKTLayer *layer = layers.isEmpty() ? nullptr : layers.first();
-    if (!layer) {
-        addSummaryItem(VKTQDPXSummaryError, document->name(),
-                       mediaLocalized("Failed to create quotations. Layer could not be created."));
-        return VKTActionResult::failureWithError(
-            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
-    }
+    VKTLayer *layer = nullptr;
+    if (VKTActionResultPtr missing = mediaLayer(document, &layer))
+        return missing;
     const std::shared_ptr<const VKTPDFLookupTable> table
         = VKTDocumentView::pdfLookupTable(document);
     if (!table) {
@@ -132,14 +139,9 @@ VKTImportQDPXProjectFromFile::createPictureLocatorsInDocument(VKTDocument *docum
         = source.childElements(names.pictureSelectionElement());
     if (selections.isEmpty())
         return VKTActionResult::unchanged();
-    const QList<VKTLayer *> layers = document->layers();
-    VKTLayer *layer = layers.isEmpty() ? nullptr : layers.first();
-    if (!layer) {
-        addSummaryItem(VKTQDPXSummaryError, document->name(),
-                       mediaLocalized("Failed to create quotations. Layer could not be created."));
-        return VKTActionResult::failureWithError(
-            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
-    }
+    VKTLayer *layer = nullptr;
+    if (VKTActionResultPtr missing = mediaLayer(document, &layer))
+        return missing;
     // The picture as it is shown (turned as its EXIF orientation says), which is how REFI-QDA
     // counts its pixels, from the upper left.
     const QSize size = VKTDocumentView::imageContent(document).size();
@@ -197,14 +199,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createMediaLocatorsInDocument(
     const QList<Platform::XMLNode> selections = source.childElements(selectionElement);
     if (selections.isEmpty())
         return VKTActionResult::unchanged();
-    const QList<VKTLayer *> layers = document->layers();
-    VKTLayer *layer = layers.isEmpty() ? nullptr : layers.first();
-    if (!layer) {
-        addSummaryItem(VKTQDPXSummaryError, document->name(),
-                       mediaLocalized("Failed to create quotations. Layer could not be created."));
-        return VKTActionResult::failureWithError(
-            Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
-    }
+    VKTLayer *layer = nullptr;
+    if (VKTActionResultPtr missing = mediaLayer(document, &layer))
+        return missing;
     QList<PlacedSelection> placed;
     for (const Platform::XMLNode &selection : selections) {
         const QString name = userfacingElementName(selection);
