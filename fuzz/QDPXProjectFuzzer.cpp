@@ -1,5 +1,6 @@
 // The REFI-QDA importer with arbitrary project XML: the input is the "project.qde" entry of a
-// container written here (beside one text source), imported headless (no folder question) into a
+// container written here (beside a text source, a picture and a one-page PDF, which selections of
+// those kinds may name), imported headless (no folder question) into a
 // new project store of a library in a temporary folder. A result that has not completed carries an
 // error (a cancel aside), and the unsuccessful finish leaves nothing under "Projects".
 
@@ -7,12 +8,16 @@
 
 #include "ImportFuzzLibrary.h"
 
+#include "../tests/TestSupport/PDFFixtures.h"
+
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Archiving/ZipArchive.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QCoreApplication application(argc, argv);
     static ImportFuzzLibrary library;
 
+    static const QByteArray picture = [] {
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    static const QByteArray pdf = [] {
+        TavrelTest::PDFFixturePage page;
+        page.texts = { { 72, 700, "Some text" } };
+        return TavrelTest::pdfFixture({ page });
+    }();
+
     const QByteArray xml(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = library.folder.filePath(QStringLiteral("input.qdpx"));
     QFile::remove(path);
@@ -35,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!archive.create(path, &error)
         || !archive.addData(xml, QStringLiteral("project.qde"), {}, &error)
         || !archive.addData("text", QStringLiteral("sources/a.txt"), {}, &error)
+        || !archive.addData(picture, QStringLiteral("sources/b.png"), {}, &error)
+        || !archive.addData(pdf, QStringLiteral("sources/c.pdf"), {}, &error)
         || !archive.close(&error))
         std::abort();
 

@@ -415,4 +415,20 @@ TEST_F(QDPXNotesAndLinks, GraphsSetsAndCases)
                                         { u"Three"_s, u"0 200 150 46"_s } }));
 }
 
+// The values of sources are read only with the cases.
+TEST_F(QDPXNotesAndLinks, SourceValuesWithoutCasesMakeNoGroups)
+{
+    const QString body
+        = u"<Variables><Variable guid=\"90000003-0000-0000-0000-000000000000\" name=\"Region\" "
+          u"typeOfVariable=\"Text\"/></Variables><Sources><TextSource "
+          u"guid=\"d0000001-0000-0000-0000-000000000000\" name=\"One\"><PlainTextContent>First "
+          u"text.</PlainTextContent><VariableValue><VariableRef "
+          u"targetGUID=\"90000003-0000-0000-0000-000000000000\"/><TextValue>North</TextValue>"
+          u"</VariableValue></TextSource></Sources>"_s;
+    const VKTActionResultPtr result = run(projectDocument(body));
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(count(VKTDocument::entityName()), 1);
+    EXPECT_EQ(groups(), QStringList());
+}
+
 } // namespace
