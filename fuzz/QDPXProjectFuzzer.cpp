@@ -12,6 +12,7 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Archiving/ZipArchive.h"
 
 #include <QBuffer>
@@ -61,15 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    // As the pipeline performs it: on a background thread, inside the queue of a private child
+    // of the library context (the import's steps write to the library from the project's
+    // queue while that queue waits); the main thread serves the main-queue library meanwhile.
+    const auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(library.context);
+    child->performAndWait([&] { VKTModel::setDataURL(child.get(), library.dataURL); });
     VKTActionContext context;
-    context.setLibraryContext(library.context);
+    context.setLibraryContext(child);
     VKTActionResultPtr result;
-    // On a background thread, as the pipeline performs it (documents are made by actions that
-    // refuse the main thread); the main thread serves the library meanwhile.
     std::atomic<bool> done = false;
     std::thread background([&] {
         VKTProgressMonitor monitor;
-        monitor.performBlock([&] { result = context.performAction(action); });
+        monitor.performBlock(
+            [&] { child->performAndWait([&] { result = context.performAction(action); }); });
+        child->performAndWait([&] {
+            context.finishSuccessfully(false);
+            child->rollback();
+        });
         done = true;
     });
     while (!done.load())
@@ -79,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
         std::abort();
     library.context->rollback();
-    context.finishSuccessfully(false);
     if (!library.projects().isEmpty())
         std::abort();
     return 0;
