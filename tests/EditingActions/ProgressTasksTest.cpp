@@ -403,6 +403,12 @@ const TaskCase taskCases[] = {
                   VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 3)) });
       },
       VKTActionResult::Cancelled, true, u"Creating quotations…" },
+    // A named empty network (as an import makes one): no unit for entities it was not given.
+    { "EmptyNamedNetwork",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkAction>(s.project, u"Model"_s, false);
+      },
+      VKTActionResult::Success, false, u"Creating network…" },
     { "ImportOfAFile",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateDocumentsAction>(s.project, QList { s.textFile }, false);
