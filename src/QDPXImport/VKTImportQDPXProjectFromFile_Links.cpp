@@ -94,6 +94,9 @@ quint64 VKTImportQDPXProjectFromFile::linkTypeForLinkElement(const Platform::XML
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createRelationsAndLinks()
 {
     const VKTQDPXDefinition &names = *m_definition;
+    // Without a project (its step did not make one) there is nothing to relate.
+    if (!m_project)
+        return VKTActionResult::unchanged();
     populateStandardRelations();
     const Platform::XMLNode links = m_document->root().firstChildElement(names.linksElement());
     VKTActionResultPtr result = VKTActionResult::unchanged();
