@@ -168,6 +168,23 @@ TEST_F(QDPXNotesAndLinks, NotesBecomeMemosOrComments)
     EXPECT_EQ(count(u"MemoMemoLink"_s), 1);
 }
 
+// A note that fails when nothing else of its step came in costs only itself: the project the
+// other steps made is kept, and the report says what is missing.
+TEST_F(QDPXNotesAndLinks, AnUnreadableNoteAloneKeepsTheProject)
+{
+    const QString body = twoCodes
+        + u"<Notes><Note guid=\"f0000010-0000-0000-0000-000000000000\" name=\"Unreadable\" "
+          u"plainTextPath=\"internal://missing.txt\"/></Notes>"_s;
+    const VKTActionResultPtr result = run(projectDocument(body));
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_TRUE(result->isMixed());
+    expectRows(result,
+               { u"3 Unreadable: Memo was not imported. (Text content is unreadable.)"_s,
+                 u"3 Unreadable: Memo not imported."_s });
+    EXPECT_EQ(count(VKTTag::entityName()), 3);
+    EXPECT_EQ(count(VKTMemo::entityName()), 0);
+}
+
 // f4 writes its memos as notes on two selections and a code, and their texts as files.
 TEST_F(QDPXNotesAndLinks, PeerFileF4)
 {
