@@ -445,6 +445,9 @@ private:
     QList<RelationEntry> m_relationTable;
     QSet<QString> m_reportedDroppedKinds;
     QSet<QString> m_createdNetworkNames;
+    // The highest quotation number given: the numbers of the new project's quotations are unique
+    // across its documents, as its save checks.
+    quint64 m_lastQuotationNumber = 0;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;

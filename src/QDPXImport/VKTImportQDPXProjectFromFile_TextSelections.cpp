@@ -232,9 +232,16 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
         const VKTActionResultPtr made = m_childActionContext.performAction(create);
         result = made;
         const QList<VKTQuotation *> quotations = create->quotations();
-        for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i)
-            if (quotations.at(i))
-                known.insert(VKTLocatorKey { fresh.at(i) }, quotations.at(i));
+        for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i) {
+            VKTQuotation *quotation = quotations.at(i);
+            if (!quotation)
+                continue;
+            // The action counts a document's quotations from 1; the new project is saved with
+            // the check that no two quotations of the project share a number.
+            if (quotation->isInserted())
+                quotation->setNumberValue(++m_lastQuotationNumber);
+            known.insert(VKTLocatorKey { fresh.at(i) }, quotation);
+        }
     }
     // Names, UUIDs and codings in document order: of two selections of one passage the second
     // names the quotation, and both GUIDs find it.
