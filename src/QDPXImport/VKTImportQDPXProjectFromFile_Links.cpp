@@ -150,8 +150,12 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createLinkForElement(const Plat
         }
         Platform::Error error;
         relation = relationForLink(link, linkType, formalType, &error);
-        if (!relation)
+        if (!relation) {
+            // A relation the name rule refuses (its name is another relation's of the kind):
+            // the step goes on without this link, so the report names it.
+            addSummaryItem(VKTQDPXSummaryError, name, linksLocalized("Link not imported."));
             return VKTActionResult::failureWithError(error);
+        }
     }
 
     const auto as = [](Platform::ManagedObject *object, auto *kind) {

@@ -253,6 +253,7 @@ TEST_F(QDPXNotesAndLinks, LinksFindOrMakeTheirRelations)
         + link(u"is cause of"_s, guid('c', 4), guid('c', 5), u"direction=\"Associative\""_s)
         + link(u"near"_s, guid('c', 2), guid('c', 5), QString())
         + link(u"sideways"_s, guid('c', 3), guid('c', 5), u"direction=\"Sideways\""_s)
+        + link(u"causes"_s, guid('c', 4), guid('c', 5), u"direction=\"Bidirectional\""_s)
         + link(u"memo code"_s, guid('c', 5), guid('f', 1), QString())
         + link(u"coding"_s, u"{E0000001-0000-0000-0000-000000000000}"_s, guid('c', 1), QString())
         + link(u"q-q"_s, guid('e', 1), guid('e', 2),
@@ -268,6 +269,8 @@ TEST_F(QDPXNotesAndLinks, LinksFindOrMakeTheirRelations)
                  u"same name."_s,
                  u"1 near: Link direction not given. The link was imported as associative."_s,
                  u"3 sideways: Link not imported: Unknown direction."_s,
+                 // A relation "causes" of another formal type cannot be made beside the first.
+                 u"3 causes: Link not imported."_s,
                  u"3 from document: Link not imported: Unsupported link type."_s,
                  u"3 no end: Link not imported: It does not have a source and a target."_s,
                  u"1 near: Color not imported. A standard color will be used instead."_s });
