@@ -252,7 +252,9 @@ VKTActionResultPtr VKTCreateNetworkAction::performWithContext(VKTActionContext &
         if (!showNodes(entities, QPointF(0, 0)))
             return result;
     }
-    task.advance();
+    // The entities' unit is counted only when entities were given.
+    if (m_entities)
+        task.advance();
     if (m_addNeighbors) {
         EntityUnion neighbours;
         for (VKTEntity *entity : std::as_const(entities))

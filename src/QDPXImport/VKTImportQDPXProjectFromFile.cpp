@@ -329,34 +329,9 @@ bool VKTImportQDPXProjectFromFile::addCodesToCreatedEntities()
     return true;
 }
 
-// --- The steps not built here yet answer unchanged ---
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createMemos()
-{
-    return VKTActionResult::unchanged();
-}
+// --- Transcripts are not imported yet: the step answers unchanged ---
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createTranscripts()
-{
-    return VKTActionResult::unchanged();
-}
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createGroups()
-{
-    return VKTActionResult::unchanged();
-}
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createRelationsAndLinks()
-{
-    return VKTActionResult::unchanged();
-}
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::processCasesAndVariables()
-{
-    return VKTActionResult::unchanged();
-}
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createNetworks()
 {
     return VKTActionResult::unchanged();
 }

@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionResult.h"
 #include "Library/VKTCreateContentHandlesAction.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Validation/VKTQuotationLocatorMap.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +33,12 @@ struct ZipReaderEntry;
 
 class VKTActionContext;
 class VKTArbitraryStringToNFCStringMapping;
+class VKTColor;
 class VKTDocument;
+class VKTEntityGroup;
+class VKTNetwork;
+class VKTNode;
+class VKTRelation;
 class VKTLayer;
 class VKTQuotation;
 class VKTCodePointToUTF16Map;
@@ -254,6 +261,81 @@ public:
     // nothing for a blank text; a red row when the entity is missing or the comment fails.
     bool createCommentForEntity(Platform::ManagedObject *entity, const Platform::XMLNode &element,
                                 bool withDescription, bool withNoteRefs);
+    // A comment of \a text on \a entity (a red row titled by \a element when it fails).
+    bool createCommentWithText(Platform::ManagedObject *entity, const Platform::XMLNode &element,
+                               const QString &text);
+
+    // --- Selections of pictures, PDFs, audio and video ---
+    VKTActionResultPtr createPDFLocatorsInDocument(VKTDocument *document,
+                                                   const Platform::XMLNode &source);
+    // The "PlainTextSelection"s of a PDF source's first "Representation"; none without one.
+    std::optional<QList<Platform::XMLNode>>
+    textSelectionsInPlaintextRepresentationOfPDFXMLDocumentElement(
+        const Platform::XMLNode &source) const;
+    VKTActionResultPtr createPictureLocatorsInDocument(VKTDocument *document,
+                                                       const Platform::XMLNode &source);
+    VKTActionResultPtr createAudioLocatorsInDocument(VKTDocument *document,
+                                                     const Platform::XMLNode &source);
+    VKTActionResultPtr createVideoLocatorsInDocument(VKTDocument *document,
+                                                     const Platform::XMLNode &source);
+
+    // --- Notes and memos ---
+    // The NoteRefs that make their notes memos: of the codes directly under the code book's
+    // codes, of the notes, of every selection and of its codings.
+    QStringList gatherMemoNoteRefs() const;
+    // Those, then the NoteRefs of the links, the project, the sets and the sources.
+    QStringList gatherAllNoteRefs() const;
+    // The "targetGUID"s of the NoteRefs of \a elements, in order.
+    QStringList noteRefsOf(const QList<Platform::XMLNode> &elements) const;
+    // Whether a note something refers to is a memo all the same: a memo reference names it, or
+    // it is an end of a link or a member of a set.
+    bool createMemoForNote(const Platform::XMLNode &note, const QStringList &memoNoteRefs) const;
+    // The text document of a note with coded selections (a fresh UUID), with its quotations and
+    // a comment naming the note.
+    VKTDocument *createDocumentForMemo(VKTActionResultPtr *result, const Platform::XMLNode &note);
+
+    // --- Relations and links ---
+    // The relations links may reuse: the default code-code (link type 1) and
+    // quotation-quotation (2) relations first, then the ones made for links.
+    struct RelationEntry
+    {
+        VKTRelation *relation = nullptr;
+        qint64 formalType = 0;
+        quint64 linkType = 0;
+        VKTColor *color = nullptr;
+        std::optional<QString> name;
+    };
+    void populateStandardRelations();
+    // 0 (unsupported), 1, 2, 3, 5, 6 or 7 by the entity types of the link's two ends.
+    quint64 linkTypeForLinkElement(const Platform::XMLNode &link);
+    VKTActionResultPtr createLinkForElement(const Platform::XMLNode &link);
+    VKTRelation *relationForLink(const Platform::XMLNode &link, quint64 linkType, qint64 formalType,
+                                 Platform::Error *error);
+    VKTRelation *relationForLinkAttributes(const RelationEntry &attributes) const;
+    VKTRelation *createRelation(const RelationEntry &attributes, Platform::Error *error);
+    const QList<RelationEntry> &relationTable() const { return m_relationTable; }
+
+    // --- Networks, groups, cases ---
+    VKTActionResultPtr createSkeletonNetworkFromGraph(const Platform::XMLNode &graph,
+                                                      const QString &name);
+    VKTActionResultPtr fillNetwork(const Platform::XMLNode &graph, const QString &name);
+    bool changeNodeSize(VKTNode *node, const Platform::XMLNode &vertex) const;
+    VKTActionResultPtr createNetworkWithGUIDs(const QStringList &GUIDs, const QString &name);
+    // The registry's objects of \a GUIDs in their order (a GUID twice gives its object twice);
+    // GUIDs without an object are passed over.
+    QList<Platform::ManagedObject *> entitiesForGUIDs(const QStringList &GUIDs);
+    VKTActionResultPtr createGroupForXMLElement(const Platform::XMLNode &set);
+    VKTActionResultPtr processCase(const Platform::XMLNode &element);
+    VKTActionResultPtr processVariableValuesInSources(const QList<Platform::XMLNode> &sources);
+    // Puts the objects of \a referencedGUIDs of \a entityType (8 codes, 3 documents) into the
+    // value groups of \a values; unchanged without references.
+    VKTActionResultPtr processVariableValues(const QList<Platform::XMLNode> &values,
+                                             const QStringList &referencedGUIDs,
+                                             VKTEntityType entityType);
+    QStringList groupNamesFromVariableValues(const QList<Platform::XMLNode> &values) const;
+    QList<VKTEntityGroup *> groupsForNames(const QStringList &names, VKTEntityType type);
+    std::optional<QString> valueForVariableValueType(const Platform::XMLNode &value) const;
+    std::optional<QString> variableNameForVariableValueType(const Platform::XMLNode &value) const;
 
 protected:
     // The steps, in the order the entry runs them.
@@ -280,6 +362,45 @@ protected:
 
 private:
     void setCounts(VKTProjectProxy *proxy);
+    // A selection of a picture, PDF or medium placed on its layer.
+    struct PlacedSelection
+    {
+        Platform::XMLNode selection;
+        VKTLocatorPtr locator;
+    };
+    // The quotations of \a placed on \a layer: one create-quotations run for the locators the
+    // import has no quotation at yet (equal locators share one quotation), then names, UUIDs,
+    // comments and codings per selection in order (the comment first with \a commentFirst).
+    VKTActionResultPtr createQuotationsForPlacedSelections(VKTLayer *layer,
+                                                           const QList<PlacedSelection> &placed,
+                                                           bool commentFirst);
+    // The document's layer (the first its layers give); without one a red row and the failure.
+    VKTActionResultPtr mediaLayer(VKTDocument *document, VKTLayer **layer);
+    // A network of \a name, numbered when another network bears it (a yellow row); a red row
+    // when it cannot be made.
+    VKTActionResultPtr createNetworkNamed(const QString &name, VKTNetwork **network);
+    VKTActionResultPtr createMediaLocatorsInDocument(VKTDocument *document,
+                                                     const Platform::XMLNode &source,
+                                                     const QString &selectionElement);
+    // Runs \a attempt with \a name, then with "%@ (%lu)" and the next number while \a taken
+    // holds the name or the name rule refuses it as taken (514; with \a unchangedIsTaken also
+    // while the action answers unchanged, handing back an object of that name). The name used
+    // goes into \a taken and \a usedName.
+    VKTActionResultPtr
+    performWithUniqueName(const QString &name,
+                          const std::function<VKTActionResultPtr(const QString &)> &attempt,
+                          bool unchangedIsTaken, QSet<QString> *taken, QString *usedName);
+    // \a result combined with the result of one element: a failing element never fails its
+    // step (its rows say what is missing): with nothing done it leaves nothing done, with work
+    // done it makes the step mixed. A cancellation ends the step.
+    static VKTActionResultPtr combineElementResult(const VKTActionResultPtr &result,
+                                                   const VKTActionResultPtr &element);
+    // One row per import for a kind of element that is not carried over.
+    void addDroppedKindRow(const QString &kind, const QString &title, const QString &description);
+    // Links the memos of the selections' and codes' NoteRefs with those objects.
+    VKTActionResultPtr linkMemosOfNoteRefs();
+    // The frame of a node from a vertex: x, y, width and height.
+    std::array<qint64, 4> nodeFrameForVertex(const Platform::XMLNode &vertex) const;
     // \a joined when it lies inside the chosen folder; otherwise a red row titled \a path.
     std::optional<QString> insideChosenFolder(const QString &path, const QString &joined,
                                               Platform::Error *error);
@@ -318,6 +439,15 @@ private:
     QHash<VKTLayer *, QHash<VKTLocatorKey, VKTQuotation *>> m_quotationsByLocator;
     // The document made last for a source.
     VKTDocument *m_lastSourceDocument = nullptr;
+
+    QSet<QString> m_createdMemoNames;
+    QHash<QString, qint64> m_nextNameSuffix;
+    QList<RelationEntry> m_relationTable;
+    QSet<QString> m_reportedDroppedKinds;
+    QSet<QString> m_createdNetworkNames;
+    // The highest quotation number given: the numbers of the new project's quotations are unique
+    // across its documents, as its save checks.
+    quint64 m_lastQuotationNumber = 0;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;

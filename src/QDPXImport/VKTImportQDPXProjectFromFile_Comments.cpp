@@ -59,6 +59,13 @@ bool VKTImportQDPXProjectFromFile::createCommentForEntity(Platform::ManagedObjec
     }
     if (VKTAdditions::vkt_isEmpty(text))
         return false;
+    return createCommentWithText(entity, element, text);
+}
+
+bool VKTImportQDPXProjectFromFile::createCommentWithText(Platform::ManagedObject *entity,
+                                                         const Platform::XMLNode &element,
+                                                         const QString &text)
+{
     if (!entity) {
         addSummaryItem(VKTQDPXSummaryError, commentsLocalized("Unknown entity"),
                        commentsLocalized("Comment not imported because its owning entity could "

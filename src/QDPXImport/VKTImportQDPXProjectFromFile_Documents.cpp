@@ -63,6 +63,18 @@ QString documentsInlineFileName(const QString &title)
 
 } // namespace
 
+VKTActionResultPtr
+VKTImportQDPXProjectFromFile::combineElementResult(const VKTActionResultPtr &result,
+                                                   const VKTActionResultPtr &element)
+{
+    if (!element->isFailure())
+        return result->resultByCombiningWithResult(*element, true);
+    if (result->isSuccess() || result->isMixed())
+        return VKTActionResult::mixedWithError(
+            VKTActions::combineError(result->error(), element->error()));
+    return result;
+}
+
 QList<Platform::XMLNode> VKTImportQDPXProjectFromFile::parseSources() const
 {
     const VKTQDPXDefinition &names = *m_definition;
@@ -88,15 +100,7 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
             result = VKTActionResult::cancelled();
             break;
         }
-        const VKTActionResultPtr one = createDocumentAndQuotations(source);
-        // A failing source never fails the step (its rows say what is missing): combined with
-        // nothing done it leaves nothing done, with work done it makes the step mixed.
-        if (one->isFailure())
-            result = result->isSuccess() || result->isMixed() ? VKTActionResult::mixedWithError(
-                         VKTActions::combineError(result->error(), one->error()))
-                                                              : result;
-        else
-            result = result->resultByCombiningWithResult(*one, true);
+        result = combineElementResult(result, createDocumentAndQuotations(source));
         if (m_monitor)
             m_monitor->updateTask(1);
     }
@@ -121,6 +125,10 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
     }
     const VKTActionResultPtr quotations
         = createQuotationsFromDocumentXMLElement(source, document, type);
+    // Codings of a whole source have no quotation to go to.
+    if (!source.childElements(m_definition->codingElement()).isEmpty())
+        addDroppedKindRow(u"SourceCoding"_s, m_definition->codingElement(),
+                          documentsLocalized("Codings of whole sources were not imported."));
     // The comment goes to the object registered under the source's GUID (normally the document).
     const QUuid uuid = UUIDFromGUID(source.attribute(m_definition->GUIDAttribute()));
     Platform::ManagedObject *owner = uuid.isNull() ? nullptr : createdEntity(uuid);
@@ -133,9 +141,18 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsFromDocumentXMLElement(
     const Platform::XMLNode &source, VKTDocument *document, VKTQDPXSourceType type)
 {
+    const VKTQDPXDefinition &names = *m_definition;
     if (type == VKTQDPXSourceType(1))
         return createTextLocatorsAndCodingsInDocument(document, source);
-    // Picture, PDF, audio and video selections are not imported yet.
+    const QString kind = source.localName();
+    if (kind == names.PDFSourceElement())
+        return createPDFLocatorsInDocument(document, source);
+    if (kind == names.pictureSourceElement())
+        return createPictureLocatorsInDocument(document, source);
+    if (kind == names.audioSourceElement())
+        return createAudioLocatorsInDocument(document, source);
+    if (kind == names.videoSourceElement())
+        return createVideoLocatorsInDocument(document, source);
     return VKTActionResult::unchanged();
 }
 

@@ -154,15 +154,7 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
 
     // Every selection's locator first; selections of one passage share one quotation, made by
     // one create-quotations run for the source.
-    struct Placed
-    {
-        Platform::XMLNode selection;
-        VKTLocatorKey key;
-    };
-    QList<Placed> placed;
-    QList<VKTLocatorPtr> fresh;
-    QHash<VKTLocatorKey, VKTQuotation *> &known = m_quotationsByLocator[layer];
-    QSet<VKTLocatorKey> pending;
+    QList<PlacedSelection> placed;
     for (const Platform::XMLNode &selection : selections) {
         const QString name = userfacingElementName(selection);
         const std::optional<qint64> start
@@ -214,12 +206,24 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
                                           name));
             continue;
         }
-        const VKTLocatorKey key { locator };
+        placed.append({ selection, locator });
+    }
+    return createQuotationsForPlacedSelections(layer, placed, false);
+}
+
+VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelections(
+    VKTLayer *layer, const QList<PlacedSelection> &placed, bool commentFirst)
+{
+    const VKTQDPXDefinition &names = *m_definition;
+    QHash<VKTLocatorKey, VKTQuotation *> &known = m_quotationsByLocator[layer];
+    QSet<VKTLocatorKey> pending;
+    QList<VKTLocatorPtr> fresh;
+    for (const PlacedSelection &one : placed) {
+        const VKTLocatorKey key { one.locator };
         if (!known.contains(key) && !pending.contains(key)) {
             pending.insert(key);
-            fresh.append(locator);
+            fresh.append(one.locator);
         }
-        placed.append({ selection, key });
     }
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
@@ -228,14 +232,21 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
         const VKTActionResultPtr made = m_childActionContext.performAction(create);
         result = made;
         const QList<VKTQuotation *> quotations = create->quotations();
-        for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i)
-            if (quotations.at(i))
-                known.insert(VKTLocatorKey { fresh.at(i) }, quotations.at(i));
+        for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i) {
+            VKTQuotation *quotation = quotations.at(i);
+            if (!quotation)
+                continue;
+            // The action counts a document's quotations from 1; the new project is saved with
+            // the check that no two quotations of the project share a number.
+            if (quotation->isInserted())
+                quotation->setNumberValue(++m_lastQuotationNumber);
+            known.insert(VKTLocatorKey { fresh.at(i) }, quotation);
+        }
     }
     // Names, UUIDs and codings in document order: of two selections of one passage the second
     // names the quotation, and both GUIDs find it.
-    for (const Placed &one : std::as_const(placed)) {
-        VKTQuotation *quotation = known.value(one.key);
+    for (const PlacedSelection &one : placed) {
+        VKTQuotation *quotation = known.value(VKTLocatorKey { one.locator });
         if (!quotation)
             continue;
         quotation->setDisplayName(one.selection.attributeValue(names.nameAttribute()));
@@ -246,9 +257,12 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
         } else if (!uuid.isNull() && m_createdEntityByUUID.value(uuid) != quotation) {
             addQDPXCreatedEntityByUUID(uuid, quotation);
         }
+        if (commentFirst)
+            createCommentForEntity(quotation, one.selection, true, false);
         result = result->resultByCombiningWithResult(
             *createCodingsForQuotation(quotation, one.selection), true);
-        createCommentForEntity(quotation, one.selection, true, false);
+        if (!commentFirst)
+            createCommentForEntity(quotation, one.selection, true, false);
     }
     return result;
 }

@@ -67,6 +67,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTNodeLayoutAttributes.h"
 #include "Query/VKTQueryTerm+VKTEphemeral.h"
@@ -267,6 +268,7 @@ TEST_P(ProgressTasks, EndEveryTaskTheyBegin)
     ASSERT_TRUE(action);
     CountingMonitor monitor;
     monitor.setCancelled(row.cancelled);
+    const Platform::CapturingDiagnosticsSink sink;
     const VKTActionResultPtr result = run(action, monitor);
 
     EXPECT_EQ(int(result->type()), int(row.expected)) << result->description().toStdString();
@@ -274,6 +276,12 @@ TEST_P(ProgressTasks, EndEveryTaskTheyBegin)
     EXPECT_EQ(monitor.ended, monitor.begun);
     EXPECT_EQ(monitor.open, 0);
     EXPECT_EQ(monitor.endsWithoutTask, 0);
+    // No task is advanced past its units.
+    for (const auto &event : sink.events())
+        EXPECT_FALSE(event.properties.value(u"AssertMessage"_s)
+                         .toString()
+                         .contains(u"More progress than task has units"_s))
+            << event.properties.value(u"AssertMessage"_s).toString().toStdString();
     if (row.taskName) {
         EXPECT_TRUE(monitor.names.contains(QString::fromUtf16(row.taskName)))
             << monitor.names.join(u" | "_s).toStdString();
@@ -403,6 +411,12 @@ const TaskCase taskCases[] = {
                   VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 3)) });
       },
       VKTActionResult::Cancelled, true, u"Creating quotations…" },
+    // A named empty network (as an import makes one): no unit for entities it was not given.
+    { "EmptyNamedNetwork",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkAction>(s.project, u"Model"_s, false);
+      },
+      VKTActionResult::Success, false, u"Creating network…" },
     { "ImportOfAFile",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateDocumentsAction>(s.project, QList { s.textFile }, false);

@@ -89,6 +89,29 @@ TEST_F(QDPXBranch, ARefiQdaContainerBecomesAStoredProject)
     EXPECT_EQ(recordCount(), recordsBefore + 1);
 }
 
+// Quotations of several documents: the new project is saved with the check that no two
+// quotations of the project share a number.
+TEST_F(QDPXBranch, QuotationsOfSeveralDocumentsAreSaved)
+{
+    QString sources;
+    for (int n = 1; n <= 2; ++n)
+        sources += u"<TextSource guid=\"d000000%1-0000-0000-0000-000000000000\" name=\"Text %1\">"
+                   u"<PlainTextContent>Words of text %1.</PlainTextContent>"
+                   u"<PlainTextSelection guid=\"e000000%1-0000-0000-0000-000000000000\" "
+                   u"startPosition=\"0\" endPosition=\"5\"/><PlainTextSelection "
+                   u"guid=\"e100000%1-0000-0000-0000-000000000000\" startPosition=\"6\" "
+                   u"endPosition=\"8\"/></TextSource>"_s.arg(n);
+    TavrelTest::ZipBuilder zip;
+    zip.add(u"project.qde"_s,
+            (u"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+             u"xmlns=\"urn:QDA-XML:project:1.0\" name=\"Two texts\"><Sources>"_s
+             + sources + u"</Sources></Project>"_s)
+                .toUtf8());
+    const VKTActionResultPtr result = importInBackground(writeZip(u"Two texts.qdpx"_s, zip));
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(importedCount(VKTQuotation::entityName()), 4);
+}
+
 TEST_F(ImportProject, ABrokenRefiQdaContainerLeavesNothing)
 {
     TavrelTest::ZipBuilder zip;
