@@ -793,13 +793,5 @@ VKTQueryEditorArea::intialSelectedCriteraForResultType(const VKTResultType &resu
 void VKTQueryEditorArea::invalidateEntityCriteriaForResultTypes(
     const QList<VKTResultType> &resultTypes)
 {
-    bool any = false;
-    for (const VKTResultType &resultType : resultTypes) {
-        if (m_entityCriteria.valid.remove(resultType))
-            any = true;
-    }
-    if (!any)
-        return;
-    m_operandCriteria.valid.clear();
-    m_topLevelCriteria.valid.clear();
+    invalidateEntityCriteria(resultTypes);
 }

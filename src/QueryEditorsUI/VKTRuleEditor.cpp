@@ -460,6 +460,10 @@ void VKTRuleEditor::appendTrailingItems(RowBuild &build)
                 palette.setColor(QPalette::WindowText, color);
                 label->setPalette(palette);
             }
+            const QString toolTip
+                = m_delegate ? m_delegate->resultCountToolTipOfRule(*this, rule) : QString();
+            if (label->toolTip() != toolTip)
+                label->setToolTip(toolTip);
             const double width = ruleCountNaturalWidth(*label);
             item->setMinSize(Size(width, 14));
             item->setMaxSize(Size(width, 14));
