@@ -416,7 +416,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
     }
     m_queryEditorArea = new VKTQueryEditorArea;
     m_mainArea->addArea(m_queryEditorArea);
-    m_queryEditorArea->setManagedObjectContext(m_context);
+    m_queryEditorArea->setManagedObjectContext(m_context.get());
     m_queryEditorArea->setResultType(m_resultType);
     m_queryEditorArea->setAllowExtendedOperations(true);
     m_queryEditorArea->setAllowNilQuery(true);
