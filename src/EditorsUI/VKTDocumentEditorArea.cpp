@@ -5,6 +5,8 @@
 #include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -288,11 +290,22 @@ void VKTDocumentEditorArea::loadPlaceholderView(QWidget *view)
 void VKTDocumentEditorArea::loadGlobalFilterEditorArea()
 {
     // The document's context is the project's main context.
-    auto *strip = new VKTConcreteEntityFilterEditorArea(m_projectController->managedObjectContext(),
-                                                        true, {}, this);
+    auto *strip = VKTGlobalFilterEditing::makeFilterEditor(
+        m_projectController->managedObjectContext(), false);
+    strip->setParent(this);
     strip->setDelegate(this);
     strip->setCollapsible(true);
     m_globalFilterEditorArea = strip;
+    // The strip's height follows its rows once they are laid out.
+    static void *const StripHeightContext = const_cast<void **>(&StripHeightContext);
+    const QPointer<VKTDocumentEditorArea> self(this);
+    WZObservations::addObservationWithObject(
+        this, strip, u"minSize"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->updateGlobalFilterEditorHeight();
+        },
+        StripHeightContext);
     auto *separator = new WZSeparator(Platform::Rect(0, 0, 0, 1));
     separator->setLevel(2);
     separator->setFixedHeight(1);
@@ -331,6 +344,14 @@ void VKTDocumentEditorArea::updateGlobalFilterEditorArea()
     if (!strip)
         return;
     strip->setConcreteEntityFilters(m_concreteEntityFilters);
+    updateGlobalFilterEditorHeight();
+}
+
+void VKTDocumentEditorArea::updateGlobalFilterEditorHeight()
+{
+    VKTConcreteEntityFilterEditorArea *strip = m_globalFilterEditorArea;
+    if (!strip)
+        return;
     // The strip is as high as its rows need, none without filters; the separator under it
     // shows only when it has height.
     const int height = int(std::ceil(strip->minSize().height()));

@@ -2,10 +2,10 @@
 
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
 #include "EntityListsUI/VKTEntityTitlePreviewArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
