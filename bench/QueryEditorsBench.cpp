@@ -2,25 +2,39 @@
 // shared criteria list, as an entity list serves every rule). Measured: a layout pass after
 // reloadRules(), what every finished count computation causes, beside its 16 ms frame
 // ("limit_ms"); and one pop-up's menu from the click to shown, its items brought in step with the
-// 5,000 criteria on the way, beside 100 ms.
+// 5,000 criteria on the way, beside 100 ms. On the research-scale project, the query editor area
+// with AND(coded with A, coded with B): another code chosen in the second rule until every row's
+// count shows ("ms", beside 100 ms), beside the engine alone computing a fresh term of the same
+// shape ("ratio", beside 1.5).
 
-#include "BenchWidgetsMain.h"
+#include "BenchScaleProject.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTEphemeralQueryTerm.h"
+#include "Query/VKTQueryModelHooks.h"
+#include "QueryEditorsUI/VKTQueryEditorArea.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
 #include "QueryEditorsUI/VKTRuleEditorDelegate.h"
 #include "QueryEditorsUI/VKTRulePopUpButton.h"
 #include "QueryEditorsUI/VKTRuleView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -118,9 +132,146 @@ void BM_RuleEditor_OpenLargeMenu(benchmark::State &state)
 }
 BENCHMARK(BM_RuleEditor_OpenLargeMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// --- The query editor area on the research-scale project ----------------------------------------
+
+double queryEditorsMsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+VKTEphemeralQueryTermPointer queryEditorsCodedWith(VKTEntity *code)
+{
+    auto identity = VKTEphemeralQueryTerm::make();
+    identity->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeTag));
+    identity->setOperation(VKTComputationQueryOperationIdentity);
+    identity->setEntity(code);
+    auto coded = VKTEphemeralQueryTerm::make();
+    coded->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    coded->setOperation(VKTComputationQueryOperationHasLinkToTag);
+    coded->setSubTerms({ identity });
+    return coded;
+}
+
+VKTEphemeralQueryTermPointer queryEditorsAll(const VKTEphemeralQueryTerms &terms)
+{
+    auto all = VKTEphemeralQueryTerm::make();
+    all->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    all->setOperation(VKTComputationQueryOperationSetIntersect);
+    all->setSubTerms(terms);
+    return all;
+}
+
+// Choosing another code in the second rule until every row's count is shown (the finished
+// computation and the pass after it), beside the engine alone computing a fresh term equal to
+// the new query. Each round takes a code not chosen before, so neither side finds a result it
+// computed earlier.
+void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
+{
+    std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+    if (!controller)
+        return;
+    Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+    QList<VKTEntity *> codes;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        codes.append(static_cast<VKTTag *>(object));
+    if (codes.size() < 100) {
+        state.SkipWithError("too few codes");
+        return;
+    }
+    // The window goes first (declared last), then the area whose view it showed.
+    auto area = std::make_unique<VKTQueryEditorArea>();
+    auto window = std::make_unique<Platform::Window>();
+    window->resize(800, 300);
+    area->setManagedObjectContext(context);
+    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    area->setAllowExtendedOperations(true);
+    area->setQueryTerm(
+        queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
+    window->setContentView(area->view());
+    window->makeKeyAndOrderFront();
+    VKTRuleEditor *editor = area->ruleEditor();
+    const auto countsShown = [&] {
+        if (editor->updateViewInvocation()->isPending())
+            return false;
+        for (const VKTRulePtr &rule : editor->rules()) {
+            if (!area->resultCountOfRule(*editor, rule).isValid())
+                return false;
+        }
+        return true;
+    };
+    const auto waitFor = [](const std::function<bool()> &condition) {
+        QElapsedTimer bound;
+        bound.start();
+        while (!condition() && bound.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    if (!waitFor(countsShown)) {
+        state.SkipWithError("the counts never showed");
+        return;
+    }
+    double editorMs = 0;
+    double engineMs = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        const VKTRulePtr rule = editor->rules().at(2);
+        VKTRuleCriterionList path = rule->selectedCriteria();
+        const VKTRuleCriterionPtr chosen
+            = VKTQueryEditorArea::criterionForEntity(codes[2 + round], path.at(1)->childCriteria());
+        if (!chosen) {
+            state.SkipWithError("the code is not offered");
+            return;
+        }
+        path[2] = chosen;
+        QElapsedTimer timer;
+        timer.start();
+        rule->setSelectedCriteria(path);
+        area->didChangeSelectedCriteriaOfRule(*editor, rule);
+        waitFor(countsShown);
+        editorMs += queryEditorsMsSince(timer);
+
+        // The engine alone: the same shape over codes not asked before.
+        VKTEphemeralQueryTermPointer fresh
+            = queryEditorsAll({ queryEditorsCodedWith(codes[50 + round]),
+                                queryEditorsCodedWith(codes[2 + round + 60]) });
+        timer.restart();
+        const VKTComputationQueryTermPointer computed
+            = fresh->computationQueryTermForManagedObjectContext(context);
+        waitFor([&] { return !computed->resultIDs().isNull(); });
+        engineMs += queryEditorsMsSince(timer);
+        ++round;
+    }
+    window->closeWindow();
+    window.reset();
+    area.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ScaleProject::shared().close(controller);
+    const double rounds = double(std::max<qsizetype>(round, 1));
+    state.counters["ms"] = editorMs / rounds;
+    state.counters["engine_ms"] = engineMs / rounds;
+    state.counters["ratio"] = engineMs > 0 ? editorMs / engineMs : 0;
+    state.counters["limit_ms"] = 100;
+    state.counters["limit_ratio"] = 1.5;
+}
+BENCHMARK(BM_QueryEditor_RuleChangeToCount)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runWidgetBenchmarks(argc, argv);
+    QTemporaryDir home(QDir::tempPath() + u"/query-editors-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The shared project's stores go while the application still runs.
+    ScaleProject::instance().reset();
+    return 0;
 }

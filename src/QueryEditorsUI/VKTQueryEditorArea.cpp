@@ -65,6 +65,7 @@ VKTQueryEditorArea::VKTQueryEditorArea(QObject *parent)
 VKTQueryEditorArea::~VKTQueryEditorArea()
 {
     stopObservingTerms();
+    WZObservations::removeAllObservationsForContext(this, queryEditorAreaObservationContext);
     for (quint64 token : std::as_const(m_notificationTokens))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
     if (m_ruleEditor)
