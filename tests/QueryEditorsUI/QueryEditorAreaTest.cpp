@@ -741,3 +741,37 @@ TEST_F(QueryEditorAreaFixture, CountsFollowTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QueryEditorAreaFixture, TermsOfAnyShapeShowWithoutHarm)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    // A thousand levels of NOT over a code test, an unknown operation and an identity of a
+    // deleted code.
+    VKTEphemeralQueryTermPointer deep = codedWith(coping);
+    for (int level = 0; level < 1000; ++level)
+        deep = areaNode(areaQuotations, VKTComputationQueryOperationSetComplement, { deep });
+    VKTTag *gone = code(u"Gone"_s);
+    VKTEphemeralQueryTermPointer deleted = codedWith(gone);
+    stores.project()->deleteObject(gone);
+    stores.project()->processPendingChanges();
+    const VKTEphemeralQueryTermPointer unknown = areaNode(areaQuotations, 99);
+    area->setQueryTerm(all({ deep, unknown, deleted }));
+    show();
+    const VKTRuleList rules = conditionRules();
+    ASSERT_EQ(rules.size(), 3);
+    EXPECT_EQ(area->allRules().size(), 1003);
+    EXPECT_EQ(areaPath(rules[0]), u"21"_s);
+    EXPECT_TRUE(area->isRuleMissing(rules[1]));
+    EXPECT_TRUE(area->isRuleMissing(rules[2]));
+    // An edit elsewhere writes the tree back with the odd terms as they were.
+    area->didChangeSelectedCriteriaOfRule(*area->ruleEditor(), rules[0]);
+    ASSERT_EQ(area->queryTerm()->subTerms().size(), 3);
+    EXPECT_EQ(area->queryTerm()->subTerms()[1].get(), unknown.get());
+    EXPECT_EQ(unknown->operation(), 99u);
+    EXPECT_EQ(area->queryTerm()->subTerms()[2].get(), deleted.get());
+    EXPECT_EQ(areaShape(deleted).left(4), u"13(1"_s);
+}
+
+} // namespace
