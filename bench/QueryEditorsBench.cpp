@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -255,6 +256,82 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
     state.counters["limit_ratio"] = 1.5;
 }
 BENCHMARK(BM_QueryEditor_RuleChangeToCount)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A code changed elsewhere (renamed, which makes the code lists stale as a coding does) while the
+// editor is open: the editor's main-thread share (the context's change notice, the code criteria
+// rebuilt reusing their objects, the pass) beside fetching and sorting the codes alone.
+void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
+{
+    std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+    if (!controller)
+        return;
+    Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+    QList<VKTEntity *> codes;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        codes.append(static_cast<VKTTag *>(object));
+    if (codes.size() < 100) {
+        state.SkipWithError("too few codes");
+        return;
+    }
+    auto area = std::make_unique<VKTQueryEditorArea>();
+    auto window = std::make_unique<Platform::Window>();
+    window->resize(800, 300);
+    area->setManagedObjectContext(context);
+    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    area->setAllowExtendedOperations(true);
+    area->setQueryTerm(
+        queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
+    window->setContentView(area->view());
+    window->makeKeyAndOrderFront();
+    VKTRuleEditor *editor = area->ruleEditor();
+    const auto settled = [&] {
+        QElapsedTimer bound;
+        bound.start();
+        while (editor->updateViewInvocation()->isPending() && bound.elapsed() < 30000)
+            QCoreApplication::processEvents();
+    };
+    settled();
+    auto *renamed = static_cast<VKTTag *>(codes[99]);
+    const QString name = renamed->name();
+    double editorMs = 0;
+    double fetchMs = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        renamed->setName(name + (round % 2 ? QString() : u" *"_s));
+        QElapsedTimer timer;
+        timer.start();
+        context->processPendingChanges();
+        settled();
+        editorMs += queryEditorsMsSince(timer);
+
+        timer.restart();
+        QList<VKTTag *> fetched;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            fetched.append(static_cast<VKTTag *>(object));
+        std::stable_sort(fetched.begin(), fetched.end(), [](const VKTTag *a, const VKTTag *b) {
+            return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
+        });
+        benchmark::DoNotOptimize(fetched.size());
+        fetchMs += queryEditorsMsSince(timer);
+        ++round;
+    }
+    renamed->setName(name);
+    context->processPendingChanges();
+    window->closeWindow();
+    window.reset();
+    area.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ScaleProject::shared().close(controller);
+    const double rounds = double(std::max<qsizetype>(round, 1));
+    state.counters["ms"] = editorMs / rounds;
+    state.counters["fetch_ms"] = fetchMs / rounds;
+    state.counters["ratio"] = fetchMs > 0 ? editorMs / fetchMs : 0;
+    state.counters["limit_ms"] = 30;
+    state.counters["limit_ratio"] = 4;
+}
+BENCHMARK(BM_QueryEditor_CodeChangedElsewhere)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -204,15 +204,20 @@ void VKTQueryEditorArea::loadView()
                     return;
                 QList<VKTResultType> types;
                 for (const QString &key :
-                     { Platform::NSInsertedObjectsKey, Platform::NSUpdatedObjectsKey,
-                       Platform::NSDeletedObjectsKey }) {
+                     { Platform::NSInsertedObjectsKey, Platform::NSDeletedObjectsKey }) {
                     for (Platform::ManagedObject *object :
                          Platform::objectsInNotification(notification, key)) {
                         if (dynamic_cast<VKTEntity *>(object))
                             types.append(VKTResultTypeFromEntity(object));
                     }
                 }
-                self->contextObjectsDidChange(types);
+                QList<VKTEntity *> updated;
+                for (Platform::ManagedObject *object :
+                     Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey)) {
+                    if (auto *entity = dynamic_cast<VKTEntity *>(object))
+                        updated.append(entity);
+                }
+                self->contextObjectsDidChange(types, updated);
             },
             u"VKTQueryEditorArea"_s));
         if (const auto queries = VKTComputationQueries::queryContext(m_context)) {
@@ -310,12 +315,37 @@ bool VKTQueryEditorArea::invalidateEntityCriteria(const QList<VKTResultType> &re
     return any;
 }
 
-void VKTQueryEditorArea::contextObjectsDidChange(const QList<VKTResultType> &resultTypes)
+void VKTQueryEditorArea::contextObjectsDidChange(const QList<VKTResultType> &resultTypes,
+                                                 const QList<VKTEntity *> &updated)
 {
+    // Inserted and deleted entities make their lists stale; an updated entity (renamed, coded)
+    // only has its own criterion brought up to date, so that one coding elsewhere does not
+    // rebuild the 5,000 criteria of a code list.
+    QList<VKTResultType> stale = resultTypes;
+    bool refreshed = false;
+    for (VKTEntity *entity : updated) {
+        const VKTResultType type = VKTResultTypeFromEntity(entity);
+        if (!m_entityCriteria.valid.contains(type) || stale.contains(type))
+            continue;
+        if (refreshEntityCriterion(entity))
+            refreshed = true;
+        else
+            stale.append(type);
+    }
     // The rules follow what the lists now offer; a rule whose entity went shows a stand-in
     // marked missing, and nothing is written: a change elsewhere never rewrites this query.
-    if (invalidateEntityCriteria(resultTypes))
+    const bool rebuilt = invalidateEntityCriteria(stale);
+    if (refreshed && !rebuilt) {
+        // The operand and top-level trees hold the lists in their order.
+        m_operandCriteria.valid.clear();
+        m_topLevelCriteria.valid.clear();
+    }
+    if (rebuilt || refreshed) {
         updateRules();
+        // Criteria changed in place leave the rules' lists as they were: the rows are told.
+        if (m_ruleEditor)
+            m_ruleEditor->reloadRules();
+    }
 }
 
 void VKTQueryEditorArea::queryComputationDidFinish()

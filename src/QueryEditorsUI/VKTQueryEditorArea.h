@@ -259,7 +259,12 @@ private:
     qsizetype ruleIndexOfControl(QObject *control) const;
     void observeTermTree();
     void stopObservingTerms();
-    void contextObjectsDidChange(const QList<VKTResultType> &resultTypes);
+    void contextObjectsDidChange(const QList<VKTResultType> &resultTypes,
+                                 const QList<VKTEntity *> &updated);
+    // Brings the criterion of an updated entity in a valid list up to date in place (titles,
+    // image, place in the order); false when the list must be rebuilt instead (the entity is
+    // not in it, or it has a definition whose use of excluded entities may have changed).
+    bool refreshEntityCriterion(VKTEntity *entity);
     void queryComputationDidFinish();
     void userChangedRule(const VKTRulePtr &rule);
 

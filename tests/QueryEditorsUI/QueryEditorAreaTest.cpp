@@ -775,3 +775,31 @@ TEST_F(QueryEditorAreaFixture, TermsOfAnyShapeShowWithoutHarm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QueryEditorAreaFixture, AnUpdatedEntityKeepsItsCriterionAndTakesItsNewPlace)
+{
+    area->setQueryTerm(all({ codedWith(coping) }));
+    show();
+    const auto titles = [&] {
+        QStringList shown;
+        for (const VKTRuleCriterionPtr &c : area->criteriaForEntitiesWithResultType(areaCodes))
+            shown.append(c->title().section(u' ', 0, 0));
+        return shown;
+    };
+    ASSERT_EQ(titles(), (QStringList { u"Coping"_s, u"Family"_s }));
+    const VKTRuleCriterionPtr before = VKTQueryEditorArea::criterionForEntity(
+        coping, area->criteriaForEntitiesWithResultType(areaCodes));
+    coping->setName(u"Zest"_s);
+    stores.project()->processPendingChanges();
+    settle();
+    EXPECT_EQ(titles(), (QStringList { u"Family"_s, u"Zest"_s }));
+    EXPECT_EQ(VKTQueryEditorArea::criterionForEntity(
+                  coping, area->criteriaForEntitiesWithResultType(areaCodes)),
+              before);
+    EXPECT_EQ(areaPath(conditionRules().first()), u"13, 1000, Zest"_s);
+    EXPECT_TRUE(delegate.published.isEmpty());
+}
+
+} // namespace
