@@ -803,3 +803,23 @@ TEST_F(QueryEditorAreaFixture, AnUpdatedEntityKeepsItsCriterionAndTakesItsNewPla
 }
 
 } // namespace
+
+TEST_F(QueryEditorAreaFixture, RowsFollowAPaneThatWidensLater)
+{
+    // A manager's query pane is laid out while collapsed to no width, then opened.
+    area->setAllowNilQuery(true);
+    window = std::make_unique<Platform::Window>();
+    window->resize(600, 400);
+    area->view()->setMaximumWidth(0);
+    window->setContentView(area->view());
+    window->makeKeyAndOrderFront();
+    TavrelTest::processEventsUntil([this] { return window->isVisible(); });
+    settle();
+    area->view()->setMaximumWidth(QWIDGETSIZE_MAX);
+    TavrelTest::processEventsUntil([this] { return area->view()->width() == 600; });
+    settle();
+    VKTRuleView *title = rowOf(area->ruleForTitle());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(area->ruleEditor()->width(), 600);
+    EXPECT_EQ(title->width(), 600);
+}
