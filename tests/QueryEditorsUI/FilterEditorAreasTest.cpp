@@ -364,14 +364,22 @@ TEST_F(FilterAreasFixture, AStaleBoxDoesNothing)
     area->setConcreteEntityFilters({ first, second });
     show(area.get());
     settle(area->ruleEditor());
-    QPointer<Platform::ControlView> box = filtersBox(*area->ruleEditor(), area->allRules()[1]);
-    ASSERT_TRUE(box);
+    // The second row's box, whose tag now reads past the end, and the removed first row's box,
+    // whose tag now names the second filter's rule.
+    QPointer<Platform::ControlView> boxes[] = {
+        filtersBox(*area->ruleEditor(), area->allRules()[1]),
+        filtersBox(*area->ruleEditor(), area->allRules()[0]),
+    };
+    ASSERT_TRUE(boxes[0] && boxes[1]);
     // Another window removed the first filter; the pass that re-tags the boxes has not run.
     area->setConcreteEntityFilters({ second });
-    box->checkBox()->setChecked(false);
-    area->changedEnabled(box);
-    EXPECT_TRUE(delegate.log.isEmpty());
-    EXPECT_TRUE(area->isEnableOfConcreteEntityFilter(second));
+    for (const QPointer<Platform::ControlView> &box : boxes) {
+        ASSERT_TRUE(box);
+        box->checkBox()->setChecked(false);
+        area->changedEnabled(box);
+        EXPECT_TRUE(delegate.log.isEmpty());
+        EXPECT_TRUE(area->isEnableOfConcreteEntityFilter(second));
+    }
 }
 
 // --- Presentation and size ------------------------------------------------------------------
