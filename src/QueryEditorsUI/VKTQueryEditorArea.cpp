@@ -265,11 +265,13 @@ void VKTQueryEditorArea::observeTermTree()
     collect(m_queryTerm);
 
     for (auto it = m_observedQueryTerms.begin(); it != m_observedQueryTerms.end();) {
-        if (tree.contains(it.key())) {
+        const VKTEphemeralQueryTermPointer term = it->first.lock();
+        // A node freed while the area wrote its term may have left its address to a new one.
+        if (term && tree.value(it.key()) == term) {
             ++it;
             continue;
         }
-        if (const VKTEphemeralQueryTermPointer term = it->first.lock())
+        if (term)
             term->removeChangeObserver(it->second);
         it = m_observedQueryTerms.erase(it);
     }
