@@ -3,13 +3,15 @@
 // reloadRules(), what every finished count computation causes, beside its 16 ms frame
 // ("limit_ms"); and one pop-up's menu from the click to shown, its items brought in step with the
 // 5,000 criteria on the way, beside 100 ms. On the research-scale project, the query editor area
-// with AND(coded with A, coded with B): another code chosen in the second rule until every row's
-// count shows ("ms", beside 100 ms), beside the engine alone computing a fresh term of the same
-// shape ("ratio", beside 1.5).
+// with AND(coded with A, coded with B, in a document of group G): another code chosen in the second
+// rule until every row's count shows ("ms", beside 100 ms), beside the engine alone computing a
+// fresh term of the same shape ("ratio", beside 1.5).
 
 #include "BenchScaleProject.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/Menu.h"
@@ -153,6 +155,24 @@ VKTEphemeralQueryTermPointer queryEditorsCodedWith(VKTEntity *code)
     return coded;
 }
 
+// Quotations of the documents in \a group: 11(9(1(group))).
+VKTEphemeralQueryTermPointer queryEditorsInDocumentsOf(VKTEntity *group)
+{
+    auto identity = VKTEphemeralQueryTerm::make();
+    identity->setResultType(VKTEphemeralResultTypes::groupsOf(VKTEntityTypeDocument));
+    identity->setOperation(VKTComputationQueryOperationIdentity);
+    identity->setEntity(group);
+    auto members = VKTEphemeralQueryTerm::make();
+    members->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeDocument));
+    members->setOperation(VKTComputationQueryOperationMemberOfGroup);
+    members->setSubTerms({ identity });
+    auto quotations = VKTEphemeralQueryTerm::make();
+    quotations->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    quotations->setOperation(VKTComputationQueryOperationMemberOfDocument);
+    quotations->setSubTerms({ members });
+    return quotations;
+}
+
 VKTEphemeralQueryTermPointer queryEditorsAll(const VKTEphemeralQueryTerms &terms)
 {
     auto all = VKTEphemeralQueryTerm::make();
@@ -180,6 +200,15 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
         state.SkipWithError("too few codes");
         return;
     }
+    // One document group of 100 documents, for the third rule; removed again at the end.
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context);
+    group->setItemEntityTypeValue(VKTEntityTypeDocument);
+    group->setName(u"Query editor benchmark documents"_s);
+    const QList<Platform::ManagedObject *> documents
+        = Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName());
+    for (qsizetype d = 0; d < std::min<qsizetype>(100, documents.size()); ++d)
+        group->includedDocumentsSet().add(static_cast<VKTDocument *>(documents[d]));
+    context->processPendingChanges();
     // The window goes first (declared last), then the area whose view it showed.
     auto area = std::make_unique<VKTQueryEditorArea>();
     auto window = std::make_unique<Platform::Window>();
@@ -188,7 +217,8 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
     area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
     area->setAllowExtendedOperations(true);
     area->setQueryTerm(
-        queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
+        queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]),
+                          queryEditorsInDocumentsOf(group) }));
     window->setContentView(area->view());
     window->makeKeyAndOrderFront();
     VKTRuleEditor *editor = area->ruleEditor();
@@ -233,9 +263,9 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
         editorMs += queryEditorsMsSince(timer);
 
         // The engine alone: the same shape over codes not asked before.
-        VKTEphemeralQueryTermPointer fresh
-            = queryEditorsAll({ queryEditorsCodedWith(codes[50 + round]),
-                                queryEditorsCodedWith(codes[2 + round + 60]) });
+        VKTEphemeralQueryTermPointer fresh = queryEditorsAll(
+            { queryEditorsCodedWith(codes[50 + round]),
+              queryEditorsCodedWith(codes[2 + round + 60]), queryEditorsInDocumentsOf(group) });
         timer.restart();
         const VKTComputationQueryTermPointer computed
             = fresh->computationQueryTermForManagedObjectContext(context);
@@ -247,6 +277,8 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
     window.reset();
     area.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context->deleteObject(group);
+    context->processPendingChanges();
     ScaleProject::shared().close(controller);
     const double rounds = double(std::max<qsizetype>(round, 1));
     state.counters["ms"] = editorMs / rounds;
