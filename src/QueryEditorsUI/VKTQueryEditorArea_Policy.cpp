@@ -327,18 +327,13 @@ QString VKTQueryEditorArea::resultCountToolTipOfRule(VKTRuleEditor &, const VKTR
 
 qsizetype VKTQueryEditorArea::ruleIndexOfControl(QObject *control) const
 {
-    // The row names the rule; the tag must still point at it (the rules may have been rebuilt
-    // since the control was tagged).
+    // The row names the rule, whatever the control's tag says: the rules may have been rebuilt
+    // since the control was tagged (a field being typed in is not re-tagged), and a rule that
+    // left them takes no value.
     VKTRuleView *row = VKTRuleView::rowOfControl(control);
     if (!row || !row->rule())
         return -1;
-    QObject *tagged = control;
-    while (tagged && !tagged->property("tag").isValid())
-        tagged = tagged->parent();
-    const qsizetype index = m_allRules.indexOf(row->rule());
-    if (index < 0 || !tagged || tagged->property("tag").toLongLong() != index)
-        return index < 0 ? -1 : index;
-    return index;
+    return m_allRules.indexOf(row->rule());
 }
 
 void VKTQueryEditorArea::willUpdateView(VKTRuleEditor &, Platform::ControlView &view,
