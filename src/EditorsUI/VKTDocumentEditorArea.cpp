@@ -47,6 +47,10 @@ using namespace VKTDocumentEditorRules;
 
 namespace {
 
+// The context of the observation that keeps the filter strip as high as its rows.
+void *const documentEditorStripHeightContext
+    = const_cast<void **>(&documentEditorStripHeightContext);
+
 // Keeps a shown placeholder over the split view: it follows the split view's frame from the
 // moment it shows until it hides again.
 class PlaceholderFollower : public QObject
@@ -129,6 +133,7 @@ VKTDocumentEditorArea::~VKTDocumentEditorArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
     Platform::NotificationCenter::defaultCenter().removeObserver(m_globalFiltersObserver);
+    WZObservations::removeAllObservationsForContext(this, documentEditorStripHeightContext);
     if (m_globalFilterEditorArea)
         m_globalFilterEditorArea->setDelegate(nullptr);
     // A print still running ends with the editor: its panel closes unanswered.
@@ -297,7 +302,6 @@ void VKTDocumentEditorArea::loadGlobalFilterEditorArea()
     strip->setCollapsible(true);
     m_globalFilterEditorArea = strip;
     // The strip's height follows its rows once they are laid out.
-    static void *const StripHeightContext = const_cast<void **>(&StripHeightContext);
     const QPointer<VKTDocumentEditorArea> self(this);
     WZObservations::addObservationWithObject(
         this, strip, u"minSize"_s, WZKeyValueObservingOptionEqualCheck,
@@ -305,7 +309,7 @@ void VKTDocumentEditorArea::loadGlobalFilterEditorArea()
             if (self)
                 self->updateGlobalFilterEditorHeight();
         },
-        StripHeightContext);
+        documentEditorStripHeightContext);
     auto *separator = new WZSeparator(Platform::Rect(0, 0, 0, 1));
     separator->setLevel(2);
     separator->setFixedHeight(1);

@@ -46,6 +46,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -383,6 +384,13 @@ TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
                                                       VKTEntityFilterModeAny) });
     EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
     project->setGlobalFilters({});
+
+    // Closed, it leaves no observation of the strip behind.
+    Platform::CapturingDiagnosticsSink sink;
+    delete editor.data();
+    for (const Platform::CapturingDiagnosticsSink::LogLine &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"Observation is not cancelled"_s))
+            << line.message.toStdString();
 }
 
 // A double click in the margin: on a bar, the quotation's comment popover; on a label, a preview
