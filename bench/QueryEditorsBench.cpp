@@ -5,20 +5,29 @@
 // 5,000 criteria on the way, beside 100 ms. On the research-scale project, the query editor area
 // with AND(coded with A, coded with B, in a document of group G): another code chosen in the second
 // rule until every row's count shows ("ms", beside 100 ms), beside the engine alone computing a
-// fresh term of the same shape ("ratio", beside 1.5).
+// fresh term of the same shape ("ratio", beside 1.5); and one coding through the pipeline while
+// the editor is open: the editor's main-thread share ("ms", beside 30 ms) beside fetching and
+// sorting the codes ("ratio", beside 4).
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "BenchScaleProject.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Project/VKTUndoManager.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEphemeralQueryTerm.h"
@@ -364,6 +373,132 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
     state.counters["limit_ratio"] = 4;
 }
 BENCHMARK(BM_QueryEditor_CodeChangedElsewhere)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One coding through the pipeline while the editor is open: the editor's main-thread share is
+// the run until the editor's pass is done less the same run before the editor was made (each
+// round codes a new pair and is undone), beside fetching and sorting the codes alone.
+void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
+{
+    std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+    if (!controller)
+        return;
+    Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+    // The built-in relations codings need, stored for the pipeline's run.
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(context))
+        context->save();
+    // The codings are made as the project's first user.
+    auto *user = static_cast<VKTUser *>(
+        Platform::ObjectStoreConvenience::findFirst(*context, VKTUser::entityName()));
+    QList<VKTTag *> codes;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        codes.append(static_cast<VKTTag *>(object));
+    QList<VKTQuotation *> quotations;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTQuotation::entityName()))
+        quotations.append(static_cast<VKTQuotation *>(object));
+    if (codes.size() < 100 || quotations.size() < 100) {
+        state.SkipWithError("too few codes or quotations");
+        return;
+    }
+    VKTRuleEditor *editor = nullptr;
+    const auto settled = [&] {
+        QElapsedTimer bound;
+        bound.start();
+        while (editor && editor->updateViewInvocation()->isPending() && bound.elapsed() < 30000)
+            QCoreApplication::processEvents();
+    };
+    // A coding of a pair not coded yet, timed until the editor's pass ran, then undone; none
+    // (negative) when the pair was coded already.
+    qsizetype pair = 0;
+    bool failed = false;
+    const auto codeOnce = [&]() -> double {
+        auto action = std::make_shared<VKTLinkTagsToQuotationsAction>(
+            QList<VKTTag *> { codes[99 - pair % 50] },
+            QList<VKTQuotation *> { quotations[(pair * 37) % quotations.size()] }, user);
+        ++pair;
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        QElapsedTimer timer;
+        timer.start();
+        const VKTActionResultPtr result = VKTActions::performAction(controller, action);
+        context->processPendingChanges();
+        settled();
+        const double ms = queryEditorsMsSince(timer);
+        if (result->isUnchanged())
+            return -1;
+        if (!result->isSuccess()) {
+            failed = true;
+            return 0;
+        }
+        controller->undoManager()->undo();
+        context->processPendingChanges();
+        settled();
+        return ms;
+    };
+    const auto codeFresh = [&] {
+        double ms = -1;
+        for (int tries = 0; ms < 0 && !failed && tries < 100; ++tries)
+            ms = codeOnce();
+        if (ms < 0)
+            failed = true;
+        return ms;
+    };
+    const int runs = int(state.max_iterations);
+    double withoutMs = 0;
+    for (int i = 0; i < runs && !failed; ++i)
+        withoutMs += codeFresh();
+
+    auto area = std::make_unique<VKTQueryEditorArea>();
+    auto window = std::make_unique<Platform::Window>();
+    window->resize(800, 300);
+    area->setManagedObjectContext(context);
+    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+    area->setAllowExtendedOperations(true);
+    area->setQueryTerm(
+        queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
+    window->setContentView(area->view());
+    window->makeKeyAndOrderFront();
+    editor = area->ruleEditor();
+    settled();
+
+    double withMs = 0;
+    double fetchMs = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        withMs += codeFresh();
+        QElapsedTimer timer;
+        timer.start();
+        QList<VKTTag *> fetched;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            fetched.append(static_cast<VKTTag *>(object));
+        std::stable_sort(fetched.begin(), fetched.end(), [](const VKTTag *a, const VKTTag *b) {
+            return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
+        });
+        benchmark::DoNotOptimize(fetched.size());
+        fetchMs += queryEditorsMsSince(timer);
+        ++round;
+    }
+    if (failed)
+        state.SkipWithError("no coding could be made");
+    window->closeWindow();
+    window.reset();
+    area.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ScaleProject::shared().close(controller);
+    const double rounds = double(std::max<qsizetype>(round, 1));
+    const double share = std::max(0.0, withMs / rounds - withoutMs / std::max(runs, 1));
+    state.counters["ms"] = share;
+    state.counters["run_ms"] = withMs / rounds;
+    state.counters["run_without_editor_ms"] = withoutMs / std::max(runs, 1);
+    state.counters["fetch_ms"] = fetchMs / rounds;
+    state.counters["ratio"] = fetchMs > 0 ? share / (fetchMs / rounds) : 0;
+    state.counters["limit_ms"] = 30;
+    state.counters["limit_ratio"] = 4;
+}
+BENCHMARK(BM_QueryEditor_CodingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
