@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCollator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -405,14 +404,15 @@ Platform::AttributedString
 VKTConcreteEntityFilterEditorArea::namesOfEntities(const QSet<VKTEntity *> &entities,
                                                    const VKTResultType &)
 {
-    // Codes, groups and relations are ordered by name, case- and diacritic-insensitively with
-    // numbers by value.
-    QList<VKTEntity *> sorted(entities.cbegin(), entities.cend());
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const VKTEntity *a, const VKTEntity *b) {
-        const int order = collator.compare(a->name(), b->name());
+    // Codes, groups and relations in their lists' order: by name, case- and
+    // diacritic-insensitively with numbers by value (VKTEntity::compare). Entities without a name
+    // are left out before, as they compare equal to any other.
+    QList<VKTEntity *> sorted;
+    for (VKTEntity *entity : entities)
+        if (entity && !entity->name().isEmpty())
+            sorted.append(entity);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const VKTEntity *a, const VKTEntity *b) {
+        const int order = a->compare(*b);
         return order != 0 ? order < 0 : a < b;
     });
     QFont bold = Platform::systemFontForControlSize(Platform::ControlSize::Small, QFont::Bold);

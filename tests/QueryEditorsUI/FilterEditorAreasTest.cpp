@@ -205,10 +205,10 @@ const ShapeCase shapeCases[] = {
       [](FilterAreasFixture &t) {
           return t.filter(
               { t.group(u"b"_s, VKTEntityTypeDocument), t.group(u"A"_s, VKTEntityTypeDocument),
-                t.group(u"c10"_s, VKTEntityTypeDocument) },
+                t.group(u"c10"_s, VKTEntityTypeDocument), t.group(u"c9"_s, VKTEntityTypeDocument) },
               VKTEphemeralResultTypes::groupsOf(VKTEntityTypeDocument), filtersDocuments);
       },
-      u"[box] | Filter documents in | any | of the groups A, b, c10"_s,
+      u"[box] | Filter documents in | any | of the groups A, b, c9, c10"_s,
       VKTInterfaceColor::globalDocumentFilterBackground() },
     { "TwoCodesAll",
       [](FilterAreasFixture &t) {
