@@ -5,6 +5,8 @@
 #include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -44,6 +46,10 @@ using namespace Qt::StringLiterals;
 using namespace VKTDocumentEditorRules;
 
 namespace {
+
+// The context of the observation that keeps the filter strip as high as its rows.
+void *const documentEditorStripHeightContext
+    = const_cast<void **>(&documentEditorStripHeightContext);
 
 // Keeps a shown placeholder over the split view: it follows the split view's frame from the
 // moment it shows until it hides again.
@@ -127,6 +133,7 @@ VKTDocumentEditorArea::~VKTDocumentEditorArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
     Platform::NotificationCenter::defaultCenter().removeObserver(m_globalFiltersObserver);
+    WZObservations::removeAllObservationsForContext(this, documentEditorStripHeightContext);
     if (m_globalFilterEditorArea)
         m_globalFilterEditorArea->setDelegate(nullptr);
     // A print still running ends with the editor: its panel closes unanswered.
@@ -288,11 +295,21 @@ void VKTDocumentEditorArea::loadPlaceholderView(QWidget *view)
 void VKTDocumentEditorArea::loadGlobalFilterEditorArea()
 {
     // The document's context is the project's main context.
-    auto *strip = new VKTConcreteEntityFilterEditorArea(m_projectController->managedObjectContext(),
-                                                        true, {}, this);
+    auto *strip = VKTGlobalFilterEditing::makeFilterEditor(
+        m_projectController->managedObjectContext(), false);
+    strip->setParent(this);
     strip->setDelegate(this);
     strip->setCollapsible(true);
     m_globalFilterEditorArea = strip;
+    // The strip's height follows its rows once they are laid out.
+    const QPointer<VKTDocumentEditorArea> self(this);
+    WZObservations::addObservationWithObject(
+        this, strip, u"minSize"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->updateGlobalFilterEditorHeight();
+        },
+        documentEditorStripHeightContext);
     auto *separator = new WZSeparator(Platform::Rect(0, 0, 0, 1));
     separator->setLevel(2);
     separator->setFixedHeight(1);
@@ -331,6 +348,14 @@ void VKTDocumentEditorArea::updateGlobalFilterEditorArea()
     if (!strip)
         return;
     strip->setConcreteEntityFilters(m_concreteEntityFilters);
+    updateGlobalFilterEditorHeight();
+}
+
+void VKTDocumentEditorArea::updateGlobalFilterEditorHeight()
+{
+    VKTConcreteEntityFilterEditorArea *strip = m_globalFilterEditorArea;
+    if (!strip)
+        return;
     // The strip is as high as its rows need, none without filters; the separator under it
     // shows only when it has height.
     const int height = int(std::ceil(strip->minSize().height()));

@@ -3,7 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTArea.h"
 #include "Editors/VKTShadowLocatorMap.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -380,6 +380,7 @@ private:
     quint64 m_contextObserver = 0;
     void loadGlobalFilterEditorArea();
     void updateGlobalFilterEditorArea();
+    void updateGlobalFilterEditorHeight();
 
     QPointer<VKTConcreteEntityFilterEditorArea> m_globalFilterEditorArea;
     QPointer<QWidget> m_globalFilterEditorSeparator;

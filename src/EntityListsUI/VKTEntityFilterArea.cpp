@@ -320,7 +320,7 @@ void VKTEntityFilterArea::loadView()
     separator->setFixedHeight(1);
     layout->addWidget(separator);
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(m_context, true, {});
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(m_context, true);
     m_filterEditor->setDelegate(this);
     m_filterEditor->setCollapsible(true);
     m_entitiesArea = new VKTEntitiesArea(m_resultType, m_projectController, 1, true, false,

@@ -215,7 +215,7 @@ void VKTEntitySubsetSelectionArea::loadView()
     layout->addSpacing(4);
     layout->addWidget(subsetSeparator(root));
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(m_context, true, {});
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(m_context, true);
     m_filterEditor->setDelegate(this);
     m_filterEditor->setCollapsible(true);
     m_entitiesArea = new VKTEntitiesArea(m_resultType, m_projectController, 2, true, false,

@@ -3,8 +3,8 @@
 #include "Areas/VKTArea.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 

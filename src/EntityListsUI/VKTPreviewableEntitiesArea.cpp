@@ -561,7 +561,7 @@ void VKTPreviewableEntitiesArea::loadView()
         layout->addWidget(separator);
     }
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(m_context, true, {});
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(m_context, true);
     m_filterEditor->setDelegate(this);
     m_filterEditor->setCollapsible(true);
     m_entitiesArea = makeList(m_compact ? 1 : 0, m_compact);

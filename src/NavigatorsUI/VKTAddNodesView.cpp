@@ -127,7 +127,7 @@ VKTAddNodesView::VKTAddNodesView(const QRect &frame, VKTNetwork *network,
         split->setVertical(false);
         m_tabArea->addArea(split);
         parts.split = split;
-        parts.filterEditor = new VKTConcreteEntityFilterEditorArea(context, true, {});
+        parts.filterEditor = VKTGlobalFilterEditing::makeFilterEditor(context, true);
         parts.filterEditor->setDelegate(this);
         parts.filterEditor->setCollapsible(true);
         split->addArea(parts.filterEditor);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Interface/VKTRestorable.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/View.h"

@@ -401,11 +401,11 @@ void VKTEntityBrowserWindowController::assembleAreas()
     m_mainArea->setVertical(false);
     m_area->addArea(m_mainArea);
 
-    m_globalFilterEditorArea = new VKTConcreteEntityFilterEditorArea(m_context, false, {});
+    m_globalFilterEditorArea = VKTGlobalFilterEditing::makeFilterEditor(m_context, false);
     m_globalFilterEditorArea->setObjectName(u"GlobalFilterEditor"_s);
     m_mainArea->addArea(m_globalFilterEditorArea);
-    m_localFilterEditorArea = new VKTConcreteEntityFilterEditorArea(
-        m_context, false, VKTInterfaceColor::localFilterBackground());
+    m_localFilterEditorArea = VKTGlobalFilterEditing::makeFilterEditor(m_context, false);
+    m_localFilterEditorArea->setBackgroundColor(VKTInterfaceColor::localFilterBackground());
     m_localFilterEditorArea->setObjectName(u"LocalFilterEditor"_s);
     m_mainArea->addArea(m_localFilterEditorArea);
     for (VKTConcreteEntityFilterEditorArea *editor :
@@ -415,7 +415,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
     }
     m_queryEditorArea = new VKTQueryEditorArea;
     m_mainArea->addArea(m_queryEditorArea);
-    m_queryEditorArea->setManagedObjectContext(m_context);
+    m_queryEditorArea->setManagedObjectContext(m_context.get());
     m_queryEditorArea->setResultType(m_resultType);
     m_queryEditorArea->setAllowExtendedOperations(true);
     m_queryEditorArea->setAllowNilQuery(true);

@@ -2,9 +2,9 @@
 
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -12,12 +12,12 @@
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowController.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
-#include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
+#include "QueryEditorsUI/VKTQueryEditorArea.h"
 
 #include <QPointer>
 #include <QToolButton>

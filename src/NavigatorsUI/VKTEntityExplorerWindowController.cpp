@@ -217,7 +217,7 @@ void VKTEntityExplorerWindowController::assembleAreas()
     m_mainArea->setVertical(false);
     m_area->addArea(m_mainArea);
 
-    m_globalFilterEditorArea = new VKTConcreteEntityFilterEditorArea(m_context, false, {});
+    m_globalFilterEditorArea = VKTGlobalFilterEditing::makeFilterEditor(m_context, false);
     m_globalFilterEditorArea->setObjectName(u"GlobalFilterEditor"_s);
     m_globalFilterEditorArea->setDelegate(this);
     m_globalFilterEditorArea->setCollapsible(true);

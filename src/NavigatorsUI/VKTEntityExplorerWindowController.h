@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "Navigators/VKTEntitiesExplorerTree.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"

@@ -213,7 +213,7 @@ void VKTEntityGroupBrowserWindowController::assembleAreas()
     m_area->addArea(m_mainArea);
 
     m_queryEditorArea = new VKTQueryEditorArea;
-    m_queryEditorArea->setManagedObjectContext(m_context);
+    m_queryEditorArea->setManagedObjectContext(m_context.get());
     m_queryEditorArea->setResultType(groupResultType());
     m_queryEditorArea->setAllowExtendedOperations(true);
     m_queryEditorArea->setAllowNilQuery(true);

@@ -10,10 +10,10 @@
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowController.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
-#include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEphemeralQueryTerm.h"
+#include "QueryEditorsUI/VKTQueryEditorArea.h"
 
 #include <QPointer>
 #include <QToolButton>

@@ -350,7 +350,7 @@ void VKTEntityNavigatorArea::loadView()
     separator->setStyleSheet(u"color: rgba(0, 0, 0, 60);"_s);
     layout->addWidget(separator);
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(m_context, true, {});
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(m_context, true);
     m_filterEditor->setDelegate(this);
     m_filterEditor->setCollapsible(true);
 

@@ -17,7 +17,6 @@
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
 #include "NavigatorsUI/VKTManagerExports.h"
-#include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -33,6 +32,7 @@
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
+#include "QueryEditorsUI/VKTQueryEditorArea.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -211,12 +211,9 @@ VKTEphemeralQueryTermPointer commitSuggestion(const VKTResultType &resultType,
 {
     VKTEphemeralQueryTermPointer joined
         = VKTEntityManagerTerms::committedQuery(resultType, query, committed);
-    if (editor) {
-        if (joined == query)
-            editor->reloadQueryTerm();
-        else
-            editor->setQueryTerm(joined);
-    }
+    // A query changed in place reaches the editor through its observation of the term.
+    if (editor && joined != query)
+        editor->setQueryTerm(joined);
     return joined;
 }
 

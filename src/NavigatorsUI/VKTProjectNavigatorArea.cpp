@@ -161,8 +161,8 @@ void VKTProjectNavigatorArea::loadView()
     separator->setStyleSheet(u"color: rgba(0, 0, 0, 60);"_s);
     layout->addWidget(separator);
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(
-        m_projectController->managedObjectContext(), true, {});
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(
+        m_projectController->managedObjectContext(), true);
     m_filterEditor->setDelegate(this);
     m_filterEditor->setCollapsible(true);
 

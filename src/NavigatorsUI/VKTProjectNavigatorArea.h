@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Areas/VKTArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "Platform/Foundation/EdgeInsets.h"

@@ -13,6 +13,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 VKTEphemeralQueryTermPointer VKTEphemeralQueryTerm::make()
@@ -51,6 +54,7 @@ void VKTEphemeralQueryTerm::setResultType(const VKTResultType &resultType)
         return;
     m_resultType = resultType;
     invalidate();
+    didChange(Key::ResultType);
 }
 
 void VKTEphemeralQueryTerm::setSubTerms(const VKTEphemeralQueryTerms &subTerms)
@@ -67,6 +71,7 @@ void VKTEphemeralQueryTerm::setSubTerms(const VKTEphemeralQueryTerms &subTerms)
     for (const VKTEphemeralQueryTermPointer &subTerm : std::as_const(m_subTerms))
         subTerm->m_parents.insert(this);
     invalidate();
+    didChange(Key::SubTerms);
 }
 
 void VKTEphemeralQueryTerm::clearSubTerms()
@@ -77,6 +82,7 @@ void VKTEphemeralQueryTerm::clearSubTerms()
     m_subTerms.clear();
     m_hasSubTermList = false;
     invalidate();
+    didChange(Key::SubTerms);
 }
 
 VKTEntity *VKTEphemeralQueryTerm::entity() const
@@ -89,6 +95,7 @@ void VKTEphemeralQueryTerm::setEntity(VKTEntity *entity)
     if (m_entity.get() != entity) {
         m_entity = entity;
         invalidate();
+        didChange(Key::Entity);
     }
 }
 
@@ -103,6 +110,77 @@ void VKTEphemeralQueryTerm::setColor(VKTColor *color)
         return;
     m_color = color;
     invalidate();
+    didChange(Key::Color);
+}
+
+quint64 VKTEphemeralQueryTerm::addChangeObserver(ChangeObserver observer)
+{
+    const quint64 token = m_nextChangeObserver++;
+    m_changeObservers.append({ token, std::move(observer) });
+    return token;
+}
+
+void VKTEphemeralQueryTerm::removeChangeObserver(quint64 token)
+{
+    m_changeObservers.removeIf([token](const auto &entry) { return entry.first == token; });
+}
+
+void VKTEphemeralQueryTerm::didChange(Key key)
+{
+    if (m_changeObservers.isEmpty())
+        return;
+    // Over a copy: an observer may add or remove observers; one removed meanwhile is not told.
+    const QList<std::pair<quint64, ChangeObserver>> observers = m_changeObservers;
+    for (const auto &[token, observer] : observers) {
+        const bool stillObserving
+            = std::any_of(m_changeObservers.cbegin(), m_changeObservers.cend(),
+                          [token](const auto &entry) { return entry.first == token; });
+        if (stillObserving && observer)
+            observer(*this, key);
+    }
+}
+
+VKTEphemeralQueryTermPointer VKTEphemeralQueryTerm::deepCopy() const
+{
+    QHash<const VKTEphemeralQueryTerm *, VKTEphemeralQueryTermPointer> copies;
+    const std::function<VKTEphemeralQueryTermPointer(const VKTEphemeralQueryTerm &)> copyOf
+        = [&](const VKTEphemeralQueryTerm &node) {
+              if (VKTEphemeralQueryTermPointer done = copies.value(&node))
+                  return done;
+              VKTEphemeralQueryTermPointer copy = make();
+              copy->m_resultType = node.m_resultType;
+              copy->m_operation = node.m_operation;
+              copy->m_entity = node.m_entity;
+              copy->m_color = node.m_color;
+              copy->m_number = node.m_number;
+              copy->m_string = node.m_string;
+              copy->m_date = node.m_date;
+              copy->m_flag = node.m_flag;
+              copy->m_comparator = node.m_comparator;
+              copy->m_comparatorOptions = node.m_comparatorOptions;
+              if (node.m_hasSubTermList) {
+                  VKTEphemeralQueryTerms subTerms;
+                  subTerms.reserve(node.m_subTerms.size());
+                  for (const VKTEphemeralQueryTermPointer &subTerm : node.m_subTerms)
+                      subTerms.append(copyOf(*subTerm));
+                  copy->setSubTerms(subTerms);
+              }
+              copies.insert(&node, copy);
+              return copy;
+          };
+    return copyOf(*this);
+}
+
+bool VKTEphemeralQueryTerm::isEqualToTerm(VKTEphemeralQueryTerm &other,
+                                          Platform::ManagedObjectContext *context)
+{
+    if (&other == this)
+        return true;
+    const VKTComputationQueryTermPointer mine
+        = computationQueryTermForManagedObjectContext(context);
+    const VKTComputationQueryTermPointer theirs
+        = other.computationQueryTermForManagedObjectContext(context);
+    return mine == theirs || (mine && theirs && mine->isEqual(*theirs));
 }
 
 VKTResultType VKTEphemeralQueryTerm::inputTypeForOperation(quint64 operation,

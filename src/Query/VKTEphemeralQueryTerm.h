@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,11 @@ using VKTEphemeralQueryTerms = QList<VKTEphemeralQueryTermPointer>;
     the node's result type with the Info line "No computation query term for %@"; an undefined
     sub-term makes the parent undefined without a line.
 
+    Change observers (addChangeObserver()) are told after a setter stored a value that differs
+    from the old one, with the key of the property; an editor that shows a tree observes each
+    node. deepCopy() gives a tree of new nodes with the same values (shared sub-terms stay
+    shared), isEqualToTerm() compares two trees by value through their computation terms.
+
     \note Thread: the queue of the object context the term is asked with; one thread at a time.
     Entities and colours are held weakly (the object context owns them).
 */
@@ -68,10 +74,36 @@ public:
     VKTEphemeralQueryTerm(const VKTEphemeralQueryTerm &) = delete;
     VKTEphemeralQueryTerm &operator=(const VKTEphemeralQueryTerm &) = delete;
 
+    // The observable properties.
+    enum class Key {
+        ResultType,
+        Operation,
+        SubTerms,
+        Entity,
+        Number,
+        String,
+        Date,
+        Flag,
+        Color,
+        Comparator,
+        ComparatorOptions
+    };
+    using ChangeObserver = std::function<void(VKTEphemeralQueryTerm &term, Key key)>;
+    // Told after a setter stored a different value; removeChangeObserver() with the answer ends
+    // it. An observer may add or remove observers while it is told.
+    quint64 addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(quint64 token);
+
+    // New nodes with this tree's values; a node shared by several parents is copied once.
+    VKTEphemeralQueryTermPointer deepCopy() const;
+    // Whether both trees yield the same computation term in \a context (value equality: the
+    // engine's terms compare operation, arguments and operands).
+    bool isEqualToTerm(VKTEphemeralQueryTerm &other, Platform::ManagedObjectContext *context);
+
     VKTResultType resultType() const { return m_resultType; }
     void setResultType(const VKTResultType &resultType);
     quint64 operation() const { return m_operation; }
-    void setOperation(quint64 operation) { assign(m_operation, operation); }
+    void setOperation(quint64 operation) { assign(m_operation, operation, Key::Operation); }
     // Null when the term has no sub-term list (which differs from an empty list).
     bool hasSubTerms() const { return m_hasSubTermList; }
     const VKTEphemeralQueryTerms &subTerms() const { return m_subTerms; }
@@ -82,19 +114,25 @@ public:
     VKTEntity *entity() const;
     void setEntity(VKTEntity *entity);
     std::optional<qint64> number() const { return m_number; }
-    void setNumber(std::optional<qint64> number) { assign(m_number, number); }
+    void setNumber(std::optional<qint64> number) { assign(m_number, number, Key::Number); }
     std::optional<QString> string() const { return m_string; }
-    void setString(std::optional<QString> string) { assign(m_string, std::move(string)); }
+    void setString(std::optional<QString> string)
+    {
+        assign(m_string, std::move(string), Key::String);
+    }
     std::optional<QDateTime> date() const { return m_date; }
-    void setDate(std::optional<QDateTime> date) { assign(m_date, std::move(date)); }
+    void setDate(std::optional<QDateTime> date) { assign(m_date, std::move(date), Key::Date); }
     bool flag() const { return m_flag; }
-    void setFlag(bool flag) { assign(m_flag, flag); }
+    void setFlag(bool flag) { assign(m_flag, flag, Key::Flag); }
     VKTColor *color() const;
     void setColor(VKTColor *color);
     quint64 comparator() const { return m_comparator; }
-    void setComparator(quint64 comparator) { assign(m_comparator, comparator); }
+    void setComparator(quint64 comparator) { assign(m_comparator, comparator, Key::Comparator); }
     quint64 comparatorOptions() const { return m_comparatorOptions; }
-    void setComparatorOptions(quint64 options) { assign(m_comparatorOptions, options); }
+    void setComparatorOptions(quint64 options)
+    {
+        assign(m_comparatorOptions, options, Key::ComparatorOptions);
+    }
 
     // Whether the four fields name a kind of entity of this model (entity types up to 15, link
     // and relation types 0 to 7 but 4).
@@ -122,14 +160,16 @@ private:
     VKTEphemeralQueryTerm() = default;
 
     void invalidate();
-    // Stores \a value and invalidates, unless it equals the stored one.
-    template<class T> void assign(T &field, T value)
+    // Stores \a value, invalidates and tells the observers, unless it equals the stored one.
+    template<class T> void assign(T &field, T value, Key key)
     {
         if (field == value)
             return;
         field = std::move(value);
         invalidate();
+        didChange(key);
     }
+    void didChange(Key key);
     void updateComputationQueryTermForManagedObjectContext(Platform::ManagedObjectContext *context);
     VKTComputationQueryTermPointer buildComputationTerm(Platform::ManagedObjectContext *context,
                                                         const VKTComputationQueryTerms &converted);
@@ -154,4 +194,6 @@ private:
     VKTComputationQueryTermPointer m_computationQueryTerm;
     std::weak_ptr<VKTComputationQueryContext> m_queryContext;
     bool m_valid = false;
+    QList<std::pair<quint64, ChangeObserver>> m_changeObservers;
+    quint64 m_nextChangeObserver = 1;
 };

@@ -2,22 +2,37 @@
 
 #include "Areas/VKTArea.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "QueryEditorsUI/VKTQueryEditorTypes.h"
 #include "QueryEditorsUI/VKTRule.h"
+#include "QueryEditorsUI/VKTRuleEditor.h"
+#include "QueryEditorsUI/VKTRuleEditorDelegate.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
 
 class VKTConcreteEntityFilter;
 class VKTEntity;
+class VKTQueryEditorArea;
 
 namespace Platform {
 class ManagedObjectContext;
 }
+
+// Told when the area has written a new query term from its rules (never for a term the host set).
+class VKTQueryEditorAreaDelegate
+{
+public:
+    virtual ~VKTQueryEditorAreaDelegate();
+    virtual void queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area);
+};
 
 /*!
     \brief The area that edits an ephemeral query term of a result type as rules of a rule editor.
@@ -33,9 +48,17 @@ class ManagedObjectContext;
     colours by object ID) and gives them fresh children, so a rule that chose a criterion still
     points at the same object afterwards.
 
+    The area shows its queryTerm as rules: a title row choosing "all", "any" or "exactly one" of
+    the rules below, then one rule per top-level term (updateRules()); an edit in the rules
+    writes a new top-level term, reusing the terms of the rules, and tells the delegate
+    (updateQuery()). A rule whose term the rules cannot show (its entity is not offered, its
+    operation has no criterion) shows a stand-in marked as missing, and its term is kept as it is
+    until the user changes that very rule: neither a rebuild nor an edit of another rule rewrites
+    a stored query behind the user's back.
+
     \note Main thread only.
 */
-class VKTQueryEditorArea : public VKTArea
+class VKTQueryEditorArea : public VKTArea, public VKTRuleEditorDelegate
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTQueryEditorArea, VKTArea)
@@ -43,6 +66,13 @@ class VKTQueryEditorArea : public VKTArea
 public:
     explicit VKTQueryEditorArea(QObject *parent = nullptr);
     ~VKTQueryEditorArea() override;
+
+    // --- The edited term --------------------------------------------------------------------
+    VKTEphemeralQueryTermPointer queryTerm() const { return m_queryTerm; }
+    // Observes the new tree and rebuilds the rules; the delegate is not told.
+    void setQueryTerm(const VKTEphemeralQueryTermPointer &term);
+    VKTQueryEditorAreaDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTQueryEditorAreaDelegate *delegate) { m_delegate = delegate; }
 
     // --- What the trees are built from -----------------------------------------------------
     VKTResultType resultType() const { return m_resultType; }
@@ -52,7 +82,7 @@ public:
     Platform::ManagedObjectContext *managedObjectContext() const { return m_context; }
     void setManagedObjectContext(Platform::ManagedObjectContext *context);
     bool allowExtendedOperations() const { return m_allowExtendedOperations; }
-    void setAllowExtendedOperations(bool allow) { m_allowExtendedOperations = allow; }
+    void setAllowExtendedOperations(bool allow);
     bool allowNilEntities() const { return m_allowNilEntities; }
     void setAllowNilEntities(bool allow) { m_allowNilEntities = allow; }
     bool allowNilQuery() const { return m_allowNilQuery; }
@@ -116,6 +146,75 @@ public:
     // The largest number the number and distance fields take (2^31 - 1).
     static constexpr qint64 maximumFieldNumber = 2147483647;
 
+    // --- The rules -----------------------------------------------------------------------------
+    VKTRuleEditor *ruleEditor() const { return m_ruleEditor; }
+    Platform::ScrollView *scrollView() const { return m_scrollView; }
+    // Every rule but the title row: top-level rules first, then the child rules breadth first.
+    VKTRuleList allRules() const { return m_allRules; }
+    VKTRulePtr ruleForTitle();
+    // True when a rule fell back.
+    bool updateRules();
+    bool updateRule(const VKTRulePtr &rule, const VKTEphemeralQueryTermPointer &term);
+    // The rule shows a stand-in for a term it cannot show; its term is kept as it is.
+    bool isRuleMissing(const VKTRulePtr &rule) const { return m_missingRules.contains(rule.get()); }
+    QString missingTitleOfRule(const VKTRulePtr &rule) const
+    {
+        return m_missingRules.value(rule.get());
+    }
+    static VKTEphemeralQueryTermPointer queryTermOfRule(const VKTRulePtr &rule);
+
+    // --- Rules to terms ---------------------------------------------------------------------
+    using IndexPath = QList<qsizetype>;
+    void updateQuery();
+    VKTEphemeralQueryTerms queryTermsForChildRules(const VKTRuleList &rules,
+                                                   const VKTResultType &resultType,
+                                                   const IndexPath &indexPath);
+    VKTEphemeralQueryTermPointer queryTermForRule(const VKTRulePtr &rule,
+                                                  const VKTResultType &resultType,
+                                                  const IndexPath &indexPath);
+    static void switchQueryOperation(quint64 operation, VKTEphemeralQueryTerm &term);
+    void extendQueryTerm(VKTEphemeralQueryTerm &term, const VKTRuleCriterionList &selectedCriteria,
+                         const VKTRuleList &childRules, const IndexPath &indexPath);
+    static bool isQueryTermResultOfChildRules(const VKTEphemeralQueryTermPointer &term,
+                                              const VKTRuleList &rules);
+
+    // --- Rule policy ----------------------------------------------------------------------------
+    static quint64 minimumNumberOfChildRulesForRule(const VKTRulePtr &rule);
+    static quint64 maximumNumberOfChildRulesForRule(const VKTRulePtr &rule);
+    VKTResultType resultTypeOfChildRulesForRule(const VKTRulePtr &rule) const;
+    void addChildRules(quint64 count, const VKTRulePtr &parent, qsizetype index);
+    void ensureCorrectNumberOfChildRulesOfRule(const VKTRulePtr &rule);
+    // The value actions (sender: the row's control) and the typing of a text field.
+    void changedNumber(QObject *sender);
+    void changedName(QObject *sender);
+    void changedComment(QObject *sender);
+    void changedTextContent(QObject *sender);
+    void changedDate(QObject *sender);
+    void changedMaxDistance(QObject *sender);
+    void changedIgnoreCase(QObject *sender);
+    void controlTextDidChange(QObject *control);
+    void updateSize();
+
+    // The rule editor's questions.
+    void willUpdateView(VKTRuleEditor &editor, Platform::ControlView &view,
+                        const VKTRuleCriterionPtr &criterion, const VKTRulePtr &rule) override;
+    bool canAddRuleAfterRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    void addRuleAfterRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    bool canRemoveRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    void removeRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    std::optional<bool> canEmbedInRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    VKTRuleCriterionList criteriaForEmbedInRule(VKTRuleEditor &editor,
+                                                const VKTRulePtr &rule) override;
+    void embedInRule(VKTRuleEditor &editor, const VKTRulePtr &rule,
+                     const VKTRuleCriterionPtr &criterion) override;
+    QVariant resultCountOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    QString resultCountToolTipOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+    void didChangeSelectedCriteriaOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule) override;
+
+protected:
+    void loadView() override;
+    void viewWillUnload() override;
+
 private:
     struct OperandKey
     {
@@ -144,6 +243,53 @@ private:
     VKTRuleCriterionList yesNo();
     VKTRuleCriterionPtr textFieldCriterion(VKTRuleCriterionPtr &slot, const QString &action);
     QList<VKTEntity *> entitiesOfResultType(const VKTResultType &resultType);
+    // True when one of the lists was valid.
+    bool invalidateEntityCriteria(const QList<VKTResultType> &resultTypes);
+
+    // Path builders: true when the rule fell back (the path is then empty, or shows the first
+    // entity in place of the term's).
+    bool addEntityPath(VKTRuleCriterionList &path, const VKTRuleCriterionList &criteria,
+                       VKTQueryCriterion criterion, quint64 operandKind, VKTEntity *entity);
+    bool addRepresentedObjectPath(VKTRuleCriterionList &path, const VKTRuleCriterionList &criteria,
+                                  VKTQueryCriterion criterion, const QVariant &value);
+    bool addSecondaryPath(VKTRuleCriterionList &path, const VKTRuleCriterionList &criteria,
+                          VKTQueryCriterion criterion, VKTQueryCriterion secondary);
+    bool addSubOperationPath(VKTRuleCriterionList &path, const VKTRuleCriterionList &criteria,
+                             VKTQueryCriterion criterion, quint64 subOperation);
+    qsizetype ruleIndexOfControl(QObject *control) const;
+    void observeTermTree();
+    void stopObservingTerms();
+    void contextObjectsDidChange(const QList<VKTResultType> &resultTypes,
+                                 const QList<VKTEntity *> &updated);
+    // Brings the criterion of an updated entity in a valid list up to date in place (titles,
+    // image, place in the order); false when the list must be rebuilt instead (the entity is
+    // not in it, or it has a definition whose use of excluded entities may have changed).
+    bool refreshEntityCriterion(VKTEntity *entity);
+    void queryComputationDidFinish();
+    void userChangedRule(const VKTRulePtr &rule);
+
+    VKTEphemeralQueryTermPointer m_queryTerm;
+    VKTQueryEditorAreaDelegate *m_delegate = nullptr;
+    QPointer<VKTRuleEditor> m_ruleEditor;
+    QPointer<Platform::ScrollView> m_scrollView;
+    // The observed nodes of the term tree with their observer tokens.
+    QHash<VKTEphemeralQueryTerm *, std::pair<std::weak_ptr<VKTEphemeralQueryTerm>, quint64>>
+        m_observedQueryTerms;
+    QList<quint64> m_notificationTokens;
+    VKTRuleList m_allRules;
+    VKTRulePtr m_titleRule;
+    QHash<VKTRule *, QString> m_missingRules;
+    bool m_updatingRules = false;
+    bool m_updatingQueryTerms = false;
+    QString m_missingTitle;
+    // The values of the rows' controls by rule index.
+    QHash<qsizetype, qint64> m_numbers;
+    QHash<qsizetype, QString> m_names;
+    QHash<qsizetype, QString> m_comments;
+    QHash<qsizetype, QString> m_textContents;
+    QHash<qsizetype, QDateTime> m_dates;
+    QHash<qsizetype, qint64> m_maxDistances;
+    QHash<qsizetype, bool> m_ignoreCaseValues;
 
     VKTResultType m_resultType;
     Platform::ManagedObjectContext *m_context = nullptr;

@@ -10,6 +10,7 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/TextFieldCell.h"
@@ -793,13 +794,53 @@ VKTQueryEditorArea::intialSelectedCriteraForResultType(const VKTResultType &resu
 void VKTQueryEditorArea::invalidateEntityCriteriaForResultTypes(
     const QList<VKTResultType> &resultTypes)
 {
-    bool any = false;
-    for (const VKTResultType &resultType : resultTypes) {
-        if (m_entityCriteria.valid.remove(resultType))
-            any = true;
-    }
-    if (!any)
-        return;
-    m_operandCriteria.valid.clear();
-    m_topLevelCriteria.valid.clear();
+    invalidateEntityCriteria(resultTypes);
+}
+
+bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
+{
+    const VKTResultType resultType = VKTResultTypeFromEntity(entity);
+    // A smart code or group may now use an excluded entity: its list is rebuilt.
+    VKTQueryTerm *definition = nullptr;
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        definition = tag->queryTerm();
+    else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity))
+        definition = group->queryTerm();
+    if (definition && !m_excludedEntities.isEmpty())
+        return false;
+    const VKTRuleCriterionPtr c = m_entityCriteriaByID.value(resultType).value(entity->objectID());
+    auto found = m_entityCriteria.map.find(resultType);
+    if (!c || found == m_entityCriteria.map.end())
+        return false;
+    const QString title = VKTEntityView::titleForEntity(entity);
+    if (c->title() != title && !title.isEmpty())
+        c->setTitle(title);
+    c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
+        entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
+    c->setImage(VKTEntityView::colorImageForEntity(entity));
+
+    // Its place in the order, when a rename moved it: out of the list and in again where it
+    // belongs (the empty choice stays first).
+    VKTRuleCriterionList &list = found.value();
+    const auto entityOf = [](const VKTRuleCriterionPtr &criterion) {
+        return dynamic_cast<VKTEntity *>(
+            qvariant_cast<Platform::Object *>(criterion->representedObject()));
+    };
+    const qsizetype index = list.indexOf(c);
+    if (index < 0)
+        return false;
+    const qsizetype first = !list.isEmpty() && !entityOf(list.first()) ? 1 : 0;
+    const bool beforeInOrder = index <= first || entityOf(list[index - 1])->compare(*entity) <= 0;
+    const bool afterInOrder
+        = index + 1 >= list.size() || entity->compare(*entityOf(list[index + 1])) <= 0;
+    if (beforeInOrder && afterInOrder)
+        return true;
+    list.removeAt(index);
+    const auto place
+        = std::upper_bound(list.begin() + first, list.end(), entity,
+                           [&](const VKTEntity *value, const VKTRuleCriterionPtr &criterion) {
+                               return value->compare(*entityOf(criterion)) < 0;
+                           });
+    list.insert(place, c);
+    return true;
 }

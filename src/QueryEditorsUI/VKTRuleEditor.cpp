@@ -460,6 +460,10 @@ void VKTRuleEditor::appendTrailingItems(RowBuild &build)
                 palette.setColor(QPalette::WindowText, color);
                 label->setPalette(palette);
             }
+            const QString toolTip
+                = m_delegate ? m_delegate->resultCountToolTipOfRule(*this, rule) : QString();
+            if (label->toolTip() != toolTip)
+                label->setToolTip(toolTip);
             const double width = ruleCountNaturalWidth(*label);
             item->setMinSize(Size(width, 14));
             item->setMaxSize(Size(width, 14));
@@ -664,6 +668,13 @@ void VKTRuleEditor::fitToScrollView(double height)
         scroll = qobject_cast<Platform::ScrollView *>(w);
     if (!scroll || scroll->contentView() != clip || scroll->documentView() != this)
         return;
+    // A clip view that grows later (a pane uncollapsed, a window widened) widens the editor too.
+    if (m_fittedClipView != clip) {
+        if (m_fittedClipView)
+            m_fittedClipView->removeEventFilter(this);
+        m_fittedClipView = clip;
+        clip->installEventFilter(this);
+    }
     const Size wanted(clip->bounds().size.width, height);
     if (frame().size != wanted)
         setFrameSize(wanted);
@@ -680,6 +691,13 @@ void VKTRuleEditor::resizeEvent(QResizeEvent *event)
     }
     if (!m_updatingView)
         fitToScrollView(double(m_numberOfAllRules) * m_ruleHeight);
+}
+
+bool VKTRuleEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fittedClipView && event->type() == QEvent::Resize && !m_updatingView)
+        fitToScrollView(double(m_numberOfAllRules) * m_ruleHeight);
+    return WZView::eventFilter(watched, event);
 }
 
 // Actions ---------------------------------------------------------------------------------------

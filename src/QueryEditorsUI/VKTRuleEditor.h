@@ -111,12 +111,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // As a scroll view's document view the editor follows its clip view's width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleUpdate();
     void observeRules();
     void observeRule(const VKTRulePtr &rule, QHash<VKTRule *, VKTRulePtr> &newSet);
     void fitToScrollView(double height);
+    QPointer<QWidget> m_fittedClipView;
     VKTRulePtr ruleOfSender(QObject *sender) const;
 
     struct RowBuild;

@@ -48,3 +48,8 @@ QVariant VKTRuleEditorDelegate::resultCountOfRule(VKTRuleEditor &, const VKTRule
 }
 
 void VKTRuleEditorDelegate::didChangeSelectedCriteriaOfRule(VKTRuleEditor &, const VKTRulePtr &) { }
+
+QString VKTRuleEditorDelegate::resultCountToolTipOfRule(VKTRuleEditor &, const VKTRulePtr &)
+{
+    return QString();
+}

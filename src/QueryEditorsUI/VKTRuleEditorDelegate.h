@@ -40,5 +40,7 @@ public:
     virtual void embedOutRule(VKTRuleEditor &editor, const VKTRulePtr &rule);
     // A number, or an invalid variant for none (the count shows empty and red).
     virtual QVariant resultCountOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule);
+    // The tool tip of the rule's count; none by default.
+    virtual QString resultCountToolTipOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule);
     virtual void didChangeSelectedCriteriaOfRule(VKTRuleEditor &editor, const VKTRulePtr &rule);
 };

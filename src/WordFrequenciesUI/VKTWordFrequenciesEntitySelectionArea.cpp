@@ -3,7 +3,7 @@
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZView.h"

@@ -160,9 +160,8 @@ void VKTWordFrequenciesWindowController::loadAreas()
     const std::shared_ptr<VKTProjectController> controller = projectController();
     const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
 
-    m_filterEditor = new VKTConcreteEntityFilterEditorArea(context, true, QColor());
+    m_filterEditor = VKTGlobalFilterEditing::makeFilterEditor(context, true);
     m_filterEditor->setDelegate(this);
-    m_filterEditor->setCollapsible(true);
 
     m_tableArea = new VKTWordFrequenciesTableArea;
     m_tableArea->setManagedObjectContext(

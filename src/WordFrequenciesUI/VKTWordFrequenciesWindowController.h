@@ -2,7 +2,7 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Interface/VKTRestorable.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTProject.h"

@@ -14,6 +14,7 @@
 #include "RecordingSynchroEditor.h"
 #include "TestSupport/KeyValueChangeCounter.h"
 
+#include "../QueryEditorsUI/FilterEditorUser.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -45,6 +46,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -354,19 +356,21 @@ TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
     ASSERT_FALSE(filters.isEmpty()) << "the global filters' change reached the editor";
     EXPECT_EQ(strip->concreteEntityFilters(), filters);
     EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
-    EXPECT_EQ(layoutHeight(), int(strip->minSize().height()));
+    // The strip takes its rows' height once they are laid out.
+    const int shownHeight = layoutHeight();
+    EXPECT_EQ(shownHeight, int(strip->minSize().height()));
     EXPECT_GT(strip->view()->height(), 0);
     EXPECT_FALSE(separator->isHidden());
     EXPECT_LT(editor->splitView()->height(), fullHeight) << "the text stands below the strip";
 
-    strip->setEnableOfConcreteEntityFilter(filters.first(), false);
+    FilterEditorUser::setEnabled(strip, filters.first(), false);
     EXPECT_EQ(editor->concreteEntityFilters(), filters) << "a disabled filter stays the editor's";
     EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters.mid(1));
-    strip->setEnableOfConcreteEntityFilter(filters.first(), true);
+    FilterEditorUser::setEnabled(strip, filters.first(), true);
     EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
 
     // Removed in the strip: the project's global filters lose it, and the strip goes.
-    strip->removeConcreteEntityFilter(filters.first());
+    FilterEditorUser::remove(strip, filters.first());
     EXPECT_TRUE(project->globalFilters().isEmpty());
     EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
     EXPECT_TRUE(editor->marginView()->concreteEntityFilters().isEmpty());
@@ -380,6 +384,13 @@ TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
                                                       VKTEntityFilterModeAny) });
     EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
     project->setGlobalFilters({});
+
+    // Closed, it leaves no observation of the strip behind.
+    Platform::CapturingDiagnosticsSink sink;
+    delete editor.data();
+    for (const Platform::CapturingDiagnosticsSink::LogLine &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"Observation is not cancelled"_s))
+            << line.message.toStdString();
 }
 
 // A double click in the margin: on a bar, the quotation's comment popover; on a label, a preview

@@ -6,9 +6,10 @@
 
 #include "../ProjectController/ProjectControllerFixture.h"
 
+#include "../QueryEditorsUI/FilterEditorUser.h"
 #include "Areas/VKTSplitArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"
@@ -270,11 +271,11 @@ TEST_F(AddNodesViewTest, GlobalFiltersNarrowTheKindsTheyApplyTo)
 
     VKTConcreteEntityFilterEditorArea *editor = view->globalFilterEditorArea(2);
     ASSERT_EQ(editor->concreteEntityFilters().size(), 2);
-    editor->setEnableOfConcreteEntityFilter(editor->concreteEntityFilters().first(), false);
+    FilterEditorUser::setEnabled(editor, editor->concreteEntityFilters().first(), false);
     EXPECT_TRUE(lists(codeList, { all.at(1)->name(), all.at(2)->name() }));
     EXPECT_EQ(controller->globalFilters().size(), 2);
 
-    editor->removeConcreteEntityFilter(editor->concreteEntityFilters().last());
+    FilterEditorUser::remove(editor, editor->concreteEntityFilters().last());
     EXPECT_EQ(controller->globalFilters(), QList<VKTEntityFilterPointer> { byFirst });
     EXPECT_EQ(editor->concreteEntityFilters().size(), 1);
 }

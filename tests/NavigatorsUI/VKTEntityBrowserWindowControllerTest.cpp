@@ -8,12 +8,13 @@
 
 #include "../ProjectController/ProjectControllerFixture.h"
 
+#include "../QueryEditorsUI/FilterEditorUser.h"
 #include "Actions/VKTAction.h"
 #include "Areas/VKTSplitArea.h"
 #include "EntityLists/VKTInfoSheet.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
@@ -623,7 +624,7 @@ TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
     manager->didChangeSelectedEntities(manager->entityFilterArea(), { group });
     VKTConcreteEntityFilterEditorArea *local = manager->localFilterEditorArea();
     ASSERT_EQ(local->concreteEntityFilters().size(), 1);
-    local->setEnableOfConcreteEntityFilter(local->concreteEntityFilters().first(), false);
+    FilterEditorUser::setEnabled(local, local->concreteEntityFilters().first(), false);
     manager->updateQueries();
     EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr) << "the list leaves it out";
 

@@ -7,8 +7,9 @@
 
 #include "../ProjectController/ProjectControllerFixture.h"
 
+#include "../QueryEditorsUI/FilterEditorUser.h"
 #include "Areas/VKTSplitArea.h"
-#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -333,13 +334,13 @@ TEST_F(EntityExplorerWindowTest, GlobalFiltersNarrowEachExplorerByItsViewMode)
     EXPECT_EQ(later->entitiesExplorerArea()->tree().concreteEntityFilters(),
               QList<VKTConcreteEntityFilterPointer> { codePart });
 
-    forest->globalFilterEditorArea()->setEnableOfConcreteEntityFilter(codePart, false);
+    FilterEditorUser::setEnabled(forest->globalFilterEditorArea(), codePart, false);
     EXPECT_TRUE(forest->entitiesExplorerArea()->tree().concreteEntityFilters().isEmpty());
     EXPECT_EQ(project->entitiesExplorerArea()->tree().concreteEntityFilters(),
               project->concreteEntityFilters());
     EXPECT_EQ(controller->globalFilters().size(), 2);
 
-    forest->globalFilterEditorArea()->removeConcreteEntityFilter(codePart);
+    FilterEditorUser::remove(forest->globalFilterEditorArea(), codePart);
     EXPECT_EQ(controller->globalFilters(), QList<VKTEntityFilterPointer> { byDocuments });
     EXPECT_TRUE(forest->concreteEntityFilters().isEmpty());
     EXPECT_TRUE(forest->mainArea()->isAreaCollapsed(forest->globalFilterEditorArea()));

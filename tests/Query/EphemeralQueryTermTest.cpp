@@ -207,3 +207,77 @@ TEST_F(EphemeralTerms, InputTypes)
 }
 
 } // namespace
+
+namespace {
+
+// --- Change observers, copies and value comparison ----------------------------------------
+
+using Key = VKTEphemeralQueryTerm::Key;
+
+TEST_F(EphemeralTerms, ObserversHearChangedValuesOnlyWithTheirKey)
+{
+    VKTTag *first = code(u"A"_s);
+    auto term = node(type(VKTEntityTypeQuotation), VKTComputationQueryOperationName);
+    term->setString(u"x"_s);
+    QList<Key> heard;
+    const quint64 token = term->addChangeObserver([&](VKTEphemeralQueryTerm &told, Key key) {
+        EXPECT_EQ(&told, term.get());
+        heard.append(key);
+    });
+    term->setString(u"x"_s); // equal: nothing
+    term->setOperation(VKTComputationQueryOperationName);
+    term->setString(u"y"_s);
+    term->setComparator(3);
+    term->setComparatorOptions(1);
+    term->setEntity(first);
+    term->setSubTerms({ node(type(VKTEntityTypeTag), VKTComputationQueryOperationAll) });
+    term->clearSubTerms();
+    term->setResultType(type(VKTEntityTypeTag));
+    EXPECT_EQ(heard,
+              (QList<Key> { Key::String, Key::Comparator, Key::ComparatorOptions, Key::Entity,
+                            Key::SubTerms, Key::SubTerms, Key::ResultType }));
+    term->removeChangeObserver(token);
+    term->setNumber(5);
+    EXPECT_EQ(heard.size(), 7);
+}
+
+TEST_F(EphemeralTerms, AnObserverRemovedWhileTellingIsNotTold)
+{
+    auto term = node(type(VKTEntityTypeTag), VKTComputationQueryOperationAll);
+    int second = 0;
+    quint64 secondToken = 0;
+    term->addChangeObserver(
+        [&](VKTEphemeralQueryTerm &told, Key) { told.removeChangeObserver(secondToken); });
+    secondToken = term->addChangeObserver([&](VKTEphemeralQueryTerm &, Key) { ++second; });
+    term->setFlag(true);
+    EXPECT_EQ(second, 0);
+}
+
+TEST_F(EphemeralTerms, DeepCopyHasNewNodesWithEqualValues)
+{
+    VKTTag *tag = code(u"A"_s);
+    auto shared = identity(tag, type(VKTEntityTypeTag));
+    auto left
+        = node(type(VKTEntityTypeQuotation), VKTComputationQueryOperationHasLinkToTag, { shared });
+    auto right
+        = node(type(VKTEntityTypeQuotation), VKTComputationQueryOperationHasLinkToTag, { shared });
+    auto root
+        = node(type(VKTEntityTypeQuotation), VKTComputationQueryOperationSetUnion, { left, right });
+    root->setComparatorOptions(1);
+    const VKTEphemeralQueryTermPointer copy = root->deepCopy();
+    ASSERT_NE(copy.get(), root.get());
+    EXPECT_EQ(shape(*copy), shape(*root));
+    EXPECT_EQ(copy->comparatorOptions(), 1u);
+    ASSERT_EQ(copy->subTerms().size(), 2);
+    const VKTEphemeralQueryTermPointer copiedShared = copy->subTerms()[0]->subTerms()[0];
+    EXPECT_NE(copiedShared.get(), shared.get());
+    EXPECT_EQ(copiedShared->entity(), tag);
+    // Shared below stays shared, and the copy is apart: changing it leaves the original.
+    EXPECT_EQ(copy->subTerms()[1]->subTerms()[0].get(), copiedShared.get());
+    EXPECT_TRUE(copy->isEqualToTerm(*root, context()));
+    copiedShared->setEntity(code(u"B"_s));
+    EXPECT_EQ(shared->entity(), tag);
+    EXPECT_FALSE(copy->isEqualToTerm(*root, context()));
+}
+
+} // namespace

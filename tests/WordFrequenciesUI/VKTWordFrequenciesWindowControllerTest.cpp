@@ -3,6 +3,7 @@
 // threshold), the threshold's range after a count, the commands on the table's rows with their
 // enabling, the saved state, and "Open in Word Frequencies" from the project controller.
 
+#include "../QueryEditorsUI/FilterEditorUser.h"
 #include "WordFrequenciesWindowFixture.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -309,8 +310,8 @@ TEST_F(WordFrequenciesWindow, GlobalFiltersNarrowCodesOnly)
 
     // The editor's box: off counts without the filter.
     finished = window->finishedRuns();
-    window->globalFilterEditorArea()->setEnableOfConcreteEntityFilter(
-        window->concreteEntityFilters().first(), false);
+    FilterEditorUser::setEnabled(window->globalFilterEditorArea(),
+                                 window->concreteEntityFilters().first(), false);
     ASSERT_TRUE(counted(window, finished));
     EXPECT_EQ(shown(window).keys(), (QStringList { u"alpha"_s, u"gamma"_s }));
 
