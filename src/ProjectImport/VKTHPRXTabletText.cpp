@@ -83,9 +83,11 @@ QString VKTHPRXTabletText::convertText(const QString &text, const QString &key)
             const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
             quint64 length = quint64(line.size()) + (last ? 0 : 1);
             if (line.isEmpty()) {
-                if (paragraphOpen)
-                    ++length;
-                else
+                // The line's br is a character of the stored text of its own, whether it closes
+                // the open paragraph or stands alone in one: counted with the line, or every
+                // later position would fall short by one.
+                ++length;
+                if (!paragraphOpen)
                     openParagraph();
                 html += u"<br id='%1'></p>"_s.arg(nextID++);
                 paragraphOpen = false;

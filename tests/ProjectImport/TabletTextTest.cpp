@@ -1,9 +1,13 @@
 // The tablet editions' plain texts made QHTML1 texts with their line lengths, and positions
 // within a line turned into indexes of the whole text.
 
+#include "Conversion/VKTTextImportHelper.h"
+#include "Positions/VKTTextLookupTable.h"
 #include "ProjectImport/VKTHPRXTabletText.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -36,7 +40,7 @@ TEST(TabletText, LinesBecomeParagraphsWithTheirLengths)
         { "an empty text is one empty line",
           u""_s,
           u"<p id='1'><br id='2'></p></body></html>"_s,
-          { 0 } },
+          { 1 } },
         { "no text at all has no lines", QString(), u"</body></html>"_s, {} },
         { "a newline at the end closes the paragraph",
           u"ab\n"_s,
@@ -56,7 +60,12 @@ TEST(TabletText, LinesBecomeParagraphsWithTheirLengths)
           u"\nab"_s,
           u"<p id='1'><br id='2'></p><p id='3'><span id='4'>ab</span><br id='5'></p>"
           u"</body></html>"_s,
-          { 1, 2 } },
+          { 2, 2 } },
+        { "a second empty line in a row is a paragraph of one br",
+          u"ab\n\n\ncd"_s,
+          u"<p id='1'><span id='2'>ab</span><br id='3'><br id='4'></p><p id='5'><br id='6'></p>"
+          u"<p id='7'><span id='8'>cd</span><br id='9'></p></body></html>"_s,
+          { 3, 2, 2, 2 } },
         { "a line of spaces is a line with text",
           u"  "_s,
           u"<p id='1'><span id='2'>  </span><br id='3'></p></body></html>"_s,
@@ -80,6 +89,40 @@ TEST(TabletText, LinesBecomeParagraphsWithTheirLengths)
         EXPECT_TRUE(html.startsWith(VKTHPRXTabletText::head())) << c.what;
         EXPECT_EQ(html.mid(VKTHPRXTabletText::head().size()), c.body) << c.what;
         EXPECT_EQ(text.documentLineLengths(u"ds_1"_s), c.lengths) << c.what;
+    }
+}
+
+// A position within a line is placed on the lookup table of the converted text: the index of
+// a line's start there must be where the line's text stands.
+TEST(TabletText, EveryLineStartsWhereItsTextStandsInTheStoredText)
+{
+    const QString texts[] = {
+        u"ab\n\ncd"_s,
+        u"\nab\ncd"_s,
+        u"ab\n\n\n\ncd\nef"_s,
+        u"\n\n\nab\n\nc"_s,
+        u"a<b\r\nc&d\n\n \n\u201Ee\u201C"_s,
+    };
+    for (const QString &text : texts) {
+        VKTHPRXTabletText tablet;
+        VKTTextImportHelper helper;
+        ASSERT_TRUE(helper.createEDRLookupTableForContentData(
+            tablet.convertText(text, u"ds_1"_s).toUtf8()));
+        const QString stored = helper.currentTextLookupTable()->string();
+        const QStringList lines = text.split(QRegularExpression(u"[\n\r]"_s));
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            bool failed = true;
+            const std::optional<quint64> start
+                = tablet.absoluteIndex(0, quint64(line) + 1, u"ds_1"_s, &failed);
+            ASSERT_TRUE(start);
+            EXPECT_FALSE(failed);
+            const QString shown = QString(text).replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s);
+            EXPECT_EQ(stored.mid(qsizetype(*start), lines.at(line).size()), lines.at(line))
+                << "line " << line + 1 << " of " << shown.toStdString();
+            if (line > 0)
+                EXPECT_EQ(stored.at(qsizetype(*start) - 1), u'\n')
+                    << "line " << line + 1 << " of " << shown.toStdString();
+        }
     }
 }
 
