@@ -166,6 +166,8 @@ TEST(HPRXTabletCodeUnits, CodeUnitRangesArePlacedOnTheText)
         // A quotation that starts at index 0 of its line gives location -1.
         { "a negative location", iOS, units(u"-1"_s, u"2"_s), VKTNaturalRangeMakeNone(),
           u"Failed to convert location -1 and length 2 to natural range."_s },
+        { "a negative length", android, units(u"1"_s, u"-2"_s), VKTNaturalRangeMakeNone(),
+          u"Failed to convert location 1 and length -2 to natural range."_s },
         { "a length past 64 bits", iOS, units(u"10"_s, u"18446744073709551611"_s),
           VKTNaturalRangeMakeNone(),
           u"Failed to convert location 10 and length 18446744073709551611 to natural range."_s },
