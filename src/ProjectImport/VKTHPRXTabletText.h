@@ -15,10 +15,10 @@
     U+2029; a text of n such characters has n + 1 lines, no text at all none) as paragraphs of
     one span and one br per line with text; an empty line closes the open paragraph with a br,
     or is a paragraph of a single br, and counts one more for that br (the stored text holds it
-    as a character of its own, so that a line's first index is where its text stands there). Every
-   element gets the next id in single quotes, the body 0. "&", "<", ">", '"' and "'" are escaped;
-   every other character — typographic quotation marks too — is kept as the researcher wrote it, so
-   that each line stays as long as it was.
+    as a character of its own, so that a line's first index is where its text stands there).
+    Every element gets the next id in single quotes, the body 0. "&", "<", ">", '"' and "'" are
+    escaped; every other character — typographic quotation marks too — is kept as the
+    researcher wrote it, so that each line stays as long as it was.
 
     absoluteIndex() reads prefix sums of the recorded lengths (one look-up per position, however
     many lines the text has). A line number past the recorded lines sums what there is, is logged
