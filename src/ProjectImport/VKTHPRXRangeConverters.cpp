@@ -259,6 +259,74 @@ private:
     std::shared_ptr<VKTTextLookupTable> m_table;
 };
 
+// The tablet editions' positions: a location and length in UTF-16 code units of the text,
+// placed on its lookup table. A value no text can reach (negative, or past the 64-bit range)
+// is refused like a range the table cannot place.
+class VKTLegacyIOSHPRXAttributesToRangeConverter final
+    : public VKTHPRXAttributesToNaturalRangeConverter
+{
+public:
+    VKTLegacyIOSHPRXAttributesToRangeConverter(const ConverterAttributes &attributes,
+                                               const VKTHPRXDefinition &definition,
+                                               const std::shared_ptr<VKTTextLookupTable> &table)
+        : m_attributes(attributes)
+        , m_definition(definition)
+        , m_table(table)
+    { }
+
+    bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
+    {
+        const auto fail = [&](const QString &text) {
+            if (failureDescription)
+                *failureDescription = text;
+            return false;
+        };
+        const auto value = [&](const char16_t *property) {
+            return rangeConverterInteger(
+                m_attributes, rangeConverterName(m_definition, QString::fromUtf16(property)));
+        };
+        std::optional<qint64> location = value(u"attLocation");
+        if (!location)
+            location = value(u"attStart");
+        const std::optional<qint64> length = value(u"attLength");
+        if (!location)
+            return fail(u"Undefined text locator location"_s);
+        if (!length)
+            return fail(u"Undefined text locator length"_s);
+        constexpr qint64 bound = std::numeric_limits<qint64>::max();
+        // Digits past the range are shown as written, not as the bound they read as.
+        const auto shown = [&](qint64 number, const char16_t *property, const char16_t *other) {
+            if (number != bound)
+                return QString::number(number);
+            const QString name = rangeConverterName(m_definition, QString::fromUtf16(property));
+            return m_attributes
+                .value(
+                    name,
+                    m_attributes.value(rangeConverterName(m_definition, QString::fromUtf16(other))))
+                .trimmed();
+        };
+        const auto unplaced = [&] {
+            return fail(u"Failed to convert location %1 and length %2 to natural range."_s.arg(
+                shown(*location, u"attLocation", u"attStart"),
+                shown(*length, u"attLength", u"attLength")));
+        };
+        if (*location < 0 || *length < 0 || *location == bound || *length == bound
+            || *length > bound - *location)
+            return unplaced();
+        const VKTNaturalRange natural
+            = m_table->naturalRangeForCodeUnitRange(Platform::Range(*location, *length));
+        if (natural.location == quint64(Platform::NotFound))
+            return unplaced();
+        *range = natural;
+        return true;
+    }
+
+private:
+    ConverterAttributes m_attributes;
+    VKTHPRXDefinition m_definition;
+    std::shared_ptr<VKTTextLookupTable> m_table;
+};
+
 // Version 1 positions of creators whose files have no known form of them: refused, with the
 // reason as the conversion's failure.
 class HPRXRefusingRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
@@ -310,9 +378,11 @@ specificConverter(const ConverterAttributes &attributes,
             << u"No converter available for platform: %1"_s.arg(
                    VKTHPRXCreatorInfoDescription(names.creator()));
         return std::make_unique<HPRXRefusingRangeConverter>();
+    case VKTHPRXCreatorPlatformiOS:
+    case VKTHPRXCreatorPlatformAndroid:
+        return std::make_unique<VKTLegacyIOSHPRXAttributesToRangeConverter>(attributes, names,
+                                                                            table);
     default:
-        // The tablet editions' code units are read by the tablet reader, which is not built
-        // yet.
         return nullptr;
     }
 }

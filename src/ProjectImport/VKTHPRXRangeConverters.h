@@ -34,7 +34,8 @@ private:
     The chooser: no table or no tree, no converter; version 2.0 and later an HTML-range
     converter (element IDs and offsets of the QHTML2 text); below 2.0 by the creator's
     platform: the Mac edition's natural ranges as read; the Windows edition's segment positions
-    before 8 (none for 8 and later); tablet positions have no converter here yet; unknown and
+    before 8 (none for 8 and later); the tablet editions' UTF-16 code-unit ranges placed on the
+    text's lookup table; unknown and
     cloud creators a converter that refuses every position with "No converter available for
     platform" (logged), which the conversion then fails with.
 

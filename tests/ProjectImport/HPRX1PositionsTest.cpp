@@ -125,6 +125,75 @@ TEST(HPRXWindowsSegments, SegmentPositionsArePlacedOnTheLegacyText)
     EXPECT_EQ(failure, u"textLookupTable must be an VKTEDRLookupTable"_s);
 }
 
+// Tablet positions are UTF-16 code units of the text: a character outside the basic plane
+// is two of them and one natural character.
+TEST(HPRXTabletCodeUnits, CodeUnitRangesArePlacedOnTheText)
+{
+    VKTHPRXRangeConverters::install();
+    VKTTextImportHelper helper;
+    ASSERT_TRUE(helper.createEDRLookupTableForContentData(
+        u"<html><body id='0'><p id='1'><span id='2'>a\U0001F600bc</span></p></body></html>"_s
+            .toUtf8()));
+    ASSERT_EQ(helper.currentTextLookupTable()->string().left(5), u"a\U0001F600bc"_s);
+
+    const auto units = [](const QString &location, const QString &length) {
+        Attributes attributes;
+        if (!location.isNull())
+            attributes.insert(u"loc"_s, location);
+        if (!length.isNull())
+            attributes.insert(u"len"_s, length);
+        return attributes;
+    };
+    const VKTHPRXCreatorInfo iOS(VKTHPRXCreatorPlatformStringiOS, 2, 1, 0);
+    const VKTHPRXCreatorInfo android(VKTHPRXCreatorPlatformStringAndroid, 1, 4, 0);
+    const struct
+    {
+        const char *what;
+        VKTHPRXCreatorInfo creator;
+        Attributes attributes;
+        VKTNaturalRange expected;
+        QString failure;
+    } cases[] = {
+        { "the first character", iOS, units(u"0"_s, u"1"_s), VKTNaturalRangeMake(0, 1), {} },
+        { "a surrogate pair is one character",
+          iOS,
+          units(u"1"_s, u"2"_s),
+          VKTNaturalRangeMake(1, 1),
+          {} },
+        { "after the pair", android, units(u"3"_s, u"2"_s), VKTNaturalRangeMake(2, 2), {} },
+        { "a location past the text", iOS, units(u"50"_s, u"1"_s), VKTNaturalRangeMakeNone(),
+          u"Failed to convert location 50 and length 1 to natural range."_s },
+        // A quotation that starts at index 0 of its line gives location -1.
+        { "a negative location", iOS, units(u"-1"_s, u"2"_s), VKTNaturalRangeMakeNone(),
+          u"Failed to convert location -1 and length 2 to natural range."_s },
+        { "a negative length", android, units(u"1"_s, u"-2"_s), VKTNaturalRangeMakeNone(),
+          u"Failed to convert location 1 and length -2 to natural range."_s },
+        { "a length past 64 bits", iOS, units(u"10"_s, u"18446744073709551611"_s),
+          VKTNaturalRangeMakeNone(),
+          u"Failed to convert location 10 and length 18446744073709551611 to natural range."_s },
+        { "a length that runs past the 64-bit range", android,
+          units(u"10"_s, u"9223372036854775800"_s), VKTNaturalRangeMakeNone(),
+          u"Failed to convert location 10 and length 9223372036854775800 to natural range."_s },
+        { "no length", iOS, units(u"1"_s, QString()), VKTNaturalRangeMakeNone(),
+          u"Undefined text locator length"_s },
+        { "no location", iOS, units(QString(), u"1"_s), VKTNaturalRangeMakeNone(),
+          u"Undefined text locator location"_s },
+    };
+    for (const auto &c : cases) {
+        const VKTHPRXPositionDefinition definition(
+            VKTHPRXDefinition(VKTHPRXDefinition::version10, c.creator));
+        VKTNaturalRange range = VKTNaturalRangeMakeNone();
+        QString failure;
+        const bool made = helper.makeNaturalRange(&range, c.attributes, definition, true, &failure);
+        EXPECT_EQ(made, c.failure.isNull()) << c.what << " " << failure.toStdString();
+        EXPECT_EQ(failure, c.failure) << c.what;
+        if (made) {
+            EXPECT_EQ(range.location, c.expected.location) << c.what;
+            EXPECT_EQ(range.length, c.expected.length) << c.what;
+        }
+    }
+}
+
 // A 1.x file of \a creator and \a creatorVersion: the project and \a body.
 QByteArray positionsDocument(const QString &creator, const QString &creatorVersion,
                              const QString &body)

@@ -16,6 +16,7 @@
 #include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTQHTML1TextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
@@ -33,15 +34,18 @@ const QByteArray positionsHTML
     = "<!DOCTYPE html><html><head></head><body><p id=\"1\">Hello world</p>"
       "<p id=\"2\">Second line</p></body></html>";
 
-// A 2.x document (user usr_1, the project) with \a sections after the project.
-QByteArray positionsDocument(const QString &sections, const QString &version = u"2.2"_s)
+// A 2.x document (user usr_1, the project) with \a sections after the project, written by
+// \a creator.
+QByteArray positionsDocument(const QString &sections, const QString &version = u"2.2"_s,
+                             const QString &creator = u"creator=\"Tavrel for Mac OS X\" "
+                                                      u"creatorVersion=\"8.4.4\""_s)
 {
     return (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"%1\" "
-            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users>\n"
+            u"%5>\n<users>\n"
             u"<user id=\"usr_1\" name=\"Ann\"/>\n</users>\n"
             u"<dovaZode name=\"Study\" guid=\"%2\" pass=\"%3\"/>\n%4</ziziziRU>\n"_s.arg(
                 version, templateProjectUUID.toString(QUuid::WithoutBraces).toUpper(),
-                emptyPasswordText(), sections))
+                emptyPasswordText(), sections, creator))
         .toUtf8();
 }
 
@@ -403,6 +407,44 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
         << warnings.join(u"\n").toStdString();
     EXPECT_EQ(warnings.filter(u"Quotation 16 has the PDF coordinate \"1e39\""_s).size(), 1)
         << warnings.join(u"\n").toStdString();
+}
+
+// The tablet editions write the positions in their legacy texts as UTF-16 code units: a
+// character outside the basic plane counts two of them.
+TEST_F(HPRX2Positions, LegacyTextQuotationsOfTheTabletEditionsArePlacedByCodeUnits)
+{
+    TavrelTest::ZipBuilder zip;
+    const QString sections
+        = u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"qhtml1\"/></contents>\n"
+          u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"html\"/></media>\n"
+          u"<documents>\n"_s
+        + textDocumentWith(quotationWith(u"q_1_1"_s, u"<segmentedTextLoc loc=\"1\" len=\"3\"/>"_s)
+                               .replace(u"name=\"\""_s, u"name=\"face\""_s)
+                           + quotationWith(u"q_1_2"_s, u"<segmentedTextLoc loc=\"3\" len=\"2\"/>"_s)
+                                 .replace(u"name=\"\""_s, u"name=\"after\""_s))
+        + u"</documents>\n"_s;
+    zip.add(u"project.vrqx"_s,
+            positionsDocument(sections, u"2.1"_s,
+                              u"creator=\"Tavrel for iOS\" creatorVersion=\"2.1.0\""_s));
+    zip.add(u"contents/c1/content"_s,
+            u"<html><body id='0'><p id='1'><span id='2'>a\U0001F600bc</span></p></body></html>"_s
+                .toUtf8());
+    const auto result = import(writeZip(u"Tablet.vrqproj"_s, zip));
+    ASSERT_TRUE(result->isSuccess()) << failureText(*result);
+
+    forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
+        ASSERT_EQ(quotations.size(), 2);
+        const auto face = std::dynamic_pointer_cast<const VKTQHTML1TextLocator>(
+            quotations.value(u"face"_s)->locatorObject());
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->naturalRange(), VKTNaturalRangeMake(1, 2));
+        EXPECT_EQ(quotations.value(u"face"_s)->truncatedTextContent(), u"\U0001F600b"_s);
+        const auto after = std::dynamic_pointer_cast<const VKTQHTML1TextLocator>(
+            quotations.value(u"after"_s)->locatorObject());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->naturalRange(), VKTNaturalRangeMake(2, 2));
+        EXPECT_EQ(quotations.value(u"after"_s)->truncatedTextContent(), u"bc"_s);
+    });
 }
 
 // A quotation after its document's layer has no layer to go to: it is left out with its
