@@ -513,4 +513,36 @@ TEST(WaveformTableLengthTest, FollowsTheTrackRangeAndRefusesUnusableOnes)
     EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 8, 100, 1), 200);
 }
 
+// Times of a track count from the first sample the file presents, as the player counts them:
+// an MP3's encoder delay (1,105 frames the decoder drops as its header tells) moves neither the
+// track's start nor the waveform, so a burst at 0.50 s peaks in the value of 0.50 s in the
+// table, at every rate.
+TEST_F(WaveformGeneratorTest, EncoderDelayOfAnMP3_MovesNeitherTheTrackNorItsWaveform)
+{
+    if (!TavrelTest::hasMediaEncoder(u"libmp3lame"_s))
+        GTEST_SKIP() << "no MP3 encoder";
+    for (const int rate : { 44100, 22050 }) {
+        SCOPED_TRACE(rate);
+        TavrelTest::AudioTrackSpec spec;
+        spec.encoder = u"libmp3lame"_s;
+        spec.sampleRate = rate;
+        spec.seconds = 2.0;
+        // 5 ms of a full-scale 1 kHz tone from 0.50 s, silence elsewhere.
+        spec.sample = [rate](qint64 frame, int) {
+            const double t = double(frame) / rate;
+            return qint16(t >= 0.5 && t < 0.505 ? 30000 * std::sin(2 * M_PI * 1000 * t) : 0);
+        };
+        const QString file = writeTone(u"burst-%1.mp3"_s.arg(rate), spec);
+        auto generator = generatorFor(file, cacheURL(u"BURST%1"_s.arg(rate)));
+        const std::optional<Platform::MediaTrack> track = generator->audioTrack();
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->timeRange.start().seconds(), 0.0);
+        readAll(*generator);
+        const QList<qint16> values = valuesOf(generator->sampleData());
+        ASSERT_GE(values.size(), 200);
+        const auto loudest = std::max_element(values.begin(), values.end());
+        EXPECT_EQ(loudest - values.begin(), 50);
+    }
+}
+
 } // namespace
