@@ -365,16 +365,11 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
     const double perSecond = double(settings.intervalsPerSecond);
     const qint64 tableLength
         = peakTableLength(range, settings.sampleRate, perSecond, settings.channelCount);
-    const quint64 trackStartFrame
-        = quint64(std::trunc(range.start().seconds() * settings.sampleRate));
-    const quint64 trackEndFrame = quint64(std::floor(range.end().seconds() * settings.sampleRate));
+    const quint64 startFrame = quint64(std::trunc(range.start().seconds() * settings.sampleRate));
+    const quint64 endFrame = quint64(std::floor(range.end().seconds() * settings.sampleRate));
     TAVREL_LOG(lcMedia, Debug).nospace()
-        << "startTime: " << range.start().seconds() << " secs, startSample: " << trackStartFrame
-        << ", endTime: " << range.end().seconds() << " secs, endSample: " << trackEndFrame;
-    // The decoder hands out the track from its first frame: frames are counted from there, none
-    // is skipped (the track's start is where that frame stands, not audio to drop).
-    const quint64 startFrame = 0;
-    const quint64 endFrame = trackEndFrame - std::min(trackStartFrame, trackEndFrame);
+        << "startTime: " << range.start().seconds() << " secs, startSample: " << startFrame
+        << ", endTime: " << range.end().seconds() << " secs, endSample: " << endFrame;
 
     // The table grows as the audio is decoded and never beyond the length the track states. The
     // room set aside before is at most eleven hours of stereo and is not written, so a header

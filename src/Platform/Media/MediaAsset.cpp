@@ -155,17 +155,6 @@ MediaTransform transformOf(const AVStream *stream)
              fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7]) };
 }
 
-// Where a stream's timestamps have the file's time zero, in the stream's time base: the start of
-// the file (its earliest stream). Times of a medium count from there, as a player counts them,
-// so a stream's own start (an MP3's decoder delay that the header tells the decoder to drop, a
-// priming offset) moves neither its track nor its samples.
-qint64 fileZeroInStream(const AVFormatContext *format, const AVStream *stream)
-{
-    if (format->start_time != AV_NOPTS_VALUE)
-        return av_rescale_q(format->start_time, AVRational { 1, AV_TIME_BASE }, stream->time_base);
-    return stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-}
-
 MediaTrack trackOf(const AVFormatContext *format, int index)
 {
     const AVStream *stream = format->streams[index];
@@ -202,12 +191,7 @@ MediaTrack trackOf(const AVFormatContext *format, int index)
         track.channelCount = parameters->ch_layout.nb_channels;
         track.sampleRate = parameters->sample_rate;
     }
-    const qint64 zero = fileZeroInStream(format, stream);
-    qint64 start
-        = stream->start_time == AV_NOPTS_VALUE ? 0 : std::max<qint64>(0, stream->start_time - zero);
-    // The file's start is kept in microseconds: what rounds away below one is no offset.
-    if (av_rescale_q(start, stream->time_base, AVRational { 1, AV_TIME_BASE }) == 0)
-        start = 0;
+    const qint64 start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     MediaTime duration = mediaTimeOf(stream->duration, stream->time_base);
     if (!duration.isNumeric() && format->duration != AV_NOPTS_VALUE)
         duration = MediaTime::make(format->duration, AV_TIME_BASE);
@@ -374,7 +358,7 @@ MediaTime MediaAsset::duration() const
         int status = 0;
         while ((status = av_read_frame(format.get(), packet.get())) >= 0) {
             const AVStream *stream = format->streams[packet->stream_index];
-            const qint64 start = fileZeroInStream(format.get(), stream);
+            const qint64 start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
             const qint64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (at != AV_NOPTS_VALUE && packet->duration >= 0) {
                 const MediaTime packetEnd
@@ -434,7 +418,7 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
         return {};
     }
     const AVStream *stream = format->streams[videoIndex];
-    const qint64 start = fileZeroInStream(format.get(), stream);
+    const qint64 start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational microseconds { 1, 1000000 };
     const qint64 timeInMicroseconds = qint64(std::llround(time.seconds() * 1e6));
     const qint64 target = start + av_rescale_q(timeInMicroseconds, microseconds, stream->time_base);
