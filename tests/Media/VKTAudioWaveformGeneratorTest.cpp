@@ -513,11 +513,11 @@ TEST(WaveformTableLengthTest, FollowsTheTrackRangeAndRefusesUnusableOnes)
     EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 8, 100, 1), 200);
 }
 
-// Times of a track count from the first sample the file presents, as the player counts them:
-// an MP3's encoder delay (1,105 frames the decoder drops as its header tells) moves neither the
-// track's start nor the waveform, so a burst at 0.50 s peaks in the value of 0.50 s in the
-// table, at every rate.
-TEST_F(WaveformGeneratorTest, EncoderDelayOfAnMP3_MovesNeitherTheTrackNorItsWaveform)
+// Times count from the timestamps' zero, as the player counts them (its first picture of a file
+// whose timestamps start at 1 s comes at 1 s): an MP3's track starts after its encoder delay
+// (1,105 frames, which the decoder drops as the header tells), and its waveform
+// shows a burst at the time the player plays it, the delay later than in the source.
+TEST_F(WaveformGeneratorTest, EncoderDelayOfAnMP3_StartsTheTrackAndItsWaveformLater)
 {
     if (!TavrelTest::hasMediaEncoder(u"libmp3lame"_s))
         GTEST_SKIP() << "no MP3 encoder";
@@ -536,12 +536,16 @@ TEST_F(WaveformGeneratorTest, EncoderDelayOfAnMP3_MovesNeitherTheTrackNorItsWave
         auto generator = generatorFor(file, cacheURL(u"BURST%1"_s.arg(rate)));
         const std::optional<Platform::MediaTrack> track = generator->audioTrack();
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->timeRange.start().seconds(), 0.0);
+        const double start = track->timeRange.start().seconds();
+        EXPECT_NEAR(start, 1105.0 / rate, 1e-6);
         readAll(*generator);
         const QList<qint16> values = valuesOf(generator->sampleData());
+        EXPECT_EQ(values.size(),
+                  VKTAudioWaveformGenerator::peakTableLength(track->timeRange, rate, 100, 1) / 2);
         ASSERT_GE(values.size(), 200);
+        EXPECT_EQ(values.first(), 0);
         const auto loudest = std::max_element(values.begin(), values.end());
-        EXPECT_EQ(loudest - values.begin(), 50);
+        EXPECT_EQ(loudest - values.begin(), qsizetype(std::floor((0.5 + start) * 100)));
     }
 }
 
