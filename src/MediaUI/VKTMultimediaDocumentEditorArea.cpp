@@ -157,6 +157,12 @@ bool VKTMultimediaDocumentEditorArea::open(Platform::Error *error)
         url, VKTDocumentView::waveformCacheURL(document()));
     connect(m_player.get(), &Platform::MediaPlayer::didPlayToEndTime, this,
             &VKTMultimediaDocumentEditorArea::playerItemDidPlayToEndTime);
+    // The time observer is called only while the player plays: a pause shows in the play
+    // button at once.
+    connect(m_player.get(), &Platform::MediaPlayer::rateChanged, this, [this](double rate) {
+        if (m_playButton && m_playButton->isChecked() != (rate != 0))
+            m_playButton->setChecked(rate != 0);
+    });
     if (m_asset && m_asset->isPlayable()) {
         connect(m_player.get(), &Platform::MediaPlayer::currentItemStatusChanged, this,
                 &VKTMultimediaDocumentEditorArea::playerItemStatusDidChange);
@@ -218,6 +224,10 @@ void VKTMultimediaDocumentEditorArea::readyToPlay()
             TAVREL_LOG(lcMediaUI, Debug) << "Prerolled" << int(finished);
         });
     }
+    // The back end shows no picture before it first plays: the still of the playhead's time
+    // stands in.
+    if (m_playerView)
+        m_playerView->showFrameAtTime(m_currentTime);
     if (m_marginPlayhead) {
         updateMarginPosition();
         m_marginPlayhead->setHidden(false);

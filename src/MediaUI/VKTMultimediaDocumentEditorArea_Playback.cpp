@@ -306,10 +306,10 @@ void VKTMultimediaDocumentEditorArea::updateScrubberInPointIndicator()
         m_mainView->devicePixelRatioF());
     if (!origin)
         return;
-    m_scrubberInPointIndicatorView->setFrameOrigin(*origin);
     if (m_inPointTime.isNumeric() && m_inPointTime > Platform::MediaTime::zero()) {
         if (m_scrubberInPointIndicatorView->parentWidget() != m_mainView)
             m_mainView->addSubview(m_scrubberInPointIndicatorView);
+        m_scrubberInPointIndicatorView->setFrameOrigin(*origin);
         m_scrubberInPointIndicatorView->show();
         m_scrubberInPointIndicatorView->raise();
     } else if (m_scrubberInPointIndicatorView->parentWidget()) {

@@ -429,3 +429,71 @@ TEST_F(MediaDocumentEditor, MakersAreRegisteredForAudioAndVideo)
         delete area;
     }
 }
+
+// The wheel over the surface that covers ruler and margin: a line moves the time a tenth of a
+// second (within the medium), Shift with the wheel zooms by a twentieth of the window a line.
+TEST_F(MediaDocumentEditor, WheelMovesTheTimeAndZoomsWithShift)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    ASSERT_TRUE(seekAndWait(made, 1.0));
+    VKTScrollForwardingView *surface = made->quotationCreationContainerView();
+    ASSERT_TRUE(surface && surface->isVisible());
+    const QPointF inside(surface->width() - 5.0, surface->height() / 2.0);
+    const auto wheel = [&](int lines, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(inside, surface->mapToGlobal(inside), QPoint(), QPoint(0, lines * 120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    wheel(-2, Qt::NoModifier);
+    EXPECT_NEAR(made->currentTime().seconds(), 1.2, 1e-9);
+    wheel(100, Qt::NoModifier);
+    EXPECT_EQ(made->currentTime().seconds(), 0.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return made->player()->currentTime().seconds() == 0.0; }));
+
+    made->zoomIn(nullptr);
+    const double before = made->secondsInMargin();
+    wheel(1, Qt::ShiftModifier);
+    EXPECT_NEAR(made->secondsInMargin(), before * 1.05, 1e-9);
+}
+
+// The inline preview shows the asset's frame at a time over the picture; the same time again
+// asks for nothing, an invalid one hides it. The in-point mark stands over the scrubber at its
+// share of the width, and not at all at zero.
+TEST_F(MediaDocumentEditor, InlinePreviewAndInPointMark)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    const Platform::MediaTime at = Platform::MediaTime::make(15000, 10000);
+    made->showInlineVideoPreviewForTime(at);
+    ASSERT_TRUE(made->inlinePreviewView());
+    EXPECT_TRUE(made->inlinePreviewView()->isVisible());
+    EXPECT_EQ(made->inlinePreviewView()->frame(), made->playerView()->frame());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !made->inlinePreviewView()->currentImage().isNull(); },
+        std::chrono::seconds(10)));
+    int changes = 0;
+    QObject::connect(made->inlinePreviewView(), &Platform::PlayerView::imageChanged,
+                     [&] { ++changes; });
+    made->showInlineVideoPreviewForTime(at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Platform::MediaTime::compare(made->inlinePreviewTime(), at), 0);
+    made->showInlineVideoPreviewForTime(Platform::MediaTime::invalid());
+    EXPECT_FALSE(made->inlinePreviewTime().isValid());
+    EXPECT_FALSE(made->inlinePreviewView()->isVisible());
+
+    made->setInPointTime(Platform::MediaTime::zero());
+    EXPECT_TRUE(!made->scrubberInPointIndicatorView()
+                || !made->scrubberInPointIndicatorView()->parentWidget());
+    const double half = made->duration().seconds() / 2;
+    made->setInPointTime(Platform::MediaTime::makeWithSeconds(half, 10000));
+    Platform::View *mark = made->scrubberInPointIndicatorView();
+    ASSERT_TRUE(mark && mark->parentWidget() == made->mainView());
+    const double width = made->scrubberQuotationContainerView()->frame().width();
+    EXPECT_NEAR(mark->frame().origin.x + mark->frame().width() / 2, width / 2, 1.0);
+    EXPECT_NEAR(mark->frame().origin.y + mark->frame().height(), 80 + 1, 1.0);
+}
