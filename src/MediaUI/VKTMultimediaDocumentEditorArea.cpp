@@ -88,6 +88,7 @@ VKTMultimediaDocumentEditorArea::VKTMultimediaDocumentEditorArea(
             self->removeScrubberViewsOfGoneQuotations();
             self->updateQuotationViewsInScrubber();
             self->updateMarginSize();
+            self->updateEditHandlesWithMouseAtHandle(0);
         },
         u"VKTMultimediaDocumentEditor UVI"_s);
     m_scrubberImageTimer = new QTimer(this);
@@ -112,6 +113,11 @@ VKTMultimediaDocumentEditorArea::~VKTMultimediaDocumentEditorArea()
         m_scrubber->setDelegate(nullptr);
     if (m_quotationCreationContainerView)
         m_quotationCreationContainerView->setForwardingTarget(nullptr, nullptr);
+    for (VKTMultimediaResizingHandleView *handle :
+         { m_quotationEditTopHandle.data(), m_quotationEditBottomHandle.data() }) {
+        if (handle)
+            handle->setDelegate(nullptr);
+    }
     removeOwnToolbarItems();
     for (const QPointer<QWidget> &widget : std::exchange(m_actionBarViews, {}))
         delete widget.data();
@@ -298,10 +304,25 @@ void VKTMultimediaDocumentEditorArea::viewDidInstall()
     VKTDocumentEditorArea::viewDidInstall();
     const QPointer<VKTMultimediaDocumentEditorArea> self(this);
     // A quotation's new times and the layer's new quotations are changes of the context.
-    m_installConnections.append(connect(this, &VKTDocumentEditorArea::currentQuotationsChanged,
-                                        this, [this] { m_updateViewInvocation->schedule(); }));
-    m_installConnections.append(connect(this, &VKTDocumentEditorArea::documentContextDidChange,
-                                        this, [this] { m_updateViewInvocation->schedule(); }));
+    m_installConnections.append(
+        connect(this, &VKTDocumentEditorArea::currentQuotationsChanged, this, [this] {
+            if (m_editedQuotation && !currentQuotations().contains(m_editedQuotation))
+                endEditingQuotation();
+            m_updateViewInvocation->schedule();
+        }));
+    // The last selected quotation shows its handles.
+    m_installConnections.append(
+        connect(this, &VKTDocumentEditorArea::selectedQuotationsChanged, this, [this] {
+            const QList<VKTQuotation *> selected = selectedQuotations();
+            startEditingQuotation(selected.isEmpty() ? nullptr : selected.last());
+        }));
+    // A locator changed elsewhere moves the bars and the handles; the editor's own drag does not
+    // refresh a second time.
+    m_installConnections.append(
+        connect(this, &VKTDocumentEditorArea::documentContextDidChange, this, [this] {
+            if (!m_updatingQuotations)
+                m_updateViewInvocation->schedule();
+        }));
     if (m_player && !m_unplayable) {
         m_periodicTimeObserver = m_player->addPeriodicTimeObserver(
             std::chrono::milliseconds(16), [self](const Platform::MediaTime &) {

@@ -3,6 +3,7 @@
 #include "EditorsUI/VKTDocumentEditorArea.h"
 #include "Media/VKTMultimediaTimeGeometry.h"
 #include "MediaUI/VKTMediaScrubberView.h"
+#include "MediaUI/VKTMultimediaResizingHandleView.h"
 #include "MediaUI/VKTScrollForwardingView.h"
 #include "Platform/Foundation/MediaTime.h"
 #include "Platform/Foundation/MediaTimeRange.h"
@@ -19,6 +20,7 @@ class VKTAudioWaveformView;
 class VKTFirstResponderView;
 class VKTMediaScrubberWaveformImageView;
 class VKTMultimediaPreviewWindow;
+class VKTMultimediaTimeLabelView;
 class WZActionBar;
 class WZContainerView;
 class WZDelayedInvocation;
@@ -55,6 +57,7 @@ class View;
 */
 class VKTMultimediaDocumentEditorArea : public VKTDocumentEditorArea,
                                         public VKTMediaScrubberDelegate,
+                                        public VKTMultimediaResizingHandleViewDelegate,
                                         public VKTScrollWheelTarget
 {
     Q_OBJECT
@@ -199,6 +202,48 @@ public:
     // Seeks the main player, kept within the medium.
     void seekPlayer(const Platform::MediaTime &time, std::function<void(bool)> completion = {});
 
+    // --- Quotations ---
+
+    // A handle drag or a creating drag is in progress: the display does not follow the player.
+    bool isEditingQuotation() const { return m_editingQuotation; }
+    VKTQuotation *editedQuotation() const { return m_editedQuotation; }
+    // The range being created or edited; invalid when none.
+    Platform::MediaTimeRange editTimeRange() const { return m_editTimeRange; }
+    void startEditingQuotation(VKTQuotation *quotation);
+    void endEditingQuotation();
+    void showEditHandles();
+    void hideEditHandles();
+    // Places the handles and labels at the edit or quotation range (hidden without one); the
+    // handle under the mouse: 0 none, 1 the start, 2 the end.
+    void updateEditHandlesWithMouseAtHandle(quint64 handle);
+    void updateEditLabels();
+    VKTMultimediaResizingHandleView *quotationEditTopHandle() const;
+    VKTMultimediaResizingHandleView *quotationEditBottomHandle() const;
+    VKTMultimediaTimeLabelView *quotationEditTopLabel() const;
+    VKTMultimediaTimeLabelView *quotationEditDurationLabel() const;
+    VKTMultimediaTimeLabelView *quotationEditBottomLabel() const;
+    Platform::View *quotationEditArrowhead();
+    Platform::View *quotationCreationView() const;
+    bool resizingHandleCanMoveToPosition(VKTMultimediaResizingHandleView *handle, double position,
+                                         double *furthestLegalPosition) override;
+    bool resizingHandleCanMoveUpward(VKTMultimediaResizingHandleView *handle) override;
+    bool resizingHandleCanMoveDownward(VKTMultimediaResizingHandleView *handle) override;
+    void resizingHandleDidMoveToYPosition(VKTMultimediaResizingHandleView *handle,
+                                          double position) override;
+    void resizingHandleDidEndResizing(VKTMultimediaResizingHandleView *handle) override;
+    void resizingHandleDidClickHandle(VKTMultimediaResizingHandleView *handle) override;
+    void resizingHandleDidHighlight(VKTMultimediaResizingHandleView *handle,
+                                    bool highlighted) override;
+    // The drag that creates a quotation over ruler and margin, at points of the creation
+    // surface (unflipped): the press, each move, the release. A release without vertical
+    // movement, or of a range of no length, creates nothing.
+    void beginQuotationDragAtY(double y);
+    void continueQuotationDragAtY(double y);
+    void endQuotationDrag();
+    bool isDraggingQuotation() const { return m_draggingQuotation; }
+    // A quotation from the in point to the playhead; the in point moves to the playhead.
+    void outPointButtonClicked(QObject *sender);
+
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
 protected:
@@ -224,6 +269,29 @@ private:
     void removeScrubberViewsOfGoneQuotations();
     void setGeometryHeights();
     double snappedY(double y, const Platform::View *view) const;
+
+    void createQuotationWithLocator(const VKTLocatorPtr &locator);
+    void placeArrowheadBesideHandle(VKTMultimediaResizingHandleView *anchor);
+    void showFramePreviewBesideHandle(VKTMultimediaResizingHandleView *handle,
+                                      const Platform::MediaTime &time);
+    Platform::MediaTime clampedTimeAtMarginY(double marginY) const;
+
+    bool m_editingQuotation = false;
+    bool m_updatingQuotations = false;
+    bool m_draggingQuotation = false;
+    double m_dragStartY = 0;
+    double m_lastDragDelta = 0;
+    VKTLocatorPtr m_proposedLocator;
+    VKTQuotation *m_editedQuotation = nullptr; // one of the current quotations
+    Platform::MediaTimeRange m_editTimeRange;
+    Platform::MediaTimeRange m_editedQuotationTimeRangeBeforeEditing;
+    QPointer<VKTMultimediaResizingHandleView> m_quotationEditTopHandle;
+    QPointer<VKTMultimediaResizingHandleView> m_quotationEditBottomHandle;
+    QPointer<VKTMultimediaTimeLabelView> m_quotationEditTopLabel;
+    QPointer<VKTMultimediaTimeLabelView> m_quotationEditDurationLabel;
+    QPointer<VKTMultimediaTimeLabelView> m_quotationEditBottomLabel;
+    QPointer<Platform::View> m_quotationEditArrowhead;
+    QPointer<Platform::View> m_quotationCreationView;
 
     std::shared_ptr<Platform::MediaAsset> m_asset;
     std::unique_ptr<Platform::MediaPlayer> m_player;

@@ -143,6 +143,7 @@ void VKTMultimediaDocumentEditorArea::updateMarginSize()
         m_marginPlayhead->setFrame(frame);
     }
     updateScrubberCurtains();
+    updateEditHandlesWithMouseAtHandle(0);
 }
 
 void VKTMultimediaDocumentEditorArea::updateMarginPosition()
@@ -168,6 +169,7 @@ void VKTMultimediaDocumentEditorArea::updateMarginPosition()
     if (m_waveformView)
         m_waveformView->setTimeRange(m_geometry.lastUpdateTimeRange);
     updateScrubberCurtains();
+    updateEditHandlesWithMouseAtHandle(0);
 }
 
 void VKTMultimediaDocumentEditorArea::zoomIn(QObject *)
@@ -264,8 +266,8 @@ VKTMultimediaDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginVi
     if (!quotation)
         return { 0, 0 };
     const std::pair<double, double> range = VKTMultimediaTimeGeometry::locationRangeForQuotation(
-        timeRangeOfLocator(locatorForQuotation(quotation)), false,
-        Platform::MediaTimeRange::invalid());
+        timeRangeOfLocator(locatorForQuotation(quotation)),
+        m_editingQuotation && quotation == m_editedQuotation, m_editTimeRange);
     return { range.first, range.second };
 }
 

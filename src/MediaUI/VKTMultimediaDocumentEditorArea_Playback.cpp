@@ -61,6 +61,7 @@ void VKTMultimediaDocumentEditorArea::registerMediaCommands()
             { u"playButtonClicked:", &VKTMultimediaDocumentEditorArea::playButtonClicked },
             { u"stopButtonClicked:", &VKTMultimediaDocumentEditorArea::stopButtonClicked },
             { u"inPointButtonClicked:", &VKTMultimediaDocumentEditorArea::inPointButtonClicked },
+            { u"outPointButtonClicked:", &VKTMultimediaDocumentEditorArea::outPointButtonClicked },
             { u"createVideoSnapshotDocument:",
               &VKTMultimediaDocumentEditorArea::createVideoSnapshotDocument },
         };
@@ -85,7 +86,7 @@ bool VKTMultimediaDocumentEditorArea::validateUserInterfaceItem(Platform::UserIn
     if (action == u"createVideoSnapshotDocument:"_s)
         return m_ready && document() && document()->rendererType() == VKTRendererTypeVideo;
     if (action == u"playButtonClicked:"_s || action == u"stopButtonClicked:"_s
-        || action == u"inPointButtonClicked:"_s)
+        || action == u"inPointButtonClicked:"_s || action == u"outPointButtonClicked:"_s)
         return m_ready;
     return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }
@@ -263,6 +264,9 @@ VKTLocatorPtr VKTMultimediaDocumentEditorArea::currentLocator() const
 void VKTMultimediaDocumentEditorArea::updateTime()
 {
     TAVREL_ASSERT(QThread::currentThread() == qApp->thread(), u"Main thread expected"_s);
+    // A handle drag or a creating drag holds the display still.
+    if (m_editingQuotation)
+        return;
     const bool playing = m_player && m_player->rate() != 0;
     if (m_playButton && m_playButton->isChecked() != playing)
         m_playButton->setChecked(playing);

@@ -9,6 +9,7 @@
 #include "Platform/AppKit/PlayerView.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "Common/NSString+VKTLocalization.h"
@@ -312,6 +313,7 @@ VKTMultimediaDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform
         Platform::Rect(-RulerWidth, 0, frame.size.width + RulerWidth, frame.size.height));
     surface->setObjectName(u"mediaQuotationCreationContainerView"_s);
     surface->setForwardingTarget(this, this);
+    surface->installEventFilter(this);
     m_quotationCreationContainerView = surface;
     TAVREL_LOG(lcMediaUI, Debug) << "end of loadMarginViewForScreenWithFrame - secsInMargin:"
                                  << m_geometry.secondsInMargin;
@@ -382,6 +384,39 @@ void VKTMultimediaDocumentEditorArea::layoutFixedViews()
 
 bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
 {
+    // Drags over ruler and margin create quotations (the surface is unflipped: y up).
+    if (watched == m_quotationCreationContainerView && m_quotationCreationContainerView) {
+        const auto surfaceY = [this](const QMouseEvent *mouse) {
+            return m_quotationCreationContainerView->bounds().height() - mouse->position().y();
+        };
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            setSelectedQuotations({});
+            setSelectedSynchroListEntries({});
+            beginQuotationDragAtY(surfaceY(mouse));
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!isDraggingQuotation())
+                break;
+            continueQuotationDragAtY(surfaceY(mouse));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !isDraggingQuotation())
+                break;
+            endQuotationDrag();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::Resize) {
         if (m_unplayable && watched == m_mainView && m_unplayablePlaceholder)
             m_unplayablePlaceholder->setFrame(m_mainView->bounds());

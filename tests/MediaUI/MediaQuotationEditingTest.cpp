@@ -1,0 +1,293 @@
+// The media editor over an opened project: quotations made by dragging over ruler and margin
+// and from the in point to the playhead, and a quotation's start and end moved with its handles,
+// land in the project's store through the action pipeline; undo takes them back.
+#include "MediaUI/VKTMultimediaDocumentEditorArea.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "MediaUI/VKTMultimediaTimeLabelView.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/AppKit/MediaPlayer.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTimeLocator.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "TestSupport/MediaFixtures.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StoredMediaProject : public VKTWindowedProjectController
+{
+public:
+    StoredMediaProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+        : VKTWindowedProjectController(proxy, options)
+    { }
+};
+
+class MediaEditorInProject : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TavrelTest::hasMediaEncoder(u"libx264"_s))
+            GTEST_SKIP() << "no H.264 encoder";
+        VKTProjectController::setMaker(
+            [](VKTProjectProxy *proxy,
+               VKTProjectControllerOptions options) -> VKTProjectController * {
+                return new StoredMediaProject(proxy, options);
+            });
+        fixture.makeSavedProject(0);
+        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
+        VKTProjectController::setMaker({});
+        ASSERT_TRUE(controller);
+        windowed = VKTWindowedProjectController::from(controller.get());
+        ASSERT_TRUE(windowed);
+        const auto library
+            = VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get());
+        VKTModel::setDataURL(library.get(), fixture.dataURL());
+
+        // A 10-s clip, stored without an undo step as an opened project has it.
+        const QString clip = m_folder.filePath(u"clip.mp4"_s);
+        TavrelTest::VideoTrackSpec picture;
+        picture.encoder = u"libx264"_s;
+        picture.width = 160;
+        picture.height = 90;
+        picture.framesPerSecond = 25;
+        picture.seconds = 10;
+        TavrelTest::AudioTrackSpec sound;
+        sound.encoder = u"aac"_s;
+        sound.sampleRate = 48000;
+        sound.seconds = 10;
+        ASSERT_EQ(TavrelTest::writeMediaFile(clip, { picture }, { sound }), QString());
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        const auto context = controller->managedObjectContext();
+        controller->undoManager()->disableUndoRegistration();
+        auto *project = dynamic_cast<VKTProject *>(
+            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
+        ASSERT_TRUE(project);
+        document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        document->setName(u"Interview"_s);
+        document->setRendererType(VKTRendererTypeVideo);
+        document->setProject(project);
+        auto *medium = VKTMedium::insertInManagedObjectContext(context.get());
+        medium->setName(document->name());
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            bytes, QString(), u"public.mpeg-4"_s, library.get()));
+        document->setMedium(medium);
+        layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        context->processPendingChanges();
+        controller->undoManager()->enableUndoRegistration();
+        Platform::Error error;
+        ASSERT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+
+        editor = VKTMultimediaDocumentEditorArea::make(document, windowed, &error);
+        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 900, 600));
+        window->setContentView(host);
+        window->resize(900, 600);
+        window->setNextResponder(windowed);
+        host->setArea(editor);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return editor->viewInstalled() && editor->isReady()
+                    && editor->duration().isNumeric();
+            },
+            std::chrono::seconds(10)));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+        if (controller && !controller->isClosed())
+            controller->closeImmediately();
+    }
+
+    QList<Platform::MediaTimeRange> storedRanges() const
+    {
+        QList<Platform::MediaTimeRange> ranges;
+        for (VKTQuotation *quotation : layer->quotations()) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            if (const auto *time = dynamic_cast<const VKTTimeLocator *>(locator.get()))
+                ranges.append(time->timeRange());
+        }
+        return ranges;
+    }
+    // The surface's y (unflipped, y up) of \a seconds in the margin's present window.
+    double surfaceYOf(double seconds) const
+    {
+        VKTScrollForwardingView *surface = editor->quotationCreationContainerView();
+        VKTMarginView *margin = editor->marginView();
+        const double pps = editor->pixelsPerSecond();
+        const double marginY = (seconds - margin->scrollLocation() / pps) * pps;
+        return surface->convertPointFromView(Platform::Point(0, marginY), margin).y;
+    }
+    void mouse(QEvent::Type type, double surfaceY)
+    {
+        VKTScrollForwardingView *surface = editor->quotationCreationContainerView();
+        const QPointF at(surface->width() - 20.0, surface->bounds().height() - surfaceY);
+        QMouseEvent event(type, at, surface->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &event);
+    }
+    void dragSeconds(double from, double to)
+    {
+        mouse(QEvent::MouseButtonPress, surfaceYOf(from));
+        mouse(QEvent::MouseMove, surfaceYOf((from + to) / 2));
+        mouse(QEvent::MouseMove, surfaceYOf(to));
+        mouse(QEvent::MouseButtonRelease, surfaceYOf(to));
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    VKTWindowedProjectController *windowed = nullptr;
+    VKTDocument *document = nullptr;
+    VKTLayer *layer = nullptr;
+    QPointer<VKTMultimediaDocumentEditorArea> editor;
+    std::unique_ptr<Platform::Window> window;
+    QTemporaryDir m_folder;
+};
+
+// Within one point of the margin (pixels per second × the time).
+void expectRange(const Platform::MediaTimeRange &range, double start, double end, double tolerance)
+{
+    EXPECT_NEAR(range.start().seconds(), start, tolerance);
+    EXPECT_NEAR(range.end().seconds(), end, tolerance);
+}
+
+} // namespace
+
+// A drag down from 2 s to 6 s over the margin is a quotation of 2–6 s, selected with its
+// handles shown; a drag up from 8 s to 7 s the same way; a press without movement and a drag
+// wholly beyond the end make none; undo takes the last one back.
+TEST_F(MediaEditorInProject, DraggingOverTheMarginCreatesQuotations)
+{
+    const double point = 1.0 / editor->pixelsPerSecond();
+    dragSeconds(2, 6);
+    ASSERT_EQ(storedRanges().size(), 1);
+    expectRange(storedRanges().first(), 2, 6, point);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    EXPECT_EQ(editor->editedQuotation(), editor->selectedQuotations().first());
+    ASSERT_TRUE(editor->quotationEditTopHandle());
+    EXPECT_TRUE(editor->quotationEditTopHandle()->isVisible());
+    EXPECT_FALSE(editor->isEditingQuotation());
+    EXPECT_EQ(editor->quotationCreationView(), nullptr);
+    EXPECT_NEAR(editor->quotationEditTopLabel()->time().seconds(), 2, point);
+    EXPECT_NEAR(editor->quotationEditBottomLabel()->time().seconds(), 6, point);
+    EXPECT_NEAR(editor->quotationEditDurationLabel()->time().seconds(), 4, 2 * point);
+
+    dragSeconds(8, 7);
+    ASSERT_EQ(storedRanges().size(), 2);
+    expectRange(storedRanges().last(), 7, 8, point);
+
+    mouse(QEvent::MouseButtonPress, surfaceYOf(3));
+    mouse(QEvent::MouseButtonRelease, surfaceYOf(3));
+    EXPECT_EQ(storedRanges().size(), 2);
+    EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+    EXPECT_FALSE(editor->quotationEditTopHandle() && editor->quotationEditTopHandle()->isVisible());
+
+    // The whole medium shows: beyond its end the band stops at the end, a range of no length.
+    editor->zoomFitInSize(nullptr);
+    editor->setSecondsInMargin(editor->duration().seconds() * 2);
+    editor->updateMarginSize();
+    const double d = editor->duration().seconds();
+    dragSeconds(d + 2, d + 5);
+    EXPECT_EQ(storedRanges().size(), 2) << "a range of no length is no quotation";
+
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    EXPECT_EQ(storedRanges().size(), 1);
+}
+
+// The out-point: from the in point to the playhead, the in point moving there; pressed again at
+// the same playhead it makes nothing; an out-point before the in point makes the range the other
+// way round.
+TEST_F(MediaEditorInProject, OutPointCreatesFromTheInPoint)
+{
+    editor->setCurrentTime(Platform::MediaTime::make(30000, 10000));
+    editor->inPointButtonClicked(nullptr);
+    editor->setCurrentTime(Platform::MediaTime::make(50000, 10000));
+    editor->outPointButtonClicked(nullptr);
+    ASSERT_EQ(storedRanges().size(), 1);
+    expectRange(storedRanges().first(), 3, 5, 1e-9);
+    EXPECT_EQ(editor->inPointTime().seconds(), 5.0);
+    editor->outPointButtonClicked(nullptr);
+    EXPECT_EQ(storedRanges().size(), 1);
+    editor->setCurrentTime(Platform::MediaTime::make(10000, 10000));
+    editor->outPointButtonClicked(nullptr);
+    ASSERT_EQ(storedRanges().size(), 2);
+    expectRange(storedRanges().last(), 1, 5, 1e-9);
+}
+
+// The handles of the selected quotation: dragging the end handle shows the new range through a
+// shadow locator (the store unchanged), the release saves it with one update; dragging the start
+// handle below the end turns it into the end; undo puts the saved range back.
+TEST_F(MediaEditorInProject, HandlesMoveTheBoundaries)
+{
+    editor->setCurrentTime(Platform::MediaTime::make(20000, 10000));
+    editor->inPointButtonClicked(nullptr);
+    editor->setCurrentTime(Platform::MediaTime::make(40000, 10000));
+    editor->outPointButtonClicked(nullptr);
+    ASSERT_EQ(storedRanges().size(), 1);
+    VKTQuotation *quotation = layer->quotations().first();
+    ASSERT_EQ(editor->editedQuotation(), quotation);
+    VKTMultimediaResizingHandleView *end = editor->quotationEditBottomHandle();
+    VKTMultimediaResizingHandleView *start = editor->quotationEditTopHandle();
+    ASSERT_TRUE(end && start);
+    const double point = 1.0 / editor->pixelsPerSecond();
+    const auto handleYOf = [&](double seconds) {
+        VKTMarginView *margin = editor->marginView();
+        const double pps = editor->pixelsPerSecond();
+        const double marginY = (seconds - margin->scrollLocation() / pps) * pps;
+        return editor->view() ? static_cast<Platform::View *>(editor->view())
+                                    ->convertPointFromView(Platform::Point(0, marginY), margin)
+                                    .y
+                              : 0.0;
+    };
+    end->dragTo(handleYOf(6));
+    EXPECT_TRUE(editor->isEditingQuotation());
+    expectRange(editor->editTimeRange(), 2, 6, 2 * point);
+    expectRange(storedRanges().first(), 2, 4, 1e-9);
+    const VKTLocationRange shown
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), quotation);
+    EXPECT_NEAR(shown.maximum, 6, 2 * point);
+    editor->resizingHandleDidEndResizing(end);
+    EXPECT_FALSE(editor->isEditingQuotation());
+    EXPECT_FALSE(editor->hasShadowLocators());
+    expectRange(storedRanges().first(), 2, 6, 2 * point);
+
+    // The start dragged below the end (later than 6 s): the range runs from the old end on.
+    start->dragTo(handleYOf(8));
+    expectRange(editor->editTimeRange(), storedRanges().first().end().seconds(), 8, 2 * point);
+    editor->resizingHandleDidEndResizing(start);
+    expectRange(storedRanges().first(), 6, 8, 3 * point);
+
+    controller->undoManager()->undo();
+    expectRange(storedRanges().first(), 2, 6, 2 * point);
+}
