@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorsUI/VKTDocumentEditorArea.h"
+#include "Media/VKTMultimediaKeyState.h"
 #include "Media/VKTMultimediaTimeGeometry.h"
 #include "MediaUI/VKTMediaScrubberView.h"
 #include "MediaUI/VKTMultimediaResizingHandleView.h"
@@ -244,6 +245,20 @@ public:
     // A quotation from the in point to the playhead; the in point moves to the playhead.
     void outPointButtonClicked(QObject *sender);
 
+    // --- Mouse and keys ---
+
+    // A key of the main view (a press or a release, \a autoRepeat as X11 reports repeats);
+    // false when the editor leaves it to the base editor.
+    bool handleKey(int qtKey, const QString &text, bool press, bool autoRepeat);
+    const VKTMultimediaKeyState &keyState() const { return m_keyState; }
+    // A double click on a bar plays the quotation; with Alt held, its comment popover opens.
+    void marginViewDidDoubleClickQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
+    // The pointer over the ruler (\a rulerY from its top) or the scrubber (\a scrubberX) while
+    // the medium is paused shows the frame preview there; elsewhere it hides.
+    void pointerMovedOverRulerAtY(double rulerY);
+    void pointerMovedOverScrubberAtX(double scrubberX);
+    void pointerMovedElsewhere();
+
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
 protected:
@@ -276,6 +291,7 @@ private:
                                       const Platform::MediaTime &time);
     Platform::MediaTime clampedTimeAtMarginY(double marginY) const;
 
+    VKTMultimediaKeyState m_keyState;
     bool m_editingQuotation = false;
     bool m_updatingQuotations = false;
     bool m_draggingQuotation = false;

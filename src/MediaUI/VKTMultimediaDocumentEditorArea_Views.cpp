@@ -8,6 +8,7 @@
 #include "MediaUI/VKTAudioWaveformView.h"
 #include "Platform/AppKit/PlayerView.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -192,6 +193,8 @@ VKTMultimediaDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platfo
     auto *scrubber = new VKTMediaScrubberView(Platform::Rect(0, 0, 100, ScrubberHeight), main);
     scrubber->setObjectName(u"mediaScrubber"_s);
     scrubber->setDelegate(this);
+    scrubber->setMouseTracking(true);
+    scrubber->installEventFilter(this);
     m_scrubber = scrubber;
 
     auto *ruler = new WZView(
@@ -216,7 +219,9 @@ VKTMultimediaDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platfo
     m_waveformView = waveform;
 
     main->installEventFilter(this);
+    main->setFocusPolicy(Qt::StrongFocus);
     container->installEventFilter(this);
+    container->setMouseTracking(true);
     loadDuration();
     layoutFixedViews();
     TAVREL_LOG(lcMediaUI, Debug) << "end of loadDocumentViewForScreenWithFrame - secsInMargin:"
@@ -314,6 +319,7 @@ VKTMultimediaDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform
     surface->setObjectName(u"mediaQuotationCreationContainerView"_s);
     surface->setForwardingTarget(this, this);
     surface->installEventFilter(this);
+    surface->setMouseTracking(true);
     m_quotationCreationContainerView = surface;
     TAVREL_LOG(lcMediaUI, Debug) << "end of loadMarginViewForScreenWithFrame - secsInMargin:"
                                  << m_geometry.secondsInMargin;
@@ -416,6 +422,43 @@ bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *even
         default:
             break;
         }
+    }
+    // The keys of the main view, the first responder of the document side.
+    if (watched == m_mainView && !m_unplayable
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return VKTDocumentEditorArea::eventFilter(watched, event);
+        if (handleKey(key->key(), key->text(), event->type() == QEvent::KeyPress,
+                      key->isAutoRepeat())) {
+            key->accept();
+            return true;
+        }
+    }
+    // The frame preview under the pointer over the ruler and the scrubber.
+    if (event->type() == QEvent::MouseMove && !m_unplayable) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!mouse->buttons()) {
+            if (watched == m_quotationCreationContainerView && m_verticalRulerView) {
+                const QPoint inRuler
+                    = m_verticalRulerView->mapFromGlobal(mouse->globalPosition().toPoint());
+                if (m_verticalRulerView->rect().contains(inRuler))
+                    pointerMovedOverRulerAtY(inRuler.y());
+            } else if (watched == m_scrubber) {
+                pointerMovedOverScrubberAtX(mouse->position().x());
+            } else if (watched == m_documentContainerView) {
+                pointerMovedElsewhere();
+            }
+        }
+    }
+    if (event->type() == QEvent::Leave && watched == m_scrubber)
+        pointerMovedElsewhere();
+    // A click on the picture clears the selection.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_documentContainerView) {
+        setSelectedQuotations({});
+        setSelectedSynchroListEntries({});
+        if (Platform::Window *window = m_mainView ? m_mainView->platformWindow() : nullptr)
+            window->makeFirstResponder(m_mainView);
     }
     if (event->type() == QEvent::Resize) {
         if (m_unplayable && watched == m_mainView && m_unplayablePlaceholder)

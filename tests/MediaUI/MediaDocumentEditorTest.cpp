@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -496,4 +497,45 @@ TEST_F(MediaDocumentEditor, InlinePreviewAndInPointMark)
     const double width = made->scrubberQuotationContainerView()->frame().width();
     EXPECT_NEAR(mark->frame().origin.x + mark->frame().width() / 2, width / 2, 1.0);
     EXPECT_NEAR(mark->frame().origin.y + mark->frame().height(), 80 + 1, 1.0);
+}
+
+// The keys of the main view: Space plays on its real release (X11's repeated releases do
+// nothing), the right arrow's shuttle plays faster and its release restores the rate, the up
+// arrow asks for a time before zero and the player stays at zero.
+TEST_F(MediaDocumentEditor, KeysOfTheMainView)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    QWidget *main = made->mainView();
+    const auto key
+        = [&](QEvent::Type type, int code, bool repeat = false, const QString &text = {}) {
+              QKeyEvent event(type, code, Qt::NoModifier, text, repeat);
+              QCoreApplication::sendEvent(main, &event);
+          };
+    key(QEvent::KeyPress, Qt::Key_Space);
+    key(QEvent::KeyRelease, Qt::Key_Space, true);
+    EXPECT_EQ(made->player()->rate(), 0.0);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->player()->rate() != 0; }));
+    key(QEvent::KeyPress, Qt::Key_Space);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(made->player()->rate(), 0.0);
+
+    for (int press = 1; press <= 11; ++press) {
+        key(QEvent::KeyPress, Qt::Key_Right, press > 1);
+        if (press < 11)
+            key(QEvent::KeyRelease, Qt::Key_Right, true);
+    }
+    EXPECT_EQ(made->player()->rate(), 4.0);
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(made->player()->rate(), 0.0);
+
+    ASSERT_TRUE(seekAndWait(made, 0.05));
+    key(QEvent::KeyPress, Qt::Key_Up);
+    key(QEvent::KeyRelease, Qt::Key_Up);
+    EXPECT_LT(made->currentTime().seconds(), 0.0) << "the time asked for";
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return made->currentTime().seconds() == 0.0; }));
+    EXPECT_EQ(made->player()->currentTime().seconds(), 0.0);
 }

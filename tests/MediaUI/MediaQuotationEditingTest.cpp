@@ -27,6 +27,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -290,4 +291,26 @@ TEST_F(MediaEditorInProject, HandlesMoveTheBoundaries)
 
     controller->undoManager()->undo();
     expectRange(storedRanges().first(), 2, 6, 2 * point);
+}
+
+// "," marks the start at the playhead and "." makes the quotation to it, on the keys' real
+// releases.
+TEST_F(MediaEditorInProject, CommaAndPeriodKeys)
+{
+    QWidget *main = editor->mainView();
+    const auto key = [&](QEvent::Type type, int code, const QString &text, bool repeat = false) {
+        QKeyEvent event(type, code, Qt::NoModifier, text, repeat);
+        QCoreApplication::sendEvent(main, &event);
+    };
+    editor->setCurrentTime(Platform::MediaTime::make(10000, 10000));
+    key(QEvent::KeyPress, Qt::Key_Comma, u","_s);
+    key(QEvent::KeyRelease, Qt::Key_Comma, u","_s);
+    EXPECT_EQ(editor->inPointTime().seconds(), 1.0);
+    editor->setCurrentTime(Platform::MediaTime::make(25000, 10000));
+    key(QEvent::KeyPress, Qt::Key_Period, u"."_s);
+    key(QEvent::KeyRelease, Qt::Key_Period, u"."_s, true);
+    EXPECT_TRUE(storedRanges().isEmpty());
+    key(QEvent::KeyRelease, Qt::Key_Period, u"."_s);
+    ASSERT_EQ(storedRanges().size(), 1);
+    expectRange(storedRanges().first(), 1, 2.5, 1e-9);
 }
