@@ -314,3 +314,33 @@ TEST_F(MediaEditorInProject, CommaAndPeriodKeys)
     ASSERT_EQ(storedRanges().size(), 1);
     expectRange(storedRanges().first(), 1, 2.5, 1e-9);
 }
+
+// A drag that comes back to where it started creates the last range that differed; a handle may
+// not go above time zero nor below the end, the end's position being the furthest legal one.
+TEST_F(MediaEditorInProject, DragBackToTheStartAndHandleLimits)
+{
+    const double point = 1.0 / editor->pixelsPerSecond();
+    mouse(QEvent::MouseButtonPress, surfaceYOf(3));
+    mouse(QEvent::MouseMove, surfaceYOf(4));
+    mouse(QEvent::MouseMove, surfaceYOf(3));
+    mouse(QEvent::MouseButtonRelease, surfaceYOf(3));
+    ASSERT_EQ(storedRanges().size(), 1);
+    expectRange(storedRanges().first(), 3, 4, point);
+
+    VKTMultimediaResizingHandleView *end = editor->quotationEditBottomHandle();
+    ASSERT_TRUE(end);
+    VKTMarginView *margin = editor->marginView();
+    const double height = margin->frame().height();
+    // Positions count from the margin's bottom.
+    const auto positionOf = [&](double seconds) {
+        const double pps = editor->pixelsPerSecond();
+        return height - (seconds - margin->scrollLocation() / pps) * pps;
+    };
+    double furthest = -1;
+    EXPECT_TRUE(editor->resizingHandleCanMoveToPosition(end, positionOf(5), &furthest));
+    EXPECT_FALSE(editor->resizingHandleCanMoveToPosition(end, positionOf(-1), &furthest));
+    EXPECT_NEAR(furthest, positionOf(0), 1e-6);
+    const double d = editor->duration().seconds();
+    EXPECT_FALSE(editor->resizingHandleCanMoveToPosition(end, positionOf(d + 1), &furthest));
+    EXPECT_NEAR(furthest, positionOf(d), 1e-6);
+}
