@@ -344,3 +344,18 @@ TEST_F(MediaEditorInProject, DragBackToTheStartAndHandleLimits)
     EXPECT_FALSE(editor->resizingHandleCanMoveToPosition(end, positionOf(d + 1), &furthest));
     EXPECT_NEAR(furthest, positionOf(d), 1e-6);
 }
+
+// The snapshot command makes an image document of the frame at the playhead.
+TEST_F(MediaEditorInProject, SnapshotOfTheFrameAtThePlayhead)
+{
+    const auto imageDocuments = [&] {
+        int count = 0;
+        for (VKTDocument *each : document->project()->documents())
+            count += each->rendererType() == VKTRendererTypeImage ? 1 : 0;
+        return count;
+    };
+    editor->setCurrentTime(Platform::MediaTime::make(20000, 10000));
+    editor->createVideoSnapshotDocument(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return imageDocuments() == 1; },
+                                               std::chrono::seconds(10)));
+}
