@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QToolButton>
 
 #include "Common/NSString+VKTLocalization.h"
@@ -432,6 +433,16 @@ bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *even
         if (handleKey(key->key(), key->text(), event->type() == QEvent::KeyPress,
                       key->isAutoRepeat())) {
             key->accept();
+            return true;
+        }
+    }
+    // A pinch over the document side, the ruler or the margin zooms the window of time.
+    if (event->type() == QEvent::NativeGesture && !m_unplayable
+        && (watched == m_mainView || watched == m_quotationCreationContainerView)) {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            magnifyWithPinch(gesture->value());
+            gesture->accept();
             return true;
         }
     }

@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -538,4 +540,25 @@ TEST_F(MediaDocumentEditor, KeysOfTheMainView)
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return made->currentTime().seconds() == 0.0; }));
     EXPECT_EQ(made->player()->currentTime().seconds(), 0.0);
+}
+
+// A pinch over ruler and margin zooms the window of time: a positive magnification shows fewer
+// seconds, never fewer than one nor more than the medium.
+TEST_F(MediaDocumentEditor, PinchZoomsTheWindowOfTime)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    VKTScrollForwardingView *surface = made->quotationCreationContainerView();
+    const double before = made->secondsInMargin();
+    const auto pinch = [&](double value) {
+        const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
+                                  1, at, at, surface->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    pinch(0.5);
+    EXPECT_DOUBLE_EQ(made->secondsInMargin(), std::max(1.0, before * 0.5));
+    pinch(-10);
+    EXPECT_DOUBLE_EQ(made->secondsInMargin(), made->duration().seconds());
 }
