@@ -562,3 +562,62 @@ TEST_F(MediaDocumentEditor, PinchZoomsTheWindowOfTime)
     pinch(-10);
     EXPECT_DOUBLE_EQ(made->secondsInMargin(), made->duration().seconds());
 }
+
+// The margin collapsed: the quotation surface covers the ruler alone; expanded, ruler and
+// margin again with the margin's scroll location kept. The document side keeps 470 points, the
+// editor 571.
+TEST_F(MediaDocumentEditor, CollapsingTheMarginMovesTheSurfaceOntoTheRuler)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    EXPECT_EQ(made->minSize(), QSizeF(571, 100));
+    EXPECT_EQ(made->splitView()->items().first()->minLength(), 470);
+    auto *root = static_cast<Platform::View *>(made->view());
+    const auto inRoot
+        = [&](Platform::View *view) { return root->convertRectFromView(view->bounds(), view); };
+    const double location = made->marginView()->scrollLocation();
+    made->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->isMarginCollapsed(); }));
+    EXPECT_EQ(made->quotationCreationContainerView()->frame(), inRoot(made->verticalRulerView()));
+    made->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !made->isMarginCollapsed()
+            && made->quotationCreationContainerView()->frame()
+            == inRoot(made->verticalRulerView()).united(inRoot(made->marginView()));
+    }));
+    EXPECT_EQ(made->marginView()->scrollLocation(), location);
+}
+
+// A taller editor shows more seconds at the same scale; a wider one stretches the scrubber's
+// image at once and draws it anew for its width a little later.
+TEST_F(MediaDocumentEditor, ResizingKeepsTheScaleAndRedrawsTheScrubber)
+{
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !made->scrubberBackgroundView()->image().isNull(); },
+        std::chrono::seconds(10)));
+    const double seconds = made->secondsInMargin();
+    const double height = made->mainView()->frame().height();
+    const double width = made->scrubber()->frame().width();
+    window->resize(window->width() + 200, window->height() + 300);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return made->mainView()->frame().height() > height; }));
+    const double ratio = made->mainView()->frame().height() / height;
+    EXPECT_NEAR(made->secondsInMargin(), seconds * ratio, 1e-9);
+    // The margin takes a wider window's room: the divider gives it to the document side.
+    made->splitView()->setPositionOfDividerAtIndex(
+        made->splitView()->positionOfDividerAtIndex(0) + 150, 0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return made->scrubber()->frame().width() > width; }));
+    const double widened = made->scrubber()->frame().width();
+    ASSERT_GT(widened, width);
+    EXPECT_NEAR(made->scrubberBackgroundView()->horizontalStretch(), widened / width, 1e-9);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return made->lastScrubberWaveformSize().width == widened
+            && made->scrubberBackgroundView()->horizontalStretch() == 1.0;
+    }));
+    EXPECT_EQ(made->scrubberBackgroundView()->image().width(), int(widened));
+}
