@@ -621,3 +621,25 @@ TEST_F(MediaDocumentEditor, ResizingKeepsTheScaleAndRedrawsTheScrubber)
     }));
     EXPECT_EQ(made->scrubberBackgroundView()->image().width(), int(widened));
 }
+
+// A linked Windows Media file named in capitals that does not decode shows the sentence too.
+TEST_F(MediaDocumentEditor, UnplayableLinkedFileInCapitals)
+{
+    const QString linked = m_folder.filePath(u"Linked/INTERVIEW.WMV"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    {
+        QFile file(linked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'c'));
+    }
+    const std::optional<Platform::Bookmark> bookmark = Platform::Bookmark::create(linked);
+    ASSERT_TRUE(bookmark);
+    VKTDocument *document = mediaDocument(QByteArray("capitals"), u"public.data"_s);
+    document->medium()->contentHandle()->mainContent()->setLinkData(bookmark->data());
+    stores.project()->processPendingChanges();
+    VKTMultimediaDocumentEditorArea *made = shown(document);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->unplayablePlaceholderView());
+    EXPECT_EQ(made->unplayablePlaceholderView()->secondaryString(),
+              u"Tavrel cannot play this Windows Media file."_s);
+}
