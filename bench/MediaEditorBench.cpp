@@ -127,6 +127,7 @@ void BM_MediaEditorPlayheadStepWith2000Quotations(benchmark::State &state)
     }
     qint64 tenThousandths = 100 * 10000;
     double total = 0;
+    double placing = 0;
     qint64 steps = 0;
     for (auto _ : state) {
         tenThousandths += 10000 / 60;
@@ -134,10 +135,13 @@ void BM_MediaEditorPlayheadStepWith2000Quotations(benchmark::State &state)
         clock.start();
         editor->setCurrentTime(Platform::MediaTime::make(tenThousandths, 10000));
         editor->updateTime();
+        placing += double(clock.nsecsElapsed()) / 1e6;
         QCoreApplication::processEvents();
         total += double(clock.nsecsElapsed()) / 1e6;
         ++steps;
     }
+    // The editor's own placement apart from the repaint it causes.
+    state.counters["place_ms"] = placing / double(std::max<qint64>(1, steps));
     state.counters["step_ms"] = total / double(std::max<qint64>(1, steps));
     state.counters["ratio"] = state.counters["step_ms"] / 4.0;
     state.counters["ratio_limit"] = 1.0;
