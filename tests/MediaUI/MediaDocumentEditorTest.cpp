@@ -20,6 +20,7 @@
 #include "Positions/VKTTimeLocator.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTMultimediaPreviewWindow.h"
 #include "TestSupport/MediaFixtures.h"
 
 #include <QDir>
@@ -642,4 +643,34 @@ TEST_F(MediaDocumentEditor, UnplayableLinkedFileInCapitals)
     ASSERT_TRUE(made->unplayablePlaceholderView());
     EXPECT_EQ(made->unplayablePlaceholderView()->secondaryString(),
               u"Tavrel cannot play this Windows Media file."_s);
+}
+
+// The pointer over the scrubber previews the time under it (a quarter of the width, a quarter
+// of the medium) and over the ruler the margin's time at its height; over the picture the
+// preview hides; while the medium plays the scrubber shows none.
+TEST_F(MediaDocumentEditor, FramePreviewUnderThePointer)
+{
+    // The preview window's view is the one the module installs.
+    VKTMediaUI::install();
+    VKTMultimediaDocumentEditorArea *made = readyClip();
+    if (!made)
+        GTEST_SKIP() << "no H.264 encoder";
+    VKTMultimediaPreviewWindow *preview = made->previewWindow();
+    ASSERT_TRUE(preview);
+    const double d = made->duration().seconds();
+    made->pointerMovedOverScrubberAtX(made->scrubber()->frame().width() / 4);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_NEAR(preview->time().seconds(), d / 4, 1e-3);
+    made->pointerMovedOverRulerAtY(made->verticalRulerView()->bounds().height() / 2);
+    EXPECT_NEAR(
+        preview->time().seconds(),
+        made->timeAtOffsetInMargin(made->verticalRulerView()->bounds().height() / 2).seconds(),
+        1e-3);
+    made->pointerMovedElsewhere();
+    EXPECT_FALSE(preview->isVisible());
+
+    made->togglePlayback();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->player()->rate() != 0; }));
+    made->pointerMovedOverScrubberAtX(10);
+    EXPECT_FALSE(preview->isVisible());
 }
