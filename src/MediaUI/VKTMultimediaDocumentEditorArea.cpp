@@ -357,6 +357,7 @@ void VKTMultimediaDocumentEditorArea::viewWillUninstall()
     assertMainThread();
     if (m_previewWindow)
         m_previewWindow->hide();
+    letPointerThroughToMargin(false);
     VKTDocumentEditorArea::viewWillUninstall();
     if (Platform::Window *window = m_mainView ? m_mainView->platformWindow() : nullptr) {
         if (window->firstResponder() == m_mainView.data())

@@ -281,6 +281,13 @@ private:
     void configureActionBar();
     void layoutFixedViews();
     void placeQuotationCreationSurface();
+    // The bars and labels of the margin lie above the surface for the mouse: over one the
+    // surface lets the pointer through to the margin (it selects, plays on a double click,
+    // drags), beside them it draws quotations. The margin's context menu and its hovering go on
+    // to it.
+    bool forwardSurfaceEventToMargin(QEvent *event);
+    void followPointerOverMargin(QEvent *event);
+    void letPointerThroughToMargin(bool through);
     void removeScrubberViewsOfGoneQuotations();
     void setGeometryHeights();
     double snappedY(double y, const Platform::View *view) const;
@@ -295,6 +302,7 @@ private:
     bool m_editingQuotation = false;
     bool m_updatingQuotations = false;
     bool m_draggingQuotation = false;
+
     double m_dragStartY = 0;
     double m_lastDragDelta = 0;
     VKTLocatorPtr m_proposedLocator;

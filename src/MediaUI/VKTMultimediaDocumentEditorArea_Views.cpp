@@ -8,6 +8,8 @@
 #include "MediaUI/VKTAudioWaveformView.h"
 #include "Platform/AppKit/PlayerView.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -391,6 +394,13 @@ void VKTMultimediaDocumentEditorArea::layoutFixedViews()
 
 bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_quotationCreationContainerView && m_quotationCreationContainerView
+        && forwardSurfaceEventToMargin(event))
+        return true;
+    if (m_quotationCreationContainerView
+        && m_quotationCreationContainerView->testAttribute(Qt::WA_TransparentForMouseEvents)
+        && watched->isWidgetType())
+        followPointerOverMargin(event);
     // Drags over ruler and margin create quotations (the surface is unflipped: y up).
     if (watched == m_quotationCreationContainerView && m_quotationCreationContainerView) {
         const auto surfaceY = [this](const QMouseEvent *mouse) {
@@ -482,6 +492,100 @@ bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *even
             updateMarginCollapsedState();
     }
     return VKTDocumentEditorArea::eventFilter(watched, event);
+}
+
+namespace {
+
+// The margin's own point (flipped) of a place on the screen, as the margin reads its events.
+Platform::Point marginPointOfGlobal(const VKTMarginView *margin, const QPointF &global)
+{
+    const QWidget *top = margin->window();
+    const QPointF inTop = top->mapFromGlobal(global);
+    return margin->convertPointFromView(Platform::Point(inTop.x(), top->height() - inTop.y()),
+                                        nullptr);
+}
+
+bool marginShowsSomethingAt(const VKTMarginView *margin, const Platform::Point &point)
+{
+    return margin->bounds().contains(point)
+        && (margin->quotationForPoint(point) || margin->quotationAssociationForPoint(point));
+}
+
+} // namespace
+
+void VKTMultimediaDocumentEditorArea::letPointerThroughToMargin(bool through)
+{
+    if (!m_quotationCreationContainerView
+        || m_quotationCreationContainerView->testAttribute(Qt::WA_TransparentForMouseEvents)
+            == through)
+        return;
+    m_quotationCreationContainerView->setAttribute(Qt::WA_TransparentForMouseEvents, through);
+    // The margin's bars and labels take the pointer in views of their own: while it is let
+    // through, its moves are followed wherever they go.
+    if (through)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool VKTMultimediaDocumentEditorArea::forwardSurfaceEventToMargin(QEvent *event)
+{
+    VKTMarginView *margin = marginView();
+    if (!margin || !margin->isVisible() || isDraggingQuotation())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Platform::Point point = marginPointOfGlobal(margin, mouse->globalPosition());
+        if (mouse->buttons() || !margin->bounds().contains(point))
+            return false;
+        // Over a bar the next press is the margin's.
+        letPointerThroughToMargin(marginShowsSomethingAt(margin, point));
+        QMouseEvent copy(QEvent::MouseMove, margin->mapFromGlobal(mouse->globalPosition()),
+                         mouse->globalPosition(), Qt::NoButton, Qt::NoButton, mouse->modifiers());
+        QCoreApplication::sendEvent(margin, &copy);
+        // The frame preview over the ruler follows the move too.
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        if (!margin->bounds().contains(marginPointOfGlobal(margin, QPointF(menu->globalPos()))))
+            return false;
+        QContextMenuEvent copy(menu->reason(), margin->mapFromGlobal(menu->globalPos()),
+                               menu->globalPos(), menu->modifiers());
+        QCoreApplication::sendEvent(margin, &copy);
+        return true;
+    }
+    case QEvent::Leave:
+        if (!m_quotationCreationContainerView->testAttribute(Qt::WA_TransparentForMouseEvents))
+            margin->mouseExited();
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The pointer let through to the margin: off its bars (and no button held) the surface takes it
+// again.
+void VKTMultimediaDocumentEditorArea::followPointerOverMargin(QEvent *event)
+{
+    VKTMarginView *margin = marginView();
+    if (!margin || !m_quotationCreationContainerView
+        || !m_quotationCreationContainerView->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return;
+    if (event->type() == QEvent::Leave) {
+        // Leaving the margin, not one of its views for another.
+        if (!QGuiApplication::mouseButtons()
+            && !margin->rect().contains(margin->mapFromGlobal(QCursor::pos())))
+            letPointerThroughToMargin(false);
+        return;
+    }
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
+        return;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (!mouse->buttons()
+        && !marginShowsSomethingAt(margin, marginPointOfGlobal(margin, mouse->globalPosition())))
+        letPointerThroughToMargin(false);
 }
 
 // --- Views held weakly ---

@@ -345,6 +345,75 @@ TEST_F(MediaEditorInProject, DragBackToTheStartAndHandleLimits)
     EXPECT_NEAR(furthest, positionOf(d), 1e-6);
 }
 
+// The surface that draws quotations lies over the margin, but for the mouse the margin's bars
+// lie above it: over a bar the pointer goes through to the margin, whose click selects the bar's
+// quotation (its handles show) and whose double click plays it; beside the bars a press draws a
+// quotation again.
+TEST_F(MediaEditorInProject, ClicksOnTheMarginsBarsReachTheMargin)
+{
+    dragSeconds(2, 6);
+    ASSERT_EQ(storedRanges().size(), 1);
+    VKTQuotation *quotation = layer->quotations().first();
+    editor->setSelectedQuotations({});
+    ASSERT_EQ(editor->editedQuotation(), nullptr);
+
+    VKTMarginView *margin = editor->marginView();
+    const double pps = editor->pixelsPerSecond();
+    const double marginY = (4 - margin->scrollLocation() / pps) * pps;
+    double barX = -1;
+    // The margin lays its bars out on a later turn of the loop.
+    TavrelTest::processEventsUntil(
+        [&] {
+            for (double x = 0; x < margin->bounds().width() && barX < 0; x += 1)
+                if (margin->quotationForPoint(Platform::Point(x, marginY)) == quotation)
+                    barX = x;
+            return barX >= 0;
+        },
+        std::chrono::seconds(5));
+    ASSERT_GE(barX, 0) << "no bar at 4 s";
+    VKTScrollForwardingView *surface = editor->quotationCreationContainerView();
+    QWidget *top = surface->window();
+    const auto widgetAt
+        = [&](const QPointF &global) { return top->childAt(top->mapFromGlobal(global).toPoint()); };
+    const auto send = [&](QEvent::Type type, const QPointF &global, Qt::MouseButtons buttons) {
+        QWidget *under = widgetAt(global);
+        QMouseEvent event(type, under->mapFromGlobal(global), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &event);
+    };
+    const QPointF onBar = margin->mapToGlobal(QPointF(barX + 1, marginY));
+    ASSERT_EQ(widgetAt(onBar), surface);
+    send(QEvent::MouseMove, onBar, Qt::NoButton);
+    ASSERT_NE(widgetAt(onBar), surface) << "the pointer over a bar is the margin's";
+    send(QEvent::MouseButtonPress, onBar, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onBar, Qt::NoButton);
+    EXPECT_EQ(storedRanges().size(), 1);
+    ASSERT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { quotation });
+    EXPECT_EQ(editor->editedQuotation(), quotation);
+    EXPECT_FALSE(editor->isDraggingQuotation());
+
+    send(QEvent::MouseButtonPress, onBar, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onBar, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, onBar, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onBar, Qt::NoButton);
+    const std::shared_ptr<Platform::PlayerItem> item = editor->player()->currentItem();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return item->forwardPlaybackEndTime().isNumeric(); }, std::chrono::seconds(5)))
+        << "the double click did not play the quotation";
+    EXPECT_NEAR(item->forwardPlaybackEndTime().seconds(), 6, 2 / pps);
+    editor->player()->pause();
+
+    // Beside the bars the surface takes the pointer again and draws.
+    const QPointF beside = margin->mapToGlobal(QPointF(margin->bounds().width() - 5, marginY));
+    send(QEvent::MouseMove, beside, Qt::NoButton);
+    EXPECT_EQ(widgetAt(beside), surface);
+    mouse(QEvent::MouseButtonPress, surfaceYOf(7));
+    EXPECT_TRUE(editor->isDraggingQuotation()) << "beside the bars a press draws a quotation";
+    mouse(QEvent::MouseButtonRelease, surfaceYOf(7));
+    EXPECT_EQ(storedRanges().size(), 1);
+}
+
 // The snapshot command makes an image document of the frame at the playhead.
 TEST_F(MediaEditorInProject, SnapshotOfTheFrameAtThePlayhead)
 {
