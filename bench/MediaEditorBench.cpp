@@ -143,6 +143,7 @@ void BM_MediaEditorPlayheadStepWith2000Quotations(benchmark::State &state)
     // The editor's own placement apart from the repaint it causes.
     state.counters["place_ms"] = placing / double(std::max<qint64>(1, steps));
     state.counters["step_ms"] = total / double(std::max<qint64>(1, steps));
+    state.counters["limit_ms"] = 4.0;
     state.counters["ratio"] = state.counters["step_ms"] / 4.0;
     state.counters["ratio_limit"] = 1.0;
     delete editor;
@@ -178,6 +179,7 @@ void BM_MediaEditorZoomStepWith2000Quotations(benchmark::State &state)
         ++steps;
     }
     state.counters["step_ms"] = total / double(std::max<qint64>(1, steps));
+    state.counters["limit_ms"] = 16.0;
     state.counters["ratio"] = state.counters["step_ms"] / 16.0;
     state.counters["ratio_limit"] = 1.0;
     delete editor;
