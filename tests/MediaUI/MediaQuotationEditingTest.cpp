@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/MediaPlayer.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
@@ -175,6 +176,25 @@ protected:
     QTemporaryDir m_folder;
 };
 
+// Records the alerts the actions would show, answering the first button.
+class RecordingAlerts : public Platform::AlertPresenter
+{
+public:
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        messages.append(alert.messageText());
+        return Platform::ModalResponseFirstButton;
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        messages.append(alert.messageText());
+        if (done)
+            done(Platform::ModalResponseFirstButton);
+    }
+    QStringList messages;
+};
+
 // Within one point of the margin (pixels per second × the time).
 void expectRange(const Platform::MediaTimeRange &range, double start, double end, double tolerance)
 {
@@ -218,8 +238,13 @@ TEST_F(MediaEditorInProject, DraggingOverTheMarginCreatesQuotations)
     editor->setSecondsInMargin(editor->duration().seconds() * 2);
     editor->updateMarginSize();
     const double d = editor->duration().seconds();
+    // The quotation action would refuse a range of no length with an alert: none is asked for.
+    RecordingAlerts alerts;
+    Platform::Alert::setPresenter(&alerts);
     dragSeconds(d + 2, d + 5);
+    Platform::Alert::setPresenter(nullptr);
     EXPECT_EQ(storedRanges().size(), 2) << "a range of no length is no quotation";
+    EXPECT_EQ(alerts.messages, QStringList()) << "no quotation action was asked for";
 
     ASSERT_TRUE(controller->undoManager()->canUndo());
     controller->undoManager()->undo();
