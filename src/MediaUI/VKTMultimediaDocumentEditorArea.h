@@ -47,9 +47,9 @@ class View;
     "Document is unplayable" and collapses the margin. A player item that fails later (a file
     that opened but does not play) is logged and shows the same placeholder.
 
-    Times are seconds of the medium counted from its first presented sample, at the timescale
-    10000; the margin's geometry is VKTMultimediaTimeGeometry's (one height, the margin's).
-    Views are unflipped (y up) as the design's arithmetic has them.
+    Times are seconds of the medium counted from its timestamps' zero, as the player counts
+    them, at the timescale 10000; the margin's geometry is VKTMultimediaTimeGeometry's (one
+    height, the margin's). Views are unflipped (y up) as the design's arithmetic has them.
 
     While installed the player's time is sampled every 1/60 s (updateTime()); uninstalling
     pauses the player and removes the observer. Nothing of the editor's own is restored.
