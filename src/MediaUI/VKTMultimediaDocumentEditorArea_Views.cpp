@@ -28,6 +28,7 @@
 #include "MediaUI/MediaUILogging.h"
 #include "MediaUI/VKTAudioWaveformView.h"
 #include "MediaUI/VKTMediaScrubberWaveformImageView.h"
+#include "MediaUI/VKTMultimediaTimeLabelView.h"
 #include "Platform/AppKit/MediaPlayer.h"
 #include "Platform/AppKit/PlayerView.h"
 #include "Platform/AppKit/ScrollView.h"
@@ -350,6 +351,16 @@ void VKTMultimediaDocumentEditorArea::placeQuotationCreationSurface()
     m_quotationCreationContainerView->raise();
     if (m_marginPlayhead)
         m_marginPlayhead->raise();
+    // The handles and their labels stay above the surface: a press on a handle moves it.
+    for (QWidget *widget : { static_cast<QWidget *>(m_quotationEditTopHandle.data()),
+                             static_cast<QWidget *>(m_quotationEditBottomHandle.data()),
+                             static_cast<QWidget *>(m_quotationEditTopLabel.data()),
+                             static_cast<QWidget *>(m_quotationEditDurationLabel.data()),
+                             static_cast<QWidget *>(m_quotationEditBottomLabel.data()),
+                             static_cast<QWidget *>(m_quotationEditArrowhead.data()) }) {
+        if (widget && widget->parentWidget() == m_quotationCreationContainerView->parentWidget())
+            widget->raise();
+    }
 }
 
 void VKTMultimediaDocumentEditorArea::updateMarginCollapsedState()

@@ -318,6 +318,25 @@ TEST_F(MediaEditorInProject, HandlesMoveTheBoundaries)
     expectRange(storedRanges().first(), 2, 6, 2 * point);
 }
 
+// The handles stay above the quotation-drawing surface for the mouse when the editor is laid out
+// anew (a taller window, another magnification), so that a press on one moves it.
+TEST_F(MediaEditorInProject, HandlesStayAboveTheSurfaceAfterALayout)
+{
+    dragSeconds(2, 6);
+    ASSERT_EQ(storedRanges().size(), 1);
+    window->resize(900, 650);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->mainView()->height() > 500 && editor->lastViewHeight() > 0; }));
+    editor->magnifyVisibleRectWithFactor(0.5);
+    for (VKTMultimediaResizingHandleView *handle :
+         { editor->quotationEditTopHandle(), editor->quotationEditBottomHandle() }) {
+        ASSERT_TRUE(handle && handle->isVisible());
+        QWidget *top = handle->window();
+        const QPoint centre = handle->mapTo(top, QPoint(100, handle->height() / 2));
+        EXPECT_EQ(top->childAt(centre), handle) << handle->objectName().toStdString();
+    }
+}
+
 // "," marks the start at the playhead and "." makes the quotation to it, on the keys' real
 // releases.
 TEST_F(MediaEditorInProject, CommaAndPeriodKeys)
