@@ -422,6 +422,10 @@ bool VKTMultimediaDocumentEditorArea::eventFilter(QObject *watched, QEvent *even
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() != Qt::LeftButton)
                 break;
+            // The keys go to the main view after a press on ruler or margin, as after one on
+            // the picture.
+            if (Platform::Window *window = m_mainView ? m_mainView->platformWindow() : nullptr)
+                window->makeFirstResponder(m_mainView);
             setSelectedQuotations({});
             setSelectedSynchroListEntries({});
             beginQuotationDragAtY(surfaceY(mouse));

@@ -209,6 +209,7 @@ void expectRange(const Platform::MediaTimeRange &range, double start, double end
 // wholly beyond the end make none; undo takes the last one back.
 TEST_F(MediaEditorInProject, DraggingOverTheMarginCreatesQuotations)
 {
+    EXPECT_EQ(window->firstResponder(), editor->mainView()) << "installed, it takes the keys";
     const double point = 1.0 / editor->pixelsPerSecond();
     dragSeconds(2, 6);
     ASSERT_EQ(storedRanges().size(), 1);
@@ -227,8 +228,11 @@ TEST_F(MediaEditorInProject, DraggingOverTheMarginCreatesQuotations)
     ASSERT_EQ(storedRanges().size(), 2);
     expectRange(storedRanges().last(), 7, 8, point);
 
+    // A press without movement makes none; the keys go to the main view after it.
+    window->makeFirstResponder(nullptr);
     mouse(QEvent::MouseButtonPress, surfaceYOf(3));
     mouse(QEvent::MouseButtonRelease, surfaceYOf(3));
+    EXPECT_EQ(window->firstResponder(), editor->mainView());
     EXPECT_EQ(storedRanges().size(), 2);
     EXPECT_TRUE(editor->selectedQuotations().isEmpty());
     EXPECT_FALSE(editor->quotationEditTopHandle() && editor->quotationEditTopHandle()->isVisible());
