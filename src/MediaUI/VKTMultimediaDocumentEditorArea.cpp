@@ -186,8 +186,8 @@ void VKTMultimediaDocumentEditorArea::playerItemStatusDidChange()
     const std::shared_ptr<Platform::PlayerItem> item = m_player ? m_player->currentItem() : nullptr;
     if (!item)
         return;
-    // The design never reports a failing item, which leaves an empty picture for ever: a
-    // failure, before readiness or after it, shows the placeholder. Readiness comes once.
+    // A failing item unreported would leave an empty picture for ever: a failure, before
+    // readiness or after it, shows the placeholder. Readiness comes once.
     if (item->status() == Platform::PlayerItem::Status::Failed) {
         if (!m_playerFailed)
             showPlayerFailure(item->errorString());
