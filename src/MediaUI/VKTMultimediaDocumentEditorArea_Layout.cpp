@@ -233,6 +233,13 @@ void VKTMultimediaDocumentEditorArea::scrollWheel(QWheelEvent *event)
         m_currentTime = VKTMultimediaTimeGeometry::timeWithSeconds(seconds);
         updateTime();
         moved = true;
+        // The frame preview over the ruler follows the time line that moved under the pointer.
+        if (m_previewWindow && m_previewWindow->isVisible() && m_verticalRulerView) {
+            const QPoint inRuler
+                = m_verticalRulerView->mapFromGlobal(event->globalPosition().toPoint());
+            if (m_verticalRulerView->rect().contains(inRuler))
+                m_previewWindow->setTime(timeAtOffsetInMargin(inRuler.y()));
+        }
     }
     if (VKTMarginView *margin = marginView(); margin && dx != 0) {
         const QPoint inMargin = margin->mapFromGlobal(event->globalPosition().toPoint());

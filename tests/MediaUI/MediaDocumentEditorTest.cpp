@@ -646,8 +646,9 @@ TEST_F(MediaDocumentEditor, UnplayableLinkedFileInCapitals)
 }
 
 // The pointer over the scrubber previews the time under it (a quarter of the width, a quarter
-// of the medium) and over the ruler the margin's time at its height; over the picture the
-// preview hides; while the medium plays the scrubber shows none.
+// of the medium) and over the ruler the margin's time at its height, following the time line
+// that the wheel moves under it; over the picture the preview hides; while the medium plays the
+// scrubber shows none.
 TEST_F(MediaDocumentEditor, FramePreviewUnderThePointer)
 {
     // The preview window's view is the one the module installs.
@@ -666,6 +667,23 @@ TEST_F(MediaDocumentEditor, FramePreviewUnderThePointer)
         preview->time().seconds(),
         made->timeAtOffsetInMargin(made->verticalRulerView()->bounds().height() / 2).seconds(),
         1e-3);
+
+    // A second in the margin, the playhead in its middle: the wheel moves the time line under
+    // the pointer, and the frame preview over the ruler follows it.
+    made->setSecondsInMargin(1.0);
+    made->updateMarginSize();
+    ASSERT_TRUE(seekAndWait(made, 1.5));
+    WZView *ruler = made->verticalRulerView();
+    const QPoint overRuler(ruler->width() / 2, ruler->height() / 2);
+    made->pointerMovedOverRulerAtY(overRuler.y());
+    ASSERT_TRUE(preview->isVisible());
+    const double shown = preview->time().seconds();
+    QWheelEvent overTheRuler(overRuler, ruler->mapToGlobal(QPointF(overRuler)), QPoint(),
+                             QPoint(0, -2 * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                             false);
+    QCoreApplication::sendEvent(made->quotationCreationContainerView(), &overTheRuler);
+    EXPECT_NEAR(made->currentTime().seconds(), 1.7, 1e-9);
+    EXPECT_NEAR(preview->time().seconds(), shown + 0.2, 0.02);
     made->pointerMovedElsewhere();
     EXPECT_FALSE(preview->isVisible());
 
