@@ -188,11 +188,13 @@ qint64 VKTAudioWaveformGenerator::peakTableLength(const Platform::MediaTimeRange
         return 0;
     const double startFrame = std::trunc(range.start().seconds() * sampleRate);
     const double endFrame = std::floor(range.end().seconds() * sampleRate);
-    if (!(endFrame > startFrame) || !(endFrame - startFrame < 1e15))
+    if (!(endFrame > startFrame) || !(endFrame < 1e15))
         return 0;
-    // Every interval that starts before the last frame: ceil(frames × intervals ÷ rate), in
-    // integers so that no rounding adds or drops one.
-    const qint64 frames = qint64(endFrame - startFrame);
+    // The table counts from the medium's zero, as the player does, whether or not the track
+    // starts there (an MP3 starts after its decoder delay): every interval that starts before
+    // the track's last frame, ceil(frames × intervals ÷ rate), in integers so that no rounding
+    // adds or drops one.
+    const qint64 frames = qint64(endFrame);
     const qint64 perSecond = qint64(intervalsPerSecond);
     const __int128 intervals = (__int128(frames) * perSecond + sampleRate - 1) / sampleRate;
     const __int128 bytes = intervals * channelCount * 2;
@@ -385,8 +387,25 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
     const auto intervalStart = [&](qint64 k) {
         return qint64(__int128(k) * settings.sampleRate / settings.intervalsPerSecond);
     };
-    qint64 nextBoundary = intervalStart(1);
     const bool slowTrack = settings.sampleRate < settings.intervalsPerSecond;
+    // The decoder hands out the track from its first frame, which stands at startFrame: the
+    // intervals before it are silence.
+    consumed = startFrame;
+    const auto appendSilence = [&] {
+        for (int channel = 0; channel < std::min(settings.channelCount, 2); ++channel) {
+            if (table.size() >= tableLength)
+                return;
+            table.append(2, '\0');
+        }
+    };
+    while (slowTrack ? intervalStart(interval) < qint64(startFrame)
+                     : intervalStart(interval + 1) <= qint64(startFrame)) {
+        if (table.size() >= tableLength)
+            break;
+        appendSilence();
+        ++interval;
+    }
+    qint64 nextBoundary = intervalStart(interval + 1);
     quint64 chunks = 0;
     int channels = settings.channelCount;
     const auto append = [&](qint16 value) {
@@ -415,12 +434,8 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
             const auto *samples = static_cast<const qint16 *>(data);
             const qint64 usable = qint64(std::min<quint64>(quint64(frames), endFrame - consumed));
             qint64 frame = 0;
-            if (consumed < startFrame) {
-                frame = std::min<qint64>(usable, qint64(startFrame - consumed));
-                samples += frame * channels;
-            }
             while (frame < usable) {
-                const qint64 relative = qint64(consumed + quint64(frame) - startFrame);
+                const qint64 relative = qint64(consumed + quint64(frame));
                 if (slowTrack) {
                     // Every interval that starts in this frame takes its value.
                     while (intervalStart(interval) == relative) {
@@ -453,8 +468,6 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
                 }
             }
             consumed += quint64(usable);
-            if (consumed < startFrame)
-                return true;
             m_progress.store(endFrame ? double(consumed) / double(endFrame) : 1.0);
             // Partial reports stay below 1.0: only the end of the pass reports completion. The
             // first comes with the first audio, later ones by time and growth.

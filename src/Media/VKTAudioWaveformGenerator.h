@@ -91,10 +91,11 @@ public:
 
     // The byte length of the table of \a range read at \a sampleRate frames a second, with
     // \a samplesPerSecond intervals a second and \a channelCount channels: two bytes per channel
-    // for every interval that starts within the range. Value k covers the frames from
+    // for every interval that starts before the range's end. Value k covers the frames from
     // floor(k × rate ÷ samplesPerSecond) up to the first of interval k + 1, counted from the
-    // range's first frame; a track slower than the intervals gives each interval the frame it
-    // starts in. 0 when the range cannot have a table.
+    // medium's zero (the intervals before the range's start are silence); a track slower than
+    // the intervals gives each interval the frame it starts in. 0 when the range cannot have a
+    // table.
     static qint64 peakTableLength(const Platform::MediaTimeRange &range, int sampleRate,
                                   double samplesPerSecond, int channelCount);
     // Bytes copied into published partial tables by the last decoding pass.

@@ -45,8 +45,10 @@ private:
 
 /*!
     \brief The root of the media editor's document side: it agrees to become and to stop being
-    the first responder whenever asked, but does not offer itself, so a click does not make it
-    first responder; the editor does so explicitly.
+    the first responder whenever asked; the editor makes it first responder explicitly (on
+    activation, installation and clicks on its surfaces). It answers that it accepts the
+    status, as Platform::Window makes no responder first responder that does not; a click
+    gives it the focus only by the focus policy its editor sets.
 */
 class VKTFirstResponderView : public Platform::View
 {
@@ -56,6 +58,7 @@ public:
     using Platform::View::View;
     ~VKTFirstResponderView() override;
 
+    bool acceptsFirstResponder() const override { return true; }
     bool becomeFirstResponder() override { return true; }
     bool resignFirstResponder() override { return true; }
 };

@@ -513,4 +513,40 @@ TEST(WaveformTableLengthTest, FollowsTheTrackRangeAndRefusesUnusableOnes)
     EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 8, 100, 1), 200);
 }
 
+// Times count from the timestamps' zero, as the player counts them (its first picture of a file
+// whose timestamps start at 1 s comes at 1 s): an MP3's track starts after its encoder delay
+// (1,105 frames, which the decoder drops as the header tells), and its waveform
+// shows a burst at the time the player plays it, the delay later than in the source.
+TEST_F(WaveformGeneratorTest, EncoderDelayOfAnMP3_StartsTheTrackAndItsWaveformLater)
+{
+    if (!TavrelTest::hasMediaEncoder(u"libmp3lame"_s))
+        GTEST_SKIP() << "no MP3 encoder";
+    for (const int rate : { 44100, 22050 }) {
+        SCOPED_TRACE(rate);
+        TavrelTest::AudioTrackSpec spec;
+        spec.encoder = u"libmp3lame"_s;
+        spec.sampleRate = rate;
+        spec.seconds = 2.0;
+        // 5 ms of a full-scale 1 kHz tone from 0.50 s, silence elsewhere.
+        spec.sample = [rate](qint64 frame, int) {
+            const double t = double(frame) / rate;
+            return qint16(t >= 0.5 && t < 0.505 ? 30000 * std::sin(2 * M_PI * 1000 * t) : 0);
+        };
+        const QString file = writeTone(u"burst-%1.mp3"_s.arg(rate), spec);
+        auto generator = generatorFor(file, cacheURL(u"BURST%1"_s.arg(rate)));
+        const std::optional<Platform::MediaTrack> track = generator->audioTrack();
+        ASSERT_TRUE(track);
+        const double start = track->timeRange.start().seconds();
+        EXPECT_NEAR(start, 1105.0 / rate, 1e-6);
+        readAll(*generator);
+        const QList<qint16> values = valuesOf(generator->sampleData());
+        EXPECT_EQ(values.size(),
+                  VKTAudioWaveformGenerator::peakTableLength(track->timeRange, rate, 100, 1) / 2);
+        ASSERT_GE(values.size(), 200);
+        EXPECT_EQ(values.first(), 0);
+        const auto loudest = std::max_element(values.begin(), values.end());
+        EXPECT_EQ(loudest - values.begin(), qsizetype(std::floor((0.5 + start) * 100)));
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "MediaUI/VKTScrollForwardingView.h"
 
 #include "Media/VKTAudioWaveformGenerator.h"
+#include "Platform/AppKit/Window.h"
 #include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -167,7 +168,12 @@ TEST(ScrollForwarding, WheelEventsGoToTheTargetWhileItLives)
     EXPECT_TRUE(wheel(120));
 
     VKTFirstResponderView root(Platform::Rect(0, 0, 10, 10));
-    EXPECT_FALSE(root.acceptsFirstResponder()) << "a click does not make it first responder";
+    Platform::Window window;
+    auto *content = new Platform::View(Platform::Rect(0, 0, 20, 20));
+    window.setContentView(content);
+    auto *inWindow = new VKTFirstResponderView(Platform::Rect(0, 0, 10, 10), content);
+    EXPECT_TRUE(window.makeFirstResponder(inWindow)) << "the editor makes it first responder";
+    EXPECT_EQ(window.firstResponder(), inWindow);
     EXPECT_TRUE(root.becomeFirstResponder());
     EXPECT_TRUE(root.resignFirstResponder());
 }

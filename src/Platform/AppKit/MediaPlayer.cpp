@@ -192,7 +192,10 @@ void MediaPlayer::moveTo(qint64 tenThousandths)
 
 bool MediaPlayer::playsByTimer() const
 {
-    return m_rate < 0 || m_rate > HighestBackEndRate;
+    // Without a sound device the back end has no clock for a medium of sound alone: it stands
+    // at its start. The timer moves it then, as the picture of a video runs without one.
+    const bool soundWithoutDevice = m_rate > 0 && !m_audio && !m_player->hasVideo();
+    return m_rate < 0 || m_rate > HighestBackEndRate || soundWithoutDevice;
 }
 
 void MediaPlayer::storeRate(double rate)

@@ -146,6 +146,8 @@ public:
     // Returns a token for removeTimeObserver(); 0 is never one.
     quint64 addPeriodicTimeObserver(std::chrono::milliseconds interval, TimeObserver observer);
     void removeTimeObserver(quint64 token);
+    // The observers added and not removed.
+    qsizetype timeObserverCount() const { return m_observers.size(); }
 
     QVideoSink *videoSink() const;
 

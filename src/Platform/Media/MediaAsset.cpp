@@ -364,11 +364,11 @@ MediaTime MediaAsset::duration() const
         int status = 0;
         while ((status = av_read_frame(format.get(), packet.get())) >= 0) {
             const AVStream *stream = format->streams[packet->stream_index];
-            const qint64 start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+            // Times count from the timestamps' zero, as the player counts them: a stream that
+            // starts later (an MP3's decoder delay) ends that much later.
             const qint64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (at != AV_NOPTS_VALUE && packet->duration >= 0) {
-                const MediaTime packetEnd
-                    = mediaTimeOf(at - start + packet->duration, stream->time_base);
+                const MediaTime packetEnd = mediaTimeOf(at + packet->duration, stream->time_base);
                 if (packetEnd.isNumeric() && packetEnd > end)
                     end = packetEnd;
             }
@@ -424,10 +424,10 @@ QImage MediaAsset::frameImageAtTime(const MediaTime &time, bool appliesPreferred
         return {};
     }
     const AVStream *stream = format->streams[videoIndex];
-    const qint64 start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    // The time is the player's: counted from the timestamps' zero, not from the stream's start.
     const AVRational microseconds { 1, 1000000 };
     const qint64 timeInMicroseconds = qint64(std::llround(time.seconds() * 1e6));
-    const qint64 target = start + av_rescale_q(timeInMicroseconds, microseconds, stream->time_base);
+    const qint64 target = av_rescale_q(timeInMicroseconds, microseconds, stream->time_base);
     av_seek_frame(format.get(), videoIndex, target, AVSEEK_FLAG_BACKWARD);
 
     PacketPointer packet(av_packet_alloc());

@@ -457,3 +457,20 @@ TEST_F(MediaPlayerTest, PlayerView_TurnsAndShapesTheBackEndsPictures)
         player->replaceCurrentItem(nullptr);
     }
 }
+
+// Sound alone without a sound device: the back end has no clock and would stand at its start;
+// the player's own timer plays it to its end all the same.
+TEST_F(MediaPlayerTest, SoundWithoutADevicePlaysToItsEnd)
+{
+    if (player->hasAudioOutput())
+        GTEST_SKIP() << "this machine has a sound device";
+    auto tone = load(audio);
+    ASSERT_EQ(tone->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    int ends = 0;
+    QObject::connect(player.get(), &Platform::MediaPlayer::didPlayToEndTime, [&] { ++ends; });
+    player->setRate(2.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return ends == 1; }, std::chrono::seconds(5)))
+        << "stood at " << player->currentTime().seconds() << " s";
+    EXPECT_NEAR(player->currentTime().seconds(), tone->duration().seconds(), 1e-3);
+    EXPECT_EQ(player->rate(), 0.0);
+}
