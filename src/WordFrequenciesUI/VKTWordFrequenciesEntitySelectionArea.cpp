@@ -82,6 +82,12 @@ VKTWordFrequenciesEntitySelectionArea::VKTWordFrequenciesEntitySelectionArea(
 VKTWordFrequenciesEntitySelectionArea::~VKTWordFrequenciesEntitySelectionArea()
 {
     WZObservations::removeAllObservationsForContext(this, HostSizeContext);
+    // The lists may outlive the pane until they are released as orphans, and a list that ends
+    // loading tells its delegate.
+    for (const QPointer<VKTEntitySubsetSelectionArea> &area : std::as_const(m_entitiesAreas)) {
+        if (area)
+            area->setDelegate(nullptr);
+    }
 }
 
 QList<VKTEntitySubsetSelectionArea *> VKTWordFrequenciesEntitySelectionArea::entitiesAreas() const
