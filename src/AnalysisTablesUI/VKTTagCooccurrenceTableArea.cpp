@@ -44,6 +44,7 @@
 #include <QToolTip>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -70,17 +71,13 @@ double smallControlFontSize()
     return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
 }
 
-// Width of an attributed text in its first run's font (the suffix has one font).
+// The width an attributed text takes when a text cell draws it, its attachments included.
 double attributedWidth(const Platform::AttributedString &text)
 {
-    QFont font(u"DejaVu Sans"_s);
-    font.setPointSizeF(smallControlFontSize());
-    double width = QFontMetricsF(font).horizontalAdvance(text.string());
-    // The attachment stands for an icon of the text's height.
-    if (text.string().startsWith(QChar(0xFFFC)))
-        width
-            += QFontMetricsF(font).height() - QFontMetricsF(font).horizontalAdvance(QChar(0xFFFC));
-    return width;
+    Platform::TextFieldCell measure;
+    measure.setControlSize(Platform::ControlSize::Small);
+    measure.setObjectValue(QVariant::fromValue(text));
+    return measure.cellSize().width;
 }
 
 // Hands the value table's tool tips, arrow keys and the header table's tool tips to the area.
@@ -113,6 +110,14 @@ public:
                 m_table->viewport());
             return true;
         }
+        // The heading column takes the heading table's width.
+        if (event->type() == QEvent::Resize && watched == m_table->viewport()
+            && m_table != m_area->tableView()) {
+            if (Platform::TableColumn *column = m_table->tableColumns().value(0))
+                column->setWidth(std::clamp<double>(m_table->viewport()->width(),
+                                                    column->minWidth(), column->maxWidth()));
+            return false;
+        }
         if (event->type() == QEvent::KeyPress && watched == m_table) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->modifiers() & ~Qt::KeypadModifier)
@@ -138,7 +143,9 @@ private:
 QImage greyQuotationIcon()
 {
     static const QImage grey = [] {
+        // At the small control size's line height.
         QImage image = VKTEntityIcons::namedIcon(u"VKTNewIcon_Quotation_Generic"_s)
+                           .scaledToHeight(14, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -306,7 +313,6 @@ void VKTTagCooccurrenceTableArea::loadView()
     header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Its vertical position follows the value table's.
     header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    header->horizontalHeader()->setStretchLastSection(true);
     QPalette headerPalette = header->palette();
     headerPalette.setColor(QPalette::Base, VKTInterfaceColor::analysisTableHeaderBackground());
     header->setPalette(headerPalette);

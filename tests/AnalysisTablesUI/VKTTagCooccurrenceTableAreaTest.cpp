@@ -265,6 +265,12 @@ TEST_F(CooccurrenceView, HeadingsFollowExtendedHeadersAndTransposition)
     EXPECT_EQ(area->headerTableView()->headerView()->headerHeight(), 25);
     EXPECT_EQ(area->maxSuffixWidth(), 0);
 
+    // The row headings fill the heading table, so that their centred titles show.
+    VKTTableView *headings = area->headerTableView();
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return headings->tableColumns().at(0)->width() == headings->viewport()->width(); }));
+    EXPECT_TRUE(headings->preparedCellAtColumn(0, 1)->stringValue().endsWith(u"B"_s));
+
     area->options()->setShowsExtendedHeaders(true);
     EXPECT_EQ(values->headerView()->headerHeight(), 46);
     EXPECT_EQ(area->headerTableView()->headerView()->headerHeight(), 46);
