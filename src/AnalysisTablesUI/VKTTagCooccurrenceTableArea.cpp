@@ -71,11 +71,19 @@ double smallControlFontSize()
     return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
 }
 
+// Titles' pictures drawn at their size in points, as the entity lists draw them: the attachment's
+// own data would give the 2x icons twice their size, taller than a row.
+void drawsPicturesInPoints(Platform::TextFieldCell &cell)
+{
+    cell.setAttachmentImageProvider(&VKTEntityView::imageOfAttachment);
+}
+
 // The width an attributed text takes when a text cell draws it, its attachments included.
 double attributedWidth(const Platform::AttributedString &text)
 {
     Platform::TextFieldCell measure;
     measure.setControlSize(Platform::ControlSize::Small);
+    drawsPicturesInPoints(measure);
     measure.setObjectValue(QVariant::fromValue(text));
     return measure.cellSize().width;
 }
@@ -143,9 +151,7 @@ private:
 QImage greyQuotationIcon()
 {
     static const QImage grey = [] {
-        // At the small control size's line height.
         QImage image = VKTEntityIcons::namedIcon(u"VKTNewIcon_Quotation_Generic"_s)
-                           .scaledToHeight(14, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -559,11 +565,16 @@ Platform::TableColumn *VKTTagCooccurrenceTableArea::tableColumnWithAttributedTit
     if (!column) {
         auto made = std::make_unique<Platform::TableColumn>(identifier);
         auto headerCell = std::make_unique<VKTAnalysisTableHeaderCell>();
+        drawsPicturesInPoints(*headerCell);
+        drawsPicturesInPoints(*headerCell->vkt_textFieldCell());
+        drawsPicturesInPoints(*headerCell->vkt_additionalTextFieldCell());
         headerCell->setAlignment(Platform::TextAlignment::Center);
         headerCell->setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
         if (isHeader) {
             headerCell->setSeparatorColor(VKTInterfaceColor::analysisTableHeaderBackground());
             auto cell = std::make_unique<VKTSecondaryAnalysisTableHeaderCell>();
+            drawsPicturesInPoints(*cell);
+            drawsPicturesInPoints(*cell->suffix1TextFieldCell());
             cell->setEditable(false);
             cell->setAlignment(Platform::TextAlignment::Center);
             cell->setUsesSingleLineMode(true);

@@ -11,6 +11,7 @@
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableOptionsArea.h"
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
+#include "InterfaceUI/Tables/VKTAnalysisTableHeaderCell.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -276,6 +277,23 @@ TEST_F(CooccurrenceView, HeadingsFollowExtendedHeadersAndTransposition)
     EXPECT_EQ(area->headerTableView()->headerView()->headerHeight(), 46);
     EXPECT_GT(area->maxSuffixWidth(), 0);
     EXPECT_TRUE(area->suffixForTag(tags[u"A"_s]).string().endsWith(u" 2"_s));
+
+    // The titles' pictures take their size in points: a heading with its chip, icon and suffix
+    // fits its row, and a column heading's title line ends above its suffix line.
+    auto *heading
+        = dynamic_cast<VKTSecondaryAnalysisTableHeaderCell *>(headings->preparedCellAtColumn(0, 0));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_LE(heading->cellSize().height, headings->rowHeight());
+    EXPECT_LE(heading->suffix1TextFieldCell()->cellSize().height, headings->rowHeight());
+    auto *columnHeading
+        = dynamic_cast<VKTAnalysisTableHeaderCell *>(values->tableColumns().at(0)->headerCell());
+    ASSERT_NE(columnHeading, nullptr);
+    columnHeading->vkt_textFieldCell()->setObjectValue(columnHeading->objectValue());
+    const Platform::Rect bounds(0, 0, 120, 46);
+    const Platform::Rect titleLine = columnHeading->titleRectForBounds(bounds);
+    const Platform::Rect suffixLine = columnHeading->additionalTitleRectForBounds(bounds);
+    EXPECT_LE(titleLine.maxY(), suffixLine.minY());
+    EXPECT_LE(columnHeading->vkt_additionalTextFieldCell()->cellSize().height, suffixLine.height());
 
     area->options()->setShowsExtendedHeaders(false);
     EXPECT_EQ(values->headerView()->headerHeight(), 25);
