@@ -4,6 +4,7 @@
 
 #include "../ProjectController/ProjectControllerFixture.h"
 
+#include "AnalysisTables/VKTTagCooccurrenceCellFormat.h"
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableArea.h"
@@ -40,6 +41,14 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Within a few steps per channel: the ring is drawn antialiased.
+bool nearColour(const QColor &drawn, const QColor &expected)
+{
+    return std::abs(drawn.red() - expected.red()) <= 4
+        && std::abs(drawn.green() - expected.green()) <= 4
+        && std::abs(drawn.blue() - expected.blue()) <= 4;
+}
 
 class CooccurrenceBeeps : public Platform::BeepSink
 {
@@ -148,6 +157,8 @@ protected:
         QColor background;
         QColor ring;
         bool selected = false;
+        // The colour inside the ring's band, left of its hole.
+        QColor ringBand;
     };
     Drawn drawn(qint64 column, qint64 row)
     {
@@ -163,8 +174,13 @@ protected:
             QPainter painter(&image);
             cell->drawWithFrame(painter, Platform::Rect(0, 0, 120, 24), nullptr);
         }
+        const double textHeight = cell->textFieldCell()->cellSize().height;
+        const QRectF square = VKTTagCooccurrenceCellFormat::ringSquare(
+            VKTTagCooccurrenceCellFormat::textFrame(QRectF(0, 0, 120, 24), textHeight, true),
+            textHeight);
         return { cell->textFieldCell()->stringValue(), image.pixelColor(1, 1), cell->ringColor(),
-                 cell->isSelected() };
+                 cell->isSelected(),
+                 image.pixelColor(QPointF(square.left() + 2.5, square.center().y()).toPoint()) };
     }
     QStringList columnIdentifiers() const
     {
@@ -243,6 +259,7 @@ TEST_F(CooccurrenceView, CellTextsColoursAndRings)
         EXPECT_EQ(pair.text, c.text);
         // c = 1 with balanced counts: the red ring, only while coefficients show.
         EXPECT_EQ(pair.ring, c.ring ? VKTInterfaceColor::red() : QColor());
+        EXPECT_EQ(nearColour(pair.ringBand, VKTInterfaceColor::red()), c.ring);
         // The heat colour over the table's background, never the empty cells' colour.
         EXPECT_NE(pair.background.rgba(),
                   VKTInterfaceColor::analysisTableEmptyCellBackground().rgba());
