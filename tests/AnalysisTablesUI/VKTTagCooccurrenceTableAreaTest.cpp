@@ -330,6 +330,15 @@ TEST_F(CooccurrenceView, HeadingsFollowExtendedHeadersAndTransposition)
     EXPECT_EQ(area->selectedColumn(), 0);
     EXPECT_EQ(drawn(1, 0).text, u"2"_s);
     EXPECT_EQ(drawn(2, 0).text, QString());
+
+    // Back again, C's column goes; a table with its columns in another order puts them in that
+    // order, each with its width.
+    area->options()->setOrientation(0);
+    EXPECT_EQ(columnIdentifiers(), QStringList({ uuidOf(tags[u"A"_s]), uuidOf(tags[u"B"_s]) }));
+    show(u"BA"_s, u"ABC"_s);
+    EXPECT_EQ(columnIdentifiers(), QStringList({ uuidOf(tags[u"B"_s]), uuidOf(tags[u"A"_s]) }));
+    EXPECT_EQ(values->tableColumnWithIdentifier(uuidOf(tags[u"B"_s]))->width(), 333);
+    EXPECT_EQ(drawn(1, 1).text, u"2"_s);
 }
 
 TEST_F(CooccurrenceView, SelectionClicksArrowsAndToolTips)
