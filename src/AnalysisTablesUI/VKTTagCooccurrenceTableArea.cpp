@@ -167,7 +167,30 @@ WZView *wrappedTable(QWidget *table)
     auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
     auto *layout = new QGridLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(table, 0, 0);
+    return view;
+}
+
+// The headings' view: the heading table above a strip as high as the value table's horizontal
+// scroll bar while that shows, so that both tables show rows of the same height and scroll
+// equally far (else the last rows' headings could not follow their cells).
+WZView *wrappedHeadings(QWidget *headings, QScrollBar *valuesBar)
+{
+    WZView *view = wrappedTable(headings);
+    auto *strip = new QWidget(view);
+    strip->setObjectName(u"TagCooccurrenceHeadingsStrip"_s);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, VKTInterfaceColor::analysisTableHeaderBackground());
+    strip->setPalette(palette);
+    strip->setFixedHeight(0);
+    static_cast<QGridLayout *>(view->layout())->addWidget(strip, 1, 0);
+    const auto follow = [strip, valuesBar](int minimum, int maximum) {
+        strip->setFixedHeight(maximum > minimum ? valuesBar->sizeHint().height() : 0);
+    };
+    QObject::connect(valuesBar, &QScrollBar::rangeChanged, strip, follow);
+    follow(valuesBar->minimum(), valuesBar->maximum());
     return view;
 }
 
@@ -368,7 +391,7 @@ void VKTTagCooccurrenceTableArea::loadView()
 
     auto headerItem
         = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(160, 500, 0, false);
-    headerItem->setView(wrappedTable(header));
+    headerItem->setView(wrappedHeadings(header, values->horizontalScrollBar()));
     auto valueItem = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(
         60, WZPrioritySplitViewItem::unboundedLength, 1, false);
     valueItem->setView(wrappedTable(values));

@@ -394,6 +394,28 @@ TEST_F(CooccurrenceView, SelectedCellIsScrolledIntoView)
     }));
 }
 
+TEST_F(CooccurrenceView, HeadingsScrollWithTheCellsToTheLastRow)
+{
+    // Too small for the table both ways: the value table shows its horizontal scroll bar.
+    window.resize(300, 120);
+    show(u"AB"_s, u"ABC"_s);
+    VKTTableView *values = area->tableView();
+    VKTTableView *headings = area->headerTableView();
+    QScrollBar *bar = values->verticalScrollBar();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return values->horizontalScrollBar()->isVisible() && bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(headings->verticalScrollBar()->value(), bar->maximum());
+    EXPECT_EQ(headings->viewport()->height(), values->viewport()->height());
+
+    // Wide enough for the columns: no bar, and the headings take the whole height again.
+    window.resize(700, 120);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !values->horizontalScrollBar()->isVisible()
+            && headings->viewport()->height() == values->viewport()->height();
+    }));
+}
+
 TEST_F(CooccurrenceView, ReinstalledAreaKeepsShowingThePlaceholderTexts)
 {
     host->setArea(nullptr);
