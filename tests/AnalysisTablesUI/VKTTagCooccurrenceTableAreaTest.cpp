@@ -370,6 +370,12 @@ TEST_F(CooccurrenceView, SelectionClicksArrowsAndToolTips)
     EXPECT_EQ(beeps.count, 3);
     QTest::keyClick(values, Qt::Key_Right);
     EXPECT_EQ(area->selectedColumn(), 1);
+    // Up and down move the table's own row selection, and the cell's row with it.
+    QTest::keyClick(values, Qt::Key_Up);
+    EXPECT_EQ(area->selectedRow(), 1);
+    EXPECT_EQ(area->selectedColumn(), 1);
+    QTest::keyClick(values, Qt::Key_Down);
+    EXPECT_EQ(area->selectedRow(), 2);
 
     EXPECT_EQ(area->toolTipForCell(values, values->tableColumns().at(0), 1), u"A –\nB"_s);
     EXPECT_EQ(area->toolTipForCell(area->headerTableView(), nullptr, 2), u"C"_s);
