@@ -147,6 +147,13 @@ private:
     QPointer<Platform::TableView> m_table;
 };
 
+// A row that draws no selection: the tables show the selected cell only.
+class UnhighlightedRowView : public Platform::TableRowView
+{
+public:
+    void drawSelectionInRect(QPainter &, const Platform::Rect &) override { }
+};
+
 // The quotation icon in the suffix's grey (the icon set has no grey variant of its own).
 QImage greyQuotationIcon()
 {
@@ -220,6 +227,7 @@ VKTTagCooccurrenceTableArea::VKTTagCooccurrenceTableArea(VKTProjectController *p
     : m_projectController(requiredCooccurrenceController(projectController))
     , m_context(projectController->managedObjectContext())
     , m_options(std::make_shared<VKTTagCooccurrenceTableOptions>())
+    , m_rowView(std::make_unique<UnhighlightedRowView>())
 {
     setMinSize(QSizeF(260, 80));
 }
@@ -756,6 +764,9 @@ void VKTTagCooccurrenceTableArea::willDisplayCell(Platform::TableView *tableView
                                                   Platform::TextFieldCell *cell,
                                                   Platform::TableColumn *column, qint64 row)
 {
+    // A row the table has selected is drawn as any other (its texts are not turned white).
+    cell->setHighlighted(false);
+    cell->setBackgroundStyle(Platform::CellBackgroundStyleNormal);
     if (tableView == m_headerTableView) {
         auto *headerCell = dynamic_cast<VKTSecondaryAnalysisTableHeaderCell *>(cell);
         if (!headerCell)
@@ -791,6 +802,11 @@ void VKTTagCooccurrenceTableArea::selectionDidChange(Platform::TableView *)
     if (m_tableView)
         changeSelectedRow(m_tableView->selectedRow() < 0 ? NotFound : m_tableView->selectedRow(),
                           m_selectedColumn);
+}
+
+Platform::TableRowView *VKTTagCooccurrenceTableArea::rowViewForRow(Platform::TableView *, qint64)
+{
+    return m_rowView.get();
 }
 
 double VKTTagCooccurrenceTableArea::sizeToFitWidthOfColumn(Platform::TableView *tableView,

@@ -115,6 +115,8 @@ public:
     void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, qint64 row) override;
     void selectionDidChange(Platform::TableView *tableView) override;
+    // Neither table shows its own row selection: the selected cell draws itself.
+    Platform::TableRowView *rowViewForRow(Platform::TableView *tableView, qint64 row) override;
     QString toolTipForCell(Platform::TableView *tableView, Platform::TableColumn *column,
                            qint64 row);
     double sizeToFitWidthOfColumn(Platform::TableView *tableView, qint64 column);
@@ -157,5 +159,6 @@ private:
     QPointer<WZPrioritySplitView> m_splitView;
     QPointer<VKTPlaceholderView> m_placeholderView;
     QPointer<QTimer> m_scrollTimer;
+    std::unique_ptr<Platform::TableRowView> m_rowView;
     bool m_installed = false;
 };

@@ -386,6 +386,35 @@ TEST_F(CooccurrenceView, SelectionClicksArrowsAndToolTips)
     EXPECT_FALSE(drawn(0, 2).selected);
 }
 
+TEST_F(CooccurrenceView, TablesShowNoRowSelectionOfTheirOwn)
+{
+    show(u"AB"_s, u"ABC"_s);
+    VKTTableView *values = area->tableView();
+    VKTTableView *headings = area->headerTableView();
+    const auto cellImage = [](VKTTableView *table, qint64 column, qint64 row) {
+        const QRect rect
+            = table->convertRectToViewport(table->frameOfCellAtColumn(column, row)).toAlignedRect();
+        return table->viewport()->grab(rect).toImage();
+    };
+    const auto click = [](VKTTableView *table, qint64 column, qint64 row) {
+        const QPointF at
+            = table->convertRectToViewport(table->frameOfCellAtColumn(column, row)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at.toPoint());
+    };
+    // (B, A) has pairs: its text and heat colour stay as they are when a click selects the
+    // cell beside it, and with it the table's row; a heading stays as it is when clicked.
+    const QImage neighbour = cellImage(values, 1, 0);
+    const QImage heading = cellImage(headings, 0, 1);
+    click(values, 0, 0);
+    ASSERT_EQ(values->selectedRow(), 0);
+    EXPECT_EQ(area->selectedRow(), 0);
+    EXPECT_EQ(area->selectedColumn(), 0);
+    EXPECT_EQ(cellImage(values, 1, 0), neighbour);
+    click(headings, 0, 1);
+    ASSERT_EQ(headings->selectedRow(), 1);
+    EXPECT_EQ(cellImage(headings, 0, 1), heading);
+}
+
 TEST_F(CooccurrenceView, SelectedCellIsScrolledIntoView)
 {
     window.resize(300, 120);
