@@ -13,6 +13,8 @@
 #include <QContextMenuEvent>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace WordFrequenciesUITest;
 
@@ -166,6 +168,26 @@ TEST_F(WordTable, SelectionSurvivesSortsAndRefreshes)
     area->setResult(count({ document(u"b a c c"_s) }));
     table->setSortDescriptors({ byCount, Platform::SortDescriptor(u"word"_s, true) });
     EXPECT_EQ(words(), (QStringList { u"c"_s, u"a"_s, u"b"_s }));
+}
+
+// The Word column sorts as names do: case and diacritics ignored, digit runs by value, either
+// way, again after a threshold change (the folded words are kept between sorts).
+TEST_F(WordTable, WordColumnSortsIgnoringCaseAndDiacriticsWithNumbersByValue)
+{
+    area->setResult(count({ document(u"zeta item10 \u00c9clair item2 eagle Item3 zeta"_s) }));
+    Platform::TableView *table = area->tableView();
+    const QStringList ascending { u"eagle"_s, u"\u00c9clair"_s, u"item2"_s,
+                                  u"Item3"_s, u"item10"_s,      u"zeta"_s };
+    table->setSortDescriptors({ Platform::SortDescriptor(u"word"_s, true) });
+    EXPECT_EQ(words(), ascending);
+    table->setSortDescriptors({ Platform::SortDescriptor(u"word"_s, false) });
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(words(), descending);
+    area->setThreshold(2);
+    EXPECT_EQ(words(), QStringList { u"zeta"_s });
+    area->setThreshold(1);
+    EXPECT_EQ(words(), descending);
 }
 
 TEST_F(WordTable, ContextMenuRowsAreTheClickedRowOrTheSelection)
