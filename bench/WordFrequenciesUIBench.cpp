@@ -1,9 +1,11 @@
 // The word frequencies table at research scale, offscreen: the count of every document of the
 // contents project with Zipf pseudo-words (about 104,000 distinct words) shown in the table, then
-// a threshold change, a sort by word and a page scroll, each until the table has painted. Beside
+// a threshold change, a sort by word, a page scroll and a refresh with 200 entity columns, each
+// until the table has painted. Beside
 // each figure its limit in the same run: a plain Qt table over the same rows as strings doing the
 // same (the rows filtered, sorted case-insensitively, scrolled, then painted), printed as
-// "ratio" with "table_ms" and "limit_ms". Goals: threshold 100 ms, sort 300 ms, page 16 ms.
+// "ratio" with "table_ms" and "limit_ms". Goals: threshold 100 ms, sort 300 ms, page 16 ms,
+// entity columns 200 ms.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -49,7 +51,8 @@ public:
     {
         return parent.isValid() ? 0 : int(shown.size());
     }
-    int columnCount(const QModelIndex &) const override { return 4; }
+    int columns = 4;
+    int columnCount(const QModelIndex &) const override { return columns; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole)
@@ -61,8 +64,9 @@ public:
         case 1:
             return QString::number(row.word.size());
         case 2:
-            return QString::number(row.count);
         default:
+            if (index.column() != 3)
+                return QString::number(row.count);
             return QString::number(double(row.count), 'f', 3);
         }
     }
@@ -90,6 +94,8 @@ struct TableBench
     BenchProjectStores stores;
     std::shared_ptr<VKTManagedObjectContext> context;
     std::shared_ptr<const VKTWordFrequenciesResult> result;
+    // Two counts of the first 200 documents (two, so that each refresh takes another result).
+    std::shared_ptr<const VKTWordFrequenciesResult> separated[2];
     Platform::Window window;
     VKTWordFrequenciesTableArea *area = nullptr;
     QTableView plain;
@@ -128,7 +134,12 @@ struct TableBench
             result = VKTWordFrequenciesResult::makeWithEntities(documents, {}, true, nullptr,
                                                                 nullptr, context.get());
         });
-        if (!result)
+        for (auto &each : separated)
+            monitor.performBlock([&] {
+                each = VKTWordFrequenciesResult::makeWithEntities(documents.mid(0, 200), {}, true,
+                                                                  nullptr, nullptr, context.get());
+            });
+        if (!result || !separated[0] || !separated[1])
             return;
         for (const auto &summary : result->summaryResults())
             rows.all.append({ summary->word(), summary->count() });
@@ -199,6 +210,29 @@ void measure(benchmark::State &state, Prepare &&prepare, Table &&table, Limit &&
     state.counters["rows"] = double(bench.area->sortedSummaryResults().size());
 }
 
+// A refresh with a column per entity: a new count of 200 documents shown separated by entity.
+// Goal: 200 ms. The limit resets a plain model of as many columns over as many rows.
+void BM_WordTableEntityColumns(benchmark::State &state)
+{
+    measure(
+        state,
+        [](TableBench &bench) {
+            bench.area->setSeparateByEntity(true);
+            bench.rows.columns = 204;
+            bench.rows.filter(1);
+        },
+        [](TableBench &bench, int run) { bench.area->setResult(bench.separated[run % 2]); },
+        [](TableBench &bench, int) { bench.rows.filter(1); });
+    TableBench &bench = TableBench::shared();
+    if (bench.ready) {
+        state.counters["columns"] = double(bench.area->tableView()->numberOfColumns());
+        bench.area->setSeparateByEntity(false);
+        bench.area->setResult(bench.result);
+        bench.rows.columns = 4;
+        bench.rows.filter(1);
+    }
+}
+
 // A threshold change, back and forth between 1 and 2. Goal: 100 ms.
 void BM_WordTableThreshold(benchmark::State &state)
 {
@@ -244,6 +278,7 @@ void BM_WordTablePageScroll(benchmark::State &state)
 
 BENCHMARK(BM_WordTableThreshold)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordTableSortByWord)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordTableEntityColumns)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordTablePageScroll)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
