@@ -9,9 +9,10 @@
 //     prints the text of the display's clipboard (what the program copied) and exits 0.
 //
 // With case ignored the words of both texts count: "the" 3 (only the first text's "The the
-// THE"), "interview" 3, "and" 2, "or" 2, the numbers "2019", "45" and "3" once each, the
-// hyphenated "well-known" and "follow-up" and the accented "café" and "naïve" once each. The
-// code "Places" codes "well-known café" in the second text.
+// THE"), "a" 4, "interview" 3, "and" 2, "or" 2, the numbers "2019", "45" and "3" once each, the
+// halves of the hyphenated "well-known" and "follow-up" (words break at a hyphen) and the
+// accented "café" and "naïve" once each. The code "Places" codes "well-known café" in the
+// second text.
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
