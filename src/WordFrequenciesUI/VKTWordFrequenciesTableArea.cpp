@@ -14,6 +14,7 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/Text/StringCompare.h"
 #include "WordFrequencies/VKTWordFrequenciesResult.h"
 #include "WordFrequencies/VKTWordFrequenciesSupport.h"
 #include "WordFrequenciesUI/WordFrequenciesUILogging.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -273,6 +275,7 @@ void VKTWordFrequenciesTableArea::setResult(
     if (result == m_result)
         return;
     m_result = result;
+    m_wordSortKeys.clear();
     if (m_installed)
         updateView();
 }
@@ -483,42 +486,71 @@ void VKTWordFrequenciesTableArea::sortShownRows()
     const QList<Platform::SortDescriptor> descriptors = m_tableView->sortDescriptors();
     if (descriptors.isEmpty())
         return;
-    // One comparison per descriptor, the first deciding, later ones breaking ties.
-    using Compare = std::function<int(const SummaryPointer &, const SummaryPointer &)>;
+    // The Word column compares as vkt_localizedStandardCaseInsensitiveCompare does (case and
+    // diacritics folded, digit runs by value), on folded forms made once per word: folding both
+    // sides in every comparison made a sort of 100,000 words take most of a second.
+    constexpr Platform::StringCompareOptions folding = Platform::CaseInsensitiveSearch
+        | Platform::NumericSearch | Platform::DiacriticInsensitiveSearch;
+    std::vector<QString> wordKeys;
+    const bool byWord = std::any_of(descriptors.cbegin(), descriptors.cend(),
+                                    [](const auto &d) { return d.key() == u"word"_s; });
+    if (byWord) {
+        wordKeys.reserve(size_t(m_sorted.size()));
+        for (const SummaryPointer &summary : std::as_const(m_sorted)) {
+            auto found = m_wordSortKeys.find(summary.get());
+            if (found == m_wordSortKeys.end())
+                found = m_wordSortKeys.insert(summary.get(),
+                                              Platform::foldString(summary->word(), folding));
+            // A shared copy: a value of the hash moves when the hash grows.
+            wordKeys.push_back(found.value());
+        }
+    }
+    // One comparison per descriptor, the first deciding, later ones breaking ties; rows are
+    // compared by their index in m_sorted.
+    using Compare = std::function<int(qsizetype, qsizetype)>;
     QList<Compare> comparisons;
     for (const Platform::SortDescriptor &descriptor : descriptors) {
         const int sign = descriptor.ascending() ? 1 : -1;
         const QString &key = descriptor.key();
         if (key == u"word"_s) {
-            comparisons.append([sign](const SummaryPointer &a, const SummaryPointer &b) {
+            comparisons.append([sign, &wordKeys](qsizetype a, qsizetype b) {
+                // The keys are folded already: compared as they stand, digit runs by value.
                 return sign
-                    * VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(a->word(),
-                                                                                b->word());
+                    * Platform::compareStrings(wordKeys[size_t(a)], wordKeys[size_t(b)],
+                                               Platform::NumericSearch | Platform::LiteralSearch);
             });
         } else if (key == u"length"_s || key == u"count"_s) {
             const bool byLength = key == u"length"_s;
-            comparisons.append([sign, byLength](const SummaryPointer &a, const SummaryPointer &b) {
-                const quint64 x = byLength ? a->length() : a->count();
-                const quint64 y = byLength ? b->length() : b->count();
+            comparisons.append([this, sign, byLength](qsizetype a, qsizetype b) {
+                const SummaryPointer &first = m_sorted.at(a);
+                const SummaryPointer &second = m_sorted.at(b);
+                const quint64 x = byLength ? first->length() : first->count();
+                const quint64 y = byLength ? second->length() : second->count();
                 return sign * (x < y ? -1 : (x > y ? 1 : 0));
             });
         } else if (m_sortKeyObjectIDs.contains(key)) {
             const Platform::ObjectID id = m_sortKeyObjectIDs.value(key);
-            comparisons.append([sign, id](const SummaryPointer &a, const SummaryPointer &b) {
-                const quint64 x = a->countForObjectID(id);
-                const quint64 y = b->countForObjectID(id);
+            comparisons.append([this, sign, id](qsizetype a, qsizetype b) {
+                const quint64 x = m_sorted.at(a)->countForObjectID(id);
+                const quint64 y = m_sorted.at(b)->countForObjectID(id);
                 return sign * (x < y ? -1 : (x > y ? 1 : 0));
             });
         }
     }
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [&comparisons](const SummaryPointer &a, const SummaryPointer &b) {
-                         for (const Compare &compare : comparisons) {
-                             if (const int order = compare(a, b))
-                                 return order < 0;
-                         }
-                         return false;
-                     });
+    std::vector<qsizetype> order(size_t(m_sorted.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&comparisons](qsizetype a, qsizetype b) {
+        for (const Compare &compare : comparisons) {
+            if (const int result = compare(a, b))
+                return result < 0;
+        }
+        return false;
+    });
+    QList<SummaryPointer> sorted;
+    sorted.reserve(m_sorted.size());
+    for (const qsizetype index : order)
+        sorted.append(m_sorted.at(index));
+    m_sorted = std::move(sorted);
 }
 
 void VKTWordFrequenciesTableArea::updateScales()

@@ -144,6 +144,9 @@ private:
     // The object ID of each entity column's sort key.
     QHash<QString, Platform::ObjectID> m_sortKeyObjectIDs;
     QList<SummaryPointer> m_sorted;
+    // The folded form of each word of the result the Word column sorts by, made on the first
+    // sort by word and kept until the result changes.
+    QHash<const VKTWordFrequenciesWordSummaryResult *, QString> m_wordSortKeys;
     // The row of the open context menu (−1 beside the rows).
     qint64 m_contextRow = -1;
     bool m_hasContextRow = false;

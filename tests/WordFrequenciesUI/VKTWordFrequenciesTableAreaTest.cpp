@@ -5,6 +5,7 @@
 #include "WordFrequenciesWindowFixture.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "Common/NSString+VKTAdditions.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
@@ -12,6 +13,8 @@
 
 #include <QContextMenuEvent>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace WordFrequenciesUITest;
@@ -166,6 +169,54 @@ TEST_F(WordTable, SelectionSurvivesSortsAndRefreshes)
     area->setResult(count({ document(u"b a c c"_s) }));
     table->setSortDescriptors({ byCount, Platform::SortDescriptor(u"word"_s, true) });
     EXPECT_EQ(words(), (QStringList { u"c"_s, u"a"_s, u"b"_s }));
+}
+
+// The Word column sorts as names do: case and diacritics ignored, digit runs by value, either
+// way, again after a threshold change (the folded words are kept between sorts); words equal
+// but for case, marks or leading zeros keep the count's order, as the names' comparison sorts
+// them; each new count sorts on its own words.
+TEST_F(WordTable, WordColumnSortsIgnoringCaseAndDiacriticsWithNumbersByValue)
+{
+    area->setResult(count({ document(u"zeta item10 \u00c9clair item2 eagle Item3 zeta"_s) }));
+    Platform::TableView *table = area->tableView();
+    const QStringList ascending { u"eagle"_s, u"\u00c9clair"_s, u"item2"_s,
+                                  u"Item3"_s, u"item10"_s,      u"zeta"_s };
+    table->setSortDescriptors({ Platform::SortDescriptor(u"word"_s, true) });
+    EXPECT_EQ(words(), ascending);
+    table->setSortDescriptors({ Platform::SortDescriptor(u"word"_s, false) });
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(words(), descending);
+    area->setThreshold(2);
+    EXPECT_EQ(words(), QStringList { u"zeta"_s });
+    area->setThreshold(1);
+    EXPECT_EQ(words(), descending);
+    // Ties: the comparison names sort with, applied to the count's own order.
+    table->setSortDescriptors({ Platform::SortDescriptor(u"word"_s, true) });
+    const auto ties = count({ document(
+        u"Stra\u00dfe file01 strasse \u00c9COLE file1 STRASSE ecole \u00c9cole FILE1 e\u0301cole"_s) });
+    area->setResult(ties);
+    QStringList byName;
+    for (const auto &summary : ties->summaryResults())
+        byName.append(summary->word());
+    std::stable_sort(byName.begin(), byName.end(), [](const QString &a, const QString &b) {
+        return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(a, b) < 0;
+    });
+    EXPECT_EQ(words(), byName);
+    // Each new count sorts on its own words' folded forms, not on those of an earlier count
+    // (whose freed words the new ones may take the place of).
+    const QStringList texts { u"zeta yak xi wren vole"_s, u"vole wren xi yak zeta"_s,
+                              u"apple berry cherry damson elder"_s,
+                              u"elder damson cherry berry apple"_s };
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            area->setResult(count({ document(text) }));
+            QStringList sorted = text.split(u' ');
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(words(), sorted);
+        }
+    }
 }
 
 TEST_F(WordTable, ContextMenuRowsAreTheClickedRowOrTheSelection)
