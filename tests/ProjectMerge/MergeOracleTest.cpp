@@ -1,0 +1,350 @@
+// The merge against an oracle. Each seed generates a small project, copies it, edits both sides
+// at random (codes added, renamed and deleted; quotations added and deleted; coding and
+// uncoding; memo contents; comments; group members), logs the edits, merges the copy into the open
+// project under one strategy and checks the result against what the two sides' final states
+// say it must be: every object of the open project still there with its own values (or, taking
+// the source, the copy's values for the paired ones), every object only the copy holds there
+// exactly once, codings, members and comments the union, what the open project deleted and the
+// copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
+// codings unique by their ends, and a second merge of the same copy that finds nothing to do.
+// A failing seed prints both edit logs.
+
+#include "MergeFixture.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <random>
+
+using namespace MergeTest;
+
+namespace {
+
+constexpr int kDocuments = 10;
+constexpr int kQuotations = 200;
+constexpr int kCodes = 40;
+constexpr int kCodings = 400;
+constexpr int kMemos = 10;
+constexpr int kGroups = 5;
+constexpr int kEditsPerSide = 20;
+constexpr int kSeeds = 200;
+
+// What the oracle reads of one side: its objects by UUID with the values it checks.
+struct SideState
+{
+    QMap<QByteArray, QString> codes; // uuid → name
+    QSet<QByteArray> quotations;
+    QSet<std::pair<QByteArray, QByteArray>> codings; // (code, quotation)
+    QMap<QByteArray, QByteArray> memoTexts; // uuid → content
+    QMap<QByteArray, QSet<QByteArray>> members; // group → codes
+    QMap<QByteArray, QSet<QByteArray>> comments; // code → content handles
+};
+
+QByteArray oracleUUID(Object *object)
+{
+    return object->valueForKey(u"uuidData"_s).toByteArray();
+}
+
+SideState oracleSide(Platform::ManagedObjectContext &context)
+{
+    context.processPendingChanges();
+    SideState state;
+    for (Object *code : Store::findAll(context, u"Tag"_s)) {
+        state.codes.insert(oracleUUID(code), code->valueForKey(u"name"_s).toString());
+        QSet<QByteArray> contents;
+        for (Object *comment : code->toMany(u"comments"_s))
+            contents.insert(comment->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+        if (!contents.isEmpty())
+            state.comments.insert(oracleUUID(code), contents);
+    }
+    for (Object *quotation : Store::findAll(context, u"Quotation"_s))
+        state.quotations.insert(oracleUUID(quotation));
+    for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s))
+        state.codings.insert(
+            { oracleUUID(coding->toOne(u"source"_s)), oracleUUID(coding->toOne(u"target"_s)) });
+    for (Object *memo : Store::findAll(context, u"Memo"_s))
+        state.memoTexts.insert(oracleUUID(memo),
+                               memo->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+    for (Object *group : Store::findAll(context, u"EntityGroup"_s)) {
+        QSet<QByteArray> codes;
+        for (Object *code : group->toMany(u"includedTags"_s))
+            codes.insert(oracleUUID(code));
+        state.members.insert(oracleUUID(group), codes);
+    }
+    return state;
+}
+
+class MergeOracle : public MergeFixture,
+                    public ::testing::WithParamInterface<std::tuple<int, quint64>>
+{
+protected:
+    void generateBase(std::mt19937 &random)
+    {
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words.append(u"word%1"_s.arg(i));
+        html = u"<p id=\"1\">"_s + words.join(u' ') + u"</p>"_s;
+        table = tableFor(html);
+        QList<VKTDocument *> documents;
+        for (int i = 0; i < kDocuments; ++i)
+            documents.append(textDocument(html));
+        QList<Object *> quotations;
+        for (int i = 0; i < kQuotations; ++i)
+            quotations.append(quotation(documents[i % kDocuments],
+                                        *textLocator(*table, random() % 55, 1 + random() % 4)));
+        QList<Object *> codes;
+        for (int i = 0; i < kCodes; ++i)
+            codes.append(named(u"Tag"_s, u"Code %1"_s.arg(i + 1)));
+        QSet<std::pair<int, int>> coded;
+        while (coded.size() < kCodings) {
+            const std::pair<int, int> pair { int(random() % kCodes), int(random() % kQuotations) };
+            if (!coded.contains(pair)) {
+                coded.insert(pair);
+                link(u"TagQuotationLink"_s, codes[pair.first], quotations[pair.second]);
+            }
+        }
+        for (int i = 0; i < kMemos; ++i)
+            named(u"Memo"_s, u"Memo %1"_s.arg(i + 1))
+                ->setValueForKey(u"contentHandleUUIDData"_s, freshUUID());
+        for (int i = 0; i < kGroups; ++i) {
+            Object *group = named(u"EntityGroup"_s, u"Group %1"_s.arg(i + 1));
+            group->setValueForKey(u"itemEntityType"_s, 8);
+            for (int j = 0; j < 4; ++j)
+                group->addToMany(u"includedTags"_s, codes[random() % kCodes]);
+        }
+        stores.project()->processPendingChanges();
+    }
+
+    template<typename T> static T *pick(const QList<T *> &list, std::mt19937 &random)
+    {
+        return list.isEmpty() ? nullptr : list[random() % list.size()];
+    }
+
+    // kEditsPerSide random edits of \a context, written to \a log. Names carry the side's
+    // letter, so the two sides never choose the same name.
+    void editSide(Platform::ManagedObjectContext &context, const QString &side,
+                  std::mt19937 &random, QStringList &log)
+    {
+        for (int edit = 0; edit < kEditsPerSide; ++edit) {
+            context.processPendingChanges();
+            const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
+            const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
+            const QString label = u"%1%2"_s.arg(side).arg(edit);
+            switch (random() % 10) {
+            case 0:
+                log.append(u"add code %1"_s.arg(label));
+                named(u"Tag"_s, u"New %1"_s.arg(label), &context);
+                break;
+            case 1:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"rename %1 to Renamed %2"_s.arg(
+                        code->valueForKey(u"name"_s).toString(), label));
+                    code->setValueForKey(u"name"_s, u"Renamed %1"_s.arg(label));
+                }
+                break;
+            case 2:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"delete code %1"_s.arg(code->valueForKey(u"name"_s).toString()));
+                    context.deleteObject(code);
+                }
+                break;
+            case 3:
+                if (Object *model = pick(quotations, random)) {
+                    Object *layer = model->toOne(u"layer"_s);
+                    qint64 highest = 0;
+                    for (Object *q : layer->toMany(u"quotations"_s))
+                        highest = std::max(highest, q->valueForKey(u"number"_s).toLongLong());
+                    auto *fresh = dynamic_cast<VKTQuotation *>(make(u"Quotation"_s, &context));
+                    fresh->setToOne(u"layer"_s, layer);
+                    fresh->setValueForKey(u"number"_s, highest + 1);
+                    fresh->setLocatorObject(textLocator(*table, random() % 55, 2).get());
+                    log.append(u"add quotation %1 beside quotation %2"_s.arg(highest + 1)
+                                   .arg(model->valueForKey(u"number"_s).toLongLong()));
+                }
+                break;
+            case 4:
+                if (Object *q = pick(quotations, random)) {
+                    log.append(
+                        u"delete quotation %1"_s.arg(q->valueForKey(u"number"_s).toLongLong()));
+                    context.deleteObject(q);
+                }
+                break;
+            case 5: {
+                Object *code = pick(codes, random);
+                Object *q = pick(quotations, random);
+                if (!code || !q)
+                    break;
+                bool exists = false;
+                for (Object *coding : q->toMany(u"linksFromTags"_s))
+                    exists = exists || coding->toOne(u"source"_s) == code;
+                if (!exists) {
+                    log.append(
+                        u"code %1 on quotation %2"_s.arg(code->valueForKey(u"name"_s).toString())
+                            .arg(q->valueForKey(u"number"_s).toLongLong()));
+                    link(u"TagQuotationLink"_s, code, q);
+                }
+                break;
+            }
+            case 6:
+                if (Object *coding = pick(Store::findAll(context, u"TagQuotationLink"_s), random)) {
+                    log.append(
+                        u"uncode %1 from quotation %2"_s
+                            .arg(coding->toOne(u"source"_s)->valueForKey(u"name"_s).toString())
+                            .arg(
+                                coding->toOne(u"target"_s)->valueForKey(u"number"_s).toLongLong()));
+                    context.deleteObject(coding);
+                }
+                break;
+            case 7:
+                if (Object *memo = pick(Store::findAll(context, u"Memo"_s), random)) {
+                    log.append(
+                        u"memo %1 text %2"_s.arg(memo->valueForKey(u"name"_s).toString(), label));
+                    memo->setValueForKey(u"contentHandleUUIDData"_s, freshUUID());
+                }
+                break;
+            case 8:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"comment %1"_s.arg(code->valueForKey(u"name"_s).toString()));
+                    comment(code, freshUUID());
+                }
+                break;
+            case 9: {
+                Object *group = pick(Store::findAll(context, u"EntityGroup"_s), random);
+                Object *code = pick(codes, random);
+                if (!group || !code)
+                    break;
+                if (group->toMany(u"includedTags"_s).contains(code)) {
+                    log.append(
+                        u"remove %1 from %2"_s.arg(code->valueForKey(u"name"_s).toString(),
+                                                   group->valueForKey(u"name"_s).toString()));
+                    group->removeFromToMany(u"includedTags"_s, code);
+                } else {
+                    log.append(u"add %1 to %2"_s.arg(code->valueForKey(u"name"_s).toString(),
+                                                     group->valueForKey(u"name"_s).toString()));
+                    group->addToMany(u"includedTags"_s, code);
+                }
+                break;
+            }
+            }
+        }
+        context.processPendingChanges();
+    }
+
+    void expectInvariants()
+    {
+        Platform::ManagedObjectContext &context = *stores.project();
+        QStringList entities = VKTMergeProjectAction::kindOrder();
+        entities += { u"Layer"_s, u"Medium"_s, u"MediumMetadatum"_s, u"Comment"_s };
+        for (const QString &entity : std::as_const(entities)) {
+            QSet<QByteArray> seen;
+            for (Object *object : Store::findAll(context, entity)) {
+                if (!object->entity().hasAttribute(u"uuidData"_s))
+                    continue;
+                const QByteArray uuid = oracleUUID(object);
+                EXPECT_FALSE(uuid.isEmpty() || seen.contains(uuid))
+                    << "UUID shared in " << entity.toStdString();
+                seen.insert(uuid);
+            }
+        }
+        QSet<qint64> documentNumbers;
+        for (Object *document : Store::findAll(context, u"Document"_s)) {
+            const qint64 number = document->valueForKey(u"number"_s).toLongLong();
+            EXPECT_FALSE(documentNumbers.contains(number)) << "document number " << number;
+            documentNumbers.insert(number);
+        }
+        for (Object *layer : Store::findAll(context, u"Layer"_s)) {
+            QSet<qint64> numbers;
+            for (Object *q : layer->toMany(u"quotations"_s)) {
+                const qint64 number = q->valueForKey(u"number"_s).toLongLong();
+                EXPECT_FALSE(numbers.contains(number)) << "quotation number " << number;
+                numbers.insert(number);
+            }
+        }
+        QSet<QString> names;
+        for (Object *code : Store::findAll(context, u"Tag"_s)) {
+            const QString name = code->valueForKey(u"name"_s).toString();
+            EXPECT_FALSE(names.contains(name)) << "code name twice: " << name.toStdString();
+            names.insert(name);
+        }
+        QSet<std::pair<Object *, Object *>> ends;
+        for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s)) {
+            Object *code = coding->toOne(u"source"_s);
+            Object *q = coding->toOne(u"target"_s);
+            EXPECT_TRUE(code && q) << "a coding without its ends";
+            const std::pair<Object *, Object *> pair { code, q };
+            EXPECT_FALSE(ends.contains(pair)) << "a coding twice";
+            ends.insert(pair);
+        }
+    }
+
+    QString html;
+    std::shared_ptr<VKTHTMLLookupTable> table;
+};
+
+TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
+{
+    const auto [seed, strategy] = GetParam();
+    const bool take = strategy == VKTMergeStrategyTakeSource;
+    std::mt19937 random(seed);
+    generateBase(random);
+    copyToSource();
+    QStringList targetLog, sourceLog;
+    std::mt19937 targetRandom(seed * 2 + 1), sourceRandom(seed * 2 + 2);
+    editSide(*stores.project(), u"T"_s, targetRandom, targetLog);
+    editSide(*source, u"S"_s, sourceRandom, sourceLog);
+    const QString trace = u"seed %1\nopen project: %2\ncopy: %3"_s.arg(seed).arg(
+        targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
+    SCOPED_TRACE(trace.toStdString());
+    const SideState target = oracleSide(*stores.project());
+    const SideState copy = oracleSide(*source);
+
+    ASSERT_TRUE(compare()->isSuccess());
+    const VKTActionResultPtr result = action->mergeChanges(strategy);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    const SideState merged = oracleSide(*stores.project());
+
+    // Codes: the open project's all there; the copy's others exactly once (by UUID: none of
+    // them clashes); names as the strategy gives them.
+    QMap<QByteArray, QString> codes = target.codes;
+    for (auto it = copy.codes.cbegin(); it != copy.codes.cend(); ++it) {
+        if (!codes.contains(it.key()) || take)
+            codes.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(merged.codes, codes);
+    EXPECT_EQ(merged.quotations, target.quotations | copy.quotations);
+    EXPECT_EQ(merged.codings, target.codings | copy.codings);
+    QMap<QByteArray, QByteArray> memoTexts = target.memoTexts;
+    if (take) {
+        for (auto it = copy.memoTexts.cbegin(); it != copy.memoTexts.cend(); ++it)
+            memoTexts.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(merged.memoTexts, memoTexts);
+    QMap<QByteArray, QSet<QByteArray>> members = target.members;
+    for (auto it = copy.members.cbegin(); it != copy.members.cend(); ++it)
+        members[it.key()] |= it.value();
+    EXPECT_EQ(merged.members, members);
+    QMap<QByteArray, QSet<QByteArray>> comments = target.comments;
+    for (auto it = copy.comments.cbegin(); it != copy.comments.cend(); ++it)
+        comments[it.key()] |= it.value();
+    EXPECT_EQ(merged.comments, comments);
+    expectInvariants();
+
+    // The same copy again, keeping the open project's values: nothing left to do.
+    ASSERT_TRUE(compare()->isSuccess());
+    const VKTActionResultPtr again = action->mergeChanges(VKTMergeStrategyKeepTarget);
+    ASSERT_TRUE(again->isSuccess()) << again->error().debugDescription().toStdString();
+    stores.project()->processPendingChanges();
+    EXPECT_FALSE(stores.project()->hasChanges()) << "a second merge changed the project";
+    EXPECT_TRUE(action->performedChanges().isEmpty()) << "a second merge applied changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MergeOracle,
+                         ::testing::Combine(::testing::Range(0, kSeeds),
+                                            ::testing::Values(VKTMergeStrategyKeepTarget,
+                                                              VKTMergeStrategyTakeSource)));
+
+} // namespace
