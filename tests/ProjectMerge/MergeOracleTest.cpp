@@ -6,17 +6,21 @@
 // the source, the copy's values for the paired ones), every object only the copy holds there
 // exactly once, codings, members and comments the union, what the open project deleted and the
 // copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
-// codings unique by their ends, and a second merge of the same copy that finds nothing to do.
+// codings unique by their ends, a saved store SQLite finds sound and that reads back the same,
+// and a second merge of the same copy that finds nothing to do.
 // A failing seed prints both edit logs.
 
 #include "MergeFixture.h"
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QFile>
 #include <QMap>
 #include <QSet>
 
 #include <random>
+
+#include <sqlite3.h>
 
 using namespace MergeTest;
 
@@ -332,6 +336,28 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
         comments[it.key()] |= it.value();
     EXPECT_EQ(merged.comments, comments);
     expectInvariants();
+
+    // The saved store: sound to SQLite, and read again it holds what the merge left.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(stores.projectStorePath()).constData(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    const auto reopened = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
+                                                  stores.projectStorePath(), coordinators);
+    ASSERT_TRUE(reopened);
+    const SideState stored = oracleSide(*reopened);
+    EXPECT_EQ(stored.codes, merged.codes);
+    EXPECT_EQ(stored.quotations, merged.quotations);
+    EXPECT_EQ(stored.codings, merged.codings);
+    EXPECT_EQ(stored.memoTexts, merged.memoTexts);
+    EXPECT_EQ(stored.members, merged.members);
+    EXPECT_EQ(stored.comments, merged.comments);
 
     // The same copy again, keeping the open project's values: nothing left to do.
     ASSERT_TRUE(compare()->isSuccess());
