@@ -7,6 +7,8 @@
 // limit: both stores attached in one SQLite connection, per compared kind one join on the UUID
 // data comparing every column plus the anti-join of the insertions. Counter "ratio" =
 // comparison / limit; goal at most 5 for both copies, and the identical copy finds no change.
+// And the HTML report of 100,000 leaves (100 kind headings of 10 objects of 100 changes each)
+// beside plain concatenation of the same titles: goal ratio at most 3.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -20,6 +22,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
+#include "ProjectMerge/VKTObjectChangeNode.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <benchmark/benchmark.h>
@@ -234,6 +237,61 @@ BENCHMARK(BM_ProjectMerge_ComparisonOfIdenticalCopy)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+void BM_ProjectMerge_ReportOfManyLeaves(benchmark::State &state)
+{
+    QList<VKTObjectChangeNodePtr> roots;
+    QStringList titles;
+    for (int k = 0; k < 100; ++k) {
+        auto root = std::make_shared<VKTObjectChangeNode>();
+        root->setTitle(u"Codes (%1)"_s.arg(k));
+        titles << root->title();
+        QList<VKTObjectChangeNodePtr> objects;
+        for (int o = 0; o < 10; ++o) {
+            auto object = std::make_shared<VKTObjectChangeNode>();
+            object->setTitle(u"Changed code \u201cCoping & trust %1\u201d"_s.arg(o));
+            titles << object->title();
+            QList<VKTObjectChangeNodePtr> leaves;
+            for (int l = 0; l < 100; ++l) {
+                auto leaf = std::make_shared<VKTObjectChangeNode>();
+                leaf->setTitle(
+                    u"Changed name from \u201cCaf\u00e9 <%1>\u201d to \u201cTrust\u201d"_s.arg(l));
+                titles << leaf->title();
+                leaves.append(leaf);
+            }
+            object->setChildren(leaves);
+            objects.append(object);
+        }
+        root->setChildren(objects);
+        roots.append(root);
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QString plain;
+        for (const QString &title : std::as_const(titles)) {
+            plain += title;
+            plain += u'\n';
+        }
+        benchmark::DoNotOptimize(plain);
+        const double limitSeconds = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        const QString report = VKTObjectChangeNode::generateReportForNodes(roots);
+        const double reportSeconds = double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(report);
+        const double ratio = limitSeconds > 0 ? reportSeconds / limitSeconds : 0;
+        state.SetIterationTime(reportSeconds);
+        state.counters["report_s"] = reportSeconds;
+        state.counters["limit_s"] = limitSeconds;
+        state.counters["ratio"] = ratio;
+        std::printf("report of %lld lines: %.4f s, concatenation %.4f s, ratio %.2f (goal <= 3)\n",
+                    static_cast<long long>(titles.size()), reportSeconds, limitSeconds, ratio);
+    }
+}
+BENCHMARK(BM_ProjectMerge_ReportOfManyLeaves)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
