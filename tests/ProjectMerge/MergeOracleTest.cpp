@@ -1,9 +1,9 @@
 // The merge against an oracle. Each seed generates a small project, copies it, edits both sides
 // at random (codes added, renamed and deleted; quotations added and deleted; coding and
-// uncoding; memo contents; comments; group members), logs the edits, merges the copy into the open
-// project under one strategy and checks the result against what the two sides' final states
-// say it must be: every object of the open project still there with its own values (or, taking
-// the source, the copy's values for the paired ones), every object only the copy holds there
+// uncoding; memo contents; comments; group members; node frames), logs the edits, merges the copy
+// into the open project under one strategy and checks the result against what the two sides' final
+// states say it must be: every object of the open project still there with its own values (or,
+// taking the source, the copy's values for the paired ones), every object only the copy holds there
 // exactly once, codings, members and comments the union, what the open project deleted and the
 // copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
 // codings unique by their ends, a saved store SQLite finds sound and that reads back the same,
@@ -44,6 +44,7 @@ struct SideState
     QMap<QByteArray, QByteArray> memoTexts; // uuid → content
     QMap<QByteArray, QSet<QByteArray>> members; // group → codes
     QMap<QByteArray, QSet<QByteArray>> comments; // code → content handles
+    QMap<QByteArray, double> nodeFrames; // represented code → frame x
 };
 
 QByteArray oracleUUID(Object *object)
@@ -71,6 +72,11 @@ SideState oracleSide(Platform::ManagedObjectContext &context)
     for (Object *memo : Store::findAll(context, u"Memo"_s))
         state.memoTexts.insert(oracleUUID(memo),
                                memo->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+    for (Object *node : Store::findAll(context, u"TagNode"_s)) {
+        Object *code = node->toOne(u"representedEntity"_s);
+        if (code)
+            state.nodeFrames.insert(oracleUUID(code), node->valueForKey(u"frameX"_s).toDouble());
+    }
     for (Object *group : Store::findAll(context, u"EntityGroup"_s)) {
         QSet<QByteArray> codes;
         for (Object *code : group->toMany(u"includedTags"_s))
@@ -118,6 +124,9 @@ protected:
             for (int j = 0; j < 4; ++j)
                 group->addToMany(u"includedTags"_s, codes[random() % kCodes]);
         }
+        Object *network = named(u"Network"_s, u"Map"_s);
+        for (int i = 0; i < kCodes / 2; ++i)
+            node(u"TagNode"_s, network, codes[i])->setValueForKey(u"frameX"_s, double(i * 10));
         stores.project()->processPendingChanges();
     }
 
@@ -136,7 +145,7 @@ protected:
             const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
             const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
             const QString label = u"%1%2"_s.arg(side).arg(edit);
-            switch (random() % 10) {
+            switch (random() % 11) {
             case 0:
                 log.append(u"add code %1"_s.arg(label));
                 named(u"Tag"_s, u"New %1"_s.arg(label), &context);
@@ -231,6 +240,13 @@ protected:
                 }
                 break;
             }
+            case 10:
+                if (Object *moved = pick(Store::findAll(context, u"TagNode"_s), random)) {
+                    log.append(u"move node of %1"_s.arg(
+                        moved->toOne(u"representedEntity"_s)->valueForKey(u"name"_s).toString()));
+                    moved->setValueForKey(u"frameX"_s, double(1000 + edit));
+                }
+                break;
             }
         }
         context.processPendingChanges();
@@ -335,6 +351,12 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     for (auto it = copy.comments.cbegin(); it != copy.comments.cend(); ++it)
         comments[it.key()] |= it.value();
     EXPECT_EQ(merged.comments, comments);
+    QMap<QByteArray, double> frames = target.nodeFrames;
+    for (auto it = copy.nodeFrames.cbegin(); it != copy.nodeFrames.cend(); ++it) {
+        if (!frames.contains(it.key()) || take)
+            frames.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(merged.nodeFrames, frames);
     expectInvariants();
 
     // The saved store: sound to SQLite, and read again it holds what the merge left.
@@ -358,6 +380,7 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     EXPECT_EQ(stored.memoTexts, merged.memoTexts);
     EXPECT_EQ(stored.members, merged.members);
     EXPECT_EQ(stored.comments, merged.comments);
+    EXPECT_EQ(stored.nodeFrames, merged.nodeFrames);
 
     // The same copy again, keeping the open project's values: nothing left to do.
     ASSERT_TRUE(compare()->isSuccess());
