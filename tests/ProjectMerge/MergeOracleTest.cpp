@@ -7,15 +7,18 @@
 // exactly once, codings, members and comments the union, what the open project deleted and the
 // copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
 // codings unique by their ends, a saved store SQLite finds sound and that reads back the same,
-// and a second merge of the same copy that finds nothing to do.
+// a second merge of the same copy that finds nothing to do, and (merged into the saved project)
+// an undo that gives back every row as it was.
 // A failing seed prints both edit logs.
 
 #include "MergeFixture.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <random>
@@ -86,6 +89,50 @@ SideState oracleSide(Platform::ManagedObjectContext &context)
     return state;
 }
 
+// Every row of every table of the store at \a path but the store's own bookkeeping, each table's
+// rows as sorted lines of their values.
+QMap<QString, QStringList> storeRows(const QString &path)
+{
+    QMap<QString, QStringList> tables;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return tables;
+    }
+    QStringList names;
+    sqlite3_stmt *list = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite_%' AND name NOT LIKE 'tavrel_%'",
+                       -1, &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW)
+        names.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 0))));
+    sqlite3_finalize(list);
+    for (const QString &name : std::as_const(names)) {
+        QStringList &rows = tables[name];
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db, (u"SELECT * FROM \"%1\""_s.arg(name)).toUtf8().constData(), -1,
+                           &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            QStringList values;
+            for (int column = 0; column < sqlite3_column_count(select); ++column) {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(select, column));
+                values.append(QString::number(sqlite3_column_type(select, column)) + u':'
+                              + QString::fromLatin1(
+                                  QByteArray(bytes, sqlite3_column_bytes(select, column)).toHex()));
+            }
+            rows.append(values.join(u'|'));
+        }
+        sqlite3_finalize(select);
+        rows.sort();
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
 class MergeOracle : public MergeFixture,
                     public ::testing::WithParamInterface<std::tuple<int, quint64>>
 {
@@ -128,6 +175,10 @@ protected:
         for (int i = 0; i < kCodes / 2; ++i)
             node(u"TagNode"_s, network, codes[i])->setValueForKey(u"frameX"_s, double(i * 10));
         stores.project()->processPendingChanges();
+        for (Object *code : std::as_const(codes))
+            baseCodes.append(oracleUUID(code));
+        for (Object *q : std::as_const(quotations))
+            baseQuotations.append(oracleUUID(q));
     }
 
     template<typename T> static T *pick(const QList<T *> &list, std::mt19937 &random)
@@ -136,9 +187,11 @@ protected:
     }
 
     // kEditsPerSide random edits of \a context, written to \a log. Names carry the side's
-    // letter, so the two sides never choose the same name.
+    // letter, so the two sides never choose the same name. Half the codings take their code and
+    // quotation of the base from \a shared, which both sides start alike: the two coders then
+    // often code the same quotation with the same code, each with a coding of its own.
     void editSide(Platform::ManagedObjectContext &context, const QString &side,
-                  std::mt19937 &random, QStringList &log)
+                  std::mt19937 &random, std::mt19937 shared, QStringList &log)
     {
         for (int edit = 0; edit < kEditsPerSide; ++edit) {
             context.processPendingChanges();
@@ -185,8 +238,19 @@ protected:
                 }
                 break;
             case 5: {
-                Object *code = pick(codes, random);
-                Object *q = pick(quotations, random);
+                Object *code = nullptr;
+                Object *q = nullptr;
+                if (random() % 2) {
+                    code = pick(codes, random);
+                    q = pick(quotations, random);
+                } else {
+                    const QByteArray codeUUID = baseCodes.at(shared() % baseCodes.size());
+                    const QByteArray quotationUUID
+                        = baseQuotations.at(shared() % baseQuotations.size());
+                    code = Store::findFirstByAttribute(context, u"Tag"_s, u"uuidData"_s, codeUUID);
+                    q = Store::findFirstByAttribute(context, u"Quotation"_s, u"uuidData"_s,
+                                                    quotationUUID);
+                }
                 if (!code || !q)
                     break;
                 bool exists = false;
@@ -301,6 +365,7 @@ protected:
 
     QString html;
     std::shared_ptr<VKTHTMLLookupTable> table;
+    QList<QByteArray> baseCodes, baseQuotations;
 };
 
 TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
@@ -312,18 +377,36 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     copyToSource();
     QStringList targetLog, sourceLog;
     std::mt19937 targetRandom(seed * 2 + 1), sourceRandom(seed * 2 + 2);
-    editSide(*stores.project(), u"T"_s, targetRandom, targetLog);
-    editSide(*source, u"S"_s, sourceRandom, sourceLog);
+    const std::mt19937 shared(seed * 2 + 3);
+    editSide(*stores.project(), u"T"_s, targetRandom, shared, targetLog);
+    editSide(*source, u"S"_s, sourceRandom, shared, sourceLog);
     const QString trace = u"seed %1\nopen project: %2\ncopy: %3"_s.arg(seed).arg(
         targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
     SCOPED_TRACE(trace.toStdString());
     const SideState target = oracleSide(*stores.project());
     const SideState copy = oracleSide(*source);
 
+    // Odd seeds merge into the open project as saved, as one undo step that is undone at the
+    // end; even ones into its unsaved edits.
+    const bool undoes = seed % 2 == 1;
+    Platform::Error error;
+    QMap<QString, QStringList> rowsBefore;
+    Platform::UndoManager undo;
+    const auto detachUndo = qScopeGuard([this] { stores.project()->setUndoManager(nullptr); });
+    if (undoes) {
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+        rowsBefore = storeRows(stores.projectStorePath());
+        stores.project()->setUndoManager(&undo);
+        undo.beginUndoGrouping();
+    }
     ASSERT_TRUE(compare()->isSuccess());
     const VKTActionResultPtr result = action->mergeChanges(strategy);
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
-    Platform::Error error;
+    if (undoes) {
+        stores.project()->processPendingChanges();
+        undo.endUndoGrouping();
+        stores.project()->setUndoManager(nullptr);
+    }
     ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
     const SideState merged = oracleSide(*stores.project());
 
@@ -389,6 +472,19 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     stores.project()->processPendingChanges();
     EXPECT_FALSE(stores.project()->hasChanges()) << "a second merge changed the project";
     EXPECT_TRUE(action->performedChanges().isEmpty()) << "a second merge applied changes";
+
+    // Undone, the merge leaves every row of the open project as it was.
+    if (undoes) {
+        stores.project()->setUndoManager(&undo);
+        ASSERT_TRUE(undo.canUndo());
+        undo.undo();
+        stores.project()->setUndoManager(nullptr);
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+        const QMap<QString, QStringList> rowsAfter = storeRows(stores.projectStorePath());
+        EXPECT_EQ(rowsAfter.keys(), rowsBefore.keys());
+        for (auto it = rowsBefore.cbegin(); it != rowsBefore.cend(); ++it)
+            EXPECT_EQ(rowsAfter.value(it.key()), it.value()) << "table " << it.key().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MergeOracle,
