@@ -188,6 +188,9 @@ void runComparison(benchmark::State &state, bool changed)
         state.SkipWithError("set-up failed");
         return;
     }
+    // The copy is read from its store, as a project merged in is: nothing the changes loaded
+    // stays in its context (else the changed copy compares faster than the identical one).
+    stores.source->reset();
     for (auto _ : state) {
         double limitSeconds = 0;
         const qint64 rawFound = rawComparison(stores.target.folder.filePath(u"Project.sqlite"_s),
