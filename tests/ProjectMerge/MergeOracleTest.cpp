@@ -187,11 +187,13 @@ protected:
     }
 
     // kEditsPerSide random edits of \a context, written to \a log. Names carry the side's
-    // letter, so the two sides never choose the same name. Half the codings take their code and
+    // letter, so the two sides never choose the same name but for the new codes named from
+    // \a sharedNames. Half the codings take their code and
     // quotation of the base from \a shared, which both sides start alike: the two coders then
     // often code the same quotation with the same code, each with a coding of its own.
     void editSide(Platform::ManagedObjectContext &context, const QString &side,
-                  std::mt19937 &random, std::mt19937 shared, QStringList &log)
+                  std::mt19937 &random, std::mt19937 shared, std::mt19937 sharedNames,
+                  QStringList &log)
     {
         for (int edit = 0; edit < kEditsPerSide; ++edit) {
             context.processPendingChanges();
@@ -199,10 +201,21 @@ protected:
             const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
             const QString label = u"%1%2"_s.arg(side).arg(edit);
             switch (random() % 11) {
-            case 0:
-                log.append(u"add code %1"_s.arg(label));
-                named(u"Tag"_s, u"New %1"_s.arg(label), &context);
+            case 0: {
+                // Half the new codes take a name of \a sharedNames, which the other side may
+                // give a code of its own too (never twice on one side).
+                QString name = u"New %1"_s.arg(label);
+                if (random() % 2) {
+                    name = u"Shared %1"_s.arg(sharedNames() % 3);
+                    for (Object *code : codes) {
+                        if (code->valueForKey(u"name"_s).toString() == name)
+                            name = u"New %1"_s.arg(label);
+                    }
+                }
+                log.append(u"add code %1"_s.arg(name));
+                named(u"Tag"_s, name, &context);
                 break;
+            }
             case 1:
                 if (Object *code = pick(codes, random)) {
                     log.append(u"rename %1 to Renamed %2"_s.arg(
@@ -377,9 +390,9 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     copyToSource();
     QStringList targetLog, sourceLog;
     std::mt19937 targetRandom(seed * 2 + 1), sourceRandom(seed * 2 + 2);
-    const std::mt19937 shared(seed * 2 + 3);
-    editSide(*stores.project(), u"T"_s, targetRandom, shared, targetLog);
-    editSide(*source, u"S"_s, sourceRandom, shared, sourceLog);
+    const std::mt19937 shared(seed * 2 + 3), sharedNames(seed * 2 + 4);
+    editSide(*stores.project(), u"T"_s, targetRandom, shared, sharedNames, targetLog);
+    editSide(*source, u"S"_s, sourceRandom, shared, sharedNames, sourceLog);
     const QString trace = u"seed %1\nopen project: %2\ncopy: %3"_s.arg(seed).arg(
         targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
     SCOPED_TRACE(trace.toStdString());
@@ -411,11 +424,24 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     const SideState merged = oracleSide(*stores.project());
 
     // Codes: the open project's all there; the copy's others exactly once (by UUID: none of
-    // them clashes); names as the strategy gives them.
+    // them clashes); names as the strategy gives them. A code only the copy holds whose name
+    // the open project's codes already hold is called "Name (2)", or the next number free.
     QMap<QByteArray, QString> codes = target.codes;
     for (auto it = copy.codes.cbegin(); it != copy.codes.cend(); ++it) {
-        if (!codes.contains(it.key()) || take)
+        if (codes.contains(it.key()) && take)
             codes.insert(it.key(), it.value());
+    }
+    QSet<QString> names;
+    for (const QString &name : std::as_const(codes))
+        names.insert(name.toCaseFolded());
+    for (auto it = copy.codes.cbegin(); it != copy.codes.cend(); ++it) {
+        if (codes.contains(it.key()))
+            continue;
+        QString name = it.value();
+        for (int n = 2; names.contains(name.toCaseFolded()); ++n)
+            name = u"%1 (%2)"_s.arg(it.value()).arg(n);
+        names.insert(name.toCaseFolded());
+        codes.insert(it.key(), name);
     }
     EXPECT_EQ(merged.codes, codes);
     EXPECT_EQ(merged.quotations, target.quotations | copy.quotations);
