@@ -599,6 +599,28 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     // 3. Uniqueness.
     m_uuidCounts.clear();
     m_numberCounts.clear();
+    // The name maps know the stored names: the names the open project was given since its last
+    // save (in this context or the ones it descends from) are noted first, so that an inserted
+    // object does not take one of them.
+    QSet<QString> namedKinds;
+    for (const VKTObjectChangePtr &change : std::as_const(applied)) {
+        const QString entity = change->targetObject()->entityName();
+        if (mergeHasUniqueName(entity)
+            && (change->type() == VKTObjectChangeTypeInsertion
+                || (change->type() == VKTObjectChangeTypeName
+                    && strategy != VKTMergeStrategyKeepTarget)))
+            namedKinds.insert(entity);
+    }
+    for (const QString &entity : std::as_const(namedKinds)) {
+        for (MergeObject object : Store::findAll(*m_targetContext, entity)) {
+            auto *named = dynamic_cast<VKTEntity *>(object);
+            if (!named || named->name().isEmpty())
+                continue;
+            if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(
+                    VKTResultTypeFromEntity(named), m_targetContext))
+                map->noteEntityName(named->name(), named->objectID());
+        }
+    }
     for (const VKTObjectChangePtr &change : std::as_const(applied)) {
         MergeObject target = change->targetObject();
         const QString entity = target->entityName();

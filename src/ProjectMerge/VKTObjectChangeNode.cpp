@@ -4,41 +4,46 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString reportEscapedTitle(const QString &title)
+// Appends \a title to \a report in NFD with & < > escaped.
+void appendReportEscapedTitle(QString &report, const QString &title)
 {
     const QString decomposed = title.normalized(QString::NormalizationForm_D);
-    QString escaped;
-    escaped.reserve(decomposed.size());
-    for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        const QChar c = decomposed.at(i);
-        // A character XML cannot carry (a control character, a lone surrogate, U+FFFE, U+FFFF)
-        // would leave the whole report unreadable for the converter: one U+FFFD stands for it.
-        if (c.isHighSurrogate() && i + 1 < decomposed.size()
-            && decomposed.at(i + 1).isLowSurrogate()) {
-            escaped += c;
-            escaped += decomposed.at(++i);
+    const QChar *characters = decomposed.constData();
+    const qsizetype size = decomposed.size();
+    // The runs between characters that need a replacement go in whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = characters[i].unicode();
+        if (c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && (c < 0xD800 || c > 0xDFFF)
+            && c != 0xFFFE && c != 0xFFFF)
+            continue;
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        // A surrogate pair is kept as it is.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && characters[i + 1].isLowSurrogate()) {
+            ++i;
             continue;
         }
-        if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF
-            || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')) {
-            escaped += QChar(QChar::ReplacementCharacter);
-            continue;
-        }
-        switch (c.unicode()) {
+        report.append(characters + run, i - run);
+        run = i + 1;
+        switch (c) {
         case u'&':
-            escaped += u"&amp;"_s;
+            report += u"&amp;"_s;
             break;
         case u'<':
-            escaped += u"&lt;"_s;
+            report += u"&lt;"_s;
             break;
         case u'>':
-            escaped += u"&gt;"_s;
+            report += u"&gt;"_s;
             break;
         default:
-            escaped += c;
+            // A character XML cannot carry (a control character, a lone surrogate, U+FFFE,
+            // U+FFFF) would leave the whole report unreadable for the converter: one U+FFFD
+            // stands for it.
+            report += QChar(QChar::ReplacementCharacter);
         }
     }
-    return escaped;
+    report.append(characters + run, size - run);
 }
 
 } // namespace
@@ -62,15 +67,21 @@ QString VKTObjectChangeNode::generateReportForNodes(const QList<VKTObjectChangeN
 void VKTObjectChangeNode::generateReport(QString &report, const QString &spacing,
                                          const VKTObjectChangeNode &node)
 {
-    report += spacing + u"<li>"_s + reportEscapedTitle(node.title()) + u"\n"_s;
+    report += spacing;
+    report += u"<li>"_s;
+    appendReportEscapedTitle(report, node.title());
+    report += u'\n';
     if (!node.children().isEmpty()) {
-        report += spacing + u" <ul>\n"_s;
+        report += spacing;
+        report += u" <ul>\n"_s;
         const QString inner = spacing + u"  "_s;
         for (const VKTObjectChangeNodePtr &child : node.children()) {
             if (child)
                 generateReport(report, inner, *child);
         }
-        report += spacing + u" </ul>\n"_s;
+        report += spacing;
+        report += u" </ul>\n"_s;
     }
-    report += spacing + u"</li>\n"_s;
+    report += spacing;
+    report += u"</li>\n"_s;
 }

@@ -238,7 +238,7 @@ TEST_F(MergeApply, NamesAndNumbersThatClashGetTheNameRulesFormAndTheNextNumber)
     Object *spare = named(u"Tag"_s, u"Spare"_s);
     copyToSource();
     // Added on both sides under one name, and a rename onto another code's name; a rename onto
-    // the name the added code is given here.
+    // the name the added code would be given.
     named(u"Tag"_s, u"Hope"_s);
     ASSERT_TRUE(stores.project()->save());
     named(u"Tag"_s, u"Hope"_s, source.get());
@@ -257,9 +257,11 @@ TEST_F(MergeApply, NamesAndNumbersThatClashGetTheNameRulesFormAndTheNextNumber)
     newQuotation->setValueForKey(u"number"_s, 1);
 
     merge(VKTMergeStrategyTakeSource);
+    // The added "Hope" meets the saved "Hope" and the name taken over for the spare code before
+    // it, which keeps it.
     EXPECT_EQ(
         names(u"Tag"_s),
-        (QStringList { u"Coping"_s, u"Coping (2)"_s, u"Hope"_s, u"Hope (2)"_s, u"Hope (2) (2)"_s }))
+        (QStringList { u"Coping"_s, u"Coping (2)"_s, u"Hope"_s, u"Hope (2)"_s, u"Hope (3)"_s }))
         << "a name given in the run is seen by the later questions";
     QList<qint64> numbers;
     for (Object *d : Store::findAll(*stores.project(), u"Document"_s))

@@ -106,6 +106,11 @@ VKTObjectUUIDMap::objectUUIDMap(Platform::ManagedObjectContext *context)
 Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjectContext *context,
                                                           const Platform::ObjectID &id)
 {
+    // The maps read stored rows: one whose object is deleted here but not yet saved is expected,
+    // and no failure to report.
+    if (Platform::ManagedObject *registered = context->objectRegisteredForID(id);
+        registered && registered->isDeleted())
+        return nullptr;
     Platform::Error error;
     Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
     if (!object) {

@@ -55,7 +55,8 @@ public:
     QList<Platform::ManagedObject *>
     objectsByUUIDData(const QByteArray &uuidData, Platform::ManagedObjectContext *context) const;
     // The existing object of \a id in \a context; null, logged at the Warning level ("Cannot
-    // fetch object with ID %@: %@"), when it cannot be fetched. Shared by the per-context maps.
+    // fetch object with ID %@: %@"), when it cannot be fetched; null without a warning when the
+    // object is deleted in \a context and not yet saved. Shared by the per-context maps.
     static Platform::ManagedObject *existingObject(Platform::ManagedObjectContext *context,
                                                    const Platform::ObjectID &id);
     // The UUID rule of stored objects: with extended validations on and a model of version 8 or

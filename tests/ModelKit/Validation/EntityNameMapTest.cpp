@@ -16,11 +16,50 @@
 #include "ModelKit/Validation/VKTEntityNumberMap.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
+#include <QMutex>
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The warnings logged while it lives.
+class NameMapWarnings
+{
+public:
+    NameMapWarnings()
+    {
+        QMutexLocker lock(&mutex());
+        lines().clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg) {
+                    QMutexLocker lock(&mutex());
+                    lines().append(message);
+                }
+            });
+    }
+    ~NameMapWarnings() { qInstallMessageHandler(m_previous); }
+    QStringList logged() const
+    {
+        QMutexLocker lock(&mutex());
+        return lines();
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex shared;
+        return shared;
+    }
+    static QStringList &lines()
+    {
+        static QStringList shared;
+        return shared;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 class EntityNameMap : public ::testing::Test
 {
@@ -102,8 +141,13 @@ TEST_F(EntityNameMap, ReadsTheStoredStateUntilTheNextSave)
         VKTResultTypeWithEntityType(VKTEntityTypeTag), stores.project());
     EXPECT_EQ(map->entitiesByName(u"Before"_s, stores.project()),
               Found(QList<Platform::ManagedObject *>()));
-    EXPECT_EQ(map->entitiesByName(u"Gone"_s, stores.project()),
-              Found(QList<Platform::ManagedObject *>()));
+    {
+        // A stored code deleted here is left out as expected, not reported as lost.
+        const NameMapWarnings warnings;
+        EXPECT_EQ(map->entitiesByName(u"Gone"_s, stores.project()),
+                  Found(QList<Platform::ManagedObject *>()));
+        EXPECT_EQ(warnings.logged(), QStringList());
+    }
     EXPECT_EQ(map->entitiesByName(u"After"_s, stores.project()), std::nullopt);
     EXPECT_EQ(map->entitiesByName(u"Added"_s, stores.project()), std::nullopt);
     ASSERT_TRUE(stores.project()->save());

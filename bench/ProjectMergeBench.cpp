@@ -1,0 +1,316 @@
+// The comparison of a project merge at research scale: the contents variant of the benchmark
+// project (1,000 documents, 100,000 quotations, 5,000 codes, about 300,000 links) against a
+// store copy of it in which 1 % was changed in one save (1,000 quotation names, 1,000 new
+// quotations with 3,000 codings, 50 codes renamed and given new colours, 100 memo contents,
+// 200 group members, 100 node frames), and against an identical copy. Measured: pairing,
+// detection and the tree (the comparison of the merge action). Beside it in the same run, the
+// limit: both stores attached in one SQLite connection, per compared kind one join on the UUID
+// data comparing every column plus the anti-join of the insertions. Counter "ratio" =
+// comparison / limit; goal at most 5 for both copies, and the identical copy finds no change.
+// And the HTML report of 100,000 leaves (100 kind headings of 10 objects of 100 changes each)
+// beside plain concatenation of the same titles: goal ratio at most 3.
+
+#include "BenchContentsProject.h"
+#include "BenchProjectStores.h"
+#include "BenchRawStore.h"
+
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTTagNode.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectMerge/VKTMergeProjectAction.h"
+#include "ProjectMerge/VKTObjectChangeNode.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+// The open project, and a copy of its store opened beside it.
+struct MergeBenchStores
+{
+    BenchProjectStores target;
+    std::shared_ptr<Platform::PersistentStoreCoordinator> sourceCoordinator;
+    std::shared_ptr<VKTManagedObjectContext> source;
+    VKTProjectProxy *proxy = nullptr;
+    QString sourcePath;
+
+    bool openCopy(const QString &name)
+    {
+        sourcePath = target.folder.filePath(name);
+        if (!QFile::copy(target.folder.filePath(u"Project.sqlite"_s), sourcePath))
+            return false;
+        sourceCoordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTProjectModel::currentManagedObjectModel());
+        Platform::Error error;
+        if (!sourceCoordinator->addPersistentStore(Platform::SQLiteStoreType, sourcePath, {},
+                                                   &error))
+            return false;
+        source = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        source->setPersistentStoreCoordinator(sourceCoordinator);
+        VKTModel::setDataURL(source.get(), QUrl::fromLocalFile(target.folder.path() + u"/"_s));
+        VKTModel::setLibraryManagedObjectContext(source.get(), target.library);
+        proxy = VKTProjectProxy::insertInManagedObjectContext(target.library.get());
+        proxy->setUuidData(VKTModelObject::dataFromUUID(QUuid::createUuid()));
+        proxy->setName(name);
+        return target.library->save(&error);
+    }
+};
+
+// 1 % of the copy changed, in one save.
+bool changeOnePercent(Platform::ManagedObjectContext &source)
+{
+    QList<Platform::ManagedObject *> quotations = Store::findAll(source, u"Quotation"_s);
+    QList<Platform::ManagedObject *> tags = Store::findAll(source, u"Tag"_s);
+    std::sort(quotations.begin(), quotations.end(), [](auto *a, auto *b) {
+        return a->valueForKey(u"number"_s).toLongLong() < b->valueForKey(u"number"_s).toLongLong();
+    });
+    std::sort(tags.begin(), tags.end(), [](auto *a, auto *b) {
+        return a->valueForKey(u"name"_s).toString() < b->valueForKey(u"name"_s).toString();
+    });
+    if (quotations.size() < 100000 || tags.size() < 5000)
+        return false;
+    for (int i = 0; i < 1000; ++i)
+        quotations[i * 100]->setValueForKey(u"name"_s, u"Renamed %1"_s.arg(i));
+    for (int i = 0; i < 1000; ++i) {
+        Platform::ManagedObject *model = quotations[i * 100 + 50];
+        auto *fresh = Store::createInContext(source, u"Quotation"_s);
+        fresh->setToOne(u"layer"_s, model->toOne(u"layer"_s));
+        fresh->setValueForKey(u"number"_s, 200000 + i);
+        fresh->setValueForKey(u"locator"_s, model->valueForKey(u"locator"_s));
+        for (int l = 0; l < 3; ++l) {
+            auto *coding = Store::createInContext(source, u"TagQuotationLink"_s);
+            coding->setToOne(u"source"_s, tags[(i * 17 + l * 1009) % tags.size()]);
+            coding->setToOne(u"target"_s, fresh);
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        Platform::ManagedObject *tag = tags[i * 100];
+        tag->setValueForKey(u"name"_s, u"Renamed code %1"_s.arg(i));
+        auto *color = Store::createInContext(source, u"Color"_s);
+        color->setValueForKey(u"name"_s, u"Bench colour %1"_s.arg(i));
+        tag->setToOne(u"color"_s, color);
+    }
+    const QList<Platform::ManagedObject *> memos = Store::findAll(source, u"Memo"_s);
+    for (int i = 0; i < 100 && i < memos.size(); ++i)
+        memos[i]->setValueForKey(u"contentHandleUUIDData"_s,
+                                 VKTModelObject::dataFromUUID(QUuid::createUuid()));
+    const QList<Platform::ManagedObject *> groups = Store::findAll(source, u"EntityGroup"_s);
+    for (int i = 0; i < 200 && !groups.isEmpty(); ++i)
+        groups[i % groups.size()]->addToMany(u"includedTags"_s, tags[(i * 37 + 11) % tags.size()]);
+    const QList<Platform::ManagedObject *> nodes = Store::findAll(source, u"TagNode"_s);
+    for (int i = 0; i < 100 && i < nodes.size(); ++i)
+        nodes[i * 7 % nodes.size()]->setValueForKey(u"frameX"_s, 5000 + i);
+    Platform::Error error;
+    return source.save(&error);
+}
+
+// The limit: both stores in one connection; per compared kind's table one join on the UUID data
+// comparing every column, and the anti-join of the copy's rows the open project lacks.
+qint64 rawComparison(const QString &targetPath, const QString &sourcePath, double *seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    if (!db)
+        return -1;
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    qint64 found = 0;
+    QSet<QString> tables;
+    for (const QString &kind : VKTMergeProjectAction::kindOrder()) {
+        const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, kind);
+        if (tables.contains(table.name))
+            continue;
+        tables.insert(table.name);
+        QString uuid;
+        QStringList compared;
+        for (const QString &column : table.others) {
+            if (column == u"a_uuidData"_s)
+                uuid = column;
+            else
+                compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
+        }
+        if (uuid.isEmpty())
+            continue;
+        const QStringList queries {
+            u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.\"%2\" = b.\"%2\" "
+            "WHERE NOT (%3)"_s.arg(table.name, uuid,
+                                   compared.isEmpty() ? u"1"_s : compared.join(u" AND "_s)),
+            u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
+            "WHERE a.\"%2\" = b.\"%2\")"_s.arg(table.name, uuid),
+        };
+        for (const QString &query : queries) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
+                != SQLITE_OK) {
+                std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+                continue;
+            }
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                found += sqlite3_column_int64(statement, 0);
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    *seconds = double(timer.nsecsElapsed()) / 1e9;
+    return found;
+}
+
+void runComparison(benchmark::State &state, bool changed)
+{
+    MergeBenchStores stores;
+    if (!stores.target.open()) {
+        state.SkipWithError("stores did not open");
+        return;
+    }
+    fillBenchContentsProject(stores.target.project.get(), stores.target.library.get(), 1024);
+    Platform::Error error;
+    if (!stores.target.project->save(&error) || !stores.target.library->save(&error)
+        || !stores.openCopy(changed ? u"Changed.sqlite"_s : u"Identical.sqlite"_s)
+        || (changed && !changeOnePercent(*stores.source))) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    // The copy is read from its store, as a project merged in is: nothing the changes loaded
+    // stays in its context (else the changed copy compares faster than the identical one).
+    stores.source->reset();
+    for (auto _ : state) {
+        double limitSeconds = 0;
+        const qint64 rawFound = rawComparison(stores.target.folder.filePath(u"Project.sqlite"_s),
+                                              stores.sourcePath, &limitSeconds);
+        auto action = std::make_shared<VKTMergeProjectAction>(stores.proxy);
+        action->setSourceProjectContext(stores.source.get());
+        action->setTargetProjectContext(stores.target.project.get());
+        QElapsedTimer timer;
+        timer.start();
+        const VKTActionResultPtr result = action->compareProjects();
+        const double comparisonSeconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!result->isSuccess()) {
+            state.SkipWithError(qPrintable(result->description()));
+            return;
+        }
+        const qsizetype changes = action->changes().size();
+        const double ratio = limitSeconds > 0 ? comparisonSeconds / limitSeconds : 0;
+        state.SetIterationTime(comparisonSeconds);
+        state.counters["comparison_s"] = comparisonSeconds;
+        state.counters["limit_s"] = limitSeconds;
+        state.counters["ratio"] = ratio;
+        state.counters["changes"] = double(changes);
+        state.counters["limit_rows"] = double(rawFound);
+        std::printf("%s copy: comparison %.3f s, limit %.3f s, ratio %.2f (goal <= 5); %lld "
+                    "changes, %lld rows the limit found\n",
+                    changed ? "1 % changed" : "identical", comparisonSeconds, limitSeconds, ratio,
+                    static_cast<long long>(changes), static_cast<long long>(rawFound));
+        if (!changed && changes != 0)
+            state.SkipWithError("the identical copy found changes");
+    }
+}
+
+void BM_ProjectMerge_ComparisonOfOnePercentChanged(benchmark::State &state)
+{
+    runComparison(state, true);
+}
+BENCHMARK(BM_ProjectMerge_ComparisonOfOnePercentChanged)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ProjectMerge_ComparisonOfIdenticalCopy(benchmark::State &state)
+{
+    runComparison(state, false);
+}
+BENCHMARK(BM_ProjectMerge_ComparisonOfIdenticalCopy)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ProjectMerge_ReportOfManyLeaves(benchmark::State &state)
+{
+    QList<VKTObjectChangeNodePtr> roots;
+    QStringList titles;
+    for (int k = 0; k < 100; ++k) {
+        auto root = std::make_shared<VKTObjectChangeNode>();
+        root->setTitle(u"Codes (%1)"_s.arg(k));
+        titles << root->title();
+        QList<VKTObjectChangeNodePtr> objects;
+        for (int o = 0; o < 10; ++o) {
+            auto object = std::make_shared<VKTObjectChangeNode>();
+            object->setTitle(u"Changed code \u201cCoping & trust %1\u201d"_s.arg(o));
+            titles << object->title();
+            QList<VKTObjectChangeNodePtr> leaves;
+            for (int l = 0; l < 100; ++l) {
+                auto leaf = std::make_shared<VKTObjectChangeNode>();
+                leaf->setTitle(
+                    u"Changed name from \u201cCaf\u00e9 <%1>\u201d to \u201cTrust\u201d"_s.arg(l));
+                titles << leaf->title();
+                leaves.append(leaf);
+            }
+            object->setChildren(leaves);
+            objects.append(object);
+        }
+        root->setChildren(objects);
+        roots.append(root);
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QString plain;
+        for (const QString &title : std::as_const(titles)) {
+            plain += title;
+            plain += u'\n';
+        }
+        benchmark::DoNotOptimize(plain);
+        const double limitSeconds = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        const QString report = VKTObjectChangeNode::generateReportForNodes(roots);
+        const double reportSeconds = double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(report);
+        const double ratio = limitSeconds > 0 ? reportSeconds / limitSeconds : 0;
+        state.SetIterationTime(reportSeconds);
+        state.counters["report_s"] = reportSeconds;
+        state.counters["limit_s"] = limitSeconds;
+        state.counters["ratio"] = ratio;
+        std::printf("report of %lld lines: %.4f s, concatenation %.4f s, ratio %.2f (goal <= 3)\n",
+                    static_cast<long long>(titles.size()), reportSeconds, limitSeconds, ratio);
+    }
+}
+BENCHMARK(BM_ProjectMerge_ReportOfManyLeaves)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The stores' main queue needs the application object; preferences and caches of the run
+    // stay in a folder of its own.
+    QTemporaryDir home(QDir::tempPath() + u"/merge-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    QCoreApplication application(argc, argv);
+    // The tree sorts its lines by the objects' presentation.
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

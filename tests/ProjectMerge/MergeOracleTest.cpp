@@ -1,0 +1,521 @@
+// The merge against an oracle. Each seed generates a small project, copies it, edits both sides
+// at random (codes added, renamed and deleted; quotations added and deleted; coding and
+// uncoding; memo contents; comments; group members; node frames), logs the edits, merges the copy
+// into the open project under one strategy and checks the result against what the two sides' final
+// states say it must be: every object of the open project still there with its own values (or,
+// taking the source, the copy's values for the paired ones), every object only the copy holds there
+// exactly once, codings, members and comments the union, what the open project deleted and the
+// copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
+// codings unique by their ends, a saved store SQLite finds sound and that reads back the same,
+// a second merge of the same copy that finds nothing to do, and (merged into the saved project)
+// an undo that gives back every row as it was.
+// A failing seed prints both edit logs.
+
+#include "MergeFixture.h"
+
+#include "Platform/Foundation/UndoManager.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QFile>
+#include <QMap>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <random>
+
+#include <sqlite3.h>
+
+using namespace MergeTest;
+
+namespace {
+
+constexpr int kDocuments = 10;
+constexpr int kQuotations = 200;
+constexpr int kCodes = 40;
+constexpr int kCodings = 400;
+constexpr int kMemos = 10;
+constexpr int kGroups = 5;
+constexpr int kEditsPerSide = 20;
+constexpr int kSeeds = 200;
+
+// What the oracle reads of one side: its objects by UUID with the values it checks.
+struct SideState
+{
+    QMap<QByteArray, QString> codes; // uuid → name
+    QSet<QByteArray> quotations;
+    QSet<std::pair<QByteArray, QByteArray>> codings; // (code, quotation)
+    QMap<QByteArray, QByteArray> memoTexts; // uuid → content
+    QMap<QByteArray, QSet<QByteArray>> members; // group → codes
+    QMap<QByteArray, QSet<QByteArray>> comments; // code → content handles
+    QMap<QByteArray, double> nodeFrames; // represented code → frame x
+};
+
+QByteArray oracleUUID(Object *object)
+{
+    return object->valueForKey(u"uuidData"_s).toByteArray();
+}
+
+SideState oracleSide(Platform::ManagedObjectContext &context)
+{
+    context.processPendingChanges();
+    SideState state;
+    for (Object *code : Store::findAll(context, u"Tag"_s)) {
+        state.codes.insert(oracleUUID(code), code->valueForKey(u"name"_s).toString());
+        QSet<QByteArray> contents;
+        for (Object *comment : code->toMany(u"comments"_s))
+            contents.insert(comment->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+        if (!contents.isEmpty())
+            state.comments.insert(oracleUUID(code), contents);
+    }
+    for (Object *quotation : Store::findAll(context, u"Quotation"_s))
+        state.quotations.insert(oracleUUID(quotation));
+    for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s))
+        state.codings.insert(
+            { oracleUUID(coding->toOne(u"source"_s)), oracleUUID(coding->toOne(u"target"_s)) });
+    for (Object *memo : Store::findAll(context, u"Memo"_s))
+        state.memoTexts.insert(oracleUUID(memo),
+                               memo->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
+    for (Object *node : Store::findAll(context, u"TagNode"_s)) {
+        Object *code = node->toOne(u"representedEntity"_s);
+        if (code)
+            state.nodeFrames.insert(oracleUUID(code), node->valueForKey(u"frameX"_s).toDouble());
+    }
+    for (Object *group : Store::findAll(context, u"EntityGroup"_s)) {
+        QSet<QByteArray> codes;
+        for (Object *code : group->toMany(u"includedTags"_s))
+            codes.insert(oracleUUID(code));
+        state.members.insert(oracleUUID(group), codes);
+    }
+    return state;
+}
+
+// Every row of every table of the store at \a path but the store's own bookkeeping, each table's
+// rows as sorted lines of their values.
+QMap<QString, QStringList> storeRows(const QString &path)
+{
+    QMap<QString, QStringList> tables;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return tables;
+    }
+    QStringList names;
+    sqlite3_stmt *list = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite_%' AND name NOT LIKE 'tavrel_%'",
+                       -1, &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW)
+        names.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 0))));
+    sqlite3_finalize(list);
+    for (const QString &name : std::as_const(names)) {
+        QStringList &rows = tables[name];
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db, (u"SELECT * FROM \"%1\""_s.arg(name)).toUtf8().constData(), -1,
+                           &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            QStringList values;
+            for (int column = 0; column < sqlite3_column_count(select); ++column) {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(select, column));
+                values.append(QString::number(sqlite3_column_type(select, column)) + u':'
+                              + QString::fromLatin1(
+                                  QByteArray(bytes, sqlite3_column_bytes(select, column)).toHex()));
+            }
+            rows.append(values.join(u'|'));
+        }
+        sqlite3_finalize(select);
+        rows.sort();
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+class MergeOracle : public MergeFixture,
+                    public ::testing::WithParamInterface<std::tuple<int, quint64>>
+{
+protected:
+    void generateBase(std::mt19937 &random)
+    {
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words.append(u"word%1"_s.arg(i));
+        html = u"<p id=\"1\">"_s + words.join(u' ') + u"</p>"_s;
+        table = tableFor(html);
+        QList<VKTDocument *> documents;
+        for (int i = 0; i < kDocuments; ++i)
+            documents.append(textDocument(html));
+        QList<Object *> quotations;
+        for (int i = 0; i < kQuotations; ++i)
+            quotations.append(quotation(documents[i % kDocuments],
+                                        *textLocator(*table, random() % 55, 1 + random() % 4)));
+        QList<Object *> codes;
+        for (int i = 0; i < kCodes; ++i)
+            codes.append(named(u"Tag"_s, u"Code %1"_s.arg(i + 1)));
+        QSet<std::pair<int, int>> coded;
+        while (coded.size() < kCodings) {
+            const std::pair<int, int> pair { int(random() % kCodes), int(random() % kQuotations) };
+            if (!coded.contains(pair)) {
+                coded.insert(pair);
+                link(u"TagQuotationLink"_s, codes[pair.first], quotations[pair.second]);
+            }
+        }
+        for (int i = 0; i < kMemos; ++i)
+            named(u"Memo"_s, u"Memo %1"_s.arg(i + 1))
+                ->setValueForKey(u"contentHandleUUIDData"_s, freshUUID());
+        for (int i = 0; i < kGroups; ++i) {
+            Object *group = named(u"EntityGroup"_s, u"Group %1"_s.arg(i + 1));
+            group->setValueForKey(u"itemEntityType"_s, 8);
+            for (int j = 0; j < 4; ++j)
+                group->addToMany(u"includedTags"_s, codes[random() % kCodes]);
+        }
+        Object *network = named(u"Network"_s, u"Map"_s);
+        for (int i = 0; i < kCodes / 2; ++i)
+            node(u"TagNode"_s, network, codes[i])->setValueForKey(u"frameX"_s, double(i * 10));
+        stores.project()->processPendingChanges();
+        for (Object *code : std::as_const(codes))
+            baseCodes.append(oracleUUID(code));
+        for (Object *q : std::as_const(quotations))
+            baseQuotations.append(oracleUUID(q));
+    }
+
+    template<typename T> static T *pick(const QList<T *> &list, std::mt19937 &random)
+    {
+        return list.isEmpty() ? nullptr : list[random() % list.size()];
+    }
+
+    // kEditsPerSide random edits of \a context, written to \a log. Names carry the side's
+    // letter, so the two sides never choose the same name but for the new codes named from
+    // \a sharedNames. Half the codings take their code and
+    // quotation of the base from \a shared, which both sides start alike: the two coders then
+    // often code the same quotation with the same code, each with a coding of its own.
+    void editSide(Platform::ManagedObjectContext &context, const QString &side,
+                  std::mt19937 &random, std::mt19937 shared, std::mt19937 sharedNames,
+                  QStringList &log)
+    {
+        for (int edit = 0; edit < kEditsPerSide; ++edit) {
+            context.processPendingChanges();
+            const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
+            const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
+            const QString label = u"%1%2"_s.arg(side).arg(edit);
+            switch (random() % 11) {
+            case 0: {
+                // Half the new codes take a name of \a sharedNames, which the other side may
+                // give a code of its own too (never twice on one side).
+                QString name = u"New %1"_s.arg(label);
+                if (random() % 2) {
+                    name = u"Shared %1"_s.arg(sharedNames() % 3);
+                    for (Object *code : codes) {
+                        if (code->valueForKey(u"name"_s).toString() == name)
+                            name = u"New %1"_s.arg(label);
+                    }
+                }
+                log.append(u"add code %1"_s.arg(name));
+                named(u"Tag"_s, name, &context);
+                break;
+            }
+            case 1:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"rename %1 to Renamed %2"_s.arg(
+                        code->valueForKey(u"name"_s).toString(), label));
+                    code->setValueForKey(u"name"_s, u"Renamed %1"_s.arg(label));
+                }
+                break;
+            case 2:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"delete code %1"_s.arg(code->valueForKey(u"name"_s).toString()));
+                    context.deleteObject(code);
+                }
+                break;
+            case 3:
+                if (Object *model = pick(quotations, random)) {
+                    Object *layer = model->toOne(u"layer"_s);
+                    qint64 highest = 0;
+                    for (Object *q : layer->toMany(u"quotations"_s))
+                        highest = std::max(highest, q->valueForKey(u"number"_s).toLongLong());
+                    auto *fresh = dynamic_cast<VKTQuotation *>(make(u"Quotation"_s, &context));
+                    fresh->setToOne(u"layer"_s, layer);
+                    fresh->setValueForKey(u"number"_s, highest + 1);
+                    fresh->setLocatorObject(textLocator(*table, random() % 55, 2).get());
+                    log.append(u"add quotation %1 beside quotation %2"_s.arg(highest + 1)
+                                   .arg(model->valueForKey(u"number"_s).toLongLong()));
+                }
+                break;
+            case 4:
+                if (Object *q = pick(quotations, random)) {
+                    log.append(
+                        u"delete quotation %1"_s.arg(q->valueForKey(u"number"_s).toLongLong()));
+                    context.deleteObject(q);
+                }
+                break;
+            case 5: {
+                Object *code = nullptr;
+                Object *q = nullptr;
+                if (random() % 2) {
+                    code = pick(codes, random);
+                    q = pick(quotations, random);
+                } else {
+                    const QByteArray codeUUID = baseCodes.at(shared() % baseCodes.size());
+                    const QByteArray quotationUUID
+                        = baseQuotations.at(shared() % baseQuotations.size());
+                    code = Store::findFirstByAttribute(context, u"Tag"_s, u"uuidData"_s, codeUUID);
+                    q = Store::findFirstByAttribute(context, u"Quotation"_s, u"uuidData"_s,
+                                                    quotationUUID);
+                }
+                if (!code || !q)
+                    break;
+                bool exists = false;
+                for (Object *coding : q->toMany(u"linksFromTags"_s))
+                    exists = exists || coding->toOne(u"source"_s) == code;
+                if (!exists) {
+                    log.append(
+                        u"code %1 on quotation %2"_s.arg(code->valueForKey(u"name"_s).toString())
+                            .arg(q->valueForKey(u"number"_s).toLongLong()));
+                    link(u"TagQuotationLink"_s, code, q);
+                }
+                break;
+            }
+            case 6:
+                if (Object *coding = pick(Store::findAll(context, u"TagQuotationLink"_s), random)) {
+                    log.append(
+                        u"uncode %1 from quotation %2"_s
+                            .arg(coding->toOne(u"source"_s)->valueForKey(u"name"_s).toString())
+                            .arg(
+                                coding->toOne(u"target"_s)->valueForKey(u"number"_s).toLongLong()));
+                    context.deleteObject(coding);
+                }
+                break;
+            case 7:
+                if (Object *memo = pick(Store::findAll(context, u"Memo"_s), random)) {
+                    log.append(
+                        u"memo %1 text %2"_s.arg(memo->valueForKey(u"name"_s).toString(), label));
+                    memo->setValueForKey(u"contentHandleUUIDData"_s, freshUUID());
+                }
+                break;
+            case 8:
+                if (Object *code = pick(codes, random)) {
+                    log.append(u"comment %1"_s.arg(code->valueForKey(u"name"_s).toString()));
+                    comment(code, freshUUID());
+                }
+                break;
+            case 9: {
+                Object *group = pick(Store::findAll(context, u"EntityGroup"_s), random);
+                Object *code = pick(codes, random);
+                if (!group || !code)
+                    break;
+                if (group->toMany(u"includedTags"_s).contains(code)) {
+                    log.append(
+                        u"remove %1 from %2"_s.arg(code->valueForKey(u"name"_s).toString(),
+                                                   group->valueForKey(u"name"_s).toString()));
+                    group->removeFromToMany(u"includedTags"_s, code);
+                } else {
+                    log.append(u"add %1 to %2"_s.arg(code->valueForKey(u"name"_s).toString(),
+                                                     group->valueForKey(u"name"_s).toString()));
+                    group->addToMany(u"includedTags"_s, code);
+                }
+                break;
+            }
+            case 10:
+                if (Object *moved = pick(Store::findAll(context, u"TagNode"_s), random)) {
+                    log.append(u"move node of %1"_s.arg(
+                        moved->toOne(u"representedEntity"_s)->valueForKey(u"name"_s).toString()));
+                    moved->setValueForKey(u"frameX"_s, double(1000 + edit));
+                }
+                break;
+            }
+        }
+        context.processPendingChanges();
+    }
+
+    void expectInvariants()
+    {
+        Platform::ManagedObjectContext &context = *stores.project();
+        QStringList entities = VKTMergeProjectAction::kindOrder();
+        entities += { u"Layer"_s, u"Medium"_s, u"MediumMetadatum"_s, u"Comment"_s };
+        for (const QString &entity : std::as_const(entities)) {
+            QSet<QByteArray> seen;
+            for (Object *object : Store::findAll(context, entity)) {
+                if (!object->entity().hasAttribute(u"uuidData"_s))
+                    continue;
+                const QByteArray uuid = oracleUUID(object);
+                EXPECT_FALSE(uuid.isEmpty() || seen.contains(uuid))
+                    << "UUID shared in " << entity.toStdString();
+                seen.insert(uuid);
+            }
+        }
+        QSet<qint64> documentNumbers;
+        for (Object *document : Store::findAll(context, u"Document"_s)) {
+            const qint64 number = document->valueForKey(u"number"_s).toLongLong();
+            EXPECT_FALSE(documentNumbers.contains(number)) << "document number " << number;
+            documentNumbers.insert(number);
+        }
+        for (Object *layer : Store::findAll(context, u"Layer"_s)) {
+            QSet<qint64> numbers;
+            for (Object *q : layer->toMany(u"quotations"_s)) {
+                const qint64 number = q->valueForKey(u"number"_s).toLongLong();
+                EXPECT_FALSE(numbers.contains(number)) << "quotation number " << number;
+                numbers.insert(number);
+            }
+        }
+        QSet<QString> names;
+        for (Object *code : Store::findAll(context, u"Tag"_s)) {
+            const QString name = code->valueForKey(u"name"_s).toString();
+            EXPECT_FALSE(names.contains(name)) << "code name twice: " << name.toStdString();
+            names.insert(name);
+        }
+        QSet<std::pair<Object *, Object *>> ends;
+        for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s)) {
+            Object *code = coding->toOne(u"source"_s);
+            Object *q = coding->toOne(u"target"_s);
+            EXPECT_TRUE(code && q) << "a coding without its ends";
+            const std::pair<Object *, Object *> pair { code, q };
+            EXPECT_FALSE(ends.contains(pair)) << "a coding twice";
+            ends.insert(pair);
+        }
+    }
+
+    QString html;
+    std::shared_ptr<VKTHTMLLookupTable> table;
+    QList<QByteArray> baseCodes, baseQuotations;
+};
+
+TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
+{
+    const auto [seed, strategy] = GetParam();
+    const bool take = strategy == VKTMergeStrategyTakeSource;
+    std::mt19937 random(seed);
+    generateBase(random);
+    copyToSource();
+    QStringList targetLog, sourceLog;
+    std::mt19937 targetRandom(seed * 2 + 1), sourceRandom(seed * 2 + 2);
+    const std::mt19937 shared(seed * 2 + 3), sharedNames(seed * 2 + 4);
+    editSide(*stores.project(), u"T"_s, targetRandom, shared, sharedNames, targetLog);
+    editSide(*source, u"S"_s, sourceRandom, shared, sharedNames, sourceLog);
+    const QString trace = u"seed %1\nopen project: %2\ncopy: %3"_s.arg(seed).arg(
+        targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
+    SCOPED_TRACE(trace.toStdString());
+    const SideState target = oracleSide(*stores.project());
+    const SideState copy = oracleSide(*source);
+
+    // Odd seeds merge into the open project as saved, as one undo step that is undone at the
+    // end; even ones into its unsaved edits.
+    const bool undoes = seed % 2 == 1;
+    Platform::Error error;
+    QMap<QString, QStringList> rowsBefore;
+    Platform::UndoManager undo;
+    const auto detachUndo = qScopeGuard([this] { stores.project()->setUndoManager(nullptr); });
+    if (undoes) {
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+        rowsBefore = storeRows(stores.projectStorePath());
+        stores.project()->setUndoManager(&undo);
+        undo.beginUndoGrouping();
+    }
+    ASSERT_TRUE(compare()->isSuccess());
+    const VKTActionResultPtr result = action->mergeChanges(strategy);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    if (undoes) {
+        stores.project()->processPendingChanges();
+        undo.endUndoGrouping();
+        stores.project()->setUndoManager(nullptr);
+    }
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    const SideState merged = oracleSide(*stores.project());
+
+    // Codes: the open project's all there; the copy's others exactly once (by UUID: none of
+    // them clashes); names as the strategy gives them. A code only the copy holds whose name
+    // the open project's codes already hold is called "Name (2)", or the next number free.
+    QMap<QByteArray, QString> codes = target.codes;
+    for (auto it = copy.codes.cbegin(); it != copy.codes.cend(); ++it) {
+        if (codes.contains(it.key()) && take)
+            codes.insert(it.key(), it.value());
+    }
+    QSet<QString> names;
+    for (const QString &name : std::as_const(codes))
+        names.insert(name.toCaseFolded());
+    for (auto it = copy.codes.cbegin(); it != copy.codes.cend(); ++it) {
+        if (codes.contains(it.key()))
+            continue;
+        QString name = it.value();
+        for (int n = 2; names.contains(name.toCaseFolded()); ++n)
+            name = u"%1 (%2)"_s.arg(it.value()).arg(n);
+        names.insert(name.toCaseFolded());
+        codes.insert(it.key(), name);
+    }
+    EXPECT_EQ(merged.codes, codes);
+    EXPECT_EQ(merged.quotations, target.quotations | copy.quotations);
+    EXPECT_EQ(merged.codings, target.codings | copy.codings);
+    QMap<QByteArray, QByteArray> memoTexts = target.memoTexts;
+    if (take) {
+        for (auto it = copy.memoTexts.cbegin(); it != copy.memoTexts.cend(); ++it)
+            memoTexts.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(merged.memoTexts, memoTexts);
+    QMap<QByteArray, QSet<QByteArray>> members = target.members;
+    for (auto it = copy.members.cbegin(); it != copy.members.cend(); ++it)
+        members[it.key()] |= it.value();
+    EXPECT_EQ(merged.members, members);
+    QMap<QByteArray, QSet<QByteArray>> comments = target.comments;
+    for (auto it = copy.comments.cbegin(); it != copy.comments.cend(); ++it)
+        comments[it.key()] |= it.value();
+    EXPECT_EQ(merged.comments, comments);
+    QMap<QByteArray, double> frames = target.nodeFrames;
+    for (auto it = copy.nodeFrames.cbegin(); it != copy.nodeFrames.cend(); ++it) {
+        if (!frames.contains(it.key()) || take)
+            frames.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(merged.nodeFrames, frames);
+    expectInvariants();
+
+    // The saved store: sound to SQLite, and read again it holds what the merge left.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(stores.projectStorePath()).constData(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    const auto reopened = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
+                                                  stores.projectStorePath(), coordinators);
+    ASSERT_TRUE(reopened);
+    const SideState stored = oracleSide(*reopened);
+    EXPECT_EQ(stored.codes, merged.codes);
+    EXPECT_EQ(stored.quotations, merged.quotations);
+    EXPECT_EQ(stored.codings, merged.codings);
+    EXPECT_EQ(stored.memoTexts, merged.memoTexts);
+    EXPECT_EQ(stored.members, merged.members);
+    EXPECT_EQ(stored.comments, merged.comments);
+    EXPECT_EQ(stored.nodeFrames, merged.nodeFrames);
+
+    // The same copy again, keeping the open project's values: nothing left to do.
+    ASSERT_TRUE(compare()->isSuccess());
+    const VKTActionResultPtr again = action->mergeChanges(VKTMergeStrategyKeepTarget);
+    ASSERT_TRUE(again->isSuccess()) << again->error().debugDescription().toStdString();
+    stores.project()->processPendingChanges();
+    EXPECT_FALSE(stores.project()->hasChanges()) << "a second merge changed the project";
+    EXPECT_TRUE(action->performedChanges().isEmpty()) << "a second merge applied changes";
+
+    // Undone, the merge leaves every row of the open project as it was.
+    if (undoes) {
+        stores.project()->setUndoManager(&undo);
+        ASSERT_TRUE(undo.canUndo());
+        undo.undo();
+        stores.project()->setUndoManager(nullptr);
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+        const QMap<QString, QStringList> rowsAfter = storeRows(stores.projectStorePath());
+        EXPECT_EQ(rowsAfter.keys(), rowsBefore.keys());
+        for (auto it = rowsBefore.cbegin(); it != rowsBefore.cend(); ++it)
+            EXPECT_EQ(rowsAfter.value(it.key()), it.value()) << "table " << it.key().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MergeOracle,
+                         ::testing::Combine(::testing::Range(0, kSeeds),
+                                            ::testing::Values(VKTMergeStrategyKeepTarget,
+                                                              VKTMergeStrategyTakeSource)));
+
+} // namespace
