@@ -36,6 +36,7 @@
 #include "WordFrequencies/VKTWordListActions.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesEntitySelectionArea.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
+#include "WordFrequenciesUI/VKTWordWindowSupport_p.h"
 #include "WordFrequenciesUI/WordFrequenciesUILogging.h"
 
 #include <QBoxLayout>
@@ -237,12 +238,10 @@ void VKTWordFrequenciesWindowController::observe()
         },
         WindowContext);
     if (const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext()) {
-        const void *sender = static_cast<const Platform::ManagedObjectContext *>(context.get());
-        WZObservations::addObservationWithCenter(
-            this, &Platform::NotificationCenter::defaultCenter(),
-            Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
-            [weak, sender](WZNotificationObservation &, const Platform::Notification &note) {
-                if (weak && note.object == sender)
+        VKTWordWindowSupport::observeObjectChanges(
+            this, *context,
+            [weak] {
+                if (weak)
                     weak->updateValues();
             },
             WindowContext);
@@ -538,7 +537,6 @@ void VKTWordFrequenciesWindowController::didRemoveConcreteEntityFilter(
 
 void VKTWordFrequenciesWindowController::registerCommands()
 {
-    QPointer<VKTWordFrequenciesWindowController> weak(this);
     using C = VKTWordFrequenciesWindowController;
     const std::pair<QString, void (C::*)(QObject *)> commands[] = {
         { CopyFromMenu, &C::copyWords },
@@ -548,11 +546,7 @@ void VKTWordFrequenciesWindowController::registerCommands()
         { Search, &C::search },
         { ExportTable, &C::exportTable },
     };
-    for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
-            if (weak)
-                (weak.data()->*method)(sender);
-        });
+    VKTWordWindowSupport::addCommandHandlers(this, commands);
 }
 
 void VKTWordFrequenciesWindowController::copyToPasteboard(const QList<SummaryPointer> &rows)
@@ -709,11 +703,7 @@ std::optional<QVariantMap> VKTWordFrequenciesWindowController::stateDataForResto
 void VKTWordFrequenciesWindowController::restoreStateWithData(const QVariantMap &data)
 {
     Platform::Window *window = this->window();
-    const QVariant frameValue = data.value(u"Frame"_s);
-    const QRectF frame = VKTRectFromString(
-        frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (window && frame.width() > 0 && frame.height() > 0)
-        window->setGeometry(VKTAdditions::frameOnSomeScreen(frame.toRect()));
+    VKTWordWindowSupport::restoreWindowFrame(window, data);
     if (auto *pinnable = qobject_cast<VKTPinnableWindow *>(window)) {
         const QVariant pinned = data.value(u"Pinned"_s);
         pinnable->setPinned(pinned.typeId() == QMetaType::Bool && pinned.toBool());
