@@ -561,10 +561,16 @@ void VKTWordFrequenciesWindowController::copyToPasteboard(const QList<SummaryPoi
     pasteboard->setString(words.join(u'\n'));
 }
 
+QList<VKTWordFrequenciesWindowController::SummaryPointer>
+VKTWordFrequenciesWindowController::contextMenuRows() const
+{
+    return m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
+                       : QList<SummaryPointer>();
+}
+
 void VKTWordFrequenciesWindowController::copyWords(QObject *)
 {
-    copyToPasteboard(m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
-                                 : QList<SummaryPointer>());
+    copyToPasteboard(contextMenuRows());
 }
 
 void VKTWordFrequenciesWindowController::copySelectedWords(QObject *)
@@ -574,9 +580,7 @@ void VKTWordFrequenciesWindowController::copySelectedWords(QObject *)
 
 void VKTWordFrequenciesWindowController::addWordsToStopList(QObject *sender)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     VKTWordList *list = wordList();
     if (rows.isEmpty() || !list)
         return beep();
@@ -592,9 +596,7 @@ void VKTWordFrequenciesWindowController::addWordsToStopList(QObject *sender)
 
 void VKTWordFrequenciesWindowController::removeWordsFromGoList(QObject *sender)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     VKTWordList *list = wordList();
     if (rows.isEmpty() || !list)
         return beep();
@@ -616,9 +618,7 @@ void VKTWordFrequenciesWindowController::removeWordsFromGoList(QObject *sender)
 
 void VKTWordFrequenciesWindowController::search(QObject *)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     if (rows.isEmpty())
         return beep();
     if (VKTWindowedProjectController *windowed
@@ -665,18 +665,14 @@ bool VKTWordFrequenciesWindowController::validateUserInterfaceItem(
     Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
-    const auto contextRows = [this] {
-        return m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
-                           : QList<SummaryPointer>();
-    };
     if (action == CopyFromMenu || action == Search)
-        return !contextRows().isEmpty();
+        return !contextMenuRows().isEmpty();
     if (action == Copy)
         return m_tableArea && !m_tableArea->selectedSummaryResults().isEmpty();
     if (action == AddWordsToStopList || action == RemoveWordsFromGoList) {
         VKTWordList *list = wordList();
         const quint64 type = action == AddWordsToStopList ? 1 : 2;
-        return !contextRows().isEmpty() && list && list->typeValue() == type;
+        return !contextMenuRows().isEmpty() && list && list->typeValue() == type;
     }
     if (action == ExportTable)
         return m_result && !m_result->summaryResults().isEmpty();
