@@ -3,9 +3,7 @@
 #include "QueryEditorsUI/VKTCompactFilterArea.h"
 
 #include "Common/NSString+VKTLocalization.h"
-#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ObjectClass.h"
@@ -14,7 +12,6 @@
 #include "QueryEditorsUI/VKTFilterAreaRules_p.h"
 
 #include <QCheckBox>
-#include <QVBoxLayout>
 
 #include <limits>
 
@@ -62,25 +59,14 @@ void VKTCompactFilterArea::setFilterActive(bool active)
 
 void VKTCompactFilterArea::loadView()
 {
-    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *editor = new VKTRuleEditor(Platform::Rect(0, 0, 200, 201));
-    editor->setShowResultCount(false);
-    editor->setShowAddRule(false);
-    editor->setShowRemoveRule(m_filterRemovable);
-    editor->setShowEmbedInRule(false);
-    editor->setCanRemoveAllRules(true);
-    editor->setDelegate(this);
-    layout->addWidget(editor);
-    layout->addStretch(1);
+    const auto [view, editor]
+        = VKTFilterAreaRules::makeRuleEditorView(this, false, m_filterRemovable);
     m_ruleEditor = editor;
     setView(view);
     const QPointer<VKTCompactFilterArea> self(this);
-    WZObservations::addObservationWithObject(
-        this, editor, u"numberOfAllRules"_s, WZKeyValueObservingOptionEqualCheck,
-        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+    VKTFilterAreaRules::observeRowCount(
+        this, editor,
+        [self] {
             if (self)
                 self->updateSizes();
         },

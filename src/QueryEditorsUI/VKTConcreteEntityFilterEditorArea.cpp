@@ -5,9 +5,7 @@
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
-#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/TextFieldCell.h"
@@ -25,7 +23,6 @@
 #include "QueryEditorsUI/VKTFilterAreaRules_p.h"
 
 #include <QCheckBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -222,26 +219,14 @@ VKTRulePtr VKTConcreteEntityFilterEditorArea::ruleForConcreteEntityFilter(
 
 void VKTConcreteEntityFilterEditorArea::loadView()
 {
-    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *editor = new VKTRuleEditor(Platform::Rect(0, 0, 200, 201));
-    editor->setShowResultCount(!m_compact);
-    editor->setShowAddRule(false);
-    editor->setShowRemoveRule(true);
-    editor->setShowEmbedInRule(false);
-    editor->setCanRemoveAllRules(true);
-    editor->setDelegate(this);
-    layout->addWidget(editor);
-    layout->addStretch(1);
+    const auto [view, editor] = VKTFilterAreaRules::makeRuleEditorView(this, !m_compact, true);
     m_ruleEditor = editor;
     setView(view);
 
     const QPointer<VKTConcreteEntityFilterEditorArea> self(this);
-    WZObservations::addObservationWithObject(
-        this, editor, u"numberOfAllRules"_s, WZKeyValueObservingOptionEqualCheck,
-        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+    VKTFilterAreaRules::observeRowCount(
+        this, editor,
+        [self] {
             if (self)
                 self->updateSizes();
         },

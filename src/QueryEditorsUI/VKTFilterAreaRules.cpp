@@ -3,17 +3,52 @@
 #include "QueryEditorsUI/VKTFilterAreaRules_p.h"
 
 #include "Areas/VKTArea.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
 #include "QueryEditorsUI/VKTRuleView.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace VKTFilterAreaRules {
+
+std::pair<Platform::View *, VKTRuleEditor *>
+makeRuleEditorView(VKTRuleEditorDelegate *delegate, bool showResultCount, bool showRemoveRule)
+{
+    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *editor = new VKTRuleEditor(Platform::Rect(0, 0, 200, 201));
+    editor->setShowResultCount(showResultCount);
+    editor->setShowAddRule(false);
+    editor->setShowRemoveRule(showRemoveRule);
+    editor->setShowEmbedInRule(false);
+    editor->setCanRemoveAllRules(true);
+    editor->setDelegate(delegate);
+    layout->addWidget(editor);
+    layout->addStretch(1);
+    return { view, editor };
+}
+
+void observeRowCount(Platform::Object *owner, VKTRuleEditor *editor, std::function<void()> changed,
+                     const void *observationContext)
+{
+    WZObservations::addObservationWithObject(
+        owner, editor, u"numberOfAllRules"_s, WZKeyValueObservingOptionEqualCheck,
+        [changed = std::move(changed)](WZBlockObservation &,
+                                       const Platform::KeyValueChangeRecord &) { changed(); },
+        observationContext);
+}
 
 VKTRuleList withChildRules(const VKTRuleList &rules)
 {

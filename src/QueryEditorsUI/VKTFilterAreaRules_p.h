@@ -6,17 +6,33 @@
 
 #include "QueryEditorsUI/VKTRule.h"
 
+#include <functional>
+#include <utility>
+
 class QObject;
 class QWidget;
 class VKTArea;
 class VKTRuleEditor;
+class VKTRuleEditorDelegate;
 
 namespace Platform {
 class ControlView;
+class Object;
 class Responder;
+class View;
 } // namespace Platform
 
 namespace VKTFilterAreaRules {
+
+// A view with a rule editor at its top that asks \a delegate, adds no rules, embeds none and
+// may remove every rule; the view and its editor.
+std::pair<Platform::View *, VKTRuleEditor *>
+makeRuleEditorView(VKTRuleEditorDelegate *delegate, bool showResultCount, bool showRemoveRule);
+
+// Calls \a changed whenever the number of rows of \a editor changes, until the observations
+// of \a owner under \a observationContext are removed.
+void observeRowCount(Platform::Object *owner, VKTRuleEditor *editor, std::function<void()> changed,
+                     const void *observationContext);
 
 // The rules and, after them, their child rules, level by level.
 VKTRuleList withChildRules(const VKTRuleList &rules);
