@@ -3,21 +3,16 @@
 #include "QueryEditorsUI/VKTCompactFilterArea.h"
 
 #include "Common/NSString+VKTLocalization.h"
-#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "QueryEditorsUI/QueryEditorsUILogging.h"
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
-#include "QueryEditorsUI/VKTRuleView.h"
+#include "QueryEditorsUI/VKTFilterAreaRules_p.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QVBoxLayout>
 
-#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -64,25 +59,14 @@ void VKTCompactFilterArea::setFilterActive(bool active)
 
 void VKTCompactFilterArea::loadView()
 {
-    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *editor = new VKTRuleEditor(Platform::Rect(0, 0, 200, 201));
-    editor->setShowResultCount(false);
-    editor->setShowAddRule(false);
-    editor->setShowRemoveRule(m_filterRemovable);
-    editor->setShowEmbedInRule(false);
-    editor->setCanRemoveAllRules(true);
-    editor->setDelegate(this);
-    layout->addWidget(editor);
-    layout->addStretch(1);
+    const auto [view, editor]
+        = VKTFilterAreaRules::makeRuleEditorView(this, false, m_filterRemovable);
     m_ruleEditor = editor;
     setView(view);
     const QPointer<VKTCompactFilterArea> self(this);
-    WZObservations::addObservationWithObject(
-        this, editor, u"numberOfAllRules"_s, WZKeyValueObservingOptionEqualCheck,
-        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+    VKTFilterAreaRules::observeRowCount(
+        this, editor,
+        [self] {
             if (self)
                 self->updateSizes();
         },
@@ -126,10 +110,7 @@ bool VKTCompactFilterArea::updateRules()
         }
         rules.append(rule);
     }
-    VKTRuleList all = rules;
-    for (qsizetype i = 0; i < all.size(); ++i)
-        all.append(all[i]->childRules());
-    m_allRules = all;
+    m_allRules = VKTFilterAreaRules::withChildRules(rules);
     m_ruleEditor->setRules(rules);
     m_ruleEditor->setShowResultCount(false);
     m_ruleEditor->setShowRemoveRule(m_filterRemovable);
@@ -139,40 +120,24 @@ bool VKTCompactFilterArea::updateRules()
 
 void VKTCompactFilterArea::updateSizes()
 {
-    if (!m_ruleEditor)
-        return;
-    double height = double(m_ruleEditor->numberOfAllRules()) * m_ruleEditor->ruleHeight();
-    if (height > 0)
-        height -= 1.0;
-    setMinSize(QSizeF(160.0, height));
-    setMaxSize(QSizeF(std::numeric_limits<double>::max(), height));
-    m_ruleEditor->setFixedHeight(int(std::ceil(height)));
+    VKTFilterAreaRules::fitToRules(*this, m_ruleEditor);
 }
 
 void VKTCompactFilterArea::willUpdateView(VKTRuleEditor &, Platform::ControlView &view,
                                           const VKTRuleCriterionPtr &criterion,
                                           const VKTRulePtr &rule)
 {
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && (focus == &view || view.isAncestorOf(focus)))
-        return;
-    const VKTRuleCriterionList path = rule->selectedCriteria();
-    if (path.isEmpty() || path.first() != criterion)
+    if (!VKTFilterAreaRules::isEnableBoxToUpdate(view, criterion, rule))
         return;
     if (QCheckBox *box = view.checkBox(); box && box->isChecked() != m_filterEnabled)
         box->setChecked(m_filterEnabled);
-    view.setProperty("tag", qlonglong(m_allRules.indexOf(rule)));
-    view.setTarget(this);
+    VKTFilterAreaRules::tagEnableBox(view, m_allRules, rule, this);
 }
 
 void VKTCompactFilterArea::changedEnabled(QObject *sender)
 {
-    VKTRuleView *row = VKTRuleView::rowOfControl(sender);
-    auto *view = qobject_cast<Platform::ControlView *>(sender);
-    if (!row || !view || !view->checkBox())
-        return;
-    const qsizetype tag = qsizetype(view->property("tag").toLongLong());
-    if (tag < 0 || tag >= m_allRules.size() || m_allRules[tag] != row->rule())
+    Platform::ControlView *view = VKTFilterAreaRules::currentEnableBox(sender, m_allRules);
+    if (!view)
         return;
     m_filterEnabled = view->checkBox()->isChecked();
     if (!m_delegate)

@@ -5,9 +5,7 @@
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
-#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/TextFieldCell.h"
@@ -22,11 +20,9 @@
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
-#include "QueryEditorsUI/VKTRuleView.h"
+#include "QueryEditorsUI/VKTFilterAreaRules_p.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -102,12 +98,6 @@ std::optional<QColor> filterBackgroundForResultType(const VKTResultType &r)
     default:
         return std::nullopt;
     }
-}
-
-bool filterIsTyping(QWidget *control)
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus && control && (focus == control || control->isAncestorOf(focus));
 }
 
 } // namespace
@@ -229,26 +219,14 @@ VKTRulePtr VKTConcreteEntityFilterEditorArea::ruleForConcreteEntityFilter(
 
 void VKTConcreteEntityFilterEditorArea::loadView()
 {
-    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *editor = new VKTRuleEditor(Platform::Rect(0, 0, 200, 201));
-    editor->setShowResultCount(!m_compact);
-    editor->setShowAddRule(false);
-    editor->setShowRemoveRule(true);
-    editor->setShowEmbedInRule(false);
-    editor->setCanRemoveAllRules(true);
-    editor->setDelegate(this);
-    layout->addWidget(editor);
-    layout->addStretch(1);
+    const auto [view, editor] = VKTFilterAreaRules::makeRuleEditorView(this, !m_compact, true);
     m_ruleEditor = editor;
     setView(view);
 
     const QPointer<VKTConcreteEntityFilterEditorArea> self(this);
-    WZObservations::addObservationWithObject(
-        this, editor, u"numberOfAllRules"_s, WZKeyValueObservingOptionEqualCheck,
-        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+    VKTFilterAreaRules::observeRowCount(
+        this, editor,
+        [self] {
             if (self)
                 self->updateSizes();
         },
@@ -286,14 +264,7 @@ void VKTConcreteEntityFilterEditorArea::stopObserving()
 
 void VKTConcreteEntityFilterEditorArea::updateSizes()
 {
-    if (!m_ruleEditor)
-        return;
-    double height = double(m_ruleEditor->numberOfAllRules()) * m_ruleEditor->ruleHeight();
-    if (height > 0)
-        height -= 1.0;
-    setMinSize(QSizeF(160.0, height));
-    setMaxSize(QSizeF(std::numeric_limits<double>::max(), height));
-    m_ruleEditor->setFixedHeight(int(std::ceil(height)));
+    VKTFilterAreaRules::fitToRules(*this, m_ruleEditor);
 }
 
 // --- Rules --------------------------------------------------------------------------------------
@@ -324,10 +295,7 @@ bool VKTConcreteEntityFilterEditorArea::updateRules()
         updateRule(rule, filter, i);
         rules.append(rule);
     }
-    VKTRuleList all = rules;
-    for (qsizetype i = 0; i < all.size(); ++i)
-        all.append(all[i]->childRules());
-    m_allRules = all;
+    m_allRules = VKTFilterAreaRules::withChildRules(rules);
     m_ruleEditor->setRules(rules);
     if (m_ruleEditor->showRemoveRule() != !m_compact)
         m_ruleEditor->setShowRemoveRule(!m_compact);
@@ -537,31 +505,24 @@ void VKTConcreteEntityFilterEditorArea::willUpdateView(VKTRuleEditor &, Platform
                                                        const VKTRuleCriterionPtr &criterion,
                                                        const VKTRulePtr &rule)
 {
-    if (filterIsTyping(&view))
-        return;
-    const VKTRuleCriterionList path = rule->selectedCriteria();
-    if (path.isEmpty() || path.first() != criterion)
+    if (!VKTFilterAreaRules::isEnableBoxToUpdate(view, criterion, rule))
         return;
     if (QCheckBox *box = view.checkBox()) {
         const bool on = isEnableOfConcreteEntityFilter(filterOfRule(rule));
         if (box->isChecked() != on)
             box->setChecked(on);
     }
-    view.setProperty("tag", qlonglong(m_allRules.indexOf(rule)));
-    view.setTarget(this);
+    VKTFilterAreaRules::tagEnableBox(view, m_allRules, rule, this);
 }
 
 void VKTConcreteEntityFilterEditorArea::changedEnabled(QObject *sender)
 {
     // The row names the rule; it must still be the one at the box's tag.
-    VKTRuleView *row = VKTRuleView::rowOfControl(sender);
-    auto *view = qobject_cast<Platform::ControlView *>(sender);
-    if (!row || !view || !view->checkBox())
+    VKTRulePtr rule;
+    Platform::ControlView *view = VKTFilterAreaRules::currentEnableBox(sender, m_allRules, &rule);
+    if (!view)
         return;
-    const qsizetype tag = qsizetype(view->property("tag").toLongLong());
-    if (tag < 0 || tag >= m_allRules.size() || m_allRules[tag] != row->rule())
-        return;
-    const VKTConcreteEntityFilterPointer filter = filterOfRule(row->rule());
+    const VKTConcreteEntityFilterPointer filter = filterOfRule(rule);
     if (!filter)
         return;
     const bool on = view->checkBox()->isChecked();

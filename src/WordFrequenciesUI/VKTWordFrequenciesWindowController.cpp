@@ -36,6 +36,7 @@
 #include "WordFrequencies/VKTWordListActions.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesEntitySelectionArea.h"
 #include "WordFrequenciesUI/VKTWordFrequenciesWithWordListsActionArea.h"
+#include "WordFrequenciesUI/VKTWordWindowSupport_p.h"
 #include "WordFrequenciesUI/WordFrequenciesUILogging.h"
 
 #include <QBoxLayout>
@@ -237,12 +238,10 @@ void VKTWordFrequenciesWindowController::observe()
         },
         WindowContext);
     if (const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext()) {
-        const void *sender = static_cast<const Platform::ManagedObjectContext *>(context.get());
-        WZObservations::addObservationWithCenter(
-            this, &Platform::NotificationCenter::defaultCenter(),
-            Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
-            [weak, sender](WZNotificationObservation &, const Platform::Notification &note) {
-                if (weak && note.object == sender)
+        VKTWordWindowSupport::observeObjectChanges(
+            this, *context,
+            [weak] {
+                if (weak)
                     weak->updateValues();
             },
             WindowContext);
@@ -538,7 +537,6 @@ void VKTWordFrequenciesWindowController::didRemoveConcreteEntityFilter(
 
 void VKTWordFrequenciesWindowController::registerCommands()
 {
-    QPointer<VKTWordFrequenciesWindowController> weak(this);
     using C = VKTWordFrequenciesWindowController;
     const std::pair<QString, void (C::*)(QObject *)> commands[] = {
         { CopyFromMenu, &C::copyWords },
@@ -548,11 +546,7 @@ void VKTWordFrequenciesWindowController::registerCommands()
         { Search, &C::search },
         { ExportTable, &C::exportTable },
     };
-    for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
-            if (weak)
-                (weak.data()->*method)(sender);
-        });
+    VKTWordWindowSupport::addCommandHandlers(this, commands);
 }
 
 void VKTWordFrequenciesWindowController::copyToPasteboard(const QList<SummaryPointer> &rows)
@@ -567,10 +561,16 @@ void VKTWordFrequenciesWindowController::copyToPasteboard(const QList<SummaryPoi
     pasteboard->setString(words.join(u'\n'));
 }
 
+QList<VKTWordFrequenciesWindowController::SummaryPointer>
+VKTWordFrequenciesWindowController::contextMenuRows() const
+{
+    return m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
+                       : QList<SummaryPointer>();
+}
+
 void VKTWordFrequenciesWindowController::copyWords(QObject *)
 {
-    copyToPasteboard(m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
-                                 : QList<SummaryPointer>());
+    copyToPasteboard(contextMenuRows());
 }
 
 void VKTWordFrequenciesWindowController::copySelectedWords(QObject *)
@@ -580,9 +580,7 @@ void VKTWordFrequenciesWindowController::copySelectedWords(QObject *)
 
 void VKTWordFrequenciesWindowController::addWordsToStopList(QObject *sender)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     VKTWordList *list = wordList();
     if (rows.isEmpty() || !list)
         return beep();
@@ -598,9 +596,7 @@ void VKTWordFrequenciesWindowController::addWordsToStopList(QObject *sender)
 
 void VKTWordFrequenciesWindowController::removeWordsFromGoList(QObject *sender)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     VKTWordList *list = wordList();
     if (rows.isEmpty() || !list)
         return beep();
@@ -622,9 +618,7 @@ void VKTWordFrequenciesWindowController::removeWordsFromGoList(QObject *sender)
 
 void VKTWordFrequenciesWindowController::search(QObject *)
 {
-    const QList<SummaryPointer> rows = m_tableArea
-        ? m_tableArea->selectedSummaryResultsForContextMenu()
-        : QList<SummaryPointer>();
+    const QList<SummaryPointer> rows = contextMenuRows();
     if (rows.isEmpty())
         return beep();
     if (VKTWindowedProjectController *windowed
@@ -671,18 +665,14 @@ bool VKTWordFrequenciesWindowController::validateUserInterfaceItem(
     Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
-    const auto contextRows = [this] {
-        return m_tableArea ? m_tableArea->selectedSummaryResultsForContextMenu()
-                           : QList<SummaryPointer>();
-    };
     if (action == CopyFromMenu || action == Search)
-        return !contextRows().isEmpty();
+        return !contextMenuRows().isEmpty();
     if (action == Copy)
         return m_tableArea && !m_tableArea->selectedSummaryResults().isEmpty();
     if (action == AddWordsToStopList || action == RemoveWordsFromGoList) {
         VKTWordList *list = wordList();
         const quint64 type = action == AddWordsToStopList ? 1 : 2;
-        return !contextRows().isEmpty() && list && list->typeValue() == type;
+        return !contextMenuRows().isEmpty() && list && list->typeValue() == type;
     }
     if (action == ExportTable)
         return m_result && !m_result->summaryResults().isEmpty();
@@ -709,11 +699,7 @@ std::optional<QVariantMap> VKTWordFrequenciesWindowController::stateDataForResto
 void VKTWordFrequenciesWindowController::restoreStateWithData(const QVariantMap &data)
 {
     Platform::Window *window = this->window();
-    const QVariant frameValue = data.value(u"Frame"_s);
-    const QRectF frame = VKTRectFromString(
-        frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (window && frame.width() > 0 && frame.height() > 0)
-        window->setGeometry(VKTAdditions::frameOnSomeScreen(frame.toRect()));
+    VKTWordWindowSupport::restoreWindowFrame(window, data);
     if (auto *pinnable = qobject_cast<VKTPinnableWindow *>(window)) {
         const QVariant pinned = data.value(u"Pinned"_s);
         pinnable->setPinned(pinned.typeId() == QMetaType::Bool && pinned.toBool());

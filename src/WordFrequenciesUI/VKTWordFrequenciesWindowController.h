@@ -157,6 +157,8 @@ private:
     void setThreshold(quint64 threshold);
     void setWordList(VKTWordList *list);
     void fillEntitiesMenu(Platform::Menu &menu);
+    // The rows a context-menu command acts on: the clicked row, or the selection it is in.
+    QList<SummaryPointer> contextMenuRows() const;
     void copyToPasteboard(const QList<SummaryPointer> &rows);
     QList<VKTConcreteEntityFilterPointer> enabledFilters() const;
 

@@ -25,6 +25,7 @@
 #include "WordFrequencies/VKTWordListActions.h"
 #include "WordFrequencies/VKTWordListTransferActions.h"
 #include "WordFrequenciesUI/VKTWordListRows.h"
+#include "WordFrequenciesUI/VKTWordWindowSupport_p.h"
 #include "WordFrequenciesUI/WordFrequenciesUILogging.h"
 
 #include <QApplication>
@@ -321,12 +322,10 @@ void VKTWordListsWindowController::windowDidLoad()
     bindField(m_nameField, u"selectedWordList.name"_s, true);
     bindField(m_commentField, u"selectedWordList.plainTextComment"_s, false);
 
-    const void *sender = static_cast<const Platform::ManagedObjectContext *>(context.get());
-    WZObservations::addObservationWithCenter(
-        this, &Platform::NotificationCenter::defaultCenter(),
-        Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
-        [weak, sender](WZNotificationObservation &, const Platform::Notification &note) {
-            if (weak && note.object == sender)
+    VKTWordWindowSupport::observeObjectChanges(
+        this, *context,
+        [weak] {
+            if (weak)
                 weak->updateView();
         },
         ListsContext);
@@ -490,7 +489,6 @@ void VKTWordListsWindowController::selectWordList(Platform::ManagedObject *wordL
 
 void VKTWordListsWindowController::registerCommands()
 {
-    QPointer<VKTWordListsWindowController> weak(this);
     using C = VKTWordListsWindowController;
     const std::pair<QString, void (C::*)(QObject *)> commands[] = {
         { u"addWordList:"_s, &C::addWordList },
@@ -504,11 +502,7 @@ void VKTWordListsWindowController::registerCommands()
         { u"deleteBackward:"_s, &C::deleteSelection },
         { u"deleteForward:"_s, &C::deleteSelection },
     };
-    for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
-            if (weak)
-                (weak.data()->*method)(sender);
-        });
+    VKTWordWindowSupport::addCommandHandlers(this, commands);
 }
 
 VKTActionResultPtr VKTWordListsWindowController::perform(const VKTActionPtr &action,
@@ -911,12 +905,7 @@ std::optional<QVariantMap> VKTWordListsWindowController::stateDataForRestoration
 
 void VKTWordListsWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    Platform::Window *window = this->window();
-    const QVariant frameValue = data.value(u"Frame"_s);
-    const QRectF frame = VKTRectFromString(
-        frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (window && frame.width() > 0 && frame.height() > 0)
-        window->setGeometry(VKTAdditions::frameOnSomeScreen(frame.toRect()));
+    VKTWordWindowSupport::restoreWindowFrame(window(), data);
 }
 
 void VKTWordListsWindowController::markRestorableStateInvalid()
