@@ -99,11 +99,61 @@ struct BenchRange
     qint64 quotation, document, start, end;
 };
 
-struct CooccurrenceBenchProject
+// The stores of a generated project, with the store's path and fresh contexts over it.
+struct GeneratedBenchProject
 {
     BenchProjectStores stores;
-    std::vector<BenchRange> ranges;
     bool ready = false;
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        return benchFreshContext(stores);
+    }
+};
+
+// \a count codes named "Code 0", "Code 1", … in \a context.
+std::vector<VKTTag *> insertCodes(VKTManagedObjectContext *context, int count)
+{
+    std::vector<VKTTag *> tags;
+    for (int c = 0; c < count; ++c) {
+        auto *tag = VKTTag::insertInManagedObjectContext(context);
+        tag->setName(u"Code %1"_s.arg(c));
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+// Codes \a quotation with 1 to 4 distinct codes of \a tags drawn from \a generator.
+void codeAtRandom(VKTManagedObjectContext *context, const QString &linkEntity,
+                  QRandomGenerator &generator, const std::vector<VKTTag *> &tags,
+                  VKTQuotation *quotation)
+{
+    const int codings = 1 + generator.bounded(4);
+    QSet<int> chosen;
+    while (chosen.size() < codings)
+        chosen.insert(generator.bounded(int(tags.size())));
+    for (const int c : chosen) {
+        Platform::ManagedObject *link = context->insertNewObject(linkEntity);
+        link->setToOne(u"source"_s, tags[std::size_t(c)]);
+        link->setToOne(u"target"_s, quotation);
+    }
+}
+
+// Saves the generated project, saying on the error stream why it could not.
+bool saveProject(VKTManagedObjectContext *context)
+{
+    Platform::Error error;
+    if (context->save(&error))
+        return true;
+    std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+    return false;
+}
+
+struct CooccurrenceBenchProject : GeneratedBenchProject
+{
+    std::vector<BenchRange> ranges;
 
     CooccurrenceBenchProject()
     {
@@ -112,12 +162,7 @@ struct CooccurrenceBenchProject
             return;
         VKTManagedObjectContext *context = stores.project.get();
         QRandomGenerator generator(7);
-        std::vector<VKTTag *> tags;
-        for (int c = 0; c < benchCodes; ++c) {
-            auto *tag = VKTTag::insertInManagedObjectContext(context);
-            tag->setName(u"Code %1"_s.arg(c));
-            tags.push_back(tag);
-        }
+        const std::vector<VKTTag *> tags = insertCodes(context, benchCodes);
         const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
         quint64 number = 0;
         for (int d = 0; d < benchDocuments; ++d) {
@@ -142,28 +187,10 @@ struct CooccurrenceBenchProject
                                    start + length });
                 previousEnd = start + length;
                 position = std::max(position, previousEnd);
-                const int codings = 1 + generator.bounded(4);
-                QSet<int> chosen;
-                while (chosen.size() < codings)
-                    chosen.insert(generator.bounded(benchCodes));
-                for (const int c : chosen) {
-                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
-                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
-                    link->setToOne(u"target"_s, quotation);
-                }
+                codeAtRandom(context, linkEntity, generator, tags, quotation);
             }
         }
-        Platform::Error error;
-        ready = context->save(&error);
-        if (!ready)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-    }
-
-    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
-
-    std::shared_ptr<VKTManagedObjectContext> freshContext() const
-    {
-        return benchFreshContext(stores);
+        ready = saveProject(context);
     }
 };
 
@@ -347,10 +374,8 @@ constexpr int documentBenchDocuments = 1000;
 constexpr int documentBenchQuotations = 100;
 constexpr int documentBenchCodes = 5000;
 
-struct TagDocumentBenchProject
+struct TagDocumentBenchProject : GeneratedBenchProject
 {
-    BenchProjectStores stores;
-    bool ready = false;
 
     TagDocumentBenchProject()
     {
@@ -359,12 +384,7 @@ struct TagDocumentBenchProject
             return;
         VKTManagedObjectContext *context = stores.project.get();
         QRandomGenerator generator(11);
-        std::vector<VKTTag *> tags;
-        for (int c = 0; c < documentBenchCodes; ++c) {
-            auto *tag = VKTTag::insertInManagedObjectContext(context);
-            tag->setName(u"Code %1"_s.arg(c));
-            tags.push_back(tag);
-        }
+        const std::vector<VKTTag *> tags = insertCodes(context, documentBenchCodes);
         const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
         quint64 number = 0;
         for (int d = 0; d < documentBenchDocuments; ++d) {
@@ -378,28 +398,10 @@ struct TagDocumentBenchProject
                 quotation->setNumberValue(++number);
                 const VKTCodeUnitTextLocator locator(Platform::Range { q * 300, 200 });
                 quotation->setLocatorObject(&locator);
-                const int codings = 1 + generator.bounded(4);
-                QSet<int> chosen;
-                while (chosen.size() < codings)
-                    chosen.insert(generator.bounded(documentBenchCodes));
-                for (const int c : chosen) {
-                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
-                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
-                    link->setToOne(u"target"_s, quotation);
-                }
+                codeAtRandom(context, linkEntity, generator, tags, quotation);
             }
         }
-        Platform::Error error;
-        ready = context->save(&error);
-        if (!ready)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-    }
-
-    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
-
-    std::shared_ptr<VKTManagedObjectContext> freshContext() const
-    {
-        return benchFreshContext(stores);
+        ready = saveProject(context);
     }
 };
 
