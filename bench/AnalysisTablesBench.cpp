@@ -24,6 +24,7 @@
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "BenchWordBreaks.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
@@ -52,8 +53,6 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
-
-#include <unicode/ubrk.h>
 
 #include <cstdio>
 #include <memory>
@@ -592,19 +591,7 @@ struct TagDocumentWordsBenchProject
             if (!tag)
                 continue;
             tagIDs.append(tag->objectID());
-            QHash<VKTDocument *, Platform::IndexSet> united;
-            for (VKTEntity *member : VKTTagQueries::validLinkedWithQuotations(tag)) {
-                auto *quotation = static_cast<VKTQuotation *>(member);
-                VKTDocument *document = quotation->layer()->document();
-                if (const auto indexes = VKTDocumentView::textIndexesForLocator(
-                        document, quotation->locatorObject().get()))
-                    united[document].addIndexes(*indexes);
-            }
-            for (auto it = united.cbegin(); it != united.cend(); ++it) {
-                const QString text = VKTDocumentView::textContent(it.key());
-                for (const Platform::Range &range : it.value().ranges())
-                    runs.append({ text, range });
-            }
+            runs.append(TavrelBench::unitedQuotationRuns(tag));
             if (tagIDs.size() == 50)
                 break;
         }
@@ -615,25 +602,6 @@ struct TagDocumentWordsBenchProject
         return benchFreshContext(stores);
     }
 };
-
-// The words ICU's word break iterator finds in \a range of \a text.
-qint64 tagDocumentUbrkWords(const QString &text, Platform::Range range)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *iterator
-        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
-                    int32_t(range.length), &status);
-    if (U_FAILURE(status))
-        return 0;
-    qint64 words = 0;
-    ubrk_first(iterator);
-    while (ubrk_next(iterator) != UBRK_DONE) {
-        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
-            ++words;
-    }
-    ubrk_close(iterator);
-    return words;
-}
 
 void BM_TagDocumentTableWords50x1000(benchmark::State &state)
 {
@@ -677,7 +645,7 @@ void BM_TagDocumentTableWords50x1000(benchmark::State &state)
         timer.restart();
         limitWords = 0;
         for (const auto &[text, range] : project.runs)
-            limitWords += tagDocumentUbrkWords(text, range);
+            limitWords += TavrelBench::ubrkWords(text, range);
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
         state.ResumeTiming();
     }
