@@ -375,7 +375,6 @@ constexpr int documentBenchCodes = 5000;
 
 struct TagDocumentBenchProject : GeneratedBenchProject
 {
-
     TagDocumentBenchProject()
     {
         VKTQueryModelHooks::install();
