@@ -5,6 +5,7 @@
 // the progress window's turning of the main thread during a 2 s background task.
 
 #include "BenchHeadlessProject.h"
+#include "BenchHome.h"
 
 #include "Actions/VKTAction.h"
 #include "Actions/VKTActionContext.h"
@@ -31,9 +32,7 @@
 #include "ProjectController/VKTProjectController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -230,15 +229,7 @@ void releaseProjectScaleBench();
 
 int main(int argc, char **argv)
 {
-    // Preferences, data and caches of the run stay in a folder of its own.
-    QTemporaryDir home(QDir::tempPath() + u"/actions-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"actions-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -24,6 +24,7 @@
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "BenchWordBreaks.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
@@ -52,8 +53,6 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
-
-#include <unicode/ubrk.h>
 
 #include <cstdio>
 #include <memory>
@@ -99,11 +98,61 @@ struct BenchRange
     qint64 quotation, document, start, end;
 };
 
-struct CooccurrenceBenchProject
+// The stores of a generated project, with the store's path and fresh contexts over it.
+struct GeneratedBenchProject
 {
     BenchProjectStores stores;
-    std::vector<BenchRange> ranges;
     bool ready = false;
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+
+    std::shared_ptr<VKTManagedObjectContext> freshContext() const
+    {
+        return benchFreshContext(stores);
+    }
+};
+
+// \a count codes named "Code 0", "Code 1", … in \a context.
+std::vector<VKTTag *> insertCodes(VKTManagedObjectContext *context, int count)
+{
+    std::vector<VKTTag *> tags;
+    for (int c = 0; c < count; ++c) {
+        auto *tag = VKTTag::insertInManagedObjectContext(context);
+        tag->setName(u"Code %1"_s.arg(c));
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+// Codes \a quotation with 1 to 4 distinct codes of \a tags drawn from \a generator.
+void codeAtRandom(VKTManagedObjectContext *context, const QString &linkEntity,
+                  QRandomGenerator &generator, const std::vector<VKTTag *> &tags,
+                  VKTQuotation *quotation)
+{
+    const int codings = 1 + generator.bounded(4);
+    QSet<int> chosen;
+    while (chosen.size() < codings)
+        chosen.insert(generator.bounded(int(tags.size())));
+    for (const int c : chosen) {
+        Platform::ManagedObject *link = context->insertNewObject(linkEntity);
+        link->setToOne(u"source"_s, tags[std::size_t(c)]);
+        link->setToOne(u"target"_s, quotation);
+    }
+}
+
+// Saves the generated project, saying on the error stream why it could not.
+bool saveProject(VKTManagedObjectContext *context)
+{
+    Platform::Error error;
+    if (context->save(&error))
+        return true;
+    std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+    return false;
+}
+
+struct CooccurrenceBenchProject : GeneratedBenchProject
+{
+    std::vector<BenchRange> ranges;
 
     CooccurrenceBenchProject()
     {
@@ -112,12 +161,7 @@ struct CooccurrenceBenchProject
             return;
         VKTManagedObjectContext *context = stores.project.get();
         QRandomGenerator generator(7);
-        std::vector<VKTTag *> tags;
-        for (int c = 0; c < benchCodes; ++c) {
-            auto *tag = VKTTag::insertInManagedObjectContext(context);
-            tag->setName(u"Code %1"_s.arg(c));
-            tags.push_back(tag);
-        }
+        const std::vector<VKTTag *> tags = insertCodes(context, benchCodes);
         const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
         quint64 number = 0;
         for (int d = 0; d < benchDocuments; ++d) {
@@ -142,28 +186,10 @@ struct CooccurrenceBenchProject
                                    start + length });
                 previousEnd = start + length;
                 position = std::max(position, previousEnd);
-                const int codings = 1 + generator.bounded(4);
-                QSet<int> chosen;
-                while (chosen.size() < codings)
-                    chosen.insert(generator.bounded(benchCodes));
-                for (const int c : chosen) {
-                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
-                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
-                    link->setToOne(u"target"_s, quotation);
-                }
+                codeAtRandom(context, linkEntity, generator, tags, quotation);
             }
         }
-        Platform::Error error;
-        ready = context->save(&error);
-        if (!ready)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-    }
-
-    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
-
-    std::shared_ptr<VKTManagedObjectContext> freshContext() const
-    {
-        return benchFreshContext(stores);
+        ready = saveProject(context);
     }
 };
 
@@ -347,11 +373,8 @@ constexpr int documentBenchDocuments = 1000;
 constexpr int documentBenchQuotations = 100;
 constexpr int documentBenchCodes = 5000;
 
-struct TagDocumentBenchProject
+struct TagDocumentBenchProject : GeneratedBenchProject
 {
-    BenchProjectStores stores;
-    bool ready = false;
-
     TagDocumentBenchProject()
     {
         VKTQueryModelHooks::install();
@@ -359,12 +382,7 @@ struct TagDocumentBenchProject
             return;
         VKTManagedObjectContext *context = stores.project.get();
         QRandomGenerator generator(11);
-        std::vector<VKTTag *> tags;
-        for (int c = 0; c < documentBenchCodes; ++c) {
-            auto *tag = VKTTag::insertInManagedObjectContext(context);
-            tag->setName(u"Code %1"_s.arg(c));
-            tags.push_back(tag);
-        }
+        const std::vector<VKTTag *> tags = insertCodes(context, documentBenchCodes);
         const QString linkEntity = VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation);
         quint64 number = 0;
         for (int d = 0; d < documentBenchDocuments; ++d) {
@@ -378,28 +396,10 @@ struct TagDocumentBenchProject
                 quotation->setNumberValue(++number);
                 const VKTCodeUnitTextLocator locator(Platform::Range { q * 300, 200 });
                 quotation->setLocatorObject(&locator);
-                const int codings = 1 + generator.bounded(4);
-                QSet<int> chosen;
-                while (chosen.size() < codings)
-                    chosen.insert(generator.bounded(documentBenchCodes));
-                for (const int c : chosen) {
-                    Platform::ManagedObject *link = context->insertNewObject(linkEntity);
-                    link->setToOne(u"source"_s, tags[std::size_t(c)]);
-                    link->setToOne(u"target"_s, quotation);
-                }
+                codeAtRandom(context, linkEntity, generator, tags, quotation);
             }
         }
-        Platform::Error error;
-        ready = context->save(&error);
-        if (!ready)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-    }
-
-    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
-
-    std::shared_ptr<VKTManagedObjectContext> freshContext() const
-    {
-        return benchFreshContext(stores);
+        ready = saveProject(context);
     }
 };
 
@@ -590,19 +590,7 @@ struct TagDocumentWordsBenchProject
             if (!tag)
                 continue;
             tagIDs.append(tag->objectID());
-            QHash<VKTDocument *, Platform::IndexSet> united;
-            for (VKTEntity *member : VKTTagQueries::validLinkedWithQuotations(tag)) {
-                auto *quotation = static_cast<VKTQuotation *>(member);
-                VKTDocument *document = quotation->layer()->document();
-                if (const auto indexes = VKTDocumentView::textIndexesForLocator(
-                        document, quotation->locatorObject().get()))
-                    united[document].addIndexes(*indexes);
-            }
-            for (auto it = united.cbegin(); it != united.cend(); ++it) {
-                const QString text = VKTDocumentView::textContent(it.key());
-                for (const Platform::Range &range : it.value().ranges())
-                    runs.append({ text, range });
-            }
+            runs.append(TavrelBench::unitedQuotationRuns(tag));
             if (tagIDs.size() == 50)
                 break;
         }
@@ -613,25 +601,6 @@ struct TagDocumentWordsBenchProject
         return benchFreshContext(stores);
     }
 };
-
-// The words ICU's word break iterator finds in \a range of \a text.
-qint64 tagDocumentUbrkWords(const QString &text, Platform::Range range)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *iterator
-        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
-                    int32_t(range.length), &status);
-    if (U_FAILURE(status))
-        return 0;
-    qint64 words = 0;
-    ubrk_first(iterator);
-    while (ubrk_next(iterator) != UBRK_DONE) {
-        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
-            ++words;
-    }
-    ubrk_close(iterator);
-    return words;
-}
 
 void BM_TagDocumentTableWords50x1000(benchmark::State &state)
 {
@@ -675,7 +644,7 @@ void BM_TagDocumentTableWords50x1000(benchmark::State &state)
         timer.restart();
         limitWords = 0;
         for (const auto &[text, range] : project.runs)
-            limitWords += tagDocumentUbrkWords(text, range);
+            limitWords += TavrelBench::ubrkWords(text, range);
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
         state.ResumeTiming();
     }

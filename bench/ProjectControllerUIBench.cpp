@@ -7,6 +7,7 @@
 // own: "store_check_ms", beside "reopen_ms" that includes it. "windows": the windows that came
 // back shown, the managers with their state (ten).
 
+#include "BenchHome.h"
 #include "BenchScaleProject.h"
 
 #include "ProjectControllerUI/StandInWindowControllers.h"
@@ -24,10 +25,8 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -367,15 +366,7 @@ BENCHMARK(BM_ContextMenuOfThousandCodes)->UseManualTime()->Unit(benchmark::kMicr
 
 int main(int argc, char **argv)
 {
-    // Preferences, data and caches of the run stay in a folder of its own.
-    QTemporaryDir home(QDir::tempPath() + u"/project-controller-ui-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"project-controller-ui-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     Platform::AnimationContext::setDurationScale(0);

@@ -142,16 +142,19 @@ double insertedSeconds()
     return timer.nsecsElapsed() / 1e9;
 }
 
-void BM_QuotationNumbering(benchmark::State &state)
+// Imports the file that makeFile writes into a fresh library once per iteration, timing the
+// import action against the limit that limitSeconds measures beside it.
+void measureImport(benchmark::State &state, QString (*makeFile)(const QString &),
+                   double (*limitSeconds)())
 {
     BenchImportLibrary library;
     QTemporaryDir files;
-    const QString path = library.open() ? numberingFile(files.path()) : QString();
+    const QString path = library.open() ? makeFile(files.path()) : QString();
     if (path.isEmpty()) {
         state.SkipWithError("The library or the file could not be made");
         return;
     }
-    double imported = 0, inserted = 0;
+    double imported = 0, limit = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -169,12 +172,17 @@ void BM_QuotationNumbering(benchmark::State &state)
         }
         library.context->rollback();
         context.finishSuccessfully(false);
-        inserted = insertedSeconds();
+        limit = limitSeconds();
         state.SetIterationTime(imported);
     }
     state.counters["import_s"] = imported;
-    state.counters["limit_s"] = inserted;
-    state.counters["ratio"] = inserted > 0 ? imported / inserted : 0;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+}
+
+void BM_QuotationNumbering(benchmark::State &state)
+{
+    measureImport(state, numberingFile, insertedSeconds);
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -342,37 +350,7 @@ double legacyLimitSeconds()
 
 void BM_ImportHPRX1Project(benchmark::State &state)
 {
-    BenchImportLibrary library;
-    QTemporaryDir files;
-    const QString path = library.open() ? legacyProjectFile(files.path()) : QString();
-    if (path.isEmpty()) {
-        state.SkipWithError("The library or the file could not be made");
-        return;
-    }
-    double imported = 0, limit = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto action
-            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-        VKTActionContext context;
-        context.setLibraryContext(library.context);
-        VKTActionResultPtr result;
-        VKTProgressMonitor monitor;
-        monitor.performBlock([&] { result = context.performAction(action); });
-        imported = timer.nsecsElapsed() / 1e9;
-        if (!result || !result->isSuccess()) {
-            state.SkipWithError("The import failed");
-            return;
-        }
-        library.context->rollback();
-        context.finishSuccessfully(false);
-        limit = legacyLimitSeconds();
-        state.SetIterationTime(imported);
-    }
-    state.counters["import_s"] = imported;
-    state.counters["limit_s"] = limit;
-    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+    measureImport(state, legacyProjectFile, legacyLimitSeconds);
 }
 BENCHMARK(BM_ImportHPRX1Project)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

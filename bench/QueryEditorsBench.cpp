@@ -191,6 +191,51 @@ VKTEphemeralQueryTermPointer queryEditorsAll(const VKTEphemeralQueryTerms &terms
     return all;
 }
 
+// A query editor area over \a context asking \a term, shown in a window of its own. The window
+// goes first (declared last), then the area whose view it showed.
+struct QueryEditorsShownArea
+{
+    std::unique_ptr<VKTQueryEditorArea> area = std::make_unique<VKTQueryEditorArea>();
+    std::unique_ptr<Platform::Window> window = std::make_unique<Platform::Window>();
+
+    QueryEditorsShownArea(Platform::ManagedObjectContext *context,
+                          const VKTEphemeralQueryTermPointer &term)
+    {
+        window->resize(800, 300);
+        area->setManagedObjectContext(context);
+        area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
+        area->setAllowExtendedOperations(true);
+        area->setQueryTerm(term);
+        window->setContentView(area->view());
+        window->makeKeyAndOrderFront();
+    }
+
+    void close()
+    {
+        window->closeWindow();
+        window.reset();
+        area.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// Fetching the codes of \a context and sorting them by name alone, in milliseconds: what the
+// code lists of an editor cost at least.
+double queryEditorsFetchAndSortMs(Platform::ManagedObjectContext *context)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QList<VKTTag *> fetched;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        fetched.append(static_cast<VKTTag *>(object));
+    std::stable_sort(fetched.begin(), fetched.end(), [](const VKTTag *a, const VKTTag *b) {
+        return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
+    });
+    benchmark::DoNotOptimize(fetched.size());
+    return queryEditorsMsSince(timer);
+}
+
 // Choosing another code in the second rule until every row's count is shown (the finished
 // computation and the pass after it), beside the engine alone computing a fresh term equal to
 // the new query. Each round takes a code not chosen before, so neither side finds a result it
@@ -218,18 +263,11 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
     for (qsizetype d = 0; d < std::min<qsizetype>(100, documents.size()); ++d)
         group->includedDocumentsSet().add(static_cast<VKTDocument *>(documents[d]));
     context->processPendingChanges();
-    // The window goes first (declared last), then the area whose view it showed.
-    auto area = std::make_unique<VKTQueryEditorArea>();
-    auto window = std::make_unique<Platform::Window>();
-    window->resize(800, 300);
-    area->setManagedObjectContext(context);
-    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
-    area->setAllowExtendedOperations(true);
-    area->setQueryTerm(
+    QueryEditorsShownArea shown(
+        context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]),
                           queryEditorsInDocumentsOf(group) }));
-    window->setContentView(area->view());
-    window->makeKeyAndOrderFront();
+    VKTQueryEditorArea *area = shown.area.get();
     VKTRuleEditor *editor = area->ruleEditor();
     const auto countsShown = [&] {
         if (editor->updateViewInvocation()->isPending())
@@ -282,10 +320,7 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
         engineMs += queryEditorsMsSince(timer);
         ++round;
     }
-    window->closeWindow();
-    window.reset();
-    area.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shown.close();
     context->deleteObject(group);
     context->processPendingChanges();
     ScaleProject::shared().close(controller);
@@ -315,17 +350,10 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
         state.SkipWithError("too few codes");
         return;
     }
-    auto area = std::make_unique<VKTQueryEditorArea>();
-    auto window = std::make_unique<Platform::Window>();
-    window->resize(800, 300);
-    area->setManagedObjectContext(context);
-    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
-    area->setAllowExtendedOperations(true);
-    area->setQueryTerm(
+    QueryEditorsShownArea shown(
+        context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
-    window->setContentView(area->view());
-    window->makeKeyAndOrderFront();
-    VKTRuleEditor *editor = area->ruleEditor();
+    VKTRuleEditor *editor = shown.area->ruleEditor();
     const auto settled = [&] {
         QElapsedTimer bound;
         bound.start();
@@ -346,24 +374,12 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
         settled();
         editorMs += queryEditorsMsSince(timer);
 
-        timer.restart();
-        QList<VKTTag *> fetched;
-        for (Platform::ManagedObject *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
-            fetched.append(static_cast<VKTTag *>(object));
-        std::stable_sort(fetched.begin(), fetched.end(), [](const VKTTag *a, const VKTTag *b) {
-            return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
-        });
-        benchmark::DoNotOptimize(fetched.size());
-        fetchMs += queryEditorsMsSince(timer);
+        fetchMs += queryEditorsFetchAndSortMs(context);
         ++round;
     }
     renamed->setName(name);
     context->processPendingChanges();
-    window->closeWindow();
-    window.reset();
-    area.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shown.close();
     ScaleProject::shared().close(controller);
     const double rounds = double(std::max<qsizetype>(round, 1));
     state.counters["ms"] = editorMs / rounds;
@@ -448,17 +464,10 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
     for (int i = 0; i < runs && !failed; ++i)
         withoutMs += codeFresh();
 
-    auto area = std::make_unique<VKTQueryEditorArea>();
-    auto window = std::make_unique<Platform::Window>();
-    window->resize(800, 300);
-    area->setManagedObjectContext(context);
-    area->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeQuotation));
-    area->setAllowExtendedOperations(true);
-    area->setQueryTerm(
+    QueryEditorsShownArea shown(
+        context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
-    window->setContentView(area->view());
-    window->makeKeyAndOrderFront();
-    editor = area->ruleEditor();
+    editor = shown.area->ruleEditor();
     settled();
 
     double withMs = 0;
@@ -468,25 +477,12 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
         if (failed)
             break;
         withMs += codeFresh();
-        QElapsedTimer timer;
-        timer.start();
-        QList<VKTTag *> fetched;
-        for (Platform::ManagedObject *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
-            fetched.append(static_cast<VKTTag *>(object));
-        std::stable_sort(fetched.begin(), fetched.end(), [](const VKTTag *a, const VKTTag *b) {
-            return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
-        });
-        benchmark::DoNotOptimize(fetched.size());
-        fetchMs += queryEditorsMsSince(timer);
+        fetchMs += queryEditorsFetchAndSortMs(context);
         ++round;
     }
     if (failed)
         state.SkipWithError("no coding could be made");
-    window->closeWindow();
-    window.reset();
-    area.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shown.close();
     ScaleProject::shared().close(controller);
     const double rounds = double(std::max<qsizetype>(round, 1));
     const double share = std::max(0.0, withMs / rounds - withoutMs / std::max(runs, 1));

@@ -14,6 +14,7 @@
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
+#include "BenchWordBreaks.h"
 
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTWord.h"
@@ -33,8 +34,6 @@
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <unicode/ubrk.h>
 
 #include <atomic>
 #include <cstdio>
@@ -111,45 +110,10 @@ struct WordsBenchProject
         for (VKTEntity *entity : entitiesOf<VKTDocument>(context.get(), 1000))
             texts.append(VKTDocumentView::textContent(static_cast<VKTDocument *>(entity)));
         for (VKTEntity *entity : entitiesOf<VKTTag>(context.get(), 50)) {
-            QHash<VKTDocument *, Platform::IndexSet> united;
-            for (VKTEntity *member :
-                 VKTTagQueries::validLinkedWithQuotations(static_cast<VKTTag *>(entity))) {
-                auto *quotation = static_cast<VKTQuotation *>(member);
-                VKTDocument *document = quotation->layer()->document();
-                const auto indexes = VKTDocumentView::textIndexesForLocator(
-                    document, quotation->locatorObject().get());
-                if (indexes)
-                    united[document].addIndexes(*indexes);
-            }
-            QList<std::pair<QString, Platform::Range>> runs;
-            for (auto it = united.cbegin(); it != united.cend(); ++it) {
-                const QString text = VKTDocumentView::textContent(it.key());
-                for (const Platform::Range &range : it.value().ranges())
-                    runs.append({ text, range });
-            }
-            codeRuns.append(runs);
+            codeRuns.append(TavrelBench::unitedQuotationRuns(static_cast<VKTTag *>(entity)));
         }
     }
 };
-
-// The words ICU's word break iterator finds in \a range of \a text.
-qint64 ubrkWords(const QString &text, Platform::Range range)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *iterator
-        = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar *>(text.utf16()) + range.location,
-                    int32_t(range.length), &status);
-    if (U_FAILURE(status))
-        return 0;
-    qint64 words = 0;
-    ubrk_first(iterator);
-    while (ubrk_next(iterator) != UBRK_DONE) {
-        if (ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT)
-            ++words;
-    }
-    ubrk_close(iterator);
-    return words;
-}
 
 enum class BenchList { None, Stop, Go };
 
@@ -233,10 +197,10 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         if (codes) {
             for (const auto &runs : project.codeRuns)
                 for (const auto &[text, range] : runs)
-                    words += ubrkWords(text, range);
+                    words += TavrelBench::ubrkWords(text, range);
         } else {
             for (const QString &text : project.texts)
-                words += ubrkWords(text, Platform::Range { 0, text.size() });
+                words += TavrelBench::ubrkWords(text, Platform::Range { 0, text.size() });
         }
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
 

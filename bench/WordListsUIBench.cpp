@@ -6,6 +6,7 @@
 // changed and painted; printed as "ratio" with "window_ms" and "limit_ms". Goals: open 300 ms,
 // edit 100 ms.
 
+#include "BenchHome.h"
 #include "BenchScaleProject.h"
 
 #include "InterfaceUI/Tables/VKTTableView.h"
@@ -20,11 +21,9 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -239,15 +238,7 @@ BENCHMARK(BM_WordListsWordEdit)->Iterations(10)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    // Preferences, data and caches of the run stay in a folder of its own.
-    QTemporaryDir home(QDir::tempPath() + u"/word-lists-ui-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"word-lists-ui-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
