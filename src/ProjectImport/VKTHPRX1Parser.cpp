@@ -509,23 +509,7 @@ void VKTHPRX1Parser::finalizeRoot()
     createNetworkNodes();
     if (abortedByActionResult()->hasNotCompleted())
         return;
-    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
-    const auto count = [&](const QString &entity) {
-        return quint64(qMax<qint64>(0, Store::countOf(*projectContext, entity)));
-    };
-    const quint64 documents = count(u"Document"_s);
-    const quint64 quotations = count(u"Quotation"_s);
-    const quint64 tags = count(u"Tag"_s);
-    const quint64 memos = count(u"Memo"_s);
-    const QString ownerName = m_project->owner() ? m_project->owner()->name() : QString();
-    VKTProjectProxy *proxy = projectProxy();
-    actionContext()->libraryContext()->performAndWait([&] {
-        proxy->setOwnerName(ownerName);
-        proxy->setNumberOfDocumentsValue(documents);
-        proxy->setNumberOfQuotationsValue(quotations);
-        proxy->setNumberOfTagsValue(tags);
-        proxy->setNumberOfMemosValue(memos);
-    });
+    recordProjectFigures();
 }
 
 // --- Quotations and transcript positions ---

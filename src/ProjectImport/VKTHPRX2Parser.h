@@ -336,6 +336,10 @@ public:
     void removeWrittenLinkedFiles() override;
 
 protected:
+    // Writes the owner's name and the counts of documents, quotations, tags and memos of the
+    // imported project to its proxy in the library.
+    void recordProjectFigures();
+
 private:
     // The version 1 reader fills and reads the same maps of entities.
     friend class VKTHPRX1Parser;

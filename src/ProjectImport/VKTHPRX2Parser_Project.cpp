@@ -377,6 +377,11 @@ void VKTHPRX2Parser::finalizeImport()
     }
     m_temporaryLinkedContentFilesToRemoveAfterSuccess.clear();
 
+    recordProjectFigures();
+}
+
+void VKTHPRX2Parser::recordProjectFigures()
+{
     Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
     const auto count = [&](const QString &entity) {
         return quint64(qMax<qint64>(0, Store::countOf(*projectContext, entity)));
