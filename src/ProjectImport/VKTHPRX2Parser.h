@@ -339,6 +339,9 @@ protected:
     // Writes the owner's name and the counts of documents, quotations, tags and memos of the
     // imported project to its proxy in the library.
     void recordProjectFigures();
+    // Sets the document's position from its latitude and longitude attributes; a pair that does
+    // not read as two finite numbers is left out with a warning.
+    void readDocumentPosition(VKTDocument *document, const Attributes &attributes);
 
 private:
     // The version 1 reader fills and reads the same maps of entities.
