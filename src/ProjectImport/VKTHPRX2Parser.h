@@ -342,6 +342,8 @@ protected:
     // Sets the document's position from its latitude and longitude attributes; a pair that does
     // not read as two finite numbers is left out with a warning.
     void readDocumentPosition(VKTDocument *document, const Attributes &attributes);
+    // Sets the term's operation and, for the follows and precedes operations, its distance.
+    void setQueryTermOperation(VKTQueryTerm *term, quint64 operation, const Attributes &attributes);
 
 private:
     // The version 1 reader fills and reads the same maps of entities.
