@@ -29,6 +29,7 @@
 #include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
+#include "ProjectImport/VKTHPRXRoutes_p.h"
 
 #include <QRegularExpression>
 
@@ -37,23 +38,6 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 // One row of the start table: the element (by its vocabulary property), whether the project
 // check comes first, and the operation (none: the check alone).
-struct VKTHPRX1Parser::StartRoute
-{
-    const char16_t *property;
-    bool guarded;
-    void (VKTHPRX1Parser::*operation)(const Attributes &) = nullptr;
-    VKTActionResultPtr (VKTHPRX1Parser::*resultOperation)(const Attributes &) = nullptr;
-    void (VKTHPRX1Parser::*documentOperation)(const QString &) = nullptr;
-};
-
-// One row of the end table; an exact row routes only the name as the vocabulary writes it.
-struct VKTHPRX1Parser::EndRoute
-{
-    const char16_t *property;
-    bool exact;
-    void (VKTHPRX1Parser::*operation)();
-};
-
 using Reader1 = VKTHPRX1Parser;
 
 const Reader1::StartRoute VKTHPRX1Parser::s_startTable[] = {
@@ -216,16 +200,10 @@ void VKTHPRX1Parser::buildRoutes()
         const std::optional<QString> name = definition.name(QString::fromUtf16(property));
         return name ? *name : QString();
     };
-    for (int row = 0; row < int(std::size(s_startTable)); ++row) {
-        const QString name = nameOf(s_startTable[row].property);
-        if (!name.isEmpty() && !m_startRoutes.contains(name.toLower()))
-            m_startRoutes.insert(name.toLower(), row);
-    }
-    for (int row = 0; row < int(std::size(s_endTable)); ++row) {
-        const QString name = nameOf(s_endTable[row].property);
-        if (!name.isEmpty() && !m_endRoutes.contains(name.toLower()))
-            m_endRoutes.insert(name.toLower(), row);
-    }
+    m_startRoutes = routeIndex(int(std::size(s_startTable)),
+                               [](int row) { return s_startTable[row].property; });
+    m_endRoutes
+        = routeIndex(int(std::size(s_endTable)), [](int row) { return s_endTable[row].property; });
     m_documentName = nameOf(u"kDocument").toLower();
 }
 
@@ -258,56 +236,23 @@ void VKTHPRX1Parser::preParserStartElement(const QString &name, const Attributes
 void VKTHPRX1Parser::startElement(Platform::XMLEventParser &parser, const QString &name,
                                   const Attributes &attributes)
 {
-    if (VKTProgressMonitor *monitor = delegate()->monitor(); monitor && monitor->isCancelled()) {
-        abortWithResult(VKTActionResult::cancelled());
+    if (cancelParseIfAsked())
         return;
-    }
     // A failure of the pre-pass (or of an earlier element) ends the parse here.
     if (abortedByActionResult()->hasNotCompleted()) {
         parser.abort();
         return;
     }
-    if (const auto route = m_startRoutes.constFind(name.toLower()); route != m_startRoutes.cend()) {
-        const StartRoute &row = s_startTable[*route];
-        if (!row.guarded || checkProject()) {
-            if (row.operation) {
-                (this->*row.operation)(attributes);
-            } else if (row.resultOperation) {
-                const VKTActionResultPtr result = (this->*row.resultOperation)(attributes);
-                if (result && result->hasNotCompleted())
-                    setAbortedByActionResult(result);
-            } else if (row.documentOperation) {
-                const std::optional<QString> docID = HPRXDefinition().name(u"attDocID"_s);
-                (this->*row.documentOperation)(docID ? attributes.value(*docID) : QString());
-            }
-        }
-    }
+    routeStartElement(this, name, attributes, s_startTable, m_startRoutes);
     // The first failure stops the parse: an element inside a failed one would act on what its
     // parent left (or replace the failure with its own).
-    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
-        parser.abort();
+    abortParseOnFailure(parser);
 }
 
 void VKTHPRX1Parser::didEndElement(Platform::XMLEventParser &parser, const QString &name)
 {
-    if (abortedByActionResult()->hasNotCompleted()) {
-        if (!parser.isStopped())
-            parser.abort();
-        return;
-    }
-    const auto route = m_endRoutes.constFind(name.toLower());
-    if (route == m_endRoutes.cend())
-        return;
-    const EndRoute &row = s_endTable[*route];
-    if (row.exact) {
-        const std::optional<QString> exact
-            = HPRXDefinition().name(QString::fromUtf16(row.property));
-        if (!exact || name != *exact)
-            return;
-    }
-    (this->*row.operation)();
-    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
-        parser.abort();
+    routeEndElement(this, parser, name, s_endTable, m_endRoutes);
+    abortParseOnFailure(parser);
 }
 
 // --- UUIDs, project, users, colours ---
