@@ -282,38 +282,16 @@ void VKTHPRX1Parser::createProjectWithAttributes(const Attributes &attributes)
     m_projectAuthorID = attributes.value(names.attCreatingUser());
     m_projectCommentString = attributes.value(HPRXName(u"attComment"));
 
-    const QString name = projectNameForElementName(elementName);
-    Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
-    Platform::Error error;
-    VKTProjectProxy *proxy = nullptr;
-    library->performAndWait([&] {
-        proxy = VKTProjectProxy::insertInManagedObjectContext(library, &error);
-        if (!proxy)
-            return;
-        proxy->setName(name);
-        proxy->setUUID(projectProxyUUID());
-        proxy->setProjectUUID(projectUUID);
-        proxy->setLastOpened(nowDate());
-        proxy->setLastSaved(nowDate());
-        proxy->setTransientValue(isTransient());
-    });
-    if (!proxy) {
-        recordResult(VKTActionResult::failureWithError(error));
+    if (!createProjectAndProxy(elementName, projectUUID, nullptr))
         return;
-    }
-    const VKTActionResultPtr created = createProjectWithProxy(proxy);
-    if (created->hasNotCompleted()) {
-        recordResult(created);
-        return;
-    }
-    setProjectProxy(proxy);
     if (creationDate.isValid())
         m_project->setCreationDate(creationDate);
     // A file without a modification date leaves the project without one.
     m_project->setModificationDate(modificationDate);
     m_project->setUUID(projectUUID);
     // Version 1 files carry no password: the project has the empty one.
-    library->performAndWait([&] { proxy->resetPassword(QString()); });
+    VKTProjectProxy *proxy = projectProxy();
+    actionContext()->libraryContext()->performAndWait([&] { proxy->resetPassword(QString()); });
 }
 
 void VKTHPRX1Parser::createUserWithAttributes(const Attributes &attributes)

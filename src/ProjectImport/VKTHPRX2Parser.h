@@ -339,6 +339,10 @@ protected:
     // Writes the owner's name and the counts of documents, quotations, tags and memos of the
     // imported project to its proxy in the library.
     void recordProjectFigures();
+    // Makes the project's proxy in the library (with the password's verifier, where the file has
+    // one) and the project; false, with the failure recorded, where either cannot be made.
+    bool createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
+                               const QByteArray *passwordHash);
     // Sets the document's position from its latitude and longitude attributes; a pair that does
     // not read as two finite numbers is left out with a warning.
     void readDocumentPosition(VKTDocument *document, const Attributes &attributes);

@@ -199,6 +199,23 @@ void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
         = uniqueUUIDFromText(attributes.value(names.attGUID()), names.kProject());
     m_projectAuthorID = attributes.value(names.attCreatingUser());
 
+    if (!createProjectAndProxy(elementName, projectUUID, &passwordHash))
+        return;
+    // The creation gave the project the reader's time; a file without dates keeps it.
+    if (creationDate.isValid())
+        m_project->setCreationDate(creationDate);
+    if (modificationDate.isValid())
+        m_project->setModificationDate(modificationDate);
+    m_project->setUUID(projectUUID);
+
+    setCurrentEntity(projectUUID, m_project);
+    m_project->setAllowsDuplicateTagQuotationLinksValue(m_allowsMultipleCodings);
+    askForPasswordHash(passwordHash);
+}
+
+bool VKTHPRX2Parser::createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
+                                           const QByteArray *passwordHash)
+{
     const QString name = projectNameForElementName(elementName);
     Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
     Platform::Error error;
@@ -215,28 +232,20 @@ void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
         // The caller of a transient import deletes the project after use; should it never come
         // to that, the library's clean-up at the next start does.
         proxy->setTransientValue(isTransient());
-        proxy->setPasswordHash(passwordHash);
+        if (passwordHash)
+            proxy->setPasswordHash(*passwordHash);
     });
     if (!proxy) {
         recordResult(VKTActionResult::failureWithError(error));
-        return;
+        return false;
     }
     const VKTActionResultPtr created = createProjectWithProxy(proxy);
     if (created->hasNotCompleted()) {
         recordResult(created);
-        return;
+        return false;
     }
     setProjectProxy(proxy);
-    // The creation gave the project the reader's time; a file without dates keeps it.
-    if (creationDate.isValid())
-        m_project->setCreationDate(creationDate);
-    if (modificationDate.isValid())
-        m_project->setModificationDate(modificationDate);
-    m_project->setUUID(projectUUID);
-
-    setCurrentEntity(projectUUID, m_project);
-    m_project->setAllowsDuplicateTagQuotationLinksValue(m_allowsMultipleCodings);
-    askForPasswordHash(passwordHash);
+    return true;
 }
 
 VKTActionResultPtr VKTHPRX2Parser::createProjectWithProxy(VKTProjectProxy *proxy)
