@@ -265,15 +265,10 @@ QUuid VKTHPRX1Parser::uniqueUUIDFromXMLAttributes(const Attributes &attributes,
 
 void VKTHPRX1Parser::createProjectWithAttributes(const Attributes &attributes)
 {
-    if (!m_rootSeen)
+    const std::optional<QString> elementName = projectElementName(attributes);
+    if (!elementName)
         return;
-    if (m_project || projectProxy()) {
-        warn(u"A second project element in the project XML is skipped."_s);
-        return;
-    }
     const VKTHPRXDefinition &names = HPRXDefinition();
-    const QString elementName
-        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     setTaskName(hprx1Localized("Importing project information"));
     const QDateTime creationDate = dateFromString(attributes.value(names.attCreationDate()));
     const QDateTime modificationDate
@@ -282,7 +277,7 @@ void VKTHPRX1Parser::createProjectWithAttributes(const Attributes &attributes)
     m_projectAuthorID = attributes.value(names.attCreatingUser());
     m_projectCommentString = attributes.value(HPRXName(u"attComment"));
 
-    if (!createProjectAndProxy(elementName, projectUUID, nullptr))
+    if (!createProjectAndProxy(*elementName, projectUUID, nullptr))
         return;
     if (creationDate.isValid())
         m_project->setCreationDate(creationDate);

@@ -341,6 +341,9 @@ protected:
     void recordProjectFigures();
     // Makes the project's proxy in the library (with the password's verifier, where the file has
     // one) and the project; false, with the failure recorded, where either cannot be made.
+    // The unescaped name of the project element; none before the root element, and none, with a
+    // warning, for a second project element.
+    std::optional<QString> projectElementName(const Attributes &attributes);
     bool createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
                                const QByteArray *passwordHash);
     // Sets the document's position from its latitude and longitude attributes; a pair that does

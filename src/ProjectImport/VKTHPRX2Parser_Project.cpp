@@ -167,17 +167,24 @@ QString VKTHPRX2Parser::projectNameForElementName(const QString &elementName) co
     return name.isEmpty() ? base : name;
 }
 
-void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
+std::optional<QString> VKTHPRX2Parser::projectElementName(const Attributes &attributes)
 {
     if (!m_rootSeen)
-        return;
+        return std::nullopt;
     if (m_project || projectProxy()) {
         warn(u"A second project element in the project XML is skipped."_s);
-        return;
+        return std::nullopt;
     }
+    return VKTAdditions::vkt_stringByReplacingXMLEscapes(
+        attributes.value(HPRXDefinition().attName()));
+}
+
+void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
+{
+    const std::optional<QString> elementName = projectElementName(attributes);
+    if (!elementName)
+        return;
     const VKTHPRXDefinition &names = HPRXDefinition();
-    const QString elementName
-        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     setTaskName(hprx2ProjectLocalized("Importing project information"));
 
     const QString pass = attributes.value(names.attPassword());
@@ -199,7 +206,7 @@ void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
         = uniqueUUIDFromText(attributes.value(names.attGUID()), names.kProject());
     m_projectAuthorID = attributes.value(names.attCreatingUser());
 
-    if (!createProjectAndProxy(elementName, projectUUID, &passwordHash))
+    if (!createProjectAndProxy(*elementName, projectUUID, &passwordHash))
         return;
     // The creation gave the project the reader's time; a file without dates keeps it.
     if (creationDate.isValid())
