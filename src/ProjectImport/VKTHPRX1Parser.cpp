@@ -36,8 +36,6 @@
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 
-// One row of the start table: the element (by its vocabulary property), whether the project
-// check comes first, and the operation (none: the check alone).
 using Reader1 = VKTHPRX1Parser;
 
 const Reader1::StartRoute VKTHPRX1Parser::s_startTable[] = {

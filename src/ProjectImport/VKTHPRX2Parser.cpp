@@ -26,8 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-// One row of the start table: the element (by its vocabulary property), whether the project
-// check comes first, and the operation (none: the check alone).
 using Reader = VKTHPRX2Parser;
 
 // The first row of a name wins ("content" is also the data source of 2.x files).

@@ -339,11 +339,11 @@ protected:
     // Writes the owner's name and the counts of documents, quotations, tags and memos of the
     // imported project to its proxy in the library.
     void recordProjectFigures();
-    // Makes the project's proxy in the library (with the password's verifier, where the file has
-    // one) and the project; false, with the failure recorded, where either cannot be made.
     // The unescaped name of the project element; none before the root element, and none, with a
     // warning, for a second project element.
     std::optional<QString> projectElementName(const Attributes &attributes);
+    // Makes the project's proxy in the library (with the password's verifier, where the file has
+    // one) and the project; false, with the failure recorded, where either cannot be made.
     bool createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
                                const QByteArray *passwordHash);
     // Sets the document's position from its latitude and longitude attributes; a pair that does
@@ -353,8 +353,10 @@ protected:
     void setQueryTermOperation(VKTQueryTerm *term, quint64 operation, const Attributes &attributes);
 
     // The element routing both readers share. A reader keeps a table of rows, each naming an
-    // element by its vocabulary property and the operation of the reader it starts or ends, and
-    // an index from the lower-cased names to the rows (the first row of a name wins).
+    // element by its vocabulary property and the operation of the reader it starts or ends (a
+    // start row also says whether the project check comes first; a row without an operation is
+    // the check alone), and an index from the lower-cased names to the rows (the first row of a
+    // name wins).
     template<class Reader> struct StartRow
     {
         const char16_t *property;
