@@ -29,30 +29,12 @@
 #include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
+#include "ProjectImport/VKTHPRXRoutes_p.h"
 
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
-
-// One row of the start table: the element (by its vocabulary property), whether the project
-// check comes first, and the operation (none: the check alone).
-struct VKTHPRX1Parser::StartRoute
-{
-    const char16_t *property;
-    bool guarded;
-    void (VKTHPRX1Parser::*operation)(const Attributes &) = nullptr;
-    VKTActionResultPtr (VKTHPRX1Parser::*resultOperation)(const Attributes &) = nullptr;
-    void (VKTHPRX1Parser::*documentOperation)(const QString &) = nullptr;
-};
-
-// One row of the end table; an exact row routes only the name as the vocabulary writes it.
-struct VKTHPRX1Parser::EndRoute
-{
-    const char16_t *property;
-    bool exact;
-    void (VKTHPRX1Parser::*operation)();
-};
 
 using Reader1 = VKTHPRX1Parser;
 
@@ -216,16 +198,10 @@ void VKTHPRX1Parser::buildRoutes()
         const std::optional<QString> name = definition.name(QString::fromUtf16(property));
         return name ? *name : QString();
     };
-    for (int row = 0; row < int(std::size(s_startTable)); ++row) {
-        const QString name = nameOf(s_startTable[row].property);
-        if (!name.isEmpty() && !m_startRoutes.contains(name.toLower()))
-            m_startRoutes.insert(name.toLower(), row);
-    }
-    for (int row = 0; row < int(std::size(s_endTable)); ++row) {
-        const QString name = nameOf(s_endTable[row].property);
-        if (!name.isEmpty() && !m_endRoutes.contains(name.toLower()))
-            m_endRoutes.insert(name.toLower(), row);
-    }
+    m_startRoutes = routeIndex(int(std::size(s_startTable)),
+                               [](int row) { return s_startTable[row].property; });
+    m_endRoutes
+        = routeIndex(int(std::size(s_endTable)), [](int row) { return s_endTable[row].property; });
     m_documentName = nameOf(u"kDocument").toLower();
 }
 
@@ -258,56 +234,23 @@ void VKTHPRX1Parser::preParserStartElement(const QString &name, const Attributes
 void VKTHPRX1Parser::startElement(Platform::XMLEventParser &parser, const QString &name,
                                   const Attributes &attributes)
 {
-    if (VKTProgressMonitor *monitor = delegate()->monitor(); monitor && monitor->isCancelled()) {
-        abortWithResult(VKTActionResult::cancelled());
+    if (cancelParseIfAsked())
         return;
-    }
     // A failure of the pre-pass (or of an earlier element) ends the parse here.
     if (abortedByActionResult()->hasNotCompleted()) {
         parser.abort();
         return;
     }
-    if (const auto route = m_startRoutes.constFind(name.toLower()); route != m_startRoutes.cend()) {
-        const StartRoute &row = s_startTable[*route];
-        if (!row.guarded || checkProject()) {
-            if (row.operation) {
-                (this->*row.operation)(attributes);
-            } else if (row.resultOperation) {
-                const VKTActionResultPtr result = (this->*row.resultOperation)(attributes);
-                if (result && result->hasNotCompleted())
-                    setAbortedByActionResult(result);
-            } else if (row.documentOperation) {
-                const std::optional<QString> docID = HPRXDefinition().name(u"attDocID"_s);
-                (this->*row.documentOperation)(docID ? attributes.value(*docID) : QString());
-            }
-        }
-    }
+    routeStartElement(this, name, attributes, s_startTable, m_startRoutes);
     // The first failure stops the parse: an element inside a failed one would act on what its
     // parent left (or replace the failure with its own).
-    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
-        parser.abort();
+    abortParseOnFailure(parser);
 }
 
 void VKTHPRX1Parser::didEndElement(Platform::XMLEventParser &parser, const QString &name)
 {
-    if (abortedByActionResult()->hasNotCompleted()) {
-        if (!parser.isStopped())
-            parser.abort();
-        return;
-    }
-    const auto route = m_endRoutes.constFind(name.toLower());
-    if (route == m_endRoutes.cend())
-        return;
-    const EndRoute &row = s_endTable[*route];
-    if (row.exact) {
-        const std::optional<QString> exact
-            = HPRXDefinition().name(QString::fromUtf16(row.property));
-        if (!exact || name != *exact)
-            return;
-    }
-    (this->*row.operation)();
-    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
-        parser.abort();
+    routeEndElement(this, parser, name, s_endTable, m_endRoutes);
+    abortParseOnFailure(parser);
 }
 
 // --- UUIDs, project, users, colours ---
@@ -320,15 +263,10 @@ QUuid VKTHPRX1Parser::uniqueUUIDFromXMLAttributes(const Attributes &attributes,
 
 void VKTHPRX1Parser::createProjectWithAttributes(const Attributes &attributes)
 {
-    if (!m_rootSeen)
+    const std::optional<QString> elementName = projectElementName(attributes);
+    if (!elementName)
         return;
-    if (m_project || projectProxy()) {
-        warn(u"A second project element in the project XML is skipped."_s);
-        return;
-    }
     const VKTHPRXDefinition &names = HPRXDefinition();
-    const QString elementName
-        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     setTaskName(hprx1Localized("Importing project information"));
     const QDateTime creationDate = dateFromString(attributes.value(names.attCreationDate()));
     const QDateTime modificationDate
@@ -337,38 +275,16 @@ void VKTHPRX1Parser::createProjectWithAttributes(const Attributes &attributes)
     m_projectAuthorID = attributes.value(names.attCreatingUser());
     m_projectCommentString = attributes.value(HPRXName(u"attComment"));
 
-    const QString name = projectNameForElementName(elementName);
-    Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
-    Platform::Error error;
-    VKTProjectProxy *proxy = nullptr;
-    library->performAndWait([&] {
-        proxy = VKTProjectProxy::insertInManagedObjectContext(library, &error);
-        if (!proxy)
-            return;
-        proxy->setName(name);
-        proxy->setUUID(projectProxyUUID());
-        proxy->setProjectUUID(projectUUID);
-        proxy->setLastOpened(nowDate());
-        proxy->setLastSaved(nowDate());
-        proxy->setTransientValue(isTransient());
-    });
-    if (!proxy) {
-        recordResult(VKTActionResult::failureWithError(error));
+    if (!createProjectAndProxy(*elementName, projectUUID, nullptr))
         return;
-    }
-    const VKTActionResultPtr created = createProjectWithProxy(proxy);
-    if (created->hasNotCompleted()) {
-        recordResult(created);
-        return;
-    }
-    setProjectProxy(proxy);
     if (creationDate.isValid())
         m_project->setCreationDate(creationDate);
     // A file without a modification date leaves the project without one.
     m_project->setModificationDate(modificationDate);
     m_project->setUUID(projectUUID);
     // Version 1 files carry no password: the project has the empty one.
-    library->performAndWait([&] { proxy->resetPassword(QString()); });
+    VKTProjectProxy *proxy = projectProxy();
+    actionContext()->libraryContext()->performAndWait([&] { proxy->resetPassword(QString()); });
 }
 
 void VKTHPRX1Parser::createUserWithAttributes(const Attributes &attributes)
@@ -509,23 +425,7 @@ void VKTHPRX1Parser::finalizeRoot()
     createNetworkNodes();
     if (abortedByActionResult()->hasNotCompleted())
         return;
-    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
-    const auto count = [&](const QString &entity) {
-        return quint64(qMax<qint64>(0, Store::countOf(*projectContext, entity)));
-    };
-    const quint64 documents = count(u"Document"_s);
-    const quint64 quotations = count(u"Quotation"_s);
-    const quint64 tags = count(u"Tag"_s);
-    const quint64 memos = count(u"Memo"_s);
-    const QString ownerName = m_project->owner() ? m_project->owner()->name() : QString();
-    VKTProjectProxy *proxy = projectProxy();
-    actionContext()->libraryContext()->performAndWait([&] {
-        proxy->setOwnerName(ownerName);
-        proxy->setNumberOfDocumentsValue(documents);
-        proxy->setNumberOfQuotationsValue(quotations);
-        proxy->setNumberOfTagsValue(tags);
-        proxy->setNumberOfMemosValue(memos);
-    });
+    recordProjectFigures();
 }
 
 // --- Quotations and transcript positions ---

@@ -115,8 +115,8 @@ protected:
     virtual void finalizeRoot();
 
 private:
-    struct StartRoute;
-    struct EndRoute;
+    using StartRoute = StartRow<VKTHPRX1Parser>;
+    using EndRoute = EndRow<VKTHPRX1Parser>;
     static const StartRoute s_startTable[];
     static const EndRoute s_endTable[];
     void buildRoutes();

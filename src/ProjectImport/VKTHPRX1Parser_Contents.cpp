@@ -303,20 +303,7 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
     document->setProject(project());
     if (!rendererType.isEmpty())
         document->setRendererType(rendererType);
-    const QString latitude = attributes.value(HPRXName(u"attLatitude"));
-    const QString longitude = attributes.value(HPRXName(u"attLongitude"));
-    if (!latitude.isNull() && !longitude.isNull()) {
-        bool latitudeRead = false, longitudeRead = false;
-        const double lat = latitude.trimmed().toDouble(&latitudeRead);
-        const double lon = longitude.trimmed().toDouble(&longitudeRead);
-        if (latitudeRead && longitudeRead && std::isfinite(lat) && std::isfinite(lon)) {
-            document->setLatitudeValue(lat);
-            document->setLongitudeValue(lon);
-        } else {
-            warn(u"Document \"%1\" has an unreadable position (%2, %3); it is left out."_s.arg(
-                name, latitude, longitude));
-        }
-    }
+    readDocumentPosition(document, attributes);
 
     if (!geographic) {
         VKTMedium *medium = VKTMedium::insertInManagedObjectContext(projectContext, &error);

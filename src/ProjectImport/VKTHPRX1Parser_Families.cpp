@@ -261,11 +261,7 @@ void VKTHPRX1Parser::createOperationQueryTerm(quint64 operation, const Attribute
         = VKTQueryTerm::insertInManagedObjectContext(actionContext()->projectContext().get());
     if (!term)
         return;
-    term->setOperationValue(operation);
-    if (operation == VKTQueryOperationFollows || operation == VKTQueryOperationPrecedes) {
-        const qint64 distance = hprx2LenientInteger(attributes.value(HPRXName(u"attMaxDistance")));
-        term->setMaxDistanceValue(qint64(qint32(quint32(quint64(distance)))));
-    }
+    setQueryTermOperation(term, operation, attributes);
     attachQueryTerm(term);
 }
 

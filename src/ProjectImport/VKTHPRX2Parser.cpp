@@ -19,30 +19,12 @@
 #include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
+#include "ProjectImport/VKTHPRXRoutes_p.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-// One row of the start table: the element (by its vocabulary property), whether the project
-// check comes first, and the operation (none: the check alone).
-struct VKTHPRX2Parser::StartRoute
-{
-    const char16_t *property;
-    bool guarded;
-    void (VKTHPRX2Parser::*operation)(const Attributes &) = nullptr;
-    VKTActionResultPtr (VKTHPRX2Parser::*resultOperation)(const Attributes &) = nullptr;
-    void (VKTHPRX2Parser::*documentOperation)(const QString &) = nullptr;
-};
-
-// One row of the end table; an exact row routes only the name as the vocabulary writes it.
-struct VKTHPRX2Parser::EndRoute
-{
-    const char16_t *property;
-    bool exact;
-    void (VKTHPRX2Parser::*operation)();
-};
 
 using Reader = VKTHPRX2Parser;
 
@@ -257,6 +239,34 @@ VKTHPRX2Parser::VKTHPRX2Parser(SharedFamilies, quint64 version, const VKTHPRXCre
 
 VKTHPRX2Parser::~VKTHPRX2Parser() = default;
 
+QHash<QString, int>
+VKTHPRX2Parser::routeIndex(int rows, const std::function<const char16_t *(int row)> &property) const
+{
+    QHash<QString, int> routes;
+    for (int row = 0; row < rows; ++row) {
+        const QString name
+            = HPRXDefinition().name(QString::fromUtf16(property(row))).value_or(QString());
+        if (!name.isEmpty() && !routes.contains(name.toLower()))
+            routes.insert(name.toLower(), row);
+    }
+    return routes;
+}
+
+bool VKTHPRX2Parser::cancelParseIfAsked()
+{
+    VKTProgressMonitor *monitor = delegate()->monitor();
+    if (!monitor || !monitor->isCancelled())
+        return false;
+    abortWithResult(VKTActionResult::cancelled());
+    return true;
+}
+
+void VKTHPRX2Parser::abortParseOnFailure(Platform::XMLEventParser &parser)
+{
+    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
+        parser.abort();
+}
+
 void VKTHPRX2Parser::buildRoutes()
 {
     const VKTHPRXDefinition &definition = HPRXDefinition();
@@ -264,16 +274,10 @@ void VKTHPRX2Parser::buildRoutes()
         const std::optional<QString> name = definition.name(QString::fromUtf16(property));
         return name ? *name : QString();
     };
-    for (int row = 0; row < int(std::size(s_startTable)); ++row) {
-        const QString name = nameOf(s_startTable[row].property);
-        if (!name.isEmpty() && !m_startRoutes.contains(name.toLower()))
-            m_startRoutes.insert(name.toLower(), row);
-    }
-    for (int row = 0; row < int(std::size(s_endTable)); ++row) {
-        const QString name = nameOf(s_endTable[row].property);
-        if (!name.isEmpty() && !m_endRoutes.contains(name.toLower()))
-            m_endRoutes.insert(name.toLower(), row);
-    }
+    m_startRoutes = routeIndex(int(std::size(s_startTable)),
+                               [](int row) { return s_startTable[row].property; });
+    m_endRoutes
+        = routeIndex(int(std::size(s_endTable)), [](int row) { return s_endTable[row].property; });
     for (const auto &element : hprx2CountedElements) {
         const QString name = nameOf(element.property);
         if (!name.isEmpty())
@@ -366,47 +370,15 @@ void VKTHPRX2Parser::preParserStartElement(Platform::XMLEventParser &, const QSt
 void VKTHPRX2Parser::startElement(Platform::XMLEventParser &parser, const QString &name,
                                   const Attributes &attributes)
 {
-    if (VKTProgressMonitor *monitor = delegate()->monitor(); monitor && monitor->isCancelled()) {
-        abortWithResult(VKTActionResult::cancelled());
+    if (cancelParseIfAsked())
         return;
-    }
-    if (const auto route = m_startRoutes.constFind(name.toLower()); route != m_startRoutes.cend()) {
-        const StartRoute &row = s_startTable[*route];
-        if (!row.guarded || checkProject()) {
-            if (row.operation) {
-                (this->*row.operation)(attributes);
-            } else if (row.resultOperation) {
-                const VKTActionResultPtr result = (this->*row.resultOperation)(attributes);
-                if (result && result->hasNotCompleted())
-                    setAbortedByActionResult(result);
-            } else if (row.documentOperation) {
-                const std::optional<QString> docID = HPRXDefinition().name(u"attDocID"_s);
-                (this->*row.documentOperation)(docID ? attributes.value(*docID) : QString());
-            }
-        }
-    }
-    if (abortedByActionResult()->hasNotCompleted() && !parser.isStopped())
-        parser.abort();
+    routeStartElement(this, name, attributes, s_startTable, m_startRoutes);
+    abortParseOnFailure(parser);
 }
 
 void VKTHPRX2Parser::didEndElement(Platform::XMLEventParser &parser, const QString &name)
 {
-    if (abortedByActionResult()->hasNotCompleted()) {
-        if (!parser.isStopped())
-            parser.abort();
-        return;
-    }
-    const auto route = m_endRoutes.constFind(name.toLower());
-    if (route == m_endRoutes.cend())
-        return;
-    const EndRoute &row = s_endTable[*route];
-    if (row.exact) {
-        const std::optional<QString> exact
-            = HPRXDefinition().name(QString::fromUtf16(row.property));
-        if (!exact || name != *exact)
-            return;
-    }
-    (this->*row.operation)();
+    routeEndElement(this, parser, name, s_endTable, m_endRoutes);
 }
 
 void VKTHPRX2Parser::didEndDocument()

@@ -336,11 +336,64 @@ public:
     void removeWrittenLinkedFiles() override;
 
 protected:
+    // Writes the owner's name and the counts of documents, quotations, tags and memos of the
+    // imported project to its proxy in the library.
+    void recordProjectFigures();
+    // The unescaped name of the project element; none before the root element, and none, with a
+    // warning, for a second project element.
+    std::optional<QString> projectElementName(const Attributes &attributes);
+    // Makes the project's proxy in the library (with the password's verifier, where the file has
+    // one) and the project; false, with the failure recorded, where either cannot be made.
+    bool createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
+                               const QByteArray *passwordHash);
+    // Sets the document's position from its latitude and longitude attributes; a pair that does
+    // not read as two finite numbers is left out with a warning.
+    void readDocumentPosition(VKTDocument *document, const Attributes &attributes);
+    // Sets the term's operation and, for the follows and precedes operations, its distance.
+    void setQueryTermOperation(VKTQueryTerm *term, quint64 operation, const Attributes &attributes);
+
+    // The element routing both readers share. A reader keeps a table of rows, each naming an
+    // element by its vocabulary property and the operation of the reader it starts or ends (a
+    // start row also says whether the project check comes first; a row without an operation is
+    // the check alone), and an index from the lower-cased names to the rows (the first row of a
+    // name wins).
+    template<class Reader> struct StartRow
+    {
+        const char16_t *property;
+        bool guarded;
+        void (Reader::*operation)(const Attributes &) = nullptr;
+        VKTActionResultPtr (Reader::*resultOperation)(const Attributes &) = nullptr;
+        void (Reader::*documentOperation)(const QString &) = nullptr;
+    };
+    // An exact end row routes only the name as the vocabulary writes it.
+    template<class Reader> struct EndRow
+    {
+        const char16_t *property;
+        bool exact;
+        void (Reader::*operation)();
+    };
+    // The index of a table of rows, given the property of each row.
+    QHash<QString, int> routeIndex(int rows,
+                                   const std::function<const char16_t *(int row)> &property) const;
+    // Ends the parse with the cancelled result once the monitor is cancelled; true then.
+    bool cancelParseIfAsked();
+    // Stops the parse at its first failure.
+    void abortParseOnFailure(Platform::XMLEventParser &parser);
+    // Runs the element's start row, if it has one (a guarded row only once a project is there);
+    // a failed result becomes the parse's result. Defined in VKTHPRXRoutes_p.h.
+    template<class Reader>
+    void routeStartElement(Reader *reader, const QString &name, const Attributes &attributes,
+                           const StartRow<Reader> *table, const QHash<QString, int> &routes);
+    // Runs the element's end row, if it has one, unless the parse has failed.
+    template<class Reader>
+    void routeEndElement(Reader *reader, Platform::XMLEventParser &parser, const QString &name,
+                         const EndRow<Reader> *table, const QHash<QString, int> &routes);
+
 private:
     // The version 1 reader fills and reads the same maps of entities.
     friend class VKTHPRX1Parser;
-    struct StartRoute;
-    struct EndRoute;
+    using StartRoute = StartRow<VKTHPRX2Parser>;
+    using EndRoute = EndRow<VKTHPRX2Parser>;
     static const StartRoute s_startTable[];
     static const EndRoute s_endTable[];
     void buildRoutes();

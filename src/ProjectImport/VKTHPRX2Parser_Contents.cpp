@@ -552,17 +552,8 @@ void VKTHPRX2Parser::registerDocument(const QString &id, VKTDocument *document)
     setCurrentEntity(document->UUID(), document);
 }
 
-void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &attributes)
+void VKTHPRX2Parser::readDocumentPosition(VKTDocument *document, const Attributes &attributes)
 {
-    const VKTHPRXDefinition &names = HPRXDefinition();
-    VKTDocument *document = createDocumentEntity(attributes, "Importing document \"%@\"");
-    if (!document)
-        return;
-    const QString mediumID = attributes.value(HPRXName(u"attMedium"));
-    const std::shared_ptr<VKTContentEntry> entry = m_contentEntriesByMediumID.value(mediumID);
-    const QString rendererType = entry ? m_rendererTypes.value(entry->identifier) : QString();
-    if (!rendererType.isEmpty())
-        document->setRendererType(rendererType);
     const QString latitude = attributes.value(HPRXName(u"attLatitude"));
     const QString longitude = attributes.value(HPRXName(u"attLongitude"));
     if (!latitude.isNull() && !longitude.isNull()) {
@@ -577,6 +568,20 @@ void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &attributes)
                 document->name(), latitude, longitude));
         }
     }
+}
+
+void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &attributes)
+{
+    const VKTHPRXDefinition &names = HPRXDefinition();
+    VKTDocument *document = createDocumentEntity(attributes, "Importing document \"%@\"");
+    if (!document)
+        return;
+    const QString mediumID = attributes.value(HPRXName(u"attMedium"));
+    const std::shared_ptr<VKTContentEntry> entry = m_contentEntriesByMediumID.value(mediumID);
+    const QString rendererType = entry ? m_rendererTypes.value(entry->identifier) : QString();
+    if (!rendererType.isEmpty())
+        document->setRendererType(rendererType);
+    readDocumentPosition(document, attributes);
     VKTMedium *medium = m_media.value(mediumID);
     document->setMedium(medium);
 

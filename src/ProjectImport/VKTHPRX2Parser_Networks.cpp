@@ -260,6 +260,17 @@ void VKTHPRX2Parser::addQueryTermToParent(VKTQueryTerm *term)
         m_currentQueryTermStack.append(term);
 }
 
+void VKTHPRX2Parser::setQueryTermOperation(VKTQueryTerm *term, quint64 operation,
+                                           const Attributes &attributes)
+{
+    term->setOperationValue(operation);
+    if (operation == VKTQueryOperationFollows || operation == VKTQueryOperationPrecedes) {
+        // The leading digits, cut to 32 bits and sign-extended as stored files hold them.
+        const qint64 distance = hprx2LenientInteger(attributes.value(HPRXName(u"attMaxDistance")));
+        term->setMaxDistanceValue(qint64(qint32(quint32(quint64(distance)))));
+    }
+}
+
 void VKTHPRX2Parser::createOperationQueryTerm(quint64 operation, const Attributes &attributes)
 {
     if (!m_inQueryTerm || m_currentQueryTermID.isNull()) {
@@ -272,12 +283,7 @@ void VKTHPRX2Parser::createOperationQueryTerm(quint64 operation, const Attribute
         : VKTQueryTerm::insertInManagedObjectContext(context);
     if (!term)
         return;
-    term->setOperationValue(operation);
-    if (operation == VKTQueryOperationFollows || operation == VKTQueryOperationPrecedes) {
-        // The leading digits, cut to 32 bits and sign-extended as stored files hold them.
-        const qint64 distance = hprx2LenientInteger(attributes.value(HPRXName(u"attMaxDistance")));
-        term->setMaxDistanceValue(qint64(qint32(quint32(quint64(distance)))));
-    }
+    setQueryTermOperation(term, operation, attributes);
     addQueryTermToParent(term);
 }
 

@@ -167,17 +167,24 @@ QString VKTHPRX2Parser::projectNameForElementName(const QString &elementName) co
     return name.isEmpty() ? base : name;
 }
 
-void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
+std::optional<QString> VKTHPRX2Parser::projectElementName(const Attributes &attributes)
 {
     if (!m_rootSeen)
-        return;
+        return std::nullopt;
     if (m_project || projectProxy()) {
         warn(u"A second project element in the project XML is skipped."_s);
-        return;
+        return std::nullopt;
     }
+    return VKTAdditions::vkt_stringByReplacingXMLEscapes(
+        attributes.value(HPRXDefinition().attName()));
+}
+
+void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
+{
+    const std::optional<QString> elementName = projectElementName(attributes);
+    if (!elementName)
+        return;
     const VKTHPRXDefinition &names = HPRXDefinition();
-    const QString elementName
-        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     setTaskName(hprx2ProjectLocalized("Importing project information"));
 
     const QString pass = attributes.value(names.attPassword());
@@ -199,6 +206,23 @@ void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
         = uniqueUUIDFromText(attributes.value(names.attGUID()), names.kProject());
     m_projectAuthorID = attributes.value(names.attCreatingUser());
 
+    if (!createProjectAndProxy(*elementName, projectUUID, &passwordHash))
+        return;
+    // The creation gave the project the reader's time; a file without dates keeps it.
+    if (creationDate.isValid())
+        m_project->setCreationDate(creationDate);
+    if (modificationDate.isValid())
+        m_project->setModificationDate(modificationDate);
+    m_project->setUUID(projectUUID);
+
+    setCurrentEntity(projectUUID, m_project);
+    m_project->setAllowsDuplicateTagQuotationLinksValue(m_allowsMultipleCodings);
+    askForPasswordHash(passwordHash);
+}
+
+bool VKTHPRX2Parser::createProjectAndProxy(const QString &elementName, const QUuid &projectUUID,
+                                           const QByteArray *passwordHash)
+{
     const QString name = projectNameForElementName(elementName);
     Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
     Platform::Error error;
@@ -215,28 +239,20 @@ void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
         // The caller of a transient import deletes the project after use; should it never come
         // to that, the library's clean-up at the next start does.
         proxy->setTransientValue(isTransient());
-        proxy->setPasswordHash(passwordHash);
+        if (passwordHash)
+            proxy->setPasswordHash(*passwordHash);
     });
     if (!proxy) {
         recordResult(VKTActionResult::failureWithError(error));
-        return;
+        return false;
     }
     const VKTActionResultPtr created = createProjectWithProxy(proxy);
     if (created->hasNotCompleted()) {
         recordResult(created);
-        return;
+        return false;
     }
     setProjectProxy(proxy);
-    // The creation gave the project the reader's time; a file without dates keeps it.
-    if (creationDate.isValid())
-        m_project->setCreationDate(creationDate);
-    if (modificationDate.isValid())
-        m_project->setModificationDate(modificationDate);
-    m_project->setUUID(projectUUID);
-
-    setCurrentEntity(projectUUID, m_project);
-    m_project->setAllowsDuplicateTagQuotationLinksValue(m_allowsMultipleCodings);
-    askForPasswordHash(passwordHash);
+    return true;
 }
 
 VKTActionResultPtr VKTHPRX2Parser::createProjectWithProxy(VKTProjectProxy *proxy)
@@ -377,6 +393,11 @@ void VKTHPRX2Parser::finalizeImport()
     }
     m_temporaryLinkedContentFilesToRemoveAfterSuccess.clear();
 
+    recordProjectFigures();
+}
+
+void VKTHPRX2Parser::recordProjectFigures()
+{
     Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
     const auto count = [&](const QString &entity) {
         return quint64(qMax<qint64>(0, Store::countOf(*projectContext, entity)));

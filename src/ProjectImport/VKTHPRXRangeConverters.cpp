@@ -40,6 +40,33 @@ QString rangeConverterName(const VKTHPRXDefinition &definition, const QString &p
     return definition.name(property).value_or(QString());
 }
 
+// The location (the start where a position has none) and length of a text position; false,
+// with the failure described, where either is missing.
+bool rangeConverterLocationAndLength(const ConverterAttributes &attributes,
+                                     const VKTHPRXDefinition &definition,
+                                     std::optional<qint64> *location, std::optional<qint64> *length,
+                                     QString *failureDescription)
+{
+    const auto value = [&](const char16_t *property) {
+        return rangeConverterInteger(attributes,
+                                     rangeConverterName(definition, QString::fromUtf16(property)));
+    };
+    *location = value(u"attLocation");
+    if (!*location)
+        *location = value(u"attStart");
+    *length = value(u"attLength");
+    const auto fail = [&](const QString &text) {
+        if (failureDescription)
+            *failureDescription = text;
+        return false;
+    };
+    if (!*location)
+        return fail(u"Undefined text locator location"_s);
+    if (!*length)
+        return fail(u"Undefined text locator length"_s);
+    return true;
+}
+
 const QString invalidDOMRangeText = u"Invalid text locator range."_s;
 
 // Element IDs and offsets of QHTML2 texts: the start, the end defaulting to it; refused when a
@@ -115,18 +142,11 @@ public:
                 *failureDescription = text;
             return false;
         };
-        const auto value = [&](const char16_t *property) {
-            return rangeConverterInteger(
-                m_attributes, rangeConverterName(m_definition, QString::fromUtf16(property)));
-        };
-        std::optional<qint64> location = value(u"attLocation");
-        if (!location)
-            location = value(u"attStart");
-        const std::optional<qint64> length = value(u"attLength");
-        if (!location)
-            return fail(u"Undefined text locator location"_s);
-        if (!length)
-            return fail(u"Undefined text locator length"_s);
+        std::optional<qint64> location;
+        std::optional<qint64> length;
+        if (!rangeConverterLocationAndLength(m_attributes, m_definition, &location, &length,
+                                             failureDescription))
+            return false;
         if (*location < 0 || *length < 0)
             return fail(
                 u"Negative text locator location %1 or length %2"_s.arg(*location).arg(*length));
@@ -281,18 +301,11 @@ public:
                 *failureDescription = text;
             return false;
         };
-        const auto value = [&](const char16_t *property) {
-            return rangeConverterInteger(
-                m_attributes, rangeConverterName(m_definition, QString::fromUtf16(property)));
-        };
-        std::optional<qint64> location = value(u"attLocation");
-        if (!location)
-            location = value(u"attStart");
-        const std::optional<qint64> length = value(u"attLength");
-        if (!location)
-            return fail(u"Undefined text locator location"_s);
-        if (!length)
-            return fail(u"Undefined text locator length"_s);
+        std::optional<qint64> location;
+        std::optional<qint64> length;
+        if (!rangeConverterLocationAndLength(m_attributes, m_definition, &location, &length,
+                                             failureDescription))
+            return false;
         constexpr qint64 bound = std::numeric_limits<qint64>::max();
         // Digits past the range are shown as written, not as the bound they read as.
         const auto shown = [&](qint64 number, const char16_t *property, const char16_t *other) {

@@ -53,14 +53,7 @@ TEST(HPRXWindowsSegments, SegmentPositionsArePlacedOnTheLegacyText)
     const VKTHPRXCreatorInfo ordered(VKTHPRXCreatorPlatformStringWindows, 7, 4, 3);
     const VKTHPRXCreatorInfo older(VKTHPRXCreatorPlatformStringWindows, 6, 5, 1);
     const VKTHPRXCreatorInfo windows8(VKTHPRXCreatorPlatformStringWindows, 8, 0, 0);
-    const struct
-    {
-        const char *what;
-        VKTHPRXCreatorInfo creator;
-        Attributes attributes;
-        VKTNaturalRange expected;
-        QString failure;
-    } cases[] = {
+    const NaturalRangeCase cases[] = {
         { "within one segment", current, segments(1, 1, 1, 4), VKTNaturalRangeMake(1, 3), {} },
         { "end first in one segment",
           current,
@@ -101,17 +94,7 @@ TEST(HPRXWindowsSegments, SegmentPositionsArePlacedOnTheLegacyText)
           u"Unable to create natural range converter for creatorInfo configuration: "
           u"VKTHPRXCreatorInfo  Tavrel for Windows 8.0.0"_s },
     };
-    for (const auto &c : cases) {
-        const VKTHPRXPositionDefinition definition(
-            VKTHPRXDefinition(VKTHPRXDefinition::version11, c.creator));
-        VKTNaturalRange range = VKTNaturalRangeMake(1, 1);
-        QString failure;
-        const bool made = helper.makeNaturalRange(&range, c.attributes, definition, true, &failure);
-        EXPECT_EQ(made, c.failure.isNull()) << c.what << " " << failure.toStdString();
-        EXPECT_EQ(failure, c.failure) << c.what;
-        EXPECT_EQ(range.location, c.expected.location) << c.what;
-        EXPECT_EQ(range.length, c.expected.length) << c.what;
-    }
+    expectNaturalRanges(helper, cases, VKTHPRXDefinition::version11, VKTNaturalRangeMake(1, 1));
 
     // A text without an EDR table (an HTML table) is no text of segments.
     VKTTextImportHelper html;
@@ -146,14 +129,7 @@ TEST(HPRXTabletCodeUnits, CodeUnitRangesArePlacedOnTheText)
     };
     const VKTHPRXCreatorInfo iOS(VKTHPRXCreatorPlatformStringiOS, 2, 1, 0);
     const VKTHPRXCreatorInfo android(VKTHPRXCreatorPlatformStringAndroid, 1, 4, 0);
-    const struct
-    {
-        const char *what;
-        VKTHPRXCreatorInfo creator;
-        Attributes attributes;
-        VKTNaturalRange expected;
-        QString failure;
-    } cases[] = {
+    const NaturalRangeCase cases[] = {
         { "the first character", iOS, units(u"0"_s, u"1"_s), VKTNaturalRangeMake(0, 1), {} },
         { "a surrogate pair is one character",
           iOS,
@@ -179,19 +155,7 @@ TEST(HPRXTabletCodeUnits, CodeUnitRangesArePlacedOnTheText)
         { "no location", iOS, units(QString(), u"1"_s), VKTNaturalRangeMakeNone(),
           u"Undefined text locator location"_s },
     };
-    for (const auto &c : cases) {
-        const VKTHPRXPositionDefinition definition(
-            VKTHPRXDefinition(VKTHPRXDefinition::version10, c.creator));
-        VKTNaturalRange range = VKTNaturalRangeMakeNone();
-        QString failure;
-        const bool made = helper.makeNaturalRange(&range, c.attributes, definition, true, &failure);
-        EXPECT_EQ(made, c.failure.isNull()) << c.what << " " << failure.toStdString();
-        EXPECT_EQ(failure, c.failure) << c.what;
-        if (made) {
-            EXPECT_EQ(range.location, c.expected.location) << c.what;
-            EXPECT_EQ(range.length, c.expected.length) << c.what;
-        }
-    }
+    expectNaturalRanges(helper, cases, VKTHPRXDefinition::version10, VKTNaturalRangeMakeNone());
 }
 
 // A 1.x file of \a creator and \a creatorVersion: the project and \a body.

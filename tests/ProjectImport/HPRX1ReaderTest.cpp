@@ -366,6 +366,30 @@ TEST_F(HPRX1Reader, TheRoutingGuardsAndPassesOverAsTheFormatHasIt)
     EXPECT_EQ(importedCount(u"Tag"_s), 2);
 }
 
+// A position that does not read as two numbers and a second project element are left out,
+// each with a warning that names what it leaves out; the rest of the file is imported.
+TEST_F(HPRX1Reader, AnUnreadablePositionAndASecondProjectAreLeftOutWithAWarning)
+{
+    const auto result = import(containerWith(
+        hprx1Document(
+            u"<dataSources><dataSource id=\"ds_5\" mime=\"geoLocation\"/></dataSources>\n"
+            u"<primDocs><document id=\"P_20\" name=\"Map\" loc=\"ds_5\" "
+            u"latitude=\"north\" longitude=\"13.4\"/></primDocs>\n"
+            u"<dovaZode name=\"Again\" guid=\"1B2C3D4E-5F6A-4B7C-8D9E-112233445566\"/>\n"_s),
+        {}));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const QStringList warnings = lastAction->warnings();
+    EXPECT_TRUE(warnings.contains(
+        u"Document \"Map\" has an unreadable position (north, 13.4); it is left out."_s))
+        << warnings.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(warnings.contains(u"A second project element in the project XML is skipped."_s))
+        << warnings.join(u"\n"_s).toStdString();
+    EXPECT_EQ(importedCount(u"Project"_s), 1);
+    const QHash<QString, ImportedDocument1> documents = importedDocuments();
+    ASSERT_TRUE(documents.contains(u"Map"_s));
+    EXPECT_DOUBLE_EQ(documents.value(u"Map"_s).latitude, 0);
+}
+
 // The seeds of the exchange fuzzers, imported as they are: each completes, or fails with an
 // error and leaves the library as it was.
 TEST_F(HPRX1Reader, EveryFuzzerSeedEndsInOrder)

@@ -198,14 +198,7 @@ TEST(HPRXRangeConverters, TheChooserAndTheTwoConvertersAnswerAsTheHelperNeeds)
         EXPECT_EQ(range, c.expected) << c.what;
     }
 
-    const struct
-    {
-        const char *what;
-        VKTHPRXCreatorInfo creator;
-        Attributes attributes;
-        VKTNaturalRange expected;
-        QString failure;
-    } naturalCases[] = {
+    const NaturalRangeCase naturalCases[] = {
         { "loc and len",
           mac,
           { { u"loc"_s, u"10"_s }, { u"len"_s, u"5"_s } },
@@ -260,16 +253,8 @@ TEST(HPRXRangeConverters, TheChooserAndTheTwoConvertersAnswerAsTheHelperNeeds)
           VKTNaturalRangeMakeNone(),
           u"Text locator location 10 or length 18446744073709551611 is out of range"_s },
     };
-    for (const auto &c : naturalCases) {
-        const VKTHPRXPositionDefinition version11(
-            VKTHPRXDefinition(VKTHPRXDefinition::version11, c.creator));
-        VKTNaturalRange range = VKTNaturalRangeMake(1, 1);
-        QString failure;
-        const bool made = helper.makeNaturalRange(&range, c.attributes, version11, true, &failure);
-        EXPECT_EQ(made, c.failure.isNull()) << c.what;
-        EXPECT_EQ(failure, c.failure) << c.what;
-        EXPECT_EQ(range, c.expected) << c.what;
-    }
+    expectNaturalRanges(helper, naturalCases, VKTHPRXDefinition::version11,
+                        VKTNaturalRangeMake(1, 1));
 
     // A version 2 definition asks for an HTML range: no natural-range converter.
     VKTNaturalRange range;

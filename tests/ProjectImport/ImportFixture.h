@@ -8,6 +8,7 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "Library/VKTGarbageCollectionAction_p.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSData+VKTAdditions.h"
@@ -17,6 +18,7 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
+#include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "TestSupport/ZipBuilder.h"
 
 #include <QDir>
@@ -24,6 +26,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <span>
+
+#include <gtest/gtest.h>
 
 namespace ImportTest {
 
@@ -37,6 +42,35 @@ inline QString emptyPasswordText(const QUuid &project = templateProjectUUID)
 {
     return VKTAdditions::vkt_hexString(
         VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
+}
+
+// A position's attributes in a file of a creator, and the natural range the text import
+// helper makes of them or the failure it gives.
+struct NaturalRangeCase
+{
+    const char *what;
+    VKTHPRXCreatorInfo creator;
+    VKTHPRXAttributesToRangeConverter::Attributes attributes;
+    VKTNaturalRange expected;
+    QString failure;
+};
+
+// Makes each case's range on the helper's text, under the vocabulary of \a version, into a
+// range that holds \a start beforehand, and checks the range and the failure.
+inline void expectNaturalRanges(VKTTextImportHelper &helper,
+                                std::span<const NaturalRangeCase> cases, quint64 version,
+                                VKTNaturalRange start)
+{
+    for (const NaturalRangeCase &c : cases) {
+        const VKTHPRXPositionDefinition definition(VKTHPRXDefinition(version, c.creator));
+        VKTNaturalRange range = start;
+        QString failure;
+        const bool made = helper.makeNaturalRange(&range, c.attributes, definition, true, &failure);
+        EXPECT_EQ(made, c.failure.isNull()) << c.what << " " << failure.toStdString();
+        EXPECT_EQ(failure, c.failure) << c.what;
+        EXPECT_EQ(range.location, c.expected.location) << c.what;
+        EXPECT_EQ(range.length, c.expected.length) << c.what;
+    }
 }
 
 inline QByteArray importDocument(const QString &version, const QString &creator,
