@@ -10,29 +10,19 @@
 //     apart: "Student engagement" on line 60, an uncoded passage on line 64, two consecutive
 //     lines coded apart on lines 70 and 71, "Work" near the end.
 
-#include "ActionsUI/NSResponder+VKTActions.h"
+#include "ProjectMaker.h"
+
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
-#include "Library/VKTCreateProjectAction.h"
-#include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
-#include "ModelKit/Model/VKTProject.h"
-#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
-#include "ModelKit/VKTResourceManager.h"
-#include "Platform/Foundation/Error.h"
-#include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
-#include "ProjectController/VKTProjectController.h"
-#include "ProjectController/VKTProjectControllerOptions.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -94,13 +84,6 @@ Passage longPassage(int line, const QStringList &codes, const QStringList &colou
     return { quint32(2 + 2 * line), 0, quint64(line) * (length + 1), length, codes, colours };
 }
 
-int failed(const char *step, const VKTActionResultPtr &result)
-{
-    std::fprintf(stderr, "%s failed: %s\n", step,
-                 result ? qPrintable(result->description()) : "no result");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,93 +98,38 @@ int main(int argc, char **argv)
                            longPassage(71, { u"Routine"_s }, { u"#2060E0"_s }),
                            longPassage(150, { u"Work"_s }, { u"#9020C0"_s }) }
         : passages;
-    Platform::Error error;
-    const auto library = VKTProjectLibraryController::makeStarted(
-        VKTProjectLibraryControllerOptionHeadless | VKTProjectLibraryControllerOptionCheck, &error);
-    if (!library) {
-        std::fprintf(stderr, "the library's start failed: %s\n",
-                     qPrintable(error.debugDescription()));
-        return 1;
-    }
-    int status = 0;
-    [&] {
-        const auto create = std::make_shared<VKTCreateProjectAction>(projectName);
-        if (const auto result = VKTActions::performAction(*library, create);
-            !result || !result->isSuccess() || !create->projectProxy()) {
-            status = failed("creating the project", result);
-            return;
-        }
-        const auto controller = VKTProjectController::make(
-            create->projectProxy(), VKTProjectControllerOptionHeadless, &error);
-        if (!controller) {
-            std::fprintf(stderr, "opening the project failed: %s\n",
-                         qPrintable(error.debugDescription()));
-            status = 1;
-            return;
-        }
-        library->addProjectController(controller);
-        const auto context = controller->managedObjectContext();
-        auto *project = dynamic_cast<VKTProject *>(
-            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
+    return ProjectMaker::make(projectName, [&](const auto &controller, VKTProject *project) {
         const auto document
             = std::make_shared<VKTCreateTextDocumentAction>(project, u"Interview 1"_s, text);
         if (const auto result = VKTActions::performAction(controller, document); !result
             || !result->isSuccess() || !document->document()
-            || document->document()->layers().isEmpty()) {
-            status = failed("creating the document", result);
-        } else {
-            VKTLayer *layer = document->document()->layers().first();
-            for (const Passage &passage : coded) {
-                const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
-                    VKTHTMLRangeMakeWithTextOffsetsInElement(passage.element, passage.offset,
-                                                             passage.offset + passage.length),
-                    VKTNaturalRangeMake(passage.location, passage.length)) };
-                // A passage without codes is a quotation alone.
-                if (passage.codes.isEmpty()) {
-                    const auto quotation
-                        = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
-                    if (const auto result = VKTActions::performAction(controller, quotation);
-                        !result || !result->isSuccess()) {
-                        status = failed("making a quotation", result);
-                        break;
-                    }
-                    continue;
-                }
-                const auto coding
-                    = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-                        layer, locators, passage.codes);
-                if (const auto result = VKTActions::performAction(controller, coding);
-                    !result || !result->isSuccess()) {
-                    status = failed("coding a passage", result);
-                    break;
-                }
-                const QList<VKTTag *> tags = coding->tags();
-                for (qsizetype i = 0; i < tags.size() && i < passage.colours.size(); ++i)
-                    tags[i]->setColor(VKTColor::colorFromString(passage.colours[i], context.get()));
+            || document->document()->layers().isEmpty())
+            return ProjectMaker::failed("creating the document", result);
+        const auto context = controller->managedObjectContext();
+        VKTLayer *layer = document->document()->layers().first();
+        for (const Passage &passage : coded) {
+            const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
+                VKTHTMLRangeMakeWithTextOffsetsInElement(passage.element, passage.offset,
+                                                         passage.offset + passage.length),
+                VKTNaturalRangeMake(passage.location, passage.length)) };
+            // A passage without codes is a quotation alone.
+            if (passage.codes.isEmpty()) {
+                const auto quotation = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
+                if (const auto result = VKTActions::performAction(controller, quotation);
+                    !result || !result->isSuccess())
+                    return ProjectMaker::failed("making a quotation", result);
+                continue;
             }
+            const auto coding
+                = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+                    layer, locators, passage.codes);
+            if (const auto result = VKTActions::performAction(controller, coding);
+                !result || !result->isSuccess())
+                return ProjectMaker::failed("coding a passage", result);
+            const QList<VKTTag *> tags = coding->tags();
+            for (qsizetype i = 0; i < tags.size() && i < passage.colours.size(); ++i)
+                tags[i]->setColor(VKTColor::colorFromString(passage.colours[i], context.get()));
         }
-        if (status == 0 && !controller->save(&error)) {
-            std::fprintf(stderr, "saving the project failed: %s\n",
-                         qPrintable(error.debugDescription()));
-            status = 1;
-        }
-        // Closed as the program closes a project, so that its store is shut down and the
-        // program does not restore it from the working copy.
-        if (!controller->close(true)) {
-            std::fprintf(stderr, "closing the project failed\n");
-            status = 1;
-            controller->closeImmediately();
-        }
-    }();
-    if (!library->shutdown(&error)) {
-        std::fprintf(stderr, "the library's shutdown failed: %s\n",
-                     qPrintable(error.debugDescription()));
-        status = 1;
-    }
-    // The lock the library took is given back, as the program does when it quits: the program
-    // would otherwise ask whether another user still has the library open.
-    QFile::remove(VKTResourceManager::sharedResourceManager().lockDataURL().toLocalFile());
-    if (status == 0)
-        std::printf("made %s\n", qPrintable(projectName));
-    return status;
+        return 0;
+    });
 }

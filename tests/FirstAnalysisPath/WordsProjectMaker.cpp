@@ -14,28 +14,17 @@
 // accented "café" and "naïve" once each. The code "Places" codes "well-known café" in the
 // second text.
 
-#include "ActionsUI/NSResponder+VKTActions.h"
+#include "ProjectMaker.h"
+
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
-#include "Library/VKTCreateProjectAction.h"
-#include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
-#include "ModelKit/Model/VKTProject.h"
-#include "ModelKit/Model/VKTProjectProxy.h"
-#include "ModelKit/VKTManagedObjectContext.h"
-#include "ModelKit/VKTResourceManager.h"
-#include "Platform/Foundation/Error.h"
-#include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
-#include "ProjectController/VKTProjectController.h"
-#include "ProjectController/VKTProjectControllerOptions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
@@ -54,13 +43,6 @@ const QString secondText
 const QString codedPassage = u"well-known caf\u00e9"_s;
 const QString codeName = u"Places"_s;
 
-int failed(const char *step, const VKTActionResultPtr &result)
-{
-    std::fprintf(stderr, "%s failed: %s\n", step,
-                 result ? qPrintable(result->description()) : "no result");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,34 +60,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", text.toUtf8().constData());
         return 0;
     }
-    Platform::Error error;
-    const auto library = VKTProjectLibraryController::makeStarted(
-        VKTProjectLibraryControllerOptionHeadless | VKTProjectLibraryControllerOptionCheck, &error);
-    if (!library) {
-        std::fprintf(stderr, "the library's start failed: %s\n",
-                     qPrintable(error.debugDescription()));
-        return 1;
-    }
-    int status = 0;
-    [&] {
-        const auto create = std::make_shared<VKTCreateProjectAction>(projectName);
-        if (const auto result = VKTActions::performAction(*library, create);
-            !result || !result->isSuccess() || !create->projectProxy()) {
-            status = failed("creating the project", result);
-            return;
-        }
-        const auto controller = VKTProjectController::make(
-            create->projectProxy(), VKTProjectControllerOptionHeadless, &error);
-        if (!controller) {
-            std::fprintf(stderr, "opening the project failed: %s\n",
-                         qPrintable(error.debugDescription()));
-            status = 1;
-            return;
-        }
-        library->addProjectController(controller);
-        const auto context = controller->managedObjectContext();
-        auto *project = dynamic_cast<VKTProject *>(
-            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
+    return ProjectMaker::make(projectName, [](const auto &controller, VKTProject *project) {
         VKTLayer *secondLayer = nullptr;
         for (const auto &[name, text] : { std::pair { u"Interview 1"_s, firstText },
                                           std::pair { u"Interview 2"_s, secondText } }) {
@@ -113,10 +68,8 @@ int main(int argc, char **argv)
                 = std::make_shared<VKTCreateTextDocumentAction>(project, name, text);
             if (const auto result = VKTActions::performAction(controller, document); !result
                 || !result->isSuccess() || !document->document()
-                || document->document()->layers().isEmpty()) {
-                status = failed("creating a document", result);
-                return;
-            }
+                || document->document()->layers().isEmpty())
+                return ProjectMaker::failed("creating a document", result);
             secondLayer = document->document()->layers().first();
         }
         const quint32 offset = quint32(secondText.indexOf(codedPassage));
@@ -127,30 +80,8 @@ int main(int argc, char **argv)
         const auto coding = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
             secondLayer, locators, QStringList { codeName });
         if (const auto result = VKTActions::performAction(controller, coding);
-            !result || !result->isSuccess()) {
-            status = failed("coding the passage", result);
-        }
-        if (status == 0 && !controller->save(&error)) {
-            std::fprintf(stderr, "saving the project failed: %s\n",
-                         qPrintable(error.debugDescription()));
-            status = 1;
-        }
-        // Closed as the program closes a project, so that its store is shut down and the
-        // program does not restore it from the working copy.
-        if (!controller->close(true)) {
-            std::fprintf(stderr, "closing the project failed\n");
-            status = 1;
-            controller->closeImmediately();
-        }
-    }();
-    if (!library->shutdown(&error)) {
-        std::fprintf(stderr, "the library's shutdown failed: %s\n",
-                     qPrintable(error.debugDescription()));
-        status = 1;
-    }
-    // The lock the library took is given back, as the program does when it quits.
-    QFile::remove(VKTResourceManager::sharedResourceManager().lockDataURL().toLocalFile());
-    if (status == 0)
-        std::printf("made %s\n", qPrintable(projectName));
-    return status;
+            !result || !result->isSuccess())
+            return ProjectMaker::failed("coding the passage", result);
+        return 0;
+    });
 }

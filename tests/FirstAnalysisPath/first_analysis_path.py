@@ -1310,14 +1310,20 @@ RUNS = {
 EDITING_RUNS = ("text",)
 
 
-def run_path(script, name, argv, make_path, drive, tools=()):
+def run_path(script, name, argv, make_path, drive, tools=(), paths=("executable", "out"),
+             words=()):
     """Runs one black-box path: `script` is the path's file, `name` its name in messages,
     `make_path(executable, out)` makes its Path, `drive(path)` drives its steps; `tools` are
-    programs it needs beside the display's. Returns the exit status (0 passed, SKIP, 1 failed)."""
-    if len(argv) != 3:
+    programs it needs beside the display's. A path given more files names them in `paths` (the
+    program first, the output folder last), and the words that may follow them in `words`:
+    `make_path` then takes the files and the words given. Returns the exit status (0 passed,
+    SKIP, 1 failed)."""
+    given = argv[len(paths) + 1:]
+    if len(argv) < len(paths) + 1 or len(given) > len(words) or any(w not in words for w in given):
         print(sys.modules["__main__"].__doc__)
         return 2
-    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    files = [os.path.abspath(a) for a in argv[1:len(paths) + 1]]
+    out = files[-1]
     os.makedirs(out, exist_ok=True)
     for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert") + tuple(tools):
         if not shutil.which(tool):
@@ -1329,7 +1335,7 @@ def run_path(script, name, argv, make_path, drive, tools=()):
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(script), executable, out]
+                   sys.executable, os.path.abspath(script)] + files + given
         return run_under_xvfb(command, env)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, stop_on_signal)
@@ -1338,7 +1344,7 @@ def run_path(script, name, argv, make_path, drive, tools=()):
         if os.path.exists(os.path.join(out, old)):
             os.remove(os.path.join(out, old))
     try:
-        path = make_path(executable, out)
+        path = make_path(*files, *given)
     except SkipRun as reason:
         print(f"{name} skipped: {reason}")
         return SKIP

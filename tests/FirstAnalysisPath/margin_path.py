@@ -23,8 +23,6 @@ passage the text draws, and one vertical scroll bar, the text's, stands beside t
 import os
 import colorsys
 import re
-import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -304,55 +302,21 @@ class MarginPath(fap.Path):
         fap.log(f"the label Coping is selected ({changed} of its pixels changed)")
 
 
+def drive(path):
+    path.make_project()
+    path.open_project()
+    if path.long:
+        path.scroll_long_text()
+    else:
+        path.open_document()
+        path.click_label()
+
+
 def main(argv):
-    long = len(argv) == 5 and argv[4] == "long"
-    if len(argv) != 4 and not long:
-        print(__doc__)
-        return 2
-    executable, maker, out = (os.path.abspath(a) for a in argv[1:4])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"MarginPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, maker, out]
-        command += ["long"] if long else []
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    try:
-        path = MarginPath(executable, maker, out, long)
-    except fap.SkipRun as reason:
-        print(f"MarginPath skipped: {reason}")
-        return fap.SKIP
-    log_file = os.path.join(out, "tavrel.log")
-    if os.path.exists(log_file):
-        os.remove(log_file)
-    try:
-        path.make_project()
-        path.open_project()
-        if long:
-            path.scroll_long_text()
-        else:
-            path.open_document()
-            path.click_label()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "MarginPath", argv,
+                        lambda executable, maker, out, *long: MarginPath(executable, maker, out,
+                                                                         bool(long)),
+                        drive, paths=("executable", "maker", "out"), words=("long",))
 
 
 if __name__ == "__main__":

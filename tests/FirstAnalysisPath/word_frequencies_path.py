@@ -19,8 +19,6 @@ as the table copies them (WordsProjectMaker clipboard). Exit status 0 passes, 77
 
 import os
 import re
-import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -245,53 +243,18 @@ class WordsPath(mp.MarginPath):
         return sorted(self.clipboard().split("\n"))
 
 
+def drive(path):
+    path.make_project()
+    path.open_project()
+    path.make_list()
+    path.count()
+    path.code_menu()
+    path.restart()
+
+
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__)
-        return 2
-    executable, maker, out = (os.path.abspath(a) for a in argv[1:4])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"WordsPath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, maker, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    try:
-        path = WordsPath(executable, maker, out)
-    except fap.SkipRun as reason:
-        print(f"WordsPath skipped: {reason}")
-        return fap.SKIP
-    log_file = os.path.join(out, "tavrel.log")
-    if os.path.exists(log_file):
-        os.remove(log_file)
-    try:
-        path.make_project()
-        path.open_project()
-        path.make_list()
-        path.count()
-        path.code_menu()
-        path.restart()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        fap.log(f"open windows: {path.x.titles()}")
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "WordsPath", argv, WordsPath, drive,
+                        paths=("executable", "maker", "out"))
 
 
 if __name__ == "__main__":

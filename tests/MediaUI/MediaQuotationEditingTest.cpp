@@ -3,7 +3,7 @@
 // land in the project's store through the action pipeline; undo takes them back.
 #include "MediaUI/VKTMultimediaDocumentEditorArea.h"
 
-#include "../ProjectController/ProjectControllerFixture.h"
+#include "../PagedEditorsUI/StoredDocumentProject.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "MediaUI/VKTMultimediaTimeLabelView.h"
@@ -36,37 +36,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class StoredMediaProject : public VKTWindowedProjectController
-{
-public:
-    StoredMediaProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
-        : VKTWindowedProjectController(proxy, options)
-    { }
-};
-
-class MediaEditorInProject : public ::testing::Test
+class MediaEditorInProject : public StoredDocumentProjectTest
 {
 protected:
     void SetUp() override
     {
         if (!TavrelTest::hasMediaEncoder(u"libx264"_s))
             GTEST_SKIP() << "no H.264 encoder";
-        VKTProjectController::setMaker(
-            [](VKTProjectProxy *proxy,
-               VKTProjectControllerOptions options) -> VKTProjectController * {
-                return new StoredMediaProject(proxy, options);
-            });
-        fixture.makeSavedProject(0);
-        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
-        VKTProjectController::setMaker({});
-        ASSERT_TRUE(controller);
-        windowed = VKTWindowedProjectController::from(controller.get());
-        ASSERT_TRUE(windowed);
-        const auto library
-            = VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get());
-        VKTModel::setDataURL(library.get(), fixture.dataURL());
-
-        // A 10-s clip, stored without an undo step as an opened project has it.
+        // A 10-s clip.
         const QString clip = m_folder.filePath(u"clip.mp4"_s);
         TavrelTest::VideoTrackSpec picture;
         picture.encoder = u"libx264"_s;
@@ -83,25 +60,18 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
 
+        // Stored without an undo step as an opened project has it.
+        openWithDocument(u"Interview"_s, VKTRendererTypeVideo, [&](VKTDocument *video) {
+            auto *medium = VKTMedium::insertInManagedObjectContext(video->managedObjectContext());
+            medium->setName(video->name());
+            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+                bytes, QString(), u"public.mpeg-4"_s, libraryContext().get()));
+            video->setMedium(medium);
+        });
+        if (HasFatalFailure())
+            return;
+        const auto library = libraryContext();
         const auto context = controller->managedObjectContext();
-        controller->undoManager()->disableUndoRegistration();
-        auto *project = dynamic_cast<VKTProject *>(
-            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
-        ASSERT_TRUE(project);
-        document = VKTDocument::insertInManagedObjectContext(context.get());
-        document->setNumberValue(1);
-        document->setName(u"Interview"_s);
-        document->setRendererType(VKTRendererTypeVideo);
-        document->setProject(project);
-        auto *medium = VKTMedium::insertInManagedObjectContext(context.get());
-        medium->setName(document->name());
-        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-            bytes, QString(), u"public.mpeg-4"_s, library.get()));
-        document->setMedium(medium);
-        layer = VKTLayer::insertInManagedObjectContext(context.get());
-        layer->setDocument(document);
-        context->processPendingChanges();
-        controller->undoManager()->enableUndoRegistration();
         Platform::Error error;
         ASSERT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
         ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
@@ -126,8 +96,11 @@ protected:
     {
         window.reset();
         delete editor.data();
-        if (controller && !controller->isClosed())
-            controller->closeImmediately();
+        closeProject();
+    }
+    std::shared_ptr<Platform::ManagedObjectContext> libraryContext() const
+    {
+        return VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get());
     }
 
     QList<Platform::MediaTimeRange> storedRanges() const
@@ -166,11 +139,6 @@ protected:
         mouse(QEvent::MouseButtonRelease, surfaceYOf(to));
     }
 
-    ProjectControllerTest::ProjectControllerFixture fixture;
-    std::shared_ptr<VKTProjectController> controller;
-    VKTWindowedProjectController *windowed = nullptr;
-    VKTDocument *document = nullptr;
-    VKTLayer *layer = nullptr;
     QPointer<VKTMultimediaDocumentEditorArea> editor;
     std::unique_ptr<Platform::Window> window;
     QTemporaryDir m_folder;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class StoredDocumentProjectTest : public ::testing::Test
 {
 protected:
@@ -27,8 +29,10 @@ protected:
         { }
     };
 
-    // Opens the fixture's saved project and adds the document (number 1) with one layer.
-    void openWithDocument(const QString &name, const QString &rendererType)
+    // Opens the fixture's saved project and adds the document (number 1) with one layer;
+    // \a fill, when given, completes the document (its medium) before the layer is added.
+    void openWithDocument(const QString &name, const QString &rendererType,
+                          const std::function<void(VKTDocument *)> &fill = {})
     {
         VKTProjectController::setMaker(
             [](VKTProjectProxy *proxy,
@@ -54,6 +58,8 @@ protected:
         document->setName(name);
         document->setRendererType(rendererType);
         document->setProject(project);
+        if (fill)
+            fill(document);
         layer = VKTLayer::insertInManagedObjectContext(context.get());
         layer->setDocument(document);
         context->processPendingChanges();
