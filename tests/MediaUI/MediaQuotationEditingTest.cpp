@@ -3,7 +3,7 @@
 // land in the project's store through the action pipeline; undo takes them back.
 #include "MediaUI/VKTMultimediaDocumentEditorArea.h"
 
-#include "../PagedEditorsUI/StoredDocumentProject.h"
+#include "../EditorsUI/StoredDocumentProject.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "MediaUI/VKTMultimediaTimeLabelView.h"

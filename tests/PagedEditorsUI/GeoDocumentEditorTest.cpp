@@ -10,7 +10,7 @@
 #include "PagedEditorsUI/VKTMapSuggestionController.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
-#include "StoredDocumentProject.h"
+#include "../EditorsUI/StoredDocumentProject.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"

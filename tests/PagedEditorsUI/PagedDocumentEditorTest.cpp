@@ -7,8 +7,8 @@
 #include "PagedEditorsUI/VKTPagedDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 
+#include "../EditorsUI/StoredDocumentProject.h"
 #include "../Library/ContentActionFixture.h"
-#include "StoredDocumentProject.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
