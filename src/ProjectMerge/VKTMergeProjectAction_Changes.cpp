@@ -1,3 +1,5 @@
+#include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -6,6 +8,7 @@
 #include "Positions/VKTLocator.h"
 #include "Positions/VKTLocatorDataTransformer.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
+#include "ProjectMerge/VKTMergeProjectAction_p.h"
 
 using namespace Qt::StringLiterals;
 
@@ -258,8 +261,19 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
     };
 
     switch (type) {
-    case VKTObjectChangeTypeName:
-        return valueChanged(u"name"_s);
+    case VKTObjectChangeTypeName: {
+        if (!valueChanged(u"name"_s))
+            return false;
+        // A name the merge would make unique again into the open project's name is no change:
+        // a code both sides added as "Trust" came in as "Trust (2)", and taking the copy's
+        // name over once more gives "Trust (2)" again.
+        auto *entity = dynamic_cast<VKTEntity *>(target);
+        const QString sourceName = source->valueForKey(u"name"_s).toString();
+        if (!entity || sourceName.isEmpty() || entity->name().isEmpty()
+            || !VKTMergeProjectDetail::hasUniqueName(target->entityName()))
+            return true;
+        return VKTEntityNameRule(entity).uniqueNameWithBaseName(sourceName) != entity->name();
+    }
     case VKTObjectChangeTypeNumber:
         return valueChanged(u"number"_s);
     case VKTObjectChangeTypeContent:
@@ -309,8 +323,18 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
                                                  changesUUIDOf(target->toOne(u"target"_s)));
         return sourceOrder != targetOrder;
     }
-    case VKTObjectChangeTypeLayoutDirection:
-        return valueChanged(u"layoutDirection"_s);
+    case VKTObjectChangeTypeLayoutDirection: {
+        // The exchange file writes "None" (0, also an unset direction) and left to right (1)
+        // with one word and reads it back as 1: the merged project cannot say which of the two
+        // it held, so they count as one direction here.
+        const auto direction = [](Platform::ManagedObject *object) {
+            const QVariant value = object->valueForKey(u"layoutDirection"_s);
+            return Platform::ValueComparison::isNil(value) || value.toLongLong() == 0
+                ? QVariant(qint64(1))
+                : value;
+        };
+        return hasChangeForSourceValue(direction(source), direction(target));
+    }
     case VKTObjectChangeTypeLineStyle:
         return valueChanged(u"lineStyle"_s);
     case VKTObjectChangeTypeLineWidth:

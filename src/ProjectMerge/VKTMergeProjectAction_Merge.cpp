@@ -42,14 +42,7 @@ bool mergeIsLink(const MergeObject object)
     return mergeLinkEntityNames().contains(object->entityName());
 }
 
-// The kinds whose names are made unique, and those whose numbers are.
-bool mergeHasUniqueName(const QString &entity)
-{
-    static const QStringList names { u"Tag"_s,         u"Memo"_s,     u"Network"_s,
-                                     u"EntityGroup"_s, u"Relation"_s, u"SynchroList"_s };
-    return names.contains(entity);
-}
-
+// The kinds whose numbers are made unique.
 bool mergeHasUniqueNumber(const QString &entity)
 {
     return entity == u"Document"_s || entity == u"Quotation"_s;
@@ -605,7 +598,7 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     QSet<QString> namedKinds;
     for (const VKTObjectChangePtr &change : std::as_const(applied)) {
         const QString entity = change->targetObject()->entityName();
-        if (mergeHasUniqueName(entity)
+        if (VKTMergeProjectDetail::hasUniqueName(entity)
             && (change->type() == VKTObjectChangeTypeInsertion
                 || (change->type() == VKTObjectChangeTypeName
                     && strategy != VKTMergeStrategyKeepTarget)))
@@ -647,12 +640,13 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
                 for (MergeObject comment : target->toMany(u"comments"_s))
                     makeUUIDUniqueOfTargetObject(comment);
             }
-            if (mergeHasUniqueName(entity))
+            if (VKTMergeProjectDetail::hasUniqueName(entity))
                 makeNameUniqueOfTargetObject(target);
             if (mergeHasUniqueNumber(entity))
                 makeNumberUniqueOfTargetObject(target);
         } else if (strategy != VKTMergeStrategyKeepTarget) {
-            if (change->type() == VKTObjectChangeTypeName && mergeHasUniqueName(entity))
+            if (change->type() == VKTObjectChangeTypeName
+                && VKTMergeProjectDetail::hasUniqueName(entity))
                 makeNameUniqueOfTargetObject(target);
             if (change->type() == VKTObjectChangeTypeNumber && mergeHasUniqueNumber(entity))
                 makeNumberUniqueOfTargetObject(target);
@@ -768,4 +762,11 @@ VKTMergeProjectAction::NumberCounts &VKTMergeProjectAction::numberCountsForScope
         counts.highest = std::max(counts.highest, number);
     }
     return *m_numberCounts.insert(key, counts);
+}
+
+bool VKTMergeProjectDetail::hasUniqueName(const QString &entityName)
+{
+    static const QStringList names { u"Tag"_s,         u"Memo"_s,     u"Network"_s,
+                                     u"EntityGroup"_s, u"Relation"_s, u"SynchroList"_s };
+    return names.contains(entityName);
 }

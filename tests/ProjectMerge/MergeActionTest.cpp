@@ -399,10 +399,10 @@ TEST_F(ImportAndMerge, TheOpenProjectsOwnFileHoldsNothingNew)
 {
     // The fixture's project lacks what every new project holds (colours, relations, users): a
     // first merge brings them in from the imported file. The file reads a relation's layout
-    // direction 0 back as 1 ("leftToRight" stands for both), which the second merge takes.
-    for (int round = 0; round < 2; ++round) {
+    // direction 0 back as 1 ("leftToRight" stands for both): the next merge sees no change in it.
+    {
         Hooks first(VKTMergeStrategyTakeSource);
-        ASSERT_TRUE(merge(exportProject())->isSuccess()) << "round " << round;
+        ASSERT_TRUE(merge(exportProject())->isSuccess());
     }
     const QString file = exportProject();
     Hooks hooks(VKTMergeStrategyTakeSource);

@@ -416,6 +416,25 @@ TEST_F(MergeApply, OnlyTheAppliedChangesStayInThePerformedTree)
     EXPECT_EQ(action->performedChanges().size(), 1);
 }
 
+TEST_F(MergeApply, MergingTheSameCopyAgainTakingItsValuesFindsNoRename)
+{
+    // Both sides add "Hope": the copy's comes in as "Hope (2)". Taking the copy's values over
+    // again would give it "Hope" and the name rule "Hope (2)" once more: no change to show or
+    // to apply.
+    copyToSource();
+    named(u"Tag"_s, u"Hope"_s);
+    named(u"Tag"_s, u"Hope"_s, source.get());
+    merge(VKTMergeStrategyTakeSource);
+    const QStringList merged = names(u"Tag"_s);
+    ASSERT_EQ(merged, (QStringList { u"Coping"_s, u"Hope"_s, u"Hope (2)"_s, u"Trust"_s }));
+    for (int round = 2; round <= 3; ++round) {
+        merge(VKTMergeStrategyTakeSource);
+        EXPECT_EQ(names(u"Tag"_s), merged) << "merge " << round;
+        for (const VKTObjectChangePtr &change : action->changes())
+            ADD_FAILURE() << "merge " << round << " found " << change->description().toStdString();
+    }
+}
+
 TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
 {
     comment(code, handle('1'));
