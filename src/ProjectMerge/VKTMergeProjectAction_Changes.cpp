@@ -275,6 +275,9 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
         return VKTEntityNameRule(entity).uniqueNameWithBaseName(sourceName) != entity->name();
     }
     case VKTObjectChangeTypeNumber:
+        // The copy of an edited document took the next free number when it came in.
+        if (m_pairedCopies.contains(source))
+            return false;
         return valueChanged(u"number"_s);
     case VKTObjectChangeTypeContent:
         return valueChanged(u"contentHandleUUIDData"_s);

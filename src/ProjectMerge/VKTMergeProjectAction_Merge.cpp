@@ -618,8 +618,13 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
         MergeObject target = change->targetObject();
         const QString entity = target->entityName();
         if (change->type() == VKTObjectChangeTypeInsertion) {
+            // The copy of an edited document and its quotations take UUIDs made from the
+            // source's where theirs are taken, so that the same copy merged again pairs.
             if (!mergeIsNode(target) && entity != u"DeletedEntity"_s && entity != u"QueryTerm"_s)
-                makeUUIDUniqueOfTargetObject(target);
+                makeUUIDUniqueOfTargetObject(target,
+                                             change->sourceObject()
+                                                 ? copyUUIDForSourceObject(change->sourceObject())
+                                                 : QByteArray());
             if (entity == u"Document"_s) {
                 QList<MergeObject> owned = target->toMany(u"layers"_s);
                 if (MergeObject medium = target->toOne(u"medium"_s))
@@ -672,7 +677,8 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     return VKTActionResult::success();
 }
 
-void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target)
+void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target,
+                                                         const QByteArray &firstChoice)
 {
     if (!target->entity().hasAttribute(u"uuidData"_s))
         return;
@@ -684,9 +690,11 @@ void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target)
         ++counts[uuid];
     }
     // Taken when another object of the kind holds it.
+    bool chosen = firstChoice.isEmpty();
     while (counts.value(uuid) > 1) {
         --counts[uuid];
-        uuid = VKTModelObject::dataFromUUID(QUuid::createUuid());
+        uuid = chosen ? VKTModelObject::dataFromUUID(QUuid::createUuid()) : firstChoice;
+        chosen = true;
         target->setValueForKey(u"uuidData"_s, uuid);
         ++counts[uuid];
     }
