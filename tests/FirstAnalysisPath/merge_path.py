@@ -14,8 +14,8 @@ opened again and the archive chosen with File > "Merge Project…": the differen
 two codes (merge1-sheet.png); Escape closes it and the project stays as it was. The second time
 "Take over the values of the merged project" is chosen and Merge pressed: the "Merge Successful"
 alert (merge2-alert.png); the code list shows "Coping strategies" and "Trust"
-(merge3-codes.png), Trust on one quotation. Edit > "Undo Merge Project" gives back the project as
-it was (merge4-undo.png), redo brings the merge back; after Quit the saved store holds the merged
+(merge3-codes.png), Trust on one quotation. Edit > "Undo Merge Project" (merge4-edit-menu.png)
+gives back the project as it was (merge4-undo.png), redo brings the merge back; after Quit the saved store holds the merged
 rows and no transient project is left in the library. Exit status 0 passes, 77 skips, anything
 else fails with the step that failed.
 """
@@ -293,7 +293,13 @@ class MergePath(fap.Path):
 
     # 6. Undo and redo from the Edit menu, each checked in the store.
     def undo_redo(self):
-        self.menu(fap.MENU_EDIT, fap.ITEM_UNDO)
+        # The Edit menu names the step: "Undo Merge Project" (merge4-edit-menu.png).
+        self.x.focus(self.project_window())
+        self.click_in(fap.MENU_EDIT)
+        fap.wait_for("the Edit menu", lambda: self.others(), 5)
+        time.sleep(0.5)
+        self.x.screenshot(os.path.join(self.out, "merge4-edit-menu.png"))
+        self.click_in(fap.ITEM_UNDO)
         self.edited("undoing the merge")
         undone = self.save()
         self.x.screenshot(os.path.join(self.out, "merge4-undo.png"))
