@@ -15,9 +15,9 @@ two codes (merge1-sheet.png); Escape closes it and the project stays as it was. 
 "Take over the values of the merged project" is chosen and Merge pressed: the "Merge Successful"
 alert (merge2-alert.png); the code list shows "Coping strategies" and "Trust"
 (merge3-codes.png), Trust on one quotation. Edit > "Undo Merge Project" (merge4-edit-menu.png)
-gives back the project as it was (merge4-undo.png), redo brings the merge back; after Quit the saved store holds the merged
-rows and no transient project is left in the library. Exit status 0 passes, 77 skips, anything
-else fails with the step that failed.
+gives back the project as it was (merge4-undo.png), redo brings the merge back; after Quit the
+saved store holds the merged rows and no transient project is left in the library. Exit status
+0 passes, 77 skips, anything else fails with the step that failed.
 """
 
 import os
@@ -43,13 +43,14 @@ LIBRARY_ROW_1 = (400, 23)
 LIBRARY_ROW_2 = (400, 69)
 # In the context menu of a library row (from its top left): "Duplicate…".
 MENU_DUPLICATE = (60, 57)
-# In the difference window (from its top left, at its first size): the disclosure of the tree's
-# second row ("Codes (2)") and of its first child, the label of the radio button that takes over the merged project's
-# values, and the Merge button.
+# In the difference window (from its top left, at its first size): the disclosures of the tree's
+# second row ("Codes (2)") and of its first child, the label of the radio button that takes over
+# the merged project's values, and the Merge button.
 CODES_ROW = (12, 54)
 CHANGED_CODE_ROW = (31, 71)
 TAKE_OVER = (80, 372)
 MERGE_BUTTON = (505, 399)
+# In the project window: the navigator's documents tab.
 DOCUMENTS_TAB = (66, 90)
 
 
