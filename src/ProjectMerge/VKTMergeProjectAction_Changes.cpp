@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 #include "Positions/VKTLocator.h"
 #include "Positions/VKTLocatorDataTransformer.h"
@@ -110,6 +111,22 @@ void VKTMergeProjectAction::findChangesForObjectsWithEntityName(const QString &e
         return;
     const QHash<Platform::ManagedObject *, Platform::ManagedObject *> &pairs
         = objectMappingForEntityName(entityName);
+    // The comments of every pair are read below: read them for all at once, so that the open
+    // project's context asks its parent once per batch rather than once per object.
+    if (types.contains(quint64(VKTObjectChangeTypeComment)) && !pairs.isEmpty()) {
+        QList<Platform::ManagedObject *> sources, targets;
+        sources.reserve(pairs.size());
+        targets.reserve(pairs.size());
+        for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair) {
+            if (pair.key()->entityName() != entityName)
+                continue;
+            sources.append(pair.key());
+            targets.append(pair.value());
+        }
+        const QStringList keyPaths { u"comments"_s };
+        Platform::RelationshipPrefetch::prefetch(*m_sourceContext, sources, keyPaths);
+        Platform::RelationshipPrefetch::prefetch(*m_targetContext, targets, keyPaths);
+    }
     for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair) {
         Platform::ManagedObject *source = pair.key();
         Platform::ManagedObject *target = pair.value();
