@@ -7,12 +7,25 @@
 // limit: both stores attached in one SQLite connection, per compared kind one join on the UUID
 // data comparing every column plus the anti-join of the insertions. Counter "ratio" =
 // comparison / limit; goal at most 5 for both copies, and the identical copy finds no change.
+// The whole merge of that 1 % through the action pipeline (comparison, the review answered by
+// its hook with "take over", the changes applied, the transcripts' repair, the child's and the
+// main context's saves) beside the same limit plus plain SQLite writing the same changed and
+// inserted rows into a copy of the open project's store in one transaction: goal ratio at most
+// 4; its undo under 5 s. Insertions alone, linear: a copy in which 10 % and one in which 20 % of
+// the quotations and their codings carry new UUIDs, merged the same way: at most 2.2 times.
 // And the HTML report of 100,000 leaves (100 kind headings of 10 objects of 100 changes each)
 // beside plain concatenation of the same titles: goal ratio at most 3.
 
 #include "BenchContentsProject.h"
+#include "BenchHeadlessProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectController/VKTProjectController.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -27,7 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
@@ -241,6 +254,248 @@ BENCHMARK(BM_ProjectMerge_ComparisonOfIdenticalCopy)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// Plain SQLite writing what the merge writes: every row of the copy's tables that the open
+// project's store lacks or holds otherwise (found beforehand, not timed) written into a copy of
+// the open project's store in one transaction. The time of the transaction.
+double rawWriteOfChangedRows(const QString &targetPath, const QString &sourcePath,
+                             const QString &scratch, qint64 *rows)
+{
+    const QString copy = scratch + u"/raw-merge.sqlite"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(targetPath, copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    QStringList tables;
+    sqlite3_stmt *list = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
+                       "LIKE 'sqlite_%' AND name IN (SELECT name FROM src.sqlite_master)",
+                       -1, &list, nullptr);
+    while (list && sqlite3_step(list) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    *rows = 0;
+    QStringList differing;
+    for (int i = 0; i < tables.size(); ++i) {
+        const QString sql = u"CREATE TEMP TABLE d%1 AS SELECT * FROM src.\"%2\" EXCEPT SELECT * "
+                            "FROM main.\"%2\""_s.arg(i)
+                                .arg(tables[i]);
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(db, u"SELECT count(*) FROM temp.d%1"_s.arg(i).toUtf8().constData(), -1,
+                           &count, nullptr);
+        const qint64 found
+            = count && sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_finalize(count);
+        if (found) {
+            *rows += found;
+            differing << u"INSERT OR REPLACE INTO main.\"%1\" SELECT * FROM temp.d%2"_s
+                             .arg(tables[i])
+                             .arg(i);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString &statement : std::as_const(differing))
+        ok = ok
+            && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? seconds : -1;
+}
+
+// \a share of the copy's quotations (every n-th) and their codings given new UUIDs, in one save:
+// each comes in as a new object.
+bool renewQuotationUUIDs(Platform::ManagedObjectContext &source, double share)
+{
+    const QList<Platform::ManagedObject *> quotations = Store::findAll(source, u"Quotation"_s);
+    const qsizetype step = qsizetype(1.0 / share + 0.5);
+    if (quotations.isEmpty() || step < 1)
+        return false;
+    for (qsizetype i = 0; i < quotations.size(); i += step) {
+        Platform::ManagedObject *quotation = quotations[i];
+        quotation->setValueForKey(u"uuidData"_s, VKTModelObject::dataFromUUID(QUuid::createUuid()));
+        for (Platform::ManagedObject *coding : quotation->toMany(u"linksFromTags"_s))
+            coding->setValueForKey(u"uuidData"_s,
+                                   VKTModelObject::dataFromUUID(QUuid::createUuid()));
+    }
+    Platform::Error error;
+    return source.save(&error);
+}
+
+// The open project (the contents project, through its controller as the pipeline opens it) and
+// a copy of its saved store under a library record of its own, edited by \a edit in one save.
+struct WholeMergeBench
+{
+    explicit WholeMergeBench(const std::function<bool(Platform::ManagedObjectContext &)> &edit)
+        : project(u"merge-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
+            // The contents project brings its own project record: it takes the place of the
+            // one made for the library record.
+            auto *made = static_cast<VKTProject *>(Store::findFirst(context, u"Project"_s));
+            const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+            VKTProject *filled
+                = fillBenchContentsProject(&context, library->managedObjectContext().get(), 1024);
+            if (made && filled && made != filled) {
+                filled->setProjectProxyUUIDData(made->projectProxyUUIDData());
+                context.deleteObject(made);
+            }
+        })
+    {
+        if (!project.controller)
+            return;
+        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
+        auto &resources = VKTResourceManager::sharedResourceManager();
+        targetPath = resources
+                         .projectPersistentStoreURLForUUID(
+                             project.controller->projectProxy()->UUID(), dataURL)
+                         .toLocalFile();
+        const QUuid uuid = QUuid::createUuid();
+        sourcePath = resources.projectPersistentStoreURLForUUID(uuid, dataURL).toLocalFile();
+        if (!QDir().mkpath(QFileInfo(sourcePath).absolutePath())
+            || !QFile::copy(targetPath, sourcePath))
+            return;
+        proxy = VKTProjectProxy::insertInManagedObjectContext(
+            project.library->managedObjectContext().get());
+        proxy->setUUID(uuid);
+        proxy->setName(u"Copy"_s);
+        project.library->save();
+        auto store = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
+        store->startup();
+        const auto context = store->managedObjectContext();
+        bool edited = false;
+        context->performAndWait([&] { edited = edit(*context); });
+        store->save();
+        store->shutdown();
+        // What both stores hold now, for the limit.
+        scratch = QFileInfo(targetPath).absolutePath();
+        ready = edited;
+    }
+
+    BenchHeadlessProject project;
+    VKTProjectProxy *proxy = nullptr;
+    QString targetPath, sourcePath, scratch;
+    bool ready = false;
+};
+
+struct WholeMergeFigures
+{
+    double mergeSeconds = 0, undoSeconds = 0, comparisonLimit = 0, writeLimit = 0;
+    qint64 performed = 0, rawRows = 0;
+    bool ok = false;
+};
+
+WholeMergeFigures runWholeMerge(WholeMergeBench &bench)
+{
+    WholeMergeFigures figures;
+    rawComparison(bench.targetPath, bench.sourcePath, &figures.comparisonLimit);
+    figures.writeLimit = rawWriteOfChangedRows(bench.targetPath, bench.sourcePath, bench.scratch,
+                                               &figures.rawRows);
+    VKTMergeProjectAction::setReviewHook(
+        [](VKTMergeProjectAction &) { return quint64(VKTMergeStrategyTakeSource); });
+    VKTMergeProjectAction::setNoChangesAlertHook([](VKTMergeProjectAction &) {});
+    const auto merge = std::make_shared<VKTMergeProjectAction>(bench.proxy);
+    QElapsedTimer timer;
+    timer.start();
+    const VKTActionResultPtr result = VKTActions::performAction(bench.project.controller, merge);
+    figures.mergeSeconds = double(timer.nsecsElapsed()) / 1e9;
+    VKTMergeProjectAction::setReviewHook({});
+    VKTMergeProjectAction::setNoChangesAlertHook({});
+    if (!result->isSuccess()) {
+        std::fprintf(stderr, "the merge failed: %s\n", qPrintable(result->description()));
+        return figures;
+    }
+    figures.performed = merge->performedChanges().size();
+    timer.restart();
+    bench.project.controller->undoManager()->undo();
+    bench.project.controller->managedObjectContext()->processPendingChanges();
+    figures.undoSeconds = double(timer.nsecsElapsed()) / 1e9;
+    figures.ok = true;
+    return figures;
+}
+
+void BM_ProjectMerge_WholeMergeOfOnePercentChanged(benchmark::State &state)
+{
+    for (auto _ : state) {
+        WholeMergeBench bench(
+            [](Platform::ManagedObjectContext &source) { return changeOnePercent(source); });
+        if (!bench.ready) {
+            state.SkipWithError("set-up failed");
+            return;
+        }
+        const WholeMergeFigures figures = runWholeMerge(bench);
+        if (!figures.ok) {
+            state.SkipWithError("the merge failed");
+            return;
+        }
+        const double limit = figures.comparisonLimit + figures.writeLimit;
+        const double ratio = limit > 0 ? figures.mergeSeconds / limit : 0;
+        state.SetIterationTime(figures.mergeSeconds);
+        state.counters["merge_s"] = figures.mergeSeconds;
+        state.counters["limit_s"] = limit;
+        state.counters["ratio"] = ratio;
+        state.counters["undo_s"] = figures.undoSeconds;
+        state.counters["performed"] = double(figures.performed);
+        std::printf("whole merge of 1 %%: %.3f s, limit %.3f s (comparison %.3f + writing %lld "
+                    "rows %.3f), ratio %.2f (goal <= 4); %lld changes applied; undo %.3f s "
+                    "(goal < 5 s)\n",
+                    figures.mergeSeconds, limit, figures.comparisonLimit,
+                    static_cast<long long>(figures.rawRows), figures.writeLimit, ratio,
+                    static_cast<long long>(figures.performed), figures.undoSeconds);
+    }
+}
+BENCHMARK(BM_ProjectMerge_WholeMergeOfOnePercentChanged)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ProjectMerge_InsertionsGrowLinearly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        double seconds[2] = { 0, 0 };
+        qint64 performed[2] = { 0, 0 };
+        const double shares[2] = { 0.1, 0.2 };
+        for (int i = 0; i < 2; ++i) {
+            const double share = shares[i];
+            WholeMergeBench bench([share](Platform::ManagedObjectContext &source) {
+                return renewQuotationUUIDs(source, share);
+            });
+            if (!bench.ready) {
+                state.SkipWithError("set-up failed");
+                return;
+            }
+            const WholeMergeFigures figures = runWholeMerge(bench);
+            if (!figures.ok) {
+                state.SkipWithError("the merge failed");
+                return;
+            }
+            seconds[i] = figures.mergeSeconds;
+            performed[i] = figures.performed;
+        }
+        const double ratio = seconds[0] > 0 ? seconds[1] / seconds[0] : 0;
+        state.SetIterationTime(seconds[1]);
+        state.counters["merge_10_s"] = seconds[0];
+        state.counters["merge_20_s"] = seconds[1];
+        state.counters["ratio"] = ratio;
+        std::printf("insertions: 10 %% %.3f s (%lld applied), 20 %% %.3f s (%lld applied), ratio "
+                    "%.2f (goal <= 2.2)\n",
+                    seconds[0], static_cast<long long>(performed[0]), seconds[1],
+                    static_cast<long long>(performed[1]), ratio);
+    }
+}
+BENCHMARK(BM_ProjectMerge_InsertionsGrowLinearly)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 void BM_ProjectMerge_ReportOfManyLeaves(benchmark::State &state)
 {
     QList<VKTObjectChangeNodePtr> roots;
@@ -305,7 +560,8 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + u"/merge-bench-home-XXXXXX"_s);
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     // The tree sorts its lines by the objects' presentation.
     VKTPresentationModelHooks::install();
     VKTQueryModelHooks::install();

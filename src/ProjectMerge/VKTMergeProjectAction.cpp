@@ -128,6 +128,7 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
 
     m_objectMapping.clear();
     m_reversedSourceSynchroLists.clear();
+    m_pairedCopies.clear();
     m_changes.clear();
     m_projectKey.reset();
 
@@ -262,6 +263,7 @@ bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
         change->setSourceObject(nullptr);
     m_objectMapping.clear();
     m_reversedSourceSynchroLists.clear();
+    m_pairedCopies.clear();
     m_sourceProject = nullptr;
     bool closed = true;
     if (m_storeManager->isStarted()) {

@@ -214,7 +214,9 @@ public:
                                            const QStringList &relationshipNames, bool merge);
     void mergeModificationOfSourceObject(Platform::ManagedObject *sourceObject,
                                          Platform::ManagedObject *targetObject);
-    void makeUUIDUniqueOfTargetObject(Platform::ManagedObject *target);
+    // \a firstChoice, when given, is the first UUID data tried once the copied one is taken.
+    void makeUUIDUniqueOfTargetObject(Platform::ManagedObject *target,
+                                      const QByteArray &firstChoice = {});
     void makeNameUniqueOfTargetObject(Platform::ManagedObject *target);
     void makeNumberUniqueOfTargetObject(Platform::ManagedObject *target);
 
@@ -285,6 +287,18 @@ private:
     bool ownersAgree(const QString &entityName, Platform::ManagedObject *source,
                      Platform::ManagedObject *target) const;
     QVariant identityOfEnd(Platform::ManagedObject *end) const;
+    // The UUID data of the main content of \a document's medium; nil without one.
+    QVariant mainContentKeyOfDocument(Platform::ManagedObject *document) const;
+    // The UUID data the copy of an edited document, or of one of its quotations, takes where
+    // the source's own is taken: made from the source's UUID data and its document's main
+    // content, so that a later merge of the same copy finds it. Empty for other objects.
+    QByteArray copyUUIDForSourceObject(Platform::ManagedObject *source) const;
+    // The object an earlier merge made of \a source (a copy of an edited document, its
+    // quotations, their nodes) among the target objects not yet paired; none when there is none.
+    Platform::ManagedObject *
+    earlierCopyOfSourceObject(const QString &entityName, Platform::ManagedObject *source,
+                              const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
+                              const QSet<Platform::ManagedObject *> &pairedTargets);
     QString namedText(Platform::ManagedObject *entity, const QString &lead) const;
     Platform::ManagedObject *mappedOrSelf(Platform::ManagedObject *object) const;
 
@@ -299,6 +313,8 @@ private:
     Platform::ManagedObjectContext *m_targetContext = nullptr;
     QHash<QString, QHash<Platform::ManagedObject *, Platform::ManagedObject *>> m_objectMapping;
     QSet<Platform::ManagedObject *> m_reversedSourceSynchroLists;
+    // Source documents paired with the copy an earlier merge made of them.
+    QSet<Platform::ManagedObject *> m_pairedCopies;
     QList<VKTObjectChangePtr> m_changes;
     std::optional<QUuid> m_projectKey;
     QList<VKTObjectChangeNodePtr> m_rootNodes;

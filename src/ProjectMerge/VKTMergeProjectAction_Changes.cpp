@@ -1,11 +1,15 @@
+#include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 #include "Positions/VKTLocator.h"
 #include "Positions/VKTLocatorDataTransformer.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
+#include "ProjectMerge/VKTMergeProjectAction_p.h"
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +111,22 @@ void VKTMergeProjectAction::findChangesForObjectsWithEntityName(const QString &e
         return;
     const QHash<Platform::ManagedObject *, Platform::ManagedObject *> &pairs
         = objectMappingForEntityName(entityName);
+    // The comments of every pair are read below: read them for all at once, so that the open
+    // project's context asks its parent once per batch rather than once per object.
+    if (types.contains(quint64(VKTObjectChangeTypeComment)) && !pairs.isEmpty()) {
+        QList<Platform::ManagedObject *> sources, targets;
+        sources.reserve(pairs.size());
+        targets.reserve(pairs.size());
+        for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair) {
+            if (pair.key()->entityName() != entityName)
+                continue;
+            sources.append(pair.key());
+            targets.append(pair.value());
+        }
+        const QStringList keyPaths { u"comments"_s };
+        Platform::RelationshipPrefetch::prefetch(*m_sourceContext, sources, keyPaths);
+        Platform::RelationshipPrefetch::prefetch(*m_targetContext, targets, keyPaths);
+    }
     for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair) {
         Platform::ManagedObject *source = pair.key();
         Platform::ManagedObject *target = pair.value();
@@ -258,9 +278,23 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
     };
 
     switch (type) {
-    case VKTObjectChangeTypeName:
-        return valueChanged(u"name"_s);
+    case VKTObjectChangeTypeName: {
+        if (!valueChanged(u"name"_s))
+            return false;
+        // A name the merge would make unique again into the open project's name is no change:
+        // a code both sides added as "Trust" came in as "Trust (2)", and taking the copy's
+        // name over once more gives "Trust (2)" again.
+        auto *entity = dynamic_cast<VKTEntity *>(target);
+        const QString sourceName = source->valueForKey(u"name"_s).toString();
+        if (!entity || sourceName.isEmpty() || entity->name().isEmpty()
+            || !VKTMergeProjectDetail::hasUniqueName(target->entityName()))
+            return true;
+        return VKTEntityNameRule(entity).uniqueNameWithBaseName(sourceName) != entity->name();
+    }
     case VKTObjectChangeTypeNumber:
+        // The copy of an edited document took the next free number when it came in.
+        if (m_pairedCopies.contains(source))
+            return false;
         return valueChanged(u"number"_s);
     case VKTObjectChangeTypeContent:
         return valueChanged(u"contentHandleUUIDData"_s);
@@ -309,8 +343,18 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
                                                  changesUUIDOf(target->toOne(u"target"_s)));
         return sourceOrder != targetOrder;
     }
-    case VKTObjectChangeTypeLayoutDirection:
-        return valueChanged(u"layoutDirection"_s);
+    case VKTObjectChangeTypeLayoutDirection: {
+        // The exchange file writes "None" (0, also an unset direction) and left to right (1)
+        // with one word and reads it back as 1: the merged project cannot say which of the two
+        // it held, so they count as one direction here.
+        const auto direction = [](Platform::ManagedObject *object) {
+            const QVariant value = object->valueForKey(u"layoutDirection"_s);
+            return Platform::ValueComparison::isNil(value) || value.toLongLong() == 0
+                ? QVariant(qint64(1))
+                : value;
+        };
+        return hasChangeForSourceValue(direction(source), direction(target));
+    }
     case VKTObjectChangeTypeLineStyle:
         return valueChanged(u"lineStyle"_s);
     case VKTObjectChangeTypeLineWidth:

@@ -1,6 +1,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -71,17 +72,72 @@ VKTMergeProjectAction::identityKeyForObject(Platform::ManagedObject *object)
     const QVariant uuid = mappingUUIDValue(object);
     if (!uuid.isValid())
         return std::nullopt;
-    if (entityName == u"Document"_s) {
-        QVariant mainContent;
-        if (auto *medium = dynamic_cast<VKTMedium *>(object->toOne(u"medium"_s))) {
-            if (VKTContentHandle *handle = medium->contentHandle())
-                mainContent = mappingUUIDValue(handle->mainContent());
-        }
-        return VKTTupleKey::keyWithObject1(uuid, mainContent);
-    }
+    if (entityName == u"Document"_s)
+        return VKTTupleKey::keyWithObject1(uuid, mainContentKeyOfDocument(object));
     if (entityName == u"Relation"_s)
         return VKTTupleKey::keyWithObject1(uuid, object->valueForKey(u"relationType"_s));
     return VKTTupleKey::keyWithObject(uuid);
+}
+
+QVariant VKTMergeProjectAction::mainContentKeyOfDocument(Platform::ManagedObject *document) const
+{
+    if (auto *medium = dynamic_cast<VKTMedium *>(document->toOne(u"medium"_s))) {
+        if (VKTContentHandle *handle = medium->contentHandle())
+            return mappingUUIDValue(handle->mainContent());
+    }
+    return {};
+}
+
+QByteArray VKTMergeProjectAction::copyUUIDForSourceObject(Platform::ManagedObject *source) const
+{
+    Platform::ManagedObject *document = nullptr;
+    if (source->entityName() == u"Document"_s) {
+        document = source;
+    } else if (source->entityName() == u"Quotation"_s) {
+        if (Platform::ManagedObject *layer = source->toOne(u"layer"_s))
+            document = layer->toOne(u"document"_s);
+    }
+    if (!document)
+        return {};
+    const QVariant uuid = mappingUUIDValue(source);
+    const QVariant content = mainContentKeyOfDocument(document);
+    if (!uuid.isValid() || !content.isValid())
+        return {};
+    // A name-based UUID in a namespace of the merge's own.
+    static const QUuid nameSpace(u"{5d2a6c1e-8f43-4b7a-9e21-3c0f6b8d4a17}"_s);
+    return VKTModelObject::dataFromUUID(
+        QUuid::createUuidV5(nameSpace, uuid.toByteArray() + content.toByteArray()));
+}
+
+Platform::ManagedObject *VKTMergeProjectAction::earlierCopyOfSourceObject(
+    const QString &entityName, Platform::ManagedObject *source,
+    const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
+    const QSet<Platform::ManagedObject *> &pairedTargets)
+{
+    std::optional<VKTTupleKey> key;
+    if (entityName == u"Document"_s || entityName == u"Quotation"_s) {
+        const QByteArray copyUUID = copyUUIDForSourceObject(source);
+        if (copyUUID.isEmpty())
+            return nullptr;
+        key = entityName == u"Document"_s
+            ? VKTTupleKey::keyWithObject1(copyUUID, mainContentKeyOfDocument(source))
+            : VKTTupleKey::keyWithObject(copyUUID);
+    } else if (mappingNodeEntityNames().contains(entityName)) {
+        // A node of a copied document or quotation: by the pairs of its network and entity.
+        const QVariant network
+            = mappingUUIDValue(mappedTargetObjectForSourceObject(source->toOne(u"network"_s)));
+        const QVariant represented = mappingUUIDValue(
+            mappedTargetObjectForSourceObject(source->toOne(u"representedEntity"_s)));
+        if (!network.isValid() || !represented.isValid())
+            return nullptr;
+        key = VKTTupleKey::keyWithObject1(network, represented);
+    } else {
+        return nullptr;
+    }
+    Platform::ManagedObject *target = targetIndex.value(*key, nullptr);
+    if (!target || pairedTargets.contains(target) || !ownersAgree(entityName, source, target))
+        return nullptr;
+    return target;
 }
 
 bool VKTMergeProjectAction::hasSecondaryIdentityKeyForEntityName(const QString &entityName)
@@ -261,8 +317,15 @@ bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &e
         Platform::ManagedObject *source = sourceObjects.at(i);
         Platform::ManagedObject *target = targetIndex.value(sourceKeys.at(i), nullptr);
         if (!target || !ownersAgree(entityName, source, target)) {
-            sourceOnly.append(source);
-            continue;
+            // An edited document merged before came in as a copy under UUIDs of its own:
+            // merged again, it pairs with that copy.
+            target = earlierCopyOfSourceObject(entityName, source, targetIndex, pairedTargets);
+            if (!target) {
+                sourceOnly.append(source);
+                continue;
+            }
+            if (entityName == u"Document"_s)
+                m_pairedCopies.insert(source);
         }
         registerMappingForSourceObject(source, target);
         pairedTargets.insert(target);

@@ -42,14 +42,7 @@ bool mergeIsLink(const MergeObject object)
     return mergeLinkEntityNames().contains(object->entityName());
 }
 
-// The kinds whose names are made unique, and those whose numbers are.
-bool mergeHasUniqueName(const QString &entity)
-{
-    static const QStringList names { u"Tag"_s,         u"Memo"_s,     u"Network"_s,
-                                     u"EntityGroup"_s, u"Relation"_s, u"SynchroList"_s };
-    return names.contains(entity);
-}
-
+// The kinds whose numbers are made unique.
 bool mergeHasUniqueNumber(const QString &entity)
 {
     return entity == u"Document"_s || entity == u"Quotation"_s;
@@ -605,7 +598,7 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     QSet<QString> namedKinds;
     for (const VKTObjectChangePtr &change : std::as_const(applied)) {
         const QString entity = change->targetObject()->entityName();
-        if (mergeHasUniqueName(entity)
+        if (VKTMergeProjectDetail::hasUniqueName(entity)
             && (change->type() == VKTObjectChangeTypeInsertion
                 || (change->type() == VKTObjectChangeTypeName
                     && strategy != VKTMergeStrategyKeepTarget)))
@@ -625,8 +618,13 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
         MergeObject target = change->targetObject();
         const QString entity = target->entityName();
         if (change->type() == VKTObjectChangeTypeInsertion) {
+            // The copy of an edited document and its quotations take UUIDs made from the
+            // source's where theirs are taken, so that the same copy merged again pairs.
             if (!mergeIsNode(target) && entity != u"DeletedEntity"_s && entity != u"QueryTerm"_s)
-                makeUUIDUniqueOfTargetObject(target);
+                makeUUIDUniqueOfTargetObject(target,
+                                             change->sourceObject()
+                                                 ? copyUUIDForSourceObject(change->sourceObject())
+                                                 : QByteArray());
             if (entity == u"Document"_s) {
                 QList<MergeObject> owned = target->toMany(u"layers"_s);
                 if (MergeObject medium = target->toOne(u"medium"_s))
@@ -647,12 +645,13 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
                 for (MergeObject comment : target->toMany(u"comments"_s))
                     makeUUIDUniqueOfTargetObject(comment);
             }
-            if (mergeHasUniqueName(entity))
+            if (VKTMergeProjectDetail::hasUniqueName(entity))
                 makeNameUniqueOfTargetObject(target);
             if (mergeHasUniqueNumber(entity))
                 makeNumberUniqueOfTargetObject(target);
         } else if (strategy != VKTMergeStrategyKeepTarget) {
-            if (change->type() == VKTObjectChangeTypeName && mergeHasUniqueName(entity))
+            if (change->type() == VKTObjectChangeTypeName
+                && VKTMergeProjectDetail::hasUniqueName(entity))
                 makeNameUniqueOfTargetObject(target);
             if (change->type() == VKTObjectChangeTypeNumber && mergeHasUniqueNumber(entity))
                 makeNumberUniqueOfTargetObject(target);
@@ -678,7 +677,8 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     return VKTActionResult::success();
 }
 
-void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target)
+void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target,
+                                                         const QByteArray &firstChoice)
 {
     if (!target->entity().hasAttribute(u"uuidData"_s))
         return;
@@ -690,9 +690,11 @@ void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target)
         ++counts[uuid];
     }
     // Taken when another object of the kind holds it.
+    bool chosen = firstChoice.isEmpty();
     while (counts.value(uuid) > 1) {
         --counts[uuid];
-        uuid = VKTModelObject::dataFromUUID(QUuid::createUuid());
+        uuid = chosen ? VKTModelObject::dataFromUUID(QUuid::createUuid()) : firstChoice;
+        chosen = true;
         target->setValueForKey(u"uuidData"_s, uuid);
         ++counts[uuid];
     }
@@ -768,4 +770,11 @@ VKTMergeProjectAction::NumberCounts &VKTMergeProjectAction::numberCountsForScope
         counts.highest = std::max(counts.highest, number);
     }
     return *m_numberCounts.insert(key, counts);
+}
+
+bool VKTMergeProjectDetail::hasUniqueName(const QString &entityName)
+{
+    static const QStringList names { u"Tag"_s,         u"Memo"_s,     u"Network"_s,
+                                     u"EntityGroup"_s, u"Relation"_s, u"SynchroList"_s };
+    return names.contains(entityName);
 }

@@ -17,6 +17,9 @@ namespace VKTMergeProjectDetail {
 QString localized(const char *text);
 // \a text looked up in the string table "VKTMergeProjectAction_", else itself.
 QString localizedInMergeTable(const char *text);
+// Whether the merge makes the names of objects of \a entityName unique (codes, memos, networks,
+// groups, relations, synchro lists).
+bool hasUniqueName(const QString &entityName);
 // VKTErrorDomain 150 with \a description and, when given, \a recoverySuggestion.
 Platform::Error mergeError(const QString &description, const QString &recoverySuggestion);
 

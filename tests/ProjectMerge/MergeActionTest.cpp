@@ -399,10 +399,10 @@ TEST_F(ImportAndMerge, TheOpenProjectsOwnFileHoldsNothingNew)
 {
     // The fixture's project lacks what every new project holds (colours, relations, users): a
     // first merge brings them in from the imported file. The file reads a relation's layout
-    // direction 0 back as 1 ("leftToRight" stands for both), which the second merge takes.
-    for (int round = 0; round < 2; ++round) {
+    // direction 0 back as 1 ("leftToRight" stands for both): the next merge sees no change in it.
+    {
         Hooks first(VKTMergeStrategyTakeSource);
-        ASSERT_TRUE(merge(exportProject())->isSuccess()) << "round " << round;
+        ASSERT_TRUE(merge(exportProject())->isSuccess());
     }
     const QString file = exportProject();
     Hooks hooks(VKTMergeStrategyTakeSource);
@@ -416,6 +416,44 @@ TEST_F(ImportAndMerge, TheOpenProjectsOwnFileHoldsNothingNew)
     EXPECT_TRUE(action->performedChangeNodes().isEmpty());
     expectNoTransientProject("nothing new");
     expectTaskEndedOnce();
+}
+
+TEST_F(ImportAndMerge, AFileWithAnEditedDocumentBringsItsCopyOnce)
+{
+    // The file holds the document under its UUID with other text: the first merge brings a copy
+    // with its quotation and coding, each later merge of the same file pairs with that copy.
+    auto *document
+        = dynamic_cast<VKTDocument *>(Store::findAll(*stores.project(), u"Document"_s).first());
+    ASSERT_TRUE(document);
+    VKTMedium *medium = document->medium();
+    VKTContentHandle *original = medium->contentHandle();
+    medium->setContentHandle(
+        handleFor("<p id=\"1\">We talked about the rain.</p>", u"com.tavrel.qhtml2"_s));
+    const QString file = exportProject();
+    medium->setContentHandle(original);
+    const auto counts = [this] {
+        QList<qint64> result;
+        for (const QString &entity : VKTMergeProjectAction::kindOrder())
+            result.append(Store::countOf(*stores.project(), entity));
+        return result;
+    };
+    {
+        Hooks first(VKTMergeStrategyTakeSource);
+        ASSERT_TRUE(merge(file)->isSuccess());
+    }
+    EXPECT_EQ(Store::countOf(*stores.project(), u"Document"_s), 2);
+    EXPECT_EQ(Store::countOf(*stores.project(), u"Quotation"_s), 2);
+    EXPECT_EQ(Store::countOf(*stores.project(), u"TagQuotationLink"_s), 2);
+    const QList<qint64> after = counts();
+    for (int round = 2; round <= 3; ++round) {
+        Hooks hooks(VKTMergeStrategyTakeSource);
+        const VKTActionResultPtr result = merge(file);
+        EXPECT_TRUE(result->isUnchanged())
+            << "merge " << round << ": " << result->error().debugDescription().toStdString()
+            << treeLines(action->mergeAction()->rootNodes()).join(u"\n"_s).toStdString();
+        EXPECT_EQ(counts(), after) << "merge " << round;
+        expectNoTransientProject("merged again");
+    }
 }
 
 TEST_F(ImportAndMerge, TheFilesValuesAreTakenAndReported)

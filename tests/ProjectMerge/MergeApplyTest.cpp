@@ -169,8 +169,9 @@ TEST_P(MergeApplyStrategies, ACodeLinkTheOtherWayRoundIsTurnedOnlyWhenTakingTheS
     EXPECT_EQ(Store::countOf(*stores.project(), u"TagTagLink"_s), 1);
 }
 
-// The co-coder edited the document's text: the copy arrives with its own quotations and
-// codings under new UUIDs, and the open project's document keeps what it had.
+// The co-coder edited the document's text: the copy arrives with its own quotations, codings
+// and nodes under new UUIDs, and the open project's document keeps what it had. The same copy
+// merged again pairs with what the first merge made of it: nothing comes twice.
 TEST_P(MergeApplyStrategies, AnEditedDocumentArrivesAsACopyWithItsQuotations)
 {
     quotation(document, *textLocator(*table, 4, 3));
@@ -178,6 +179,9 @@ TEST_P(MergeApplyStrategies, AnEditedDocumentArrivesAsACopyWithItsQuotations)
     for (VKTQuotation *q : document->layers().first()->quotations())
         if (q != quote)
             link(u"TagQuotationLink"_s, other, q);
+    Object *network = named(u"Network"_s, u"Map"_s);
+    node(u"DocumentNode"_s, network, document);
+    node(u"QuotationNode"_s, network, quote);
     copyToSource();
     dynamic_cast<VKTMedium *>(inSource(document)->toOne(u"medium"_s))
         ->setContentHandle(handleFor("<p id=\"1\">edited</p>", u"com.tavrel.qhtml2"_s));
@@ -196,6 +200,19 @@ TEST_P(MergeApplyStrategies, AnEditedDocumentArrivesAsACopyWithItsQuotations)
     EXPECT_EQ(Store::countOf(*stores.project(), u"TagQuotationLink"_s), 6);
     EXPECT_EQ(copy->valueForKey(u"number"_s), 2) << "the next free document number";
     expectUniqueUUIDs();
+    const auto counts = [this] {
+        QList<qint64> result;
+        for (const QString &entity : VKTMergeProjectAction::kindOrder())
+            result.append(Store::countOf(*stores.project(), entity));
+        return result;
+    };
+    const QList<qint64> after = counts();
+
+    merge(GetParam());
+    EXPECT_EQ(counts(), after);
+    for (const VKTObjectChangePtr &change : action->changes())
+        ADD_FAILURE() << "merged again: " << change->description().toStdString();
+    EXPECT_EQ(copy->valueForKey(u"number"_s), 2);
 }
 
 TEST_P(MergeApplyStrategies, TwoSourceColorsOfOneNameBothResolveForTheCodesThatUseThem)
@@ -414,6 +431,25 @@ TEST_F(MergeApply, OnlyTheAppliedChangesStayInThePerformedTree)
     EXPECT_EQ(treeLines(action->performedChangeNodes()),
               (QStringList { u"Codes (2)"_s, u"  Added code \"Hope\""_s }));
     EXPECT_EQ(action->performedChanges().size(), 1);
+}
+
+TEST_F(MergeApply, MergingTheSameCopyAgainTakingItsValuesFindsNoRename)
+{
+    // Both sides add "Hope": the copy's comes in as "Hope (2)". Taking the copy's values over
+    // again would give it "Hope" and the name rule "Hope (2)" once more: no change to show or
+    // to apply.
+    copyToSource();
+    named(u"Tag"_s, u"Hope"_s);
+    named(u"Tag"_s, u"Hope"_s, source.get());
+    merge(VKTMergeStrategyTakeSource);
+    const QStringList merged = names(u"Tag"_s);
+    ASSERT_EQ(merged, (QStringList { u"Coping"_s, u"Hope"_s, u"Hope (2)"_s, u"Trust"_s }));
+    for (int round = 2; round <= 3; ++round) {
+        merge(VKTMergeStrategyTakeSource);
+        EXPECT_EQ(names(u"Tag"_s), merged) << "merge " << round;
+        for (const VKTObjectChangePtr &change : action->changes())
+            ADD_FAILURE() << "merge " << round << " found " << change->description().toStdString();
+    }
 }
 
 TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)

@@ -1092,27 +1092,111 @@ std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &requ
     return count->value(0).toLongLong();
 }
 
+namespace {
+
+// Reads the rows of \a ids into \a access, a statement per table and batch of keys rather
+// than one per row; a row not found this way is left for StoreRowAccess::rowFor().
+bool readRowsByKey(SQLiteStorePrivate *d, const QList<ObjectID> &ids, StoreRowAccess &access,
+                   Error *error)
+{
+    // So many keys go into one statement; a shorter batch repeats its last key.
+    constexpr qsizetype KeysPerStatement = 200;
+    QHash<const EntityDescription *, QList<qint64>> keysByRoot;
+    for (const ObjectID &id : ids) {
+        if (id.isNull() || id.storeUUID() != d->storeUUID)
+            continue;
+        if (const EntityDescription *entity = d->model.entityNamed(id.entityName()))
+            keysByRoot[entity->rootEntity()].append(id.key());
+    }
+    for (auto it = keysByRoot.begin(); it != keysByRoot.end(); ++it) {
+        QList<qint64> &keys = *it;
+        if (keys.size() < 2)
+            continue;
+        // Sorted, the lookups walk the table in its order.
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        RowReader reader(d, it.key());
+        QStringList placeholders;
+        for (qsizetype i = 1; i <= KeysPerStatement; ++i)
+            placeholders += QStringLiteral("?%1").arg(i);
+        const QString sql
+            = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.\"pk\" IN (%3)")
+                  .arg(reader.selectList(), StoreSchema::quoted(StoreSchema::tableName(it.key())),
+                       placeholders.join(u','));
+        for (qsizetype start = 0; start < keys.size(); start += KeysPerStatement) {
+            QVariantList parameters;
+            parameters.reserve(KeysPerStatement);
+            for (qsizetype i = 0; i < KeysPerStatement; ++i)
+                parameters += keys[std::min(start + i, keys.size() - 1)];
+            SQLiteStatement statement(d->prepare(sql, error));
+            if (!statement)
+                return false;
+            if (!statement.bind(parameters))
+                return setError(
+                    error,
+                    d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+            int rc;
+            StoreRow row;
+            while ((rc = statement.step()) == SQLITE_ROW) {
+                if (reader.read(statement, row))
+                    access.remember(row);
+            }
+            if (rc != SQLITE_DONE)
+                return setError(error, d->sqliteError(rc, QStringLiteral("Reading rows failed")));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectID> &ids,
                                                              const QStringList &properties,
                                                              Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    // One read transaction for all the statements: each statement outside one takes and drops
+    // the file's shared lock again.
+    const bool ownTransaction
+        = ids.size() > 1 && d->transactionDepth == 0 && sqlite3_get_autocommit(d->db);
+    if (ownTransaction && !d->execute(QStringLiteral("BEGIN"), {}, error))
+        return std::nullopt;
+    // Ends the read transaction; one that cannot be committed is rolled back, so that none is
+    // left open for the next save to trip over.
+    const auto finish = [&](bool ok) {
+        if (!ownTransaction)
+            return ok;
+        if (ok && d->execute(QStringLiteral("COMMIT"), {}, error))
+            return true;
+        if (!sqlite3_get_autocommit(d->db))
+            d->execute(QStringLiteral("ROLLBACK"), {}, nullptr);
+        return false;
+    };
     StoreRowAccess access(d.get(), error);
+    if (!readRowsByKey(d.get(), ids, access, error)) {
+        finish(false);
+        return std::nullopt;
+    }
     QList<StoreRow> rows;
+    rows.reserve(ids.size());
     for (const ObjectID &id : ids) {
         const EntityDescription *entity = d->model.entityNamed(id.entityName());
-        if (entity && !validateProperties(entity, properties, error))
+        if (entity && !validateProperties(entity, properties, error)) {
+            finish(false);
             return std::nullopt;
+        }
         const StoreRow *row = access.rowFor(id);
-        if (access.failed())
+        if (access.failed()) {
+            finish(false);
             return std::nullopt;
+        }
         if (!row)
             continue;
         StoreRow copy = *row;
         projectRow(copy, properties, access);
         rows += copy;
     }
-    if (access.failed())
+    if (access.failed() || !finish(true))
         return std::nullopt;
     return rows;
 }

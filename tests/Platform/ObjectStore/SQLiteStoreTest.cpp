@@ -1436,6 +1436,63 @@ TEST_F(SQLiteStoreTest, OrderedRelationshipsKeepTheirOrder)
     EXPECT_EQ(*store->relationshipTargets(d1, QStringLiteral("lists")), QList<ObjectID> { list });
 }
 
+// Rows asked for by ID, more than one statement reads at once and of two tables: each comes back
+// once per asking, in the order asked, a row that is gone left out.
+TEST_F(SQLiteStoreTest, RowsOfManyObjectsComeBackInTheOrderAsked)
+{
+    auto store = openStore();
+    StoreChangeSet changes;
+    QList<ObjectID> documents, quotations;
+    for (int i = 0; i < 450; ++i)
+        documents += insert(*store, changes, QStringLiteral("Document"),
+                            { { QStringLiteral("name"), QStringLiteral("D%1").arg(i) } });
+    for (int i = 0; i < 30; ++i)
+        quotations += insert(*store, changes, QStringLiteral("Quotation"),
+                             { { QStringLiteral("number"), i } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    const ObjectID gone = documents[7];
+    ASSERT_TRUE(store->save({ {}, {}, { gone } }, nullptr, &error));
+
+    QList<ObjectID> asked;
+    QList<ObjectID> expected;
+    for (qsizetype i = documents.size() - 1; i >= 0; --i) {
+        asked += documents[i];
+        if (documents[i] != gone)
+            expected += documents[i];
+        if (i % 15 == 0) {
+            asked += quotations[i / 15];
+            expected += quotations[i / 15];
+        }
+    }
+    asked += documents[3];
+    expected += documents[3];
+    const auto rows = store->rowsForObjectIDs(asked, {}, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    QList<ObjectID> found;
+    for (const StoreRow &row : *rows)
+        found += row.objectID;
+    EXPECT_EQ(found, expected);
+    for (const StoreRow &row : *rows) {
+        const qsizetype document = documents.indexOf(row.objectID);
+        if (document >= 0)
+            EXPECT_EQ(row.values.value(QStringLiteral("name")),
+                      QVariant(QStringLiteral("D%1").arg(document)));
+        else
+            EXPECT_EQ(row.values.value(QStringLiteral("number")).toLongLong(),
+                      quotations.indexOf(row.objectID));
+    }
+    const auto names = store->rowsForObjectIDs(asked, { QStringLiteral("name") }, &error);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->size(), expected.size());
+    for (const StoreRow &row : *names) {
+        if (documents.contains(row.objectID))
+            EXPECT_EQ(row.values.keys(), QStringList { QStringLiteral("name") });
+        else
+            EXPECT_TRUE(row.values.isEmpty()) << "a quotation has no name";
+    }
+}
+
 TEST_F(SQLiteStoreTest, ValuesComeBackAsStored)
 {
     auto store = openStore();
