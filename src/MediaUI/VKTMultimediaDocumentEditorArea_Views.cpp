@@ -100,7 +100,8 @@ QLabel *timeLabel(const QString &name, Qt::Alignment alignment)
     QFont font = label->font();
     font.setStyleHint(QFont::Monospace);
     font.setFamily(u"monospace"_s);
-    font.setPointSizeF(11);
+    // Points of the design are pixels at the screen's own resolution.
+    font.setPixelSize(11);
     label->setFont(font);
     label->setAlignment(alignment);
     return label;
