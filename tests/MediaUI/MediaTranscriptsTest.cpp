@@ -331,6 +331,23 @@ TEST_F(MediaTranscripts, MenuPaneAndToggles)
     EXPECT_TRUE(editor->synchroListButtonItem()->isHidden());
 }
 
+// A transcript deleted meanwhile and chosen from a menu made before: nothing opens, and the
+// menu made anew no longer offers it.
+TEST_F(MediaTranscripts, ATranscriptGoneMeanwhileOpensNothing)
+{
+    Platform::MenuItem stale(u"gone"_s, u"switchSynchroList:"_s);
+    stale.setRepresentedObject(QVariant::fromValue(list->UUID()));
+    controller->managedObjectContext()->deleteObject(list);
+    controller->managedObjectContext()->processPendingChanges();
+    editor->switchSynchroList(&stale);
+    EXPECT_FALSE(editor->currentSynchroList());
+    EXPECT_FALSE(editor->currentSynchroListController());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->synchroListsButton()->menu()->actions().size() == 4; },
+        std::chrono::seconds(2)))
+        << "\"None\" and the import left";
+}
+
 // The playhead moves the other editor to its place between the timestamps (2, 4, 6 s; the other
 // document's at 20, 40, 60): before the first from its start, after the last to its end, and
 // a timestamp at the very end gives the first place of the span, not a number that is none.
