@@ -76,7 +76,8 @@ void VKTSynchroListEditorArea::setSelectedSynchroListEntries(
     const auto done = qScopeGuard([this] { m_updatingSelectedSynchroListEntries = false; });
     const QList<VKTEntity *> shown(entries.begin(), entries.end());
     m_entitiesArea->setSelectedEntities(shown);
-    m_entitiesArea->scrollToEntities(shown);
+    // The rows follow a selection made in the editor: the keys stay where they are.
+    m_entitiesArea->scrollEntitiesToVisible(shown);
 }
 
 void VKTSynchroListEditorArea::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)

@@ -5,6 +5,8 @@
 
 #include "Common/NSString+VKTAdditions.h"
 #include "EditorsUI/VKTSynchroListController.h"
+#include "EditorsUI/VKTSynchroListEditorArea.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -391,6 +393,36 @@ TEST_F(MediaTranscripts, PlayheadMovesTheOtherEditor)
     partner.scrolls.clear();
     editor->updateSynchronizedDocumentEditor();
     EXPECT_TRUE(partner.scrolls.isEmpty());
+}
+
+// The pane of timestamps follows the playhead and leaves the keys with the editor: Space still
+// plays and pauses there instead of choosing the pane's first row, which moved the playhead to
+// 00:00.00.
+TEST_F(MediaTranscripts, ThePaneFollowsThePlayheadLeavingTheKeys)
+{
+    openTranscriptWithOtherEditor();
+    VKTSynchroListEditorArea *pane = editor->synchroListEditorArea();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(window->makeFirstResponder(editor->mainView()));
+    const Platform::MediaTime playhead = VKTMultimediaTimeGeometry::timeWithSeconds(3);
+    editor->setCurrentTime(playhead);
+    editor->updateSynchronizedDocumentEditor();
+    ASSERT_EQ(pane->selectedSynchroListEntries(),
+              QList<VKTSynchroListEntry *>({ entries.first() }));
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            VKTEntitiesArea *rows = pane->entitiesArea();
+            return rows && !rows->isLoadingEntities()
+                && rows->selectedEntities() == QList<VKTEntity *>({ entries.first() });
+        },
+        std::chrono::seconds(5)))
+        << "the rows show the timestamp before the playhead";
+    // The rows scroll to it a moment after they have loaded.
+    TavrelTest::processEventsUntil([&] { return window->firstResponder() != editor->mainView(); },
+                                   std::chrono::milliseconds(500));
+    EXPECT_EQ(window->firstResponder(), editor->mainView()) << "the pane took the keys";
+    EXPECT_EQ(editor->currentTime(), playhead);
 }
 
 // A place in the other document moves the playhead to the time between the timestamps, held
