@@ -350,6 +350,30 @@ TEST_F(MediaTranscripts, ATranscriptGoneMeanwhileOpensNothing)
         << "\"None\" and the import left";
 }
 
+// The open transcript deleted (from the navigator, say): it is closed in both editors, its pane
+// and marks go, editing ends; "None" is checked again.
+TEST_F(MediaTranscripts, TheOpenTranscriptDeletedIsClosed)
+{
+    openTranscriptWithOtherEditor();
+    editor->currentSynchroListController()->startEditingOfSynchroList();
+    ASSERT_TRUE(editor->isTranscriptPaneShown());
+    controller->managedObjectContext()->deleteObject(list);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->currentSynchroList(); },
+                                               std::chrono::seconds(2)));
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(editor->isTranscriptPaneShown());
+    EXPECT_FALSE(editor->isSynchroListEditable());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->marginViewForSynchroListEntry(entries.first()); },
+        std::chrono::seconds(2)));
+    const QList<QAction *> items = editor->synchroListsButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    auto *none = qobject_cast<Platform::MenuItem *>(items.at(1));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->state(), Platform::ControlState::On) << "None";
+}
+
 // The playhead moves the other editor to its place between the timestamps (2, 4, 6 s; the other
 // document's at 20, 40, 60): before the first from its start, after the last to its end, and
 // a timestamp at the very end gives the first place of the span, not a number that is none.
