@@ -10,6 +10,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "MediaUI/VKTMultimediaResizingHandleView.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
@@ -19,6 +20,8 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -447,6 +450,29 @@ TEST_F(MediaTranscripts, ThePaneFollowsThePlayheadLeavingTheKeys)
                                    std::chrono::milliseconds(500));
     EXPECT_EQ(window->firstResponder(), editor->mainView()) << "the pane took the keys";
     EXPECT_EQ(editor->currentTime(), playhead);
+
+    // Clicked into, the list has the keys: Space there plays and pauses too, and chooses no row
+    // (the table's current row, 6 s, is not the one shown selected).
+    VKTTableView *table = pane->entitiesArea()->tableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(window->makeFirstResponder(table));
+    table->selectionModel()->setCurrentIndex(table->model()->index(2, 0),
+                                             QItemSelectionModel::NoUpdate);
+    const auto space = [&] {
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, u" "_s);
+            QCoreApplication::sendEvent(table, &event);
+        }
+    };
+    space();
+    EXPECT_EQ(pane->selectedSynchroListEntries(),
+              QList<VKTSynchroListEntry *>({ entries.first() }));
+    EXPECT_LT(editor->currentTime().seconds(), 4.0) << "the playhead went to the table's row";
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->player()->rate() != 0; },
+                                               std::chrono::seconds(2)))
+        << "Space in the list plays";
+    space();
+    EXPECT_EQ(editor->player()->rate(), 0.0);
 }
 
 // A place in the other document moves the playhead to the time between the timestamps, held
