@@ -221,8 +221,10 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
         };
         if (m_highlightedQuotation && isDeleted(m_highlightedQuotation))
             setHighlightedQuotation(nullptr);
+        // A transcript deleted while open is closed in all its editors: its controller, pane
+        // and editing go with it.
         if (m_currentSynchroList && isDeleted(m_currentSynchroList))
-            setCurrentSynchroList(nullptr);
+            closeSynchroList();
         QList<VKTSynchroListEntry *> entries = m_selectedSynchroListEntries;
         entries.removeIf([&](VKTSynchroListEntry *entry) { return isDeleted(entry); });
         setSelectedSynchroListEntries(entries);

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/Predicate.h"
 
+#include <QKeyEvent>
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +17,28 @@ namespace {
 
 // The project's context menu for timestamps in a list of them.
 constexpr qint64 SynchroListEntriesMenuContext = 6;
+
+// Space chooses no row here (the table would select its current row, not necessarily the one
+// shown selected): the key goes on to the view that holds the list, where the media editor
+// plays and pauses with it.
+class TimestampsListSpaceFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+                key->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -59,6 +82,8 @@ void VKTSynchroListEditorArea::loadView()
     list->setContextMenuContext(SynchroListEntriesMenuContext);
     m_entitiesArea = list;
     container->setArea(list);
+    if (list->view() && list->tableView())
+        list->tableView()->installEventFilter(new TimestampsListSpaceFilter(list->tableView()));
     setView(container);
     if (!m_selected.isEmpty())
         setSelectedSynchroListEntries(std::exchange(m_selected, {}));
@@ -76,7 +101,8 @@ void VKTSynchroListEditorArea::setSelectedSynchroListEntries(
     const auto done = qScopeGuard([this] { m_updatingSelectedSynchroListEntries = false; });
     const QList<VKTEntity *> shown(entries.begin(), entries.end());
     m_entitiesArea->setSelectedEntities(shown);
-    m_entitiesArea->scrollToEntities(shown);
+    // The rows follow a selection made in the editor: the keys stay where they are.
+    m_entitiesArea->scrollEntitiesToVisible(shown);
 }
 
 void VKTSynchroListEditorArea::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)

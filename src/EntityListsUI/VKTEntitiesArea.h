@@ -309,6 +309,9 @@ public:
     // table the focus; entities without a row are passed over.
     void scrollToEntity(VKTEntity *entity);
     void scrollToEntities(const QList<VKTEntity *> &entities);
+    // The same scrolling, the focus left where it is: for a list that follows a selection made
+    // elsewhere while the user types there.
+    void scrollEntitiesToVisible(const QList<VKTEntity *> &entities);
     void makeFirstResponder();
     // The menu a right click on the rows shows (not owned); none: the project controller's
     // items for the entities under the click, in the context contextMenuContext() (3, a manager,
@@ -371,6 +374,7 @@ protected:
     void viewWillUnload() override;
 
 private:
+    void scrollToEntitiesTakingFocus(const QList<VKTEntity *> &entities, bool takeFocus);
     void buildColumns();
     // \a error of a refused typed value with the choices "OK" (keep editing) and "Discard
     // Change" (close \a tableView's editor).

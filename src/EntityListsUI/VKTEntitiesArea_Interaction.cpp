@@ -269,10 +269,21 @@ void VKTEntitiesArea::scrollToEntity(VKTEntity *entity)
 
 void VKTEntitiesArea::scrollToEntities(const QList<VKTEntity *> &entities)
 {
+    scrollToEntitiesTakingFocus(entities, true);
+}
+
+void VKTEntitiesArea::scrollEntitiesToVisible(const QList<VKTEntity *> &entities)
+{
+    scrollToEntitiesTakingFocus(entities, false);
+}
+
+void VKTEntitiesArea::scrollToEntitiesTakingFocus(const QList<VKTEntity *> &entities,
+                                                  bool takeFocus)
+{
     if (entities.isEmpty())
         return;
     QPointer<VKTEntitiesArea> weak(this);
-    performAfterLoading([weak, entities] {
+    performAfterLoading([weak, entities, takeFocus] {
         if (!weak || !weak->m_tableView)
             return;
         for (VKTEntity *entity : entities) {
@@ -280,7 +291,8 @@ void VKTEntitiesArea::scrollToEntities(const QList<VKTEntity *> &entities)
             if (row != Platform::NotFound)
                 weak->m_tableView->scrollRowToVisible(row);
         }
-        weak->makeFirstResponder();
+        if (takeFocus)
+            weak->makeFirstResponder();
     });
 }
 

@@ -22,6 +22,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "Platform/AppKit/MediaPlayer.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -87,6 +88,9 @@ VKTMultimediaDocumentEditorArea::VKTMultimediaDocumentEditorArea(
                 return;
             self->removeScrubberViewsOfGoneQuotations();
             self->updateQuotationViewsInScrubber();
+            self->updateViewsForSynchroListEntriesinScrubber();
+            self->updateViewsForSynchroListEntriesinMargin();
+            self->updateSelectedSynchroListEntries();
             self->updateMarginSize();
             self->updateEditHandlesWithMouseAtHandle(0);
         },
@@ -97,6 +101,7 @@ VKTMultimediaDocumentEditorArea::VKTMultimediaDocumentEditorArea(
     connect(m_scrubberImageTimer, &QTimer::timeout, this,
             &VKTMultimediaDocumentEditorArea::updateScrubberImage);
     registerMediaCommands();
+    registerTranscriptCommands();
 }
 
 VKTMultimediaDocumentEditorArea::~VKTMultimediaDocumentEditorArea()
@@ -118,6 +123,13 @@ VKTMultimediaDocumentEditorArea::~VKTMultimediaDocumentEditorArea()
         if (handle)
             handle->setDelegate(nullptr);
     }
+    for (const QPointer<VKTMultimediaResizingHandleView> &line :
+         std::as_const(m_marginSynchroListEntryViews)) {
+        if (line)
+            line->setDelegate(nullptr);
+    }
+    if (m_synchroListEditorArea)
+        m_synchroListEditorArea->setDelegate(nullptr);
     removeOwnToolbarItems();
     for (const QPointer<QWidget> &widget : std::exchange(m_actionBarViews, {}))
         delete widget.data();
@@ -281,7 +293,9 @@ void VKTMultimediaDocumentEditorArea::durationDidLoad(const Platform::MediaTime 
         m_durationLabel->setText(VKTAdditions::vkt_stringForTime(duration));
     updateTime();
     updateQuotationViewsInScrubber();
+    updateViewsForSynchroListEntriesinScrubber();
     updateMarginSize();
+    updateViewsForSynchroListEntriesinMargin();
 }
 
 VKTLocatorPtr VKTMultimediaDocumentEditorArea::locatorAtStartOfDocument() const
@@ -322,7 +336,23 @@ void VKTMultimediaDocumentEditorArea::viewDidInstall()
         connect(this, &VKTDocumentEditorArea::documentContextDidChange, this, [this] {
             if (!m_updatingQuotations)
                 m_updateViewInvocation->schedule();
+            followDocumentSynchroLists();
         }));
+    // The transcript's marks follow the transcript, its editing and its selection.
+    m_installConnections.append(
+        connect(this, &VKTDocumentEditorArea::currentSynchroListChanged, this, [this] {
+            updateViewsForSynchroListEntriesinScrubber();
+            updateViewsForSynchroListEntriesinMargin();
+        }));
+    m_installConnections.append(
+        connect(this, &VKTDocumentEditorArea::synchroListEditableChanged, this, [this] {
+            m_updateViewInvocation->schedule();
+            updateSynchroListsButton();
+        }));
+    for (const auto signal : { &VKTDocumentEditorArea::selectedSynchroListEntriesChanged,
+                               &VKTDocumentEditorArea::highlightedSynchroListEntryChanged })
+        m_installConnections.append(
+            connect(this, signal, this, [this] { m_updateViewInvocation->schedule(); }));
     if (m_player && !m_unplayable) {
         m_periodicTimeObserver = m_player->addPeriodicTimeObserver(
             std::chrono::milliseconds(16), [self](const Platform::MediaTime &) {
@@ -339,6 +369,9 @@ void VKTMultimediaDocumentEditorArea::viewDidInstall()
     m_updateViewInvocation->schedule();
     updateDocumentFrame();
     updateMarginCollapsedState();
+    m_lastDocumentSynchroLists
+        = document() ? document()->synchroLists() : QList<VKTSynchroList *>();
+    updateSynchroListsButton();
     if (Platform::Window *window = m_mainView ? m_mainView->platformWindow() : nullptr)
         window->makeFirstResponder(m_mainView);
     m_installingView = false;

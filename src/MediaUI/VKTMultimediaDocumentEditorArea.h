@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EditorsUI/VKTDocumentEditorArea.h"
+#include "EditorsUI/VKTSynchroListController.h"
+#include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "Media/VKTMultimediaKeyState.h"
 #include "Media/VKTMultimediaTimeGeometry.h"
 #include "MediaUI/VKTMediaScrubberView.h"
@@ -23,6 +25,8 @@ class VKTMediaScrubberWaveformImageView;
 class VKTMultimediaPreviewWindow;
 class VKTMultimediaTimeLabelView;
 class WZActionBar;
+class WZActionBarItem;
+class WZValidatedButton;
 class WZContainerView;
 class WZDelayedInvocation;
 class WZView;
@@ -32,6 +36,8 @@ class MediaAsset;
 class MediaPlayer;
 class PlayerItem;
 class PlayerView;
+class PopUpButton;
+class ToolbarItem;
 class View;
 } // namespace Platform
 
@@ -59,7 +65,9 @@ class View;
 class VKTMultimediaDocumentEditorArea : public VKTDocumentEditorArea,
                                         public VKTMediaScrubberDelegate,
                                         public VKTMultimediaResizingHandleViewDelegate,
-                                        public VKTScrollWheelTarget
+                                        public VKTScrollWheelTarget,
+                                        public VKTSynchroListControllerDelegate,
+                                        public VKTSynchroListEditorAreaDelegate
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTMultimediaDocumentEditorArea, VKTDocumentEditorArea)
@@ -109,6 +117,22 @@ public:
     QLabel *positionLabel() const;
     QLabel *durationLabel() const;
     QToolButton *playButton() const;
+    // The action bar's other controls: the playback mode's three segments (exclusive buttons in
+    // one holder), the speed and magnification pop-ups, back to the beginning, the quotation start
+    // marker and the quotation from it, the transcript pane's toggle (its item hidden without a
+    // transcript) and the margin's toggle (on while the margin shows).
+    QList<QToolButton *> playbackModeButtons() const;
+    Platform::PopUpButton *playbackSpeedButton() const;
+    Platform::PopUpButton *magnificationButton() const;
+    QToolButton *stopButton() const;
+    QToolButton *inPointButton() const;
+    QToolButton *outPointButton() const;
+    WZValidatedButton *synchroListButton() const;
+    const std::shared_ptr<WZActionBarItem> &synchroListButtonItem() const
+    {
+        return m_synchroListButtonItem;
+    }
+    QToolButton *marginButton() const;
     VKTMediaScrubberView *scrubber() const;
     VKTMediaScrubberWaveformImageView *scrubberBackgroundView() const;
     Platform::Size lastScrubberWaveformSize() const { return m_lastScrubberWaveformSize; }
@@ -192,7 +216,6 @@ public:
     void playWithLocator(const VKTLocatorPtr &locator);
     void scrollToLocator(const VKTLocatorPtr &locator, bool animated);
     void scrollToQuotation(VKTQuotation *quotation, bool animated) override;
-    void selectWithLocator(const VKTLocatorPtr &locator);
     VKTLocatorPtr currentLocator() const override;
     void updateTime();
     Platform::MediaTime inPointTime() const { return m_inPointTime; }
@@ -259,7 +282,106 @@ public:
     void pointerMovedOverScrubberAtX(double scrubberX);
     void pointerMovedElsewhere();
 
+    // --- Toolbar ---
+
+    // The editor's toolbar items (built once with the document side of a playable medium), in
+    // order: "CodingFromSelection", "QuickCoding", "Snapshot" (video only), "SynchroLists",
+    // "ToggleSynchronizedScrolling", "ToggleEditSynchroList", "AddSynchroPoint".
+    void configureToolbar();
+    Platform::ToolbarItem *toolbarItemWithIdentifier(const QString &identifier) const;
+    QToolButton *synchroListsButton() const;
+    WZValidatedButton *synchronizedScrollingButton() const;
+    WZValidatedButton *editSynchroListButton() const;
+    Platform::ToolbarItem *addSynchroListEntryToolbarItem() const;
+
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    // --- Transcripts ---
+
+    // The transcripts' menu and title; the transcript's toolbar items and the pane's toggle show
+    // only with a current transcript, "Add Timestamp" only while it is editable.
+    void updateSynchroListsButton();
+    // The transcript of the menu item's UUID, or none for "None".
+    void switchSynchroList(QObject *sender);
+    // Transcripts are not imported here: the command stays disabled.
+    void importTranscript(QObject *sender);
+    // Shows the transcript pane under the picture, or hides it.
+    void synchroListButtonClicked(QObject *sender);
+    void toggleSynchronizedScrolling(QObject *sender);
+    void toggleEditSynchroList(QObject *sender);
+    VKTSynchroListEditorArea *synchroListEditorArea() const { return m_synchroListEditorArea; }
+    bool isTranscriptPaneShown() const;
+    void updateSelectedSynchroListEntries();
+    // Moves the transcript's text to the playhead's place between the timestamps (synchronised
+    // scrolling on); a timestamp without a time in this medium stops it.
+    void updateSynchronizedDocumentEditor();
+
+    VKTDocument *synchroListDocument() const override { return document(); }
+    VKTLocatorPtr synchroListLocatorAtStartOfDocument() const override
+    {
+        return locatorAtStartOfDocument();
+    }
+    VKTLocatorPtr synchroListLocatorAtEndOfDocument() const override
+    {
+        return locatorAtEndOfDocument();
+    }
+    VKTLocatorPtr synchroListCurrentLocator() const override { return currentLocator(); }
+    void selectWithLocator(const VKTLocatorPtr &locator) override;
+    void scrollToPosition(double position, const VKTLocatorPtr &from, const VKTLocatorPtr &to,
+                          bool animated) override;
+    void scrollToSynchroListLocator(const VKTLocatorPtr &locator, bool animated) override
+    {
+        scrollToLocator(locator, animated);
+    }
+    void attachToSynchroListController(VKTSynchroListController *controller) override;
+    void detachFromSynchroListController(VKTSynchroListController *controller) override;
+    bool isSynchroListEditable() const override
+    {
+        return VKTDocumentEditorArea::isSynchroListEditable();
+    }
+    void setSynchroListEditable(bool editable) override
+    {
+        VKTDocumentEditorArea::setSynchroListEditable(editable);
+    }
+    QList<VKTSynchroListEntry *> selectedSynchroListEntries() const override
+    {
+        return VKTDocumentEditorArea::selectedSynchroListEntries();
+    }
+    void setSelectedSynchroListEntries(const QList<VKTSynchroListEntry *> &entries) override
+    {
+        VKTDocumentEditorArea::setSelectedSynchroListEntries(entries);
+    }
+    VKTSynchroListEntry *highlightedSynchroListEntry() const override
+    {
+        return VKTDocumentEditorArea::highlightedSynchroListEntry();
+    }
+    void setHighlightedSynchroListEntry(VKTSynchroListEntry *entry) override
+    {
+        VKTDocumentEditorArea::setHighlightedSynchroListEntry(entry);
+    }
+    bool canTogglePlayback() const override { return true; }
+    void playFromPosition(double startPosition, const VKTLocatorPtr &startFrom,
+                          const VKTLocatorPtr &startTo, double endPosition,
+                          const VKTLocatorPtr &endFrom, const VKTLocatorPtr &endTo) override;
+    void synchroListEditorDidSelectSynchroListEntries(
+        VKTSynchroListEditorArea *editor, const QList<VKTSynchroListEntry *> &entries) override;
+    void synchroListEditorOpenSynchroListEntry(VKTSynchroListEditorArea *editor,
+                                               VKTSynchroListEntry *entry) override;
+
+    // --- Timestamp marks (while the transcript is editable) ---
+
+    void updateViewsForSynchroListEntriesinScrubber();
+    void updateViewForSynchroListEntryInScrubber(VKTSynchroListEntry *entry);
+    void updateViewsForSynchroListEntriesinMargin();
+    void updateViewForSynchroListEntryInMargin(VKTSynchroListEntry *entry);
+    Platform::View *scrubberViewForSynchroListEntry(VKTSynchroListEntry *entry) const;
+    VKTMultimediaResizingHandleView *
+    marginViewForSynchroListEntry(VKTSynchroListEntry *entry) const;
+    VKTMultimediaTimeLabelView *
+    marginLabelViewForSynchroListEntry(VKTSynchroListEntry *entry) const;
+    // The timestamp whose margin line \a handle is; none for a quotation's handle.
+    VKTSynchroListEntry *
+    synchroListEntryForHandle(const VKTMultimediaResizingHandleView *handle) const;
 
 protected:
     void loadView() override;
@@ -279,6 +401,17 @@ private:
     void durationDidLoad(const Platform::MediaTime &duration);
     void loadUnplayableDocumentView(const Platform::Rect &frame);
     void configureActionBar();
+    void configureActionBarControls(WZActionBar *bar);
+    void registerTranscriptCommands();
+    bool validateTranscriptCommand(Platform::UserInterfaceItem &item, bool *handled);
+    void showTranscriptPane();
+    void hideTranscriptPane(bool forget);
+    void followDocumentSynchroLists();
+    bool timestampHandleCanMoveToPosition(VKTSynchroListEntry *entry, double position,
+                                          double *furthestLegalPosition);
+    void timestampHandleDidMove(VKTSynchroListEntry *entry, VKTMultimediaResizingHandleView *handle,
+                                double position);
+    void timestampHandleDidEndResizing(VKTSynchroListEntry *entry);
     void layoutFixedViews();
     void placeQuotationCreationSurface();
     // The bars and labels of the margin lie above the surface for the mouse: over one the
@@ -352,6 +485,30 @@ private:
     QPointer<QLabel> m_positionLabel;
     QPointer<QLabel> m_durationLabel;
     QPointer<QToolButton> m_playButton;
+    QPointer<QToolButton> m_stopButton;
+    QList<QPointer<QToolButton>> m_playbackModeButtons;
+    QPointer<Platform::PopUpButton> m_playbackSpeedButton;
+    QPointer<Platform::PopUpButton> m_magnificationButton;
+    QPointer<QToolButton> m_inPointButton;
+    QPointer<QToolButton> m_outPointButton;
+    QPointer<WZValidatedButton> m_synchroListButton;
+    std::shared_ptr<WZActionBarItem> m_synchroListButtonItem;
+    QPointer<QToolButton> m_marginButton;
+    QPointer<QToolButton> m_synchroListsButton;
+    QPointer<Platform::ToolbarItem> m_synchroListsToolbarItem;
+    QPointer<WZValidatedButton> m_synchronizedScrollingButton;
+    QPointer<Platform::ToolbarItem> m_synchronizedScrollingToolbarItem;
+    QPointer<WZValidatedButton> m_editSynchroListButton;
+    QPointer<Platform::ToolbarItem> m_editSynchroListToolbarItem;
+    QPointer<Platform::ToolbarItem> m_addSynchroListEntryToolbarItem;
+    QPointer<QWidget> m_addSynchroListEntryButton;
+    QPointer<VKTSynchroListEditorArea> m_synchroListEditorArea;
+    QList<VKTSynchroList *> m_lastDocumentSynchroLists;
+    QHash<VKTSynchroListEntry *, QPointer<Platform::View>> m_scrubberSynchroListEntryViews;
+    QHash<VKTSynchroListEntry *, QPointer<VKTMultimediaResizingHandleView>>
+        m_marginSynchroListEntryViews;
+    QHash<VKTSynchroListEntry *, QPointer<VKTMultimediaTimeLabelView>>
+        m_marginSynchroListEntryLabelViews;
     QPointer<QWidget> m_upperSeparator;
     QPointer<QWidget> m_lowerSeparator;
     QPointer<VKTMediaScrubberWaveformImageView> m_scrubberBackgroundView;

@@ -144,6 +144,7 @@ void VKTMultimediaDocumentEditorArea::updateMarginSize()
     }
     updateScrubberCurtains();
     updateEditHandlesWithMouseAtHandle(0);
+    updateViewsForSynchroListEntriesinMargin();
 }
 
 void VKTMultimediaDocumentEditorArea::updateMarginPosition()
@@ -170,6 +171,7 @@ void VKTMultimediaDocumentEditorArea::updateMarginPosition()
         m_waveformView->setTimeRange(m_geometry.lastUpdateTimeRange);
     updateScrubberCurtains();
     updateEditHandlesWithMouseAtHandle(0);
+    updateViewsForSynchroListEntriesinMargin();
 }
 
 void VKTMultimediaDocumentEditorArea::zoomIn(QObject *)
@@ -232,6 +234,7 @@ void VKTMultimediaDocumentEditorArea::scrollWheel(QWheelEvent *event)
             m_currentTime.seconds(), dy, precise, m_geometry.duration);
         m_currentTime = VKTMultimediaTimeGeometry::timeWithSeconds(seconds);
         updateTime();
+        updateSynchronizedDocumentEditor();
         moved = true;
         // The frame preview over the ruler follows the time line that moved under the pointer.
         if (m_previewWindow && m_previewWindow->isVisible() && m_verticalRulerView) {
@@ -356,6 +359,7 @@ void VKTMultimediaDocumentEditorArea::updateDocumentFrame()
     }
     updateScrubberCurtains();
     updateQuotationViewsInScrubber();
+    updateViewsForSynchroListEntriesinScrubber();
     updateMarginPosition();
     if (m_marginPlayhead)
         m_marginPlayhead->raise();
@@ -494,8 +498,10 @@ void VKTMultimediaDocumentEditorArea::scrubberDidMoveToTime(VKTMediaScrubberView
 {
     const QPointer<VKTMultimediaDocumentEditorArea> self(this);
     seekPlayer(time, [self](bool) {
-        if (self)
-            self->updateTime();
+        if (!self)
+            return;
+        self->updateTime();
+        self->updateSynchronizedDocumentEditor();
     });
 }
 

@@ -72,6 +72,10 @@ void VKTMultimediaDocumentEditorArea::registerMediaCommands()
 bool VKTMultimediaDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
+    bool handled = false;
+    const bool enabled = validateTranscriptCommand(item, &handled);
+    if (handled)
+        return enabled;
     setGeometryHeights();
     if (action == u"zoomIn:"_s)
         return m_geometry.canZoomIn();
@@ -154,6 +158,7 @@ void VKTMultimediaDocumentEditorArea::stopButtonClicked(QObject *)
             return;
         self->m_currentTime = self->m_player->currentTime();
         self->updateTime();
+        self->updateSynchronizedDocumentEditor();
     });
 }
 
@@ -248,11 +253,6 @@ void VKTMultimediaDocumentEditorArea::scrollToQuotation(VKTQuotation *quotation,
     VKTDocumentEditorArea::scrollToQuotation(quotation, animated);
 }
 
-void VKTMultimediaDocumentEditorArea::selectWithLocator(const VKTLocatorPtr &locator)
-{
-    scrollToLocator(locator, false);
-}
-
 VKTLocatorPtr VKTMultimediaDocumentEditorArea::currentLocator() const
 {
     if (!m_currentTime.isNumeric())
@@ -277,6 +277,8 @@ void VKTMultimediaDocumentEditorArea::updateTime()
     if (m_positionLabel)
         m_positionLabel->setText(VKTAdditions::vkt_stringForTime(time));
     updateMarginPosition();
+    if (playing)
+        updateSynchronizedDocumentEditor();
 }
 
 void VKTMultimediaDocumentEditorArea::inPointButtonClicked(QObject *)

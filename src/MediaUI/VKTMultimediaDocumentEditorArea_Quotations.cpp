@@ -323,8 +323,10 @@ void VKTMultimediaDocumentEditorArea::showFramePreviewBesideHandle(
 // --- Handle drags ---
 
 bool VKTMultimediaDocumentEditorArea::resizingHandleCanMoveToPosition(
-    VKTMultimediaResizingHandleView *, double position, double *furthestLegalPosition)
+    VKTMultimediaResizingHandleView *handle, double position, double *furthestLegalPosition)
 {
+    if (VKTSynchroListEntry *entry = synchroListEntryForHandle(handle))
+        return timestampHandleCanMoveToPosition(entry, position, furthestLegalPosition);
     VKTMarginView *margin = marginView();
     if (!margin)
         return true;
@@ -377,6 +379,10 @@ void VKTMultimediaDocumentEditorArea::resizingHandleDidMoveToYPosition(
     VKTMultimediaResizingHandleView *handle, double position)
 {
     assertMainThreadForQuotations();
+    if (VKTSynchroListEntry *entry = synchroListEntryForHandle(handle)) {
+        timestampHandleDidMove(entry, handle, position);
+        return;
+    }
     VKTMarginView *margin = marginView();
     if (!handle || !margin || !m_editedQuotation)
         return;
@@ -420,9 +426,13 @@ void VKTMultimediaDocumentEditorArea::resizingHandleDidMoveToYPosition(
 }
 
 void VKTMultimediaDocumentEditorArea::resizingHandleDidEndResizing(
-    VKTMultimediaResizingHandleView *)
+    VKTMultimediaResizingHandleView *handle)
 {
     assertMainThreadForQuotations();
+    if (VKTSynchroListEntry *entry = synchroListEntryForHandle(handle)) {
+        timestampHandleDidEndResizing(entry);
+        return;
+    }
     const Platform::MediaTimeRange range = m_editTimeRange;
     m_editTimeRange = Platform::MediaTimeRange::invalid();
     if (m_editingQuotation && m_editedQuotation && isUsableRange(range)
@@ -451,13 +461,34 @@ void VKTMultimediaDocumentEditorArea::resizingHandleDidEndResizing(
     m_updateViewInvocation->schedule();
 }
 
+// A click on a timestamp's line selects the timestamp in every editor of the transcript.
 void VKTMultimediaDocumentEditorArea::resizingHandleDidClickHandle(
-    VKTMultimediaResizingHandleView *)
-{ }
+    VKTMultimediaResizingHandleView *handle)
+{
+    assertMainThreadForQuotations();
+    if (Platform::Window *window = m_mainView ? m_mainView->platformWindow() : nullptr)
+        window->makeFirstResponder(m_mainView);
+    VKTSynchroListEntry *entry = synchroListEntryForHandle(handle);
+    if (!entry)
+        return;
+    setSelectedSynchroListEntries({ entry });
+    setSelectedQuotations({});
+    setSelectedQuotationAssociations({});
+    if (const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController())
+        controller->selectSynchroListEntries(selectedSynchroListEntries());
+}
 
-void VKTMultimediaDocumentEditorArea::resizingHandleDidHighlight(VKTMultimediaResizingHandleView *,
-                                                                 bool)
-{ }
+// The pointer over a timestamp's line highlights the timestamp in every editor.
+void VKTMultimediaDocumentEditorArea::resizingHandleDidHighlight(
+    VKTMultimediaResizingHandleView *handle, bool highlighted)
+{
+    VKTSynchroListEntry *entry = synchroListEntryForHandle(handle);
+    if (!entry)
+        return;
+    setHighlightedSynchroListEntry(highlighted ? entry : nullptr);
+    if (const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController())
+        controller->highlightSynchroListEntry(highlightedSynchroListEntry());
+}
 
 // --- Creating by dragging ---
 

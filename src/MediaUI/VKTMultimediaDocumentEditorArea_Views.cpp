@@ -23,6 +23,7 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/ViewController/WZContainerView.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
+#include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "MediaUI/MediaUILogging.h"
@@ -30,16 +31,21 @@
 #include "MediaUI/VKTMediaScrubberWaveformImageView.h"
 #include "MediaUI/VKTMultimediaTimeLabelView.h"
 #include "Platform/AppKit/MediaPlayer.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PlayerView.h"
+#include "Platform/AppKit/PopUpButton.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectWindowUI/VKTMultimediaPreviewWindow.h"
 
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QStyle>
 #include <QThread>
@@ -59,11 +65,11 @@ void assertMainThreadForViews()
     TAVREL_ASSERT(QThread::currentThread() == qApp->thread(), u"Main thread expected"_s);
 }
 
-Platform::View *mediaHolderOf(QWidget *control)
+Platform::View *mediaHolderOf(QWidget *control, int left = 0)
 {
     auto *holder = new Platform::View;
     auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(left, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(control);
     return holder;
@@ -79,7 +85,14 @@ std::shared_ptr<WZActionBarItem> mediaViewItem(Platform::View *view, double widt
     return item;
 }
 
-QLabel *timeLabel(const QString &name)
+QIcon bundleIcon(const QString &name)
+{
+    const QString path
+        = Platform::Bundle::mainBundle().pathForResource(u"Icons/"_s + name, u"svg"_s);
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+QLabel *timeLabel(const QString &name, Qt::Alignment alignment)
 {
     auto *label
         = new QLabel(QCoreApplication::translate("VKTMultimediaDocumentEditorArea", "00:00.00"));
@@ -87,9 +100,10 @@ QLabel *timeLabel(const QString &name)
     QFont font = label->font();
     font.setStyleHint(QFont::Monospace);
     font.setFamily(u"monospace"_s);
-    font.setPointSizeF(10);
+    // Points of the design are pixels at the screen's own resolution.
+    font.setPixelSize(11);
     label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(alignment);
     return label;
 }
 
@@ -229,6 +243,7 @@ VKTMultimediaDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platfo
     container->setMouseTracking(true);
     loadDuration();
     layoutFixedViews();
+    configureToolbar();
     TAVREL_LOG(lcMediaUI, Debug) << "end of loadDocumentViewForScreenWithFrame - secsInMargin:"
                                  << m_geometry.secondsInMargin;
     return main;
@@ -243,52 +258,168 @@ void VKTMultimediaDocumentEditorArea::configureActionBar()
     bar->setObjectName(u"mediaActionBar"_s);
     bar->setBackgroundColor(Qt::white);
     m_actionBar = bar;
+    configureActionBarControls(bar);
+}
 
-    auto *position = timeLabel(u"mediaPositionLabel"_s);
+void VKTMultimediaDocumentEditorArea::configureActionBarControls(WZActionBar *bar)
+{
+    auto *position = timeLabel(u"mediaPositionLabel"_s, Qt::AlignRight | Qt::AlignVCenter);
     m_positionLabel = position;
-    auto *stop = new QToolButton;
-    stop->setObjectName(u"mediaStopButton"_s);
-    stop->setAutoRaise(true);
-    stop->setIcon(static_cast<QWidget *>(bar)->style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    stop->setIconSize(QSize(15, 15));
-    stop->setToolTip(
-        QCoreApplication::translate("VKTMultimediaDocumentEditorArea", "Go back to beginning"));
-    connect(stop, &QToolButton::clicked, this, [this] { stopButtonClicked(m_playButton); });
-    auto *play = new QToolButton;
-    play->setObjectName(u"mediaPlayButton"_s);
-    play->setAutoRaise(true);
+    auto *duration = timeLabel(u"mediaDurationLabel"_s, Qt::AlignLeft | Qt::AlignVCenter);
+    m_durationLabel = duration;
+
+    // The playback mode: play once, loop, back and forth; one of the three is always chosen.
+    auto *modes = new QWidget;
+    modes->setObjectName(u"mediaPlaybackModeControl"_s);
+    auto *modesLayout = new QHBoxLayout(modes);
+    modesLayout->setContentsMargins(6, 0, 0, 0);
+    modesLayout->setSpacing(0);
+    auto *modeGroup = new QButtonGroup(modes);
+    modeGroup->setExclusive(true);
+    const QStyle::StandardPixmap modeImages[]
+        = { QStyle::SP_ArrowRight, QStyle::SP_BrowserReload, QStyle::SP_TitleBarMaxButton };
+    for (int segment = 0; segment < 3; ++segment) {
+        auto *button = new QToolButton(modes);
+        button->setObjectName(u"mediaPlaybackModeSegment%1"_s.arg(segment));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(modes->style()->standardIcon(modeImages[segment]));
+        button->setIconSize(QSize(12, 12));
+        button->setFixedSize(20, 21);
+        modeGroup->addButton(button, segment);
+        modesLayout->addWidget(button);
+        m_playbackModeButtons.append(button);
+    }
+    m_playbackModeButtons.first()->setChecked(true);
+    connect(modeGroup, &QButtonGroup::idClicked, this,
+            [this](int segment) { selectPlaybackMode(segment); });
+
+    const auto popUp = [](const QString &name,
+                          const QList<std::pair<const char *, qint64>> &entries, qint64 selected) {
+        auto *button = new Platform::PopUpButton;
+        button->setObjectName(name);
+        QFont font = button->font();
+        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 2));
+        button->setFont(font);
+        for (const auto &[title, tag] : entries) {
+            Platform::MenuItem *item = button->addItemWithTitle(
+                QCoreApplication::translate("VKTMultimediaDocumentEditorArea_", title));
+            item->setTag(tag);
+        }
+        button->selectItemWithTag(selected);
+        button->setFixedSize(60, 21);
+        return button;
+    };
+    auto *speed = popUp(u"mediaPlaybackSpeedButton"_s,
+                        { { "10.0\u00D7", 1000 },
+                          { "5.0\u00D7", 500 },
+                          { "2.0\u00D7", 200 },
+                          { "1.75\u00D7", 175 },
+                          { "1.5\u00D7", 150 },
+                          { "1.25\u00D7", 125 },
+                          { "1.1\u00D7", 110 },
+                          { "1\u00D7", 100 },
+                          { "0.9\u00D7", 90 },
+                          { "0.75\u00D7", 75 },
+                          { "0.5\u00D7", 50 },
+                          { "0.25\u00D7", 25 } },
+                        100);
+    connect(speed, &Platform::PopUpButton::itemChosen, this, [this](Platform::MenuItem *item) {
+        if (item)
+            selectPlaybackSpeed(item->tag());
+    });
+    m_playbackSpeedButton = speed;
+    auto *magnification = popUp(u"mediaMagnificationButton"_s,
+                                { { "Max", 40000 }, { "200 %", 200 }, { "100 %", 100 } }, 100);
+    connect(magnification, &Platform::PopUpButton::itemChosen, this,
+            [this](Platform::MenuItem *item) {
+                if (item)
+                    selectMagnificationFactor(item->tag());
+            });
+    m_magnificationButton = magnification;
+
+    const auto button = [](const QString &name, const QString &image, double side,
+                           const char *toolTip) {
+        auto *made = new QToolButton;
+        made->setObjectName(name);
+        made->setAutoRaise(true);
+        made->setIcon(bundleIcon(image));
+        made->setIconSize(QSize(int(side), int(side)));
+        made->setToolTip(QCoreApplication::translate("VKTMultimediaDocumentEditorArea", toolTip));
+        return made;
+    };
+    auto *stop = button(u"mediaStopButton"_s, u"mm_stop"_s, 15, "Go back to beginning");
+    connect(stop, &QToolButton::clicked, this, [this] { stopButtonClicked(m_stopButton); });
+    m_stopButton = stop;
+    auto *play = button(u"mediaPlayButton"_s, u"mm_play"_s, 15, "Play");
     play->setCheckable(true);
-    play->setIcon(static_cast<QWidget *>(bar)->style()->standardIcon(QStyle::SP_MediaPlay));
-    play->setIconSize(QSize(15, 15));
-    play->setToolTip(QCoreApplication::translate("VKTMultimediaDocumentEditorArea", "Play"));
     // The button shows the player's state (updateTime()), not its own toggling.
     connect(play, &QToolButton::clicked, this, [this] {
         if (m_playButton)
             m_playButton->setChecked(m_player && m_player->rate() != 0);
         playButtonClicked(m_playButton);
     });
-    connect(play, &QToolButton::toggled, this, [play](bool on) {
-        play->setIcon(
-            play->style()->standardIcon(on ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    });
+    connect(play, &QToolButton::toggled, this,
+            [play](bool on) { play->setIcon(bundleIcon(on ? u"mm_pause"_s : u"mm_play"_s)); });
     m_playButton = play;
-    auto *duration = timeLabel(u"mediaDurationLabel"_s);
-    m_durationLabel = duration;
+    auto *inPoint = button(u"mediaInPointButton"_s, u"VKTNewIcon_SetInPoint"_s, 16,
+                           "Mark quotation start (Keyboard: ,)");
+    connect(inPoint, &QToolButton::clicked, this,
+            [this] { inPointButtonClicked(m_inPointButton); });
+    m_inPointButton = inPoint;
+    auto *outPoint = button(u"mediaOutPointButton"_s, u"VKTNewIcon_QuotationFromInPoint"_s, 16,
+                            "Create quotation from quotation start marker (Keyboard: .)");
+    connect(outPoint, &QToolButton::clicked, this,
+            [this] { outPointButtonClicked(m_outPointButton); });
+    m_outPointButton = outPoint;
 
-    QList<std::shared_ptr<WZActionBarItem>> items;
-    items.append(mediaViewItem(mediaHolderOf(position), 80));
-    items.append(separatorActionBarItem());
-    auto space = mediaViewItem(mediaHolderOf(new QWidget), 0);
-    space->setMaxSize({ std::numeric_limits<double>::max(), 0 });
-    items.append(space);
-    items.append(mediaViewItem(mediaHolderOf(stop), 25));
-    items.append(mediaViewItem(mediaHolderOf(play), 25));
-    auto space2 = mediaViewItem(mediaHolderOf(new QWidget), 0);
-    space2->setMaxSize({ std::numeric_limits<double>::max(), 0 });
-    items.append(space2);
-    items.append(separatorActionBarItem());
-    items.append(mediaViewItem(mediaHolderOf(duration), 80));
-    for (const auto &item : std::as_const(items)) {
+    // Validated like a menu item: enabled with a transcript, on while its pane shows.
+    auto *timestamps = new WZValidatedButton;
+    timestamps->setObjectName(u"mediaSynchroListButton"_s);
+    timestamps->setFlat(true);
+    timestamps->setCheckable(true);
+    timestamps->setIcon(bundleIcon(u"VKTToggleViewTopTemplate"_s));
+    timestamps->setIconSize(QSize(15, 15));
+    timestamps->setFixedSize(23, 21);
+    timestamps->setToolTip(
+        QCoreApplication::translate("VKTMultimediaDocumentEditorArea_", "Show Timestamps"));
+    timestamps->setTarget(this);
+    timestamps->setAction(u"synchroListButtonClicked:"_s);
+    m_synchroListButton = timestamps;
+    auto *margin
+        = button(u"mediaMarginButton"_s, u"VKTToggleViewRightTemplate"_s, 15, "Show Margin");
+    margin->setCheckable(true);
+    margin->setChecked(true);
+    connect(margin, &QToolButton::clicked, this, [this] {
+        toggleMargin(m_marginButton);
+        if (m_marginButton)
+            m_marginButton->setChecked(!isMarginCollapsed());
+    });
+    m_marginButton = margin;
+
+    const auto spacer = [] {
+        auto item = mediaViewItem(mediaHolderOf(new QWidget), 0);
+        item->setMaxSize({ std::numeric_limits<double>::max(), 0 });
+        return item;
+    };
+    m_synchroListButtonItem = mediaViewItem(mediaHolderOf(timestamps), 25);
+    m_synchroListButtonItem->setHidden(true);
+    const QList<std::shared_ptr<WZActionBarItem>> items {
+        mediaViewItem(mediaHolderOf(position), 72),
+        mediaViewItem(mediaHolderOf(modes), 70),
+        mediaViewItem(mediaHolderOf(speed, 6), 66),
+        spacer(),
+        mediaViewItem(mediaHolderOf(stop), 25),
+        mediaViewItem(mediaHolderOf(play), 25),
+        spacer(),
+        mediaViewItem(mediaHolderOf(inPoint), 25),
+        mediaViewItem(mediaHolderOf(outPoint), 25),
+        mediaViewItem(mediaHolderOf(magnification, 6), 66),
+        mediaViewItem(mediaHolderOf(duration), 70),
+        m_synchroListButtonItem,
+        mediaViewItem(mediaHolderOf(margin), 25),
+    };
+    for (const auto &item : items) {
         if (item->view() && item->view()->parentWidget() == nullptr)
             m_actionBarViews.append(item->view());
     }
@@ -361,11 +492,24 @@ void VKTMultimediaDocumentEditorArea::placeQuotationCreationSurface()
         if (widget && widget->parentWidget() == m_quotationCreationContainerView->parentWidget())
             widget->raise();
     }
+    // So do the timestamps' lines and labels while the transcript is edited.
+    for (const QPointer<VKTMultimediaResizingHandleView> &line :
+         std::as_const(m_marginSynchroListEntryViews)) {
+        if (line)
+            line->raise();
+    }
+    for (const QPointer<VKTMultimediaTimeLabelView> &label :
+         std::as_const(m_marginSynchroListEntryLabelViews)) {
+        if (label)
+            label->raise();
+    }
 }
 
 void VKTMultimediaDocumentEditorArea::updateMarginCollapsedState()
 {
     placeQuotationCreationSurface();
+    if (m_marginButton && m_marginButton->isChecked() == isMarginCollapsed())
+        m_marginButton->setChecked(!isMarginCollapsed());
     if (!isMarginCollapsed()) {
         updateMarginSize();
         if (VKTMarginView *margin = marginView()) {
@@ -643,6 +787,49 @@ QLabel *VKTMultimediaDocumentEditorArea::durationLabel() const
 QToolButton *VKTMultimediaDocumentEditorArea::playButton() const
 {
     return m_playButton;
+}
+
+QList<QToolButton *> VKTMultimediaDocumentEditorArea::playbackModeButtons() const
+{
+    QList<QToolButton *> buttons;
+    for (const QPointer<QToolButton> &button : m_playbackModeButtons)
+        buttons.append(button.data());
+    return buttons;
+}
+
+Platform::PopUpButton *VKTMultimediaDocumentEditorArea::playbackSpeedButton() const
+{
+    return m_playbackSpeedButton;
+}
+
+Platform::PopUpButton *VKTMultimediaDocumentEditorArea::magnificationButton() const
+{
+    return m_magnificationButton;
+}
+
+QToolButton *VKTMultimediaDocumentEditorArea::stopButton() const
+{
+    return m_stopButton;
+}
+
+QToolButton *VKTMultimediaDocumentEditorArea::inPointButton() const
+{
+    return m_inPointButton;
+}
+
+QToolButton *VKTMultimediaDocumentEditorArea::outPointButton() const
+{
+    return m_outPointButton;
+}
+
+WZValidatedButton *VKTMultimediaDocumentEditorArea::synchroListButton() const
+{
+    return m_synchroListButton;
+}
+
+QToolButton *VKTMultimediaDocumentEditorArea::marginButton() const
+{
+    return m_marginButton;
 }
 
 VKTMediaScrubberView *VKTMultimediaDocumentEditorArea::scrubber() const

@@ -32,7 +32,7 @@ AUDIO = "recording.mp3"
 # In the project window at its first size: the play button of the media editor's action bar,
 # the position label beside it, and the margin's column with the window of time it shows (the
 # whole 20 s from the top of the margin to the bottom of the window).
-PLAY_BUTTON = (379, 707)
+PLAY_BUTTON = (478, 707)
 POSITION_LABEL = (262, 696, 336, 718)
 MARGIN_X = 870
 MARGIN_TOP = 101.5
