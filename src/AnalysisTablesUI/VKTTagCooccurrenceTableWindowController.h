@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisTablesUI/VKTTagCooccurrenceTableArea.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableOptionsArea.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
@@ -23,7 +24,6 @@
 class VKTBackgroundWorker;
 class VKTManagedObjectContext;
 class VKTTagCooccurrenceTable;
-class VKTTagCooccurrenceTableArea;
 class VKTTagCooccurrenceTableOptions;
 
 /*!
