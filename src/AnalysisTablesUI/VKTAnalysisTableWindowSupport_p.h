@@ -5,6 +5,8 @@
 // the minimum size that follows their areas.
 
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/Popover.h"
+#include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QList>
@@ -18,7 +20,10 @@
 #include <optional>
 #include <utility>
 
+class QPushButton;
+class QToolButton;
 class VKTArea;
+class VKTProjectController;
 class VKTEntity;
 class VKTManagedObjectContext;
 class VKTPinnableWindow;
@@ -26,6 +31,7 @@ class VKTPinnableWindow;
 namespace Platform {
 class ManagedObject;
 class Object;
+class Responder;
 class Window;
 } // namespace Platform
 
@@ -74,5 +80,38 @@ QVariantMap windowStateData(Platform::Window *window, const std::optional<QVaria
 void restorePinned(Platform::Window *window, const QVariantMap &data);
 // The window's minimum size becomes \a root's; the window grows to it when smaller.
 void updateMinimumSize(Platform::Window *window, VKTArea *root);
+
+// The global filters of \a controller made concrete for each of \a types in turn (each filter in
+// its order); empty without filters.
+QList<VKTConcreteEntityFilterPointer> concreteFilters(VKTProjectController *controller,
+                                                      const QList<VKTEntityType> &types);
+
+// Collapses \a area in its parent split towards \a direction, or expands it when collapsed.
+void toggleInParentSplit(VKTArea *area, bool direction);
+// Whether \a area is not collapsed in its parent split.
+bool isExpandedInParentSplit(VKTArea *area);
+
+// The windows' bar below the areas: the areas control (checkable segments "Lists" and
+// "Quotations", each sending "toggleAreas:" with its "segment"), then "Options…", "Compact"
+// and "Export as Spreadsheet…" sending "editOptions:", "compactTable:" and "exportTable:" to
+// \a target.
+struct CommandBar
+{
+    QToolButton *segments[2] = {};
+    QPushButton *options = nullptr;
+    QPushButton *exportTable = nullptr;
+};
+CommandBar addCommandBar(QWidget *window, Platform::Responder *target, QObject *owner,
+                         std::function<void(QObject *segment)> toggleAreas);
+
+// Shows \a pane in \a popover (made when null: \a size, transient, \a delegate) at \a sender
+// (a widget; else \a fallback), on the top edge.
+void showOptionsPopover(QPointer<Platform::Popover> &popover, Platform::ViewController *pane,
+                        const Platform::Size &size, Platform::PopoverDelegate *delegate,
+                        QObject *sender, QWidget *fallback, QObject *owner);
+// Forgets \a popover when it is the one that closed (a new one next time); the pane's view
+// leaves it.
+void forgetClosedPopover(QPointer<Platform::Popover> &popover, Platform::Popover &closed,
+                         Platform::ViewController *pane);
 
 } // namespace VKTAnalysisTableWindowSupport

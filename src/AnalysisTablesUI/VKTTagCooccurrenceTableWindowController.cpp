@@ -15,7 +15,6 @@
 #include "Common/VKTProgressMonitor.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -35,7 +34,6 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTConcreteEntityFilter.h"
-#include "Query/VKTEntityFilter.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -169,38 +167,16 @@ void VKTTagCooccurrenceTableWindowController::loadWindow()
     m_areaHost = host;
     layout->addWidget(host, 1);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 4, 8, 6);
-    // The areas control: one segment shows and hides the code lists, the other the quotations.
-    const char *segmentTitles[] = { "Codes", "Quotations" };
-    for (int segment = 0; segment < 2; ++segment) {
-        auto *button = new QToolButton(window);
-        button->setObjectName(segment == 0 ? u"ToggleLeftSegment"_s : u"ToggleBottomSegment"_s);
-        button->setText(cooccurrenceWindowText(segmentTitles[segment]));
-        button->setCheckable(true);
-        button->setChecked(true);
-        button->setProperty("segment", segment);
-        QPointer<VKTTagCooccurrenceTableWindowController> weak(this);
-        QObject::connect(button, &QToolButton::clicked, this, [weak, button] {
-            if (weak)
-                weak->toggleAreas(button);
-        });
-        bar->addWidget(button);
-        m_segments[segment] = button;
-    }
-    bar->addStretch(1);
-    const auto command = [&](const char *title, const QString &name, const QString &action) {
-        auto *button = new WZValidatedButton(cooccurrenceWindowText(title), window);
-        button->setObjectName(name);
-        button->setAction(action);
-        button->setTarget(this);
-        bar->addWidget(button);
-        return button;
-    };
-    m_optionsButton = command("Options\u2026", u"EditOptionsButton"_s, EditOptions);
-    command("Compact", u"CompactTableButton"_s, CompactTable);
-    m_exportButton = command("Export as Spreadsheet\u2026", u"ExportTableButton"_s, ExportTable);
-    layout->addLayout(bar);
+    QPointer<VKTTagCooccurrenceTableWindowController> weak(this);
+    const Support::CommandBar bar
+        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
+              if (weak)
+                  weak->toggleAreas(segment);
+          });
+    m_segments[0] = bar.segments[0];
+    m_segments[1] = bar.segments[1];
+    m_optionsButton = bar.options;
+    m_exportButton = bar.exportTable;
     setWindow(window);
     window->awakeFromNib();
 }
@@ -537,19 +513,8 @@ void VKTTagCooccurrenceTableWindowController::updateQuotations()
 
 void VKTTagCooccurrenceTableWindowController::updateConcreteEntityFilters()
 {
-    const std::shared_ptr<VKTProjectController> controller = projectController();
-    QList<VKTConcreteEntityFilterPointer> filters;
-    if (controller) {
-        for (const VKTEntityType type : { VKTEntityTypeQuotation, VKTEntityTypeTag }) {
-            const VKTResultType resultType = VKTResultTypeWithEntityType(type);
-            for (const VKTEntityFilterPointer &filter : controller->globalFilters()) {
-                if (VKTConcreteEntityFilterPointer concrete
-                    = filter->concreteEntityFilterForResultType(resultType))
-                    filters.append(concrete);
-            }
-        }
-    }
-    m_filters = filters;
+    m_filters = Support::concreteFilters(projectController().get(),
+                                         { VKTEntityTypeQuotation, VKTEntityTypeTag });
 }
 
 void VKTTagCooccurrenceTableWindowController::updateGlobalFilterEditorArea()
@@ -565,12 +530,10 @@ void VKTTagCooccurrenceTableWindowController::updateMinimumSize()
 
 void VKTTagCooccurrenceTableWindowController::updateButtons()
 {
-    const std::pair<VKTArea *, int> shown[] = { { m_leftArea, 0 }, { m_bottomArea, 1 } };
-    for (const auto &[area, segment] : shown) {
-        auto *split = area ? qobject_cast<VKTSplitArea *>(area->parentArea()) : nullptr;
-        if (m_segments[segment])
-            m_segments[segment]->setChecked(!split || !split->isAreaCollapsed(area));
-    }
+    if (m_segments[0])
+        m_segments[0]->setChecked(Support::isExpandedInParentSplit(m_leftArea));
+    if (m_segments[1])
+        m_segments[1]->setChecked(Support::isExpandedInParentSplit(m_bottomArea));
 }
 
 void VKTTagCooccurrenceTableWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
@@ -642,13 +605,7 @@ void VKTTagCooccurrenceTableWindowController::toggleAreas(QObject *sender)
 
 void VKTTagCooccurrenceTableWindowController::toggleArea(VKTArea *area, bool direction)
 {
-    auto *split = area ? qobject_cast<VKTSplitArea *>(area->parentArea()) : nullptr;
-    if (!split)
-        return;
-    if (split->isAreaCollapsed(area))
-        split->uncollapseArea(area, !direction);
-    else
-        split->collapseArea(area, direction);
+    Support::toggleInParentSplit(area, direction);
     updateButtons();
 }
 
@@ -667,30 +624,14 @@ void VKTTagCooccurrenceTableWindowController::editOptions(QObject *sender)
     if (!m_optionsArea)
         m_optionsArea = std::make_unique<VKTTagCooccurrenceTableOptionsArea>();
     m_optionsArea->setOptions(m_options);
-    if (!m_optionsPopover) {
-        m_optionsPopover = new Platform::Popover(this);
-        m_optionsPopover->setContentSize(Platform::Size { 400, 160 });
-        m_optionsPopover->setContentViewController(m_optionsArea.get());
-        m_optionsPopover->setBehavior(Platform::PopoverBehavior::Transient);
-        m_optionsPopover->setDelegate(this);
-    }
-    auto *anchor = qobject_cast<QWidget *>(sender);
-    if (!anchor)
-        anchor = m_optionsButton ? static_cast<QWidget *>(m_optionsButton) : window();
-    m_optionsPopover->showRelativeToRect(Platform::Rect(0, 0, anchor->width(), anchor->height()),
-                                         anchor, Platform::RectEdge::MaxY);
+    Support::showOptionsPopover(m_optionsPopover, m_optionsArea.get(), Platform::Size { 400, 160 },
+                                this, sender, m_optionsButton, this);
 }
 
 void VKTTagCooccurrenceTableWindowController::popoverDidClose(Platform::Popover &popover)
 {
-    if (&popover != m_optionsPopover)
-        return;
     // A new popover next time; the pane stays.
-    m_optionsPopover->setDelegate(nullptr);
-    m_optionsPopover->deleteLater();
-    m_optionsPopover = nullptr;
-    if (m_optionsArea && m_optionsArea->isViewLoaded())
-        m_optionsArea->view()->setParent(nullptr);
+    Support::forgetClosedPopover(m_optionsPopover, popover, m_optionsArea.get());
 }
 
 void VKTTagCooccurrenceTableWindowController::compactTable(QObject *)
