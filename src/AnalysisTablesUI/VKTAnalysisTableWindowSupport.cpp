@@ -259,7 +259,7 @@ void showOptionsPopover(QPointer<Platform::Popover> &popover, Platform::ViewCont
     if (!anchor)
         return;
     popover->showRelativeToRect(Platform::Rect(0, 0, anchor->width(), anchor->height()), anchor,
-                                Platform::RectEdge::MaxY);
+                                Platform::RectEdge::MinY);
 }
 
 void forgetClosedPopover(QPointer<Platform::Popover> &popover, Platform::Popover &closed,
