@@ -28,6 +28,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/Text/Font.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTTag+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
@@ -64,6 +65,15 @@ VKTProjectController *requiredTagDocumentController(VKTProjectController *contro
 QString totalsText()
 {
     return VKTAnalysisTableSupport::localized("Totals");
+}
+
+// The totals row's title, in the font of the entities' titles above it.
+Platform::AttributedString totalsTitle()
+{
+    return Platform::AttributedString(totalsText(),
+                                      { { Platform::FontAttributeName,
+                                          QVariant::fromValue(VKTEntityView::controlContentFont(
+                                              VKTEntityView::ControlSizeSmall)) } });
 }
 
 QString totalsToolTip()
@@ -692,7 +702,7 @@ QVariant VKTTagDocumentTableArea::objectValueForTableColumn(Platform::TableView 
         if (column->identifier() != TagDocumentHeaderIdentifier)
             return {};
         if (isTotalsRow(row))
-            return QVariant::fromValue(Platform::AttributedString(totalsText()));
+            return QVariant::fromValue(totalsTitle());
         VKTEntity *entity = rowEntity(row);
         if (!entity)
             return {};
