@@ -9,6 +9,7 @@
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableArea.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableWindowController.h"
 #include "Areas/VKTBoxArea.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -248,7 +249,7 @@ TEST_F(CooccurrenceWindow, TheSavedStateKeepsOptionsFrameAndChecks)
     EXPECT_TRUE(computed(again, 0));
 }
 
-TEST_F(CooccurrenceWindow, TheToolsCommandOpensTheWindowOnce)
+TEST_F(CooccurrenceWindow, TheToolsCommandReusesTheWindowUnlessOptionIsHeld)
 {
     Item item(u"openTagCooccurrenceTable:"_s);
     EXPECT_TRUE(windowed->validateUserInterfaceItem(item));
@@ -259,6 +260,27 @@ TEST_F(CooccurrenceWindow, TheToolsCommandOpensTheWindowOnce)
     windows.append(first);
     ASSERT_TRUE(windowed->performAction(u"openTagCooccurrenceTable:"_s, nullptr));
     EXPECT_EQ(windowed->activeTagCooccurrenceTableWindowController(), first);
+
+    // Option held: another window.
+    struct OptionHeld : Platform::ModifierSource
+    {
+        Platform::ModifierFlags currentModifierFlags() const override
+        {
+            return Platform::ModifierFlag::Option;
+        }
+    } option;
+    Platform::ModifierSource::setCurrent(&option);
+    const bool performed = windowed->performAction(u"openTagCooccurrenceTable:"_s, nullptr);
+    Platform::ModifierSource::setCurrent(nullptr);
+    ASSERT_TRUE(performed);
+    int shown = 0;
+    for (VKTWindowController *controller : windowed->windowControllers()) {
+        if (auto *made = qobject_cast<VKTTagCooccurrenceTableWindowController *>(controller)) {
+            windows.append(made);
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 2);
 }
 
 } // namespace
