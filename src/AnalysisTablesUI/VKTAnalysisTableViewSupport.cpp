@@ -52,6 +52,8 @@ QImage greyIcon(const QString &name)
         return *found;
     QImage image
         = VKTEntityIcons::namedIcon(name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), VKTInterfaceColor::analysisTableHeaderSuffix());
