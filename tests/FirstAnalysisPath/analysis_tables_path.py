@@ -9,12 +9,14 @@ for the pointer and the keys. TablesProjectMaker makes the project "Table study"
 texts, the codes Anger, Fear, Hope and Joy on overlapping passages and the code group Feelings.
 Tools > Code Co-Occurrence Table: Anger and Fear checked as columns, Fear, Hope and Joy as rows
 with the mouse (tables1-cooccurrence.png), the coefficients switched on in the options
-(tables2-options.png), the cell of Anger and Hope chosen (tables3-cell.png); Tools > Code-Document
+(tables2-options.png), the cell of Anger and Hope chosen (tables3-cell.png) and the table exported
+as a workbook whose counts and coefficients are the ones the passages give; Tools > Code-Document
 Table: the four codes, the group and both documents checked (tables4-document.png), the
-column-relative values switched on (tables5-document-options.png) and a cell chosen
-(tables6-document-cell.png); saved, quit and started again, both windows come back
-(tables7-restart.png) and the store's rows are as the maker left them. Exit status 0 passes, 77
-skips, anything else fails with the step that failed.
+column-relative values switched on (tables5-document-options.png), a cell chosen
+(tables6-document-cell.png) and the table exported with the counts, shares and totals the
+passages give; saved, quit and started again, both windows come back (tables7-restart.png), export
+the same workbooks (their checks and options kept) and the store's rows are as the maker left
+them. Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
 import os
@@ -22,6 +24,8 @@ import re
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
@@ -36,10 +40,12 @@ ITEM_COOCCURRENCE_TABLE = (291, 387)
 COLUMN_CHECKS = {"Anger": (15, 56), "Fear": (15, 74), "Hope": (15, 92), "Joy": (15, 110)}
 ROW_CHECKS = {"Anger": (15, 370), "Fear": (15, 388), "Hope": (15, 406), "Joy": (15, 424)}
 OPTIONS_BUTTON = (715, 662)
+EXPORT_BUTTON = (913, 662)
 SHOWS_COEFFICIENTS = (538, 566)
 # In the code-document window: the four codes, the group Feelings and both documents.
 DOCUMENT_CHECKS = [(15, 56), (15, 74), (15, 92), (15, 110), (172, 56), (12, 392), (12, 410)]
 DOCUMENT_OPTIONS_BUTTON = (815, 702)
+DOCUMENT_EXPORT_BUTTON = (1013, 702)
 DOCUMENT_COLUMN_RELATIVE = (639, 554)
 # Interview A against Feelings, in rows of two lines.
 DOCUMENT_CELL = (584, 228)
@@ -100,6 +106,7 @@ class TablesPath(mp.MarginPath):
         self.click_at(window, CELL)
         time.sleep(2)
         self.shot("3-cell")
+        self.export_cooccurrence(window)
         self.x.run("windowmove", str(window), "600", "320")
         time.sleep(0.5)
         document = self.open_tool(ITEM_TAG_DOCUMENT_TABLE, "^Code-Document Table")
@@ -119,7 +126,59 @@ class TablesPath(mp.MarginPath):
         self.click_at(document, DOCUMENT_CELL)
         time.sleep(2)
         self.shot("6-document-cell")
+        rows = self.export_table(document, DOCUMENT_EXPORT_BUTTON, "Statistics", 6)
+        # Per document the quotations and their share of the document's column (Feelings
+        # counts a quotation coded with both its codes once), then the row's total; the totals
+        # row counts the group beside its codes.
+        self.document = row_numbers(rows)
+        self.expect("the exported code-document counts", self.document, {
+            "Anger": [1.0, 0.17, 1.0, 0.25, 2.0],
+            "Fear": [2.0, 0.33, 0.0, 0.0, 2.0],
+            "Hope": [1.0, 0.17, 1.0, 0.25, 2.0],
+            "Joy": [0.0, 0.0, 1.0, 0.25, 1.0],
+            "Feelings": [2.0, 0.33, 1.0, 0.25, 3.0],
+            "Totals": [6.0, 1.0, 4.0, 1.0, 10.0],
+        })
 
+    def exported_workbook(self):
+        for folder, _, files in os.walk(self.sandbox.root):
+            for name in files:
+                if name.endswith(".xlsx") and not name.startswith("."):
+                    path = os.path.join(folder, name)
+                    if os.path.getsize(path) > 0:
+                        return path
+        return None
+
+    def export_table(self, window, button, sheet, step):
+        """Export as Spreadsheet…, Return in the save panel: the rows of the workbook's table
+        sheet. The workbook is moved aside, so that the next export asks nothing."""
+        before = {w for w, _ in self.x.visible()}
+        self.click_at(window, button)
+        panel = fap.wait_for("the export's save panel",
+                             lambda: [w for w, _ in self.x.visible() if w not in before], 30)[0]
+        time.sleep(1)
+        self.shot(f"{step}-export-panel")
+        self.x.focus(panel)
+        self.x.key("Return")
+        found = fap.wait_for("the exported workbook", self.exported_workbook, 60)
+        fap.wait_for("the save panel to close",
+                     lambda: panel not in [w for w, _ in self.x.visible()], 30)
+        # The writer renames its finished file into place: read once the name is there.
+        rows = workbook_rows(found, sheet)
+        os.replace(found, os.path.join(self.out, f"tables{step}-export.xlsx"))
+        fap.log(f"the exported table {os.path.basename(found)}: {rows}")
+        return rows
+
+    def export_cooccurrence(self, window):
+        rows = self.export_table(window, EXPORT_BUTTON, "Code Co-Occurrence Table", 3)
+        # Each row code's count and coefficient under Anger, then under Fear (the self cell
+        # zero): the pairs and c = P / (A + B - P) the maker's passages give.
+        self.cooccurrence = row_numbers(rows)
+        self.expect("the exported counts and coefficients", self.cooccurrence, {
+            "Fear": [2.0, 1.0, 0.0, 0.0],
+            "Hope": [1.0, 0.33, 1.0, 0.33],
+            "Joy": [1.0, 0.5, 0.0, 0.0],
+        })
 
     def store_rows(self):
         store = fap.saved_store(self.sandbox)
@@ -144,17 +203,85 @@ class TablesPath(mp.MarginPath):
             raise fap.Failure(f"Tavrel quit with status {status}")
         self.start()
         self.project_window(90)
-        for title in ("^Code Co-Occurrence Table", "^Code-Document Table"):
-            self.x.window(title, 60)
+        windows = [self.x.window(title, 60)
+                   for title in ("^Code Co-Occurrence Table", "^Code-Document Table")]
         time.sleep(3)
         self.shot("7-restart")
         fap.log(f"after the restart: {self.x.titles()}")
+        # The same checks and options give the same workbooks.
+        for window, button, sheet, step, expected in (
+                (windows[0], EXPORT_BUTTON, "Code Co-Occurrence Table", "7a", self.cooccurrence),
+                (windows[1], DOCUMENT_EXPORT_BUTTON, "Statistics", "7b", self.document)):
+            self.x.run("windowraise", str(window))
+            self.x.focus(window)
+            time.sleep(0.5)
+            self.expect(f"the {sheet} sheet after the restart",
+                        row_numbers(self.export_table(window, button, sheet, step)), expected)
         after = self.store_rows()
         self.expect("the store's rows", after, before)
         store = fap.saved_store(self.sandbox)
         self.expect("the store's integrity", fap.query(store, "PRAGMA integrity_check"),
                     [("ok",)])
         fap.log(f"the store is unchanged: {after}")
+
+
+CODES = ("Anger", "Fear", "Hope", "Joy")
+SHEET_NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+RELS_NS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+
+
+def row_numbers(rows):
+    """The numbers of each content row by its title's first line (without a code's colour
+    mark), rounded to two decimals."""
+    numbers = {}
+    for row in rows:
+        if row and isinstance(row[0], str):
+            name = row[0].split("\n")[0].strip("\u25cf\u25cb ")
+            numbers[name] = [round(v, 2) for v in row[1:] if isinstance(v, float)]
+    return numbers
+
+
+def workbook_rows(path, sheet_name):
+    """The rows of the named sheet of an XLSX workbook: texts and numbers (floats) by column,
+    None for a missing cell."""
+    with zipfile.ZipFile(path) as archive:
+        names = archive.namelist()
+        shared = []
+        if "xl/sharedStrings.xml" in names:
+            for item in ElementTree.fromstring(archive.read("xl/sharedStrings.xml")):
+                shared.append("".join(t.text or "" for t in item.iter(f"{SHEET_NS}t")))
+        relations = {
+            r.get("Id"): r.get("Target")
+            for r in ElementTree.fromstring(archive.read("xl/_rels/workbook.xml.rels"))}
+        target = None
+        for sheet in ElementTree.fromstring(archive.read("xl/workbook.xml")).iter(
+                f"{SHEET_NS}sheet"):
+            if sheet.get("name") == sheet_name:
+                target = relations.get(sheet.get(f"{RELS_NS}id"))
+        if not target:
+            raise fap.Failure(f"no sheet {sheet_name!r} in the exported workbook")
+        target = target.lstrip("/")
+        sheet_path = target if target.startswith("xl/") else "xl/" + target
+        rows = []
+        for row in ElementTree.fromstring(archive.read(sheet_path)).iter(f"{SHEET_NS}row"):
+            cells = []
+            for cell in row.iter(f"{SHEET_NS}c"):
+                column = 0
+                for letter in re.match(r"[A-Z]+", cell.get("r")).group(0):
+                    column = column * 26 + ord(letter) - ord("A") + 1
+                while len(cells) < column - 1:
+                    cells.append(None)
+                kind, value = cell.get("t"), cell.find(f"{SHEET_NS}v")
+                if kind == "s" and value is not None:
+                    cells.append(shared[int(value.text)])
+                elif kind == "inlineStr":
+                    cells.append("".join(t.text or "" for t in cell.iter(f"{SHEET_NS}t")))
+                elif kind in ("str", "b", "e"):
+                    cells.append(value.text if value is not None else "")
+                else:
+                    cells.append(float(value.text) if value is not None else None)
+            rows.append(cells)
+        return rows
 
 
 def drive(path):
