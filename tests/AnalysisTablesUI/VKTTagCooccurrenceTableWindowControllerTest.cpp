@@ -1,6 +1,7 @@
 // The code co-occurrence window over an opened, windowed project: no run with one list empty,
 // the computed table, the quotations of a chosen cell and their box titles, options that only
-// redraw, compacting, export enabling, the saved state, and the window from the Tools command.
+// redraw, compacting, export enabling, a global code filter, the saved state, and the window from
+// the Tools command.
 
 #include "AnalysisTableWindowFixture.h"
 
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "Query/VKTEntityFilter.h"
 
 #include <QPointer>
 
@@ -213,6 +215,40 @@ TEST_F(CooccurrenceWindow, CompactingUnchecksOnlyTheEmptyCodes)
     ASSERT_TRUE(computed(window, window->finishedRuns() - 1));
     window->compactTable(nullptr);
     EXPECT_EQ(window->startedRuns(), runs) << "a table without empty codes changes no list";
+}
+
+// A global code filter narrows both lists: the checked codes it keeps stay checked and the
+// table follows them; the filter's removal in the editor lists every code again.
+TEST_F(CooccurrenceWindow, AGlobalCodeFilterKeepsTheChecksOfTheCodesItLists)
+{
+    VKTTagCooccurrenceTableWindowController *window = open();
+    ASSERT_TRUE(show(window, { a, b }, { a, b, c }));
+    VKTEntityGroup *group = tagGroup(u"AB"_s, { a, b });
+    int runs = window->finishedRuns();
+    controller->setGlobalFilters({ VKTEntityFilter::make(
+        { group }, VKTResultTypeWithItemEntityType(VKTEntityTypeTag), VKTEntityFilterModeAny) });
+    ASSERT_EQ(window->concreteEntityFilters().size(), 1);
+    const QList<VKTEntity *> kept { a, b };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return window->secondTagsSelectionArea()->entities().size() == 2
+            && window->secondTagsSelectionArea()->selectedEntities() == kept
+            && window->finishedRuns() > runs && !window->isLoadingValue();
+    })) << window->secondTagsSelectionArea()->selectedEntities().size()
+        << " rows checked";
+    EXPECT_EQ(window->firstTagsSelectionArea()->selectedEntities(), kept);
+    ASSERT_TRUE(window->tagCooccurrenceTable());
+    EXPECT_EQ(window->tableArea()->numberOfRows(), 2u);
+    EXPECT_EQ(pairs(window, 0, 1), 2) << "A against B";
+
+    runs = window->finishedRuns();
+    window->didRemoveConcreteEntityFilter(nullptr, window->concreteEntityFilters().first());
+    EXPECT_TRUE(controller->globalFilters().isEmpty());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return window->secondTagsSelectionArea()->entities().size() == 3
+            && window->finishedRuns() > runs && !window->isLoadingValue();
+    }));
+    EXPECT_EQ(window->secondTagsSelectionArea()->selectedEntities(), kept)
+        << "the code the filter hid lost its check";
 }
 
 TEST_F(CooccurrenceWindow, TheSavedStateKeepsOptionsFrameAndChecks)
