@@ -14,9 +14,11 @@ as a workbook whose counts and coefficients are the ones the passages give; Tool
 Table: the four codes, the group and both documents checked (tables4-document.png), the
 column-relative values switched on (tables5-document-options.png), a cell chosen
 (tables6-document-cell.png) and the table exported with the counts, shares and totals the
-passages give; saved, quit and started again, both windows come back (tables7-restart.png), export
-the same workbooks (their checks and options kept) and the store's rows are as the maker left
-them. Exit status 0 passes, 77 skips, anything else fails with the step that failed.
+passages give; Interview A's first words coded Hope in the project window, unsaved
+(tables8-coded.png): both exported tables count the new quotation; saved, quit and started again,
+both windows come back (tables7-restart.png), export the same workbooks (their checks and options
+kept) and the store holds the maker's rows and the one coding. Exit status 0 passes, 77 skips,
+anything else fails with the step that failed.
 """
 
 import os
@@ -47,6 +49,9 @@ DOCUMENT_CHECKS = [(15, 56), (15, 74), (15, 92), (15, 110), (172, 56), (12, 392)
 DOCUMENT_OPTIONS_BUTTON = (815, 702)
 DOCUMENT_EXPORT_BUTTON = (1013, 702)
 DOCUMENT_COLUMN_RELATIVE = (639, 554)
+# In the project window's editor, Interview A's first words ("I felt anger"): over Anger's and
+# Fear's first passage.
+FIRST_WORDS = (269, 128, 342, 128)
 # Interview A against Feelings, in rows of two lines.
 DOCUMENT_CELL = (584, 228)
 # The cell of Anger (column) and Hope (row).
@@ -140,6 +145,85 @@ class TablesPath(mp.MarginPath):
             "Totals": [6.0, 1.0, 4.0, 1.0, 10.0],
         })
 
+    def open_interview(self):
+        window = self.project_window()
+        self.x.focus(window)
+        for _ in range(3):
+            self.click_in(mp.DOCUMENT_MENU)
+            try:
+                fap.wait_for("the document menu",
+                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
+                break
+            except fap.Failure:
+                continue
+        else:
+            raise fap.Failure("the document menu did not open")
+        time.sleep(0.5)
+        self.click_in(mp.DOCUMENT_ITEM)
+        fap.wait_for("Interview A in the editor",
+                     lambda: self.x.windows(f"^{re.escape(PROJECT)}( \u2014 Edited)?$"), 30)
+        time.sleep(3)
+
+    def code_passage(self, passage, name):
+        """Selects a passage of the open text with the mouse and codes it through the Add
+        Coding sheet."""
+        window = self.project_window()
+        self.x.focus(window)
+        self.x.run("windowraise", str(window))
+        time.sleep(0.5)
+        x0, y0, x1, y1 = passage
+        self.x.drag(x0, y0, x1, y1)
+        time.sleep(0.5)
+        before = {w for w, _ in self.x.visible()}
+        self.click_in(fap.ADD_CODING)
+        sheet = fap.wait_for("the Add Coding sheet",
+                             lambda: [w for w, _ in self.x.visible() if w not in before], 30)[0]
+        self.x.focus(sheet)
+        self.x.type(name)
+        time.sleep(0.5)
+        # With the suggestion list open the first Return closes the list.
+        for _ in range(3):
+            self.x.key("Return")
+            time.sleep(0.7)
+            if sheet not in [w for w, _ in self.x.visible()]:
+                break
+        else:
+            raise fap.Failure(f"the Add Coding sheet stayed open for {name}")
+        fap.wait_for("the title to say edited after the coding",
+                     lambda: self.x.windows(f"^{re.escape(PROJECT)} \u2014 Edited$"), 30)
+
+    def follow_coding(self):
+        """Interview A's first words coded Hope in the project window, not saved: the
+        co-occurrence table counts the new quotation against Anger's first passage, and the
+        code-document table counts it in Interview A."""
+        cooccurrence = self.x.window("^Code Co-Occurrence Table", 10)
+        document = self.x.window("^Code-Document Table", 10)
+        # Both aside from the editor, their bars on the screen.
+        self.x.run("windowmove", str(cooccurrence), "600", "320")
+        self.x.run("windowmove", str(document), "400", "260")
+        time.sleep(0.5)
+        self.open_interview()
+        self.code_passage(FIRST_WORDS, "Hope")
+        time.sleep(2)
+        self.shot("8-coded")
+        for window in (cooccurrence, document):
+            self.x.run("windowraise", str(window))
+            self.x.focus(window)
+            time.sleep(1.5)
+            if window == cooccurrence:
+                numbers = row_numbers(self.export_table(
+                    window, EXPORT_BUTTON, "Code Co-Occurrence Table", 8))
+                self.expect("Anger against Hope after the coding", numbers["Hope"][0], 2.0)
+                self.expect("Anger against Joy after the coding", numbers["Joy"][:2], [1.0, 0.5])
+                self.cooccurrence = numbers
+            else:
+                numbers = row_numbers(self.export_table(
+                    window, DOCUMENT_EXPORT_BUTTON, "Statistics", 9))
+                self.expect("Hope in the interviews after the coding",
+                            [numbers["Hope"][0], numbers["Hope"][2]], [2.0, 1.0])
+                self.expect("the grand total after the coding", numbers["Totals"][-1], 11.0)
+                self.document = numbers
+
     def exported_workbook(self):
         for folder, _, files in os.walk(self.sandbox.root):
             for name in files:
@@ -190,13 +274,15 @@ class TablesPath(mp.MarginPath):
         return {table: rows[0][0] if rows else None for table, rows in found.items()}
 
     def restart(self):
-        """Quit and started again: both windows back with their checks and options; the
-        store's rows as the maker left them."""
-        before = self.store_rows()
+        """Saved, quit and started again: both windows back with their checks and options; the
+        store's rows as they were saved."""
         window = self.project_window()
         self.x.focus(window)
+        self.x.run("windowraise", str(window))
+        time.sleep(0.5)
         self.x.key("ctrl+s")
-        time.sleep(1)
+        self.x.window(f"^{re.escape(PROJECT)}$", 30)
+        before = self.store_rows()
         self.x.key("ctrl+q")
         status = self.app.wait_exit(60)
         if status != 0:
@@ -288,6 +374,7 @@ def drive(path):
     path.make_project()
     path.open_project()
     path.explore()
+    path.follow_coding()
     path.restart()
 
 
