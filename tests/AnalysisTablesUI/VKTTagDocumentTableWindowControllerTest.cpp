@@ -341,6 +341,10 @@ TEST_F(TagDocumentWindow, CountingOptionsRecomputeTheOthersOnlyRedraw)
     ASSERT_TRUE(computed(window, window->finishedRuns()));
     EXPECT_TRUE(window->tagDocumentTable()->options()->countWords())
         << "the run read a copy of the options as they were";
+    // The table keeps that copy: what the window's options do afterwards is not the table's.
+    window->options()->setBinarizeCounts(true);
+    EXPECT_FALSE(window->tagDocumentTable()->options()->binarizeCounts());
+    window->options()->setBinarizeCounts(false);
 
     // The options pane edits the window's own object.
     window->editOptions(window->optionsButton());
