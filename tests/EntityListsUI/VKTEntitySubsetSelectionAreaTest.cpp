@@ -96,8 +96,8 @@ TEST(EntitySubsetSelectionArea, AllChecksWhatTheListShowsAndObserversHearTheSubs
     EXPECT_EQ(area->searchField()->text(), u"code 1"_s);
 }
 
-// A global filter narrows the list while its result is computed again: the checked entities
-// that stay listed keep their checks, and those the filter hides lose them.
+// A global filter or a search narrows the list while its result is computed again: the checked
+// entities that stay listed keep their checks, and those it hides lose them.
 TEST(EntitySubsetSelectionArea, ChecksOfEntitiesStillListedSurviveAGlobalFilterChange)
 {
     VKTPresentationModelHooks::install();
@@ -147,6 +147,16 @@ TEST(EntitySubsetSelectionArea, ChecksOfEntitiesStillListedSurviveAGlobalFilterC
     controller->setGlobalFilters({});
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         return loaded() && area->entities().size() == 5 && area->selectedEntities() == kept;
+    })) << area->entities().size()
+        << " listed, " << area->selectedEntities().size() << " checked";
+
+    // A search is a new filter too.
+    area->setSelectedEntities(kept);
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), all[2]->name());
+    const QList<VKTEntity *> found { all[2] };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded() && area->entities() == found && area->selectedEntities() == found;
     })) << area->entities().size()
         << " listed, " << area->selectedEntities().size() << " checked";
 }
