@@ -4,6 +4,7 @@
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
 #include "AnalysisTablesUI/AnalysisTablesUILogging.h"
+#include "AnalysisTablesUI/VKTAnalysisTableViewSupport_p.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableCell.h"
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
@@ -48,6 +49,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace VKTAnalysisTableViewSupport;
 
 namespace {
 
@@ -59,146 +61,6 @@ VKTProjectController *requiredCooccurrenceController(VKTProjectController *contr
 {
     TAVREL_ASSERT(controller != nullptr, Platform::invalidParameterMessage("projectController"));
     return controller;
-}
-
-QString uuidString(VKTTag *tag)
-{
-    return tag->UUID().toString(QUuid::WithoutBraces).toUpper();
-}
-
-double smallControlFontSize()
-{
-    return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
-}
-
-// Titles' pictures drawn at their size in points, as the entity lists draw them: the attachment's
-// own data would give the 2x icons twice their size, taller than a row.
-void drawsPicturesInPoints(Platform::TextFieldCell &cell)
-{
-    cell.setAttachmentImageProvider(&VKTEntityView::imageOfAttachment);
-}
-
-// The width an attributed text takes when a text cell draws it, its attachments included.
-double attributedWidth(const Platform::AttributedString &text)
-{
-    Platform::TextFieldCell measure;
-    measure.setControlSize(Platform::ControlSize::Small);
-    drawsPicturesInPoints(measure);
-    measure.setObjectValue(QVariant::fromValue(text));
-    return measure.cellSize().width;
-}
-
-// Hands the value table's tool tips, arrow keys and the header table's tool tips to the area.
-class CooccurrenceTableEvents : public QObject
-{
-public:
-    CooccurrenceTableEvents(VKTTagCooccurrenceTableArea *area, Platform::TableView *table,
-                            QObject *parent)
-        : QObject(parent)
-        , m_area(area)
-        , m_table(table)
-    { }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_area || !m_table)
-            return false;
-        if (event->type() == QEvent::ToolTip && watched == m_table->viewport()) {
-            auto *help = static_cast<QHelpEvent *>(event);
-            const Platform::Point at = m_table->convertPointFromViewport(help->pos());
-            const qint64 row = m_table->rowAtPoint(at);
-            const qint64 column = m_table->columnAtPoint(at);
-            if (row < 0 || column < 0) {
-                QToolTip::hideText();
-                return true;
-            }
-            QToolTip::showText(
-                help->globalPos(),
-                m_area->toolTipForCell(m_table, m_table->tableColumns().value(column), row),
-                m_table->viewport());
-            return true;
-        }
-        // The heading column takes the heading table's width.
-        if (event->type() == QEvent::Resize && watched == m_table->viewport()
-            && m_table != m_area->tableView()) {
-            if (Platform::TableColumn *column = m_table->tableColumns().value(0))
-                column->setWidth(std::clamp<double>(m_table->viewport()->width(),
-                                                    column->minWidth(), column->maxWidth()));
-            return false;
-        }
-        if (event->type() == QEvent::KeyPress && watched == m_table) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->modifiers() & ~Qt::KeypadModifier)
-                return false;
-            if (key->key() == Qt::Key_Left) {
-                m_area->moveLeft();
-                return true;
-            }
-            if (key->key() == Qt::Key_Right) {
-                m_area->moveRight();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QPointer<VKTTagCooccurrenceTableArea> m_area;
-    QPointer<Platform::TableView> m_table;
-};
-
-// A row that draws no selection: the tables show the selected cell only.
-class UnhighlightedRowView : public Platform::TableRowView
-{
-public:
-    void drawSelectionInRect(QPainter &, const Platform::Rect &) override { }
-};
-
-// The quotation icon in the suffix's grey (the icon set has no grey variant of its own).
-QImage greyQuotationIcon()
-{
-    static const QImage grey = [] {
-        QImage image = VKTEntityIcons::namedIcon(u"VKTNewIcon_Quotation_Generic"_s)
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), VKTInterfaceColor::analysisTableHeaderSuffix());
-        return image;
-    }();
-    return grey;
-}
-
-// A split item's view holding \a table at its full size.
-WZView *wrappedTable(QWidget *table)
-{
-    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
-    auto *layout = new QGridLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(table, 0, 0);
-    return view;
-}
-
-// The headings' view: the heading table above a strip as high as the value table's horizontal
-// scroll bar while that shows, so that both tables show rows of the same height and scroll
-// equally far (else the last rows' headings could not follow their cells).
-WZView *wrappedHeadings(QWidget *headings, QScrollBar *valuesBar)
-{
-    WZView *view = wrappedTable(headings);
-    auto *strip = new QWidget(view);
-    strip->setObjectName(u"TagCooccurrenceHeadingsStrip"_s);
-    strip->setAutoFillBackground(true);
-    QPalette palette = strip->palette();
-    palette.setColor(QPalette::Window, VKTInterfaceColor::analysisTableHeaderBackground());
-    strip->setPalette(palette);
-    strip->setFixedHeight(0);
-    static_cast<QGridLayout *>(view->layout())->addWidget(strip, 1, 0);
-    const auto follow = [strip, valuesBar](int minimum, int maximum) {
-        strip->setFixedHeight(maximum > minimum ? valuesBar->sizeHint().height() : 0);
-    };
-    QObject::connect(valuesBar, &QScrollBar::rangeChanged, strip, follow);
-    follow(valuesBar->minimum(), valuesBar->maximum());
-    return view;
 }
 
 } // namespace
@@ -393,13 +255,16 @@ void VKTTagCooccurrenceTableArea::loadView()
             if (column)
                 column->setWidth(weak->sizeToFitWidthOfColumn(weak->m_tableView, section));
         });
-    values->installEventFilter(new CooccurrenceTableEvents(this, values, values));
-    values->viewport()->installEventFilter(new CooccurrenceTableEvents(this, values, values));
-    header->viewport()->installEventFilter(new CooccurrenceTableEvents(this, header, header));
+    values->installEventFilter(new TableEvents<VKTTagCooccurrenceTableArea>(this, values, values));
+    values->viewport()->installEventFilter(
+        new TableEvents<VKTTagCooccurrenceTableArea>(this, values, values));
+    header->viewport()->installEventFilter(
+        new TableEvents<VKTTagCooccurrenceTableArea>(this, header, header));
 
     auto headerItem
         = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(160, 500, 0, false);
-    headerItem->setView(wrappedHeadings(header, values->horizontalScrollBar()));
+    headerItem->setView(wrappedHeadings(header, values->horizontalScrollBar(),
+                                        VKTInterfaceColor::analysisTableHeaderBackground()));
     auto valueItem = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(
         60, WZPrioritySplitViewItem::unboundedLength, 1, false);
     valueItem->setView(wrappedTable(values));
@@ -572,17 +437,8 @@ Platform::AttributedString VKTTagCooccurrenceTableArea::suffixForTag(VKTTag *tag
 {
     if (!tag)
         return {};
-    Platform::AttributedString suffix
-        = VKTEntityView::attributedStringWithImage(greyQuotationIcon());
-    suffix.addAttribute(Platform::BaselineOffsetAttributeName, -4.0,
-                        Platform::Range { 0, suffix.length() });
-    const Platform::Font font(u"DejaVu Sans"_s, smallControlFontSize());
-    suffix.append(Platform::AttributedString(
-        u" %1"_s.arg(qint64(VKTTagView::groundedness(*tag))),
-        { { Platform::FontAttributeName, QVariant::fromValue(font) },
-          { Platform::ForegroundColorAttributeName,
-            QVariant::fromValue(VKTInterfaceColor::analysisTableHeaderSuffix()) } }));
-    return suffix;
+    return suffixWithIcon(u"VKTNewIcon_Quotation_Generic"_s,
+                          qint64(VKTTagView::groundedness(*tag)));
 }
 
 Platform::TableColumn *VKTTagCooccurrenceTableArea::tableColumnWithAttributedTitle(

@@ -1119,9 +1119,13 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
         m_numberOfFilteredEntities = quint64(controller->fetchedObjects().size());
     }
     updatePlaceholder();
-    const QList<VKTEntity *> checked = entitiesStillListed(m_temporaryCheckedEntities);
-    if (checked != m_checkedEntities)
-        setCheckedEntities(checked);
+    // While a new filter's result is computed the list holds none of its members: the checks
+    // wait for the load that lists them, and only those of entities it leaves out are dropped.
+    if (!waitsForFilterResult()) {
+        const QList<VKTEntity *> checked = entitiesStillListed(m_temporaryCheckedEntities);
+        if (checked != m_checkedEntities)
+            setCheckedEntities(checked);
+    }
     if (m_tableView) {
         m_updatingSelectedEntities = true;
         m_tableView->endUpdates();

@@ -3,6 +3,8 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTConverterPasswordAlert.h"
 #include "ActionsUI/VKTProgressWindowController.h"
+#include "AnalysisTablesUI/VKTTagCooccurrenceTableWindowController.h"
+#include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
@@ -314,6 +316,9 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectWindowController::install();
     // Tools ▸ Word Frequencies and the entities' "Open in Word Frequencies".
     VKTWordFrequenciesWindowController::install();
+    // Tools ▸ Code Co-Occurrence Table and Tools ▸ Code-Document Table.
+    VKTTagCooccurrenceTableWindowController::install();
+    VKTTagDocumentTableWindowController::install();
     // Tools ▸ Word Lists and the word frequencies' "Word Lists…".
     VKTWordListsWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.

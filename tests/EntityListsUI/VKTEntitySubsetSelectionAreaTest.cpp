@@ -11,10 +11,14 @@
 #include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTEntitySubsetSelectionArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Window.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QTest>
@@ -90,4 +94,69 @@ TEST(EntitySubsetSelectionArea, AllChecksWhatTheListShowsAndObserversHearTheSubs
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
     EXPECT_EQ(area->searchField()->text(), u"code 1"_s);
+}
+
+// A global filter or a search narrows the list while its result is computed again: the checked
+// entities that stay listed keep their checks, and those it hides lose them.
+TEST(EntitySubsetSelectionArea, ChecksOfEntitiesStillListedSurviveAGlobalFilterChange)
+{
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(5);
+    std::shared_ptr<VKTProjectController> controller = fixture.open();
+    ASSERT_NE(controller, nullptr);
+    VKTModel::setDataURL(
+        VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
+        fixture.dataURL());
+
+    const VKTResultType codes { 8, 0, 0, 0 };
+    auto *area = new VKTEntitySubsetSelectionArea(codes, controller.get());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 300, 500));
+    window.setContentView(host);
+    window.resize(300, 500);
+    host->setArea(area);
+    window.show();
+    const auto loaded
+        = [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); };
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 5; }));
+    const QList<VKTEntity *> all = area->entities();
+    area->setSelectedEntities({ all[0], all[1], all[2] });
+    ASSERT_EQ(area->selectedEntities().size(), 3);
+
+    VKTEntityGroup *group = nullptr;
+    const std::shared_ptr<VKTManagedObjectContext> context = controller->managedObjectContext();
+    context->performAndWait([&] {
+        group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"Kept"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ static_cast<VKTTag *>(all[0]), static_cast<VKTTag *>(all[2]),
+                                 static_cast<VKTTag *>(all[3]) });
+        context->processPendingChanges();
+    });
+    controller->setGlobalFilters({ VKTEntityFilter::make(
+        { group }, VKTResultTypeWithItemEntityType(VKTEntityTypeTag), VKTEntityFilterModeAny) });
+    const QList<VKTEntity *> kept { all[0], all[2] };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded() && area->entities().size() == 3 && area->selectedEntities() == kept;
+    })) << area->entities().size()
+        << " listed, " << area->selectedEntities().size() << " checked";
+
+    controller->setGlobalFilters({});
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded() && area->entities().size() == 5 && area->selectedEntities() == kept;
+    })) << area->entities().size()
+        << " listed, " << area->selectedEntities().size() << " checked";
+
+    // A search is a new filter too.
+    area->setSelectedEntities(kept);
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), all[2]->name());
+    const QList<VKTEntity *> found { all[2] };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded() && area->entities() == found && area->selectedEntities() == found;
+    })) << area->entities().size()
+        << " listed, " << area->selectedEntities().size() << " checked";
 }

@@ -1,0 +1,112 @@
+// The shared parts of the two analysis table views.
+
+#include "AnalysisTablesUI/VKTAnalysisTableViewSupport_p.h"
+
+#include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/Text/Font.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
+
+#include <QGridLayout>
+#include <QHash>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace VKTAnalysisTableViewSupport {
+
+QString uuidString(VKTEntity *entity)
+{
+    return entity->UUID().toString(QUuid::WithoutBraces).toUpper();
+}
+
+double smallControlFontSize()
+{
+    return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
+}
+
+void drawsPicturesInPoints(Platform::TextFieldCell &cell)
+{
+    cell.setAttachmentImageProvider(&VKTEntityView::imageOfAttachment);
+}
+
+double attributedWidth(const Platform::AttributedString &text)
+{
+    Platform::TextFieldCell measure;
+    measure.setControlSize(Platform::ControlSize::Small);
+    drawsPicturesInPoints(measure);
+    measure.setObjectValue(QVariant::fromValue(text));
+    return measure.cellSize().width;
+}
+
+QImage greyIcon(const QString &name)
+{
+    static QHash<QString, QImage> tinted;
+    const auto found = tinted.constFind(name);
+    if (found != tinted.cend())
+        return *found;
+    QImage image
+        = VKTEntityIcons::namedIcon(name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), VKTInterfaceColor::analysisTableHeaderSuffix());
+    painter.end();
+    tinted.insert(name, image);
+    return image;
+}
+
+Platform::AttributedString suffixWithIcon(const QString &iconName,
+                                          const std::optional<qint64> &number)
+{
+    Platform::AttributedString suffix
+        = VKTEntityView::attributedStringWithImage(greyIcon(iconName));
+    suffix.addAttribute(Platform::BaselineOffsetAttributeName, -4.0,
+                        Platform::Range { 0, suffix.length() });
+    if (!number)
+        return suffix;
+    const Platform::Font font(u"DejaVu Sans"_s, smallControlFontSize());
+    suffix.append(Platform::AttributedString(
+        u" %1"_s.arg(*number),
+        { { Platform::FontAttributeName, QVariant::fromValue(font) },
+          { Platform::ForegroundColorAttributeName,
+            QVariant::fromValue(VKTInterfaceColor::analysisTableHeaderSuffix()) } }));
+    return suffix;
+}
+
+WZView *wrappedTable(QWidget *table)
+{
+    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
+    auto *layout = new QGridLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(table, 0, 0);
+    return view;
+}
+
+WZView *wrappedHeadings(QWidget *headings, QScrollBar *valuesBar, const QColor &background)
+{
+    WZView *view = wrappedTable(headings);
+    auto *strip = new QWidget(view);
+    strip->setObjectName(u"AnalysisTableHeadingsStrip"_s);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, background);
+    strip->setPalette(palette);
+    strip->setFixedHeight(0);
+    static_cast<QGridLayout *>(view->layout())->addWidget(strip, 1, 0);
+    const auto follow = [strip, valuesBar](int minimum, int maximum) {
+        strip->setFixedHeight(maximum > minimum ? valuesBar->sizeHint().height() : 0);
+    };
+    QObject::connect(valuesBar, &QScrollBar::rangeChanged, strip, follow);
+    follow(valuesBar->minimum(), valuesBar->maximum());
+    return view;
+}
+
+} // namespace VKTAnalysisTableViewSupport

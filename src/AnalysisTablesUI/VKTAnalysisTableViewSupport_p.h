@@ -1,0 +1,118 @@
+#pragma once
+
+// What the two analysis table views share: the column identifiers of entities, titles drawn
+// with their pictures in points, the grey suffix icons, the tables' wrappers in the split view,
+// rows without a selection of their own, and the event filter that hands tool tips, arrow keys
+// and the heading column's width to the area.
+
+#include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableView.h"
+#include "Platform/Text/AttributedString.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPointer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <optional>
+
+class QScrollBar;
+class QWidget;
+class VKTEntity;
+class WZView;
+namespace Platform {
+class TextFieldCell;
+} // namespace Platform
+
+namespace VKTAnalysisTableViewSupport {
+
+// The entity's UUID string, upper case, without braces.
+QString uuidString(VKTEntity *entity);
+double smallControlFontSize();
+// Titles' pictures drawn at their size in points, as the entity lists draw them: the attachment's
+// own data would give the 2x icons twice their size, taller than a row.
+void drawsPicturesInPoints(Platform::TextFieldCell &cell);
+// The width an attributed text takes when a text cell draws it, its attachments included.
+double attributedWidth(const Platform::AttributedString &text);
+// The named icon tinted in the headers' suffix grey (the icon set has no grey variants).
+QImage greyIcon(const QString &name);
+// The icon (baseline −4) and " <number>" in the suffix font and grey.
+Platform::AttributedString suffixWithIcon(const QString &iconName,
+                                          const std::optional<qint64> &number);
+// A split item's view holding \a table at its full size.
+WZView *wrappedTable(QWidget *table);
+// The headings' view: the heading table above a strip as high as the value table's horizontal
+// scroll bar while that shows, so that both tables show rows of the same height and scroll
+// equally far (else the last rows' headings could not follow their cells).
+WZView *wrappedHeadings(QWidget *headings, QScrollBar *valuesBar, const QColor &background);
+
+// A row that draws no selection: the tables show the selected cell only.
+class UnhighlightedRowView : public Platform::TableRowView
+{
+public:
+    void drawSelectionInRect(QPainter &, const Platform::Rect &) override { }
+};
+
+// Hands \a table's tool tips and (the value table's) arrow keys to \a Area, and keeps the
+// heading table's column as wide as that table.
+template<class Area> class TableEvents : public QObject
+{
+public:
+    TableEvents(Area *area, Platform::TableView *table, QObject *parent)
+        : QObject(parent)
+        , m_area(area)
+        , m_table(table)
+    { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_area || !m_table)
+            return false;
+        if (event->type() == QEvent::ToolTip && watched == m_table->viewport()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const Platform::Point at = m_table->convertPointFromViewport(help->pos());
+            const qint64 row = m_table->rowAtPoint(at);
+            const qint64 column = m_table->columnAtPoint(at);
+            if (row < 0 || column < 0) {
+                QToolTip::hideText();
+                return true;
+            }
+            QToolTip::showText(
+                help->globalPos(),
+                m_area->toolTipForCell(m_table, m_table->tableColumns().value(column), row),
+                m_table->viewport());
+            return true;
+        }
+        if (event->type() == QEvent::Resize && watched == m_table->viewport()
+            && m_table != m_area->tableView()) {
+            if (Platform::TableColumn *column = m_table->tableColumns().value(0))
+                column->setWidth(std::clamp<double>(m_table->viewport()->width(),
+                                                    column->minWidth(), column->maxWidth()));
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress && watched == m_table) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            if (key->key() == Qt::Key_Left) {
+                m_area->moveLeft();
+                return true;
+            }
+            if (key->key() == Qt::Key_Right) {
+                m_area->moveRight();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<Area> m_area;
+    QPointer<Platform::TableView> m_table;
+};
+
+} // namespace VKTAnalysisTableViewSupport
