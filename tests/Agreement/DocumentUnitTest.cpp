@@ -3,10 +3,15 @@
 // (text, PDF with the separator positions between pages, kinds without units, media files
 // measured asynchronously, media without a file).
 
+#include "AgreementFixture.h"
+
 #include "Agreement/DocumentUnit/VKTDocumentUnit.h"
 
 #include "../Library/ContentActionFixture.h"
 
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MediaTime.h"
 #include "Platform/Foundation/MediaTimeRange.h"
 #include "Positions/VKTImageRectLocator.h"
@@ -22,11 +27,6 @@
 
 using namespace Qt::StringLiterals;
 using Platform::MediaTime;
-
-inline void PrintTo(const VKTDocumentRange &range, std::ostream *os)
-{
-    *os << "{" << range.location << ", " << range.length << "}";
-}
 
 TEST(DocumentUnits, MediaTimesRoundHalfAwayFromZero)
 {
@@ -252,4 +252,52 @@ TEST_F(DocumentLengths, QuotationsOfUnsuitableLocatorsHaveNoRange)
     VKTDocument *pdf = pdfDocument(*pagesOf({ 10, 0, 5 }));
     VKTQuotation *page = quotation(pdf, VKTPDFTextLocator(2, 0, 2, 5));
     EXPECT_EQ(VKTDocumentUnit::locatorRangeInDocumentUnits(page), (VKTDocumentRange { 12, 5 }));
+}
+
+TEST_F(DocumentLengths, CodingsAreGatheredPerCoderAndDomain)
+{
+    const QString html = u"<html><body><p id=\"1\">Hello world and more</p></body></html>"_s;
+    VKTDocument *text = textDocument(html);
+    const auto table = tableFor(html);
+    auto *other = VKTUser::insertInManagedObjectContext(stores.project());
+    other->setName(u"Other"_s);
+    auto *a = VKTTag::insertInManagedObjectContext(stores.project());
+    a->setName(u"A"_s);
+    auto *outside = VKTTag::insertInManagedObjectContext(stores.project());
+    outside->setName(u"Outside"_s);
+    const auto code = [&](VKTTag *tag, VKTQuotation *target, VKTUser *creator) {
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+        link->setSource(tag);
+        link->setTarget(target);
+        link->setCreatingUser(creator);
+        return link;
+    };
+    VKTQuotation *hello = quotation(text, *textLocator(*table, 0, 5));
+    VKTQuotation *world = quotation(text, *textLocator(*table, 6, 5));
+    VKTQuotation *rect = quotation(text, VKTImageRectLocator(0, Platform::Rect(0, 0, 5, 5)));
+    VKTTagQuotationLink *mine = code(a, hello, user);
+    code(a, world, other);
+    code(outside, world, user);
+    code(a, rect, user);
+    code(a, world, nullptr);
+    stores.project()->processPendingChanges();
+
+    auto domain = VKTSemanticDomain::make();
+    domain->addTags({ a });
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const QList<VKTAgreementCoding> codings
+        = VKTUnitizedContinuumObserverData::codingsForDocument(text, *domain, user->objectID());
+    ASSERT_EQ(codings.size(), 1);
+    EXPECT_EQ(codings.first().linkID, mine->objectID());
+    EXPECT_EQ(codings.first().tagID, a->objectID());
+    EXPECT_EQ(codings.first().quotationID, hello->objectID());
+    EXPECT_EQ(codings.first().range, (VKTDocumentRange { 0, 5 }));
+    EXPECT_EQ(sink.lines().size(), 1); // the link without coder
+
+    measure(text);
+    const auto continuum
+        = VKTUnitizedContinuum::makeWithDocuments({ text }, *domain, { user, other });
+    EXPECT_EQ(continuum->continuumLength(), 20u);
+    EXPECT_EQ(continuum->relevantIntersectionsLength(), 10u);
+    EXPECT_EQ(continuum->linkIDs().size(), 2);
 }
