@@ -788,6 +788,7 @@ void ManagedObjectContext::processPendingChanges()
 
     // Straight into the sets the notification carries.
     ObjectSet insertedNow, updatedNow, deletedNow;
+    QHash<const ManagedObject *, QVariantMap> eventValues;
     QList<UndoRecord> records;
     const bool recordUndo = d->undoManager && d->undoManager->isUndoRegistrationEnabled();
     const QList<ManagedObject *> batch = std::exchange(d->batch, {});
@@ -803,8 +804,11 @@ void ManagedObjectContext::processPendingChanges()
             deletedNow.insert(object);
         else if (statesEqual(*od->entity, *od->batchStart, od->values))
             changed = false;
-        else
+        else {
             updatedNow.insert(object);
+            eventValues.insert(object,
+                               changedStateValues(*od->entity, *od->batchStart, od->values));
+        }
         if (changed && recordUndo) {
             records.append(UndoRecord { object, od->batchExisted, existsNow,
                                         od->batchStart ? *od->batchStart : ObjectState(),
@@ -827,6 +831,10 @@ void ManagedObjectContext::processPendingChanges()
         if (!it.key()->isDeleted() && !ManagedObjectPrivate::get(it.key())->removed)
             it.key()->awakeFromSnapshotEvents(it.value());
     }
+    // The old values answer changedValuesForCurrentEvent() while the notification is posted.
+    const QHash<const ManagedObject *, QVariantMap> outer
+        = std::exchange(d->currentEventValues, std::move(eventValues));
+    const auto restore = qScopeGuard([&] { d->currentEventValues = outer; });
     d->postDidChange(insertedNow, updatedNow, deletedNow, std::exchange(d->refreshed, {}));
 }
 

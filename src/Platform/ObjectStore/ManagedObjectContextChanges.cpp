@@ -1,5 +1,6 @@
 #include "Platform/ObjectStore/ManagedObjectContextChanges.h"
 
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
@@ -30,6 +31,14 @@ fetchedStoreChangeCounter(const ManagedObjectContext &context)
         = ManagedObjectContextPrivate::get(const_cast<ManagedObjectContext *>(&context));
     PersistentStore *store = d->store();
     return store ? store->sqliteStore().changeCounter() : nullptr;
+}
+
+QVariantMap changedValuesForCurrentEvent(const ManagedObject &object)
+{
+    ManagedObjectContext *context = object.managedObjectContext();
+    if (!context)
+        return {};
+    return ManagedObjectContextPrivate::get(context)->currentEventValues.value(&object);
 }
 
 } // namespace Platform

@@ -73,6 +73,8 @@ struct ManagedObjectContextPrivate
 {
     ManagedObjectContext *q = nullptr;
     ManagedObjectContext::ConcurrencyType type;
+    // The old values of the updated objects while their did-change notification is posted.
+    QHash<const ManagedObject *, QVariantMap> currentEventValues;
     std::shared_ptr<DispatchQueue> queue; // private kind only
     std::recursive_mutex executionLock; // held while work of a private context runs
     std::shared_ptr<PersistentStoreCoordinator> coordinator;
