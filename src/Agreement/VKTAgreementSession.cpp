@@ -92,11 +92,23 @@ VKTAgreementSession::VKTAgreementSession(VKTProject *project,
     TAVREL_PARAMETER_ASSERT(project->managedObjectContext() != nullptr);
     TAVREL_PARAMETER_ASSERT(m_runner != nullptr);
     updateEntitiesAndContinuaWithLevel(3);
+    m_contextObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, context(),
+        [this](const Platform::Notification &notification) {
+            if (!context())
+                return;
+            const int level
+                = levelForChanges(VKTAgreementSessionChanges::fromNotification(notification));
+            if (level > 0)
+                updateEntitiesAndContinuaWithLevel(level);
+        },
+        QStringLiteral("VKTAgreementSession"));
 }
 
 VKTAgreementSession::~VKTAgreementSession()
 {
     *m_alive = false;
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObservation);
     m_runner->cancel();
     for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
         domain->removeObserver(m_domainObservers[domain.get()]);
@@ -240,14 +252,30 @@ void VKTAgreementSession::filterDocumentsByType()
 void VKTAgreementSession::filterDocumentsByUsers()
 {
     m_documentsByTypeAndUsers.clear();
-    if (m_currentUsers.isEmpty())
+    Platform::ManagedObjectContext *moc = context();
+    if (m_currentUsers.isEmpty() || !moc)
         return;
-    for (VKTDocument *document : std::as_const(m_documentsByType))
-        for (const VKTUser *user : std::as_const(m_currentUsers))
-            if (VKTDocumentContainsAgreementCodingsCreatedByUser(document, user)) {
-                m_documentsByTypeAndUsers.insert(document);
-                break;
-            }
+    // One fetch of the codings, not a walk of every document's quotations per coder.
+    const QSet<VKTUser *> coders = setOf(m_currentUsers);
+    QSet<const VKTQuotation *> judged;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*moc, VKTTagQuotationLink::entityName())) {
+        const auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+        if (!link || !coders.contains(link->creatingUser()))
+            continue;
+        const VKTQuotation *quotation = link->target();
+        if (!quotation || judged.contains(quotation))
+            continue;
+        judged.insert(quotation);
+        VKTLayer *layer = quotation->layer();
+        VKTDocument *document = layer ? layer->document() : nullptr;
+        if (!document || !m_documentsByType.contains(document)
+            || m_documentsByTypeAndUsers.contains(document))
+            continue;
+        const VKTLocatorPtr locator = quotation->locatorObject();
+        if (locator && locator->isSuitableForAgreement())
+            m_documentsByTypeAndUsers.insert(document);
+    }
 }
 
 void VKTAgreementSession::reconcileDocuments()
@@ -641,6 +669,11 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
                 return;
             m_continuaRunPending = false;
             m_continua = result->isEmpty() ? nullptr : result;
+            // Compared by ID when the model changes: gathered once here, never fetched there.
+            m_relevantLinkIDs.clear();
+            for (const auto &[domain, byDocument] : result->entries())
+                for (const VKTUnitizedContinuumPointer &continuum : byDocument)
+                    m_relevantLinkIDs.unite(continuum->linkIDs());
             report(VKTAgreementSessionContinuaResultKeyPath);
             if (completion)
                 completion();

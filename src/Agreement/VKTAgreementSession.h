@@ -8,6 +8,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
 
 #include <QColor>
@@ -63,6 +64,13 @@ bool VKTDocumentContainsAgreementCodingsCreatedByUser(const VKTDocument *documen
 
     \note Main thread. Holds its project weakly.
 */
+struct VKTAgreementSessionChanges;
+
+class VKTTagQuotationLink;
+namespace Platform {
+class ManagedObject;
+}
+
 class VKTAgreementSession : public VKTRestorable
 {
 public:
@@ -116,6 +124,9 @@ public:
     // 0 nothing, 1 users, documents or codes of the project, 2 also codings the analysis sees,
     // 3 also a current coder, document or code changed or vanished.
     void updateEntitiesAndContinuaWithLevel(int level);
+    // How much \a changes touch the analysis. The codings of the continua are compared by ID
+    // (gathered once per continua result), so judging a change fetches nothing.
+    int levelForChanges(const VKTAgreementSessionChanges &changes) const;
 
     quint64 coefficientType() const { return m_coefficientType; }
     void setCoefficientType(quint64 type) { m_coefficientType = type; }
@@ -163,6 +174,12 @@ private:
     void observeDomain(const VKTSemanticDomainPointer &domain);
     void startCoefficientRun(std::function<void()> completion);
     void setBackgroundActive(bool active);
+    bool isAssociated(Platform::ManagedObject *object) const;
+    bool arePropertiesOfLinkCurrent(const VKTTagQuotationLink *link, bool useBackup) const;
+    bool hasRelevantChangedValues(Platform::ManagedObject *object,
+                                  const VKTAgreementSessionChanges &changes) const;
+    bool areLinksAssociated(const QVariant &oldLinks,
+                            const QList<VKTTagQuotationLink *> &newLinks) const;
 
     Platform::WeakRef<VKTProject> m_project;
     std::shared_ptr<VKTAgreementSessionRunner> m_runner;
@@ -198,6 +215,25 @@ private:
     std::optional<std::function<void()>> m_waitingCoefficientRequest;
     std::map<quint64, Observer> m_observers;
     quint64 m_nextObserver = 1;
+    // The codings the current continua were built from.
+    QSet<VKTTagQuotationLinkID> m_relevantLinkIDs;
+    Platform::NotificationCenter::ObserverToken m_contextObservation = 0;
     // Guards callbacks of runs that outlive the session.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/*!
+    \brief One change of the project's main context, as the session judges it: the objects
+    inserted, updated and deleted, and for an updated object its values before the change (the
+    keys the change altered; see Platform::changedValuesForCurrentEvent()).
+*/
+struct VKTAgreementSessionChanges
+{
+    QSet<Platform::ManagedObject *> inserted;
+    QSet<Platform::ManagedObject *> updated;
+    QSet<Platform::ManagedObject *> deleted;
+    std::function<QVariantMap(const Platform::ManagedObject &object)> oldValues;
+
+    // From an objects-did-change notification, while it is posted.
+    static VKTAgreementSessionChanges fromNotification(const Platform::Notification &notification);
 };

@@ -51,6 +51,7 @@ public:
         ++cancelled;
         if (m_run->callbacks.onFinish)
             m_run->callbacks.onFinish();
+        m_cancelledWork = std::move(m_run->work);
         m_run.reset();
     }
     bool holdsRun() const { return m_run.has_value(); }
@@ -71,6 +72,18 @@ public:
         run.completion();
         return 0;
     }
+    // The work of the run cancelled last, as a worker may still be running it after the
+    // cancellation; its completion never comes.
+    void runCancelledWork()
+    {
+        if (!m_cancelledWork)
+            return;
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(LibraryTest::unowned(m_main));
+        VKTProgressMonitor monitor;
+        child->performAndWait([&]() { monitor.performBlock([&]() { m_cancelledWork(*child); }); });
+    }
     QStringList names;
     int cancelled = 0;
 
@@ -83,6 +96,7 @@ private:
     };
     Platform::ManagedObjectContext *m_main;
     std::optional<Run> m_run;
+    Work m_cancelledWork;
 };
 
 class AgreementSession : public LibraryTest::ContentActionFixture
@@ -366,17 +380,124 @@ TEST_F(AgreementSession, ARunWorksOnCopiesWhenTheModelChangesOnItsWay)
     session.addDocuments({ text });
     const auto domain = domainOf({ tags[0], tags[1] });
     session.addSemanticDomains({ domain });
-    // The code goes while the run is held: the run's domain copy keeps both codes, the session's
-    // domain loses it and a new run replaces the held one when the session is told.
+    ASSERT_TRUE(runner->holdsRun());
+    // A domain code goes while the run is on its way: the change cancels it and starts another,
+    // the session's domain loses the code, and the cancelled work, still running on its copies,
+    // builds from its own child context without touching the main context's objects.
     stores.project()->deleteObject(tags[1]);
     stores.project()->processPendingChanges();
+    EXPECT_EQ(domain->count(), 1u);
     save();
+    runner->runCancelledWork();
     runner->release();
     ASSERT_TRUE(session.continuaResult());
-    session.updateEntitiesAndContinuaWithLevel(3);
-    EXPECT_EQ(domain->count(), 1u);
-    runner->release();
     const auto continuum = session.continuaResult()->value(*domain, VKTDocumentIdentifier(text));
     ASSERT_TRUE(continuum);
     EXPECT_EQ(continuum->assignedTagIDs().size(), 1);
+}
+
+namespace {
+
+// Changes built by hand: the objects of one notification with their values before it.
+VKTAgreementSessionChanges changesOf(QSet<Platform::ManagedObject *> inserted,
+                                     QSet<Platform::ManagedObject *> updated,
+                                     QSet<Platform::ManagedObject *> deleted,
+                                     QHash<const Platform::ManagedObject *, QVariantMap> old = {})
+{
+    VKTAgreementSessionChanges changes {
+        std::move(inserted), std::move(updated), std::move(deleted), {}
+    };
+    changes.oldValues = [old](const Platform::ManagedObject &object) { return old.value(&object); };
+    return changes;
+}
+
+} // namespace
+
+TEST_F(AgreementSession, ChangesAreJudgedByHowMuchTheyTouchTheAnalysis)
+{
+    VKTDocument *text = codedText(1, 20);
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ text });
+    session.addSemanticDomains({ domainOf({ tags[0] }) });
+    runner->release();
+    ASSERT_TRUE(session.continuaResult());
+
+    VKTQuotation *quotation = text->layers().first()->quotations().first();
+    const QList<VKTTagQuotationLink *> links = tags[0]->linksToQuotations();
+    ASSERT_FALSE(links.isEmpty());
+    const auto asList = [](const QList<VKTTagQuotationLink *> &list) {
+        Platform::ObjectList objects;
+        for (VKTTagQuotationLink *link : list)
+            objects.append(link);
+        return QVariant::fromValue(objects);
+    };
+    // Codings made now, not yet in any continuum.
+    VKTTagQuotationLink *outsider = code(tags[0], quotation, user);
+    VKTTagQuotationLink *current = code(tags[0], quotation, coders[1]);
+    auto *orphan = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    auto *newcomer = VKTUser::insertInManagedObjectContext(stores.project());
+    QList<VKTTagQuotationLink *> withoutOutsider = tags[0]->linksToQuotations();
+    withoutOutsider.removeAll(outsider);
+    QList<VKTTagQuotationLink *> withoutCurrent = tags[0]->linksToQuotations();
+    withoutCurrent.removeAll(current);
+
+    const struct
+    {
+        const char *name;
+        VKTAgreementSessionChanges changes;
+        int level;
+    } cases[] = {
+        { "rename a domain code",
+          changesOf({}, { tags[0] }, {}, { { tags[0], { { u"name"_s, u"Old"_s } } } }), 0 },
+        { "edit a quotation's comment",
+          changesOf({}, { quotation }, {}, { { quotation, { { u"comments"_s, QVariant() } } } }),
+          0 },
+        { "a coder outside the analysis codes",
+          changesOf({ outsider }, { tags[0], quotation }, {},
+                    { { tags[0], { { u"linksToQuotations"_s, asList(withoutOutsider) } } } }),
+          0 },
+        { "a current coder codes",
+          changesOf({ current }, { tags[0], quotation }, {},
+                    { { tags[0], { { u"linksToQuotations"_s, asList(withoutCurrent) } } } }),
+          3 },
+        { "a quotation moves",
+          changesOf({}, { quotation }, {}, { { quotation, { { u"locator"_s, QByteArray() } } } }),
+          2 },
+        { "a coding of the continua goes", changesOf({}, {}, { links.first() }), 2 },
+        { "a coding without ends or backups goes", changesOf({}, {}, { orphan }), 2 },
+        { "a new user", changesOf({ newcomer }, {}, {}), 1 },
+        { "a user outside the analysis goes", changesOf({}, {}, { user }), 1 },
+        { "a current coder goes", changesOf({}, {}, { coders[0] }), 3 },
+        { "nothing of interest", changesOf({}, {}, {}), 0 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(session.levelForChanges(c.changes), c.level) << c.name;
+}
+
+TEST_F(AgreementSession, ModelChangesRefreshTheSessionByThemselves)
+{
+    VKTDocument *text = codedText(1, 20);
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ text });
+    session.addSemanticDomains({ domainOf({ tags[0] }) });
+    runner->release();
+    ASSERT_FALSE(runner->holdsRun());
+
+    // A rename touches nothing.
+    tags[0]->setName(u"Renamed"_s);
+    stores.project()->processPendingChanges();
+    EXPECT_FALSE(runner->holdsRun());
+    // A current coder codes: the continua are built again.
+    code(tags[0], text->layers().first()->quotations().last(), coders[1]);
+    stores.project()->processPendingChanges();
+    EXPECT_TRUE(runner->holdsRun());
+    runner->release();
+    // A current coder goes: the analysis loses the coder.
+    stores.project()->deleteObject(coders[0]);
+    stores.project()->processPendingChanges();
+    EXPECT_EQ(session.currentUsers(), QList<VKTUser *> { coders[1] });
 }
