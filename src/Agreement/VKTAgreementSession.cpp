@@ -31,24 +31,39 @@ QString uuidString(const VKTEntity *entity)
     return entity->UUID().toString(QUuid::WithoutBraces).toUpper();
 }
 
-template<class T>
-QList<T *> objectsForUUIDStrings(const QVariant &value, Platform::ManagedObjectContext *context,
-                                 const QString &entityName)
+QList<QUuid> uuidsOf(const QVariant &value)
 {
-    QList<T *> objects;
+    QList<QUuid> uuids;
     if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
-        return objects;
+        return uuids;
     for (const QVariant &entry : value.toList()) {
         if (entry.typeId() != QMetaType::QString)
             continue;
         const QUuid uuid = QUuid::fromString(entry.toString());
-        if (uuid.isNull())
-            continue;
+        if (!uuid.isNull() && !uuids.contains(uuid))
+            uuids.append(uuid);
+    }
+    return uuids;
+}
+
+QVariantList stringsOf(const QList<QUuid> &uuids)
+{
+    QVariantList strings;
+    for (const QUuid &uuid : uuids)
+        strings.append(uuid.toString(QUuid::WithoutBraces).toUpper());
+    return strings;
+}
+
+template<class T>
+QList<T *> objectsForUUIDs(const QList<QUuid> &uuids, Platform::ManagedObjectContext *context,
+                           const QString &entityName)
+{
+    QList<T *> objects;
+    for (const QUuid &uuid : uuids)
         if (auto *object = dynamic_cast<T *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
                 *context, entityName, QStringLiteral("uuidData"), uuid.toRfc4122())))
             if (!objects.contains(object))
                 objects.append(object);
-    }
     return objects;
 }
 
@@ -820,21 +835,42 @@ std::optional<QVariantMap> VKTAgreementSession::stateDataForRestoration() const
                          { QStringLiteral("SemanticDomains"), domains } };
 }
 
+VKTAgreementSessionState VKTAgreementSessionState::fromStateData(const QVariantMap &data)
+{
+    VKTAgreementSessionState state;
+    state.userIDs = uuidsOf(data.value(QStringLiteral("UserIDs")));
+    state.documentIDs = uuidsOf(data.value(QStringLiteral("DocumentIDs")));
+    const QVariant domains = data.value(QStringLiteral("SemanticDomains"));
+    if (domains.typeId() == QMetaType::QVariantList)
+        for (const QVariant &domain : domains.toList())
+            if (domain.typeId() == QMetaType::QVariantMap)
+                state.domainTagIDs.append(uuidsOf(domain.toMap().value(QStringLiteral("TagIDs"))));
+    return state;
+}
+
+QVariantMap VKTAgreementSessionState::stateData() const
+{
+    QVariantList domains;
+    for (const QList<QUuid> &tags : domainTagIDs)
+        domains.append(QVariantMap { { QStringLiteral("TagIDs"), stringsOf(tags) } });
+    return { { QStringLiteral("UserIDs"), stringsOf(userIDs) },
+             { QStringLiteral("DocumentIDs"), stringsOf(documentIDs) },
+             { QStringLiteral("SemanticDomains"), domains } };
+}
+
 void VKTAgreementSession::restoreStateWithData(const QVariantMap &data)
 {
     Platform::ManagedObjectContext *moc = context();
     if (!moc)
         return;
-    addUsers(objectsForUUIDStrings<VKTUser>(data.value(QStringLiteral("UserIDs")), moc,
-                                            VKTUser::entityName()));
-    addDocuments(objectsForUUIDStrings<VKTDocument>(data.value(QStringLiteral("DocumentIDs")), moc,
-                                                    VKTDocument::entityName()));
-    const QVariant domains = data.value(QStringLiteral("SemanticDomains"));
-    if (domains.typeId() != QMetaType::QVariantList)
-        return;
+    const VKTAgreementSessionState state = VKTAgreementSessionState::fromStateData(data);
+    addUsers(objectsForUUIDs<VKTUser>(state.userIDs, moc, VKTUser::entityName()));
+    addDocuments(objectsForUUIDs<VKTDocument>(state.documentIDs, moc, VKTDocument::entityName()));
     QList<VKTSemanticDomainPointer> restored;
-    for (const QVariant &state : domains.toList())
-        if (VKTSemanticDomainPointer domain = VKTSemanticDomain::domainWithStateData(state, moc))
-            restored.append(domain);
+    for (const QList<QUuid> &tagIDs : state.domainTagIDs) {
+        auto domain = VKTSemanticDomain::make();
+        domain->addTags(objectsForUUIDs<VKTTag>(tagIDs, moc, VKTTag::entityName()));
+        restored.append(domain);
+    }
     addSemanticDomains(restored);
 }

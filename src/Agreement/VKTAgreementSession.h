@@ -16,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -65,6 +66,27 @@ bool VKTDocumentContainsAgreementCodingsCreatedByUser(const VKTDocument *documen
     \note Main thread. Holds its project weakly.
 */
 struct VKTAgreementSessionChanges;
+
+/*!
+    \brief The choices a saved session state names, read from the property list alone: the UUIDs
+    under "UserIDs" and "DocumentIDs" and, per entry of "SemanticDomains", those under "TagIDs".
+
+    A missing key or a value of another type gives nothing of its kind; entries that are no string
+    or no UUID are skipped, and a UUID named twice in one list counts once. A domain entry that is
+    no dictionary is skipped; one without usable "TagIDs" is an empty domain.
+*/
+struct VKTAgreementSessionState
+{
+    QList<QUuid> userIDs;
+    QList<QUuid> documentIDs;
+    QList<QList<QUuid>> domainTagIDs;
+
+    static VKTAgreementSessionState fromStateData(const QVariantMap &data);
+    // Upper-case UUID strings without braces.
+    QVariantMap stateData() const;
+    friend bool operator==(const VKTAgreementSessionState &, const VKTAgreementSessionState &)
+        = default;
+};
 
 class VKTTagQuotationLink;
 namespace Platform {

@@ -501,3 +501,40 @@ TEST_F(AgreementSession, ModelChangesRefreshTheSessionByThemselves)
     stores.project()->processPendingChanges();
     EXPECT_EQ(session.currentUsers(), QList<VKTUser *> { coders[1] });
 }
+
+TEST(AgreementSessionState, SavedChoicesAreReadFromThePropertyListAlone)
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QString upper = first.toString(QUuid::WithoutBraces).toUpper();
+    const QVariantMap written
+        = VKTAgreementSessionState { { first, second }, { second }, { { first }, {} } }.stateData();
+    EXPECT_EQ(written.value(u"UserIDs"_s).toList().first().toString(), upper);
+    const struct
+    {
+        const char *name;
+        QVariantMap data;
+        VKTAgreementSessionState state;
+    } cases[] = {
+        { "written", written, { { first, second }, { second }, { { first }, {} } } },
+        { "empty", {}, {} },
+        { "wrong types",
+          { { u"UserIDs"_s, upper },
+            { u"DocumentIDs"_s, 7 },
+            { u"SemanticDomains"_s, QVariantMap {} } },
+          {} },
+        { "bad entries and duplicates",
+          { { u"UserIDs"_s,
+              QVariantList { u""_s, u"nonsense"_s, 3, upper, first.toString(), QVariantList {} } },
+            { u"SemanticDomains"_s,
+              QVariantList { u"x"_s, QVariantMap {}, QVariantMap { { u"TagIDs"_s, 5 } } } } },
+          { { first }, {}, { {}, {} } } },
+    };
+    for (const auto &c : cases) {
+        const VKTAgreementSessionState read = VKTAgreementSessionState::fromStateData(c.data);
+        EXPECT_EQ(read.userIDs, c.state.userIDs) << c.name;
+        EXPECT_EQ(read.documentIDs, c.state.documentIDs) << c.name;
+        EXPECT_EQ(read.domainTagIDs, c.state.domainTagIDs) << c.name;
+        EXPECT_TRUE(VKTAgreementSessionState::fromStateData(read.stateData()) == read) << c.name;
+    }
+}
