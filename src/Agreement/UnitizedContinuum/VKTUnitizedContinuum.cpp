@@ -84,13 +84,19 @@ void VKTUnitizedContinuum::sweep()
         return it->second;
     };
 
+    // Each segment's set is numbered once, not once per intersection it spans.
+    std::vector<std::vector<int>> segmentSets(coders);
+    for (size_t coder = 0; coder < coders; ++coder)
+        segmentSets[coder].assign(m_observerData[coder]->segments().size(), -1);
+    std::vector<int> unionOfCodes;
+
     quint64 cursor = 0;
     while (cursor < L) {
         quint64 length = L - cursor;
         VKTUnitizedContinuumIntersection intersection;
         intersection.codeSets.resize(coders, 0);
         int coding = 0;
-        std::vector<int> unionOfCodes;
+        unionOfCodes.clear();
         for (size_t coder = 0; coder < coders; ++coder) {
             const VKTUnitizedContinuumSegment &segment
                 = m_observerData[coder]->segments()[current[coder]];
@@ -101,7 +107,10 @@ void VKTUnitizedContinuum::sweep()
                     intersection.linkIDs = segment.linkIDs; // shared, not copied
                 else
                     intersection.linkIDs.append(segment.linkIDs);
-                intersection.codeSets[coder] = numberOf(segment.codes);
+                int &number = segmentSets[coder][current[coder]];
+                if (number < 0)
+                    number = numberOf(segment.codes);
+                intersection.codeSets[coder] = number;
                 unionOfCodes.insert(unionOfCodes.end(), segment.codes.cbegin(),
                                     segment.codes.cend());
             }

@@ -138,6 +138,7 @@ void VKTUnitizedContinuumObserverData::cutSegments(
 
     size_t next = 0;
     bool first = true;
+    std::vector<int> codes;
     while (true) {
         const quint64 position = next < edges.size() ? edges[next].position : L;
         if (position >= L)
@@ -155,7 +156,7 @@ void VKTUnitizedContinuumObserverData::cutSegments(
                     activeCodes.erase(code);
             }
         }
-        const std::vector<int> codes(activeCodes.cbegin(), activeCodes.cend());
+        codes.assign(activeCodes.cbegin(), activeCodes.cend());
         if (first) {
             first = false;
             if (position > 0) { // an uncoded run before the first coding
