@@ -5,6 +5,7 @@
 // domain and document, and coefficient requests made while continua are pending.
 
 #include "Agreement/VKTAgreementSession.h"
+#include "Agreement/VKTAgreementSessionQueueRunner.h"
 
 #include "../Library/ContentActionFixture.h"
 
@@ -15,6 +16,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/MediaTime.h"
 #include "Platform/Foundation/MediaTimeRange.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Positions/VKTTimeLocator.h"
 
 #include "TestSupport/MediaFixtures.h"
@@ -537,4 +539,33 @@ TEST(AgreementSessionState, SavedChoicesAreReadFromThePropertyListAlone)
         EXPECT_EQ(read.domainTagIDs, c.state.domainTagIDs) << c.name;
         EXPECT_TRUE(VKTAgreementSessionState::fromStateData(read.stateData()) == read) << c.name;
     }
+}
+
+TEST_F(AgreementSession, RunsOnARealQueueDeliverOnTheMainThread)
+{
+    VKTDocument *text = codedText(1, 20);
+    Platform::OperationQueue queue(u"Agreement test queue"_s);
+    queue.setMaxConcurrentOperationCount(1);
+    const auto real = std::make_shared<VKTAgreementSessionQueueRunner>(
+        LibraryTest::unowned(stores.project()), queue);
+    VKTAgreementSession session(project, real);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ text });
+    session.addSemanticDomains({ domainOf({ tags[0] }) });
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&]() { return session.continuaResult() != nullptr; }));
+    EXPECT_FALSE(session.isContinuaRunPending());
+    EXPECT_FALSE(session.isBackgroundWorkerActive());
+    // Two requests at once: only the second one's result is kept.
+    int delivered = 0;
+    session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
+    session.calculateCoefficientsResult([&]() { delivered += 1; });
+    session.calculateCoefficientsResult([&]() { delivered += 10; });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&]() { return delivered != 0; }));
+    TavrelTest::processEventsUntil([]() { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(delivered, 10);
+    const auto holsti = session.coefficientsResult()->coefficients.value(
+        *session.semanticDomains().first(), VKTDocumentIdentifier(text));
+    ASSERT_TRUE(holsti);
+    EXPECT_DOUBLE_EQ(holsti->result(), 1.0);
 }
