@@ -324,11 +324,20 @@ void VKTAgreementSession::addDocuments(const QList<VKTDocument *> &documents,
     report(VKTAgreementSessionCalculatingDocumentLengthsKeyPath);
     auto answers = std::make_shared<qsizetype>(0);
     const std::weak_ptr<bool> alive = m_alive;
-    const auto finish = [this, alive, added, completion]() {
+    QList<Platform::WeakRef<VKTDocument>> weakAdded;
+    for (VKTDocument *document : std::as_const(added))
+        weakAdded.append(document);
+    const QList<VKTDocument *> requested = added; // compared as addresses only
+    const auto finish = [this, alive, weakAdded, requested, completion]() {
         if (alive.expired())
             return;
+        // A document destroyed while its length was measured is left out.
+        QList<VKTDocument *> added;
+        for (const Platform::WeakRef<VKTDocument> &document : weakAdded)
+            if (VKTDocument *existing = document.get())
+                added.append(existing);
         --m_outstandingAdditions;
-        for (VKTDocument *document : added)
+        for (VKTDocument *document : requested)
             m_pendingDocuments.remove(document);
         report(VKTAgreementSessionCalculatingDocumentLengthsKeyPath);
         QList<VKTDocument *> list = m_currentDocuments;

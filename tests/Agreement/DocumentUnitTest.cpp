@@ -301,3 +301,23 @@ TEST_F(DocumentLengths, CodingsAreGatheredPerCoderAndDomain)
     EXPECT_EQ(continuum->relevantIntersectionsLength(), 10u);
     EXPECT_EQ(continuum->linkIDs().size(), 2);
 }
+
+TEST_F(DocumentLengths, ADocumentGoneBeforeItsLengthArrivesStillAnswersOnce)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"tone.wav"_s);
+    TavrelTest::AudioTrackSpec tone;
+    tone.sampleRate = 8000;
+    tone.seconds = 0.5;
+    ASSERT_EQ(TavrelTest::writeMediaFile(path, {}, { tone }), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    VKTDocument *audio
+        = documentOf(VKTRendererTypeAudio, file.readAll(), u"com.microsoft.waveform-audio"_s);
+    const auto delivery = measure(audio);
+    // The context lets go of its objects before the duration is back.
+    stores.project()->reset();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&]() { return delivery->calls > 0; }));
+    EXPECT_EQ(delivery->calls, 1);
+    EXPECT_EQ(delivery->length, 0u);
+}

@@ -70,6 +70,8 @@ void multimediaLength(VKTDocument *document, const VKTDocumentUnit::LengthComple
             Platform::DispatchQueue::main().async([weakDocument, completion, length]() {
                 if (VKTDocument *document = weakDocument.get())
                     deliverLength(document, completion, length);
+                else if (completion) // gone meanwhile: the caller still hears once
+                    completion(VKTDocumentLengthUndefined);
             });
         });
 }

@@ -27,8 +27,9 @@ using LengthCompletion = std::function<void(quint64 length)>;
 
 // Computes the document's length in units, stores it in cachedLengthInUnits() and calls
 // \a completion once with it. Text, PDF, other kinds and media without a file deliver before
-// this returns; media with a file deliver later on the main thread (the document is held weakly
-// and, when it has gone meanwhile, neither it nor the completion is called). An unreadable
+// this returns; media with a file deliver later on the main thread (the document is held weakly;
+// when it has gone meanwhile the completion still hears once, with VKTDocumentLengthUndefined,
+// so that a caller counting answers is never left waiting). An unreadable
 // file, a missing lookup table or an unsupported kind give VKTDocumentLengthUndefined, with an
 // Info line "Invalid length for document <name>".
 void lengthInUnitsWithCompletion(VKTDocument *document, LengthCompletion completion);
