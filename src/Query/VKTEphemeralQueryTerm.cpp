@@ -131,7 +131,9 @@ void VKTEphemeralQueryTerm::didChange(Key key)
         return;
     // Over a copy: an observer may add or remove observers; one removed meanwhile is not told.
     const QList<std::pair<quint64, ChangeObserver>> observers = m_changeObservers;
-    for (const auto &[token, observer] : observers) {
+    for (const auto &[observerToken, observer] : observers) {
+        // A named copy: lambdas cannot capture a structured binding with every compiler.
+        const quint64 token = observerToken;
         const bool stillObserving
             = std::any_of(m_changeObservers.cbegin(), m_changeObservers.cend(),
                           [token](const auto &entry) { return entry.first == token; });
