@@ -38,7 +38,12 @@ QVariantMap changedValuesForCurrentEvent(const ManagedObject &object)
     ManagedObjectContext *context = object.managedObjectContext();
     if (!context)
         return {};
-    return ManagedObjectContextPrivate::get(context)->currentEventValues.value(&object);
+    const ManagedObjectContextPrivate *d = ManagedObjectContextPrivate::get(context);
+    const auto states = d->currentEventStates.constFind(&object);
+    if (states == d->currentEventStates.cend())
+        return {};
+    return changedStateValues(*ManagedObjectPrivate::get(&object)->entity, states->before,
+                              states->after);
 }
 
 } // namespace Platform

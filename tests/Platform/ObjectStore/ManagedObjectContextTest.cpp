@@ -179,6 +179,38 @@ TEST_F(ContextTest, TheNotificationTellsTheValuesBeforeItsChanges)
     EXPECT_TRUE(changedValuesForCurrentEvent(*quotation).isEmpty());
 }
 
+TEST_F(ContextTest, TheValuesBeforeTheChangesHoldTheOldMembersOfAToMany)
+{
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *first = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k1"));
+    first->setToOne(QStringLiteral("code"), code);
+    first->setToOne(QStringLiteral("quotation"), quotation);
+    save(*context);
+    ASSERT_EQ(code->toManyCount(QStringLiteral("links")), 1);
+
+    QVariantMap old, oldAfterAnotherWrite;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &) {
+            if (!old.isEmpty())
+                return;
+            old = changedValuesForCurrentEvent(*code);
+            // A write made while the notification is posted belongs to the next one.
+            code->setValue(Name, QStringLiteral("c2"));
+            oldAfterAnotherWrite = changedValuesForCurrentEvent(*code);
+        });
+    ManagedObject *second = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k2"));
+    second->setToOne(QStringLiteral("code"), code);
+    second->setToOne(QStringLiteral("quotation"), quotation);
+    context->processPendingChanges();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(old.contains(QStringLiteral("links")));
+    EXPECT_EQ(old.value(QStringLiteral("links")).value<ObjectList>(), ObjectList { first });
+    EXPECT_FALSE(old.contains(Name));
+    EXPECT_EQ(oldAfterAnotherWrite, old);
+}
+
 // --- delete rules ----------------------------------------------------------------------------
 
 TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
