@@ -158,6 +158,14 @@ const CoefficientCase coefficientCases[] = {
       true,
       1.0 - 0.25 / 0.2 },
     { "MultiNothingCoded", 5, 10, { {}, {} }, true, 1.0 },
+    // A third coder without codings: P² − (k − 1)² Σ = 20² − 2² · 200 < 0, which would make
+    // the expected disagreement negative and the alpha 3.0.
+    { "MultiThirdCoderWithoutCodings",
+      5,
+      30,
+      { { { 0, 0, 10 } }, { { 1, 0, 10 } }, {} },
+      true,
+      Undefined },
 
     // cu-α.
     { "SingleIdentical",
@@ -181,6 +189,21 @@ const CoefficientCase coefficientCases[] = {
       false,
       Undefined },
     { "SingleNothingCoded", 6, 10, { {}, {} }, true, 1.0 },
+    // Coders without codings: the expected total n² − (k − 1)·S is 20² − 2 · 200 = 0 with a
+    // third coder (the expected matrix infinite; 1.0 for a plain disagreement otherwise) and
+    // 20² − 3 · 200 < 0 with two more (the alpha would be 2.0).
+    { "SingleThirdCoderWithoutCodings",
+      6,
+      30,
+      { { { 0, 0, 10 } }, { { 1, 0, 10 } }, {} },
+      true,
+      Undefined },
+    { "SingleTwoOfFourCodersWithoutCodings",
+      6,
+      30,
+      { { { 0, 0, 10 } }, { { 1, 0, 10 } }, {}, {} },
+      true,
+      Undefined },
 
     // Cu-α/cu-α picks by the domain.
     { "CombinedSingleValued",

@@ -263,8 +263,11 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
     else
         expectedDenominator = toLD(p) * toLD(p) - toLD(dd) * toLD(ownPairs);
 
-    if (observedDenominator == 0.0L || expectedNumerator == 0.0L || expectedDenominator == 0.0L)
-        return true; // 0 ÷ 0 or no expected disagreement: undefined
+    // 0 ÷ 0, no expected disagreement, or a pairing total that is not positive (coders without
+    // codings here make the self-pairing correction exceed P², which would give an alpha above
+    // 1): undefined.
+    if (observedDenominator == 0.0L || expectedNumerator == 0.0L || expectedDenominator <= 0.0L)
+        return true;
     // α = 1 − Do ÷ De = 1 − (On/Od) · (M/N)
     m_result = alphaOrUndefined(observedNumerator * expectedDenominator,
                                 observedDenominator * expectedNumerator);
@@ -359,6 +362,10 @@ bool VKTAgreementCoefficientKrippendorff_cu_alpha_single::calculate()
         expectedTotal = toLD(n) * toLD(n) - toLD(d) * toLD(selfPairing);
         offDiagonalExpected = toLD(n) * toLD(n) - toLD(marginProducts);
     }
+    // The expected total n′ must be positive: at 0 the expected matrix is infinite, below 0
+    // (coders without codings here) it is negative and the alpha would exceed 1. Undefined.
+    if (expectedTotal <= 0.0L)
+        return true;
     m_result = alphaOrUndefined(toLD(n - diagonal) * expectedTotal, toLD(n) * offDiagonalExpected);
     return true;
 }
