@@ -122,6 +122,16 @@ int VKTAgreementSession::levelForChanges(const VKTAgreementSessionChanges &chang
             level = 1;
             break;
         }
+    // A new coding counts through the change it makes to its code's and its quotation's
+    // codings; where those were not loaded when the change began, the values before it leave
+    // them out, so the new coding is judged by its own coder, code and quotation as well.
+    for (Platform::ManagedObject *object : changes.inserted) {
+        auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+        if (link && arePropertiesOfLinkCurrent(link, false)) {
+            level = 3;
+            break;
+        }
+    }
     for (Platform::ManagedObject *object : changes.updated) {
         if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object))
             continue;

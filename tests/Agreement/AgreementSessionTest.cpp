@@ -498,6 +498,17 @@ TEST_F(AgreementSession, ModelChangesRefreshTheSessionByThemselves)
     stores.project()->processPendingChanges();
     EXPECT_TRUE(runner->holdsRun());
     runner->release();
+    // The same with the code's and the quotation's codings not loaded (as after opening the
+    // project): the values before the change cannot tell the new coding, the coding itself does.
+    VKTQuotation *first = text->layers().first()->quotations().first();
+    save();
+    stores.project()->refreshObject(tags[0], false);
+    stores.project()->refreshObject(first, false);
+    ASSERT_FALSE(runner->holdsRun());
+    code(tags[0], first, coders[0]);
+    stores.project()->processPendingChanges();
+    EXPECT_TRUE(runner->holdsRun());
+    runner->release();
     // A current coder goes: the analysis loses the coder.
     stores.project()->deleteObject(coders[0]);
     stores.project()->processPendingChanges();
