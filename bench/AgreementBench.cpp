@@ -3,9 +3,10 @@
 // overlapping the one before, and the other coders' copies are jittered by up to ±2 s with one in
 // five given another code. Each run builds the observer data and the continuum from the gathered
 // codings (no store) and computes types 1, 2, 3, 5 and 6 on it. The limit, measured in the same
-// run, is the plain sum over the same intersections in one loop: every intersection's length
-// added into a code-set × code-set array for each ordered coder pair. Counters: "ratio" (the
-// whole over the limit), "limit_ms", "continuum_ms" (observer data and continuum alone),
+// run, is the plain sum over the same segments in one loop: the coders' segments swept together,
+// every intersection's length added into a code-set × code-set array for each ordered coder
+// pair. Counters: "ratio" (the whole over the limit), "whole_ms", "limit_ms", "continuum_ms"
+// (observer data and continuum alone),
 // "intersections", and "intersections_10x" (the same codings on a ten times longer recording:
 // the work and the memory follow the codings, not the units).
 
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -116,34 +118,54 @@ void BM_AgreementVideo(benchmark::State &state)
         state.SetIterationTime(whole);
         intersections = continuum->intersections().size();
 
-        // The limit: the same intersections summed into a set × set array per ordered pair.
-        struct Plain
+        // The limit: the coders' segments of this continuum swept together in one loop, every
+        // intersection's length added into a set × set array for each ordered coder pair.
+        struct End
         {
-            quint64 length;
-            int sets[coders];
+            quint64 end;
+            size_t set;
         };
-        std::vector<Plain> plain;
-        for (const auto &intersection : continuum->intersections()) {
-            Plain p { intersection.documentRange.length, {} };
-            for (int coder = 0; coder < coders; ++coder)
-                p.sets[coder] = intersection.codeSets[size_t(coder)];
-            plain.push_back(p);
-        }
-        const size_t sets = continuum->codeSets().size();
+        const auto &codeSets = continuum->codeSets();
+        std::vector<std::vector<End>> segments(coders);
+        for (int coder = 0; coder < coders; ++coder)
+            for (const auto &segment : continuum->observerData()[size_t(coder)]->segments()) {
+                const auto set = std::find(codeSets.cbegin(), codeSets.cend(), segment.codes);
+                segments[size_t(coder)].push_back(
+                    { VKTMaxDocumentRange(segment.range), size_t(set - codeSets.cbegin()) });
+            }
+        const size_t sets = codeSets.size();
+        const quint64 length = continuum->continuumLength();
         std::vector<quint64> cells(sets * sets, 0);
+        size_t swept = 0;
         QElapsedTimer limit;
         limit.start();
-        for (const Plain &p : plain)
+        size_t at[coders] = {};
+        for (quint64 location = 0; location < length; ++swept) {
+            quint64 end = length;
+            for (int coder = 0; coder < coders; ++coder)
+                end = std::min(end, segments[size_t(coder)][at[coder]].end);
             for (int u = 0; u < coders; ++u)
                 for (int v = 0; v < coders; ++v)
                     if (u != v)
-                        cells[size_t(p.sets[u]) * sets + size_t(p.sets[v])] += p.length;
+                        cells[segments[size_t(u)][at[u]].set * sets
+                              + segments[size_t(v)][at[v]].set]
+                            += end - location;
+            for (int coder = 0; coder < coders; ++coder)
+                if (segments[size_t(coder)][at[coder]].end == end)
+                    ++at[coder];
+            location = end;
+        }
         benchmark::DoNotOptimize(cells.data());
         limitSeconds += double(limit.nsecsElapsed()) / 1e9;
+        if (swept != intersections) {
+            state.SkipWithError("the limit's sweep found other intersections");
+            break;
+        }
     }
     monitor.resignCurrent();
     const double runs = double(state.iterations());
     state.counters["ratio"] = limitSeconds > 0 ? wholeSeconds / limitSeconds : 0;
+    state.counters["whole_ms"] = wholeSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["continuum_ms"] = continuumSeconds / runs * 1e3;
     state.counters["intersections"] = double(intersections);
