@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, read as coders, codes and ranges, to the continuum builder and every
-// coefficient: nothing crashes, every result is finite or undefined, and when all coders are
-// copies of one coder with at least two different code sets, every coefficient that answers
-// gives 1 (c-α-binary may be undefined when every unit is coded).
+// coefficient: nothing crashes, every result is finite or undefined and at most 1, and when all
+// coders are copies of one coder with at least two different code sets, every coefficient that
+// answers gives 1 (c-α-binary may be undefined when every unit is coded).
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
@@ -118,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!answered && !coefficient->isUndefined())
             std::abort();
         if (!coefficient->isUndefined() && !std::isfinite(result))
+            std::abort();
+        // Agreement is at most perfect: no coefficient exceeds 1.
+        if (!coefficient->isUndefined() && result > 1.0 + 1e-9)
             std::abort();
         if (identity && answered) {
             const bool mayBeUndefined = type == 3;
