@@ -594,13 +594,19 @@ void VKTAgreementSession::discardCoefficientsResult()
 void VKTAgreementSession::cancelBackgroundWorker()
 {
     m_runner->cancel();
+    if (m_continuaRunPending) {
+        // The continua held stay shown but no longer describe the analysis: a coefficient
+        // request builds them again first, and one that waited for the cancelled run is dropped.
+        m_continuaStale = true;
+        m_waitingCoefficientRequest.reset();
+    }
     m_continuaRunPending = false;
 }
 
 bool VKTAgreementSession::isCoefficientCalculationPossible() const
 {
     return m_currentUsers.size() >= 2 && !m_currentDocuments.isEmpty() && !m_currentTags.isEmpty()
-        && m_continua && !m_continuaRunPending;
+        && (m_continua || m_continuaStale) && !m_continuaRunPending;
 }
 
 void VKTAgreementSession::generateContinuaResult(std::function<void()> completion)
@@ -692,6 +698,7 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
             if (alive.expired())
                 return;
             m_continuaRunPending = false;
+            m_continuaStale = false;
             m_continua = result->isEmpty() ? nullptr : result;
             // Compared by ID when the model changes: gathered once here, never fetched there.
             m_relevantLinkIDs.clear();
@@ -715,6 +722,11 @@ void VKTAgreementSession::calculateCoefficientsResult(std::function<void()> comp
     if (m_continuaRunPending) {
         // Never compute on the continua of an analysis that has changed since: wait for them.
         m_waitingCoefficientRequest = std::move(completion);
+        return;
+    }
+    if (m_continuaStale) {
+        m_waitingCoefficientRequest = std::move(completion);
+        generateContinuaResult();
         return;
     }
     if (!m_continua) {

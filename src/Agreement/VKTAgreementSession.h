@@ -233,6 +233,9 @@ private:
     double m_backgroundProgress = 0.0;
     QString m_backgroundTitle;
     bool m_continuaRunPending = false;
+    // A continua run was cancelled: the continua held describe the analysis before its last
+    // change, so coefficients wait for new ones.
+    bool m_continuaStale = false;
     // A coefficient request made while continua were pending, with its completion.
     std::optional<std::function<void()>> m_waitingCoefficientRequest;
     std::map<quint64, Observer> m_observers;

@@ -371,6 +371,34 @@ TEST_F(AgreementSession, CoefficientsRequestedWhileContinuaArePendingWaitForThem
     EXPECT_EQ(percent->continuum(),
               session.continuaResult()->value(*session.semanticDomains().first(),
                                               VKTDocumentIdentifier(text)));
+
+    // The continua run of a change is cancelled: the continua shown are older than the
+    // analysis, and the request that waited for the run does not fire with a later one.
+    const auto shown = session.continuaResult();
+    session.removeUsers({ coders[1] });
+    session.addUsers({ coders[1] });
+    bool waited = false;
+    session.calculateCoefficientsResult([&]() { waited = true; });
+    session.cancelBackgroundWorker();
+    EXPECT_FALSE(runner->holdsRun());
+    EXPECT_EQ(session.continuaResult(), shown);
+    // A new request builds the continua first and computes on them.
+    ASSERT_TRUE(session.isCoefficientCalculationPossible());
+    bool fresh = false;
+    session.calculateCoefficientsResult([&]() { fresh = true; });
+    EXPECT_FALSE(session.isCoefficientCalculationPossible());
+    runner->release();
+    EXPECT_NE(session.continuaResult(), shown);
+    runner->release();
+    EXPECT_TRUE(fresh);
+    EXPECT_FALSE(waited);
+    ASSERT_TRUE(session.coefficientsResult());
+    EXPECT_EQ(
+        session.coefficientsResult()
+            ->coefficients.value(*session.semanticDomains().first(), VKTDocumentIdentifier(text))
+            ->continuum(),
+        session.continuaResult()->value(*session.semanticDomains().first(),
+                                        VKTDocumentIdentifier(text)));
 }
 
 TEST_F(AgreementSession, ARunWorksOnCopiesWhenTheModelChangesOnItsWay)
