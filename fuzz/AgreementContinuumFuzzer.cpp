@@ -5,6 +5,7 @@
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
+#include "Common/VKTProgressMonitor.h"
 #include "ModelKit/VKTObjectModels.h"
 
 #include <QUuid>
@@ -110,10 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tiled != length)
         std::abort();
 
+    // The session's runs give each calculation a progress monitor; so does this target, each
+    // task sized for Cu-α's units, the most any type reports (Cu-α/cu-α may delegate to it).
+    static VKTProgressMonitor *const monitor = [] {
+        auto *current = new VKTProgressMonitor;
+        current->becomeCurrent();
+        return current;
+    }();
     const bool identity = copies && coders >= 2 && continuum->codeSets().size() >= 3;
     for (quint64 type = 1; type <= 6; ++type) {
         const auto coefficient = VKTAgreementCoefficient::makeWithType(type, continuum);
+        monitor->beginTask(VKTAgreementCoefficient::progressUnitsForType(
+            VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, *continuum));
         const bool answered = coefficient->calculate();
+        monitor->endTask();
         const double result = coefficient->result();
         if (!answered && !coefficient->isUndefined())
             std::abort();
