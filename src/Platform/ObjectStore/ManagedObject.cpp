@@ -692,6 +692,29 @@ QStringList changedKeys(const EntityDescription &entity, const ObjectState &from
     return keys;
 }
 
+QVariantMap changedStateValues(const EntityDescription &entity, const ObjectState &from,
+                               const ObjectState &to)
+{
+    QVariantMap values;
+    for (qsizetype i = 0; i < from.attributes.size() && i < to.attributes.size(); ++i) {
+        if (!sameValue(from.attributes.at(i), to.attributes.at(i)))
+            values.insert(entity.attributes()[size_t(i)].name(), from.attributes.at(i));
+    }
+    for (qsizetype i = 0; i < from.relationships.size() && i < to.relationships.size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[size_t(i)];
+        const RelationshipSlot &old = from.relationships.at(i);
+        if (!old.loaded || sameMembers(relationship, old, to.relationships.at(i)))
+            continue;
+        const QList<ManagedObject *> members = old.members.values();
+        if (relationship.isToMany())
+            values.insert(relationship.name(), objectListVariant(members));
+        else
+            values.insert(relationship.name(),
+                          members.isEmpty() ? QVariant() : objectVariant(members.first()));
+    }
+    return values;
+}
+
 // --- ManagedObject ---------------------------------------------------------------------------
 
 const ObjectClass &ManagedObject::staticObjectClass()

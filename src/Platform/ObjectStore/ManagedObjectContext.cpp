@@ -788,6 +788,7 @@ void ManagedObjectContext::processPendingChanges()
 
     // Straight into the sets the notification carries.
     ObjectSet insertedNow, updatedNow, deletedNow;
+    QHash<const ManagedObject *, EventStates> eventStates;
     QList<UndoRecord> records;
     const bool recordUndo = d->undoManager && d->undoManager->isUndoRegistrationEnabled();
     const QList<ManagedObject *> batch = std::exchange(d->batch, {});
@@ -810,6 +811,10 @@ void ManagedObjectContext::processPendingChanges()
                                         od->batchStart ? *od->batchStart : ObjectState(),
                                         od->values });
         }
+        // Both states share their data with the object's: the old values are worked out only
+        // when an observer asks for them.
+        if (changed && od->batchExisted && existsNow)
+            eventStates.insert(object, EventStates { *od->batchStart, od->values });
         // Changed back to the saved values: no longer updated.
         if (od->updated && !od->inserted && !od->deleted && od->committed
             && statesEqual(*od->entity, *od->committed, od->values)) {
@@ -827,6 +832,10 @@ void ManagedObjectContext::processPendingChanges()
         if (!it.key()->isDeleted() && !ManagedObjectPrivate::get(it.key())->removed)
             it.key()->awakeFromSnapshotEvents(it.value());
     }
+    // The states answer changedValuesForCurrentEvent() while the notification is posted.
+    const QHash<const ManagedObject *, EventStates> outer
+        = std::exchange(d->currentEventStates, std::move(eventStates));
+    const auto restore = qScopeGuard([&] { d->currentEventStates = outer; });
     d->postDidChange(insertedNow, updatedNow, deletedNow, std::exchange(d->refreshed, {}));
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/ObjectStore/ManagedObjectContextChanges.h"
 
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
@@ -30,6 +31,19 @@ fetchedStoreChangeCounter(const ManagedObjectContext &context)
         = ManagedObjectContextPrivate::get(const_cast<ManagedObjectContext *>(&context));
     PersistentStore *store = d->store();
     return store ? store->sqliteStore().changeCounter() : nullptr;
+}
+
+QVariantMap changedValuesForCurrentEvent(const ManagedObject &object)
+{
+    ManagedObjectContext *context = object.managedObjectContext();
+    if (!context)
+        return {};
+    const ManagedObjectContextPrivate *d = ManagedObjectContextPrivate::get(context);
+    const auto states = d->currentEventStates.constFind(&object);
+    if (states == d->currentEventStates.cend())
+        return {};
+    return changedStateValues(*ManagedObjectPrivate::get(&object)->entity, states->before,
+                              states->after);
 }
 
 } // namespace Platform

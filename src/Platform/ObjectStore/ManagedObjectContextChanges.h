@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariantMap>
 #include <QtGlobal>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 
 namespace Platform {
 
+class ManagedObject;
 class ManagedObjectContext;
 
 // Whether \a context holds changes it has not yet announced in an objects-did-change
@@ -22,5 +24,12 @@ quint64 unannouncedChangeCount(const ManagedObjectContext &context);
 // null for a child context or a context without exactly one store.
 std::shared_ptr<const std::atomic<quint64>>
 fetchedStoreChangeCounter(const ManagedObjectContext &context);
+
+// While \a object's context posts its objects-did-change notification: the values the object
+// had before the changes that notification announces, for the keys those changes altered
+// (attributes as stored, to-ones as objectVariant() or null, to-manys as object lists). Empty
+// for an object the notification does not report as updated, and outside the notification. A
+// relationship that was not loaded when the changes began is left out. Context's queue only.
+QVariantMap changedValuesForCurrentEvent(const ManagedObject &object);
 
 } // namespace Platform

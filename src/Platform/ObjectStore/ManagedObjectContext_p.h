@@ -65,6 +65,13 @@ struct UndoRecord
     ObjectState after;
 };
 
+// An updated object's state before and after the changes of one did-change notification.
+struct EventStates
+{
+    ObjectState before;
+    ObjectState after;
+};
+
 // \a objects in ID order: by key, and objects of equal keys (of different entity trees) by
 // their whole ID.
 QList<ManagedObject *> sortedByID(const OrderedObjectSet &objects);
@@ -73,6 +80,9 @@ struct ManagedObjectContextPrivate
 {
     ManagedObjectContext *q = nullptr;
     ManagedObjectContext::ConcurrencyType type;
+    // The states before and after the changes of the updated objects while their did-change
+    // notification is posted (changedValuesForCurrentEvent()).
+    QHash<const ManagedObject *, EventStates> currentEventStates;
     std::shared_ptr<DispatchQueue> queue; // private kind only
     std::recursive_mutex executionLock; // held while work of a private context runs
     std::shared_ptr<PersistentStoreCoordinator> coordinator;

@@ -577,5 +577,9 @@ bool statesEqual(const EntityDescription &entity, const ObjectState &a, const Ob
 // The keys whose values differ (same rule).
 QStringList changedKeys(const EntityDescription &entity, const ObjectState &from,
                         const ObjectState &to);
+// The values of \a from for the keys whose values differ in \a to (relationships loaded in
+// \a from only), as committedValues() writes them.
+QVariantMap changedStateValues(const EntityDescription &entity, const ObjectState &from,
+                               const ObjectState &to);
 
 } // namespace Platform

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContextChanges.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
@@ -149,6 +150,65 @@ TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
     EXPECT_EQ(seen,
               (QStringList { QStringLiteral("RelationLink 3 q 1"), QStringLiteral("updated q") }));
     EXPECT_EQ(quotation->toManyCount(QStringLiteral("links")), 0);
+}
+
+TEST_F(ContextTest, TheNotificationTellsTheValuesBeforeItsChanges)
+{
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *other = make(*context, QStringLiteral("Quotation"), QStringLiteral("o"));
+    save(*context);
+
+    QVariantMap changed, unchanged;
+    bool posted = false;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &) {
+            posted = true;
+            changed = changedValuesForCurrentEvent(*quotation);
+            unchanged = changedValuesForCurrentEvent(*other);
+        });
+    quotation->setValue(Name, QStringLiteral("q2"));
+    quotation->setValue(Name, QStringLiteral("q3"));
+    context->processPendingChanges();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(posted);
+    // The value before the batch, not the one between its writes; only the keys that changed.
+    EXPECT_EQ(changed, (QVariantMap { { Name, QStringLiteral("q") } }));
+    EXPECT_TRUE(unchanged.isEmpty());
+    // Outside the notification nothing is told.
+    EXPECT_TRUE(changedValuesForCurrentEvent(*quotation).isEmpty());
+}
+
+TEST_F(ContextTest, TheValuesBeforeTheChangesHoldTheOldMembersOfAToMany)
+{
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *first = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k1"));
+    first->setToOne(QStringLiteral("code"), code);
+    first->setToOne(QStringLiteral("quotation"), quotation);
+    save(*context);
+    ASSERT_EQ(code->toManyCount(QStringLiteral("links")), 1);
+
+    QVariantMap old, oldAfterAnotherWrite;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &) {
+            if (!old.isEmpty())
+                return;
+            old = changedValuesForCurrentEvent(*code);
+            // A write made while the notification is posted belongs to the next one.
+            code->setValue(Name, QStringLiteral("c2"));
+            oldAfterAnotherWrite = changedValuesForCurrentEvent(*code);
+        });
+    ManagedObject *second = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k2"));
+    second->setToOne(QStringLiteral("code"), code);
+    second->setToOne(QStringLiteral("quotation"), quotation);
+    context->processPendingChanges();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(old.contains(QStringLiteral("links")));
+    EXPECT_EQ(old.value(QStringLiteral("links")).value<ObjectList>(), ObjectList { first });
+    EXPECT_FALSE(old.contains(Name));
+    EXPECT_EQ(oldAfterAnotherWrite, old);
 }
 
 // --- delete rules ----------------------------------------------------------------------------

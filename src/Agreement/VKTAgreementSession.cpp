@@ -1,0 +1,897 @@
+#include "Agreement/VKTAgreementSession.h"
+
+#include "Agreement/AgreementLogging.h"
+#include "Agreement/DocumentUnit/VKTDocumentUnit.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTLocator.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+template<class T> QSet<T *> setOf(const QList<T *> &list)
+{
+    return QSet<T *>(list.cbegin(), list.cend());
+}
+
+QString uuidString(const VKTEntity *entity)
+{
+    return entity->UUID().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QList<QUuid> uuidsOf(const QVariant &value)
+{
+    QList<QUuid> uuids;
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+        return uuids;
+    for (const QVariant &entry : value.toList()) {
+        if (entry.typeId() != QMetaType::QString)
+            continue;
+        const QUuid uuid = QUuid::fromString(entry.toString());
+        if (!uuid.isNull() && !uuids.contains(uuid))
+            uuids.append(uuid);
+    }
+    return uuids;
+}
+
+QVariantList stringsOf(const QList<QUuid> &uuids)
+{
+    QVariantList strings;
+    for (const QUuid &uuid : uuids)
+        strings.append(uuid.toString(QUuid::WithoutBraces).toUpper());
+    return strings;
+}
+
+template<class T>
+QList<T *> objectsForUUIDs(const QList<QUuid> &uuids, Platform::ManagedObjectContext *context,
+                           const QString &entityName)
+{
+    QList<T *> objects;
+    for (const QUuid &uuid : uuids)
+        if (auto *object = dynamic_cast<T *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
+                *context, entityName, QStringLiteral("uuidData"), uuid.toRfc4122())))
+            if (!objects.contains(object))
+                objects.append(object);
+    return objects;
+}
+
+bool isAcceptedRendererType(const QString &type)
+{
+    return type == VKTRendererTypeText || type == VKTRendererTypePDF || type == VKTRendererTypeAudio
+        || type == VKTRendererTypeVideo;
+}
+
+} // namespace
+
+QString VKTDocumentIdentifier(const VKTDocument *document)
+{
+    return document->objectID().uriRepresentation().toString();
+}
+
+bool VKTDocumentContainsAgreementCodingsCreatedByUser(const VKTDocument *document,
+                                                      const VKTUser *user)
+{
+    for (const VKTLayer *layer : document->layers())
+        for (const VKTQuotation *quotation : layer->quotations()) {
+            const QList<VKTTagQuotationLink *> links = quotation->linksFromTags();
+            if (links.isEmpty())
+                continue;
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            if (!locator || !locator->isSuitableForAgreement())
+                continue;
+            for (const VKTTagQuotationLink *link : links)
+                if (link->creatingUser() == user)
+                    return true;
+        }
+    return false;
+}
+
+VKTAgreementSession::VKTAgreementSession(VKTProject *project,
+                                         std::shared_ptr<VKTAgreementSessionRunner> runner)
+    : m_project(project)
+    , m_runner(std::move(runner))
+{
+    TAVREL_PARAMETER_ASSERT(project != nullptr);
+    TAVREL_PARAMETER_ASSERT(project->managedObjectContext() != nullptr);
+    TAVREL_PARAMETER_ASSERT(m_runner != nullptr);
+    updateEntitiesAndContinuaWithLevel(3);
+    m_contextObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, context(),
+        [this](const Platform::Notification &notification) {
+            if (!context())
+                return;
+            const int level
+                = levelForChanges(VKTAgreementSessionChanges::fromNotification(notification));
+            if (level > 0)
+                updateEntitiesAndContinuaWithLevel(level);
+        },
+        QStringLiteral("VKTAgreementSession"));
+}
+
+VKTAgreementSession::~VKTAgreementSession()
+{
+    *m_alive = false;
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObservation);
+    m_runner->cancel();
+    for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
+        domain->removeObserver(m_domainObservers[domain.get()]);
+}
+
+Platform::ManagedObjectContext *VKTAgreementSession::context() const
+{
+    VKTProject *project = m_project.get();
+    return project ? project->managedObjectContext() : nullptr;
+}
+
+quint64 VKTAgreementSession::addObserver(Observer observer)
+{
+    const quint64 identifier = m_nextObserver++;
+    m_observers.emplace(identifier, std::move(observer));
+    return identifier;
+}
+
+void VKTAgreementSession::removeObserver(quint64 identifier)
+{
+    m_observers.erase(identifier);
+}
+
+void VKTAgreementSession::report(const QString &keyPath)
+{
+    const auto observers = m_observers;
+    for (const auto &[identifier, observer] : observers)
+        if (m_observers.count(identifier))
+            observer(keyPath);
+}
+
+void VKTAgreementSession::markRestorableStateInvalid() const
+{
+    VKTRestorable::markRestorableStateInvalid(this);
+}
+
+// --- Coders ------------------------------------------------------------------------------------
+
+void VKTAgreementSession::setCurrentUsers(QList<VKTUser *> users)
+{
+    m_currentUsers = std::move(users);
+    report(VKTAgreementSessionCurrentUsersKeyPath);
+    generateContinuaResult();
+}
+
+void VKTAgreementSession::addUsers(const QList<VKTUser *> &users)
+{
+    QList<VKTUser *> added;
+    for (VKTUser *user : users)
+        if (m_remainingUsers.contains(user) && !added.contains(user))
+            added.append(user);
+    if (added.isEmpty())
+        return;
+    QList<VKTUser *> current = m_currentUsers + added;
+    for (VKTUser *user : std::as_const(added))
+        m_remainingUsers.remove(user);
+    m_currentUsers = current;
+    assignColorsToUsers();
+    setCurrentUsers(current);
+    report(VKTAgreementSessionRemainingUsersKeyPath);
+    filterDocumentsByUsers();
+    reconcileDocuments();
+    markRestorableStateInvalid();
+}
+
+void VKTAgreementSession::removeUsers(const QList<VKTUser *> &users)
+{
+    QSet<VKTUser *> removed;
+    for (VKTUser *user : users)
+        if (m_currentUsers.contains(user))
+            removed.insert(user);
+    if (removed.isEmpty())
+        return;
+    m_remainingUsers.unite(removed);
+    QList<VKTUser *> current;
+    for (VKTUser *user : std::as_const(m_currentUsers))
+        if (!removed.contains(user))
+            current.append(user);
+    m_currentUsers = current;
+    assignColorsToUsers();
+    setCurrentUsers(current);
+    report(VKTAgreementSessionRemainingUsersKeyPath);
+    filterDocumentsByUsers();
+    reconcileDocuments();
+    markRestorableStateInvalid();
+}
+
+void VKTAgreementSession::assignColorsToUsers()
+{
+    // Presets 1, 3 … 11, then 2, 4 … 12, as the project stores them.
+    m_userColorCycle.clear();
+    if (Platform::ManagedObjectContext *moc = context())
+        for (const qint64 start : { 1, 2 })
+            for (qint64 preset = start; preset <= 12; preset += 2)
+                if (const VKTColor *color = VKTColor::colorForPreset(preset, moc))
+                    m_userColorCycle.append(color->foregroundNSColor());
+    m_userColors.clear();
+    if (m_userColorCycle.isEmpty())
+        return;
+    for (qsizetype i = 0; i < m_currentUsers.size(); ++i)
+        m_userColors.insert(m_currentUsers.at(i)->objectID(),
+                            m_userColorCycle.at(i % m_userColorCycle.size()));
+}
+
+QColor VKTAgreementSession::colorForUserID(const VKTUserID &userID) const
+{
+    return m_userColors.value(userID, QColor(Qt::black));
+}
+
+// --- Documents ---------------------------------------------------------------------------------
+
+void VKTAgreementSession::setCurrentDocuments(QList<VKTDocument *> documents)
+{
+    m_currentDocuments = std::move(documents);
+    updateOffsets();
+    report(VKTAgreementSessionCurrentDocumentsKeyPath);
+    generateContinuaResult();
+}
+
+void VKTAgreementSession::updateOffsets()
+{
+    m_offsets.clear();
+    quint64 offset = 0;
+    for (const VKTDocument *document : std::as_const(m_currentDocuments)) {
+        m_offsets.insert(VKTDocumentIdentifier(document), offset);
+        offset += document->cachedLengthInUnits();
+    }
+}
+
+void VKTAgreementSession::filterDocumentsByType()
+{
+    m_documentsByType.clear();
+    for (VKTDocument *document : std::as_const(m_availableDocuments)) {
+        const QString type = document->rendererType();
+        if (m_currentRendererType.isNull() ? isAcceptedRendererType(type)
+                                           : type == m_currentRendererType)
+            m_documentsByType.insert(document);
+    }
+}
+
+void VKTAgreementSession::filterDocumentsByUsers()
+{
+    m_documentsByTypeAndUsers.clear();
+    Platform::ManagedObjectContext *moc = context();
+    if (m_currentUsers.isEmpty() || !moc)
+        return;
+    // One fetch of the codings, not a walk of every document's quotations per coder.
+    const QSet<VKTUser *> coders = setOf(m_currentUsers);
+    QSet<const VKTQuotation *> judged;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*moc, VKTTagQuotationLink::entityName())) {
+        const auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+        if (!link || !coders.contains(link->creatingUser()))
+            continue;
+        const VKTQuotation *quotation = link->target();
+        if (!quotation || judged.contains(quotation))
+            continue;
+        judged.insert(quotation);
+        VKTLayer *layer = quotation->layer();
+        VKTDocument *document = layer ? layer->document() : nullptr;
+        if (!document || !m_documentsByType.contains(document)
+            || m_documentsByTypeAndUsers.contains(document))
+            continue;
+        const VKTLocatorPtr locator = quotation->locatorObject();
+        if (locator && locator->isSuitableForAgreement())
+            m_documentsByTypeAndUsers.insert(document);
+    }
+}
+
+void VKTAgreementSession::reconcileDocuments()
+{
+    QList<VKTDocument *> kept;
+    for (VKTDocument *document : std::as_const(m_currentDocuments))
+        if (m_documentsByTypeAndUsers.contains(document))
+            kept.append(document);
+    if (kept != m_currentDocuments)
+        setCurrentDocuments(kept);
+    const QSet<VKTDocument *> current = setOf(m_currentDocuments);
+    m_remainingDocuments = m_documentsByTypeAndUsers - current;
+    m_remainingDocumentsIgnoringUsers = m_documentsByType - current;
+    report(VKTAgreementSessionRemainingDocumentsKeyPath);
+}
+
+void VKTAgreementSession::addDocuments(const QList<VKTDocument *> &documents,
+                                       AddDocumentsCompletion completion)
+{
+    QList<VKTDocument *> added;
+    for (VKTDocument *document : documents)
+        if (m_remainingDocuments.contains(document) && !m_pendingDocuments.contains(document)
+            && !added.contains(document))
+            added.append(document);
+    if (added.isEmpty())
+        return;
+    // Each addition counts its own answers; the flag stays on while any addition is open.
+    ++m_outstandingAdditions;
+    for (VKTDocument *document : std::as_const(added))
+        m_pendingDocuments.insert(document);
+    report(VKTAgreementSessionCalculatingDocumentLengthsKeyPath);
+    auto answers = std::make_shared<qsizetype>(0);
+    const std::weak_ptr<bool> alive = m_alive;
+    QList<Platform::WeakRef<VKTDocument>> weakAdded;
+    for (VKTDocument *document : std::as_const(added))
+        weakAdded.append(document);
+    const QList<VKTDocument *> requested = added; // compared as addresses only
+    const auto finish = [this, alive, weakAdded, requested, completion]() {
+        if (alive.expired())
+            return;
+        // A document destroyed while its length was measured is left out.
+        QList<VKTDocument *> added;
+        for (const Platform::WeakRef<VKTDocument> &document : weakAdded)
+            if (VKTDocument *existing = document.get())
+                added.append(existing);
+        --m_outstandingAdditions;
+        for (VKTDocument *document : requested)
+            m_pendingDocuments.remove(document);
+        report(VKTAgreementSessionCalculatingDocumentLengthsKeyPath);
+        QList<VKTDocument *> list = m_currentDocuments;
+        for (VKTDocument *document : added)
+            if (!list.contains(document)) // never twice, whatever finished before
+                list.append(document);
+        std::stable_sort(list.begin(), list.end(), [](const VKTDocument *a, const VKTDocument *b) {
+            return a->numberValue() < b->numberValue();
+        });
+        QList<VKTDocument *> unplayable;
+        QList<VKTDocument *> playable;
+        for (VKTDocument *document : std::as_const(list)) {
+            if (document->cachedLengthInUnits() == 0) {
+                unplayable.append(document);
+                TAVREL_LOG(lcAgreement, Warning).noquote()
+                    << QStringLiteral("Invalid length for document %1").arg(document->name());
+            } else {
+                playable.append(document);
+            }
+        }
+        setCurrentDocuments(playable);
+        for (VKTDocument *document : added) {
+            m_remainingDocuments.remove(document);
+            m_remainingDocumentsIgnoringUsers.remove(document);
+        }
+        report(VKTAgreementSessionRemainingDocumentsKeyPath);
+        if (m_currentRendererType.isNull() && !m_currentDocuments.isEmpty()) {
+            m_currentRendererType = m_currentDocuments.first()->rendererType();
+            filterDocumentsByType();
+            filterDocumentsByUsers();
+            reconcileDocuments();
+        }
+        if (completion)
+            completion(unplayable);
+    };
+    const qsizetype expected = added.size();
+    for (VKTDocument *document : std::as_const(added))
+        VKTDocumentUnit::lengthInUnitsWithCompletion(document,
+                                                     [answers, expected, finish](quint64) {
+                                                         if (++*answers == expected)
+                                                             finish();
+                                                     });
+    markRestorableStateInvalid();
+}
+
+void VKTAgreementSession::removeDocuments(const QList<VKTDocument *> &documents)
+{
+    QSet<VKTDocument *> removed;
+    for (VKTDocument *document : documents)
+        if (m_currentDocuments.contains(document))
+            removed.insert(document);
+    if (removed.isEmpty())
+        return;
+    m_remainingDocumentsIgnoringUsers.unite(removed);
+    m_remainingDocuments.unite(removed);
+    QList<VKTDocument *> kept;
+    for (VKTDocument *document : std::as_const(m_currentDocuments))
+        if (!removed.contains(document))
+            kept.append(document);
+    setCurrentDocuments(kept);
+    report(VKTAgreementSessionRemainingDocumentsKeyPath);
+    if (m_currentDocuments.isEmpty()) {
+        m_currentRendererType = QString();
+        filterDocumentsByType();
+        filterDocumentsByUsers();
+        reconcileDocuments();
+    }
+    markRestorableStateInvalid();
+}
+
+// --- Domains and codes -------------------------------------------------------------------------
+
+void VKTAgreementSession::observeDomain(const VKTSemanticDomainPointer &domain)
+{
+    const VKTSemanticDomain *key = domain.get();
+    m_domainObservers[key] = domain->addObserver([this, key](const QString &keyPath) {
+        if (keyPath != VKTSemanticDomainTagIDsKeyPath)
+            return;
+        const bool ours = std::any_of(m_domains.cbegin(), m_domains.cend(),
+                                      [key](const auto &domain) { return domain.get() == key; });
+        if (!ours)
+            return;
+        updateAggregatedSemanticDomain();
+        updateCurrentAndRemainingTagsFromSemanticDomains();
+    });
+}
+
+void VKTAgreementSession::addSemanticDomains(const QList<VKTSemanticDomainPointer> &domains)
+{
+    QList<VKTSemanticDomainPointer> added;
+    for (const VKTSemanticDomainPointer &domain : domains) {
+        if (!domain)
+            continue;
+        const auto equal = [&](const VKTSemanticDomainPointer &other) { return *other == *domain; };
+        if (std::none_of(m_domains.cbegin(), m_domains.cend(), equal)
+            && std::none_of(added.cbegin(), added.cend(), equal))
+            added.append(domain);
+    }
+    if (added.isEmpty())
+        return;
+    bool holdsCodes = false;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(added)) {
+        observeDomain(domain);
+        m_domains.append(domain);
+        holdsCodes = holdsCodes || !domain->isEmpty();
+    }
+    report(VKTAgreementSessionSemanticDomainsKeyPath);
+    updateAggregatedSemanticDomain();
+    if (holdsCodes)
+        updateCurrentAndRemainingTagsFromSemanticDomains();
+    markRestorableStateInvalid();
+}
+
+void VKTAgreementSession::removeSemanticDomains(const QList<VKTSemanticDomainPointer> &domains)
+{
+    QList<VKTSemanticDomainPointer> kept;
+    bool removed = false;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains)) {
+        const bool goes = std::any_of(domains.cbegin(), domains.cend(), [&](const auto &other) {
+            return other && *other == *domain;
+        });
+        if (goes) {
+            domain->removeObserver(m_domainObservers[domain.get()]);
+            m_domainObservers.erase(domain.get());
+            removed = true;
+        } else {
+            kept.append(domain);
+        }
+    }
+    if (!removed)
+        return;
+    m_domains = kept;
+    report(VKTAgreementSessionSemanticDomainsKeyPath);
+    updateAggregatedSemanticDomain();
+    updateCurrentAndRemainingTagsFromSemanticDomains();
+    markRestorableStateInvalid();
+}
+
+void VKTAgreementSession::updateAggregatedSemanticDomain()
+{
+    auto aggregated = VKTSemanticDomain::make();
+    aggregated->setAggregated(true);
+    for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
+        aggregated->addTagIDs(domain->orderedTagIDs());
+    m_aggregated = aggregated;
+}
+
+void VKTAgreementSession::updateCurrentAndRemainingTagsFromSemanticDomains()
+{
+    m_currentTags.clear();
+    if (Platform::ManagedObjectContext *moc = context())
+        for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
+            m_currentTags.unite(domain->tagsInContext(moc));
+    m_remainingTags = m_availableTags - m_currentTags;
+    report(VKTAgreementSessionRemainingTagsKeyPath);
+    generateContinuaResult();
+}
+
+// --- Refresh -----------------------------------------------------------------------------------
+
+void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
+{
+    updateUsersWithLevel(level);
+    updateDocumentsWithLevel(level);
+    updateTagsWithLevel(level);
+    if (level >= 2)
+        generateContinuaResult();
+}
+
+void VKTAgreementSession::updateUsersWithLevel(int level)
+{
+    VKTProject *project = m_project.get();
+    if (level <= 0 || !project)
+        return;
+    const QSet<VKTUser *> available = setOf(project->users());
+    const QSet<VKTUser *> vanished = m_availableUsers - available;
+    m_availableUsers = available;
+    if (level >= 3 && !vanished.isEmpty()) {
+        QList<VKTUser *> kept;
+        for (VKTUser *user : std::as_const(m_currentUsers))
+            if (!vanished.contains(user))
+                kept.append(user);
+        m_currentUsers = kept;
+        report(VKTAgreementSessionCurrentUsersKeyPath);
+    }
+    m_remainingUsers = m_availableUsers - setOf(m_currentUsers);
+    report(VKTAgreementSessionRemainingUsersKeyPath);
+    assignColorsToUsers();
+}
+
+void VKTAgreementSession::updateDocumentsWithLevel(int level)
+{
+    VKTProject *project = m_project.get();
+    if (level <= 0 || !project)
+        return;
+    const QSet<VKTDocument *> available = setOf(project->documents());
+    const QSet<VKTDocument *> vanished = m_availableDocuments - available;
+    m_availableDocuments = available;
+    if (level >= 3 && !vanished.isEmpty()) {
+        QList<VKTDocument *> kept;
+        for (VKTDocument *document : std::as_const(m_currentDocuments))
+            if (!vanished.contains(document))
+                kept.append(document);
+        m_currentDocuments = kept;
+        updateOffsets();
+        report(VKTAgreementSessionCurrentDocumentsKeyPath);
+    }
+    filterDocumentsByType();
+    filterDocumentsByUsers();
+    reconcileDocuments();
+}
+
+void VKTAgreementSession::updateTagsWithLevel(int level)
+{
+    VKTProject *project = m_project.get();
+    if (level <= 0 || !project)
+        return;
+    const QSet<VKTTag *> available = setOf(project->tags());
+    const QSet<VKTTag *> vanished = m_availableTags - available;
+    m_availableTags = available;
+    if (level >= 3)
+        m_currentTags -= vanished;
+    m_remainingTags = m_availableTags - m_currentTags;
+    report(VKTAgreementSessionRemainingTagsKeyPath);
+    if (vanished.isEmpty())
+        return;
+    QList<VKTTagID> vanishedIDs;
+    for (const VKTTag *tag : vanished)
+        vanishedIDs.append(tag->objectID());
+    const QList<VKTSemanticDomainPointer> domains = m_domains;
+    for (const VKTSemanticDomainPointer &domain : domains)
+        domain->removeTagIDs(vanishedIDs);
+}
+
+// --- Runs --------------------------------------------------------------------------------------
+
+quint64 VKTAgreementSession::continuaProgressUnits(qsizetype domains, qsizetype documents)
+{
+    return quint64(domains * documents + (documents >= 2 ? domains : 0));
+}
+
+void VKTAgreementSession::setBackgroundActive(bool active)
+{
+    m_backgroundActive = active;
+    report(VKTAgreementSessionBackgroundWorkerActiveKeyPath);
+}
+
+void VKTAgreementSession::discardCoefficientsResult()
+{
+    m_coefficients.reset();
+    report(VKTAgreementSessionCoefficientsResultKeyPath);
+}
+
+void VKTAgreementSession::cancelBackgroundWorker()
+{
+    m_runner->cancel();
+    if (m_continuaRunPending) {
+        // The continua held stay shown but no longer describe the analysis: a coefficient
+        // request builds them again first, and one that waited for the cancelled run is dropped.
+        m_continuaStale = true;
+        m_waitingCoefficientRequest.reset();
+    }
+    m_continuaRunPending = false;
+}
+
+bool VKTAgreementSession::isCoefficientCalculationPossible() const
+{
+    return m_currentUsers.size() >= 2 && !m_currentDocuments.isEmpty() && !m_currentTags.isEmpty()
+        && (m_continua || m_continuaStale) && !m_continuaRunPending;
+}
+
+void VKTAgreementSession::generateContinuaResult(std::function<void()> completion)
+{
+    m_runner->cancel();
+    discardCoefficientsResult();
+
+    // Snapshots for the background: IDs, lengths measured here, copies of the domains.
+    QList<VKTUserID> userIDs;
+    for (const VKTUser *user : std::as_const(m_currentUsers))
+        userIDs.append(user->objectID());
+    QList<std::pair<VKTDocumentID, quint64>> documents;
+    for (const VKTDocument *document : std::as_const(m_currentDocuments))
+        documents.append({ document->objectID(), document->cachedLengthInUnits() });
+    QList<VKTSemanticDomainPointer> domains;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
+        domains.append(domain->copy());
+    if (m_aggregated)
+        domains.append(m_aggregated->copy());
+
+    auto result = std::make_shared<VKTAgreementSessionContinuaResult>();
+    const auto work = [userIDs, documents, domains, result](Platform::ManagedObjectContext &child) {
+        QList<VKTUser *> users;
+        for (const VKTUserID &id : userIDs)
+            if (auto *user = dynamic_cast<VKTUser *>(child.existingObjectWithID(id)))
+                users.append(user);
+        QList<VKTDocument *> childDocuments;
+        for (const auto &[id, length] : documents)
+            if (auto *document = dynamic_cast<VKTDocument *>(child.existingObjectWithID(id))) {
+                // The length lives on the main context's object only: carry it over.
+                document->setCachedLengthInUnits(length);
+                if (length > 0)
+                    childDocuments.append(document);
+            }
+        VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr;
+        if (monitor)
+            monitor->beginTask(continuaProgressUnits(domains.size(), childDocuments.size()));
+        if (!users.isEmpty() && !domains.isEmpty()) {
+            for (const VKTSemanticDomainPointer &domain : domains) {
+                if (monitor && monitor->isCancelled())
+                    break;
+                QHash<QString, VKTUnitizedContinuumPointer> byDocument;
+                if (childDocuments.size() >= 2) {
+                    byDocument.insert(
+                        VKTAggregatedDocumentIdentifier,
+                        VKTUnitizedContinuum::makeWithDocuments(childDocuments, *domain, users));
+                    if (monitor)
+                        monitor->updateTask(1);
+                }
+                for (VKTDocument *document : std::as_const(childDocuments)) {
+                    byDocument.insert(
+                        VKTDocumentIdentifier(document),
+                        VKTUnitizedContinuum::makeWithDocuments({ document }, *domain, users));
+                    if (monitor)
+                        monitor->updateTask(1);
+                }
+                result->insert(domain, byDocument);
+            }
+        }
+        if (monitor)
+            monitor->endTask();
+    };
+    m_continuaRunPending = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    VKTAgreementSessionRunner::Callbacks callbacks;
+    callbacks.onStart = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(true);
+    };
+    callbacks.onProgress = [this, alive](double progress) {
+        if (alive.expired())
+            return;
+        m_backgroundProgress = progress;
+        m_backgroundTitle = QStringLiteral("Generating Unitized Continua");
+        report(VKTAgreementSessionBackgroundProgressKeyPath);
+        report(VKTAgreementSessionBackgroundTitleKeyPath);
+    };
+    callbacks.onFinish = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(false);
+    };
+    m_runner->start(
+        QDateTime::currentDateTime().toString(Qt::ISODate)
+            + QStringLiteral(" generateContinuaResult"),
+        work,
+        [this, alive, result, completion]() {
+            if (alive.expired())
+                return;
+            m_continuaRunPending = false;
+            m_continuaStale = false;
+            m_continua = result->isEmpty() ? nullptr : result;
+            // Compared by ID when the model changes: gathered once here, never fetched there.
+            m_relevantLinkIDs.clear();
+            for (const auto &[domain, byDocument] : result->entries())
+                for (const VKTUnitizedContinuumPointer &continuum : byDocument)
+                    m_relevantLinkIDs.unite(continuum->linkIDs());
+            report(VKTAgreementSessionContinuaResultKeyPath);
+            if (completion)
+                completion();
+            if (m_waitingCoefficientRequest) {
+                auto waiting = std::move(*m_waitingCoefficientRequest);
+                m_waitingCoefficientRequest.reset();
+                calculateCoefficientsResult(std::move(waiting));
+            }
+        },
+        callbacks);
+}
+
+void VKTAgreementSession::calculateCoefficientsResult(std::function<void()> completion)
+{
+    if (m_continuaRunPending) {
+        // Never compute on the continua of an analysis that has changed since: wait for them.
+        m_waitingCoefficientRequest = std::move(completion);
+        return;
+    }
+    if (m_continuaStale) {
+        m_waitingCoefficientRequest = std::move(completion);
+        generateContinuaResult();
+        return;
+    }
+    if (!m_continua) {
+        TAVREL_LOG(lcAgreement, Info).noquote()
+            << QStringLiteral("calculateCoefficientsResult  `continuaResult` must not be nil.");
+        return;
+    }
+    startCoefficientRun(std::move(completion));
+}
+
+void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
+{
+    m_runner->cancel();
+    const quint64 type = m_coefficientType;
+    QList<VKTSemanticDomainPointer> domains;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(m_domains))
+        domains.append(domain->copy());
+    if (m_aggregated)
+        domains.append(m_aggregated->copy());
+    const VKTAgreementSessionContinuaResultPointer continua = m_continua;
+    const auto classType = [type](const VKTSemanticDomain &domain) -> quint64 {
+        if (type == VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_cu_alpha)
+            return domain.isAggregated() ? VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi
+                                         : VKTAgreementCoefficientTypeKrippendorff_cu_alpha_single;
+        return type >= 1 && type <= 6 ? type : 0;
+    };
+    quint64 units = 0;
+    for (const auto &[domain, byDocument] : continua->entries())
+        for (const VKTUnitizedContinuumPointer &continuum : byDocument)
+            units += classType(*domain)
+                ? VKTAgreementCoefficient::progressUnitsForType(classType(*domain), *continuum)
+                : 0;
+
+    auto result = std::make_shared<VKTAgreementSessionCoefficientsResult>();
+    result->coefficientType = type;
+    // The work reads the snapshots only: no context, no model object.
+    const auto work = [domains, continua, units, classType,
+                       result](Platform::ManagedObjectContext &) {
+        VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr;
+        if (monitor)
+            monitor->beginTask(units);
+        for (const VKTSemanticDomainPointer &domain : domains) {
+            const quint64 chosen = classType(*domain);
+            if (!chosen) {
+                TAVREL_LOG(lcAgreement, Warning).noquote()
+                    << QStringLiteral("Unsupported coefficient type.");
+                continue;
+            }
+            const auto *byDocument = continua->documentsForDomain(*domain);
+            QHash<QString, VKTAgreementCoefficientPointer> coefficients;
+            bool stopped = false;
+            if (byDocument)
+                for (auto it = byDocument->cbegin(); it != byDocument->cend(); ++it) {
+                    std::shared_ptr<VKTAgreementCoefficient> coefficient
+                        = VKTAgreementCoefficient::makeWithType(chosen, it.value());
+                    if (!coefficient->calculate()) {
+                        if (monitor && monitor->isCancelled()) {
+                            stopped = true;
+                            break;
+                        }
+                        TAVREL_LOG(lcAgreement, Info).noquote()
+                            << QStringLiteral("coefficientsOfType  Failed to calculate coefficient "
+                                              "for document '%1'")
+                                   .arg(it.key());
+                    }
+                    coefficients.insert(it.key(), coefficient);
+                    if (monitor
+                        && !VKTAgreementCoefficient::providesGranularProgressUnitsForType(chosen))
+                        monitor->updateTask(1);
+                }
+            if (stopped)
+                break;
+            result->coefficients.insert(domain, coefficients);
+        }
+        if (monitor)
+            monitor->endTask();
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    VKTAgreementSessionRunner::Callbacks callbacks;
+    callbacks.onStart = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(true);
+    };
+    callbacks.onProgress = [this, alive](double progress) {
+        if (alive.expired())
+            return;
+        m_backgroundProgress = progress;
+        m_backgroundTitle = QStringLiteral("Calculating Agreement Coefficients");
+        report(VKTAgreementSessionBackgroundProgressKeyPath);
+        report(VKTAgreementSessionBackgroundTitleKeyPath);
+    };
+    callbacks.onFinish = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(false);
+    };
+    m_runner->start(
+        QDateTime::currentDateTime().toString(Qt::ISODate)
+            + QStringLiteral(" calculateCoefficientsResult"),
+        work,
+        [this, alive, result, completion]() {
+            if (alive.expired())
+                return;
+            m_coefficients = result;
+            report(VKTAgreementSessionCoefficientsResultKeyPath);
+            if (completion)
+                completion();
+        },
+        callbacks);
+}
+
+// --- Saved state -------------------------------------------------------------------------------
+
+std::optional<QVariantMap> VKTAgreementSession::stateDataForRestoration() const
+{
+    QVariantList users, documents, domains;
+    for (const VKTUser *user : m_currentUsers)
+        users.append(uuidString(user));
+    for (const VKTDocument *document : m_currentDocuments)
+        documents.append(uuidString(document));
+    if (Platform::ManagedObjectContext *moc = context())
+        for (const VKTSemanticDomainPointer &domain : m_domains)
+            domains.append(domain->stateDataWithContext(moc));
+    return QVariantMap { { QStringLiteral("UserIDs"), users },
+                         { QStringLiteral("DocumentIDs"), documents },
+                         { QStringLiteral("SemanticDomains"), domains } };
+}
+
+VKTAgreementSessionState VKTAgreementSessionState::fromStateData(const QVariantMap &data)
+{
+    VKTAgreementSessionState state;
+    state.userIDs = uuidsOf(data.value(QStringLiteral("UserIDs")));
+    state.documentIDs = uuidsOf(data.value(QStringLiteral("DocumentIDs")));
+    const QVariant domains = data.value(QStringLiteral("SemanticDomains"));
+    if (domains.typeId() == QMetaType::QVariantList)
+        for (const QVariant &domain : domains.toList())
+            if (domain.typeId() == QMetaType::QVariantMap)
+                state.domainTagIDs.append(uuidsOf(domain.toMap().value(QStringLiteral("TagIDs"))));
+    return state;
+}
+
+QVariantMap VKTAgreementSessionState::stateData() const
+{
+    QVariantList domains;
+    for (const QList<QUuid> &tags : domainTagIDs)
+        domains.append(QVariantMap { { QStringLiteral("TagIDs"), stringsOf(tags) } });
+    return { { QStringLiteral("UserIDs"), stringsOf(userIDs) },
+             { QStringLiteral("DocumentIDs"), stringsOf(documentIDs) },
+             { QStringLiteral("SemanticDomains"), domains } };
+}
+
+void VKTAgreementSession::restoreStateWithData(const QVariantMap &data)
+{
+    Platform::ManagedObjectContext *moc = context();
+    if (!moc)
+        return;
+    const VKTAgreementSessionState state = VKTAgreementSessionState::fromStateData(data);
+    addUsers(objectsForUUIDs<VKTUser>(state.userIDs, moc, VKTUser::entityName()));
+    addDocuments(objectsForUUIDs<VKTDocument>(state.documentIDs, moc, VKTDocument::entityName()));
+    QList<VKTSemanticDomainPointer> restored;
+    for (const QList<QUuid> &tagIDs : state.domainTagIDs) {
+        auto domain = VKTSemanticDomain::make();
+        domain->addTags(objectsForUUIDs<VKTTag>(tagIDs, moc, VKTTag::entityName()));
+        restored.append(domain);
+    }
+    addSemanticDomains(restored);
+}

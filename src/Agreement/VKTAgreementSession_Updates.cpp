@@ -1,0 +1,149 @@
+// How much a change of the project's main context touches the analysis (levels 0 to 3).
+
+#include "Agreement/VKTAgreementSession.h"
+
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ManagedObjectContextChanges.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isConsidered(const Platform::ManagedObject *object)
+{
+    return dynamic_cast<const VKTUser *>(object) || dynamic_cast<const VKTDocument *>(object)
+        || dynamic_cast<const VKTTag *>(object) || dynamic_cast<const VKTQuotation *>(object)
+        || dynamic_cast<const VKTTagQuotationLink *>(object);
+}
+
+QSet<Platform::ManagedObject *> considered(const Platform::Notification &notification,
+                                           const QString &key)
+{
+    QSet<Platform::ManagedObject *> objects;
+    for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
+        if (isConsidered(object))
+            objects.insert(object);
+    return objects;
+}
+
+} // namespace
+
+VKTAgreementSessionChanges
+VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notification)
+{
+    VKTAgreementSessionChanges changes;
+    changes.inserted = considered(notification, Platform::NSInsertedObjectsKey);
+    changes.updated = considered(notification, Platform::NSUpdatedObjectsKey);
+    changes.deleted = considered(notification, Platform::NSDeletedObjectsKey);
+    changes.oldValues = [](const Platform::ManagedObject &object) {
+        return Platform::changedValuesForCurrentEvent(object);
+    };
+    return changes;
+}
+
+bool VKTAgreementSession::arePropertiesOfLinkCurrent(const VKTTagQuotationLink *link,
+                                                     bool useBackup) const
+{
+    VKTUser *user = useBackup ? link->creatingUserBackup() : link->creatingUser();
+    VKTTag *tag = useBackup ? dynamic_cast<VKTTag *>(link->sourceBackup()) : link->source();
+    VKTQuotation *quotation
+        = useBackup ? dynamic_cast<VKTQuotation *>(link->targetBackup()) : link->target();
+    // Ends gone together with their backups: the link may have been one of ours.
+    if (!user || !tag || !quotation)
+        return useBackup;
+    return isAssociated(user) && isAssociated(tag) && isAssociated(quotation);
+}
+
+bool VKTAgreementSession::isAssociated(Platform::ManagedObject *object) const
+{
+    if (auto *user = dynamic_cast<VKTUser *>(object))
+        return m_currentUsers.contains(user);
+    if (auto *document = dynamic_cast<VKTDocument *>(object))
+        return m_currentDocuments.contains(document);
+    if (auto *tag = dynamic_cast<VKTTag *>(object))
+        return m_currentTags.contains(tag);
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
+        const VKTLayer *layer = quotation->layer();
+        return layer && m_currentDocuments.contains(layer->document());
+    }
+    if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object))
+        return m_relevantLinkIDs.contains(link->objectID())
+            || arePropertiesOfLinkCurrent(link, false) || arePropertiesOfLinkCurrent(link, true);
+    return false;
+}
+
+bool VKTAgreementSession::areLinksAssociated(const QVariant &oldLinks,
+                                             const QList<VKTTagQuotationLink *> &newLinks) const
+{
+    QSet<Platform::ManagedObject *> before;
+    for (Platform::Object *object : oldLinks.value<Platform::ObjectList>())
+        if (auto *managed = dynamic_cast<Platform::ManagedObject *>(object))
+            before.insert(managed);
+    QSet<Platform::ManagedObject *> after;
+    for (VKTTagQuotationLink *link : newLinks)
+        after.insert(link);
+    const QSet<Platform::ManagedObject *> changed = (after - before) + (before - after);
+    return std::any_of(changed.cbegin(), changed.cend(),
+                       [this](Platform::ManagedObject *link) { return isAssociated(link); });
+}
+
+bool VKTAgreementSession::hasRelevantChangedValues(Platform::ManagedObject *object,
+                                                   const VKTAgreementSessionChanges &changes) const
+{
+    const QVariantMap old = changes.oldValues ? changes.oldValues(*object) : QVariantMap();
+    if (auto *tag = dynamic_cast<VKTTag *>(object)) {
+        const auto links = old.constFind(QStringLiteral("linksToQuotations"));
+        return links != old.cend() && areLinksAssociated(*links, tag->linksToQuotations());
+    }
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
+        if (old.contains(QStringLiteral("locator")))
+            return true;
+        const auto links = old.constFind(QStringLiteral("linksFromTags"));
+        return links != old.cend() && areLinksAssociated(*links, quotation->linksFromTags());
+    }
+    if (dynamic_cast<VKTTagQuotationLink *>(object)) {
+        const bool moved = old.contains(QStringLiteral("creatingUser"))
+            || old.contains(QStringLiteral("source")) || old.contains(QStringLiteral("target"));
+        return moved && isAssociated(object);
+    }
+    return false;
+}
+
+int VKTAgreementSession::levelForChanges(const VKTAgreementSessionChanges &changes) const
+{
+    int level = 0;
+    for (Platform::ManagedObject *object : changes.inserted)
+        if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
+            || dynamic_cast<VKTTag *>(object)) {
+            level = 1;
+            break;
+        }
+    // A new coding counts through the change it makes to its code's and its quotation's
+    // codings; where those were not loaded when the change began, the values before it leave
+    // them out, so the new coding is judged by its own coder, code and quotation as well.
+    for (Platform::ManagedObject *object : changes.inserted) {
+        auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+        if (link && arePropertiesOfLinkCurrent(link, false)) {
+            level = 3;
+            break;
+        }
+    }
+    for (Platform::ManagedObject *object : changes.updated) {
+        if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object))
+            continue;
+        if (!isAssociated(object) || !hasRelevantChangedValues(object, changes))
+            continue;
+        level = std::max(level, dynamic_cast<VKTTag *>(object) ? 3 : 2);
+    }
+    for (Platform::ManagedObject *object : changes.deleted) {
+        const bool entity = dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
+            || dynamic_cast<VKTTag *>(object);
+        const bool associated = isAssociated(object);
+        level = std::max(level, entity ? (associated ? 3 : 1) : (associated ? 2 : 0));
+    }
+    return level;
+}
