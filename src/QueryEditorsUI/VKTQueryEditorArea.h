@@ -193,6 +193,9 @@ public:
     void changedMaxDistance(QObject *sender);
     void changedIgnoreCase(QObject *sender);
     void controlTextDidChange(QObject *control);
+    // True while a key typed into a value field is written into the term: the delegate is told
+    // of every key, and a host that stores edits may wait for the typing to pause.
+    bool isTyping() const { return m_typing; }
     void updateSize();
 
     // The rule editor's questions.
@@ -281,6 +284,7 @@ private:
     QHash<VKTRule *, QString> m_missingRules;
     bool m_updatingRules = false;
     bool m_updatingQueryTerms = false;
+    bool m_typing = false;
     QString m_missingTitle;
     // The values of the rows' controls by rule index.
     QHash<qsizetype, qint64> m_numbers;
