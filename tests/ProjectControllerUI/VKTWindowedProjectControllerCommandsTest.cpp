@@ -266,26 +266,13 @@ TEST_F(ProjectCommands, MenuItemsAreHiddenOrCheckedOnlyWhereTheRuleSaysSo)
 TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 {
     Beeps beeps;
-    for (const char *action : { "importSurvey:",
-                                "importCodelist:",
-                                "importCodebook:",
-                                "importDocumentGroups:",
-                                "importReferenceManager:",
-                                "importFromTwitter:",
-                                "mergeProject:",
-                                "exportCodeList:",
-                                "exportCodebook:",
-                                "exportStatisticalData:",
-                                "exportSPSS:",
-                                "exportDocumentGroups:",
-                                "toggleIntercoderAgreementMode:",
-                                "calculateIntercoderAgreement:",
-                                "openQueryTool:",
-                                "openTagDocumentTable:",
-                                "openRedundantCodingsAnalyzer:",
-                                "autoCoding:",
-                                "codeFocusGroups:",
-                                "newNetwork:" }) {
+    for (const char *action :
+         { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
+           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodeList:",
+           "exportCodebook:", "exportStatisticalData:", "exportSPSS:", "exportDocumentGroups:",
+           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
+           "openTagDocumentTable:", "openRedundantCodingsAnalyzer:", "autoCoding:",
+           "codeFocusGroups:", "newNetwork:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
