@@ -37,6 +37,7 @@
 #include "QueryEditorsUI/VKTRuleEditorDelegate.h"
 #include "QueryEditorsUI/VKTRulePopUpButton.h"
 #include "QueryEditorsUI/VKTRuleView.h"
+#include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -495,6 +496,84 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
     state.counters["limit_ratio"] = 4;
 }
 BENCHMARK(BM_QueryEditor_CodingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The query tool window -------------------------------------------------------------------
+
+// The query tool opened until its default query's count and quotations show (the window built,
+// the editor's pass after the finished computation, the list loaded), beside the engine alone
+// computing the same shape of query over another code until valid. Each round closes its window
+// first; the first opening, which computes the query, is also given on its own.
+void BM_QueryTool_Open(benchmark::State &state)
+{
+    std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+    if (!controller)
+        return;
+    Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+    QList<VKTEntity *> codes;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        codes.append(static_cast<VKTTag *>(object));
+    // In the codes' own order, the default query's code first.
+    std::sort(codes.begin(), codes.end(),
+              [](const VKTEntity *a, const VKTEntity *b) { return a->compare(*b) < 0; });
+    const auto waitFor = [](const std::function<bool()> &condition) {
+        QElapsedTimer bound;
+        bound.start();
+        while (!condition() && bound.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    double toolMs = 0;
+    double engineMs = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto *tool = new VKTQueryToolWindowController;
+        tool->setManagedObjectContext(controller->managedObjectContext());
+        tool->setProjectController(controller);
+        tool->showWindow(nullptr);
+        VKTQueryEditorArea *area = tool->queryEditorArea();
+        VKTRuleEditor *editor = area ? area->ruleEditor() : nullptr;
+        const auto countShown = [&] {
+            if (!editor || editor->updateViewInvocation()->isPending() || editor->rules().isEmpty())
+                return false;
+            return area->resultCountOfRule(*editor, editor->rules().first()).isValid()
+                && tool->entitiesArea() && !tool->entitiesArea()->isEmpty();
+        };
+        const bool shown = waitFor(countShown);
+        toolMs += queryEditorsMsSince(timer);
+        const bool asked = tool->queryTerm() != nullptr;
+        tool->close();
+        delete tool;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!shown || !asked) {
+            state.SkipWithError("the default query's count never showed");
+            return;
+        }
+        if (round == 0)
+            state.counters["first_ms"] = toolMs;
+        // The engine alone: the same shape over a code not asked before (an equal term would
+        // find the result computed for the window).
+        if (round + 1 >= codes.size()) {
+            state.SkipWithError("too few codes");
+            return;
+        }
+        const VKTEphemeralQueryTermPointer fresh = queryEditorsCodedWith(codes[round + 1]);
+        timer.restart();
+        const VKTComputationQueryTermPointer computed
+            = fresh->computationQueryTermForManagedObjectContext(context);
+        waitFor([&] { return !computed->resultIDs().isNull(); });
+        engineMs += queryEditorsMsSince(timer);
+        ++round;
+    }
+    ScaleProject::shared().close(controller);
+    const double rounds = double(std::max<qsizetype>(round, 1));
+    state.counters["ms"] = toolMs / rounds;
+    state.counters["engine_ms"] = engineMs / rounds;
+    state.counters["limit_ms"] = 500;
+}
+BENCHMARK(BM_QueryTool_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
