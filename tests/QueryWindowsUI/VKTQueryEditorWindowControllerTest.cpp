@@ -217,6 +217,7 @@ TEST_F(QueryEditorWindowTest, ARefusedStoreIsPresentedAndTheRulesStay)
     // A name test has no stored form.
     VKTEphemeralQueryTermPointer named = node(Quotations, 3);
     named->setString(u"x"_s);
+    named->setComparator(99);
     area->setQueryTerm(node(Quotations, 22, { codedWith(family), named }));
     editor->queryEditorAreaDidChangeQueryTerm(area);
     ASSERT_NE(editor->lastSaveResult(), nullptr);
