@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class VKTComputationQueryTerm;
 class VKTConcreteEntityFilter;
 class VKTEntity;
 class VKTQueryEditorArea;
@@ -268,7 +269,14 @@ private:
     // image, place in the order); false when the list must be rebuilt instead (the entity is
     // not in it, or it has a definition whose use of excluded entities may have changed).
     bool refreshEntityCriterion(VKTEntity *entity);
-    void queryComputationDidFinish();
+    // Notes the terms the counts of \a entity's title read, in its list's table.
+    void noteCountTerms(VKTEntity *entity,
+                        QHash<const VKTComputationQueryTerm *, Platform::ObjectID> &terms) const;
+    // Titles the entity criteria anew whose counts \a validated computed; whether any changed.
+    bool
+    retitleCountedEntityCriteria(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
+    void
+    queryComputationDidFinish(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
     void userChangedRule(const VKTRulePtr &rule);
 
     VKTEphemeralQueryTermPointer m_queryTerm;
@@ -310,6 +318,9 @@ private:
     VKTRuleCriterionList m_contentTypeCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_entityCriteria;
     QHash<VKTResultType, QHash<Platform::ObjectID, VKTRuleCriterionPtr>> m_entityCriteriaByID;
+    // Per entity list, the terms whose results the counts in its titles show, to the entity:
+    // a title made before its count was computed is made again once it is.
+    QHash<VKTResultType, QHash<const VKTComputationQueryTerm *, Platform::ObjectID>> m_countTerms;
     Cached<QHash<OperandKey, VKTRuleCriterionList>> m_operandCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_topLevelCriteria;
 

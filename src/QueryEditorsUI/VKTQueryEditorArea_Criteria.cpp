@@ -414,6 +414,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
 
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> &byID = m_entityCriteriaByID[resultType];
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> newByID;
+    QHash<const VKTComputationQueryTerm *, Platform::ObjectID> countTerms;
     VKTRuleCriterionList criteria;
     for (VKTEntity *entity : std::as_const(entities)) {
         const QString title = VKTEntityView::titleForEntity(entity);
@@ -428,6 +429,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
         c->setImage(VKTEntityView::colorImageForEntity(entity));
         c->setRepresentedObject(QVariant::fromValue<Platform::Object *>(entity));
         c->setShowIfNecessary(allowed && !allowed->contains(entity));
+        noteCountTerms(entity, countTerms);
         newByID.insert(entity->objectID(), c);
         criteria.append(c);
     }
@@ -439,6 +441,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
         criteria.prepend(none);
     }
     byID = newByID;
+    m_countTerms.insert(resultType, countTerms);
     m_entityCriteria.map.insert(resultType, criteria);
     m_entityCriteria.valid.insert(resultType);
     return criteria;
@@ -797,6 +800,45 @@ void VKTQueryEditorArea::invalidateEntityCriteriaForResultTypes(
     invalidateEntityCriteria(resultTypes);
 }
 
+void VKTQueryEditorArea::noteCountTerms(
+    VKTEntity *entity, QHash<const VKTComputationQueryTerm *, Platform::ObjectID> &terms) const
+{
+    for (const VKTComputationQueryTermPointer &term :
+         VKTEntityView::suffixQueryTermsForEntity(entity))
+        terms.insert(term.get(), entity->objectID());
+}
+
+bool VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryTerms &validated)
+{
+    bool retitled = false;
+    for (auto list = m_countTerms.cbegin(); list != m_countTerms.cend(); ++list) {
+        const VKTResultType &resultType = list.key();
+        if (list->isEmpty() || !m_entityCriteria.valid.contains(resultType))
+            continue;
+        const QHash<Platform::ObjectID, VKTRuleCriterionPtr> byID
+            = m_entityCriteriaByID.value(resultType);
+        for (const VKTComputationQueryTermPointer &term : validated) {
+            const auto counted = list->constFind(term.get());
+            if (counted == list->cend())
+                continue;
+            const VKTRuleCriterionPtr c = byID.value(counted.value());
+            auto *entity = c ? dynamic_cast<VKTEntity *>(
+                               qvariant_cast<Platform::Object *>(c->representedObject()))
+                             : nullptr;
+            // An address a freed term left to another: the entity is no longer the one noted.
+            if (!entity || entity->objectID() != counted.value())
+                continue;
+            Platform::AttributedString title = VKTEntityView::attributedTitleForEntity(
+                entity, resultType.entityType == VKTEntityTypeLink, false, true, true);
+            if (c->attributedTitle() == title)
+                continue;
+            c->setAttributedTitle(title);
+            retitled = true;
+        }
+    }
+    return retitled;
+}
+
 bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
 {
     const VKTResultType resultType = VKTResultTypeFromEntity(entity);
@@ -818,6 +860,7 @@ bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
     c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
         entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
     c->setImage(VKTEntityView::colorImageForEntity(entity));
+    noteCountTerms(entity, m_countTerms[resultType]);
 
     // Its place in the order, when a rename moved it: out of the list and in again where it
     // belongs (the empty choice stays first).
