@@ -7,11 +7,14 @@
 // rule until every row's count shows ("ms", beside 100 ms), beside the engine alone computing a
 // fresh term of the same shape ("ratio", beside 1.5); and one coding through the pipeline while
 // the editor is open: the editor's main-thread share ("ms", beside 30 ms) beside fetching and
-// sorting the codes ("ratio", beside 4).
+// sorting the codes ("ratio", beside 4). The query tool opened on a project just opened until its
+// default query's count and quotations show ("ms", beside 500 ms), beside the same engine and
+// store work without widgets on the project opened afresh ("floor_ms", "ratio").
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "BenchScaleProject.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -25,13 +28,17 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
 #include "QueryEditorsUI/VKTQueryEditorArea.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
 #include "QueryEditorsUI/VKTRuleEditorDelegate.h"
@@ -499,23 +506,17 @@ BENCHMARK(BM_QueryEditor_CodingElsewhere)->Unit(benchmark::kMillisecond)->Iterat
 
 // --- The query tool window -------------------------------------------------------------------
 
-// The query tool opened until its default query's count and quotations show (the window built,
-// the editor's pass after the finished computation, the list loaded), beside the engine alone
-// computing the same shape of query over another code until valid. Each round closes its window
-// first; the first opening, which computes the query, is also given on its own.
+// The query tool opened on a project just opened (its query context valid, its objects fetched,
+// nothing asked yet) until its default query's count and quotations show: the window and its
+// areas built, the engine's pass over the query and over the counts in the titles of the codes
+// its rules offer, the rows' pass after it, the list loaded. Beside it ("floor_ms"), on the
+// project opened afresh as well, the same work without widgets: the engine computing the default
+// query and those counts until valid, the codes fetched and put in their order, the quotations
+// of the result fetched in the list's order (by name). Each round opens the project once for each
+// side, so that neither finds what the other computed (an equal term is registered once: a second
+// window, or the engine after the window, would only read the results).
 void BM_QueryTool_Open(benchmark::State &state)
 {
-    std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
-    if (!controller)
-        return;
-    Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
-    QList<VKTEntity *> codes;
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
-        codes.append(static_cast<VKTTag *>(object));
-    // In the codes' own order, the default query's code first.
-    std::sort(codes.begin(), codes.end(),
-              [](const VKTEntity *a, const VKTEntity *b) { return a->compare(*b) < 0; });
     const auto waitFor = [](const std::function<bool()> &condition) {
         QElapsedTimer bound;
         bound.start();
@@ -524,9 +525,14 @@ void BM_QueryTool_Open(benchmark::State &state)
         return condition();
     };
     double toolMs = 0;
-    double engineMs = 0;
+    double floorMs = 0;
     qsizetype round = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+        if (!controller)
+            return;
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         auto *tool = new VKTQueryToolWindowController;
@@ -542,35 +548,77 @@ void BM_QueryTool_Open(benchmark::State &state)
                 && tool->entitiesArea() && !tool->entitiesArea()->isEmpty();
         };
         const bool shown = waitFor(countShown);
-        toolMs += queryEditorsMsSince(timer);
+        const double ms = queryEditorsMsSince(timer);
         const bool asked = tool->queryTerm() != nullptr;
+        state.PauseTiming();
         tool->close();
         delete tool;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScaleProject::shared().close(controller);
         if (!shown || !asked) {
             state.SkipWithError("the default query's count never showed");
             return;
         }
-        if (round == 0)
-            state.counters["first_ms"] = toolMs;
-        // The engine alone: the same shape over a code not asked before (an equal term would
-        // find the result computed for the window).
-        if (round + 1 >= codes.size()) {
-            state.SkipWithError("too few codes");
+
+        // The floor, on the project opened again.
+        controller = openScaleProject(state);
+        if (!controller)
+            return;
+        Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+        state.ResumeTiming();
+        timer.restart();
+        QList<VKTEntity *> codes;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            codes.append(static_cast<VKTTag *>(object));
+        std::sort(codes.begin(), codes.end(),
+                  [](const VKTEntity *a, const VKTEntity *b) { return a->compare(*b) < 0; });
+        if (codes.isEmpty()) {
+            state.SkipWithError("no codes");
             return;
         }
-        const VKTEphemeralQueryTermPointer fresh = queryEditorsCodedWith(codes[round + 1]);
-        timer.restart();
+        VKTComputationQueryTerms counts;
+        counts.reserve(codes.size());
+        for (VKTEntity *code : std::as_const(codes))
+            counts.append(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(
+                static_cast<VKTTag *>(code)));
         const VKTComputationQueryTermPointer computed
-            = fresh->computationQueryTermForManagedObjectContext(context);
-        waitFor([&] { return !computed->resultIDs().isNull(); });
-        engineMs += queryEditorsMsSince(timer);
+            = queryEditorsCodedWith(codes.first())
+                  ->computationQueryTermForManagedObjectContext(context);
+        const std::shared_ptr<VKTComputationQueryContext> queries
+            = VKTComputationQueries::queryContext(context);
+        const bool valid
+            = waitFor([&] { return computed && computed->isValid() && queries->isValid(); });
+        Platform::FetchRequest request;
+        request.entityName = VKTQuotation::entityName();
+        const VKTResultIDs ids = computed ? computed->resultIDs() : VKTResultIDs();
+        request.predicate = VKTEntitiesFetchPredicate::fetchPredicate(
+            {}, ids.isNull() ? QSet<Platform::ObjectID>() : ids.toSet(), {});
+        // The list's own order.
+        request.sortDescriptors = { Platform::SortDescriptor(
+            VKTEntityAttributes::name(), true,
+            Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive) };
+        const std::optional<QList<Platform::ManagedObject *>> listed = context->fetch(request);
+        const double floor = queryEditorsMsSince(timer);
+        state.PauseTiming();
+        ScaleProject::shared().close(controller);
+        state.ResumeTiming();
+        if (!valid || !listed || listed->isEmpty()) {
+            state.SkipWithError("the engine gave no quotations");
+            return;
+        }
+        if (round == 0) {
+            state.counters["first_ms"] = ms;
+            state.counters["first_floor_ms"] = floor;
+        }
+        toolMs += ms;
+        floorMs += floor;
         ++round;
     }
-    ScaleProject::shared().close(controller);
     const double rounds = double(std::max<qsizetype>(round, 1));
     state.counters["ms"] = toolMs / rounds;
-    state.counters["engine_ms"] = engineMs / rounds;
+    state.counters["floor_ms"] = floorMs / rounds;
+    state.counters["ratio"] = floorMs > 0 ? toolMs / floorMs : 0;
     state.counters["limit_ms"] = 500;
 }
 BENCHMARK(BM_QueryTool_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
