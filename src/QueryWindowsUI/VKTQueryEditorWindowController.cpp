@@ -532,9 +532,10 @@ void VKTQueryEditorWindowController::didChangePinned(VKTPinnableWindow *, bool)
     markRestorableStateInvalid();
 }
 
-bool VKTQueryEditorWindowController::windowShouldClose(Platform::Window *window)
+void VKTQueryEditorWindowController::windowWillClose(Platform::Window *window)
 {
-    // What was typed last is stored before the window goes.
+    // What was typed last is stored before the window goes, also when it closes with the
+    // project's windows (which do not ask it first).
     flushPendingSave();
-    return VKTWindowController::windowShouldClose(window);
+    VKTWindowController::windowWillClose(window);
 }

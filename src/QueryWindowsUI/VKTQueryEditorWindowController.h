@@ -108,7 +108,7 @@ public:
     void markRestorableStateInvalid();
     void windowDidMove(Platform::Window *window) override;
     void windowDidResize(Platform::Window *window) override;
-    bool windowShouldClose(Platform::Window *window) override;
+    void windowWillClose(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 using namespace QueryWindowsUITest;
 
 namespace {
@@ -143,17 +145,30 @@ TEST_F(QueryEditorWindowTest, TypingIsStoredWhenItPausesAsOneUndoStep)
 
 TEST_F(QueryEditorWindowTest, PendingTypingIsStoredBeforeTheWindowCloses)
 {
-    VKTEphemeralQueryTermPointer near
-        = node(Quotations, 34, { codedWith(coping), codedWith(family) });
-    near->setNumber(0);
-    VKTTag *smart = smartCode(u"Near"_s, near);
-    VKTQueryEditorWindowController *editor = openEditor(smart);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(fields(editor).size(), 1);
-    QTest::keyClicks(fields(editor).first(), u"7"_s);
-    ASSERT_TRUE(editor->hasPendingSave());
-    editor->window()->performClose();
-    EXPECT_EQ(storedShape(smart), u"34#7(13(1:Coping), 13(1:Family))"_s);
+    // The user's close asks the window first; the project's windows closing with it do not.
+    const struct
+    {
+        const char *name;
+        std::function<void(VKTQueryEditorWindowController *)> close;
+    } closes[] = {
+        { "by the user", [](VKTQueryEditorWindowController *e) { e->window()->performClose(); } },
+        { "with the project's windows", [](VKTQueryEditorWindowController *e) { e->close(); } },
+    };
+    int typed = 6;
+    for (const auto &c : closes) {
+        SCOPED_TRACE(c.name);
+        VKTEphemeralQueryTermPointer near
+            = node(Quotations, 34, { codedWith(coping), codedWith(family) });
+        near->setNumber(0);
+        VKTTag *smart = smartCode(u"Near %1"_s.arg(++typed), near);
+        VKTQueryEditorWindowController *editor = openEditor(smart);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(fields(editor).size(), 1);
+        QTest::keyClicks(fields(editor).first(), QString::number(typed));
+        ASSERT_TRUE(editor->hasPendingSave());
+        c.close(editor);
+        EXPECT_EQ(storedShape(smart), u"34#%1(13(1:Coping), 13(1:Family))"_s.arg(typed));
+    }
 }
 
 TEST_F(QueryEditorWindowTest, AnotherWindowsSaveDoesNotReloadAnEqualQuery)
