@@ -143,6 +143,29 @@ TEST_F(QueryEditorWindowTest, TypingIsStoredWhenItPausesAsOneUndoStep)
         [&] { return shape(editor->queryEditorArea()->queryTerm()).contains(u"34#0"_s); }));
 }
 
+TEST_F(QueryEditorWindowTest, TypingIsStoredWhenTheFieldEndsEditing)
+{
+    VKTEphemeralQueryTermPointer near
+        = node(Quotations, 34, { codedWith(coping), codedWith(family) });
+    near->setNumber(0);
+    VKTTag *smart = smartCode(u"Near"_s, near);
+    VKTQueryEditorWindowController *editor = openEditor(smart);
+    ASSERT_NE(editor, nullptr);
+    QLineEdit *distance = fields(editor).value(0);
+    ASSERT_NE(distance, nullptr);
+    editor->window()->activateWindow();
+    distance->setFocus();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return distance->hasFocus(); }));
+    QTest::keyClicks(distance, u"12"_s);
+    ASSERT_TRUE(editor->hasPendingSave());
+    // Focus elsewhere (Tab, a click in the list): stored now, not half a second later.
+    QWidget *elsewhere = editor->entitiesArea()->view();
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->setFocus();
+    EXPECT_FALSE(editor->hasPendingSave());
+    EXPECT_EQ(storedShape(smart), u"34#12(13(1:Coping), 13(1:Family))"_s);
+}
+
 TEST_F(QueryEditorWindowTest, PendingTypingIsStoredBeforeTheWindowCloses)
 {
     // The user's close asks the window first; the project's windows closing with it do not.
