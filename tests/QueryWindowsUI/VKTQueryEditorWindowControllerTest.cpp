@@ -9,6 +9,7 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
+#include "EditingActions/VKTCreateSmartGroupAction.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
@@ -79,6 +80,55 @@ TEST_F(QueryEditorWindowTest, OneWindowPerSmartCodeTitledWithItsName)
         = editor->queryEditorArea()->criteriaForEntitiesWithResultType(Codes);
     EXPECT_EQ(VKTQueryEditorArea::criterionForEntity(smart, offered), nullptr);
     EXPECT_NE(VKTQueryEditorArea::criterionForEntity(family, offered), nullptr);
+}
+
+TEST_F(QueryEditorWindowTest, ASmartGroupsQueryIsEditedInItsOwnWindow)
+{
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    VKTDocument *diary = document();
+    VKTEntityGroup *interviews = nullptr;
+    change([&] {
+        interviews = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        interviews->setName(u"Interviews"_s);
+        interviews->setItemEntityTypeValue(VKTEntityTypeDocument);
+        interviews->includedDocumentsSet().add(diary);
+    });
+    auto create = std::make_shared<VKTCreateSmartGroupAction>(
+        controller->project(), u"Smart"_s, VKTEntityTypeDocument, node(documents, 39));
+    ASSERT_TRUE(perform(create)->hasCompleted());
+    VKTEntityGroup *smart = create->entityGroup();
+    ASSERT_NE(smart, nullptr);
+    windowed->openQueryEditorForSmartGroup(smart);
+    auto *editor = qobject_cast<VKTQueryEditorWindowController *>(
+        windowed->queryEditorWindowControllerForEntityGroup(smart));
+    ASSERT_NE(editor, nullptr);
+    settle();
+    EXPECT_EQ(editor->window()->windowTitle(), u"Edit Smart Group Smart"_s);
+    EXPECT_EQ(editor->queryEditorArea()->resultType(), documents);
+    ASSERT_NE(editor->entitiesArea(), nullptr);
+    EXPECT_EQ(editor->entitiesArea()->resultType(), documents);
+
+    // Documents of the group "Interviews": stored as the group's change, the list follows.
+    VKTEphemeralQueryTermPointer identity
+        = node(VKTResultTypeWithItemEntityType(VKTEntityTypeDocument), 1);
+    identity->setEntity(interviews);
+    VKTQueryEditorArea *area = editor->queryEditorArea();
+    area->setQueryTerm(node(documents, 22, { node(documents, 9, { identity }) }));
+    editor->queryEditorAreaDidChangeQueryTerm(area);
+    ASSERT_TRUE(editor->lastSaveResult() && editor->lastSaveResult()->hasCompleted());
+    EXPECT_EQ(shape(VKTQueryTermEphemeral::newEphemeralQueryTerm(smart->queryTerm())),
+              u"9(1:Interviews)"_s);
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Change Smart Group"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->entitiesArea()->entities() == QList<VKTEntity *> { diary }; }));
+    // Its own entry is not offered, and a rename retitles the window.
+    EXPECT_EQ(VKTQueryEditorArea::criterionForEntity(
+                  smart,
+                  area->criteriaForEntitiesWithResultType(
+                      VKTResultTypeWithItemEntityType(VKTEntityTypeDocument))),
+              nullptr);
+    change([&] { smart->setName(u"Diaries"_s); });
+    EXPECT_EQ(editor->window()->windowTitle(), u"Edit Smart Group Diaries"_s);
 }
 
 TEST_F(QueryEditorWindowTest, EditsAreStoredOnceAndASingleConditionWithoutItsSet)
