@@ -244,6 +244,19 @@ double queryEditorsFetchAndSortMs(Platform::ManagedObjectContext *context)
     return queryEditorsMsSince(timer);
 }
 
+// Waits until an editor just shown has its counts in: the pass over the counts its lists' titles
+// read, and the rows' pass after it. What follows its opening is not the change measured after.
+void queryEditorsSettleOpened(Platform::ManagedObjectContext *context, VKTRuleEditor *editor)
+{
+    const std::shared_ptr<VKTComputationQueryContext> queries
+        = VKTComputationQueries::queryContext(context);
+    QElapsedTimer bound;
+    bound.start();
+    while ((!queries->isValid() || editor->updateViewInvocation()->isPending())
+           && bound.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Choosing another code in the second rule until every row's count is shown (the finished
 // computation and the pass after it), beside the engine alone computing a fresh term equal to
 // the new query. Each round takes a code not chosen before, so neither side finds a result it
@@ -362,6 +375,7 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     VKTRuleEditor *editor = shown.area->ruleEditor();
+    queryEditorsSettleOpened(context, editor);
     const auto settled = [&] {
         QElapsedTimer bound;
         bound.start();
@@ -476,7 +490,7 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     editor = shown.area->ruleEditor();
-    settled();
+    queryEditorsSettleOpened(context, editor);
 
     double withMs = 0;
     double fetchMs = 0;

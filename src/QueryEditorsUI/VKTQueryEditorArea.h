@@ -269,10 +269,16 @@ private:
     // image, place in the order); false when the list must be rebuilt instead (the entity is
     // not in it, or it has a definition whose use of excluded entities may have changed).
     bool refreshEntityCriterion(VKTEntity *entity);
-    // Notes the terms the counts of \a entity's title read, in its list's table.
-    void noteCountTerms(VKTEntity *entity,
-                        QHash<const VKTComputationQueryTerm *, Platform::ObjectID> &terms) const;
-    // Titles the entity criteria anew whose counts \a validated computed; whether any changed.
+    // What an entity title's count was made from: the entity and the count it showed.
+    struct CountedTitle
+    {
+        Platform::ObjectID entity;
+        qsizetype count = 0;
+    };
+    using CountedTitles = QHash<const VKTComputationQueryTerm *, CountedTitle>;
+    // Notes the terms the counts of \a entity's title read, with the counts shown.
+    void noteCountTerms(VKTEntity *entity, CountedTitles &terms) const;
+    // Titles the entity criteria anew whose counts \a validated changed; whether any did.
     bool
     retitleCountedEntityCriteria(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
     void
@@ -318,9 +324,10 @@ private:
     VKTRuleCriterionList m_contentTypeCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_entityCriteria;
     QHash<VKTResultType, QHash<Platform::ObjectID, VKTRuleCriterionPtr>> m_entityCriteriaByID;
-    // Per entity list, the terms whose results the counts in its titles show, to the entity:
-    // a title made before its count was computed is made again once it is.
-    QHash<VKTResultType, QHash<const VKTComputationQueryTerm *, Platform::ObjectID>> m_countTerms;
+    // Per entity list, the terms whose results the counts in its titles show: a title made
+    // before its count was computed, or before a change elsewhere was counted, is made again
+    // once the count it shows is no longer the term's.
+    QHash<VKTResultType, CountedTitles> m_countTerms;
     Cached<QHash<OperandKey, VKTRuleCriterionList>> m_operandCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_topLevelCriteria;
 

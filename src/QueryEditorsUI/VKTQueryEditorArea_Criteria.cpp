@@ -414,7 +414,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
 
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> &byID = m_entityCriteriaByID[resultType];
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> newByID;
-    QHash<const VKTComputationQueryTerm *, Platform::ObjectID> countTerms;
+    CountedTitles countTerms;
     VKTRuleCriterionList criteria;
     for (VKTEntity *entity : std::as_const(entities)) {
         const QString title = VKTEntityView::titleForEntity(entity);
@@ -800,39 +800,37 @@ void VKTQueryEditorArea::invalidateEntityCriteriaForResultTypes(
     invalidateEntityCriteria(resultTypes);
 }
 
-void VKTQueryEditorArea::noteCountTerms(
-    VKTEntity *entity, QHash<const VKTComputationQueryTerm *, Platform::ObjectID> &terms) const
+void VKTQueryEditorArea::noteCountTerms(VKTEntity *entity, CountedTitles &terms) const
 {
     for (const VKTComputationQueryTermPointer &term :
          VKTEntityView::suffixQueryTermsForEntity(entity))
-        terms.insert(term.get(), entity->objectID());
+        terms.insert(term.get(), { entity->objectID(), term->resultCount() });
 }
 
 bool VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryTerms &validated)
 {
     bool retitled = false;
-    for (auto list = m_countTerms.cbegin(); list != m_countTerms.cend(); ++list) {
+    for (auto list = m_countTerms.begin(); list != m_countTerms.end(); ++list) {
         const VKTResultType &resultType = list.key();
         if (list->isEmpty() || !m_entityCriteria.valid.contains(resultType))
             continue;
         const QHash<Platform::ObjectID, VKTRuleCriterionPtr> byID
             = m_entityCriteriaByID.value(resultType);
         for (const VKTComputationQueryTermPointer &term : validated) {
-            const auto counted = list->constFind(term.get());
-            if (counted == list->cend())
+            const auto counted = list->find(term.get());
+            // A pass recomputes every count a change may touch: only the titles whose counts
+            // differ from what they show are made again.
+            if (counted == list->end() || counted->count == term->resultCount())
                 continue;
-            const VKTRuleCriterionPtr c = byID.value(counted.value());
+            counted->count = term->resultCount();
+            const VKTRuleCriterionPtr c = byID.value(counted->entity);
             auto *entity = c ? dynamic_cast<VKTEntity *>(
                                qvariant_cast<Platform::Object *>(c->representedObject()))
                              : nullptr;
-            // An address a freed term left to another: the entity is no longer the one noted.
-            if (!entity || entity->objectID() != counted.value())
+            if (!entity || entity->objectID() != counted->entity)
                 continue;
-            Platform::AttributedString title = VKTEntityView::attributedTitleForEntity(
-                entity, resultType.entityType == VKTEntityTypeLink, false, true, true);
-            if (c->attributedTitle() == title)
-                continue;
-            c->setAttributedTitle(title);
+            c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
+                entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
             retitled = true;
         }
     }
