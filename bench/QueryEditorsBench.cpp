@@ -245,14 +245,17 @@ double queryEditorsFetchAndSortMs(Platform::ManagedObjectContext *context)
 }
 
 // Waits until an editor just shown has its counts in: the pass over the counts its lists' titles
-// read, and the rows' pass after it. What follows its opening is not the change measured after.
-void queryEditorsSettleOpened(Platform::ManagedObjectContext *context, VKTRuleEditor *editor)
+// read, the titles made again with them, and the rows' pass after it. What follows its opening is
+// not the change measured after.
+void queryEditorsSettleOpened(Platform::ManagedObjectContext *context, VKTQueryEditorArea *area)
 {
+    VKTRuleEditor *editor = area->ruleEditor();
     const std::shared_ptr<VKTComputationQueryContext> queries
         = VKTComputationQueries::queryContext(context);
     QElapsedTimer bound;
     bound.start();
-    while ((!queries->isValid() || editor->updateViewInvocation()->isPending())
+    while ((!queries->isValid() || area->hasQueuedTitles()
+            || editor->updateViewInvocation()->isPending())
            && bound.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -375,7 +378,7 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     VKTRuleEditor *editor = shown.area->ruleEditor();
-    queryEditorsSettleOpened(context, editor);
+    queryEditorsSettleOpened(context, shown.area.get());
     const auto settled = [&] {
         QElapsedTimer bound;
         bound.start();
@@ -490,7 +493,7 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     editor = shown.area->ruleEditor();
-    queryEditorsSettleOpened(context, editor);
+    queryEditorsSettleOpened(context, shown.area.get());
 
     double withMs = 0;
     double fetchMs = 0;
@@ -523,12 +526,12 @@ BENCHMARK(BM_QueryEditor_CodingElsewhere)->Unit(benchmark::kMillisecond)->Iterat
 // The query tool opened on a project just opened (its query context valid, its objects fetched,
 // nothing asked yet) until its default query's count and quotations show: the window and its
 // areas built, the engine's pass over the query and over the counts in the titles of the codes
-// its rules offer, the rows' pass after it, the list loaded. Beside it ("floor_ms"), on the
-// project opened afresh as well, the same work without widgets: the engine computing the default
-// query and those counts until valid, the codes fetched and put in their order, the quotations
-// of the result fetched in the list's order (by name). Each round opens the project once for each
-// side, so that neither finds what the other computed (an equal term is registered once: a second
-// window, or the engine after the window, would only read the results).
+// its rules offer, their titles made again with them, the rows' pass after it, the list loaded.
+// Beside it ("floor_ms"), on the project opened afresh as well, the same work without widgets: the
+// engine computing the default query and those counts until valid, the codes fetched and put in
+// their order, the quotations of the result fetched in the list's order (by name). Each round opens
+// the project once for each side, so that neither finds what the other computed (an equal term is
+// registered once: a second window, or the engine after the window, would only read the results).
 void BM_QueryTool_Open(benchmark::State &state)
 {
     const auto waitFor = [](const std::function<bool()> &condition) {
@@ -556,7 +559,8 @@ void BM_QueryTool_Open(benchmark::State &state)
         VKTQueryEditorArea *area = tool->queryEditorArea();
         VKTRuleEditor *editor = area ? area->ruleEditor() : nullptr;
         const auto countShown = [&] {
-            if (!editor || editor->updateViewInvocation()->isPending() || editor->rules().isEmpty())
+            if (!editor || editor->updateViewInvocation()->isPending() || area->hasQueuedTitles()
+                || editor->rules().isEmpty())
                 return false;
             return area->resultCountOfRule(*editor, editor->rules().first()).isValid()
                 && tool->entitiesArea() && !tool->entitiesArea()->isEmpty();

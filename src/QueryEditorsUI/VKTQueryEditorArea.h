@@ -157,6 +157,9 @@ public:
     bool updateRules();
     bool updateRule(const VKTRulePtr &rule, const VKTEphemeralQueryTermPointer &term);
     // The rule shows a stand-in for a term it cannot show; its term is kept as it is.
+    // Whether entity titles wait to show counts the engine has computed (they follow in
+    // batches on the next turns).
+    bool hasQueuedTitles() const { return !m_retitleQueue.isEmpty(); }
     bool isRuleMissing(const VKTRulePtr &rule) const { return m_missingRules.contains(rule.get()); }
     QString missingTitleOfRule(const VKTRulePtr &rule) const
     {
@@ -278,9 +281,12 @@ private:
     using CountedTitles = QHash<const VKTComputationQueryTerm *, CountedTitle>;
     // Notes the terms the counts of \a entity's title read, with the counts shown.
     void noteCountTerms(VKTEntity *entity, CountedTitles &terms) const;
-    // Titles the entity criteria anew whose counts \a validated changed; whether any did.
-    bool
+    // Queues the entity criteria whose counts \a validated changed to be titled anew, and titles
+    // the first of them; the rest follow on later turns, a batch each, so that the pass that
+    // first counts a list of 100,000 quotations does not hold the main thread at once.
+    void
     retitleCountedEntityCriteria(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
+    void retitleQueuedEntityCriteria();
     void
     queryComputationDidFinish(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
     void userChangedRule(const VKTRulePtr &rule);
@@ -328,6 +334,8 @@ private:
     // before its count was computed, or before a change elsewhere was counted, is made again
     // once the count it shows is no longer the term's.
     QHash<VKTResultType, CountedTitles> m_countTerms;
+    QList<std::pair<VKTResultType, Platform::ObjectID>> m_retitleQueue;
+    bool m_retitleScheduled = false;
     Cached<QHash<OperandKey, VKTRuleCriterionList>> m_operandCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_topLevelCriteria;
 

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -807,15 +808,11 @@ void VKTQueryEditorArea::noteCountTerms(VKTEntity *entity, CountedTitles &terms)
         terms.insert(term.get(), { entity->objectID(), term->resultCount() });
 }
 
-bool VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryTerms &validated)
+void VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryTerms &validated)
 {
-    bool retitled = false;
     for (auto list = m_countTerms.begin(); list != m_countTerms.end(); ++list) {
-        const VKTResultType &resultType = list.key();
-        if (list->isEmpty() || !m_entityCriteria.valid.contains(resultType))
+        if (list->isEmpty() || !m_entityCriteria.valid.contains(list.key()))
             continue;
-        const QHash<Platform::ObjectID, VKTRuleCriterionPtr> byID
-            = m_entityCriteriaByID.value(resultType);
         for (const VKTComputationQueryTermPointer &term : validated) {
             const auto counted = list->find(term.get());
             // A pass recomputes every count a change may touch: only the titles whose counts
@@ -823,18 +820,47 @@ bool VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryT
             if (counted == list->end() || counted->count == term->resultCount())
                 continue;
             counted->count = term->resultCount();
-            const VKTRuleCriterionPtr c = byID.value(counted->entity);
-            auto *entity = c ? dynamic_cast<VKTEntity *>(
-                               qvariant_cast<Platform::Object *>(c->representedObject()))
-                             : nullptr;
-            if (!entity || entity->objectID() != counted->entity)
-                continue;
-            c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
-                entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
-            retitled = true;
+            m_retitleQueue.append({ list.key(), counted->entity });
         }
     }
-    return retitled;
+    retitleQueuedEntityCriteria();
+}
+
+void VKTQueryEditorArea::retitleQueuedEntityCriteria()
+{
+    // About 10 ms of titles.
+    constexpr qsizetype batch = 2000;
+    bool retitled = false;
+    const qsizetype taken = std::min(batch, m_retitleQueue.size());
+    for (qsizetype i = 0; i < taken; ++i) {
+        const auto &[resultType, id] = m_retitleQueue.at(i);
+        // A list made again meanwhile has fresh titles already.
+        if (!m_entityCriteria.valid.contains(resultType))
+            continue;
+        const VKTRuleCriterionPtr c = m_entityCriteriaByID.value(resultType).value(id);
+        auto *entity = c
+            ? dynamic_cast<VKTEntity *>(qvariant_cast<Platform::Object *>(c->representedObject()))
+            : nullptr;
+        if (!entity || entity->objectID() != id)
+            continue;
+        c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
+            entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
+        retitled = true;
+    }
+    m_retitleQueue.remove(0, taken);
+    // The rows take the new titles in the rule editor's pass.
+    if (retitled && m_ruleEditor)
+        m_ruleEditor->reloadRules();
+    if (m_retitleQueue.isEmpty() || m_retitleScheduled)
+        return;
+    m_retitleScheduled = true;
+    const QPointer<VKTQueryEditorArea> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_retitleScheduled = false;
+        self->retitleQueuedEntityCriteria();
+    });
 }
 
 bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
