@@ -309,6 +309,7 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return condition();
     };
+    queryEditorsSettleOpened(context, area);
     if (!waitFor(countsShown)) {
         state.SkipWithError("the counts never showed");
         return;
