@@ -7,11 +7,14 @@
 // rule until every row's count shows ("ms", beside 100 ms), beside the engine alone computing a
 // fresh term of the same shape ("ratio", beside 1.5); and one coding through the pipeline while
 // the editor is open: the editor's main-thread share ("ms", beside 30 ms) beside fetching and
-// sorting the codes ("ratio", beside 4).
+// sorting the codes ("ratio", beside 4). The query tool opened on a project just opened until its
+// default query's count and quotations show ("ms", beside 500 ms), beside the same engine and
+// store work without widgets on the project opened afresh ("floor_ms", "ratio").
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "BenchScaleProject.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -25,18 +28,23 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
 #include "QueryEditorsUI/VKTQueryEditorArea.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
 #include "QueryEditorsUI/VKTRuleEditorDelegate.h"
 #include "QueryEditorsUI/VKTRulePopUpButton.h"
 #include "QueryEditorsUI/VKTRuleView.h"
+#include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -236,6 +244,22 @@ double queryEditorsFetchAndSortMs(Platform::ManagedObjectContext *context)
     return queryEditorsMsSince(timer);
 }
 
+// Waits until an editor just shown has its counts in: the pass over the counts its lists' titles
+// read, the titles made again with them, and the rows' pass after it. What follows its opening is
+// not the change measured after.
+void queryEditorsSettleOpened(Platform::ManagedObjectContext *context, VKTQueryEditorArea *area)
+{
+    VKTRuleEditor *editor = area->ruleEditor();
+    const std::shared_ptr<VKTComputationQueryContext> queries
+        = VKTComputationQueries::queryContext(context);
+    QElapsedTimer bound;
+    bound.start();
+    while ((!queries->isValid() || area->hasQueuedTitles()
+            || editor->updateViewInvocation()->isPending())
+           && bound.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Choosing another code in the second rule until every row's count is shown (the finished
 // computation and the pass after it), beside the engine alone computing a fresh term equal to
 // the new query. Each round takes a code not chosen before, so neither side finds a result it
@@ -285,6 +309,7 @@ void BM_QueryEditor_RuleChangeToCount(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return condition();
     };
+    queryEditorsSettleOpened(context, area);
     if (!waitFor(countsShown)) {
         state.SkipWithError("the counts never showed");
         return;
@@ -354,6 +379,7 @@ void BM_QueryEditor_CodeChangedElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     VKTRuleEditor *editor = shown.area->ruleEditor();
+    queryEditorsSettleOpened(context, shown.area.get());
     const auto settled = [&] {
         QElapsedTimer bound;
         bound.start();
@@ -468,7 +494,7 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
         context,
         queryEditorsAll({ queryEditorsCodedWith(codes[0]), queryEditorsCodedWith(codes[1]) }));
     editor = shown.area->ruleEditor();
-    settled();
+    queryEditorsSettleOpened(context, shown.area.get());
 
     double withMs = 0;
     double fetchMs = 0;
@@ -495,6 +521,126 @@ void BM_QueryEditor_CodingElsewhere(benchmark::State &state)
     state.counters["limit_ratio"] = 4;
 }
 BENCHMARK(BM_QueryEditor_CodingElsewhere)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The query tool window -------------------------------------------------------------------
+
+// The query tool opened on a project just opened (its query context valid, its objects fetched,
+// nothing asked yet) until its default query's count and quotations show: the window and its
+// areas built, the engine's pass over the query and over the counts in the titles of the codes
+// its rules offer, their titles made again with them, the rows' pass after it, the list loaded.
+// Beside it ("floor_ms"), on the project opened afresh as well, the same work without widgets: the
+// engine computing the default query and those counts until valid, the codes fetched and put in
+// their order, the quotations of the result fetched in the list's order (by name). Each round opens
+// the project once for each side, so that neither finds what the other computed (an equal term is
+// registered once: a second window, or the engine after the window, would only read the results).
+void BM_QueryTool_Open(benchmark::State &state)
+{
+    const auto waitFor = [](const std::function<bool()> &condition) {
+        QElapsedTimer bound;
+        bound.start();
+        while (!condition() && bound.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    double toolMs = 0;
+    double floorMs = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<VKTProjectController> controller = openScaleProject(state);
+        if (!controller)
+            return;
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        auto *tool = new VKTQueryToolWindowController;
+        tool->setManagedObjectContext(controller->managedObjectContext());
+        tool->setProjectController(controller);
+        tool->showWindow(nullptr);
+        VKTQueryEditorArea *area = tool->queryEditorArea();
+        VKTRuleEditor *editor = area ? area->ruleEditor() : nullptr;
+        const auto countShown = [&] {
+            if (!editor || editor->updateViewInvocation()->isPending() || area->hasQueuedTitles()
+                || editor->rules().isEmpty())
+                return false;
+            return area->resultCountOfRule(*editor, editor->rules().first()).isValid()
+                && tool->entitiesArea() && !tool->entitiesArea()->isEmpty();
+        };
+        const bool shown = waitFor(countShown);
+        const double ms = queryEditorsMsSince(timer);
+        const bool asked = tool->queryTerm() != nullptr;
+        state.PauseTiming();
+        tool->close();
+        delete tool;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScaleProject::shared().close(controller);
+        if (!shown || !asked) {
+            state.SkipWithError("the default query's count never showed");
+            return;
+        }
+
+        // The floor, on the project opened again.
+        controller = openScaleProject(state);
+        if (!controller)
+            return;
+        Platform::ManagedObjectContext *context = controller->managedObjectContext().get();
+        state.ResumeTiming();
+        timer.restart();
+        QList<VKTEntity *> codes;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            codes.append(static_cast<VKTTag *>(object));
+        std::sort(codes.begin(), codes.end(),
+                  [](const VKTEntity *a, const VKTEntity *b) { return a->compare(*b) < 0; });
+        if (codes.isEmpty()) {
+            state.SkipWithError("no codes");
+            return;
+        }
+        VKTComputationQueryTerms counts;
+        counts.reserve(codes.size());
+        for (VKTEntity *code : std::as_const(codes))
+            counts.append(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(
+                static_cast<VKTTag *>(code)));
+        const VKTComputationQueryTermPointer computed
+            = queryEditorsCodedWith(codes.first())
+                  ->computationQueryTermForManagedObjectContext(context);
+        const std::shared_ptr<VKTComputationQueryContext> queries
+            = VKTComputationQueries::queryContext(context);
+        const bool valid
+            = waitFor([&] { return computed && computed->isValid() && queries->isValid(); });
+        Platform::FetchRequest request;
+        request.entityName = VKTQuotation::entityName();
+        const VKTResultIDs ids = computed ? computed->resultIDs() : VKTResultIDs();
+        request.predicate = VKTEntitiesFetchPredicate::fetchPredicate(
+            {}, ids.isNull() ? QSet<Platform::ObjectID>() : ids.toSet(), {});
+        // The list's own order.
+        request.sortDescriptors = { Platform::SortDescriptor(
+            VKTEntityAttributes::name(), true,
+            Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive) };
+        const std::optional<QList<Platform::ManagedObject *>> listed = context->fetch(request);
+        const double floor = queryEditorsMsSince(timer);
+        state.PauseTiming();
+        ScaleProject::shared().close(controller);
+        state.ResumeTiming();
+        if (!valid || !listed || listed->isEmpty()) {
+            state.SkipWithError("the engine gave no quotations");
+            return;
+        }
+        if (round == 0) {
+            state.counters["first_ms"] = ms;
+            state.counters["first_floor_ms"] = floor;
+        }
+        toolMs += ms;
+        floorMs += floor;
+        ++round;
+    }
+    const double rounds = double(std::max<qsizetype>(round, 1));
+    state.counters["ms"] = toolMs / rounds;
+    state.counters["floor_ms"] = floorMs / rounds;
+    state.counters["ratio"] = floorMs > 0 ? toolMs / floorMs : 0;
+    state.counters["limit_ms"] = 500;
+}
+BENCHMARK(BM_QueryTool_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -266,6 +266,34 @@ QVariant suffixForEntity(const VKTEntity *entity)
     return {};
 }
 
+QList<std::shared_ptr<VKTComputationQueryTerm>> suffixQueryTermsForEntity(const VKTEntity *entity)
+{
+    auto *mutableEntity = const_cast<VKTEntity *>(entity);
+    if (const auto *link = dynamic_cast<const VKTLink *>(entity);
+        link && entity->entityType() == VKTEntityTypeLink) {
+        QList<std::shared_ptr<VKTComputationQueryTerm>> ends;
+        for (const VKTEntity *end : { link->sourceEntity(), link->targetEntity() }) {
+            if (end && end->entityType() != VKTEntityTypeLink)
+                ends.append(suffixQueryTermsForEntity(end));
+        }
+        return ends;
+    }
+    VKTComputationQueryTermPointer term;
+    if (auto *document = dynamic_cast<VKTDocument *>(mutableEntity))
+        term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
+    else if (auto *quotation = dynamic_cast<VKTQuotation *>(mutableEntity))
+        term = VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
+    else if (auto *tag = dynamic_cast<VKTTag *>(mutableEntity))
+        term = VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag);
+    else if (auto *group = dynamic_cast<VKTEntityGroup *>(mutableEntity))
+        term = VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group);
+    else if (auto *memo = dynamic_cast<VKTMemo *>(mutableEntity))
+        term = VKTMemoQueries::linkedWithQuotationsComputationQueryTerm(memo);
+    if (!term)
+        return {};
+    return { term };
+}
+
 QString suffixTooltipForEntity(const VKTEntity *entity)
 {
     const auto line = [](const char *format, quint64 count) {

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class VKTColor;
+class VKTComputationQueryTerm;
 class VKTEntity;
 namespace Platform {
 class Font;
@@ -65,6 +68,10 @@ QVariant numberOfEntity(const VKTEntity *entity);
 // The count after the title (quint64), or invalid; and the tooltip that explains it.
 QVariant suffixForEntity(const VKTEntity *entity);
 QString suffixTooltipForEntity(const VKTEntity *entity);
+// The terms whose results the counts of the entity's attributed title read (a link: those of
+// its two ends); none where the count is not computed by the engine. A title made while one of
+// them is not computed yet shows an old count, or 0: it is due again when the term is computed.
+QList<std::shared_ptr<VKTComputationQueryTerm>> suffixQueryTermsForEntity(const VKTEntity *entity);
 
 // Colour chip and space, icon (baseline −4) and space, grey number, title, grey suffix: each
 // part only when given (a null text or image, an invalid colour is absent).

@@ -55,8 +55,9 @@ const QStringList hiddenOwnCommands { u"importDocumentsDirect:"_s, u"importMemos
 // Tool commands answered by the entity and tool commands whose windows this build does not
 // have yet: disabled by validation whoever answers them.
 const QStringList unavailableToolCommands {
-    u"openQueryTool:"_s, u"openRedundantCodingsAnalyzer:"_s,
-    u"autoCoding:"_s,    u"codeFocusGroups:"_s,
+    u"openRedundantCodingsAnalyzer:"_s,
+    u"autoCoding:"_s,
+    u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
 };
 

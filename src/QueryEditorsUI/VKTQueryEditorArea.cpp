@@ -223,9 +223,12 @@ void VKTQueryEditorArea::loadView()
         if (const auto queries = VKTComputationQueries::queryContext(m_context)) {
             m_notificationTokens.append(center.addObserver(
                 VKTComputationQueryContextDidFinishComputation, queries.get(),
-                [self](const Platform::Notification &) {
+                [self](const Platform::Notification &notification) {
                     if (self)
-                        self->queryComputationDidFinish();
+                        self->queryComputationDidFinish(
+                            notification.userInfo
+                                .value(VKTComputationQueryContextValidatedQueryTerms)
+                                .value<VKTComputationQueryTerms>());
                 },
                 u"VKTQueryEditorArea"_s));
         }
@@ -350,14 +353,20 @@ void VKTQueryEditorArea::contextObjectsDidChange(const QList<VKTResultType> &res
     }
 }
 
-void VKTQueryEditorArea::queryComputationDidFinish()
+void VKTQueryEditorArea::queryComputationDidFinish(const VKTComputationQueryTerms &validated)
 {
     QList<VKTResultType> types;
     for (const auto &filter : std::as_const(m_concreteEntityFilters))
         if (filter)
             types.append(filter->resultType());
-    if (invalidateEntityCriteria(types))
+    if (invalidateEntityCriteria(types)) {
         updateRules();
-    else if (m_ruleEditor)
+        return;
+    }
+    // The counts in the entities' titles were read when the lists were made, often before the
+    // engine had computed them: they are read again for the terms this pass computed. The rows
+    // take the new titles (and fresh result counts) in the rule editor's pass.
+    retitleCountedEntityCriteria(validated);
+    if (m_ruleEditor)
         m_ruleEditor->reloadRules();
 }

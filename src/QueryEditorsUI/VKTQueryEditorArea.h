@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class VKTComputationQueryTerm;
 class VKTConcreteEntityFilter;
 class VKTEntity;
 class VKTQueryEditorArea;
@@ -156,6 +157,9 @@ public:
     bool updateRules();
     bool updateRule(const VKTRulePtr &rule, const VKTEphemeralQueryTermPointer &term);
     // The rule shows a stand-in for a term it cannot show; its term is kept as it is.
+    // Whether entity titles wait to show counts the engine has computed (they follow in
+    // batches on the next turns).
+    bool hasQueuedTitles() const { return !m_retitleQueue.isEmpty(); }
     bool isRuleMissing(const VKTRulePtr &rule) const { return m_missingRules.contains(rule.get()); }
     QString missingTitleOfRule(const VKTRulePtr &rule) const
     {
@@ -193,6 +197,9 @@ public:
     void changedMaxDistance(QObject *sender);
     void changedIgnoreCase(QObject *sender);
     void controlTextDidChange(QObject *control);
+    // True while a key typed into a value field is written into the term: the delegate is told
+    // of every key, and a host that stores edits may wait for the typing to pause.
+    bool isTyping() const { return m_typing; }
     void updateSize();
 
     // The rule editor's questions.
@@ -265,7 +272,23 @@ private:
     // image, place in the order); false when the list must be rebuilt instead (the entity is
     // not in it, or it has a definition whose use of excluded entities may have changed).
     bool refreshEntityCriterion(VKTEntity *entity);
-    void queryComputationDidFinish();
+    // What an entity title's count was made from: the entity and the count it showed.
+    struct CountedTitle
+    {
+        Platform::ObjectID entity;
+        qsizetype count = 0;
+    };
+    using CountedTitles = QHash<const VKTComputationQueryTerm *, CountedTitle>;
+    // Notes the terms the counts of \a entity's title read, with the counts shown.
+    void noteCountTerms(VKTEntity *entity, CountedTitles &terms) const;
+    // Queues the entity criteria whose counts \a validated changed to be titled anew, and titles
+    // the first of them; the rest follow on later turns, a batch each, so that the pass that
+    // first counts a list of 100,000 quotations does not hold the main thread at once.
+    void
+    retitleCountedEntityCriteria(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
+    void retitleQueuedEntityCriteria();
+    void
+    queryComputationDidFinish(const QList<std::shared_ptr<VKTComputationQueryTerm>> &validated);
     void userChangedRule(const VKTRulePtr &rule);
 
     VKTEphemeralQueryTermPointer m_queryTerm;
@@ -281,6 +304,7 @@ private:
     QHash<VKTRule *, QString> m_missingRules;
     bool m_updatingRules = false;
     bool m_updatingQueryTerms = false;
+    bool m_typing = false;
     QString m_missingTitle;
     // The values of the rows' controls by rule index.
     QHash<qsizetype, qint64> m_numbers;
@@ -306,6 +330,12 @@ private:
     VKTRuleCriterionList m_contentTypeCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_entityCriteria;
     QHash<VKTResultType, QHash<Platform::ObjectID, VKTRuleCriterionPtr>> m_entityCriteriaByID;
+    // Per entity list, the terms whose results the counts in its titles show: a title made
+    // before its count was computed, or before a change elsewhere was counted, is made again
+    // once the count it shows is no longer the term's.
+    QHash<VKTResultType, CountedTitles> m_countTerms;
+    QList<std::pair<VKTResultType, Platform::ObjectID>> m_retitleQueue;
+    bool m_retitleScheduled = false;
     Cached<QHash<OperandKey, VKTRuleCriterionList>> m_operandCriteria;
     Cached<QHash<VKTResultType, VKTRuleCriterionList>> m_topLevelCriteria;
 

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -414,6 +415,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
 
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> &byID = m_entityCriteriaByID[resultType];
     QHash<Platform::ObjectID, VKTRuleCriterionPtr> newByID;
+    CountedTitles countTerms;
     VKTRuleCriterionList criteria;
     for (VKTEntity *entity : std::as_const(entities)) {
         const QString title = VKTEntityView::titleForEntity(entity);
@@ -428,6 +430,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
         c->setImage(VKTEntityView::colorImageForEntity(entity));
         c->setRepresentedObject(QVariant::fromValue<Platform::Object *>(entity));
         c->setShowIfNecessary(allowed && !allowed->contains(entity));
+        noteCountTerms(entity, countTerms);
         newByID.insert(entity->objectID(), c);
         criteria.append(c);
     }
@@ -439,6 +442,7 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
         criteria.prepend(none);
     }
     byID = newByID;
+    m_countTerms.insert(resultType, countTerms);
     m_entityCriteria.map.insert(resultType, criteria);
     m_entityCriteria.valid.insert(resultType);
     return criteria;
@@ -797,6 +801,68 @@ void VKTQueryEditorArea::invalidateEntityCriteriaForResultTypes(
     invalidateEntityCriteria(resultTypes);
 }
 
+void VKTQueryEditorArea::noteCountTerms(VKTEntity *entity, CountedTitles &terms) const
+{
+    for (const VKTComputationQueryTermPointer &term :
+         VKTEntityView::suffixQueryTermsForEntity(entity))
+        terms.insert(term.get(), { entity->objectID(), term->resultCount() });
+}
+
+void VKTQueryEditorArea::retitleCountedEntityCriteria(const VKTComputationQueryTerms &validated)
+{
+    for (auto list = m_countTerms.begin(); list != m_countTerms.end(); ++list) {
+        if (list->isEmpty() || !m_entityCriteria.valid.contains(list.key()))
+            continue;
+        for (const VKTComputationQueryTermPointer &term : validated) {
+            const auto counted = list->find(term.get());
+            // A pass recomputes every count a change may touch: only the titles whose counts
+            // differ from what they show are made again.
+            if (counted == list->end() || counted->count == term->resultCount())
+                continue;
+            counted->count = term->resultCount();
+            m_retitleQueue.append({ list.key(), counted->entity });
+        }
+    }
+    retitleQueuedEntityCriteria();
+}
+
+void VKTQueryEditorArea::retitleQueuedEntityCriteria()
+{
+    // About 10 ms of titles.
+    constexpr qsizetype batch = 2000;
+    bool retitled = false;
+    const qsizetype taken = std::min(batch, m_retitleQueue.size());
+    for (qsizetype i = 0; i < taken; ++i) {
+        const auto &[resultType, id] = m_retitleQueue.at(i);
+        // A list made again meanwhile has fresh titles already.
+        if (!m_entityCriteria.valid.contains(resultType))
+            continue;
+        const VKTRuleCriterionPtr c = m_entityCriteriaByID.value(resultType).value(id);
+        auto *entity = c
+            ? dynamic_cast<VKTEntity *>(qvariant_cast<Platform::Object *>(c->representedObject()))
+            : nullptr;
+        if (!entity || entity->objectID() != id)
+            continue;
+        c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
+            entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
+        retitled = true;
+    }
+    m_retitleQueue.remove(0, taken);
+    // The rows take the new titles in the rule editor's pass.
+    if (retitled && m_ruleEditor)
+        m_ruleEditor->reloadRules();
+    if (m_retitleQueue.isEmpty() || m_retitleScheduled)
+        return;
+    m_retitleScheduled = true;
+    const QPointer<VKTQueryEditorArea> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_retitleScheduled = false;
+        self->retitleQueuedEntityCriteria();
+    });
+}
+
 bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
 {
     const VKTResultType resultType = VKTResultTypeFromEntity(entity);
@@ -818,6 +884,7 @@ bool VKTQueryEditorArea::refreshEntityCriterion(VKTEntity *entity)
     c->setAttributedTitle(VKTEntityView::attributedTitleForEntity(
         entity, resultType.entityType == VKTEntityTypeLink, false, true, true));
     c->setImage(VKTEntityView::colorImageForEntity(entity));
+    noteCountTerms(entity, m_countTerms[resultType]);
 
     // Its place in the order, when a rename moved it: out of the list and in again where it
     // belongs (the empty choice stays first).

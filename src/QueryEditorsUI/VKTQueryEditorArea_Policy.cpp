@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <limits>
 
@@ -494,6 +495,8 @@ void VKTQueryEditorArea::controlTextDidChange(QObject *control)
     if (!view)
         return;
     const QString action = view->action();
+    // A host may store typing later than other edits (isTyping()).
+    const QScopedValueRollback<bool> typing(m_typing, true);
     if (action == u"changedNumber:"_s)
         changedNumber(control);
     else if (action == u"changedName:"_s)

@@ -49,6 +49,8 @@
 #include "ProjectMergeUI/VKTProjectMergeUI.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "QueryWindowsUI/VKTQueryEditorWindowController.h"
+#include "QueryWindowsUI/VKTQueryToolWindowController.h"
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
@@ -314,6 +316,10 @@ int VKTApplicationMain(int argc, char **argv)
     // The project's rename, password and user commands show the shell's dialogs.
     VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
+    // The query editor of smart codes and smart groups (opened from their lists and menus, and
+    // for each new one), and Project ▸ Query Tool.
+    VKTQueryEditorWindowController::install();
+    VKTQueryToolWindowController::install();
     // Tools ▸ Word Frequencies and the entities' "Open in Word Frequencies".
     VKTWordFrequenciesWindowController::install();
     // Tools ▸ Code Co-Occurrence Table and Tools ▸ Code-Document Table.

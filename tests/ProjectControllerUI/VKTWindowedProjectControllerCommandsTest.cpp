@@ -270,7 +270,7 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
            "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodeList:",
            "exportCodebook:", "exportStatisticalData:", "exportSPSS:", "exportDocumentGroups:",
-           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:", "openQueryTool:",
+           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
            "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:", "newNetwork:" }) {
         SCOPED_TRACE(action);
         project->edited = true;

@@ -10,8 +10,10 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -19,10 +21,12 @@
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "QueryEditorsUI/VKTRuleEditor.h"
+#include "QueryEditorsUI/VKTRulePopUpButton.h"
 #include "QueryEditorsUI/VKTRuleView.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelKit/ModelStores.h"
+#include "RuleEditorFixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -799,6 +803,48 @@ TEST_F(QueryEditorAreaFixture, AnUpdatedEntityKeepsItsCriterionAndTakesItsNewPla
                   coping, area->criteriaForEntitiesWithResultType(areaCodes)),
               before);
     EXPECT_EQ(areaPath(conditionRules().first()), u"13, 1000, Zest"_s);
+    EXPECT_TRUE(delegate.published.isEmpty());
+}
+
+TEST_F(QueryEditorAreaFixture, EntityTitlesCountWhatTheEngineComputed)
+{
+    // Codings made before the editor asks: the counts behind the code titles are computed after
+    // the lists were built, and a coding elsewhere is counted after its own pass.
+    const auto codeWith = [&](VKTTag *tag, const QList<VKTQuotation *> &quotations) {
+        for (VKTQuotation *quotation : quotations) {
+            Platform::ManagedObject *link = stores.project()->insertNewObject(
+                VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+            link->setToOne(u"source"_s, tag);
+            link->setToOne(u"target"_s, quotation);
+        }
+        stores.project()->processPendingChanges();
+    };
+    QList<VKTQuotation *> quotations;
+    for (int i = 0; i < 3; ++i)
+        quotations.append(VKTQuotation::insertInManagedObjectContext(stores.project()));
+    codeWith(coping, quotations);
+    area->setQueryTerm(all({ codedWith(coping) }));
+    show();
+    const auto titleOf = [&](VKTTag *tag) {
+        const VKTRuleCriterionPtr c = VKTQueryEditorArea::criterionForEntity(
+            tag, area->criteriaForEntitiesWithResultType(areaCodes));
+        return c && c->attributedTitle() ? c->attributedTitle()->string() : QString();
+    };
+    const auto faceTitle = [&] {
+        VKTRuleView *row = rowOf(conditionRules().first());
+        const qsizetype levels = row ? row->selectedCritionItems().size() : 0;
+        VKTRulePopUpButton *popUp = RuleEditorTest::popUpOfRow(row, levels - 1);
+        return popUp ? popUp->faceItem()->title() : QString();
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return titleOf(coping).endsWith(u"(3)"_s) && settle() && faceTitle().endsWith(u"(3)"_s);
+    })) << titleOf(coping).toStdString()
+        << " / " << faceTitle().toStdString();
+    EXPECT_TRUE(titleOf(family).endsWith(u"(0)"_s));
+
+    codeWith(family, { quotations.first() });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return titleOf(family).endsWith(u"(1)"_s); }))
+        << titleOf(family).toStdString();
     EXPECT_TRUE(delegate.published.isEmpty());
 }
 
