@@ -115,6 +115,8 @@ protected:
     virtual void finalizeRoot();
 
 private:
+    // The tablet reader shares the data sources, comments and families of version 1 files.
+    friend class VKTHPRXiPadParser;
     using StartRoute = StartRow<VKTHPRX1Parser>;
     using EndRoute = EndRow<VKTHPRX1Parser>;
     static const StartRoute s_startTable[];
