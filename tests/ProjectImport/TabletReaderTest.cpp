@@ -152,7 +152,8 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
           u"<primDoc id=\"P_2\" name=\"Photo\" loc=\"ds_2\">\n"
           u"<q id=\"q_3\" name=\"box\" loc=\"10@20, 110@220\"/>\n"
           u"<q id=\"q_4\" name=\"turned\" loc=\"110@220, 10@20\"/>\n"
-          u"</primDoc>\n</primDocs>\n"
+          u"</primDoc>\n"
+          u"<primDoc id=\"P_9\" name=\"Odd\" loc=\"ds_3\"/>\n</primDocs>\n"
           u"<codes><code id=\"c_%2\" name=\"Greeting\" color=\"#12AB34\"/></codes>\n"
           u"<memos><memo id=\"m_1\" name=\"Rich\" loc=\"ds_3\"/><memo id=\"m_2\" name=\"Web\" "
           u"loc=\"ds_4\"/><memo id=\"m_3\" name=\"Plain\" loc=\"ds_5\"/></memos>\n"
@@ -190,6 +191,15 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
                                  VKTMediumMetadatumNameTextLookupTable }));
         ASSERT_EQ(document->layers().size(), 1);
         EXPECT_EQ(document->layers().front()->name(), u"Layer 1 for Document 1"_s);
+
+        // Numbered in file order whatever their IDs; a source of no known kind has no renderer.
+        QHash<QString, std::pair<quint64, QString>> documents;
+        for (Platform::ManagedObject *object : Store::findAll(*context, u"Document"_s)) {
+            auto *one = static_cast<VKTDocument *>(object);
+            documents.insert(one->name(), { one->numberValue(), one->rendererType() });
+        }
+        EXPECT_EQ(documents.value(u"Photo"_s), std::make_pair(quint64(2), VKTRendererTypeImage));
+        EXPECT_EQ(documents.value(u"Odd"_s), std::make_pair(quint64(3), VKTRendererTypeUndefined));
 
         auto *tag = static_cast<VKTTag *>(Store::findFirstByAttribute(
             *context, u"Tag"_s, u"uuidData"_s, QUuid::fromString(codeUUID).toRfc4122()));
