@@ -61,11 +61,21 @@ protected:
     void createColorWithAttributes(const Attributes &attributes) override;
     // A data source: stored in the library at once (a "geo…" source only noted).
     virtual VKTActionResultPtr createContentHandleWithAttributes(const Attributes &attributes);
+    // Stores a data source's content (\a data: its bytes, else read from the container; its
+    // text's lookup table when \a forDocument) and a PDF's lookup table, read with the stored
+    // PDF.
+    VKTActionResultPtr storeDataSource(const VKTContentEntry &entry, const QByteArray *data,
+                                       bool forDocument, const QString &rendererType);
     // The file's PDF lookup table of the data source at \a location, read with \a document.
-    std::shared_ptr<VKTPDFLookupTable>
+    virtual std::shared_ptr<VKTPDFLookupTable>
     createPDFLookupTableForLocation(const QString &location, const Platform::PDFDocument *document,
                                     Platform::Error *error);
     void createDocumentWithAttributes(const Attributes &attributes) override;
+    // The lookup tables of a document's medium: a PDF's table and its pages' search table, a
+    // text's lookup and search tables (made current for its positions); false with the failure
+    // recorded.
+    bool storeLookupTablesOfDocument(VKTDocument *document, VKTMedium *medium,
+                                     const QString &rendererType, const QString &loc);
     // The kinds of data sources: "bmp", "text/qhtml", "text/pdf", "vid", "snd" (plain text
     // and any other kind refused).
     QString rendererTypeForTypeString(const QString &type, QString &extension,

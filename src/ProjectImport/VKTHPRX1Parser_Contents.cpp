@@ -205,11 +205,21 @@ VKTActionResultPtr VKTHPRX1Parser::createContentHandleWithAttributes(const Attri
         entry->subContents.append(info);
     }
 
+    return storeDataSource(*entry, nullptr, m_documentContentIDs.contains(id), rendererType);
+}
+
+VKTActionResultPtr VKTHPRX1Parser::storeDataSource(const VKTContentEntry &entry,
+                                                   const QByteArray *data, bool forDocument,
+                                                   const QString &rendererType)
+{
+    const auto fail
+        = [](const Platform::Error &error) { return VKTActionResult::failureWithError(error); };
+    const QString &id = entry.identifier;
+    const QString &loc = entry.loc;
     // A later data source of the same ID replaces the earlier one.
     m_contentHandles.remove(id);
     Platform::Error error;
-    VKTContentHandle *handle
-        = contentHandleForContentEntry(*entry, &error, nullptr, m_documentContentIDs.contains(id));
+    VKTContentHandle *handle = contentHandleForContentEntry(entry, &error, data, forDocument);
     if (!handle) {
         TAVREL_LOG(lcProjectImport, Info).noquote()
             << u"create content handles failed: %1"_s.arg(error.debugDescription());
@@ -317,49 +327,8 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
         medium->setDataSourceID(loc);
         medium->setTemporaryValue(false);
         document->setMedium(medium);
-        if (rendererType == VKTRendererTypePDF) {
-            const std::shared_ptr<VKTPDFLookupTable> table = m_PDFLookupTables.value(loc);
-            if (!table) {
-                recordResult(VKTActionResult::failureWithError(contentFailure(
-                    262, hprx1ContentsLocalized("Missing PDF lookup table"), false)));
-                return;
-            }
-            if (!storeMetadatum(table->serialRepresentation(), medium,
-                                VKTMediumMetadatumNamePDFLookupTable))
-                return;
-            QStringList pages;
-            for (quint64 page = 0; page < table->numberOfPages(); ++page)
-                pages.append(table->charactersForPage(page));
-            const auto paged = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages);
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(paged)), false),
-                                medium, VKTMediumMetadatumNameSearchLookupTable))
-                return;
-            m_currentPDFLookupTable = table;
-        } else if (rendererType == VKTRendererTypeText) {
-            const std::shared_ptr<VKTTextLookupTable> table
-                = textImportHelper().makeTransactionCurrentForKey(loc)
-                ? textImportHelper().currentTextLookupTable()
-                : nullptr;
-            if (!table) {
-                recordResult(VKTActionResult::failureWithError(
-                    errorForFailedProcessingOfContentOfFile(loc)));
-                return;
-            }
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(table)), false),
-                                medium, VKTMediumMetadatumNameTextLookupTable))
-                return;
-            const auto mapping
-                = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(mapping)), false),
-                                medium, VKTMediumMetadatumNameSearchLookupTable))
-                return;
-            // Positions in version 1 texts are natural ranges, as in QHTML1 texts of later files.
-            m_QHTML1Documents.insert(document);
-            m_contentKeysByDocument.insert(document, loc);
-        }
+        if (!storeLookupTablesOfDocument(document, medium, rendererType, loc))
+            return;
     }
 
     VKTLayer *layer = VKTLayer::insertInManagedObjectContext(projectContext, &error);
@@ -380,4 +349,53 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
     m_currentDocument = document;
     m_currentLayer = layer;
     addCommentWithID(attributes.value(HPRXName(u"attComment")), document);
+}
+
+bool VKTHPRX1Parser::storeLookupTablesOfDocument(VKTDocument *document, VKTMedium *medium,
+                                                 const QString &rendererType, const QString &loc)
+{
+    if (rendererType == VKTRendererTypePDF) {
+        const std::shared_ptr<VKTPDFLookupTable> table = m_PDFLookupTables.value(loc);
+        if (!table) {
+            recordResult(VKTActionResult::failureWithError(
+                contentFailure(262, hprx1ContentsLocalized("Missing PDF lookup table"), false)));
+            return false;
+        }
+        if (!storeMetadatum(table->serialRepresentation(), medium,
+                            VKTMediumMetadatumNamePDFLookupTable))
+            return false;
+        QStringList pages;
+        for (quint64 page = 0; page < table->numberOfPages(); ++page)
+            pages.append(table->charactersForPage(page));
+        const auto paged = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages);
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(paged)), false),
+                            medium, VKTMediumMetadatumNameSearchLookupTable))
+            return false;
+        m_currentPDFLookupTable = table;
+    } else if (rendererType == VKTRendererTypeText) {
+        const std::shared_ptr<VKTTextLookupTable> table
+            = textImportHelper().makeTransactionCurrentForKey(loc)
+            ? textImportHelper().currentTextLookupTable()
+            : nullptr;
+        if (!table) {
+            recordResult(
+                VKTActionResult::failureWithError(errorForFailedProcessingOfContentOfFile(loc)));
+            return false;
+        }
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(table)), false),
+                            medium, VKTMediumMetadatumNameTextLookupTable))
+            return false;
+        const auto mapping
+            = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(mapping)), false),
+                            medium, VKTMediumMetadatumNameSearchLookupTable))
+            return false;
+        // Positions in version 1 texts are natural ranges, as in QHTML1 texts of later files.
+        m_QHTML1Documents.insert(document);
+        m_contentKeysByDocument.insert(document, loc);
+    }
+    return true;
 }

@@ -249,6 +249,10 @@ protected:
     virtual VKTActionResultPtr createPDFTextLocatorWithAttributes(const Attributes &attributes);
     virtual void createPDFGraphicLocatorWithAttributes(const Attributes &attributes);
     virtual void createMultimediaLocatorWithAttributes(const Attributes &attributes);
+    // The current quotation's time range from milliseconds as the file writes them (the order
+    // not checked); \a element names the element in warnings.
+    void setTimeRangeOfCurrentQuotation(const QString &start, const QString &end,
+                                        const QString &element);
     // Transcripts and word lists.
     virtual void createSynchroListWithAttributes(const Attributes &attributes);
     virtual void addDocumentToCurrentSynchroList(const QString &documentID);
@@ -279,6 +283,9 @@ protected:
     virtual void createMemoQuotationLinkWithAttributes(const Attributes &attributes);
     virtual void createMemoTagLinkWithAttributes(const Attributes &attributes);
     virtual void createMemoMemoLinkWithAttributes(const Attributes &attributes);
+    // The coding of the code \a tagID and the quotation \a quotationID (file IDs).
+    void createTagQuotationLink(const Attributes &attributes, const QString &tagID,
+                                const QString &quotationID);
     // Networks.
     virtual void createNetworkWithAttributes(const Attributes &attributes);
     virtual void markNetworkNodeForCreationWithAttributes(const Attributes &attributes);

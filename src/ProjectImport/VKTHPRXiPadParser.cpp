@@ -283,20 +283,7 @@ void VKTHPRXiPadParser::createLocatorFromCompactLocation(const Attributes &attri
         const auto pair = tabletPair(loc, u", "_s);
         if (!pair)
             return;
-        const QString element = HPRXName(u"kQuotation");
-        const qint64 start
-            = mediaTimeValueForMilliseconds(hprx2LenientInteger(pair->first), element);
-        const qint64 end
-            = mediaTimeValueForMilliseconds(hprx2LenientInteger(pair->second), element);
-        qint64 duration = 0;
-        if (qSubOverflow(end, start, &duration) || duration < 0) {
-            warn(u"The time range of quotation %1 ends before it starts; it is left empty."_s.arg(
-                m_currentQuotation->numberValue()));
-            duration = 0;
-        }
-        const VKTTimeLocator locator(Platform::MediaTimeRange(
-            Platform::MediaTime::make(start, 10000), Platform::MediaTime::make(duration, 10000)));
-        m_currentQuotation->setLocatorObject(&locator);
+        setTimeRangeOfCurrentQuotation(pair->first, pair->second, HPRXName(u"kQuotation"));
         return;
     }
     if (renderer == VKTRendererTypeImage || renderer == VKTRendererTypeText) {
@@ -574,10 +561,6 @@ void VKTHPRXiPadParser::createMemoWithAttributes(const Attributes &attributes)
 void VKTHPRXiPadParser::createTabletTagQuotationLinkWithAttributes(const Attributes &attributes)
 {
     // The code is "obj", the quotation "qRef".
-    createLinkWithAttributes(attributes, u"TagQuotationLink"_s,
-                             m_tags.value(attributes.value(HPRXName(u"attNodeEntityID"))),
-                             m_quotations.value(attributes.value(HPRXName(u"attQRef"))),
-                             VKTRelation::tagQuotationRelationForManagedObjectContext(
-                                 actionContext()->projectContext().get()),
-                             "Importing code-quotation links");
+    createTagQuotationLink(attributes, attributes.value(HPRXName(u"attNodeEntityID")),
+                           attributes.value(HPRXName(u"attQRef")));
 }

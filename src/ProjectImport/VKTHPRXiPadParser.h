@@ -57,6 +57,10 @@ protected:
     QString rendererTypeForTypeString(const QString &type, QString &extension,
                                       Platform::Error *error) const override;
     Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const override;
+    // "<loc>.lut" of the documents folder (lower case in every edition's containers).
+    std::shared_ptr<VKTPDFLookupTable>
+    createPDFLookupTableForLocation(const QString &location, const Platform::PDFDocument *document,
+                                    Platform::Error *error) override;
     void createDocumentWithAttributes(const Attributes &attributes) override;
     void createQuotationWithAttributes(const Attributes &attributes) override;
     VKTActionResultPtr createTextLocatorWithAttributes(const Attributes &attributes) override;
@@ -83,9 +87,6 @@ private:
     std::optional<QByteArray> fileBesideExchangeFile(const QString &loc);
     Platform::Error tabletFailure(qint64 code, const QString &description,
                                   const QString &suggestion) const;
-    std::shared_ptr<VKTPDFLookupTable>
-    createTabletPDFLookupTable(const QString &location, const Platform::PDFDocument *document,
-                               Platform::Error *error);
     // The quotation's compact location, by the current document's kind.
     void createLocatorFromCompactLocation(const Attributes &attributes);
     // A text position (location and length in UTF-16 code units) on the current text; a range

@@ -17,16 +17,12 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
-#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTModelTypes.h"
-#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/PDF/PDFDocument.h"
-#include "Positions/VKTNFDStringToArbitraryStringMapping.h"
 #include "Positions/VKTPDFLookupTable.h"
-#include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "ProjectImport/ProjectImportLogging.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
@@ -247,34 +243,10 @@ VKTHPRXiPadParser::createContentHandleWithAttributes(const Attributes &attribute
     entry.path = loc;
     entry.extension = rendererType == VKTRendererTypeText ? u"html"_s : extension;
     entry.type = type;
-    // A later data source of the same ID replaces the earlier one.
-    m_contentHandles.remove(id);
-    Platform::Error error;
-    VKTContentHandle *handle = contentHandleForContentEntry(entry, &error, &stored, true);
-    if (!handle) {
-        TAVREL_LOG(lcProjectImport, Info).noquote()
-            << u"create content handles failed: %1"_s.arg(error.debugDescription());
-        return fail(error.isNull() ? delegate()->defaultErrorWithUnderlyingError({}) : error);
-    }
-    if (rendererType == VKTRendererTypePDF) {
-        VKTContent *main = handle->mainContent();
-        Platform::Error pdfError;
-        const std::shared_ptr<Platform::PDFDocument> pdf = main
-            ? Platform::PDFDocument::documentWithContentsOfFile(main->currentURL().toLocalFile(),
-                                                                &pdfError)
-            : nullptr;
-        Platform::Error tableError;
-        const std::shared_ptr<VKTPDFLookupTable> table
-            = createTabletPDFLookupTable(loc, pdf.get(), &tableError);
-        if (!table)
-            return fail(tableError.isNull() ? delegate()->defaultErrorWithUnderlyingError(pdfError)
-                                            : tableError);
-        m_PDFLookupTables.insert(id, table);
-    }
-    return VKTActionResult::success();
+    return storeDataSource(entry, &stored, true, rendererType);
 }
 
-std::shared_ptr<VKTPDFLookupTable> VKTHPRXiPadParser::createTabletPDFLookupTable(
+std::shared_ptr<VKTPDFLookupTable> VKTHPRXiPadParser::createPDFLookupTableForLocation(
     const QString &location, const Platform::PDFDocument *document, Platform::Error *error)
 {
     TAVREL_LOG(lcProjectImport, Info).noquote()
@@ -365,46 +337,7 @@ void VKTHPRXiPadParser::createDocumentWithAttributes(const Attributes &attribute
     m_currentLayer = layer;
     m_currentContentID = loc;
 
-    if (rendererType == VKTRendererTypePDF) {
-        const std::shared_ptr<VKTPDFLookupTable> table = m_PDFLookupTables.value(loc);
-        if (!table) {
-            recordResult(VKTActionResult::failureWithError(tabletFailure(
-                262, tabletContentsLocalized("Missing PDF lookup table"), QString())));
-            return;
-        }
-        if (!storeMetadatum(table->serialRepresentation(), medium,
-                            VKTMediumMetadatumNamePDFLookupTable))
-            return;
-        QStringList pages;
-        for (quint64 page = 0; page < table->numberOfPages(); ++page)
-            pages.append(table->charactersForPage(page));
-        const auto paged = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages);
-        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                QVariant::fromValue(Platform::CodingPtr(paged)), false),
-                            medium, VKTMediumMetadatumNameSearchLookupTable))
-            return;
-        m_currentPDFLookupTable = table;
-    } else if (rendererType == VKTRendererTypeText) {
-        const std::shared_ptr<VKTTextLookupTable> table
-            = textImportHelper().makeTransactionCurrentForKey(loc)
-            ? textImportHelper().currentTextLookupTable()
-            : nullptr;
-        if (!table) {
-            recordResult(
-                VKTActionResult::failureWithError(errorForFailedProcessingOfContentOfFile(loc)));
-            return;
-        }
-        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                QVariant::fromValue(Platform::CodingPtr(table)), false),
-                            medium, VKTMediumMetadatumNameTextLookupTable))
-            return;
-        const auto mapping
-            = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
-        storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                           QVariant::fromValue(Platform::CodingPtr(mapping)), false),
-                       medium, VKTMediumMetadatumNameSearchLookupTable);
-        m_QHTML1Documents.insert(document);
-        m_contentKeysByDocument.insert(document, loc);
-    }
+    if (!storeLookupTablesOfDocument(document, medium, rendererType, loc))
+        return;
     addCommentOfAttributes(attributes, document);
 }

@@ -83,18 +83,6 @@ protected:
             writeFile(u"documents/"_s + file, bytes);
         return writeFile(name, xml);
     }
-    QByteArray pdf() const
-    {
-        TavrelTest::PDFFixturePage page;
-        page.texts.append({ 72, 700, "Paper text" });
-        return TavrelTest::pdfFixture({ page });
-    }
-    QByteArray pdfTable() const
-    {
-        const auto document = Platform::PDFDocument::documentWithData(pdf(), nullptr);
-        return VKTPDFLookupTable::lookupTableWithPDFDocument(*document, nullptr)
-            ->serialRepresentation();
-    }
     // Each quotation's name and its locator's description.
     QHash<QString, QString> importedLocators() const
     {
@@ -228,7 +216,7 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
 // locations of six fields are placed, five give none.
 TEST_F(TabletReader, AndroidContainerReadsItsPDFAndItsTable)
 {
-    const QByteArray paper = pdf();
+    const QByteArray paper = onePagePDF();
     const QString body = u"<dataSources>\n"_s
         + dataSource(u"ds_1"_s, u"a.pdf"_s, u"text/pdf"_s, u"pdf"_s, paper)
         + u"</dataSources>\n<primDocs><primDoc id=\"P_1\" name=\"Paper\" loc=\"ds_1\">\n"
@@ -241,7 +229,7 @@ TEST_F(TabletReader, AndroidContainerReadsItsPDFAndItsTable)
                            u"version=\"1.0\" creator=\"%1\" creatorVersion=\"1.0.0\""_s.arg(
                                VKTHPRXCreatorPlatformStringAndroid)));
     zip.add(u"Documents/a.pdf"_s, paper);
-    zip.add(u"documents/a.pdf.lut"_s, pdfTable());
+    zip.add(u"documents/a.pdf.lut"_s, onePagePDFTable());
     const auto result = import(writeZip(u"Tab.vrqpac"_s, zip));
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
     const QHash<QString, QString> locators = importedLocators();
