@@ -71,6 +71,13 @@ protected:
     createPDFLookupTableForLocation(const QString &location, const Platform::PDFDocument *document,
                                     Platform::Error *error);
     void createDocumentWithAttributes(const Attributes &attributes) override;
+    // The document, its medium showing \a handle and its first layer, each made in the project
+    // with the element's change log; none with the failure recorded.
+    VKTDocument *insertDocument(const Attributes &attributes, const QUuid &uuid,
+                                const QString &name, quint64 number, const QString &rendererType);
+    VKTMedium *insertMediumOfDocument(VKTDocument *document, VKTContentHandle *handle,
+                                      const QString &loc, const Attributes &attributes);
+    VKTLayer *insertFirstLayer(VKTDocument *document, quint64 number, const Attributes &attributes);
     // The lookup tables of a document's medium: a PDF's table and its pages' search table, a
     // text's lookup and search tables (made current for its positions); false with the failure
     // recorded.

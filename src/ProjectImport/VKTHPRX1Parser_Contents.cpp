@@ -299,48 +299,22 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
         return;
     }
 
-    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
-    Platform::Error error;
-    VKTDocument *document = VKTDocument::insertInManagedObjectContext(projectContext, &error);
-    if (!document) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTDocument *document = insertDocument(attributes, uuid, name, number, rendererType);
+    if (!document)
         return;
-    }
-    document->setUUID(uuid);
-    document->setName(name);
-    document->setNumberValue(number);
-    populateChangelogOfEntity(document, attributes);
-    document->setProject(project());
-    if (!rendererType.isEmpty())
-        document->setRendererType(rendererType);
     readDocumentPosition(document, attributes);
 
     if (!geographic) {
-        VKTMedium *medium = VKTMedium::insertInManagedObjectContext(projectContext, &error);
-        if (!medium) {
-            recordResult(VKTActionResult::failureWithError(error));
+        VKTMedium *medium = insertMediumOfDocument(document, handle, loc, attributes);
+        if (!medium)
             return;
-        }
-        medium->setName(QFileInfo(handle->originalPath()).fileName());
-        populateChangelogOfEntity(medium, attributes);
-        medium->setContentHandle(handle);
-        medium->setDataSourceID(loc);
-        medium->setTemporaryValue(false);
-        document->setMedium(medium);
         if (!storeLookupTablesOfDocument(document, medium, rendererType, loc))
             return;
     }
 
-    VKTLayer *layer = VKTLayer::insertInManagedObjectContext(projectContext, &error);
-    if (!layer) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTLayer *layer = insertFirstLayer(document, number, attributes);
+    if (!layer)
         return;
-    }
-    layer->setUUID(QUuid::createUuid());
-    layer->setName(hprx2Fill(hprx1ContentsLocalized("Layer %lu for Document %lu"),
-                             { u"1"_s, QString::number(number) }));
-    populateChangelogOfEntity(layer, attributes);
-    layer->setDocument(document);
 
     if (id.isNull())
         warn(u"Document \"%1\" has no ID; nothing can refer to it."_s.arg(name));
@@ -398,4 +372,62 @@ bool VKTHPRX1Parser::storeLookupTablesOfDocument(VKTDocument *document, VKTMediu
         m_contentKeysByDocument.insert(document, loc);
     }
     return true;
+}
+
+VKTDocument *VKTHPRX1Parser::insertDocument(const Attributes &attributes, const QUuid &uuid,
+                                            const QString &name, quint64 number,
+                                            const QString &rendererType)
+{
+    Platform::Error error;
+    VKTDocument *document = VKTDocument::insertInManagedObjectContext(
+        actionContext()->projectContext().get(), &error);
+    if (!document) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    document->setUUID(uuid);
+    document->setName(name);
+    document->setNumberValue(number);
+    populateChangelogOfEntity(document, attributes);
+    document->setProject(project());
+    if (!rendererType.isEmpty())
+        document->setRendererType(rendererType);
+    return document;
+}
+
+VKTMedium *VKTHPRX1Parser::insertMediumOfDocument(VKTDocument *document, VKTContentHandle *handle,
+                                                  const QString &loc, const Attributes &attributes)
+{
+    Platform::Error error;
+    VKTMedium *medium
+        = VKTMedium::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
+    if (!medium) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    medium->setName(QFileInfo(handle->originalPath()).fileName());
+    populateChangelogOfEntity(medium, attributes);
+    medium->setContentHandle(handle);
+    medium->setDataSourceID(loc);
+    medium->setTemporaryValue(false);
+    document->setMedium(medium);
+    return medium;
+}
+
+VKTLayer *VKTHPRX1Parser::insertFirstLayer(VKTDocument *document, quint64 number,
+                                           const Attributes &attributes)
+{
+    Platform::Error error;
+    VKTLayer *layer
+        = VKTLayer::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
+    if (!layer) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    layer->setUUID(QUuid::createUuid());
+    layer->setName(hprx2Fill(hprx1ContentsLocalized("Layer %lu for Document %lu"),
+                             { u"1"_s, QString::number(number) }));
+    populateChangelogOfEntity(layer, attributes);
+    layer->setDocument(document);
+    return layer;
 }

@@ -294,50 +294,23 @@ void VKTHPRXiPadParser::createDocumentWithAttributes(const Attributes &attribute
         return;
     }
 
-    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
-    Platform::Error error;
-    VKTDocument *document = VKTDocument::insertInManagedObjectContext(projectContext, &error);
-    if (!document) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTDocument *document = insertDocument(attributes, uuid, name, number, rendererType);
+    if (!document)
         return;
-    }
-    document->setUUID(uuid);
-    document->setName(name);
-    document->setNumberValue(number);
-    populateChangelogOfEntity(document, attributes);
-    document->setProject(project());
-    if (!rendererType.isEmpty())
-        document->setRendererType(rendererType);
 
-    VKTMedium *medium = VKTMedium::insertInManagedObjectContext(projectContext, &error);
-    if (!medium) {
-        recordResult(VKTActionResult::failureWithError(error));
+    if (!insertMediumOfDocument(document, handle, loc, attributes))
         return;
-    }
-    medium->setName(QFileInfo(handle->originalPath()).fileName());
-    populateChangelogOfEntity(medium, attributes);
-    medium->setContentHandle(handle);
-    medium->setDataSourceID(loc);
-    medium->setTemporaryValue(false);
-    document->setMedium(medium);
 
-    VKTLayer *layer = VKTLayer::insertInManagedObjectContext(projectContext, &error);
-    if (!layer) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTLayer *layer = insertFirstLayer(document, number, attributes);
+    if (!layer)
         return;
-    }
-    layer->setUUID(QUuid::createUuid());
-    layer->setName(hprx2Fill(tabletContentsLocalized("Layer %lu for Document %lu"),
-                             { u"1"_s, QString::number(number) }));
-    populateChangelogOfEntity(layer, attributes);
-    layer->setDocument(document);
     if (!id.isNull())
         m_documents.insert(id, document);
     m_currentDocument = document;
     m_currentLayer = layer;
     m_currentContentID = loc;
 
-    if (!storeLookupTablesOfDocument(document, medium, rendererType, loc))
+    if (!storeLookupTablesOfDocument(document, document->medium(), rendererType, loc))
         return;
     addCommentOfAttributes(attributes, document);
 }

@@ -129,18 +129,7 @@ class ImportTabletPath(import_path.ImportPath):
                 "yet (tablet3.png)")
 
     def import_escaping(self):
-        before = self.projects()
-        windows = set(w for w, _ in self.x.visible())
-        self.import_file(self.escaping)
-        alert = fap.wait_for("the error alert",
-                             lambda: [w for w, _ in self.x.visible() if w not in windows], 30)[0]
-        time.sleep(1)
-        self.x.screenshot(os.path.join(self.out, "tablet2.png"))
-        self.x.focus(alert)
-        self.x.key("Return")
-        time.sleep(1)
-        if self.projects() != before:
-            raise fap.Failure(f"the refused import changed Projects: {before} -> {self.projects()}")
+        self.import_refused(self.escaping, "tablet2.png")
         fap.log("step 2: the file naming ../secret.txt was refused; Projects unchanged")
 
 
