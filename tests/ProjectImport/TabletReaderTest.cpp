@@ -248,7 +248,9 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
             + u"</dataSources>\n<primDocs><primDoc id=\"P_1\" name=\"Talk\" loc=\"ds_1\">"
               u"<q id=\"q_1\" name=\"q\" loc=\"%1\"/></primDoc></primDocs>\n"_s.arg(loc);
     };
-    QFile::link(folder.filePath(u"secret.txt"_s), folder.filePath(u"documents/link.txt"_s));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"documents"_s));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(u"secret.txt"_s), folder.filePath(u"documents/link.txt"_s)));
     const struct
     {
         const char *what;
@@ -307,20 +309,25 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
           u"Failed to convert location"_s },
         { "start 0", {}, withQuotation(u"0@1, 2@1"_s), 262, u"Failed to convert location"_s },
         { "end past the text", {}, withQuotation(u"1@1, 9@3"_s), 262, u"quotation 1"_s },
-        // The first failure is the result: the missing file after it is not reported.
+        // The first failure is the result: the document naming no data source read before it
+        // fails, and the memo after it (no text either) is not made and does not replace it.
         { "first failure wins",
           {},
-          u"<dataSources><dataSource id=\"ds_1\" loc=\"t1.txt\" mime=\"text/plain\" "
-          u"ext=\"txt\"/><dataSource id=\"ds_2\" loc=\"none.txt\" mime=\"text/plain\" "
-          u"ext=\"txt\" md5=\"00\"/></dataSources>"_s,
-          128,
-          u"Datasource at ds_1 has non-matching hash"_s },
+          u"<dataSources>"_s + good
+              + u"</dataSources><primDocs><primDoc id=\"P_1\" name=\"Talk\" loc=\"ds_9\"/>"
+                u"</primDocs><memos><memo id=\"m_1\" name=\"Note\" loc=\"ds_9\"/></memos>"_s,
+          134,
+          u"Document P_1 shows the data source ds_9"_s },
     };
     writeFile(u"secret.txt"_s, text);
     for (const auto &c : cases) {
         const auto result = import(plainTablet(tabletDocument(c.body, c.root),
                                                { { u"t1.txt"_s, text }, { u"odd.txt"_s, "abc" } }));
-        ASSERT_TRUE(result->isFailure()) << c.what;
+        if (!result->isFailure()) {
+            ADD_FAILURE() << c.what << " was imported";
+            rememberLibrary();
+            continue;
+        }
         EXPECT_EQ(result->error().code(), c.code) << c.what;
         const QString shown = result->error().localizedDescription() + u'\n'
             + result->error().localizedRecoverySuggestion();
