@@ -265,6 +265,12 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
           {},
           134,
           u"Could not import Tavrel iPad Project"_s },
+        { "iOS file of version 1.1",
+          u"version=\"1.1\" formatVersion=\"2\" creator=\"%1\" creatorVersion=\"3.0.0\""_s.arg(
+              VKTHPRXCreatorPlatformStringiOS),
+          {},
+          134,
+          u"Please update Tavrel for iPad to the newest version"_s },
         { "Android with formatVerion",
           u"version=\"1.0\" formatVerion=\"2\" creator=\"%1\" creatorVersion=\"1.0.0\""_s.arg(
               VKTHPRXCreatorPlatformStringAndroid),
