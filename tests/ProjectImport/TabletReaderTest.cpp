@@ -315,6 +315,15 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
           u"Failed to convert location"_s },
         { "start 0", {}, withQuotation(u"0@1, 2@1"_s), 262, u"Failed to convert location"_s },
         { "end past the text", {}, withQuotation(u"1@1, 9@3"_s), 262, u"quotation 1"_s },
+        // Checked against the file's table: the page has 10 characters.
+        { "PDF position past its page",
+          {},
+          u"<dataSources>"_s
+              + dataSource(u"ds_1"_s, u"a.pdf"_s, u"text/pdf"_s, u"pdf"_s, onePagePDF())
+              + u"</dataSources><primDocs><primDoc id=\"P_1\" name=\"Paper\" loc=\"ds_1\">"
+                u"<q id=\"q_1\" name=\"q\" loc=\"x:y:1:0:1:40\"/></primDoc></primDocs>"_s,
+          262,
+          u"Conversion of PDF locator for quotation 1"_s },
         // The first failure is the result: the document naming no data source read before it
         // fails, and the memo after it (no text either) is not made and does not replace it.
         { "first failure wins",
@@ -328,7 +337,10 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
     writeFile(u"secret.txt"_s, text);
     for (const auto &c : cases) {
         const auto result = import(plainTablet(tabletDocument(c.body, c.root),
-                                               { { u"t1.txt"_s, text }, { u"odd.txt"_s, "abc" } }));
+                                               { { u"t1.txt"_s, text },
+                                                 { u"odd.txt"_s, "abc" },
+                                                 { u"a.pdf"_s, onePagePDF() },
+                                                 { u"a.pdf.lut"_s, onePagePDFTable() } }));
         if (!result->isFailure()) {
             ADD_FAILURE() << c.what << " was imported";
             rememberLibrary();
