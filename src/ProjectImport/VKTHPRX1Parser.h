@@ -90,7 +90,7 @@ protected:
     // The comment whose text is the data source \a commentID, added to \a entity (nothing
     // without either); a source without a readable text fails the import.
     void addCommentWithID(const QString &commentID, Platform::ManagedObject *entity);
-    VKTComment *createCommentWithID(const QString &commentID);
+    virtual VKTComment *createCommentWithID(const QString &commentID);
     // Quotations: the number is the third piece of the ID ("q_<document>_<number>"), 1 for an
     // ID of fewer pieces; the comment is made with the quotation.
     qint64 proposedQuotationNumber(const QString &id, const Attributes &attributes) override;

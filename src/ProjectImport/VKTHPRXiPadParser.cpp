@@ -521,22 +521,11 @@ void VKTHPRXiPadParser::createMemoWithAttributes(const Attributes &attributes)
     const QString name
         = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     setTaskName(tabletLocalized("Importing memo \"%@\"").replace(u"%@"_s, name));
-    // The memo's text is the data source its location names: HTML (a plain text is one after
-    // its import), or RTF.
+    // The memo's text is the data source its location names.
     VKTContentHandle *handle = m_contentHandles.value(attributes.value(HPRXName(u"attLoc")));
-    VKTContent *content = handle ? handle->mainContent() : nullptr;
-    std::optional<QString> text;
-    if (content) {
-        QFile file(content->currentURL().toLocalFile());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = file.readAll();
-            text = data.startsWith("{\\rtf") ? Platform::RTF::plainTextFromData(data)
-                                             : plainTextOfHTMLData(data);
-        }
-    }
+    const std::optional<QString> text = plainTextOfDataSource(handle);
     if (!text) {
-        recordResult(VKTActionResult::failureWithError(
-            tabletFailure(134, tabletLocalized("Missing plain text string"), QString())));
+        recordResult(VKTActionResult::failureWithError(missingPlainTextError()));
         return;
     }
     Platform::Error error;
@@ -563,4 +552,50 @@ void VKTHPRXiPadParser::createTabletTagQuotationLinkWithAttributes(const Attribu
     // The code is "obj", the quotation "qRef".
     createTagQuotationLink(attributes, attributes.value(HPRXName(u"attNodeEntityID")),
                            attributes.value(HPRXName(u"attQRef")));
+}
+
+std::optional<QString> VKTHPRXiPadParser::plainTextOfDataSource(VKTContentHandle *handle) const
+{
+    VKTContent *content = handle ? handle->mainContent() : nullptr;
+    if (!content)
+        return std::nullopt;
+    QFile file(content->currentURL().toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    return data.startsWith("{\\rtf") ? Platform::RTF::plainTextFromData(data)
+                                     : plainTextOfHTMLData(data);
+}
+
+Platform::Error VKTHPRXiPadParser::missingPlainTextError() const
+{
+    return tabletFailure(134, tabletLocalized("Missing plain text string"), QString());
+}
+
+VKTComment *VKTHPRXiPadParser::createCommentWithID(const QString &commentID)
+{
+    VKTContentHandle *handle = m_contentHandles.value(commentID);
+    const std::optional<QString> text = plainTextOfDataSource(handle);
+    if (!text) {
+        recordResult(VKTActionResult::failureWithError(missingPlainTextError()));
+        return nullptr;
+    }
+    Platform::Error error;
+    VKTComment *comment
+        = VKTComment::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
+    if (!comment) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    comment->setName(QString());
+    comment->setUUID(QUuid::createUuid());
+    comment->setCreationDate(epoch);
+    comment->setModificationDate(epoch);
+    comment->setCreatingUser(m_user);
+    comment->setModifyingUser(m_user);
+    comment->setContentHandle(handle);
+    // The quotation being read keeps its own short text: a comment's text is not a quotation's.
+    comment->setPlainText(*text);
+    return comment;
 }

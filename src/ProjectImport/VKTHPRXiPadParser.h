@@ -69,6 +69,8 @@ protected:
     void createPDFGraphicLocatorWithAttributes(const Attributes &attributes) override;
     void createTagWithAttributes(const Attributes &attributes) override;
     void createMemoWithAttributes(const Attributes &attributes) override;
+    // Comments are dated 1 January 1970; their text as a memo's.
+    VKTComment *createCommentWithID(const QString &commentID) override;
     // "iLink": the code "obj" to the quotation "qRef".
     virtual void createTabletTagQuotationLinkWithAttributes(const Attributes &attributes);
 
@@ -99,6 +101,10 @@ private:
                                               const QString &description) const;
     void addCommentOfAttributes(const Attributes &attributes, Platform::ManagedObject *entity);
     void warnOfReorderedRectangle(double width, double height);
+    // The plain text of a memo's or comment's data source: RTF, else HTML (a plain text is HTML
+    // once imported); none without a readable file.
+    std::optional<QString> plainTextOfDataSource(VKTContentHandle *handle) const;
+    Platform::Error missingPlainTextError() const;
 
     QHash<QString, int> m_tabletStartRoutes;
     QHash<QString, int> m_tabletEndRoutes;

@@ -7,6 +7,7 @@
 
 #include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -133,8 +134,9 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
         + dataSource(u"ds_4"_s, u"m2.html"_s, u"text/qhtml"_s, u"html"_s, html)
         + dataSource(u"ds_5"_s, u"m3.txt"_s, u"text/plain"_s, u"txt"_s, plainMemo)
         + u"</dataSources>\n<primDocs>\n"
-          u"<primDoc id=\"P_%1\" name=\"Talk\" loc=\"ds_1\">\n"
-          u"<q id=\"q_1\" name=\"hello\" loc=\"1@1, 2@1\"/>\n"
+          u"<primDoc id=\"P_%1\" name=\"Talk\" loc=\"ds_1\" comment=\"ds_3\">\n"
+          u"<q id=\"q_1\" name=\"hello\" loc=\"1@1, 2@1\" truncatedTextContent=\"ab\" "
+          u"comment=\"ds_4\"/>\n"
           u"<q id=\"q_2\" name=\"\" loc=\"no pairs\"/>\n"
           u"</primDoc>\n"
           u"<primDoc id=\"P_2\" name=\"Photo\" loc=\"ds_2\">\n"
@@ -203,6 +205,18 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
         EXPECT_EQ(memos.value(u"Rich"_s), u"Rich note"_s);
         EXPECT_EQ(memos.value(u"Web"_s), u"Web note"_s);
         EXPECT_EQ(memos.value(u"Plain"_s), u"Plain note"_s);
+
+        // Comments are data sources too, RTF or HTML; the quotation keeps its own short text.
+        ASSERT_EQ(document->comments().size(), 1);
+        EXPECT_EQ(document->comments().front()->plainText().trimmed(), u"Rich note"_s);
+        for (Platform::ManagedObject *object : Store::findAll(*context, u"Quotation"_s)) {
+            auto *quotation = static_cast<VKTQuotation *>(object);
+            if (quotation->name() != u"hello"_s)
+                continue;
+            EXPECT_EQ(quotation->truncatedTextContent(), u"ab"_s);
+            ASSERT_EQ(quotation->comments().size(), 1);
+            EXPECT_EQ(quotation->comments().front()->plainText().trimmed(), u"Web note"_s);
+        }
 
         auto *user = Store::findFirstByAttribute(*context, u"User"_s, u"uuidData"_s,
                                                  QUuid::fromString(userUUID).toRfc4122());
