@@ -8,6 +8,8 @@
 #include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -166,6 +168,7 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
     EXPECT_TRUE(lastAction->warnings().join(u'\n').contains(u"corners are ordered"_s));
 
     const auto context = openImported();
+    QUuid oddHandle;
     context->performAndWait([&] {
         auto *document = static_cast<VKTDocument *>(Store::findFirstByAttribute(
             *context, u"Document"_s, u"uuidData"_s, QUuid::fromString(documentUUID).toRfc4122()));
@@ -190,6 +193,10 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
         }
         EXPECT_EQ(documents.value(u"Photo"_s), std::make_pair(quint64(2), VKTRendererTypeImage));
         EXPECT_EQ(documents.value(u"Odd"_s), std::make_pair(quint64(3), VKTRendererTypeUndefined));
+        auto *odd = static_cast<VKTDocument *>(
+            Store::findFirstByAttribute(*context, u"Document"_s, u"name"_s, u"Odd"_s));
+        ASSERT_TRUE(odd && odd->medium());
+        oddHandle = odd->medium()->contentHandleUUID();
 
         auto *tag = static_cast<VKTTag *>(Store::findFirstByAttribute(
             *context, u"Tag"_s, u"uuidData"_s, QUuid::fromString(codeUUID).toRfc4122()));
@@ -223,6 +230,15 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
         ASSERT_TRUE(user);
         EXPECT_EQ(static_cast<VKTUser *>(user)->creationDate(),
                   QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
+    });
+
+    // The source of no known kind is stored as such, with its own extension.
+    stores.library()->performAndWait([&] {
+        auto *handle = static_cast<VKTContentHandle *>(Store::findFirstByAttribute(
+            *stores.library(), u"ContentHandle"_s, u"uuidData"_s, oddHandle.toRfc4122()));
+        ASSERT_TRUE(handle && handle->mainContent());
+        EXPECT_EQ(handle->mainContent()->type(), u"unknown content type"_s);
+        EXPECT_EQ(handle->mainContent()->extension(), u"rtf"_s);
     });
 }
 
