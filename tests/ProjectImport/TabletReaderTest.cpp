@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
@@ -139,7 +140,8 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
           u"<primDoc id=\"P_%1\" name=\"Talk\" loc=\"ds_1\" comment=\"ds_3\">\n"
           u"<q id=\"q_1\" name=\"hello\" loc=\"1@1, 2@1\" truncatedTextContent=\"ab\" "
           u"comment=\"ds_4\"/>\n"
-          u"<q id=\"q_2\" name=\"\" loc=\"no pairs\"/>\n"
+          u"<q id=\"q_2\" name=\"\" loc=\"no pairs\">"
+          u"<documentGroup id=\"dg_1\" name=\"Talks\" comment=\"ds_3\"/></q>\n"
           u"</primDoc>\n"
           u"<primDoc id=\"P_2\" name=\"Photo\" loc=\"ds_2\">\n"
           u"<q id=\"q_3\" name=\"box\" loc=\"10@20, 110@220\"/>\n"
@@ -213,17 +215,25 @@ TEST_F(TabletReader, PlainFileWithItsDocumentsFolderIsImported)
         EXPECT_EQ(memos.value(u"Web"_s), u"Web note"_s);
         EXPECT_EQ(memos.value(u"Plain"_s), u"Plain note"_s);
 
-        // Comments are data sources too, RTF or HTML; the quotation keeps its own short text.
+        // Comments are data sources too, RTF or HTML. A quotation keeps its own short text, also
+        // when another element's comment is read while it is open.
         ASSERT_EQ(document->comments().size(), 1);
         EXPECT_EQ(document->comments().front()->plainText().trimmed(), u"Rich note"_s);
         for (Platform::ManagedObject *object : Store::findAll(*context, u"Quotation"_s)) {
             auto *quotation = static_cast<VKTQuotation *>(object);
-            if (quotation->name() != u"hello"_s)
-                continue;
-            EXPECT_EQ(quotation->truncatedTextContent(), u"ab"_s);
-            ASSERT_EQ(quotation->comments().size(), 1);
-            EXPECT_EQ(quotation->comments().front()->plainText().trimmed(), u"Web note"_s);
+            if (quotation->name() == u"hello"_s) {
+                EXPECT_EQ(quotation->truncatedTextContent(), u"ab"_s);
+                ASSERT_EQ(quotation->comments().size(), 1);
+                EXPECT_EQ(quotation->comments().front()->plainText().trimmed(), u"Web note"_s);
+            } else if (quotation->name().isNull()) {
+                EXPECT_TRUE(quotation->truncatedTextContent().isEmpty());
+            }
         }
+        auto *group = static_cast<VKTEntityGroup *>(
+            Store::findFirstByAttribute(*context, u"EntityGroup"_s, u"name"_s, u"Talks"_s));
+        ASSERT_TRUE(group);
+        ASSERT_EQ(group->comments().size(), 1);
+        EXPECT_EQ(group->comments().front()->plainText().trimmed(), u"Rich note"_s);
 
         auto *user = Store::findFirstByAttribute(*context, u"User"_s, u"uuidData"_s,
                                                  QUuid::fromString(userUUID).toRfc4122());
