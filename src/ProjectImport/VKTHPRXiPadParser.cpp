@@ -327,10 +327,12 @@ void VKTHPRXiPadParser::createLocatorFromCompactLocation(const Attributes &attri
             = m_tabletText.absoluteIndex(quint64(a), quint64(b), m_currentContentID, &startFailed);
         const std::optional<quint64> end
             = m_tabletText.absoluteIndex(quint64(c), quint64(d), m_currentContentID, &endFailed);
-        if (!start || !end || startFailed || endFailed)
+        if (!start || !end)
             return unplaced();
-        // Start 0 has no character before it; an end before the start leaves nothing.
-        if (*start == 0 || *end + 1 < *start || *start > quint64(std::numeric_limits<qint64>::max())
+        // A line past the recorded ones (its position summed over the lines there are), start 0
+        // (no character before it), an end before the start: refused with the range they give.
+        if (startFailed || endFailed || *start == 0 || *end + 1 < *start
+            || *start > quint64(std::numeric_limits<qint64>::max())
             || *end >= quint64(std::numeric_limits<qint64>::max())) {
             failure(u"Failed to convert location %1 and length %2 to natural range."_s.arg(
                 QString::number(qint64(*start) - 1), QString::number(qint64(*end - *start) + 1)));

@@ -348,11 +348,12 @@ TEST_F(TabletReader, BadFilesFailWithTheirErrorAndLeaveNothing)
               + u"</dataSources>"_s,
           134,
           u"Missing plain text string"_s },
+        // The end summed over the three lines there are: 3 + 2 + 2 + 1.
         { "line past the text",
           {},
           withQuotation(u"1@1, 1@9"_s),
           262,
-          u"Failed to convert location"_s },
+          u"Failed to convert location 0 and length 8 to natural range."_s },
         { "start 0", {}, withQuotation(u"0@1, 2@1"_s), 262, u"Failed to convert location"_s },
         { "end past the text", {}, withQuotation(u"1@1, 9@3"_s), 262, u"quotation 1"_s },
         // Checked against the file's table: the page has 10 characters.
