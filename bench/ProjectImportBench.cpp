@@ -14,10 +14,16 @@
 //   saved, against building the texts' EDR tables with the text import helper and inserting the
 //   same documents, media, layers and quotations straight into an empty project store and
 //   saving it. Goal: ratio at most 3.
+// - BM_ImportTabletText: a plain exchange file of the iOS edition with its documents folder:
+//   100 plain texts (UTF-16) of 10,000 lines, 1,000 quotations each given as indexes within
+//   lines, imported and saved, against decoding the same bytes into their QHTML1 texts and
+//   building their EDR tables with the text import helper alone. A position's line start is a
+//   prefix sum, not a walk over the lines before it (10⁹ steps); goal: ratio at most 1.5.
 
 #include "BenchProjectStores.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -36,12 +42,15 @@
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
+#include "ProjectImport/VKTHPRXTabletText.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 #include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -353,6 +362,85 @@ void BM_ImportHPRX1Project(benchmark::State &state)
     measureImport(state, legacyProjectFile, legacyLimitSeconds);
 }
 BENCHMARK(BM_ImportHPRX1Project)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr int benchTabletTexts = 100;
+constexpr int benchTabletLines = 10000;
+constexpr int benchTabletQuotationsPerText = 1000;
+
+// The UTF-16LE bytes of tablet text \a number.
+QByteArray tabletText(int number)
+{
+    QString text;
+    for (int line = 1; line <= benchTabletLines; ++line) {
+        if (line > 1)
+            text += u'\n';
+        text += u"Line %1 of text %2 with a few words"_s.arg(line).arg(number);
+    }
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// The plain file of the tablet benchmark and its documents folder.
+QString tabletProjectFile(const QString &folder)
+{
+    if (!QDir(folder).mkpath(u"documents"_s))
+        return {};
+    QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.0\" "
+                  u"formatVersion=\"2\" creator=\"%1\" creatorVersion=\"3.0.0\">\n"
+                  u"<dovaZode name=\"Tablet\" guid=\"%2\">\n<dataSources>\n"_s.arg(
+                      VKTHPRXCreatorPlatformStringiOS,
+                      benchProjectUUID.toString(QUuid::WithoutBraces).toUpper());
+    for (int d = 1; d <= benchTabletTexts; ++d) {
+        const QByteArray bytes = tabletText(d);
+        QFile file(folder + u"/documents/t%1.txt"_s.arg(d));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        xml += u"<dataSource id=\"ds_%1\" loc=\"t%1.txt\" mime=\"text/plain\" ext=\"txt\" "
+               u"md5=\"%2\"/>\n"_s.arg(d)
+                   .arg(VKTHash::MD5Hash(bytes));
+    }
+    xml += u"</dataSources>\n<primDocs>\n"_s;
+    for (int d = 1; d <= benchTabletTexts; ++d) {
+        xml += u"<primDoc id=\"P_%1\" name=\"Interview %1\" loc=\"ds_%1\">\n"_s.arg(d);
+        for (int q = 1; q <= benchTabletQuotationsPerText; ++q) {
+            const int line = 1 + (q * 7919) % benchTabletLines;
+            xml += u"<q id=\"q_%1_%2\" name=\"\" loc=\"1@%3, 10@%3\"/>\n"_s.arg(d).arg(q).arg(line);
+        }
+        xml += u"</primDoc>\n"_s;
+    }
+    xml += u"</primDocs>\n</dovaZode>\n</ziziziRU>\n"_s;
+    const QString path = folder + u"/Tablet.hprx"_s;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
+        return {};
+    return path;
+}
+
+// The limit: the same bytes decoded into their QHTML1 texts and their EDR tables built.
+double tabletLimitSeconds()
+{
+    QList<QByteArray> texts;
+    for (int d = 1; d <= benchTabletTexts; ++d)
+        texts.append(tabletText(d));
+    QElapsedTimer timer;
+    timer.start();
+    VKTTextImportHelper helper;
+    VKTHPRXTabletText tablet;
+    for (int d = 1; d <= benchTabletTexts; ++d) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        const QString text = decoder.decode(texts.at(d - 1));
+        const QString key = u"ds_%1"_s.arg(d);
+        if (!helper.createEDRLookupTableForContentData(tablet.convertText(text, key).toUtf8()))
+            return -1;
+        helper.commitCurrentTransactionForKey(key);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_ImportTabletText(benchmark::State &state)
+{
+    measureImport(state, tabletProjectFile, tabletLimitSeconds);
+}
+BENCHMARK(BM_ImportTabletText)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

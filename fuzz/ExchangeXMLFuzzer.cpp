@@ -2,6 +2,9 @@
 // temporary folder: the spool, the version pass and the reader of the root's version (1.x or
 // 2.x) run into a new project store. A result that has not completed carries an error (a
 // cancel aside); whatever the outcome, the unsuccessful finish leaves nothing under "Projects".
+// Beside the file lies a "documents" folder with one plain text of the tablet editions,
+// "t1.txt" (UTF-16LE "ab", two line feeds, "cd"; digest F19ACC2CF6F5D576D13B5BABA4629E03), so
+// that files naming it reach their documents, quotations and codings.
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
@@ -31,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char *argv[] = { name, nullptr };
     static QCoreApplication application(argc, argv);
     static ImportFuzzLibrary library;
+    static const bool tabletText = [] {
+        QDir(library.folder.path()).mkpath(QStringLiteral("documents"));
+        QFile text(library.folder.filePath(QStringLiteral("documents/t1.txt")));
+        const QString talk = QStringLiteral("ab\n\ncd");
+        const QByteArray bytes(reinterpret_cast<const char *>(talk.utf16()), talk.size() * 2);
+        return text.open(QIODevice::WriteOnly) && text.write(bytes) == bytes.size();
+    }();
+    if (!tabletText)
+        std::abort();
 
     const QString path = library.folder.filePath(QStringLiteral("input.hprx"));
     QFile file(path);

@@ -104,9 +104,11 @@ quint64 VKTEncodedDOMRangeRLEArrayInverse::indexForEncodedDOMRange(VKTEncodedDOM
     qint64 hash = 0;
     if (!VKTHashFromStartElement(range, &hash))
         return quint64(Platform::NotFound);
-    const std::shared_ptr<const InnerMap> inner = m_mapping.value(hash);
-    if (!inner)
+    // The inverse holds the inner map while it is read: no copy of its pointer.
+    const auto found = m_mapping.constFind(hash);
+    if (found == m_mapping.cend() || !found.value())
         return quint64(Platform::NotFound);
+    const InnerMap *inner = found.value().get();
     const qint64 key = VKTMapIntegerKeyLessThanOrEqualToKey(*inner, range.startOffset);
     if (key == Platform::NotFound)
         return quint64(Platform::NotFound);

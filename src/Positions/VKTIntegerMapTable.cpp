@@ -8,13 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The address that names the key cache among the map's associated values.
-const char integerKeysIndexSetKey = 0;
-
-} // namespace
-
 qint64 VKTMapSanitizedIntegerFromInteger(qint64 integer)
 {
     TAVREL_ASSERT(integer != Platform::NotFound,
@@ -29,28 +22,14 @@ qint64 VKTMapIntegerFromSanitizedInteger(qint64 integer)
     return integer == 0 ? Platform::NotFound : integer;
 }
 
-VKTIntegerKeysPtr VKTIntegerMapTableBase::integerKeysIndexSet() const
-{
-    return associatedValue(&integerKeysIndexSetKey).value<VKTIntegerKeysPtr>();
-}
-
-void VKTIntegerMapTableBase::setIntegerKeysIndexSet(const VKTIntegerKeysPtr &keys)
-{
-    // Associated values are kept per object; the cache is the map's own derived state.
-    auto *self = const_cast<VKTIntegerMapTableBase *>(this);
-    self->setAssociatedValue(&integerKeysIndexSetKey,
-                             keys ? QVariant::fromValue(keys) : QVariant());
-}
-
 VKTIntegerKeysPtr VKTMapIntegerKeysIndexSet(const VKTIntegerMapTableBase &map)
 {
-    if (VKTIntegerKeysPtr cached = map.integerKeysIndexSet())
-        return cached;
+    if (map.m_integerKeys)
+        return map.m_integerKeys;
     VKTIntegerKeys keys = map.unorderedKeys();
     std::sort(keys.begin(), keys.end());
-    auto built = std::make_shared<const VKTIntegerKeys>(std::move(keys));
-    const_cast<VKTIntegerMapTableBase &>(map).setIntegerKeysIndexSet(built);
-    return built;
+    map.m_integerKeys = std::make_shared<const VKTIntegerKeys>(std::move(keys));
+    return map.m_integerKeys;
 }
 
 void VKTMapInvalidateIntegerKeysIndexSet(VKTIntegerMapTableBase &map)
@@ -60,9 +39,12 @@ void VKTMapInvalidateIntegerKeysIndexSet(VKTIntegerMapTableBase &map)
 
 qint64 VKTMapIntegerKeyLessThanOrEqualToKey(const VKTIntegerMapTableBase &map, qint64 key)
 {
-    const VKTIntegerKeysPtr keys = VKTMapIntegerKeysIndexSet(map);
-    const auto after = std::upper_bound(keys->begin(), keys->end(), key);
-    return after == keys->begin() ? Platform::NotFound : *(after - 1);
+    // The map holds its cache while it is searched: no copy of the pointer.
+    if (!map.m_integerKeys)
+        VKTMapIntegerKeysIndexSet(map);
+    const VKTIntegerKeys &keys = *map.m_integerKeys;
+    const auto after = std::upper_bound(keys.begin(), keys.end(), key);
+    return after == keys.begin() ? Platform::NotFound : *(after - 1);
 }
 
 namespace VKTIntegerMapTableDetail {

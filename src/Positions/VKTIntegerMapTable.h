@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -32,14 +31,14 @@
     kind cannot hold, with CocoaErrorDomain CoderReadCorruptError and no map; bytes after the
     last value are ignored.
 
-    The key cache is an associated value of the map (Platform::Object), built by the first
-    predecessor search after an insert and dropped by every insert. A map that several threads
-    search needs its cache built before it is shared (VKTMapIntegerKeysIndexSet).
+    The key cache is a member of the map, built by the first predecessor search after an insert
+    and dropped by every insert; a search that finds it built only reads it (no lock, no copy).
+    A map that several threads search needs its cache built before it is shared
+    (VKTMapIntegerKeysIndexSet): building it is a write.
 */
 
 using VKTIntegerKeys = std::vector<qint64>; // ascending
 using VKTIntegerKeysPtr = std::shared_ptr<const VKTIntegerKeys>;
-Q_DECLARE_METATYPE(VKTIntegerKeysPtr)
 
 // 0 becomes NotFound, every other integer stays; sanitising NotFound is a hard assertion.
 qint64 VKTMapSanitizedIntegerFromInteger(qint64 integer);
@@ -51,13 +50,19 @@ class VKTIntegerMapTableBase : public Platform::Object
 public:
     virtual quint64 count() const = 0;
     // The cached sorted key set, or null when it is not built.
-    VKTIntegerKeysPtr integerKeysIndexSet() const;
-    void setIntegerKeysIndexSet(const VKTIntegerKeysPtr &keys);
+    VKTIntegerKeysPtr integerKeysIndexSet() const { return m_integerKeys; }
+    void setIntegerKeysIndexSet(const VKTIntegerKeysPtr &keys) { m_integerKeys = keys; }
 
 protected:
     // The keys in no particular order.
     virtual VKTIntegerKeys unorderedKeys() const = 0;
     friend VKTIntegerKeysPtr VKTMapIntegerKeysIndexSet(const VKTIntegerMapTableBase &map);
+    friend qint64 VKTMapIntegerKeyLessThanOrEqualToKey(const VKTIntegerMapTableBase &map,
+                                                       qint64 key);
+
+private:
+    // Derived from the entries, so kept even by a const map; see the class comment for threads.
+    mutable VKTIntegerKeysPtr m_integerKeys;
 };
 
 // The cached key set, or a new one stored as the cache.

@@ -61,11 +61,28 @@ protected:
     void createColorWithAttributes(const Attributes &attributes) override;
     // A data source: stored in the library at once (a "geo…" source only noted).
     virtual VKTActionResultPtr createContentHandleWithAttributes(const Attributes &attributes);
+    // Stores a data source's content (\a data: its bytes, else read from the container; its
+    // text's lookup table when \a forDocument) and a PDF's lookup table, read with the stored
+    // PDF.
+    VKTActionResultPtr storeDataSource(const VKTContentEntry &entry, const QByteArray *data,
+                                       bool forDocument, const QString &rendererType);
     // The file's PDF lookup table of the data source at \a location, read with \a document.
-    std::shared_ptr<VKTPDFLookupTable>
+    virtual std::shared_ptr<VKTPDFLookupTable>
     createPDFLookupTableForLocation(const QString &location, const Platform::PDFDocument *document,
                                     Platform::Error *error);
     void createDocumentWithAttributes(const Attributes &attributes) override;
+    // The document, its medium showing \a handle and its first layer, each made in the project
+    // with the element's change log; none with the failure recorded.
+    VKTDocument *insertDocument(const Attributes &attributes, const QUuid &uuid,
+                                const QString &name, quint64 number, const QString &rendererType);
+    VKTMedium *insertMediumOfDocument(VKTDocument *document, VKTContentHandle *handle,
+                                      const QString &loc, const Attributes &attributes);
+    VKTLayer *insertFirstLayer(VKTDocument *document, quint64 number, const Attributes &attributes);
+    // The lookup tables of a document's medium: a PDF's table and its pages' search table, a
+    // text's lookup and search tables (made current for its positions); false with the failure
+    // recorded.
+    bool storeLookupTablesOfDocument(VKTDocument *document, VKTMedium *medium,
+                                     const QString &rendererType, const QString &loc);
     // The kinds of data sources: "bmp", "text/qhtml", "text/pdf", "vid", "snd" (plain text
     // and any other kind refused).
     QString rendererTypeForTypeString(const QString &type, QString &extension,
@@ -73,7 +90,7 @@ protected:
     // The comment whose text is the data source \a commentID, added to \a entity (nothing
     // without either); a source without a readable text fails the import.
     void addCommentWithID(const QString &commentID, Platform::ManagedObject *entity);
-    VKTComment *createCommentWithID(const QString &commentID);
+    virtual VKTComment *createCommentWithID(const QString &commentID);
     // Quotations: the number is the third piece of the ID ("q_<document>_<number>"), 1 for an
     // ID of fewer pieces; the comment is made with the quotation.
     qint64 proposedQuotationNumber(const QString &id, const Attributes &attributes) override;
@@ -115,6 +132,8 @@ protected:
     virtual void finalizeRoot();
 
 private:
+    // The tablet reader shares the data sources, comments and families of version 1 files.
+    friend class VKTHPRXiPadParser;
     using StartRoute = StartRow<VKTHPRX1Parser>;
     using EndRoute = EndRow<VKTHPRX1Parser>;
     static const StartRoute s_startTable[];

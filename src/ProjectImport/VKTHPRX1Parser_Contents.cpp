@@ -205,11 +205,21 @@ VKTActionResultPtr VKTHPRX1Parser::createContentHandleWithAttributes(const Attri
         entry->subContents.append(info);
     }
 
+    return storeDataSource(*entry, nullptr, m_documentContentIDs.contains(id), rendererType);
+}
+
+VKTActionResultPtr VKTHPRX1Parser::storeDataSource(const VKTContentEntry &entry,
+                                                   const QByteArray *data, bool forDocument,
+                                                   const QString &rendererType)
+{
+    const auto fail
+        = [](const Platform::Error &error) { return VKTActionResult::failureWithError(error); };
+    const QString &id = entry.identifier;
+    const QString &loc = entry.loc;
     // A later data source of the same ID replaces the earlier one.
     m_contentHandles.remove(id);
     Platform::Error error;
-    VKTContentHandle *handle
-        = contentHandleForContentEntry(*entry, &error, nullptr, m_documentContentIDs.contains(id));
+    VKTContentHandle *handle = contentHandleForContentEntry(entry, &error, data, forDocument);
     if (!handle) {
         TAVREL_LOG(lcProjectImport, Info).noquote()
             << u"create content handles failed: %1"_s.arg(error.debugDescription());
@@ -289,89 +299,22 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
         return;
     }
 
-    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
-    Platform::Error error;
-    VKTDocument *document = VKTDocument::insertInManagedObjectContext(projectContext, &error);
-    if (!document) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTDocument *document = insertDocument(attributes, uuid, name, number, rendererType);
+    if (!document)
         return;
-    }
-    document->setUUID(uuid);
-    document->setName(name);
-    document->setNumberValue(number);
-    populateChangelogOfEntity(document, attributes);
-    document->setProject(project());
-    if (!rendererType.isEmpty())
-        document->setRendererType(rendererType);
     readDocumentPosition(document, attributes);
 
     if (!geographic) {
-        VKTMedium *medium = VKTMedium::insertInManagedObjectContext(projectContext, &error);
-        if (!medium) {
-            recordResult(VKTActionResult::failureWithError(error));
+        VKTMedium *medium = insertMediumOfDocument(document, handle, loc, attributes);
+        if (!medium)
             return;
-        }
-        medium->setName(QFileInfo(handle->originalPath()).fileName());
-        populateChangelogOfEntity(medium, attributes);
-        medium->setContentHandle(handle);
-        medium->setDataSourceID(loc);
-        medium->setTemporaryValue(false);
-        document->setMedium(medium);
-        if (rendererType == VKTRendererTypePDF) {
-            const std::shared_ptr<VKTPDFLookupTable> table = m_PDFLookupTables.value(loc);
-            if (!table) {
-                recordResult(VKTActionResult::failureWithError(contentFailure(
-                    262, hprx1ContentsLocalized("Missing PDF lookup table"), false)));
-                return;
-            }
-            if (!storeMetadatum(table->serialRepresentation(), medium,
-                                VKTMediumMetadatumNamePDFLookupTable))
-                return;
-            QStringList pages;
-            for (quint64 page = 0; page < table->numberOfPages(); ++page)
-                pages.append(table->charactersForPage(page));
-            const auto paged = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages);
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(paged)), false),
-                                medium, VKTMediumMetadatumNameSearchLookupTable))
-                return;
-            m_currentPDFLookupTable = table;
-        } else if (rendererType == VKTRendererTypeText) {
-            const std::shared_ptr<VKTTextLookupTable> table
-                = textImportHelper().makeTransactionCurrentForKey(loc)
-                ? textImportHelper().currentTextLookupTable()
-                : nullptr;
-            if (!table) {
-                recordResult(VKTActionResult::failureWithError(
-                    errorForFailedProcessingOfContentOfFile(loc)));
-                return;
-            }
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(table)), false),
-                                medium, VKTMediumMetadatumNameTextLookupTable))
-                return;
-            const auto mapping
-                = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
-            if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
-                                    QVariant::fromValue(Platform::CodingPtr(mapping)), false),
-                                medium, VKTMediumMetadatumNameSearchLookupTable))
-                return;
-            // Positions in version 1 texts are natural ranges, as in QHTML1 texts of later files.
-            m_QHTML1Documents.insert(document);
-            m_contentKeysByDocument.insert(document, loc);
-        }
+        if (!storeLookupTablesOfDocument(document, medium, rendererType, loc))
+            return;
     }
 
-    VKTLayer *layer = VKTLayer::insertInManagedObjectContext(projectContext, &error);
-    if (!layer) {
-        recordResult(VKTActionResult::failureWithError(error));
+    VKTLayer *layer = insertFirstLayer(document, number, attributes);
+    if (!layer)
         return;
-    }
-    layer->setUUID(QUuid::createUuid());
-    layer->setName(hprx2Fill(hprx1ContentsLocalized("Layer %lu for Document %lu"),
-                             { u"1"_s, QString::number(number) }));
-    populateChangelogOfEntity(layer, attributes);
-    layer->setDocument(document);
 
     if (id.isNull())
         warn(u"Document \"%1\" has no ID; nothing can refer to it."_s.arg(name));
@@ -380,4 +323,111 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
     m_currentDocument = document;
     m_currentLayer = layer;
     addCommentWithID(attributes.value(HPRXName(u"attComment")), document);
+}
+
+bool VKTHPRX1Parser::storeLookupTablesOfDocument(VKTDocument *document, VKTMedium *medium,
+                                                 const QString &rendererType, const QString &loc)
+{
+    if (rendererType == VKTRendererTypePDF) {
+        const std::shared_ptr<VKTPDFLookupTable> table = m_PDFLookupTables.value(loc);
+        if (!table) {
+            recordResult(VKTActionResult::failureWithError(
+                contentFailure(262, hprx1ContentsLocalized("Missing PDF lookup table"), false)));
+            return false;
+        }
+        if (!storeMetadatum(table->serialRepresentation(), medium,
+                            VKTMediumMetadatumNamePDFLookupTable))
+            return false;
+        QStringList pages;
+        for (quint64 page = 0; page < table->numberOfPages(); ++page)
+            pages.append(table->charactersForPage(page));
+        const auto paged = VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages);
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(paged)), false),
+                            medium, VKTMediumMetadatumNameSearchLookupTable))
+            return false;
+        m_currentPDFLookupTable = table;
+    } else if (rendererType == VKTRendererTypeText) {
+        const std::shared_ptr<VKTTextLookupTable> table
+            = textImportHelper().makeTransactionCurrentForKey(loc)
+            ? textImportHelper().currentTextLookupTable()
+            : nullptr;
+        if (!table) {
+            recordResult(
+                VKTActionResult::failureWithError(errorForFailedProcessingOfContentOfFile(loc)));
+            return false;
+        }
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(table)), false),
+                            medium, VKTMediumMetadatumNameTextLookupTable))
+            return false;
+        const auto mapping
+            = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
+        if (!storeMetadatum(Platform::KeyedArchiver::archivedDataWithRootObject(
+                                QVariant::fromValue(Platform::CodingPtr(mapping)), false),
+                            medium, VKTMediumMetadatumNameSearchLookupTable))
+            return false;
+        // Positions in version 1 texts are natural ranges, as in QHTML1 texts of later files.
+        m_QHTML1Documents.insert(document);
+        m_contentKeysByDocument.insert(document, loc);
+    }
+    return true;
+}
+
+VKTDocument *VKTHPRX1Parser::insertDocument(const Attributes &attributes, const QUuid &uuid,
+                                            const QString &name, quint64 number,
+                                            const QString &rendererType)
+{
+    Platform::Error error;
+    VKTDocument *document = VKTDocument::insertInManagedObjectContext(
+        actionContext()->projectContext().get(), &error);
+    if (!document) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    document->setUUID(uuid);
+    document->setName(name);
+    document->setNumberValue(number);
+    populateChangelogOfEntity(document, attributes);
+    document->setProject(project());
+    if (!rendererType.isEmpty())
+        document->setRendererType(rendererType);
+    return document;
+}
+
+VKTMedium *VKTHPRX1Parser::insertMediumOfDocument(VKTDocument *document, VKTContentHandle *handle,
+                                                  const QString &loc, const Attributes &attributes)
+{
+    Platform::Error error;
+    VKTMedium *medium
+        = VKTMedium::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
+    if (!medium) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    medium->setName(QFileInfo(handle->originalPath()).fileName());
+    populateChangelogOfEntity(medium, attributes);
+    medium->setContentHandle(handle);
+    medium->setDataSourceID(loc);
+    medium->setTemporaryValue(false);
+    document->setMedium(medium);
+    return medium;
+}
+
+VKTLayer *VKTHPRX1Parser::insertFirstLayer(VKTDocument *document, quint64 number,
+                                           const Attributes &attributes)
+{
+    Platform::Error error;
+    VKTLayer *layer
+        = VKTLayer::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
+    if (!layer) {
+        recordResult(VKTActionResult::failureWithError(error));
+        return nullptr;
+    }
+    layer->setUUID(QUuid::createUuid());
+    layer->setName(hprx2Fill(hprx1ContentsLocalized("Layer %lu for Document %lu"),
+                             { u"1"_s, QString::number(number) }));
+    populateChangelogOfEntity(layer, attributes);
+    layer->setDocument(document);
+    return layer;
 }

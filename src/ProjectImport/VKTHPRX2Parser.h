@@ -188,7 +188,7 @@ protected:
     // The renderer type of a content type; the extension becomes "html" for texts.
     virtual QString rendererTypeForTypeString(const QString &type, QString &extension,
                                               Platform::Error *error) const;
-    Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
+    virtual Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
     // 141 "Could not locate file %@ in vrqproj archive at %@." for an entry the container lacks.
     Platform::Error missingEntryError(const QString &path) const;
     // A failure of \a code with \a text and the suggestion for the file's creator.
@@ -215,6 +215,8 @@ protected:
     // Comments: the plain text of a stored comment or memo text; none after recording a
     // failure.
     std::optional<QString> plainTextForContentHandle(VKTContentHandle *handle);
+    // The plain text of HTML bytes; none when they do not parse.
+    static std::optional<QString> plainTextOfHTMLData(const QByteArray &data);
     // Makes the comments the file's comment elements recorded, reading their texts in one
     // walk over the container.
     void createComments();
@@ -247,6 +249,10 @@ protected:
     virtual VKTActionResultPtr createPDFTextLocatorWithAttributes(const Attributes &attributes);
     virtual void createPDFGraphicLocatorWithAttributes(const Attributes &attributes);
     virtual void createMultimediaLocatorWithAttributes(const Attributes &attributes);
+    // The current quotation's time range from milliseconds as the file writes them (the order
+    // not checked); \a element names the element in warnings.
+    void setTimeRangeOfCurrentQuotation(const QString &start, const QString &end,
+                                        const QString &element);
     // Transcripts and word lists.
     virtual void createSynchroListWithAttributes(const Attributes &attributes);
     virtual void addDocumentToCurrentSynchroList(const QString &documentID);
@@ -277,6 +283,9 @@ protected:
     virtual void createMemoQuotationLinkWithAttributes(const Attributes &attributes);
     virtual void createMemoTagLinkWithAttributes(const Attributes &attributes);
     virtual void createMemoMemoLinkWithAttributes(const Attributes &attributes);
+    // The coding of the code \a tagID and the quotation \a quotationID (file IDs).
+    void createTagQuotationLink(const Attributes &attributes, const QString &tagID,
+                                const QString &quotationID);
     // Networks.
     virtual void createNetworkWithAttributes(const Attributes &attributes);
     virtual void markNetworkNodeForCreationWithAttributes(const Attributes &attributes);
@@ -390,8 +399,9 @@ protected:
                          const EndRow<Reader> *table, const QHash<QString, int> &routes);
 
 private:
-    // The version 1 reader fills and reads the same maps of entities.
+    // The version 1 readers fill and read the same maps of entities.
     friend class VKTHPRX1Parser;
+    friend class VKTHPRXiPadParser;
     using StartRoute = StartRow<VKTHPRX2Parser>;
     using EndRoute = EndRow<VKTHPRX2Parser>;
     static const StartRoute s_startTable[];

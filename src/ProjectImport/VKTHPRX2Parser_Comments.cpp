@@ -117,6 +117,15 @@ QString hprx2PlainTextOfPage(const Platform::DOM::Document &page)
 
 } // namespace
 
+std::optional<QString> VKTHPRX2Parser::plainTextOfHTMLData(const QByteArray &data)
+{
+    const std::unique_ptr<Platform::DOM::Document> page
+        = Platform::DOM::HTMLParser::parseDocument(data);
+    if (!page)
+        return std::nullopt;
+    return hprx2PlainTextOfPage(*page);
+}
+
 std::optional<QString> VKTHPRX2Parser::plainTextForContentHandle(VKTContentHandle *handle)
 {
     VKTContent *content = handle ? handle->mainContent() : nullptr;

@@ -353,8 +353,10 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
     }
 
     VKTActionContext &context = *actionContext();
-    const QString contentType = entry.type == HPRXName(u"kQHTML2Type")
-        ? UTTypeQHTML2
+    // A kind no renderer shows (only the tablet editions' files have them) is stored as such.
+    const QString contentType = entry.type == HPRXName(u"kQHTML2Type") ? UTTypeQHTML2
+        : rendererType == VKTRendererTypeUndefined
+        ? u"unknown content type"_s
         : Platform::UniformType::fromFilenameExtension(extension).identifier();
     if (importLinkedAsLinked() && entry.linked) {
         VKTContentHandle *handle = linkedContentHandleForContentEntry(entry, contentType, error);

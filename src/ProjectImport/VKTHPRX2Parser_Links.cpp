@@ -213,8 +213,15 @@ void VKTHPRX2Parser::createQuotationQuotationLinkWithAttributes(const Attributes
 
 void VKTHPRX2Parser::createTagQuotationLinkWithAttributes(const Attributes &attributes)
 {
-    VKTTag *tag = m_tags.value(attributes.value(HPRXName(u"attSource")));
-    VKTQuotation *quotation = m_quotations.value(attributes.value(HPRXName(u"attTarget")));
+    createTagQuotationLink(attributes, attributes.value(HPRXName(u"attSource")),
+                           attributes.value(HPRXName(u"attTarget")));
+}
+
+void VKTHPRX2Parser::createTagQuotationLink(const Attributes &attributes, const QString &tagID,
+                                            const QString &quotationID)
+{
+    VKTTag *tag = m_tags.value(tagID);
+    VKTQuotation *quotation = m_quotations.value(quotationID);
     createLinkWithAttributes(attributes, u"TagQuotationLink"_s, tag, quotation,
                              VKTRelation::tagQuotationRelationForManagedObjectContext(
                                  actionContext()->projectContext().get()),

@@ -226,13 +226,18 @@ qint64 VKTHPRX2Parser::mediaTimeValueForMilliseconds(qint64 milliseconds, const 
 
 void VKTHPRX2Parser::createMultimediaLocatorWithAttributes(const Attributes &attributes)
 {
+    setTimeRangeOfCurrentQuotation(attributes.value(HPRXName(u"attStart")),
+                                   attributes.value(HPRXName(u"attEnd")),
+                                   HPRXName(u"kMultimediaLocation"));
+}
+
+void VKTHPRX2Parser::setTimeRangeOfCurrentQuotation(const QString &startText,
+                                                    const QString &endText, const QString &element)
+{
     if (!m_currentQuotation)
         return;
-    const QString element = HPRXName(u"kMultimediaLocation");
-    const qint64 start = mediaTimeValueForMilliseconds(
-        hprx2LenientInteger(attributes.value(HPRXName(u"attStart"))), element);
-    const qint64 end = mediaTimeValueForMilliseconds(
-        hprx2LenientInteger(attributes.value(HPRXName(u"attEnd"))), element);
+    const qint64 start = mediaTimeValueForMilliseconds(hprx2LenientInteger(startText), element);
+    const qint64 end = mediaTimeValueForMilliseconds(hprx2LenientInteger(endText), element);
     qint64 duration = 0;
     if (qSubOverflow(end, start, &duration)) {
         warn(u"The time range of quotation %1 is out of range; it is left empty."_s.arg(

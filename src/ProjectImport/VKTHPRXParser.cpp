@@ -12,6 +12,7 @@
 #include "ProjectImport/VKTHPRX1Parser.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXParserDelegate.h"
+#include "ProjectImport/VKTHPRXiPadParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,10 +43,10 @@ std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
             new VKTHPRX2Parser(version, creator, spool, transient, delegate));
     case VKTHPRXDefinition::version10:
     case VKTHPRXDefinition::version11:
-        // Files of the tablet editions are the import's to refuse until they have a reader.
         if (VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformiOS
             || VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformAndroid)
-            return nullptr;
+            return std::unique_ptr<VKTHPRXParser>(
+                new VKTHPRXiPadParser(version, creator, spool, transient, delegate));
         return std::unique_ptr<VKTHPRXParser>(
             new VKTHPRX1Parser(version, creator, spool, transient, delegate));
     default:

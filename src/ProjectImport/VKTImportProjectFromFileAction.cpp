@@ -397,15 +397,6 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         return version;
     if (!m_definition)
         return VKTActionResult::failureWithError(requiresUpdateError());
-    // Version 1 files of the tablet editions have no reader yet.
-    if (m_definition->HPRXVersion() < VKTHPRXDefinition::version20
-        && (VKTHPRXCreatorPlatformOfCreator(m_creator) == VKTHPRXCreatorPlatformiOS
-            || VKTHPRXCreatorPlatformOfCreator(m_creator) == VKTHPRXCreatorPlatformAndroid)) {
-        return VKTActionResult::failureWithError(importCodedError(
-            262, "Tablet exchange files of version 1 cannot be imported yet. (Error code: %llu)",
-            VKTLocalizationErrorImportFailedRecoverySuggestion()));
-    }
-
     if (!setupWorkingContext(context, &error))
         return VKTActionResult::failureWithError(error);
     m_abortedByActionResult = VKTActionResult::success();

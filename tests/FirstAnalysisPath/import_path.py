@@ -101,19 +101,24 @@ class ImportPath(fap.Path):
             raise fap.Failure(f"the imported project's folder {made[0]} holds no store")
         fap.log(f"step 1: {IMPORTED} imported as {IMPORTED_NAME} into {made[0]} and open")
 
-    def import_broken(self):
+    def import_refused(self, file, shot):
+        """Imports `file`, which the program refuses: its error alert (shown in `shot`) is
+        dismissed and the library's projects stay as they were."""
         before = self.projects()
         windows = set(w for w, _ in self.x.visible())
-        self.import_file(self.broken)
+        self.import_file(file)
         alert = fap.wait_for("the error alert",
                              lambda: [w for w, _ in self.x.visible() if w not in windows], 30)[0]
         time.sleep(1)
-        self.x.screenshot(os.path.join(self.out, "import2.png"))
+        self.x.screenshot(os.path.join(self.out, shot))
         self.x.focus(alert)
         self.x.key("Return")
         time.sleep(1)
         if self.projects() != before:
             raise fap.Failure(f"the failed import changed Projects: {before} -> {self.projects()}")
+
+    def import_broken(self):
+        self.import_refused(self.broken, "import2.png")
         fap.log("step 2: the broken archive was refused; Projects unchanged")
 
 

@@ -124,18 +124,6 @@ protected:
             zip.add(path, bytes);
         return writeZip(name, zip);
     }
-    QByteArray pdf() const
-    {
-        TavrelTest::PDFFixturePage page;
-        page.texts.append({ 72, 700, "Paper text" });
-        return TavrelTest::pdfFixture({ page });
-    }
-    QByteArray pdfTable() const
-    {
-        const auto document = Platform::PDFDocument::documentWithData(pdf(), nullptr);
-        return VKTPDFLookupTable::lookupTableWithPDFDocument(*document, nullptr)
-            ->serialRepresentation();
-    }
 };
 
 const QString everyKindBody
@@ -169,9 +157,9 @@ TEST_F(HPRX1Reader, DataSourcesBecomeContentsAndDocumentsTheirMedia)
         { u"documents/i1/lookup"_s, "not a sub-content" },
         { u"documents/i1/img.png"_s, "inline picture" },
         { u"documents/i1/sub/x.png"_s, "deeper picture" },
-        { u"documents/p1/content"_s, pdf() },
-        { u"documents/p1/lookup"_s, pdfTable() },
-        { u"documents/p2/content"_s, pdf() },
+        { u"documents/p1/content"_s, onePagePDF() },
+        { u"documents/p1/lookup"_s, onePagePDFTable() },
+        { u"documents/p2/content"_s, onePagePDF() },
         { u"documents/p2/lookup"_s, plutVersion1() },
         { u"documents/k1/content"_s, "<html><body><p>Document note</p></body></html>" },
         { u"documents/k2/content"_s, "<html><body><p>Project note</p></body></html>" },
@@ -309,7 +297,7 @@ TEST_F(HPRX1Reader, BadDataSourcesFailWithTheirErrorAndLeaveNothing)
         { "PDF without its table",
           u"<dataSources><dataSource id=\"ds_1\" loc=\"p1\" mime=\"text/pdf\" ext=\"pdf\"/>"
           u"</dataSources>"_s,
-          { { u"documents/p1/content"_s, pdf() } },
+          { { u"documents/p1/content"_s, onePagePDF() } },
           false,
           143,
           {} },

@@ -17,8 +17,11 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
+#include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTPDFLookupTable.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
+#include "TestSupport/PDFFixtures.h"
 #include "TestSupport/ZipBuilder.h"
 
 #include <QDir>
@@ -71,6 +74,21 @@ inline void expectNaturalRanges(VKTTextImportHelper &helper,
         EXPECT_EQ(range.location, c.expected.location) << c.what;
         EXPECT_EQ(range.length, c.expected.length) << c.what;
     }
+}
+
+// A one-page PDF with a line of text, and the lookup table the program makes of it.
+inline QByteArray onePagePDF()
+{
+    TavrelTest::PDFFixturePage page;
+    page.texts.append({ 72, 700, "Paper text" });
+    return TavrelTest::pdfFixture({ page });
+}
+
+inline QByteArray onePagePDFTable()
+{
+    const auto document = Platform::PDFDocument::documentWithData(onePagePDF(), nullptr);
+    return VKTPDFLookupTable::lookupTableWithPDFDocument(*document, nullptr)
+        ->serialRepresentation();
 }
 
 inline QByteArray importDocument(const QString &version, const QString &creator,

@@ -71,8 +71,9 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         { QString(), VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
         { u"1.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 0, {} },
         { u"1.1"_s, VKTHPRXCreatorPlatformStringWindows, u"7.5.11"_s, 0, {} },
-        { u"1.0"_s, VKTHPRXCreatorPlatformStringiOS, u"3.0.0"_s, 262,
-          u"Tablet exchange files of version 1 cannot be imported yet. (Error code: 262)"_s },
+        // A tablet file without its format version.
+        { u"1.0"_s, VKTHPRXCreatorPlatformStringiOS, u"3.0.0"_s, 134,
+          u"Could not import Tavrel iPad Project"_s },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringAndroid, u"1.0.0"_s, 262,
           u"Android projects are not yet supported"_s },
         { u"2.2"_s, u"Tavrel for Mac"_s, u"8.4.4"_s, 262,
