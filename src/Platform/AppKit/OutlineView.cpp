@@ -103,6 +103,17 @@ public:
         auto *delegate = m_outline->m_outlineDelegate;
         return delegate && delegate->hasGroupItems(m_outline);
     }
+    bool hasVariableRowHeights(TableView *) const override
+    {
+        auto *delegate = m_outline->m_outlineDelegate;
+        return delegate && delegate->hasVariableRowHeights(m_outline);
+    }
+    double heightOfRow(TableView *, qint64 row) override
+    {
+        auto *delegate = m_outline->m_outlineDelegate;
+        void *item = m_outline->itemAtRow(row);
+        return delegate && item ? delegate->heightOfRowByItem(m_outline, item) : 0;
+    }
     void selectionDidChange(TableView *) override
     {
         if (auto *delegate = m_outline->m_outlineDelegate)

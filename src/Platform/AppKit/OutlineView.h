@@ -49,6 +49,10 @@ public:
     virtual TableRowView *rowViewForItem(OutlineView *outlineView, void *item) { return nullptr; }
     virtual bool isGroupItem(OutlineView *outlineView, void *item) { return false; }
     virtual bool hasGroupItems(OutlineView *outlineView) const { return false; }
+    // As the table delegate's: the outline asks heightOfRowByItem() only when this answers true.
+    virtual bool hasVariableRowHeights(OutlineView *outlineView) const { return false; }
+    // The height of the row of \a item; 0 or less: the outline's row height.
+    virtual double heightOfRowByItem(OutlineView *outlineView, void *item) { return 0; }
     virtual QWidget *viewForTableColumn(OutlineView *outlineView, TableColumn *column, void *item)
     {
         return nullptr;
