@@ -579,7 +579,11 @@ Rect OutlineView::frameOfCellAtColumn(qint64 column, qint64 row) const
 
 Rect OutlineView::frameOfOutlineCellAtRow(qint64 row) const
 {
-    if (!isExpandable(itemAtRow(row)))
+    void *item = itemAtRow(row);
+    if (!isExpandable(item))
+        return Rect();
+    if (m_outlineDelegate
+        && !m_outlineDelegate->shouldShowOutlineCellForItem(const_cast<OutlineView *>(this), item))
         return Rect();
     const Rect cell = TableView::frameOfCellAtColumn(indexOfColumn(outlineTableColumn()), row);
     if (cell.isNull())

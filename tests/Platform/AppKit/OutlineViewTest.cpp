@@ -299,6 +299,22 @@ TEST_F(OutlineViewTest, TheDisclosureTriangleAndTheIndentedCell)
     const Rect child = outline.frameOfCellAtColumn(0, 1);
     EXPECT_EQ(child.minX() - top.minX(), outline.indentationPerLevel());
     EXPECT_EQ(child.maxX(), 200);
+
+    // A delegate that shows no triangles: none to draw or click, the cells stay where they are.
+    struct NoTriangles : Platform::OutlineViewDelegate
+    {
+        bool shouldShowOutlineCellForItem(Platform::OutlineView *, void *) override
+        {
+            return false;
+        }
+    } delegate;
+    outline.setOutlineDelegate(&delegate);
+    EXPECT_TRUE(outline.frameOfOutlineCellAtRow(0).isEmpty());
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(outline.isItemExpanded(group(0)))
+        << "a click where the triangle was collapses nothing";
+    EXPECT_EQ(outline.frameOfCellAtColumn(0, 0), top);
+    outline.setOutlineDelegate(nullptr);
 }
 
 } // namespace
