@@ -31,6 +31,7 @@
 #include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -432,6 +433,7 @@ void VKTProjectSearchArea::loadView()
     view->setFlipped(true);
     buildPane(view);
     setView(view);
+    view->installEventFilter(this);
 
     const auto controller = projectController();
     if (controller) {
@@ -556,6 +558,17 @@ void VKTProjectSearchArea::viewWillUninstall()
     m_snippetsInFlight.clear();
     m_snippetsWaiting.clear();
     m_snippetRunActive = false;
+}
+
+bool VKTProjectSearchArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) {
+        updateLayoutAnimated(false);
+        updateScopeViewLayout();
+        updateElementsViewLayout();
+        updateExtendViewLayout();
+    }
+    return VKTArea::eventFilter(watched, event);
 }
 
 void VKTProjectSearchArea::viewWillUnload()

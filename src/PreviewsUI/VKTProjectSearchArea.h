@@ -214,6 +214,7 @@ public:
         return false;
     }
     Platform::TableRowView *rowViewForItem(Platform::OutlineView *outlineView, void *item) override;
+    bool shouldShowOutlineCellForItem(Platform::OutlineView *, void *) override { return false; }
     bool hasVariableRowHeights(Platform::OutlineView *) const override { return true; }
     double heightOfRowByItem(Platform::OutlineView *outlineView, void *item) override;
     void selectionDidChange(Platform::OutlineView *outlineView) override;
@@ -240,6 +241,8 @@ protected:
     void viewWillUnload() override;
     void viewDidInstall() override;
     void viewWillUninstall() override;
+    // A new size of the pane lays it out again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Opening what a selected row names; the project window's entry points (a headless project
     // opens nothing).

@@ -11,11 +11,13 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Platform/AppKit/AnimationContext.h"
-#include "Platform/Text/Font.h"
+#include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/AppKit/View.h"
 #include "Presentation/VKTEntity+VKTView.h"
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -88,19 +90,32 @@ QList<QList<int>> searchPaneRowsOf(int rows)
     return searchPaneRows(searchExtendButtons);
 }
 
+// The small control size of the application font, as the entity rows' cells take it.
 QFont searchPaneSmallFont()
 {
-    return VKTEntityView::controlContentFont(VKTEntityView::ControlSizeSmall).toQFont();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(Platform::systemFontSizeForControlSize(Platform::ControlSize::Small));
+    return font;
 }
 
 // Sets \a widget's frame (top-down, in its parent) when it differs; through the animation
-// group when one is open.
+// group when one is open. A view of the platform keeps its frame itself: Qt reports a hidden
+// widget's new geometry only when it is shown, and a view laid out again before that would go
+// back to the frame it kept.
 void searchPaneSetFrame(QWidget *widget, const QRect &frame, bool animated)
 {
-    if (!widget || widget->geometry() == frame)
+    if (!widget)
         return;
-    if (animated)
+    auto *platformView = qobject_cast<Platform::View *>(widget);
+    if (widget->geometry() == frame
+        && (!platformView || platformView->frame() == Platform::Rect(QRectF(frame))))
+        return;
+    if (animated && widget->isVisible()) {
         Platform::AnimationContext::animateProperty(widget, "geometry", frame);
+        return;
+    }
+    if (platformView)
+        platformView->setFrame(Platform::Rect(QRectF(frame)));
     else
         widget->setGeometry(frame);
 }

@@ -1,10 +1,11 @@
 #include "PreviewsUI/VKTProjectSearchTableCellView.h"
 
 #include "Platform/AppKit/AttributedTextDocument.h"
-#include "Platform/Text/Font.h"
+#include "Platform/AppKit/TextFieldCell.h"
 #include "Presentation/VKTEntity+VKTView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QTextDocument>
@@ -17,9 +18,12 @@ namespace {
 constexpr int searchCellImageSize = 16;
 constexpr int searchCellTextLeft = 20;
 
+// The small control size of the application font, as the entity rows' cells take it.
 QFont searchCellFont()
 {
-    return VKTEntityView::controlContentFont(VKTEntityView::ControlSizeSmall).toQFont();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(Platform::systemFontSizeForControlSize(Platform::ControlSize::Small));
+    return font;
 }
 
 void searchCellPrepare(QTextDocument &document)
