@@ -10,13 +10,26 @@
 // BM_Preview_Image: an image preview given an image document holding a 4,000 × 3,000 PNG until
 // the fitted image is painted. The limit beside it is QImageReader decoding that file alone
 // (goal: "ratio" at most 1.5).
+//
+// The project search, over 1,000 memos of about 30,000 characters (every other one speaks of
+// coping, each of a "Haltung" and a "Zeitung" now and then), in a pane 250 × 600:
+// BM_ProjectSearch_Literal: "coping" ignoring case, text contents, widened to words, from
+// performSearch() to the results in the outline; the limit beside it scans the same texts (read
+// once beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
+// most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
+// over the same texts alone (goal: "ratio" at most 2). BM_ProjectSearch_Outline: the results
+// of a search with 20 hits in each of 1,000 memos (20,000 hits) reloaded and expanded (goal:
+// under 100 ms), then scrolled page by page to the end: each page step (goal: under 16 ms) and
+// the snippets computed, which must be one per hit shown ("computed_per_row" 1).
 
 #include "BenchHeadlessProject.h"
+#include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -24,6 +37,7 @@
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
 #include "PreviewsUI/VKTEntityTextPreviewArea.h"
 #include "PreviewsUI/VKTPreviewImageView.h"
+#include "PreviewsUI/VKTProjectSearchArea.h"
 #include "PreviewsUI/VKTWrappingTextPreviewField.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -34,6 +48,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -257,6 +273,212 @@ void BM_Preview_Image(benchmark::State &state)
 }
 BENCHMARK(BM_Preview_Image)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// --- The project search ----------------------------------------------------------------------
+
+QString searchBenchText(int index, int hits)
+{
+    const QString plain = u"The interviewer asked about the harvest and the weather; she said "
+                          "that a bad year means a long winter for the family. "_s;
+    const QString coping = u"Her coping was to walk to the river every evening with the dog. "_s;
+    const QString german = u"Die Haltung der Zeitung blieb gleich. "_s;
+    QString text;
+    text.reserve(31000);
+    int line = 0;
+    int placed = 0;
+    while (text.size() < 30000) {
+        if (hits > 0 ? (line % 7 == 3 && placed < hits) : (index % 2 == 0 && line % 40 == 5)) {
+            text += coping;
+            ++placed;
+        } else if (line % 25 == 11) {
+            text += german;
+        } else {
+            text += plain;
+        }
+        if (++line % 4 == 0)
+            text += u'\n';
+    }
+    return text;
+}
+
+class SearchBenchProject : public BenchHeadlessProject
+{
+public:
+    // \a hits > 0: that many hits of "coping" in every memo; else one in every other memo now
+    // and then.
+    explicit SearchBenchProject(int hits)
+        : BenchHeadlessProject(u"search-bench"_s, u"Search bench"_s,
+                               [hits](Platform::ManagedObjectContext &context) {
+                                   for (int i = 0; i < 1000; ++i) {
+                                       auto *memo = VKTMemo::insertInManagedObjectContext(&context);
+                                       memo->setName(u"Memo %1"_s.arg(i, 4, 10, u'0'));
+                                       memo->setPlainText(searchBenchText(i, hits));
+                                   }
+                               })
+    {
+        for (int i = 0; i < 1000; ++i)
+            texts.append(searchBenchText(i, hits));
+    }
+    QStringList texts;
+};
+
+struct SearchBenchPane
+{
+    explicit SearchBenchPane(VKTProjectController *controller)
+        : area(controller)
+    {
+        auto *content = new Platform::View;
+        window.setContentView(content);
+        window.resize(250, 600);
+        area.view()->setParent(content);
+        area.view()->setGeometry(0, 0, 250, 600);
+        window.show();
+        previewBenchPump([&] { return area.view()->isVisible(); });
+        area.restoreStateWithData({ { u"SearchScope"_s, 4 } });
+    }
+    // Searches and waits for the results in the outline; the milliseconds it took.
+    double search(const QString &string, bool useGrep)
+    {
+        area.changeUseGrep(useGrep);
+        previewBenchPump([&] { return area.results().has_value(); });
+        area.searchField()->setText(string);
+        QElapsedTimer timer;
+        timer.start();
+        area.search();
+        if (!previewBenchPump([&] { return area.results().has_value(); }, 120000))
+            return -1;
+        return timer.nsecsElapsed() / 1e6;
+    }
+    // The pane goes after the window that shows its view.
+    VKTProjectSearchArea area;
+    Platform::Window window;
+};
+
+double searchBenchLimitMs(const QStringList &texts, const QString &string, bool useGrep)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 found = 0;
+    const QRegularExpression expression(
+        string, QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : texts) {
+        if (useGrep) {
+            auto matches = expression.globalMatch(text);
+            while (matches.hasNext()) {
+                matches.next();
+                ++found;
+            }
+            continue;
+        }
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            for (qsizetype at = line.indexOf(string, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(string, at + 1, Qt::CaseInsensitive))
+                ++found;
+    }
+    benchmark::DoNotOptimize(found);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void BM_ProjectSearch(benchmark::State &state)
+{
+    SearchBenchProject project(0);
+    if (!project.controller) {
+        state.SkipWithError("no project");
+        return;
+    }
+    const bool useGrep = state.range(0) != 0;
+    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : u"coping"_s;
+    SearchBenchPane pane(project.controller.get());
+    const double cold = pane.search(string, useGrep);
+    double total = 0;
+    double limit = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double ms = pane.search(string, useGrep);
+        if (ms < 0) {
+            state.SkipWithError("no results");
+            return;
+        }
+        total += ms;
+        limit += searchBenchLimitMs(project.texts, string, useGrep);
+        ++runs;
+    }
+    state.counters["ms"] = total / runs;
+    state.counters["cold_ms"] = cold;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    state.counters["goal_ratio"] = useGrep ? 2.0 : 3.0;
+    state.counters["results"] = pane.area.results() ? double(pane.area.results()->size()) : 0;
+}
+BENCHMARK(BM_ProjectSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("regex")
+    ->Name("BM_ProjectSearch_Literal_or_Regex")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_ProjectSearch_Outline(benchmark::State &state)
+{
+    SearchBenchProject project(20);
+    if (!project.controller) {
+        state.SkipWithError("no project");
+        return;
+    }
+    SearchBenchPane pane(project.controller.get());
+    if (pane.search(u"coping"_s, false) < 0 || pane.area.results()->size() != 1000) {
+        state.SkipWithError("not 1,000 results");
+        return;
+    }
+    VKTOutlineView *outline = pane.area.outlineView();
+    double reload = 0;
+    double pageMax = 0;
+    double pageTotal = 0;
+    qint64 pages = 0;
+    quint64 computed = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        outline->reloadOutline();
+        outline->expandItem(nullptr, true);
+        outline->viewport()->grab();
+        reload = timer.nsecsElapsed() / 1e6;
+        rows = outline->numberOfRows();
+        const quint64 before = pane.area.snippetComputations();
+        QScrollBar *bar = outline->verticalScrollBar();
+        bar->setValue(0);
+        qint64 shown = 0;
+        while (true) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->value() + bar->pageStep());
+            outline->viewport()->grab();
+            const double ms = step.nsecsElapsed() / 1e6;
+            pageMax = std::max(pageMax, ms);
+            pageTotal += ms;
+            ++pages;
+            shown += outline->rowsInRect(outline->visibleRect()).length;
+            // The snippets asked for arrive between the steps, as they would while reading.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        previewBenchPump([&] { return false; }, 200);
+        computed = pane.area.snippetComputations() - before;
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["reload_ms"] = reload;
+    state.counters["goal_reload_ms"] = 100;
+    state.counters["page_ms"] = pages ? pageTotal / pages : 0;
+    state.counters["page_max_ms"] = pageMax;
+    state.counters["goal_page_ms"] = 16;
+    state.counters["rows"] = double(rows);
+    state.counters["computed"] = double(computed);
+    // Every hit row was shown once on the way down: one snippet each, never more.
+    state.counters["computed_per_row"] = rows > 1000 ? double(computed) / double(rows - 1000) : 0;
+}
+BENCHMARK(BM_ProjectSearch_Outline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -266,6 +488,7 @@ int main(int argc, char **argv)
         qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    Platform::AnimationContext::setDurationScale(0);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     benchmark::Initialize(&argc, argv);
