@@ -102,6 +102,18 @@ VKTProjectSearchArea::VKTProjectSearchArea(VKTProjectController *projectControll
     setAreaIdentifier(u"Project Search"_s);
     setMinSize(QSizeF(200, 500));
     setCollapsible(true);
+    // The Find commands lead into the pane while it is in the responder chain; Copy copies the
+    // selected results.
+    const QPointer<VKTProjectSearchArea> weak(this);
+    for (const QString &selector : { u"performFindPanelAction:"_s, u"performTextFinderAction:"_s })
+        addActionHandler(selector, [weak](QObject *) {
+            if (weak)
+                weak->performFindPanelAction();
+        });
+    addActionHandler(u"copy:"_s, [weak](QObject *) {
+        if (weak)
+            weak->copy();
+    });
 }
 
 VKTProjectSearchArea::~VKTProjectSearchArea()

@@ -228,6 +228,18 @@ TEST_F(SearchPane, ANewPaneShowsTheDefaultsAndThePasteboardsString)
     EXPECT_FALSE(area->filterSeparator()->isVisible());
     EXPECT_EQ(area->outlineView()->geometry(), QRect(0, 116, 250, 484));
     EXPECT_EQ(area->placeholderView()->geometry(), area->outlineView()->geometry());
+
+    // Find leads into the pane's field; activating the pane focuses it unless the keyboard is
+    // in the pane already.
+    area->outlineView()->setFocus();
+    area->activate();
+    EXPECT_EQ(window->focusWidget(), area->outlineView()) << "the keyboard stays in the results";
+    ASSERT_TRUE(area->performAction(u"performFindPanelAction:"_s, nullptr));
+    EXPECT_EQ(window->focusWidget(), area->searchField());
+    area->outlineView()->setFocus();
+    area->outlineView()->clearFocus();
+    area->activate();
+    EXPECT_EQ(window->focusWidget(), area->searchField()) << "from outside the pane";
 }
 
 TEST(SearchPaneTitles, HeadersSummariseTheOptions)
@@ -587,7 +599,7 @@ TEST_F(SearchPane, SelectionCopyDragDropAndTheMenusEntities)
     }
 
     outline->selectRowIndexes(Platform::IndexSet(1), false);
-    area->copy();
+    ASSERT_TRUE(area->performAction(u"copy:"_s, nullptr)) << "Copy reaches the pane";
     EXPECT_EQ(beeps.count, 1) << "a hit row alone copies nothing";
     outline->selectRowIndexes(Platform::IndexSet(3), false);
     area->copy();
