@@ -8,7 +8,7 @@ The run shares the first session's machinery (first_analysis_path.py): its own d
 pointer and the keys. It makes a project and imports three interviews, two of which speak of
 coping. In the left column's Search tab it types "coping" and presses Return: both documents are
 listed with their hits' snippets (search1.png). A click on a hit opens its document with the hit
-selected (search1b.png); Ctrl+F there shows the find bar with "coping" from the pane and its
+selected (search1b.png); Ctrl+F in the text shows the find bar with "coping" from the pane and its
 status, and Find Next moves on (search2.png); "Done" hides the bar (search2b.png). The scope is
 changed to quotations (there are none: "No Results", search2c.png), and after a restart the pane
 keeps that scope: "coping" searched again finds nothing (search3.png).
@@ -43,6 +43,7 @@ SCOPE_QUOTATIONS = (136, 189)
 DONE_BUTTON = (939, 112)
 RESULTS = (0, 215, 260, 500)  # below the options, the panes closed
 TEXT = (262, 120, 480, 100)  # the first lines of the open text
+TEXT_BELOW = (500, 400)
 # The pale yellow behind a hit in a snippet and behind the find bar's matches in the text, and
 # the text's selection.
 HIGHLIGHT = "srgb(236,235,199)"
@@ -102,6 +103,10 @@ class SearchPath(fap.Path):
         if self.highlighted("search1b.png", TEXT, SELECTION) < 50:
             raise fap.Failure("the hit is not selected in the opened document")
         fap.log("a hit opened its document with the hit selected")
+        # The keyboard is in the results, where Find leads into the pane's own field: the text
+        # is clicked first (below its lines, away from the hits).
+        self.click_in(TEXT_BELOW)
+        time.sleep(0.5)
         self.x.key("ctrl+f")
         time.sleep(1.5)
         self.x.key("ctrl+g")
