@@ -21,6 +21,8 @@
 // of a search with 20 hits in each of 1,000 memos (20,000 hits) reloaded and expanded (goal:
 // under 100 ms), then scrolled page by page to the end: each page step (goal: under 16 ms) and
 // the snippets computed, which must be one per hit shown ("computed_per_row" 1).
+// BM_ProjectSearch_ActionWait: a step of an action (a block on the project's queue) handed to
+// the queue 0.1 s into the literal search: how long it waits to run (goal: under 200 ms).
 
 #include "BenchHeadlessProject.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -31,6 +33,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -54,6 +57,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -478,6 +482,33 @@ void BM_ProjectSearch_Outline(benchmark::State &state)
     state.counters["computed_per_row"] = rows > 1000 ? double(computed) / double(rows - 1000) : 0;
 }
 BENCHMARK(BM_ProjectSearch_Outline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ProjectSearch_ActionWait(benchmark::State &state)
+{
+    SearchBenchProject project(0);
+    if (!project.controller) {
+        state.SkipWithError("no project");
+        return;
+    }
+    SearchBenchPane pane(project.controller.get());
+    pane.search(u"coping"_s, false);
+    double waited = 0;
+    for (auto _ : state) {
+        pane.area.searchField()->setText(u"coping"_s);
+        pane.area.search();
+        previewBenchPump([] { return false; }, 100);
+        QElapsedTimer timer;
+        timer.start();
+        std::atomic<qint64> ran { -1 };
+        project.controller->backgroundOperationQueue().addOperationWithBlock(
+            [&ran, &timer] { ran = timer.nsecsElapsed(); });
+        previewBenchPump([&] { return ran >= 0 && pane.area.results().has_value(); }, 120000);
+        waited = ran / 1e6;
+    }
+    state.counters["ms"] = waited;
+    state.counters["goal_ms"] = 200;
+}
+BENCHMARK(BM_ProjectSearch_ActionWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
