@@ -684,3 +684,30 @@ TEST_F(SearchPane, TheOptionPanesLayout)
         EXPECT_EQ(buttons[10]->geometry().top(), 108);
     }
 }
+
+// A memo deleted while its hit's snippet waits on the queue: the snippet is empty, the row keeps
+// the height of an empty text and is not computed again.
+TEST_F(SearchPane, ASnippetOfADeletedEntityIsEmpty)
+{
+    show();
+    // No row is drawn, so no snippet is asked for before the one below.
+    window->hide();
+    VKTMemo *gone = memo(u"Gone"_s, u"coping"_s);
+    ASSERT_TRUE(searchMemos(u"coping"_s));
+    ASSERT_EQ(resultNames(), QStringList { u"Gone"_s });
+    const VKTSearchResultLocation *hit = &area->results()->first().locations().first();
+    ASSERT_EQ(area->snippetComputations(), 0u);
+    {
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
+        area->ensurePreviewForItem(hit);
+        projectContext()->deleteObject(gone);
+        projectContext()->processPendingChanges();
+    }
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return area->resultPreviewHeight(hit).has_value(); }));
+    EXPECT_TRUE(area->resultPreview(hit, false)->string().isEmpty());
+    EXPECT_TRUE(area->resultPreview(hit, true)->string().isEmpty());
+    area->ensurePreviewForItem(hit);
+    area->outlineView()->viewport()->grab();
+    EXPECT_EQ(area->snippetComputations(), 1u);
+}
