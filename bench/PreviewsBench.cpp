@@ -11,19 +11,25 @@
 // the fitted image is painted. The limit beside it is QImageReader decoding that file alone
 // (goal: "ratio" at most 1.5).
 //
-// The project search, over 1,000 memos of about 30,000 characters (every other one speaks of
-// coping, each of a "Haltung" and a "Zeitung" now and then), in a pane 250 × 600:
-// BM_ProjectSearch_Literal: "coping" ignoring case, text contents, widened to words, from
-// performSearch() to the results in the outline; the limit beside it scans the same texts (read
-// once beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
+// The project search, in a pane 250 × 600, over the research-scale project with its contents
+// (1,000 text documents of about 30,000 characters in pseudo-words of Zipf frequencies, 100,000
+// quotations, 5,000 codes, 1,000 memos), searching its documents:
+// BM_ProjectSearch_Literal: a word found in about half of the documents, ignoring case, text
+// contents, widened to words, from performSearch() to the results in the outline, warm and cold
+// (the first search, no table cached); the limit beside it scans the same texts (read once
+// beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
 // over the same texts alone (goal: "ratio" at most 2). BM_ProjectSearch_Outline: the results
-// of a search with 20 hits in each of 1,000 memos (20,000 hits) reloaded and expanded (goal:
-// under 100 ms), then scrolled page by page to the end: each page step (goal: under 16 ms) and
-// the snippets computed, which must be one per hit shown ("computed_per_row" 1).
-// BM_ProjectSearch_ActionWait: a step of an action (a block on the project's queue) handed to
-// the queue 0.1 s into the literal search: how long it waits to run (goal: under 200 ms).
+// of a word found in each of the 1,000 documents, the one closest to 20 times a text (also
+// inside longer words; "rows" says how many hits there are), reloaded and expanded (goal:
+// under 100 ms), then scrolled page by page to the end: each page step
+// (goal: under 16 ms) and the snippets computed, which must be one per hit shown
+// ("computed_per_row" 1). BM_ProjectSearch_ActionWait: a step of an action (a block on the
+// project's queue) handed to the queue 0.1 s into the literal search: how long it waits to run
+// (goal: under 200 ms). BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
+// with three enabled global filters, on the main thread (goal: under 100 ms).
 
+#include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -34,30 +40,38 @@
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+#include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
 #include "PreviewsUI/VKTEntityTextPreviewArea.h"
 #include "PreviewsUI/VKTPreviewImageView.h"
 #include "PreviewsUI/VKTProjectSearchArea.h"
 #include "PreviewsUI/VKTWrappingTextPreviewField.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -279,50 +293,82 @@ BENCHMARK(BM_Preview_Image)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // --- The project search ----------------------------------------------------------------------
 
-QString searchBenchText(int index, int hits)
-{
-    const QString plain = u"The interviewer asked about the harvest and the weather; she said "
-                          "that a bad year means a long winter for the family. "_s;
-    const QString coping = u"Her coping was to walk to the river every evening with the dog. "_s;
-    const QString german = u"Die Haltung der Zeitung blieb gleich. "_s;
-    QString text;
-    text.reserve(31000);
-    int line = 0;
-    int placed = 0;
-    while (text.size() < 30000) {
-        if (hits > 0 ? (line % 7 == 3 && placed < hits) : (index % 2 == 0 && line % 40 == 5)) {
-            text += coping;
-            ++placed;
-        } else if (line % 25 == 11) {
-            text += german;
-        } else {
-            text += plain;
-        }
-        if (++line % 4 == 0)
-            text += u'\n';
-    }
-    return text;
-}
-
+// The research-scale project with its contents, opened through a project controller, with the
+// texts of its documents read once and the words the benchmarks search for.
 class SearchBenchProject : public BenchHeadlessProject
 {
 public:
-    // \a hits > 0: that many hits of "coping" in every memo; else one in every other memo now
-    // and then.
-    explicit SearchBenchProject(int hits)
-        : BenchHeadlessProject(u"search-bench"_s, u"Search bench"_s,
-                               [hits](Platform::ManagedObjectContext &context) {
-                                   for (int i = 0; i < 1000; ++i) {
-                                       auto *memo = VKTMemo::insertInManagedObjectContext(&context);
-                                       memo->setName(u"Memo %1"_s.arg(i, 4, 10, u'0'));
-                                       memo->setPlainText(searchBenchText(i, hits));
-                                   }
-                               })
+    SearchBenchProject()
+        : BenchHeadlessProject(
+            u"search-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
+                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+                VKTProject *record
+                    = fillBenchContentsProject(&context, library->managedObjectContext().get(),
+                                               1024, BenchContentsWords::Zipf);
+                // One project record: the filled one, under the library's project.
+                for (Platform::ManagedObject *object :
+                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
+                    auto *other = dynamic_cast<VKTProject *>(object);
+                    if (!other || other == record)
+                        continue;
+                    record->setProjectProxyUUID(other->projectProxyUUID());
+                    context.deleteObject(other);
+                }
+                context.processPendingChanges();
+                library->save();
+            })
+    { }
+
+    // The word of Zipf rank 1,440: with the longer words it is part of, it is found in about
+    // half of the documents (chosen before any text is read, for the cold search).
+    static QString halfWord() { return QString::fromUtf8(BenchZipfWords::wordOfRank(1440)); }
+
+    // Reads the documents' texts (after the cold search) and chooses the word found in every
+    // document, as the search finds it (also inside longer words), closest to 20 times a text.
+    void readTexts()
     {
-        for (int i = 0; i < 1000; ++i)
-            texts.append(searchBenchText(i, hits));
+        if (!texts.isEmpty() || !controller)
+            return;
+        Platform::FetchRequest request(VKTDocument::entityName());
+        request.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };
+        QHash<QString, qint64> documents;
+        QHash<QString, qint64> occurrences;
+        for (Platform::ManagedObject *object :
+             controller->managedObjectContext()->fetch(request).value_or(
+                 QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (!document || document->rendererType() != VKTRendererTypeText)
+                continue;
+            texts.append(VKTDocumentView::textContent(document));
+            QSet<QString> seen;
+            for (const QString &word : texts.last().split(u' ', Qt::SkipEmptyParts)) {
+                if (word.size() < 4 || !word.front().isLetter() || !word.back().isLetter())
+                    continue;
+                ++occurrences[word];
+                if (!seen.contains(word)) {
+                    seen.insert(word);
+                    ++documents[word];
+                }
+            }
+        }
+        qint64 twentyDistance = std::numeric_limits<qint64>::max();
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+            // A word of every text that is not too common on its own.
+            if (it.value() != texts.size() || occurrences.value(it.key()) > 20 * texts.size())
+                continue;
+            qint64 found = 0;
+            for (const QString &text : std::as_const(texts))
+                found += text.count(it.key(), Qt::CaseInsensitive);
+            const qint64 distance = std::abs(found - 20 * texts.size());
+            if (distance < twentyDistance) {
+                twentyDistance = distance;
+                twentyWord = it.key();
+            }
+        }
     }
+
     QStringList texts;
+    QString twentyWord;
 };
 
 struct SearchBenchPane
@@ -337,7 +383,7 @@ struct SearchBenchPane
         area.view()->setGeometry(0, 0, 250, 600);
         window.show();
         previewBenchPump([&] { return area.view()->isVisible(); });
-        area.restoreStateWithData({ { u"SearchScope"_s, 4 } });
+        area.restoreStateWithData({ { u"SearchScope"_s, VKTSearchScopeDocuments } });
     }
     // Searches and waits for the results in the outline; the milliseconds it took.
     double search(const QString &string, bool useGrep)
@@ -382,17 +428,36 @@ double searchBenchLimitMs(const QStringList &texts, const QString &string, bool 
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The research-scale project, made on first use and closed by main(); the first search over it
+// is the cold one (no table cached), before the texts are read for the limits.
+std::unique_ptr<SearchBenchProject> searchBenchProjectHeld;
+double searchBenchColdMs = -1;
+
+SearchBenchProject *searchBenchProject()
+{
+    std::unique_ptr<SearchBenchProject> &project = searchBenchProjectHeld;
+    if (!project) {
+        project = std::make_unique<SearchBenchProject>();
+        if (project->controller) {
+            SearchBenchPane pane(project->controller.get());
+            searchBenchColdMs = pane.search(SearchBenchProject::halfWord(), false);
+            project->readTexts();
+        }
+    }
+    return project->controller && !project->texts.isEmpty() ? project.get() : nullptr;
+}
+
 void BM_ProjectSearch(benchmark::State &state)
 {
-    SearchBenchProject project(0);
-    if (!project.controller) {
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
         state.SkipWithError("no project");
         return;
     }
     const bool useGrep = state.range(0) != 0;
-    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : u"coping"_s;
-    SearchBenchPane pane(project.controller.get());
-    const double cold = pane.search(string, useGrep);
+    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : SearchBenchProject::halfWord();
+    SearchBenchPane pane(project->controller.get());
+    pane.search(string, useGrep);
     double total = 0;
     double limit = 0;
     int runs = 0;
@@ -403,15 +468,21 @@ void BM_ProjectSearch(benchmark::State &state)
             return;
         }
         total += ms;
-        limit += searchBenchLimitMs(project.texts, string, useGrep);
+        limit += searchBenchLimitMs(project->texts, string, useGrep);
         ++runs;
     }
+    state.SetLabel(QString(u"\""_s + string + u"\""_s).toStdString());
     state.counters["ms"] = total / runs;
-    state.counters["cold_ms"] = cold;
+    if (!useGrep)
+        state.counters["cold_ms"] = searchBenchColdMs;
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? total / limit : 0;
     state.counters["goal_ratio"] = useGrep ? 2.0 : 3.0;
     state.counters["results"] = pane.area.results() ? double(pane.area.results()->size()) : 0;
+    qint64 hits = 0;
+    for (const VKTSearchResult &result : pane.area.results().value_or(QList<VKTSearchResult>()))
+        hits += result.locations().size();
+    state.counters["hits"] = double(hits);
 }
 BENCHMARK(BM_ProjectSearch)
     ->Arg(0)
@@ -423,13 +494,13 @@ BENCHMARK(BM_ProjectSearch)
 
 void BM_ProjectSearch_Outline(benchmark::State &state)
 {
-    SearchBenchProject project(20);
-    if (!project.controller) {
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
         state.SkipWithError("no project");
         return;
     }
-    SearchBenchPane pane(project.controller.get());
-    if (pane.search(u"coping"_s, false) < 0 || pane.area.results()->size() != 1000) {
+    SearchBenchPane pane(project->controller.get());
+    if (pane.search(project->twentyWord, false) < 0 || pane.area.results()->size() != 1000) {
         state.SkipWithError("not 1,000 results");
         return;
     }
@@ -471,6 +542,7 @@ void BM_ProjectSearch_Outline(benchmark::State &state)
         computed = pane.area.snippetComputations() - before;
         benchmark::DoNotOptimize(shown);
     }
+    state.SetLabel(QString(u"\""_s + project->twentyWord + u"\""_s).toStdString());
     state.counters["reload_ms"] = reload;
     state.counters["goal_reload_ms"] = 100;
     state.counters["page_ms"] = pages ? pageTotal / pages : 0;
@@ -485,22 +557,22 @@ BENCHMARK(BM_ProjectSearch_Outline)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_ProjectSearch_ActionWait(benchmark::State &state)
 {
-    SearchBenchProject project(0);
-    if (!project.controller) {
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
         state.SkipWithError("no project");
         return;
     }
-    SearchBenchPane pane(project.controller.get());
-    pane.search(u"coping"_s, false);
+    SearchBenchPane pane(project->controller.get());
+    pane.search(SearchBenchProject::halfWord(), false);
     double waited = 0;
     for (auto _ : state) {
-        pane.area.searchField()->setText(u"coping"_s);
+        pane.area.searchField()->setText(SearchBenchProject::halfWord());
         pane.area.search();
         previewBenchPump([] { return false; }, 100);
         QElapsedTimer timer;
         timer.start();
         std::atomic<qint64> ran { -1 };
-        project.controller->backgroundOperationQueue().addOperationWithBlock(
+        project->controller->backgroundOperationQueue().addOperationWithBlock(
             [&ran, &timer] { ran = timer.nsecsElapsed(); });
         previewBenchPump([&] { return ran >= 0 && pane.area.results().has_value(); }, 120000);
         waited = ran / 1e6;
@@ -509,6 +581,57 @@ void BM_ProjectSearch_ActionWait(benchmark::State &state)
     state.counters["goal_ms"] = 200;
 }
 BENCHMARK(BM_ProjectSearch_ActionWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ProjectSearch_Scope(benchmark::State &state)
+{
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    // Three global filters, each of the codes of a group of 3,000, overlapping in 1,000 codes.
+    Platform::ManagedObjectContext &context = *project->controller->managedObjectContext();
+    QList<VKTTag *> tags;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(context, VKTTag::entityName()))
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            tags.append(tag);
+    std::sort(tags.begin(), tags.end(),
+              [](const VKTTag *a, const VKTTag *b) { return a->name() < b->name(); });
+    QList<VKTEntityFilterPointer> filters;
+    QList<VKTEntityGroup *> groups;
+    for (int i = 0; i < 3 && tags.size() >= 5000; ++i) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(&context);
+        group->setName(u"Filter %1"_s.arg(i));
+        group->setItemEntityTypeValue(8);
+        group->setIncludedTags(tags.mid(i * 1000, 3000));
+        groups.append(group);
+        filters.append(VKTEntityFilter::make({ group }, VKTResultTypeWithItemEntityType(8),
+                                             VKTEntityFilterModeAny));
+    }
+    context.processPendingChanges();
+    project->controller->setGlobalFilters(filters);
+    SearchBenchPane pane(project->controller.get());
+    double total = 0;
+    qint64 entities = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        entities = pane.area.entitiesForSearchScope(VKTSearchScopeWholeProject).size();
+        total += timer.nsecsElapsed() / 1e6;
+        ++runs;
+    }
+    state.counters["ms"] = total / runs;
+    state.counters["goal_ms"] = 100;
+    state.counters["filters"] = double(pane.area.concreteEntityFilters().size());
+    state.counters["entities"] = double(entities);
+    project->controller->setGlobalFilters({});
+    for (VKTEntityGroup *group : std::as_const(groups))
+        context.deleteObject(group);
+    context.processPendingChanges();
+}
+BENCHMARK(BM_ProjectSearch_Scope)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -529,6 +652,7 @@ int main(int argc, char **argv)
             return 1;
         sharedPreviewProject = &project;
         benchmark::RunSpecifiedBenchmarks();
+        searchBenchProjectHeld.reset();
         sharedPreviewProject = nullptr;
     }
     benchmark::Shutdown();
