@@ -652,6 +652,11 @@ int main(int argc, char **argv)
             return 1;
         sharedPreviewProject = &project;
         benchmark::RunSpecifiedBenchmarks();
+        // The last snippet run may still read through the main context: the queue is waited
+        // for with the main thread running, before the project goes.
+        if (searchBenchProjectHeld && searchBenchProjectHeld->controller)
+            searchBenchProjectHeld->controller->backgroundOperationQueue()
+                .waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
         searchBenchProjectHeld.reset();
         sharedPreviewProject = nullptr;
     }
