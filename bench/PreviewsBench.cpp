@@ -10,34 +10,68 @@
 // BM_Preview_Image: an image preview given an image document holding a 4,000 × 3,000 PNG until
 // the fitted image is painted. The limit beside it is QImageReader decoding that file alone
 // (goal: "ratio" at most 1.5).
+//
+// The project search, in a pane 250 × 600, over the research-scale project with its contents
+// (1,000 text documents of about 30,000 characters in pseudo-words of Zipf frequencies, 100,000
+// quotations, 5,000 codes, 1,000 memos), searching its documents:
+// BM_ProjectSearch_Literal: a word found in about half of the documents, ignoring case, text
+// contents, widened to words, from performSearch() to the results in the outline, warm and cold
+// (the first search, no table cached); the limit beside it scans the same texts (read once
+// beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
+// most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
+// over the same texts alone (goal: "ratio" at most 2). BM_ProjectSearch_Outline: the results
+// of a word found in each of the 1,000 documents, the one closest to 20 times a text (also
+// inside longer words; "rows" says how many hits there are), reloaded and expanded (goal:
+// under 100 ms), then scrolled page by page to the end: each page step
+// (goal: under 16 ms) and the snippets computed, which must be one per hit shown
+// ("computed_per_row" 1). BM_ProjectSearch_ActionWait: a step of an action (a block on the
+// project's queue) handed to the queue 0.1 s into the literal search: how long it waits to run
+// (goal: under 200 ms). BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
+// with three enabled global filters, on the main thread (goal: under 100 ms).
 
+#include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+#include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
 #include "PreviewsUI/VKTEntityTextPreviewArea.h"
 #include "PreviewsUI/VKTPreviewImageView.h"
+#include "PreviewsUI/VKTProjectSearchArea.h"
 #include "PreviewsUI/VKTWrappingTextPreviewField.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -257,6 +291,348 @@ void BM_Preview_Image(benchmark::State &state)
 }
 BENCHMARK(BM_Preview_Image)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// --- The project search ----------------------------------------------------------------------
+
+// The research-scale project with its contents, opened through a project controller, with the
+// texts of its documents read once and the words the benchmarks search for.
+class SearchBenchProject : public BenchHeadlessProject
+{
+public:
+    SearchBenchProject()
+        : BenchHeadlessProject(
+            u"search-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
+                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+                VKTProject *record
+                    = fillBenchContentsProject(&context, library->managedObjectContext().get(),
+                                               1024, BenchContentsWords::Zipf);
+                // One project record: the filled one, under the library's project.
+                for (Platform::ManagedObject *object :
+                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
+                    auto *other = dynamic_cast<VKTProject *>(object);
+                    if (!other || other == record)
+                        continue;
+                    record->setProjectProxyUUID(other->projectProxyUUID());
+                    context.deleteObject(other);
+                }
+                context.processPendingChanges();
+                library->save();
+            })
+    { }
+
+    // The word of Zipf rank 1,440: with the longer words it is part of, it is found in about
+    // half of the documents (chosen before any text is read, for the cold search).
+    static QString halfWord() { return QString::fromUtf8(BenchZipfWords::wordOfRank(1440)); }
+
+    // Reads the documents' texts (after the cold search) and chooses the word found in every
+    // document, as the search finds it (also inside longer words), closest to 20 times a text.
+    void readTexts()
+    {
+        if (!texts.isEmpty() || !controller)
+            return;
+        Platform::FetchRequest request(VKTDocument::entityName());
+        request.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };
+        QHash<QString, qint64> documents;
+        QHash<QString, qint64> occurrences;
+        for (Platform::ManagedObject *object :
+             controller->managedObjectContext()->fetch(request).value_or(
+                 QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (!document || document->rendererType() != VKTRendererTypeText)
+                continue;
+            texts.append(VKTDocumentView::textContent(document));
+            QSet<QString> seen;
+            for (const QString &word : texts.last().split(u' ', Qt::SkipEmptyParts)) {
+                if (word.size() < 4 || !word.front().isLetter() || !word.back().isLetter())
+                    continue;
+                ++occurrences[word];
+                if (!seen.contains(word)) {
+                    seen.insert(word);
+                    ++documents[word];
+                }
+            }
+        }
+        qint64 twentyDistance = std::numeric_limits<qint64>::max();
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+            // A word of every text that is not too common on its own.
+            if (it.value() != texts.size() || occurrences.value(it.key()) > 20 * texts.size())
+                continue;
+            qint64 found = 0;
+            for (const QString &text : std::as_const(texts))
+                found += text.count(it.key(), Qt::CaseInsensitive);
+            const qint64 distance = std::abs(found - 20 * texts.size());
+            if (distance < twentyDistance) {
+                twentyDistance = distance;
+                twentyWord = it.key();
+            }
+        }
+    }
+
+    QStringList texts;
+    QString twentyWord;
+};
+
+struct SearchBenchPane
+{
+    explicit SearchBenchPane(VKTProjectController *controller)
+        : area(controller)
+    {
+        auto *content = new Platform::View;
+        window.setContentView(content);
+        window.resize(250, 600);
+        area.view()->setParent(content);
+        area.view()->setGeometry(0, 0, 250, 600);
+        window.show();
+        previewBenchPump([&] { return area.view()->isVisible(); });
+        area.restoreStateWithData({ { u"SearchScope"_s, VKTSearchScopeDocuments } });
+    }
+    // Searches and waits for the results in the outline; the milliseconds it took.
+    double search(const QString &string, bool useGrep)
+    {
+        area.changeUseGrep(useGrep);
+        previewBenchPump([&] { return area.results().has_value(); });
+        area.searchField()->setText(string);
+        QElapsedTimer timer;
+        timer.start();
+        area.search();
+        if (!previewBenchPump([&] { return area.results().has_value(); }, 120000))
+            return -1;
+        return timer.nsecsElapsed() / 1e6;
+    }
+    // The pane goes after the window that shows its view.
+    VKTProjectSearchArea area;
+    Platform::Window window;
+};
+
+double searchBenchLimitMs(const QStringList &texts, const QString &string, bool useGrep)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 found = 0;
+    const QRegularExpression expression(
+        string, QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : texts) {
+        if (useGrep) {
+            auto matches = expression.globalMatch(text);
+            while (matches.hasNext()) {
+                matches.next();
+                ++found;
+            }
+            continue;
+        }
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            for (qsizetype at = line.indexOf(string, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(string, at + 1, Qt::CaseInsensitive))
+                ++found;
+    }
+    benchmark::DoNotOptimize(found);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The research-scale project, made on first use and closed by main(); the first search over it
+// is the cold one (no table cached), before the texts are read for the limits.
+std::unique_ptr<SearchBenchProject> searchBenchProjectHeld;
+double searchBenchColdMs = -1;
+
+SearchBenchProject *searchBenchProject()
+{
+    std::unique_ptr<SearchBenchProject> &project = searchBenchProjectHeld;
+    if (!project) {
+        project = std::make_unique<SearchBenchProject>();
+        if (project->controller) {
+            SearchBenchPane pane(project->controller.get());
+            searchBenchColdMs = pane.search(SearchBenchProject::halfWord(), false);
+            project->readTexts();
+        }
+    }
+    return project->controller && !project->texts.isEmpty() ? project.get() : nullptr;
+}
+
+void BM_ProjectSearch(benchmark::State &state)
+{
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    const bool useGrep = state.range(0) != 0;
+    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : SearchBenchProject::halfWord();
+    SearchBenchPane pane(project->controller.get());
+    pane.search(string, useGrep);
+    double total = 0;
+    double limit = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double ms = pane.search(string, useGrep);
+        if (ms < 0) {
+            state.SkipWithError("no results");
+            return;
+        }
+        total += ms;
+        limit += searchBenchLimitMs(project->texts, string, useGrep);
+        ++runs;
+    }
+    state.SetLabel(QString(u"\""_s + string + u"\""_s).toStdString());
+    state.counters["ms"] = total / runs;
+    if (!useGrep)
+        state.counters["cold_ms"] = searchBenchColdMs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    state.counters["goal_ratio"] = useGrep ? 2.0 : 3.0;
+    state.counters["results"] = pane.area.results() ? double(pane.area.results()->size()) : 0;
+    qint64 hits = 0;
+    for (const VKTSearchResult &result : pane.area.results().value_or(QList<VKTSearchResult>()))
+        hits += result.locations().size();
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_ProjectSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("regex")
+    ->Name("BM_ProjectSearch_Literal_or_Regex")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_ProjectSearch_Outline(benchmark::State &state)
+{
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    SearchBenchPane pane(project->controller.get());
+    if (pane.search(project->twentyWord, false) < 0 || pane.area.results()->size() != 1000) {
+        state.SkipWithError("not 1,000 results");
+        return;
+    }
+    VKTOutlineView *outline = pane.area.outlineView();
+    double reload = 0;
+    double pageMax = 0;
+    double pageTotal = 0;
+    qint64 pages = 0;
+    quint64 computed = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        outline->reloadOutline();
+        outline->expandItem(nullptr, true);
+        outline->viewport()->grab();
+        reload = timer.nsecsElapsed() / 1e6;
+        rows = outline->numberOfRows();
+        const quint64 before = pane.area.snippetComputations();
+        QScrollBar *bar = outline->verticalScrollBar();
+        bar->setValue(0);
+        qint64 shown = 0;
+        while (true) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->value() + bar->pageStep());
+            outline->viewport()->grab();
+            const double ms = step.nsecsElapsed() / 1e6;
+            pageMax = std::max(pageMax, ms);
+            pageTotal += ms;
+            ++pages;
+            shown += outline->rowsInRect(outline->visibleRect()).length;
+            // The snippets asked for arrive between the steps, as they would while reading.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        previewBenchPump([&] { return false; }, 200);
+        computed = pane.area.snippetComputations() - before;
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetLabel(QString(u"\""_s + project->twentyWord + u"\""_s).toStdString());
+    state.counters["reload_ms"] = reload;
+    state.counters["goal_reload_ms"] = 100;
+    state.counters["page_ms"] = pages ? pageTotal / pages : 0;
+    state.counters["page_max_ms"] = pageMax;
+    state.counters["goal_page_ms"] = 16;
+    state.counters["rows"] = double(rows);
+    state.counters["computed"] = double(computed);
+    // Every hit row was shown once on the way down: one snippet each, never more.
+    state.counters["computed_per_row"] = rows > 1000 ? double(computed) / double(rows - 1000) : 0;
+}
+BENCHMARK(BM_ProjectSearch_Outline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ProjectSearch_ActionWait(benchmark::State &state)
+{
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    SearchBenchPane pane(project->controller.get());
+    pane.search(SearchBenchProject::halfWord(), false);
+    double waited = 0;
+    for (auto _ : state) {
+        pane.area.searchField()->setText(SearchBenchProject::halfWord());
+        pane.area.search();
+        previewBenchPump([] { return false; }, 100);
+        QElapsedTimer timer;
+        timer.start();
+        std::atomic<qint64> ran { -1 };
+        project->controller->backgroundOperationQueue().addOperationWithBlock(
+            [&ran, &timer] { ran = timer.nsecsElapsed(); });
+        previewBenchPump([&] { return ran >= 0 && pane.area.results().has_value(); }, 120000);
+        waited = ran / 1e6;
+    }
+    state.counters["ms"] = waited;
+    state.counters["goal_ms"] = 200;
+}
+BENCHMARK(BM_ProjectSearch_ActionWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ProjectSearch_Scope(benchmark::State &state)
+{
+    SearchBenchProject *project = searchBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    // Three global filters, each of the codes of a group of 3,000, overlapping in 1,000 codes.
+    Platform::ManagedObjectContext &context = *project->controller->managedObjectContext();
+    QList<VKTTag *> tags;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(context, VKTTag::entityName()))
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            tags.append(tag);
+    std::sort(tags.begin(), tags.end(),
+              [](const VKTTag *a, const VKTTag *b) { return a->name() < b->name(); });
+    QList<VKTEntityFilterPointer> filters;
+    QList<VKTEntityGroup *> groups;
+    for (int i = 0; i < 3 && tags.size() >= 5000; ++i) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(&context);
+        group->setName(u"Filter %1"_s.arg(i));
+        group->setItemEntityTypeValue(8);
+        group->setIncludedTags(tags.mid(i * 1000, 3000));
+        groups.append(group);
+        filters.append(VKTEntityFilter::make({ group }, VKTResultTypeWithItemEntityType(8),
+                                             VKTEntityFilterModeAny));
+    }
+    context.processPendingChanges();
+    project->controller->setGlobalFilters(filters);
+    SearchBenchPane pane(project->controller.get());
+    double total = 0;
+    qint64 entities = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        entities = pane.area.entitiesForSearchScope(VKTSearchScopeWholeProject).size();
+        total += timer.nsecsElapsed() / 1e6;
+        ++runs;
+    }
+    state.counters["ms"] = total / runs;
+    state.counters["goal_ms"] = 100;
+    state.counters["filters"] = double(pane.area.concreteEntityFilters().size());
+    state.counters["entities"] = double(entities);
+    project->controller->setGlobalFilters({});
+    for (VKTEntityGroup *group : std::as_const(groups))
+        context.deleteObject(group);
+    context.processPendingChanges();
+}
+BENCHMARK(BM_ProjectSearch_Scope)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -266,6 +642,7 @@ int main(int argc, char **argv)
         qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    Platform::AnimationContext::setDurationScale(0);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     benchmark::Initialize(&argc, argv);
@@ -275,6 +652,12 @@ int main(int argc, char **argv)
             return 1;
         sharedPreviewProject = &project;
         benchmark::RunSpecifiedBenchmarks();
+        // The last snippet run may still read through the main context: the queue is waited
+        // for with the main thread running, before the project goes.
+        if (searchBenchProjectHeld && searchBenchProjectHeld->controller)
+            searchBenchProjectHeld->controller->backgroundOperationQueue()
+                .waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+        searchBenchProjectHeld.reset();
         sharedPreviewProject = nullptr;
     }
     benchmark::Shutdown();

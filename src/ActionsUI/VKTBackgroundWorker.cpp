@@ -68,8 +68,8 @@ VKTBackgroundWorker::VKTBackgroundWorker(const QString &name)
 VKTBackgroundWorker::~VKTBackgroundWorker()
 {
     stopProgressTimer();
-    if (m_currentMonitor)
-        m_currentMonitor->cancel();
+    for (const auto &monitor : std::as_const(m_runMonitors))
+        monitor->cancel();
     for (const auto &operation : std::as_const(m_currentOperations))
         operation->cancel();
 }
@@ -86,8 +86,9 @@ void VKTBackgroundWorker::performBlock(Work work, Completion completion)
     TAVREL_PARAMETER_ASSERT(work);
     if (m_cancelPreviousOperations) {
         stopProgressTimer();
-        if (m_currentMonitor)
-            m_currentMonitor->cancel();
+        for (const auto &earlier : std::as_const(m_runMonitors))
+            earlier->cancel();
+        m_runMonitors.clear();
         m_currentMonitor.reset();
         for (const auto &operation : std::as_const(m_currentOperations))
             operation->cancel();
@@ -177,6 +178,7 @@ void VKTBackgroundWorker::performBlock(Work work, Completion completion)
     *self = operation;
     controller->backgroundOperationQueue().addOperation(operation);
     m_currentOperations.append(operation);
+    m_runMonitors.append(monitor);
     m_currentMonitor = monitor;
 }
 
@@ -188,8 +190,15 @@ void VKTBackgroundWorker::runEnded(
 {
     if (monitor->isCancelled())
         return;
-    finish();
+    m_runMonitors.removeAll(monitor);
     m_currentOperations.removeAll(operation);
+    if (monitor == m_currentMonitor) {
+        finish();
+    } else {
+        // An earlier run of a worker that keeps its runs: the newest one is still queued or
+        // working, and its monitor, progress and finish stay its own.
+        monitor->cancel();
+    }
     if (!completion)
         return;
     Platform::Timer::schedule(completionDelay, false,
@@ -210,6 +219,10 @@ void VKTBackgroundWorker::finish()
 void VKTBackgroundWorker::cancel()
 {
     finish();
+    // Every unfinished run, also the earlier ones a worker that keeps its runs still has.
+    for (const auto &monitor : std::as_const(m_runMonitors))
+        monitor->cancel();
+    m_runMonitors.clear();
     for (const auto &operation : std::as_const(m_currentOperations))
         operation->cancel();
     m_currentOperations.clear();

@@ -27,6 +27,10 @@ class VKTProjectController;
     every 0.1 s while it is in progress, onFinish when it ends or is cancelled, then the completion
     (0.01 s later) with the main contexts, unless the run was cancelled.
 
+    A worker that does not cancel earlier runs (cancelPreviousOperations() false) completes every
+    run in turn: the end of an earlier run leaves the newest run's monitor, progress timer and
+    onFinish alone, so the newest run is not taken for cancelled and still completes.
+
     The worker never waits: the work runs on the background thread inside the children's queues,
     and the main-thread step at the end is queued, not awaited. Its operations hold it weakly, so
     a worker may go away with runs outstanding; their completions are then skipped.
@@ -52,7 +56,8 @@ public:
     // without its main context or library context, is a soft assertion and starts nothing; when
     // permanent IDs cannot be obtained in a main context the error is presented and nothing starts.
     void performBlock(Work work, Completion completion = {});
-    // Ends the newest run as cancelled (onFinish is called) and cancels every unfinished run.
+    // Ends the newest run as cancelled (onFinish is called) and cancels every unfinished run:
+    // none of them completes.
     void cancel();
     // Stops the progress timer, cancels the newest run's monitor and calls onFinish.
     void finish();
@@ -97,5 +102,7 @@ private:
     std::function<void()> m_onFinish;
     QList<std::shared_ptr<Platform::Operation>> m_currentOperations;
     std::shared_ptr<VKTProgressMonitor> m_currentMonitor;
+    // The monitors of the unfinished runs, oldest first (the newest is m_currentMonitor).
+    QList<std::shared_ptr<VKTProgressMonitor>> m_runMonitors;
     std::shared_ptr<Platform::Timer> m_progressTimer;
 };

@@ -56,16 +56,3 @@ VKTNavigatorPlaceholderArea::VKTNavigatorPlaceholderArea(qint64 entityType, cons
     : VKTPlaceholderArea(title, placeholderString, parent)
     , m_entityType(entityType)
 { }
-
-const Platform::ObjectClass &VKTProjectSearchArea::staticObjectClass()
-{
-    static const auto info
-        = Platform::ObjectClass::Builder<VKTProjectSearchArea>(u"VKTProjectSearchArea"_s).build();
-    return info;
-}
-
-VKTProjectSearchArea::VKTProjectSearchArea(QObject *parent)
-    : VKTPlaceholderArea(tr("Search"), tr("Project search"), parent)
-{
-    setTitleImage(iconNamed(u"VKTSearchTemplate"_s));
-}

@@ -49,25 +49,3 @@ public:
 private:
     qint64 m_entityType;
 };
-
-/*!
-    \brief The project search tab of the left column, holding its place until the project
-    search comes: it keeps the word it was asked to search and whether it was activated.
-*/
-class VKTProjectSearchArea : public VKTPlaceholderArea
-{
-    Q_OBJECT
-    TAVREL_OBJECT(VKTProjectSearchArea, VKTPlaceholderArea)
-
-public:
-    explicit VKTProjectSearchArea(QObject *parent = nullptr);
-
-    void activate() { ++m_activations; }
-    int activations() const { return m_activations; }
-    void searchWord(const QString &word) { m_searchedWord = word; }
-    QString searchedWord() const { return m_searchedWord; }
-
-private:
-    int m_activations = 0;
-    QString m_searchedWord;
-};

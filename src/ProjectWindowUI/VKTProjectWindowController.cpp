@@ -331,8 +331,10 @@ void VKTProjectWindowController::buildDefaultTree()
         m_navigatorAreas.append(area);
         leftTabs.append(area);
     }
-    m_projectSearchArea = new VKTProjectSearchArea;
-    leftTabs.append(m_projectSearchArea);
+    if (controller) {
+        m_projectSearchArea = new VKTProjectSearchArea(controller.get());
+        leftTabs.append(m_projectSearchArea);
+    }
     // The kit tab bar of the column gives each tab 32 points and centres the row: the stand-ins
     // are as wide as the row, so that no tab is cut off.
     const double stripWidth = 32.0 * double(leftTabs.size()) + 8;

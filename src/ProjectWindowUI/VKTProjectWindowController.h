@@ -11,6 +11,7 @@
 #include "NavigatorsUI/VKTJumpBarController.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/Foundation/WeakRef.h"
+#include "PreviewsUI/VKTProjectSearchArea.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"

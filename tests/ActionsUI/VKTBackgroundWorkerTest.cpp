@@ -183,32 +183,64 @@ TEST_F(BackgroundWorker, WithoutProjectControllerNothingStarts)
     EXPECT_EQ(finishes, 0);
 }
 
-TEST_F(BackgroundWorker, RunsThatDoNotCancelEachOtherShareTheNewestMonitor)
+// A worker that keeps its runs (the project search's snippets) completes each of them: the end
+// of the first must not take the second, still queued, for cancelled.
+TEST_F(BackgroundWorker, RunsThatDoNotCancelEachOtherAllComplete)
 {
     worker->setCancelPreviousOperations(false);
     std::atomic_bool firstMayEnd { false };
-    std::atomic_bool secondCancelledAtStart { false };
+    std::atomic_bool firstCompleted { false };
+    std::atomic_bool secondSawCancel { false };
     QStringList completed;
     worker->performBlock(
         [&](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {
             for (int turns = 0; !firstMayEnd && turns < 5'000'000; ++turns)
                 QThread::yieldCurrentThread();
         },
-        [&](const auto &, const auto &) { completed.append(u"first"_s); });
+        [&](const auto &, const auto &) {
+            completed.append(u"first"_s);
+            firstCompleted = true;
+        });
     worker->performBlock(
         [&](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {
-            secondCancelledAtStart = VKTProgressMonitor::currentProgressMonitor()->isCancelled();
+            // The second run works on while the first one's end is handled on the main thread.
+            for (int turns = 0; !firstCompleted && turns < 5'000'000; ++turns)
+                QThread::yieldCurrentThread();
+            secondSawCancel = VKTProgressMonitor::currentProgressMonitor()->isCancelled();
         },
         [&](const auto &, const auto &) { completed.append(u"second"_s); });
-    const std::shared_ptr<VKTProgressMonitor> secondMonitor = worker->currentMonitor();
     EXPECT_EQ(worker->currentOperations().size(), 2) << "the first run goes on";
     firstMayEnd = true;
 
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !completed.isEmpty(); }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(completed, (QStringList { u"first"_s, u"second"_s }));
+    EXPECT_FALSE(secondSawCancel) << "the first run's end leaves the second's monitor alone";
+    EXPECT_EQ(finishes, 1) << "onFinish when the newest run ends";
+    EXPECT_TRUE(worker->currentOperations().isEmpty());
+}
+
+TEST_F(BackgroundWorker, CancelStopsEveryRunOfAWorkerThatKeepsThem)
+{
+    worker->setCancelPreviousOperations(false);
+    std::atomic_bool working { false };
+    std::atomic_bool firstSawCancel { false };
+    QStringList completed;
+    worker->performBlock(
+        [&](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {
+            working = true;
+            firstSawCancel = waitForCancel();
+        },
+        [&](const auto &, const auto &) { completed.append(u"first"_s); });
+    worker->performBlock([](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {},
+                         [&](const auto &, const auto &) { completed.append(u"second"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return bool(working); }));
+
+    worker->cancel();
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(completed, QStringList { u"first"_s });
-    EXPECT_TRUE(secondMonitor->isCancelled()) << "the first run's finish marks the newest monitor";
+    EXPECT_TRUE(firstSawCancel) << "the earlier, working run is asked to stop too";
+    EXPECT_TRUE(completed.isEmpty());
+    EXPECT_EQ(finishes, 1);
 }
 
 TEST(BackgroundWorkerName, MustNotBeEmpty)

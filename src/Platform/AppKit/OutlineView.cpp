@@ -103,6 +103,17 @@ public:
         auto *delegate = m_outline->m_outlineDelegate;
         return delegate && delegate->hasGroupItems(m_outline);
     }
+    bool hasVariableRowHeights(TableView *) const override
+    {
+        auto *delegate = m_outline->m_outlineDelegate;
+        return delegate && delegate->hasVariableRowHeights(m_outline);
+    }
+    double heightOfRow(TableView *, qint64 row) override
+    {
+        auto *delegate = m_outline->m_outlineDelegate;
+        void *item = m_outline->itemAtRow(row);
+        return delegate && item ? delegate->heightOfRowByItem(m_outline, item) : 0;
+    }
     void selectionDidChange(TableView *) override
     {
         if (auto *delegate = m_outline->m_outlineDelegate)
@@ -568,7 +579,11 @@ Rect OutlineView::frameOfCellAtColumn(qint64 column, qint64 row) const
 
 Rect OutlineView::frameOfOutlineCellAtRow(qint64 row) const
 {
-    if (!isExpandable(itemAtRow(row)))
+    void *item = itemAtRow(row);
+    if (!isExpandable(item))
+        return Rect();
+    if (m_outlineDelegate
+        && !m_outlineDelegate->shouldShowOutlineCellForItem(const_cast<OutlineView *>(this), item))
         return Rect();
     const Rect cell = TableView::frameOfCellAtColumn(indexOfColumn(outlineTableColumn()), row);
     if (cell.isNull())

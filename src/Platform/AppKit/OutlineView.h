@@ -49,6 +49,13 @@ public:
     virtual TableRowView *rowViewForItem(OutlineView *outlineView, void *item) { return nullptr; }
     virtual bool isGroupItem(OutlineView *outlineView, void *item) { return false; }
     virtual bool hasGroupItems(OutlineView *outlineView) const { return false; }
+    // Whether an expandable item shows its disclosure triangle (and takes clicks on it); the
+    // item's cell keeps its place either way.
+    virtual bool shouldShowOutlineCellForItem(OutlineView *outlineView, void *item) { return true; }
+    // As the table delegate's: the outline asks heightOfRowByItem() only when this answers true.
+    virtual bool hasVariableRowHeights(OutlineView *outlineView) const { return false; }
+    // The height of the row of \a item; 0 or less: the outline's row height.
+    virtual double heightOfRowByItem(OutlineView *outlineView, void *item) { return 0; }
     virtual QWidget *viewForTableColumn(OutlineView *outlineView, TableColumn *column, void *item)
     {
         return nullptr;
@@ -127,7 +134,8 @@ public:
     QList<void *> selectedItems() const;
 
     Rect frameOfCellAtColumn(qint64 column, qint64 row) const override;
-    // The disclosure triangle of \a row, or the empty rectangle.
+    // The disclosure triangle of \a row, or the empty rectangle (also where the delegate shows
+    // none).
     Rect frameOfOutlineCellAtRow(qint64 row) const;
 
 Q_SIGNALS:

@@ -726,15 +726,52 @@ void TableView::setGroupRowHeight(double height)
     viewport()->update();
 }
 
+bool TableView::hasVariableRowHeights() const
+{
+    return m_delegate && m_delegate->hasVariableRowHeights(const_cast<TableView *>(this));
+}
+
+int TableView::sizeOfRow(qint64 row) const
+{
+    if (hasVariableRowHeights()) {
+        const double height = m_delegate->heightOfRow(const_cast<TableView *>(this), row);
+        if (height > 0)
+            return std::max(1, int(std::ceil(height)));
+    }
+    const int rowSize = int(std::ceil(m_rowHeight));
+    if (m_groupRows.containsIndex(row) && m_groupRowHeight > 0)
+        return int(std::ceil(m_groupRowHeight));
+    return rowSize;
+}
+
 void TableView::layOutGroupRows() const
 {
-    // Rows keep the header's default size; only group rows are resized, and only when their
-    // height differs, so a long list without groups has one uniform section size.
+    // Rows keep the header's default size; only group rows (and, with variable heights, the
+    // rows the delegate answers) are resized, and only when their height differs, so a long
+    // list without them has one uniform section size. m_laidOutGroupRows holds the rows
+    // resized.
     auto *self = const_cast<TableView *>(this);
     QHeaderView *header = verticalHeader();
     const int rowSize = int(std::ceil(m_rowHeight));
     const int groupSize = m_groupRowHeight > 0 ? int(std::ceil(m_groupRowHeight)) : rowSize;
     const qint64 rows = numberOfRows();
+    if (hasVariableRowHeights()) {
+        IndexSet resized;
+        for (qint64 row = 0; row < rows; ++row) {
+            const int size = sizeOfRow(row);
+            if (header->sectionSize(int(row)) != size)
+                header->resizeSection(int(row), size);
+            if (size != rowSize)
+                resized.addIndex(row);
+        }
+        self->clearSpans();
+        const int columns = int(numberOfColumns());
+        if (columns > 1)
+            m_groupRows.enumerateIndexes(
+                [&](qint64 row, bool *) { self->setSpan(int(row), 0, 1, columns); });
+        m_laidOutGroupRows = resized;
+        return;
+    }
     m_laidOutGroupRows.enumerateIndexes([&](qint64 row, bool *) {
         if (row < rows && !m_groupRows.containsIndex(row)
             && header->sectionSize(int(row)) != rowSize)
@@ -749,6 +786,40 @@ void TableView::layOutGroupRows() const
             self->setSpan(int(row), 0, 1, columns);
     });
     m_laidOutGroupRows = m_groupRows;
+}
+
+void TableView::noteHeightOfRowsWithIndexesChanged(const IndexSet &rows)
+{
+    if (!hasVariableRowHeights())
+        return;
+    recomputeGroupRows();
+    QHeaderView *header = verticalHeader();
+    const int rowSize = int(std::ceil(m_rowHeight));
+    const qint64 count = numberOfRows();
+    bool changed = false;
+    rows.enumerateIndexes([&](qint64 row, bool *stop) {
+        if (row >= count) {
+            *stop = true;
+            return;
+        }
+        if (row < 0)
+            return;
+        const int size = sizeOfRow(row);
+        if (header->sectionSize(int(row)) != size) {
+            header->resizeSection(int(row), size);
+            changed = true;
+        }
+        if (size != rowSize)
+            m_laidOutGroupRows.addIndex(row);
+        else
+            m_laidOutGroupRows.removeIndex(row);
+    });
+    if (!changed)
+        return;
+    if (m_usesViewPool)
+        placeViews();
+    placeFieldEditor();
+    viewport()->update();
 }
 
 IndexSet TableView::selectedRowIndexes() const
@@ -931,8 +1002,9 @@ Rect TableView::frameOfCellAtColumn(qint64 column, qint64 row) const
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
         return Rect();
-    return Rect(horizontalHeader()->sectionPosition(int(column)), double(row) * m_rowHeight,
-                horizontalHeader()->sectionSize(int(column)), m_rowHeight);
+    const Rect rowRect = rectOfRow(row);
+    return Rect(horizontalHeader()->sectionPosition(int(column)), rowRect.minY(),
+                horizontalHeader()->sectionSize(int(column)), rowRect.height());
 }
 
 bool TableView::scrollRowToVisible(qint64 row)
@@ -1125,7 +1197,7 @@ void TableView::recomputeGroupRows() const
                 if (row >= 0 && row < rows)
                     m_groupRows.addIndex(row);
             });
-            if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty())
+            if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty() || hasVariableRowHeights())
                 layOutGroupRows();
             return;
         }
@@ -1135,7 +1207,7 @@ void TableView::recomputeGroupRows() const
                 m_groupRows.addIndex(row);
         }
     }
-    if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty())
+    if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty() || hasVariableRowHeights())
         layOutGroupRows();
 }
 

@@ -132,6 +132,12 @@ public:
     virtual bool isGroupRow(TableView *tableView, qint64 row) { return false; }
     // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
     virtual bool hasGroupRows(TableView *tableView) const { return false; }
+    // Whether rows may differ in height; the table asks heightOfRow() only then, of every row
+    // when the rows change and of the rows noteHeightOfRowsWithIndexesChanged() names.
+    virtual bool hasVariableRowHeights(TableView *tableView) const { return false; }
+    // The height of \a row in points; 0 or less: the table's row height (a group row's, the
+    // group row height).
+    virtual double heightOfRow(TableView *tableView, qint64 row) { return 0; }
     // Every group row at once, for delegates that know them without a walk over the rows;
     // none: the table asks isGroupRow() of each row.
     virtual std::optional<IndexSet> groupRowIndexes(TableView *tableView) { return std::nullopt; }
@@ -275,11 +281,15 @@ public:
     void insertRowsAtIndexes(const IndexSet &rows);
     void removeRowsAtIndexes(const IndexSet &rows);
     void moveRowAtIndex(qint64 from, qint64 to);
-    // Rows are rowHeight() high, group rows groupRowHeight() (the row height while 0).
+    // Rows are rowHeight() high, group rows groupRowHeight() (the row height while 0), unless
+    // the delegate has variable row heights and answers one.
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height);
     double groupRowHeight() const { return m_groupRowHeight; }
     void setGroupRowHeight(double height);
+    // Asks the delegate the heights of \a rows again (only with variable row heights) and
+    // moves the rows below a changed one; the other rows keep their heights.
+    void noteHeightOfRowsWithIndexesChanged(const IndexSet &rows);
 
     // Selection.
     IndexSet selectedRowIndexes() const;
@@ -445,8 +455,12 @@ private:
     Rect frameOfPreparedCell(qint64 column, qint64 row) const;
     // Whether \a point of the row's cell in \a column is a trackable part of it.
     bool hitsTrackableArea(const Point &point, qint64 column, qint64 row);
-    // Gives the group rows their height and span.
+    // Gives the group rows their height and span, and with variable row heights every row its
+    // height.
     void layOutGroupRows() const;
+    bool hasVariableRowHeights() const;
+    // The section size of \a row: the delegate's answer, else the group or the row height.
+    int sizeOfRow(qint64 row) const;
     void recomputeGroupRows() const;
     void columnWidthDidChange(TableColumn *column);
     // Shows the column's hidden flag and resizing mask in the header.

@@ -299,6 +299,22 @@ TEST_F(OutlineViewTest, TheDisclosureTriangleAndTheIndentedCell)
     const Rect child = outline.frameOfCellAtColumn(0, 1);
     EXPECT_EQ(child.minX() - top.minX(), outline.indentationPerLevel());
     EXPECT_EQ(child.maxX(), 200);
+
+    // A delegate that shows no triangles: none to draw or click, the cells stay where they are.
+    struct NoTriangles : Platform::OutlineViewDelegate
+    {
+        bool shouldShowOutlineCellForItem(Platform::OutlineView *, void *) override
+        {
+            return false;
+        }
+    } delegate;
+    outline.setOutlineDelegate(&delegate);
+    EXPECT_TRUE(outline.frameOfOutlineCellAtRow(0).isEmpty());
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(outline.isItemExpanded(group(0)))
+        << "a click where the triangle was collapses nothing";
+    EXPECT_EQ(outline.frameOfCellAtColumn(0, 0), top);
+    outline.setOutlineDelegate(nullptr);
 }
 
 } // namespace
@@ -332,4 +348,61 @@ TEST_F(OutlineViewTest, ADataSourceOrDelegateGoneFirstIsForgotten)
     EXPECT_FALSE(outline.isGroupRow(0));
     outline.viewport()->grab();
     outline.reloadOutline();
+}
+
+namespace {
+
+// Rows of items with a height in \c heights are that high; others the outline's row height.
+class HeightDelegate : public Platform::OutlineViewDelegate
+{
+public:
+    bool hasVariableRowHeights(Platform::OutlineView *) const override { return true; }
+    double heightOfRowByItem(Platform::OutlineView *, void *item) override
+    {
+        ++asked;
+        return heights.value(item, 0);
+    }
+    QHash<void *, double> heights;
+    int asked = 0;
+};
+
+} // namespace
+
+// Per-row heights come from the delegate and move the rows below; a height changed later moves
+// only what lies below that row, after noteHeightOfRowsWithIndexesChanged(); without the
+// delegate's word (or without a delegate) every row is the row height.
+TEST_F(OutlineViewTest, RowHeightsFromTheDelegate)
+{
+    outline.setRowHeight(18);
+    outline.expandItem(nullptr, true);
+    ASSERT_EQ(outline.numberOfRows(), 9); // g1, g10, g11, leaf, g12, g2, g20, g21, g22
+    EXPECT_EQ(outline.rectOfRow(8).minY(), 8 * 18) << "no delegate: one height";
+
+    HeightDelegate delegate;
+    delegate.heights.insert(child(0, 1), 40.4); // row 2, rounded up
+    outline.setOutlineDelegate(&delegate);
+    EXPECT_EQ(outline.rectOfRow(2).height(), 41);
+    EXPECT_EQ(outline.rectOfRow(3).minY(), 2 * 18 + 41);
+    EXPECT_EQ(outline.frameOfCellAtColumn(0, 3).minY(), 2 * 18 + 41) << "cells follow the rows";
+    EXPECT_EQ(outline.rowAtPoint(Platform::Point(5, 2 * 18 + 40)), 2);
+
+    // A change of one row: the delegate is asked for that row only.
+    delegate.heights.insert(group(1), 30); // row 5
+    delegate.asked = 0;
+    EXPECT_EQ(outline.rectOfRow(5).height(), 18) << "not asked again before the note";
+    outline.noteHeightOfRowsWithIndexesChanged(IndexSet { 5 });
+    EXPECT_EQ(delegate.asked, 1);
+    EXPECT_EQ(outline.rectOfRow(5).height(), 30);
+    EXPECT_EQ(outline.rectOfRow(6).minY(), 4 * 18 + 41 + 30);
+    EXPECT_EQ(outline.rectOfRow(2).height(), 41);
+
+    // Back to no answer, then rows changed: the whole outline is one height again.
+    delegate.heights.clear();
+    outline.collapseItem(group(1));
+    outline.expandItem(group(1));
+    EXPECT_EQ(outline.rectOfRow(8).minY(), 8 * 18);
+    delegate.heights.insert(child(1, 2), 25);
+    outline.setOutlineDelegate(nullptr);
+    outline.noteHeightOfRowsWithIndexesChanged(IndexSet { 8 });
+    EXPECT_EQ(outline.rectOfRow(8).height(), 18) << "without a delegate nothing is asked";
 }

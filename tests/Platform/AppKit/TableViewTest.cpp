@@ -1134,6 +1134,9 @@ TEST_F(TableViewTest, GroupRowsTakeTheirOwnHeightAndSpanTheRow)
          { RowCase { 0, 0, 18 }, { 1, 18, 110 }, { 3, 238, 18 }, { 4, 256, 110 } }) {
         EXPECT_EQ(table.rectOfRow(c.row).minY(), c.top) << c.row;
         EXPECT_EQ(table.rectOfRow(c.row).height(), c.height) << c.row;
+        // A cell (and the widget placed over it) lies in its row, also below a group row.
+        EXPECT_EQ(table.frameOfCellAtColumn(1, c.row).minY(), c.top) << c.row;
+        EXPECT_EQ(table.frameOfCellAtColumn(1, c.row).height(), c.height) << c.row;
     }
     EXPECT_EQ(table.rowAtPoint(Point(1, 17)), 0);
     EXPECT_EQ(table.rowAtPoint(Point(1, 240)), 3);
@@ -1423,6 +1426,58 @@ TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
     label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QString::number(top));
+}
+
+namespace {
+
+// Pooled labels in column b, rows 2 and 5 the heights in \c heights.
+class TallRowsDelegate : public PoolDelegate
+{
+public:
+    bool hasVariableRowHeights(Platform::TableView *) const override { return true; }
+    double heightOfRow(Platform::TableView *, qint64 row) override
+    {
+        ++asked;
+        return heights.value(row, 0);
+    }
+    QHash<qint64, double> heights;
+    int asked = 0;
+};
+
+} // namespace
+
+// Rows the delegate gives a height are that high and the rows below move; the widgets over
+// cells follow a later change of one row's height. A delegate without variable heights leaves
+// every row the row height.
+TEST_F(TableViewTest, RowHeightsFromTheDelegateMoveTheRowsBelow)
+{
+    TallRowsDelegate delegate;
+    delegate.heights = { { 2, 50 }, { 5, 0 } };
+    table.setUsesViewPool(true);
+    table.setDelegate(&delegate);
+    table.setRowHeight(17);
+    paint();
+    EXPECT_EQ(table.rectOfRow(2).height(), 50);
+    EXPECT_EQ(table.rectOfRow(3).minY(), 2 * 17 + 50);
+    EXPECT_EQ(table.rectOfRow(5).height(), 17) << "0 is the row height";
+    QWidget *label = table.viewAtColumn(1, 4, true);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry().top(), 3 * 17 + 50);
+
+    delegate.heights[2] = 20;
+    delegate.asked = 0;
+    table.noteHeightOfRowsWithIndexesChanged(IndexSet { 2 });
+    EXPECT_EQ(delegate.asked, 1) << "only the row named is asked";
+    EXPECT_EQ(table.rectOfRow(4).minY(), 3 * 17 + 20);
+    table.viewport()->grab();
+    label = table.viewAtColumn(1, 4, false);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry().top(), 3 * 17 + 20);
+
+    PoolDelegate uniform;
+    table.setDelegate(&uniform);
+    table.reloadData();
+    EXPECT_EQ(table.rectOfRow(9).minY(), 9 * 17);
 }
 
 TEST(TableViewEditTest, ARefusedEditKeepsTheEditorOpen)
