@@ -128,6 +128,14 @@ VKTNetworkEditorArea::VKTNetworkEditorArea(VKTNetwork *network,
                 self->setTitle(self->m_network->name());
         },
         networkNameObservationContext);
+    addActionHandler(u"toggleAddNodes:"_s, [this](QObject *sender) { toggleAddNodes(sender); });
+    addActionHandler(u"toggleIndirectEdges:"_s,
+                     [this](QObject *sender) { toggleIndirectEdges(sender); });
+    addActionHandler(u"zoomIn:"_s, [this](QObject *sender) { zoomIn(sender); });
+    addActionHandler(u"zoomOut:"_s, [this](QObject *sender) { zoomOut(sender); });
+    addActionHandler(u"zoomFitInSize:"_s, [this](QObject *sender) { zoomFitInSize(sender); });
+    addActionHandler(u"zoomFitInWidth:"_s, [this](QObject *sender) { zoomFitInWidth(sender); });
+    addActionHandler(u"zoomToActualSize:"_s, [this](QObject *sender) { zoomToActualSize(sender); });
     m_updateViewInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
         [self] {
             if (self)
