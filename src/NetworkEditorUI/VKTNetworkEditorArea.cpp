@@ -85,7 +85,8 @@ Platform::PopUpButton *pullDown(const QString &identifier, const QString &title)
     button->setObjectName(identifier);
     button->setUsesItemFromMenu(false);
     button->faceItem()->setTitle(title);
-    button->addItemWithTitle(title);
+    // The pull-down's own title item, never shown in its menu.
+    button->addItemWithTitle(title)->setVisible(false);
     button->adjustSize();
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(title) + 28);
     return button;
@@ -136,6 +137,7 @@ VKTNetworkEditorArea::VKTNetworkEditorArea(VKTNetwork *network,
     addActionHandler(u"zoomFitInSize:"_s, [this](QObject *sender) { zoomFitInSize(sender); });
     addActionHandler(u"zoomFitInWidth:"_s, [this](QObject *sender) { zoomFitInWidth(sender); });
     addActionHandler(u"zoomToActualSize:"_s, [this](QObject *sender) { zoomToActualSize(sender); });
+    installCommands();
     m_updateViewInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
         [self] {
             if (self)
@@ -245,7 +247,12 @@ void VKTNetworkEditorArea::configureToolbar()
 {
     QList<Platform::ToolbarItem *> items;
     // The layout and view commands fill these menus.
-    items.append(toolbarItem(u"Layout"_s, tr("Layout"), pullDown(u"Layout"_s, tr("Layout")), this));
+    Platform::PopUpButton *layout = pullDown(u"Layout"_s, tr("Layout"));
+    for (Platform::MenuItem *entry : layoutMenuItems())
+        layout->addItem(entry);
+    layout->addSeparatorItem();
+    addAlignMenuItems(layout->itemMenu());
+    items.append(toolbarItem(u"Layout"_s, tr("Layout"), layout, this));
     items.append(toolbarItem(u"ViewMode"_s, tr("View"), pullDown(u"ViewMode"_s, tr("View")), this));
 
     auto *addNodes = new WZValidatedButton(tr("Add Nodes"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "Actions/VKTActionResult.h"
 #include "Areas/VKTArea.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "NavigatorsUI/VKTAddNodesView.h"
@@ -24,6 +25,8 @@
 #include <memory>
 
 class VKTEntity;
+class VKTLink;
+class VKTTag;
 class VKTNetworkViewController;
 class VKTNKNetworkViewModel;
 class VKTNode;
@@ -34,7 +37,10 @@ class WZPrioritySplitViewItem;
 class WZSeparator;
 
 namespace Platform {
+class Menu;
+class MenuItem;
 class Pasteboard;
+class UserInterfaceItem;
 class PopUpButton;
 class View;
 } // namespace Platform
@@ -136,6 +142,38 @@ public:
     void addNodesForEntities(const QList<VKTEntity *> &entities);
     void addNodesForEntities(const QList<VKTEntity *> &entities, const QPointF &point);
 
+    // --- Commands (each also answers its selector through the responder chain) ---
+    void setNodeColor(QObject *sender);
+    void removeSelectedNodes(QObject *sender);
+    // Takes the selected nodes out of the network; no link leaves the project.
+    void removeFromNetwork(QObject *sender);
+    void groupSelectedNodes(QObject *sender);
+    void resetManualPositioning(QObject *sender);
+    void editTitleForSelectedNode(QObject *sender);
+    void openEntityForSelectedNode(QObject *sender);
+    void openTagInExplorer(QObject *sender);
+    void showSelectedItemInManager(QObject *sender);
+    // "delete:": the selected nodes leave the network, the selected links the project.
+    void deleteSelection(QObject *sender);
+    void deleteSelectedLinks(QObject *sender);
+    void flipSelectedLinks(QObject *sender);
+    void chooseRelation(QObject *sender);
+    void openSelectedLinkInBrowser(QObject *sender);
+    void openSelectedLinkRelationInBrowser(QObject *sender);
+    void selectAll(QObject *sender);
+    void insertNewline(QObject *sender);
+
+    // The two layout items and the align and distribute items (no target: the responder chain).
+    static QList<Platform::MenuItem *> layoutMenuItems();
+    static void addAlignMenuItems(Platform::Menu *menu);
+    // A new menu for the selection, owned by the caller.
+    Platform::Menu *
+    menuForSelectedNodes(const std::vector<std::shared_ptr<VKTNKNodeViewModel>> &nodes,
+                         const std::vector<std::shared_ptr<VKTNKEdgeViewModel>> &edges);
+    bool validateAlignmentMenuItemState(Platform::UserInterfaceItem &item);
+    bool validateDistributeMenuItemState(Platform::UserInterfaceItem &item);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
     // --- Observation delegate ---
     void doRemoveFromParentArea() override;
     void doUpdateLayoutType() override;
@@ -156,6 +194,8 @@ public:
                                   const Node &target) override;
     void didDragNewEdgeFromNodes(VKTNetworkViewController *controller,
                                  const std::vector<Node> &sources, const Node &target) override;
+    void rightClickDetectedAtPoint(VKTNetworkViewController *controller,
+                                   const QPointF &point) override;
 
     // --- Add-nodes pane ---
     void addNodesViewDidChooseNodesForEntities(VKTAddNodesView *view,
@@ -197,7 +237,12 @@ private:
     bool isUndoingOrRedoing() const;
     Platform::Pasteboard *edgeDraggingPasteboard();
     bool isUsableDrag(Platform::DraggingInfo &info) const;
-    void performEditorAction(const VKTActionPtr &action, bool withProgressWindow);
+    VKTActionResultPtr performEditorAction(const VKTActionPtr &action, bool withProgressWindow);
+    void installCommands();
+    QList<VKTLink *> selectedLinks() const;
+    QList<VKTNode *> selectedNodeList() const;
+    QList<VKTEntity *> selectedEntityList() const;
+    Platform::Menu *colorMenuForCode(VKTTag *code);
     void selectNodes(const QList<VKTNode *> &nodes);
     QPointF visibleTopLeftOfCanvas() const;
     QPointF mouseLocationOnScreen() const;

@@ -71,13 +71,14 @@ bool VKTNetworkEditorArea::isUndoingOrRedoing() const
     return undo && (undo->isUndoing() || undo->isRedoing());
 }
 
-void VKTNetworkEditorArea::performEditorAction(const VKTActionPtr &action, bool withProgressWindow)
+VKTActionResultPtr VKTNetworkEditorArea::performEditorAction(const VKTActionPtr &action,
+                                                             bool withProgressWindow)
 {
     VKTPerformOptions options;
     options.withProgressWindow = withProgressWindow;
     options.showHUD = false;
     options.sender = this;
-    VKTActions::performAction(this, action, options);
+    return VKTActions::performAction(this, action, options);
 }
 
 void VKTNetworkEditorArea::nodeLayoutAttributesDidChangeForUUIDs(VKTNetworkViewController *,

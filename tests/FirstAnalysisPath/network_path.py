@@ -36,8 +36,15 @@ CANVAS_AREA = (270, 110, 680, 640)
 # pointer drags it: 120 points left and 150 up.
 STRESS_NODE = (745, 471)
 STRESS_MOVED = (625, 321)
-# The "Add Nodes" button of the editor's toolbar.
+# The "Add Nodes" button of the editor's toolbar, its "Layout" pull-down and the pull-down's
+# "Select Grid Layout" (below the pull-down's own title item and "Select Circular Layout").
 ADD_NODES = (212, 35)
+LAYOUT_PULL_DOWN = (79, 35)
+LAYOUT_GRID = (120, 82)
+# A place of the canvas without nodes: a click there selects nothing.
+EMPTY_CANVAS = (700, 650)
+# The node of the code "Coping" (its title).
+COPING_NODE = (322, 301)
 
 # The canvas keeps its nodes clear of its top left edge and stores every node it shifts for
 # that: what the drag must change is Stress's place beside Coping, which stays where it is.
@@ -148,6 +155,23 @@ class NetworkPath(mp.MarginPath):
         self.shot(3)
         fap.log(f"after the restart: {self.x.titles()}")
 
+    def menus(self):
+        """A right click on the node of Coping shows its menu; the grid layout rearranges all."""
+        x, y = self.origin()
+        self.x.click(x + COPING_NODE[0], y + COPING_NODE[1], 3)
+        time.sleep(1)
+        self.shot("4-menu")
+        self.x.key("Escape")
+        time.sleep(0.5)
+        self.click_in(EMPTY_CANVAS)
+        time.sleep(0.5)
+        self.click_in(LAYOUT_PULL_DOWN)
+        time.sleep(1)
+        self.shot("5-layout-menu")
+        self.click_in(LAYOUT_GRID)
+        time.sleep(2)
+        self.shot(5)
+
 
 def drive(path):
     path.make_project()
@@ -156,6 +180,7 @@ def drive(path):
     path.move_node()
     path.show_pane()
     path.restart()
+    path.menus()
 
 
 def main(argv):

@@ -17,14 +17,19 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NetworkEditorUI/VKTNetworkEditorArea.h"
 #include "NetworkEditorUI/VKTNetworkEditorUI.h"
+#include "Networks/VKTNKEdgeViewModel.h"
 #include "Networks/VKTNKNetworkViewModel.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
 #include "NetworksUI/VKTNetworkViewController.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -261,6 +266,169 @@ TEST_F(NetworkEditorAreaTest, DeletingTheNetworkClosesItsEditor)
     context->processPendingChanges();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !watched || !watched->parentArea(); }))
         << "the editor leaves its parent";
+}
+
+} // namespace
+
+namespace {
+
+// The titles of a menu's items, "-" for a separator.
+QStringList titles(const Platform::Menu &menu)
+{
+    QStringList found;
+    for (Platform::MenuItem *entry : menu.items())
+        found.append(entry->isSeparator() ? u"-"_s : entry->title());
+    return found;
+}
+
+// A menu item as the validation sees it.
+struct MenuCommand : Platform::UserInterfaceItem
+{
+    explicit MenuCommand(Platform::MenuItem *menuItem)
+        : item(menuItem)
+    { }
+    QString action() const override { return item->selector(); }
+    QObject *senderObject() override { return item; }
+    void setState(Platform::ControlState state) override { this->state = state; }
+    Platform::MenuItem *item;
+    Platform::ControlState state = Platform::ControlState::Mixed;
+};
+
+class NetworkEditorCommands : public NetworkEditorAreaTest
+{
+protected:
+    void select(const QList<VKTNode *> &selected)
+    {
+        editor->networkCanvasView()->deselectAllNetworkObjects();
+        for (const VKTNode *node : selected)
+            editor->networkCanvasView()->selectNodeForUUID(modelOf(node)->UUID());
+    }
+    void place(const VKTNode *node, const QRectF &frame)
+    {
+        modelOf(node)->layoutAttributes()->setFrame(frame);
+    }
+    std::unique_ptr<Platform::Menu> contextMenu()
+    {
+        return std::unique_ptr<Platform::Menu>(editor->menuForSelectedNodes(
+            editor->selectedNodeViewModels(), editor->selectedEdgeViewModels()));
+    }
+    // Validation of a fresh item of the align and distribute menu.
+    std::pair<bool, Platform::ControlState> validate(const QString &title)
+    {
+        Platform::Menu menu;
+        VKTNetworkEditorArea::addAlignMenuItems(&menu);
+        for (Platform::MenuItem *entry : menu.items()) {
+            if (entry->title() != title)
+                continue;
+            MenuCommand command(entry);
+            const bool enabled = editor->validateUserInterfaceItem(command);
+            return { enabled, command.state };
+        }
+        ADD_FAILURE() << "no item " << title.toStdString();
+        return {};
+    }
+};
+
+TEST_F(NetworkEditorCommands, ContextMenusFollowTheSelection)
+{
+    ASSERT_TRUE(shown());
+    select({});
+    EXPECT_EQ(titles(*contextMenu()),
+              (QStringList { u"-"_s, u"Select All"_s, u"-"_s, u"Select Circular Layout"_s,
+                             u"Select Grid Layout"_s, u"-"_s, u"Copy"_s, u"Paste"_s }));
+
+    select({ codeNodes[0] });
+    const auto one = contextMenu();
+    const QStringList oneCode = titles(*one);
+    ASSERT_GE(oneCode.size(), 3);
+    EXPECT_EQ(oneCode.mid(0, 3), (QStringList { u"-"_s, u"Rename"_s, u"Change Color"_s }));
+    Platform::Menu *colors = one->items().at(2)->submenu();
+    ASSERT_NE(colors, nullptr);
+    ASSERT_FALSE(colors->items().isEmpty());
+    EXPECT_EQ(colors->items().first()->title(), u"No Color"_s);
+    EXPECT_EQ(colors->items().first()->state(), Platform::ControlState::On)
+        << "the code has no colour";
+    EXPECT_EQ(oneCode.last(), u"Remove from Network"_s);
+
+    select({ codeNodes[0], codeNodes[1] });
+    EXPECT_EQ(titles(*contextMenu()).last(), u"Create Group"_s);
+    select({ codeNodes[0], quotationNode });
+    EXPECT_EQ(titles(*contextMenu()).last(), u"Align"_s) << "a code and a quotation make no group";
+}
+
+TEST_F(NetworkEditorCommands, AlignmentsAlreadyInForceAreCheckedAndDisabled)
+{
+    ASSERT_TRUE(shown());
+    place(codeNodes[0], QRectF(10, 0, 100, 50));
+    place(codeNodes[1], QRectF(10, 80, 140, 50));
+    select({ codeNodes[0], codeNodes[1] });
+    EXPECT_EQ(validate(u"Align Left"_s), std::pair(false, Platform::ControlState::On));
+    EXPECT_EQ(validate(u"Align Right"_s), std::pair(true, Platform::ControlState::Off));
+
+    // Centres at x 10, 20.4 and 30 are even (twice floored: 20, 40, 60); 10, 21 and 30 are not.
+    select({ codeNodes[0], codeNodes[1], codeNodes[2] });
+    place(codeNodes[0], QRectF(0, 0, 20, 10));
+    place(codeNodes[1], QRectF(10.4, 0, 20, 10));
+    place(codeNodes[2], QRectF(20, 0, 20, 10));
+    EXPECT_EQ(validate(u"Distribute Horizontally"_s), std::pair(false, Platform::ControlState::On));
+    place(codeNodes[1], QRectF(11, 0, 20, 10));
+    EXPECT_EQ(validate(u"Distribute Horizontally"_s), std::pair(true, Platform::ControlState::Off));
+
+    // The circle takes every node or a selection of several, never one node.
+    auto circle = VKTNetworkEditorArea::layoutMenuItems();
+    MenuCommand command(circle.first());
+    select({ codeNodes[0] });
+    EXPECT_FALSE(editor->validateUserInterfaceItem(command));
+    select({});
+    EXPECT_TRUE(editor->validateUserInterfaceItem(command));
+    qDeleteAll(circle);
+}
+
+TEST_F(NetworkEditorCommands, RemoveFromNetworkKeepsLinksButDeleteTakesThem)
+{
+    ASSERT_TRUE(shown());
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+    coding->setSource(anger);
+    coding->setTarget(passage);
+    for (VKTRelation *relation :
+         VKTRelation::defaultRelationsForManagedObjectContext(context.get()))
+        if (relation->relationTypeValue() == VKTRelationTypeTagQuotation)
+            coding->setRelation(relation);
+    ASSERT_NE(coding->relationObject(), nullptr);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return std::any_of(editor->networkViewModel()->edgeViewModels().begin(),
+                           editor->networkViewModel()->edgeViewModels().end(),
+                           [&](const auto &edge) { return edge->representedObject() == coding; });
+    }));
+    const auto edgeOfCoding = [&] {
+        for (const auto &edge : editor->networkViewModel()->edgeViewModels())
+            if (edge->representedObject() == coding)
+                return edge;
+        return std::shared_ptr<VKTNKEdgeViewModel>();
+    };
+    select({ codeNodes[2] });
+    editor->networkCanvasView()->selectEdgeForUUID(edgeOfCoding()->UUID());
+    editor->removeFromNetwork(nullptr);
+    EXPECT_TRUE(codeNodes[2]->isDeleted());
+    EXPECT_FALSE(coding->isDeleted()) << "the network's item deletes no coding";
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->networkViewModel()->nodeViewModelCount() == 4; }));
+    select({ codeNodes[1] });
+    editor->networkCanvasView()->selectEdgeForUUID(edgeOfCoding()->UUID());
+    editor->deleteSelection(nullptr);
+    EXPECT_TRUE(codeNodes[1]->isDeleted());
+    EXPECT_TRUE(coding->isDeleted());
+    EXPECT_FALSE(anger->isDeleted());
+}
+
+TEST_F(NetworkEditorCommands, ALayoutOfASavedNetworkLeavesItClean)
+{
+    ASSERT_TRUE(shown());
+    select({});
+    editor->tryToPerform(u"layoutSelectedNodesGrid:"_s, nullptr);
+    EXPECT_FALSE(network->dirtyValue());
 }
 
 } // namespace
