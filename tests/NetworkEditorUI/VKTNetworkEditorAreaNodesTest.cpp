@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTEntityGroupNode.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTLayerNode.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoNode.h"
@@ -33,12 +34,14 @@
 #include "Networks/VKTNKNodeViewModel.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
 
 #include <QSet>
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +61,9 @@ protected:
         controller = fixture.openSavedProject(0);
         ASSERT_NE(controller, nullptr);
         context = controller->managedObjectContext().get();
+        // The preset colours edges take (a new project stores them).
+        VKTColor::createDefaultColorsForManagedObjectContext(context);
+        ASSERT_TRUE(preset(0).isValid());
         network = VKTNetwork::insertInManagedObjectContext(context);
         network->setName(u"Map"_s);
         network->setProject(controller->project());
@@ -284,6 +290,107 @@ TEST_F(NetworkEditorAreaNodesTest, GroupsTieTheirMembersAndDocumentGroupsTheirDo
     EXPECT_EQ(edgesBetween(angerNode, codesNode).size(), 1u);
     EXPECT_TRUE(edgesBetween(joyNode, codesNode).empty());
     EXPECT_FALSE(edgesBetween(angerNode, codesNode).front()->isIndirect());
+}
+
+// A document shown with its layer and a quotation of it: the layer sits on the document, the
+// quotation on the layer (both direct, in greens) and on the document (indirect, black), whatever
+// the switch of indirect edges says.
+TEST_F(NetworkEditorAreaNodesTest, ALayerNodeJoinsItsDocumentAndItsQuotations)
+{
+    VKTDocument *interview = document(u"Interview"_s);
+    VKTLayer *layer = interview->layers().first();
+    VKTQuotation *passage = quotation(interview);
+    auto *documentNode = nodeFor<VKTDocumentNode>(interview);
+    auto *layerNode = nodeFor<VKTLayerNode>(layer);
+    auto *quotationNode = nodeFor<VKTQuotationNode>(passage);
+    nodes->setShowIndirectEdges(false);
+    reload();
+
+    struct Expected
+    {
+        const VKTNode *tail;
+        const VKTNode *head;
+        bool indirect;
+        bool dashed;
+        qint64 preset;
+    };
+    const Expected cases[] = {
+        { layerNode, documentNode, false, false, 5 },
+        { quotationNode, layerNode, false, false, 4 },
+        { quotationNode, documentNode, true, true, 0 },
+    };
+    for (const Expected &c : cases) {
+        const auto found = edgesBetween(c.tail, c.head);
+        ASSERT_EQ(found.size(), 1u) << "preset " << c.preset;
+        EXPECT_EQ(found.front()->isIndirect(), c.indirect) << "preset " << c.preset;
+        EXPECT_EQ(found.front()->layoutAttributes()->isDashed(), c.dashed) << "preset " << c.preset;
+        EXPECT_EQ(found.front()->layoutAttributes()->color(), preset(c.preset));
+        EXPECT_EQ(found.front()->layoutAttributes()->offset(), 0.0);
+    }
+    EXPECT_EQ(model->edgeViewModels().size(), 3u);
+    EXPECT_EQ(nodes->nodeViewModelForNode(documentNode)->shape(), 5);
+    EXPECT_EQ(nodes->nodeViewModelForNode(quotationNode)->shape(), 3);
+}
+
+// With the filters on, a node outside an enabled filter is drawn at alpha 0.4 and every edge
+// that touches it at 0.302; a node the filter keeps, and an edge between two kept nodes, stay
+// opaque. With the filter disabled in the strip nothing is dimmed.
+TEST_F(NetworkEditorAreaNodesTest, FiltersDimWhatTheyLeaveOut)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    VKTTag *joy = code(u"Joy"_s);
+    VKTTag *fear = code(u"Fear"_s);
+    auto *feelings = VKTEntityGroup::insertInManagedObjectContext(context);
+    feelings->setName(u"Feelings"_s);
+    feelings->setProject(controller->project());
+    feelings->setItemEntityTypeValue(VKTEntityTypeTag);
+    feelings->setIncludedTags({ anger, fear });
+    auto *angerNode = nodeFor<VKTTagNode>(anger);
+    auto *joyNode = nodeFor<VKTTagNode>(joy);
+    auto *fearNode = nodeFor<VKTTagNode>(fear);
+    VKTRelation *cause = relation(u"is cause of"_s, VKTRelationTypeTagTag);
+    cause->setColor(VKTColor::colorForPreset(1, context));
+    link<VKTTagTagLink>(anger, joy, cause);
+    link<VKTTagTagLink>(anger, fear, cause);
+    context->processPendingChanges();
+    const VKTEntityFilterPointer byFeelings = VKTEntityFilter::make(
+        { feelings }, VKTResultTypeWithItemEntityType(VKTEntityTypeTag), VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ byFeelings });
+    filters->setConcreteEntityFilters(byFeelings->allConcreteEntityFilters());
+    nodes->setFiltersActive(true);
+    // The filter's members come from a computation: the editor reloads when one ends.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        reload();
+        return nodes->nodeViewModelForNode(angerNode)
+                   ->layoutAttributes()
+                   ->backgroundColor()
+                   .alphaF()
+            == 1.0f;
+    }));
+
+    // Colours keep their alpha in 16 bits.
+    const auto alphasOf = [&](const VKTNode *node) {
+        const auto &attributes = nodes->nodeViewModelForNode(node)->layoutAttributes();
+        return std::pair(std::round(attributes->foregroundColor().alphaF() * 1000) / 1000,
+                         std::round(attributes->backgroundColor().alphaF() * 1000) / 1000);
+    };
+    const auto edgeAlpha = [&](const VKTNode *tail, const VKTNode *head) {
+        const auto found = edgesBetween(tail, head);
+        return found.size() == 1
+            ? std::round(found.front()->layoutAttributes()->color().alphaF() * 1000) / 1000
+            : -1.0f;
+    };
+    EXPECT_EQ(alphasOf(joyNode), std::pair(0.4f, 0.4f));
+    EXPECT_EQ(alphasOf(angerNode), std::pair(1.0f, 1.0f));
+    EXPECT_EQ(alphasOf(fearNode), std::pair(1.0f, 1.0f));
+    EXPECT_EQ(edgeAlpha(angerNode, joyNode), 0.302f);
+    EXPECT_EQ(edgeAlpha(angerNode, fearNode), 1.0f);
+
+    for (const auto &concrete : byFeelings->allConcreteEntityFilters())
+        filters->setEnable(false, concrete);
+    reload();
+    EXPECT_EQ(alphasOf(joyNode), std::pair(1.0f, 1.0f));
+    EXPECT_EQ(edgeAlpha(angerNode, joyNode), 1.0f);
 }
 
 struct ArrowCase
