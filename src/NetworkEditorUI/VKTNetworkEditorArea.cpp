@@ -536,6 +536,8 @@ void VKTNetworkEditorArea::doUpdateLayoutType()
 
 void VKTNetworkEditorArea::doReloadNodes()
 {
+    // What a drop of one entity on another may do depends on the store.
+    m_edgeDragAnswers.clear();
     // A burst of changes in one turn reloads once.
     if (m_updateViewInvocation)
         m_updateViewInvocation->schedule();

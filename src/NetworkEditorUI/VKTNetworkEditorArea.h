@@ -18,6 +18,7 @@
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QToolBar>
@@ -268,6 +269,9 @@ private:
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     QList<QPointer<Platform::ToolbarItem>> m_ownToolbarItems;
     Platform::Pasteboard *m_edgeDraggingPasteboard = nullptr;
+    // The answers of edge-drag validation by (source, target) node UUID: a drag asks on every
+    // pointer move. Dropped whenever the store changes and when a new edge is made.
+    QHash<std::pair<QUuid, QUuid>, bool> m_edgeDragAnswers;
     std::unique_ptr<VKTNetworkEditorAreaObservations> m_observations;
     std::unique_ptr<VKTNetworkEditorAreaNodes> m_nodesModel;
 };

@@ -171,19 +171,25 @@ bool VKTNetworkEditorArea::validateEdgeDragFromNode(VKTNetworkViewController *, 
     VKTEntity *to = entityOf(target.get());
     if (!from || !to)
         return false;
+    const std::pair<QUuid, QUuid> pair(source->UUID(), target->UUID());
+    if (const auto known = m_edgeDragAnswers.constFind(pair); known != m_edgeDragAnswers.cend())
+        return known.value();
     Platform::Pasteboard *pasteboard = edgeDraggingPasteboard();
     pasteboard->clearContents();
     VKTManagedObjectPasteboardSupport::putEntities({ from }, pasteboard);
     const auto action = std::make_shared<VKTDropAction>(
         to, vkt_dropPasteboardFromPasteboard(pasteboard), mouseLocationOnScreen());
     const VKTActionResultPtr result = VKTActions::validateAction(this, action);
-    return result && result->isSuccess();
+    const bool accepted = result && result->isSuccess();
+    m_edgeDragAnswers.insert(pair, accepted);
+    return accepted;
 }
 
 void VKTNetworkEditorArea::didDragNewEdgeFromNodes(VKTNetworkViewController *,
                                                    const std::vector<Node> &sources,
                                                    const Node &target)
 {
+    m_edgeDragAnswers.clear();
     VKTEntity *to = entityOf(target.get());
     QList<VKTEntity *> from;
     for (const Node &source : sources)

@@ -29,6 +29,7 @@
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
@@ -256,6 +257,29 @@ TEST_F(NetworkEditorAreaTest, ANewEdgeFromACodeToAQuotationCodesIt)
     editor->didDragNewEdgeFromNodes(editor->networkViewController(), { code }, quotation);
     ASSERT_EQ(passage->linksFromTags().size(), 1);
     EXPECT_EQ(passage->linksFromTags().first()->sourceEntity(), joy);
+}
+
+// A drag asks on every pointer move whether the node under the pointer takes the new edge: the
+// answer for a pair is worked out once (the named pasteboard is left alone on the next moves)
+// and again once the store has changed.
+TEST_F(NetworkEditorAreaTest, AnEdgeDragWorksOutEachPairOnce)
+{
+    ASSERT_TRUE(shown());
+    const auto code = modelOf(codeNodes[1]);
+    const auto quotation = modelOf(quotationNode);
+    Platform::Pasteboard *pasteboard
+        = Platform::Pasteboard::pasteboardWithName(u"VKTNetwork EdgeDragPasteboard"_s);
+    EXPECT_TRUE(editor->validateEdgeDragFromNode(editor->networkViewController(), code, quotation));
+    const qint64 asked = pasteboard->changeCount();
+    for (int move = 0; move < 3; ++move)
+        EXPECT_TRUE(
+            editor->validateEdgeDragFromNode(editor->networkViewController(), code, quotation));
+    EXPECT_EQ(pasteboard->changeCount(), asked);
+
+    anger->setName(u"Rage"_s);
+    context->processPendingChanges();
+    EXPECT_TRUE(editor->validateEdgeDragFromNode(editor->networkViewController(), code, quotation));
+    EXPECT_GT(pasteboard->changeCount(), asked);
 }
 
 TEST_F(NetworkEditorAreaTest, DeletingTheNetworkClosesItsEditor)
