@@ -30,6 +30,7 @@
 #include "Networks/VKTNKNetworkViewModel.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKNodeView.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Presentation/VKTNode+VKTView.h"
@@ -66,7 +67,8 @@ constexpr double dimmedEdgeAlpha = 0.302;
 // Siblings drawn without a link lie this far apart.
 constexpr double siblingSpacing = 20.0;
 
-// What the view accepts of stored frames (an imported store may hold anything).
+// What the view accepts of stored frames (an imported store may hold anything); sizes no
+// smaller than the node's minimum.
 constexpr double largestOrigin = 1e6;
 constexpr double largestSize = 1e5;
 
@@ -119,6 +121,14 @@ double clamped(double value, double lowest, double highest)
     if (!std::isfinite(value))
         return lowest > 0 ? lowest : 0;
     return std::clamp(value, lowest, highest);
+}
+
+// Documents, quotations and memos can show a preview inside their node.
+bool isPreviewable(const VKTEntity *entity)
+{
+    const VKTEntityType type = entity ? entity->entityType() : VKTEntityTypeUnknown;
+    return type == VKTEntityTypeDocument || type == VKTEntityTypeQuotation
+        || type == VKTEntityTypeMemo;
 }
 
 VKTResultType resultTypeOfEntity(const VKTEntity *entity)
@@ -321,10 +331,13 @@ void VKTNetworkEditorAreaNodes::updateLayoutAttributesOfNodeViewModel(const Node
 
     const VKTNodeLayoutAttributes stored = VKTNodeView::layoutAttributes(*node);
     const std::shared_ptr<VKTNKNodeLayoutAttributes> &attributes = model->layoutAttributes();
+    // No node is drawn smaller than its view allows (an imported store may hold 0 by 0).
+    const QSizeF smallest
+        = VKTNKNodeView::minimumSizeShowingPreview(isPreviewable(entity) && stored.showsPreview);
     attributes->setFrame(QRectF(clamped(double(stored.x), -largestOrigin, largestOrigin),
                                 clamped(double(stored.y), -largestOrigin, largestOrigin),
-                                clamped(double(stored.width), 1, largestSize),
-                                clamped(double(stored.height), 1, largestSize)));
+                                clamped(double(stored.width), smallest.width(), largestSize),
+                                clamped(double(stored.height), smallest.height(), largestSize)));
     attributes->setZIndex(quint64(stored.zIndex));
     attributes->setPositionedManually(stored.positionedManually);
     attributes->setResizedManually(stored.resizedManually);
@@ -377,10 +390,7 @@ void VKTNetworkEditorAreaNodes::updateLayoutAttributesOfNodeViewModel(const Node
 void VKTNetworkEditorAreaNodes::updatePreviewOfNodeViewModel(const Node &model, VKTEntity *entity,
                                                              bool showsPreview)
 {
-    const VKTEntityType type = entity ? entity->entityType() : VKTEntityTypeUnknown;
-    const bool previewable = type == VKTEntityTypeDocument || type == VKTEntityTypeQuotation
-        || type == VKTEntityTypeMemo;
-    if (previewable && showsPreview) {
+    if (isPreviewable(entity) && showsPreview) {
         if (model->previewView())
             return;
         const std::shared_ptr<VKTProjectController> controller = m_projectController.lock();

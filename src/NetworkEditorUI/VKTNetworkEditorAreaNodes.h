@@ -49,7 +49,8 @@ public:
         nodes.reloadNodes();           // every time the editor updates its view
 
     The builder reads stored objects only; it never changes them. Stored frames far out of range
-    (an imported store) are clamped for the view: origins to ±10^6, sizes to 1…10^5 points.
+    (an imported store) are clamped for the view: origins to ±10^6, sizes from the node view's
+    minimum to 10^5 points.
 
     Each reload is one pass over the stored network; the codes of each document group and the
     quotation nodes of each document are gathered once per pass.

@@ -32,6 +32,7 @@
 #include "Networks/VKTNKNetworkViewModel.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKNodeView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTEntityFilter.h"
@@ -460,6 +461,16 @@ TEST_F(NetworkEditorAreaNodesTest, FramesFarOutOfRangeAreClampedForTheViewOnly)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->layoutAttributes()->frame(), QRectF(1e6, -1e6, 1e5, 50));
     EXPECT_EQ(node->frameXValue(), std::numeric_limits<qint32>::max());
+
+    // A node stored without a size is drawn at the smallest size of a node view.
+    auto *flat = nodeFor<VKTTagNode>(code(u"Flat"_s));
+    flat->setFrameWidthValue(0);
+    flat->setFrameHeightValue(-5);
+    const Node drawn = reload(flat);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->layoutAttributes()->frame().size(),
+              VKTNKNodeView::minimumSizeShowingPreview(false));
+    EXPECT_EQ(flat->frameWidthValue(), 0);
 }
 
 // Stands in for the editor: records what it is asked to do.
