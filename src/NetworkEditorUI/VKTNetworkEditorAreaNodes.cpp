@@ -180,6 +180,8 @@ struct VKTNetworkEditorAreaNodes::Pass
     QHash<const VKTConcreteEntityFilter *, QSet<VKTEntity *>> filterResults;
     // The concrete filters of the global filters, by result type (an entity's kind).
     QHash<QString, QList<VKTConcreteEntityFilterPointer>> filtersByResultType;
+    // The preset colours of the edges (each a fetch from the store).
+    QHash<qint64, QColor> presetColors;
     bool hasCodeNodes = false;
 };
 
@@ -604,8 +606,16 @@ void VKTNetworkEditorAreaNodes::adjustOffsetsOfEdgeViewModelSiblings(const Node 
 
 QColor VKTNetworkEditorAreaNodes::presetColor(qint64 preset) const
 {
+    if (m_pass) {
+        if (const auto known = m_pass->presetColors.constFind(preset);
+            known != m_pass->presetColors.cend())
+            return known.value();
+    }
     const VKTColor *color = VKTColor::colorForPreset(preset, m_context);
-    return color ? color->foregroundNSColor() : QColor();
+    const QColor found = color ? color->foregroundNSColor() : QColor();
+    if (m_pass)
+        m_pass->presetColors.insert(preset, found);
+    return found;
 }
 
 void VKTNetworkEditorAreaNodes::updateStyleForEdgeViewModel(const Edge &edge)
