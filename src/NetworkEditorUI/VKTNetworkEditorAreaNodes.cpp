@@ -176,6 +176,9 @@ struct VKTNetworkEditorAreaNodes::Pass
     QHash<const VKTDocument *, QList<VKTNode *>> quotationNodesByDocument;
     // The codes of each document group's codings.
     QHash<const VKTEntityGroup *, QList<VKTTag *>> codesByDocumentGroup;
+    // The codes of each document's codings, in first-seen order (a document node and the
+    // document groups that include the document ask for the same list).
+    QHash<const VKTDocument *, QList<VKTTag *>> codesByDocument;
     // The entities each enabled global filter keeps, by filter.
     QHash<const VKTConcreteEntityFilter *, QSet<VKTEntity *>> filterResults;
     // The concrete filters of the global filters, by result type (an entity's kind).
@@ -183,6 +186,18 @@ struct VKTNetworkEditorAreaNodes::Pass
     // The preset colours of the edges (each a fetch from the store).
     QHash<qint64, QColor> presetColors;
     bool hasCodeNodes = false;
+
+    const QList<VKTTag *> &codesOfDocument(const VKTDocument *document)
+    {
+        auto found = codesByDocument.find(document);
+        if (found == codesByDocument.end()) {
+            QList<VKTTag *> codes;
+            QSet<VKTTag *> seen;
+            appendCodingCodes(quotationsOfDocument(document), codes, seen);
+            found = codesByDocument.insert(document, codes);
+        }
+        return found.value();
+    }
 };
 
 VKTNetworkEditorAreaNodes::VKTNetworkEditorAreaNodes(
@@ -446,10 +461,7 @@ void VKTNetworkEditorAreaNodes::updateEdgeViewModelsForNode(VKTNode *node, Edges
         for (VKTNode *quotationNode : m_pass->quotationNodesByDocument.value(document))
             add(updateEdgeViewModelForEdgeWithoutLink(quotationNode, node, true));
         if (m_showIndirectEdges) {
-            QList<VKTTag *> codes;
-            QSet<VKTTag *> seen;
-            appendCodingCodes(quotationsOfDocument(document), codes, seen);
-            for (VKTTag *code : std::as_const(codes))
+            for (VKTTag *code : m_pass->codesOfDocument(document))
                 add(updateEdgeViewModelForEdgeWithoutLink(
                     dynamic_cast<VKTNode *>(code->nodeInNetwork(m_network)), node, true));
         }
@@ -505,7 +517,11 @@ void VKTNetworkEditorAreaNodes::updateEdgeViewModelsForDocumentGroupNode(VKTNode
         QSet<VKTTag *> seen;
         for (VKTDocument *document : group->includedDocuments())
             if (document && !document->isDeleted())
-                appendCodingCodes(quotationsOfDocument(document), codes, seen);
+                for (VKTTag *code : m_pass->codesOfDocument(document))
+                    if (!seen.contains(code)) {
+                        seen.insert(code);
+                        codes.append(code);
+                    }
         found = m_pass->codesByDocumentGroup.insert(group, codes);
     }
     const Node groupModel = nodeViewModelForNode(groupNode);
