@@ -121,8 +121,13 @@ QRectF VKTNKNodeView::edgeSourceRect() const
 
 QSizeF VKTNKNodeView::minimumSize() const
 {
+    return minimumSizeShowingPreview(m_previewView != nullptr);
+}
+
+QSizeF VKTNKNodeView::minimumSizeShowingPreview(bool showsPreview)
+{
     return QSizeF(80.0,
-                  m_titleTypographyContext.lineHeight() + (m_previewView ? previewRoom : 0) + 31.0);
+                  titleTypographyContext(0).lineHeight() + (showsPreview ? previewRoom : 0) + 31.0);
 }
 
 double VKTNKNodeView::currentPreviewHeight() const

@@ -100,6 +100,8 @@ public:
 
     // Width 80; the title's line height, 110 with a preview, and 31 high.
     QSizeF minimumSize() const;
+    // The same for any node view: with or without a preview.
+    static QSizeF minimumSizeShowingPreview(bool showsPreview);
     double minimumPreviewHeight() const { return 110.0; }
     double currentPreviewHeight() const;
 

@@ -1,6 +1,7 @@
 #include "Presentation/VKTNode+VKTView.h"
 
 #include "ModelKit/Model/VKTNode.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Presentation/VKTEntity+VKTNodeView.h"
 
 namespace {
@@ -22,22 +23,32 @@ const QString &nodeViewKey(int index)
     return keys[index];
 }
 
+// Whether the node's class declares attribute \a index (layer nodes lack the last two).
+bool hasNodeViewKey(const VKTNode &node, int index)
+{
+    return index < 7 || node.entity().hasProperty(nodeViewKey(index));
+}
+
 } // namespace
 
 namespace VKTNodeView {
 
 VKTNodeLayoutAttributes layoutAttributes(const VKTNode &node)
 {
+    // Layer nodes declare no comment or preview flags: those read as off.
+    const auto read = [&node](int index) {
+        return hasNodeViewKey(node, index) ? node.value(nodeViewKey(index)) : QVariant();
+    };
     VKTNodeLayoutAttributes attributes;
-    attributes.height = node.value(nodeViewKey(0)).toLongLong();
-    attributes.width = node.value(nodeViewKey(1)).toLongLong();
-    attributes.x = node.value(nodeViewKey(2)).toLongLong();
-    attributes.y = node.value(nodeViewKey(3)).toLongLong();
-    attributes.positionedManually = node.value(nodeViewKey(4)).toBool();
-    attributes.resizedManually = node.value(nodeViewKey(5)).toBool();
-    attributes.zIndex = node.value(nodeViewKey(6)).toULongLong();
-    attributes.showsComment = node.value(nodeViewKey(7)).toBool();
-    attributes.showsPreview = node.value(nodeViewKey(8)).toBool();
+    attributes.height = read(0).toLongLong();
+    attributes.width = read(1).toLongLong();
+    attributes.x = read(2).toLongLong();
+    attributes.y = read(3).toLongLong();
+    attributes.positionedManually = read(4).toBool();
+    attributes.resizedManually = read(5).toBool();
+    attributes.zIndex = read(6).toULongLong();
+    attributes.showsComment = read(7).toBool();
+    attributes.showsPreview = read(8).toBool();
     return attributes;
 }
 
@@ -50,8 +61,10 @@ void setLayoutAttributes(VKTNode &node, const VKTNodeLayoutAttributes &attribute
     node.setValue(nodeViewKey(4), attributes.positionedManually);
     node.setValue(nodeViewKey(5), attributes.resizedManually);
     node.setValue(nodeViewKey(6), QVariant::fromValue(attributes.zIndex));
-    node.setValue(nodeViewKey(7), attributes.showsComment);
-    node.setValue(nodeViewKey(8), attributes.showsPreview);
+    if (hasNodeViewKey(node, 7))
+        node.setValue(nodeViewKey(7), attributes.showsComment);
+    if (hasNodeViewKey(node, 8))
+        node.setValue(nodeViewKey(8), attributes.showsPreview);
 }
 
 QString title(const VKTNode &node)

@@ -16,10 +16,12 @@ class VKTNode;
 namespace VKTNodeView {
 
 // The node's frameHeight, frameWidth, frameX, frameY, positionedManually, resizedManually,
-// zIndex, showsComment and showsPreview; an unset attribute reads as 0 (false).
+// zIndex, showsComment and showsPreview; an unset attribute reads as 0 (false), and so do
+// the comment and preview flags of a layer node, which has none.
 [[nodiscard]] VKTNodeLayoutAttributes layoutAttributes(const VKTNode &node);
 // Writes the nine fields back to the same attributes, one attribute change each, in that order
-// (observers hear only the attributes whose value changes).
+// (observers hear only the attributes whose value changes); a layer node keeps no comment or
+// preview flag.
 void setLayoutAttributes(VKTNode &node, const VKTNodeLayoutAttributes &attributes);
 
 // The nodeTitle and nodeTitlePrefix of the represented entity (VKTEntityNodeView); null without

@@ -25,6 +25,7 @@
 #include "LibraryUI/VKTFeedbackDragFileWindowController.h"
 #include "MediaUI/VKTMediaUI.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "NetworkEditorUI/VKTNetworkEditorUI.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
@@ -334,6 +335,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTEditorsUI::install();
     // Image documents open in the image editor.
     VKTPagedEditorsUI::install();
+    // Networks open in the network editor.
+    VKTNetworkEditorUI::install();
     // Media previews float over their editors with the media editor's preview view.
     VKTMediaUI::install();
     // The rows of the lists' preview mode show the entity preview.

@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTLayerNode.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -140,6 +141,19 @@ TEST_F(NodeViewStore, LayoutAttributesReadBackWhatWasWritten)
     EXPECT_EQ(node->zIndexValue(), 7u);
     EXPECT_TRUE(node->showsCommentValue());
     EXPECT_TRUE(VKTNodeLayoutAttributesEquals(VKTNodeView::layoutAttributes(*node), attributes));
+}
+
+// A layer node declares no comment or preview flag: they read as off and are not written.
+TEST_F(NodeViewStore, ALayerNodeHasNoCommentOrPreviewFlag)
+{
+    auto *node = VKTLayerNode::insertInManagedObjectContext(project());
+    const VKTNodeLayoutAttributes attributes = nodeViewTestAttributes();
+    VKTNodeView::setLayoutAttributes(*node, attributes);
+    const VKTNodeLayoutAttributes read = VKTNodeView::layoutAttributes(*node);
+    EXPECT_EQ(read.x, attributes.x);
+    EXPECT_EQ(read.zIndex, attributes.zIndex);
+    EXPECT_FALSE(read.showsComment);
+    EXPECT_FALSE(read.showsPreview);
 }
 
 TEST_F(NodeViewStore, WritingAnnouncesOnlyTheChangedAttributes)

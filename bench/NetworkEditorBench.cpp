@@ -1,0 +1,310 @@
+// The network editor's build from the store at research scale (BenchScaleProject.h), offscreen:
+// one network of 2,000 nodes (1,000 codes, 800 of their quotations, 100 documents, 50 document
+// groups, 50 memos) made through VKTCreateNetworkNodesAction.
+//
+// - BM_NetworkEditor_BuildFromStore: reloadNodes of a new builder and reloadNetworkView of a new
+//   view controller (goal < 150 ms), beside plain SQLite reading the same node rows and the rows
+//   of the links between their entities on a copy of the store (counter "ratio", goal <= 8).
+// - BM_NetworkEditor_ReloadReusingViews: the same two calls again over an unchanged store, every
+//   node view model and view reused (goal < 50 ms).
+
+#include "BenchHome.h"
+#include "BenchRawStore.h"
+#include "BenchScaleProject.h"
+
+#include "Actions/VKTActionResult.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateNetworkNodesAction.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTDocumentNode.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTEntityGroupNode.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoNode.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationNode.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagNode.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "NetworkEditorUI/VKTNetworkEditorAreaNodes.h"
+#include "Networks/VKTNKNetworkViewModel.h"
+#include "NetworksUI/VKTNetworkViewController.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
+#include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The project opened once, with its network saved and a copy of the store for the limit.
+struct NetworkProject
+{
+    std::shared_ptr<VKTProjectController> controller;
+    VKTNetwork *network = nullptr;
+    QString copy;
+};
+
+// Made on first use, closed before the scale project goes.
+std::unique_ptr<NetworkProject> &sharedNetworkProject()
+{
+    static std::unique_ptr<NetworkProject> shared;
+    return shared;
+}
+
+NetworkProject *networkProject(benchmark::State &state)
+{
+    std::unique_ptr<NetworkProject> &shared = sharedNetworkProject();
+    if (shared)
+        return shared.get();
+    auto made = std::make_unique<NetworkProject>();
+    made->controller = openScaleProject(state);
+    if (!made->controller)
+        return nullptr;
+    const auto context = made->controller->managedObjectContext();
+    VKTProject *project = made->controller->project();
+    QList<VKTEntity *> entities;
+    QSet<VKTQuotation *> quotations;
+    QList<VKTDocument *> documents;
+    int codes = 0;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName())) {
+        auto *code = dynamic_cast<VKTTag *>(object);
+        if (!code || codes == 1000)
+            continue;
+        ++codes;
+        entities.append(code);
+        for (VKTTagQuotationLink *link : code->linksToQuotations()) {
+            auto *quotation = link ? dynamic_cast<VKTQuotation *>(link->targetEntity()) : nullptr;
+            if (quotation && quotations.size() < 800 && !quotations.contains(quotation)) {
+                quotations.insert(quotation);
+                entities.append(quotation);
+            }
+        }
+    }
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
+        if (auto *document = dynamic_cast<VKTDocument *>(object);
+            document && documents.size() < 100)
+            documents.append(document);
+    for (VKTDocument *document : std::as_const(documents))
+        entities.append(document);
+    for (int i = 0; i < 50; ++i) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"Documents %1"_s.arg(i));
+        group->setProject(project);
+        group->setItemEntityTypeValue(VKTEntityTypeDocument);
+        group->setIncludedDocuments({ documents.value(2 * i), documents.value(2 * i + 1) });
+        entities.append(group);
+        auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
+        memo->setName(u"Memo %1"_s.arg(i));
+        memo->setProject(project);
+        entities.append(memo);
+    }
+    made->network = VKTNetwork::insertInManagedObjectContext(context.get());
+    made->network->setName(u"Research map"_s);
+    made->network->setProject(project);
+    const auto action = std::make_shared<VKTCreateNetworkNodesAction>(made->network, entities,
+                                                                      QPointF(2000, 2000));
+    const VKTActionResultPtr result = VKTActions::performAction(made->controller, action);
+    Platform::Error error;
+    // Saved through to the project's store, which the limit copies.
+    if (!result || !result->isSuccess() || !context->save(&error)
+        || !made->controller->save(&error)) {
+        state.SkipWithError("the network could not be made");
+        return nullptr;
+    }
+    ScaleProject &scale = ScaleProject::shared();
+    made->copy = scale.scratch + u"/network-editor.sqlite"_s;
+    QFile::remove(made->copy);
+    if (!BenchRawStore::copyFileSynced(scale.persistentStorePath(), made->copy)) {
+        state.SkipWithError("the store could not be copied");
+        return nullptr;
+    }
+    shared = std::move(made);
+    return shared.get();
+}
+
+// The node rows of the network and the rows of the links between the entities they show, read
+// with plain SQLite from the copy (one transaction, prepared statements); the time of the reads.
+qint64 rawNodesAndLinks(const QString &path, qint64 *rows)
+{
+    sqlite3 *db = BenchRawStore::openRaw(path);
+    if (!db)
+        return -1;
+    const QString nodeEntities[]
+        = { VKTTagNode::entityName(), VKTQuotationNode::entityName(), VKTDocumentNode::entityName(),
+            VKTEntityGroupNode::entityName(), VKTMemoNode::entityName() };
+    struct LinkTable
+    {
+        QString link;
+        QString sourceNodes;
+        QString targetNodes;
+    };
+    const LinkTable links[] = {
+        { VKTTagQuotationLink::entityName(), VKTTagNode::entityName(),
+          VKTQuotationNode::entityName() },
+        { VKTTagTagLink::entityName(), VKTTagNode::entityName(), VKTTagNode::entityName() },
+    };
+    QStringList statements;
+    for (const QString &entity : nodeEntities)
+        statements << u"SELECT * FROM \"%1\""_s.arg(BenchRawStore::rawTable(db, entity).name);
+    for (const LinkTable &table : links)
+        statements << u"SELECT l.* FROM \"%1\" l WHERE l.r_source IN (SELECT r_representedEntity "
+                      "FROM \"%2\") AND l.r_target IN (SELECT r_representedEntity FROM \"%3\")"_s
+                          .arg(BenchRawStore::rawTable(db, table.link).name,
+                               BenchRawStore::rawTable(db, table.sourceNodes).name,
+                               BenchRawStore::rawTable(db, table.targetNodes).name);
+    std::vector<sqlite3_stmt *> prepared;
+    for (const QString &sql : std::as_const(statements)) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr)
+            != SQLITE_OK) {
+            for (sqlite3_stmt *made : prepared)
+                sqlite3_finalize(made);
+            sqlite3_close(db);
+            return -1;
+        }
+        prepared.push_back(statement);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    qint64 read = 0;
+    qint64 sum = 0;
+    for (sqlite3_stmt *statement : prepared) {
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++read;
+            for (int c = 0; c < columns; ++c)
+                sum += sqlite3_column_int64(statement, c);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 elapsed = timer.nsecsElapsed();
+    benchmark::DoNotOptimize(sum);
+    for (sqlite3_stmt *statement : prepared)
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (rows)
+        *rows = read;
+    return elapsed;
+}
+
+// What the editor holds to show the network: the builder, the view model and the view controller.
+struct Editor
+{
+    explicit Editor(NetworkProject &project)
+    {
+        filters.setManagedObjectContext(project.controller->managedObjectContext().get());
+        controller.setNetworkViewModel(model);
+        nodes = std::make_unique<VKTNetworkEditorAreaNodes>(
+            project.controller->managedObjectContext().get(), model, &filters, project.network,
+            project.controller);
+    }
+    void reload()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        nodes->reloadNodes();
+        builderNanoseconds += timer.nsecsElapsed();
+        controller.reloadNetworkView();
+    }
+
+    qint64 builderNanoseconds = 0;
+
+    std::shared_ptr<VKTNKNetworkViewModel> model = std::make_shared<VKTNKNetworkViewModel>();
+    VKTConcreteEntityFilterEditorArea filters;
+    VKTNetworkViewController controller { QSizeF(1400, 900) };
+    std::unique_ptr<VKTNetworkEditorAreaNodes> nodes;
+};
+
+void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
+{
+    NetworkProject *project = networkProject(state);
+    if (!project)
+        return;
+    double built = 0;
+    double builder = 0;
+    double raw = 0;
+    qint64 rows = 0;
+    qint64 nodes = 0;
+    qint64 edges = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<Editor>(*project);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        editor->reload();
+        built += double(timer.nsecsElapsed());
+        state.PauseTiming();
+        builder += double(editor->builderNanoseconds);
+        nodes = qint64(editor->model->nodeViewModelCount());
+        edges = qint64(editor->model->edgeViewModels().size());
+        const qint64 limit = rawNodesAndLinks(project->copy, &rows);
+        if (limit < 0 || rows < nodes) {
+            state.SkipWithError("the raw read failed");
+            return;
+        }
+        raw += double(limit);
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["build_ms"] = built / double(state.iterations()) / 1e6;
+    // Of the build: the builder's share (the rest is the view controller's).
+    state.counters["builder_ms"] = builder / double(state.iterations()) / 1e6;
+    state.counters["raw_ms"] = raw / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = raw > 0 ? built / raw : 0;
+    state.counters["nodes"] = double(nodes);
+    state.counters["edges"] = double(edges);
+    state.counters["raw_rows"] = double(rows);
+}
+BENCHMARK(BM_NetworkEditor_BuildFromStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NetworkEditor_ReloadReusingViews(benchmark::State &state)
+{
+    NetworkProject *project = networkProject(state);
+    if (!project)
+        return;
+    Editor editor(*project);
+    editor.reload();
+    editor.builderNanoseconds = 0;
+    for (auto _ : state)
+        editor.reload();
+    state.counters["builder_ms"]
+        = double(editor.builderNanoseconds) / double(state.iterations()) / 1e6;
+    state.counters["nodes"] = double(editor.model->nodeViewModelCount());
+    state.counters["edges"] = double(editor.model->edgeViewModels().size());
+}
+BENCHMARK(BM_NetworkEditor_ReloadReusingViews)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useThrowawayHome(u"network-editor-bench"_s);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (const auto &project = sharedNetworkProject(); project && project->controller)
+        ScaleProject::shared().close(project->controller);
+    sharedNetworkProject().reset();
+    ScaleProject::instance().reset();
+    return 0;
+}
