@@ -328,10 +328,3 @@ bool VKTImportQDPXProjectFromFile::addCodesToCreatedEntities()
     }
     return true;
 }
-
-// --- Transcripts are not imported yet: the step answers unchanged ---
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createTranscripts()
-{
-    return VKTActionResult::unchanged();
-}

@@ -21,6 +21,7 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "Shell/VKTConstants.h"
+#include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/ZipBuilder.h"
 
@@ -182,6 +183,26 @@ protected:
         for (const VKTConversionResult &row : VKTConversionResult::summaryOfError(result->error()))
             lines.append(u"%1 %2: %3"_s.arg(row.status).arg(row.title, row.userFacingDescription));
         return lines;
+    }
+
+    // Ten seconds of sound or pictures in \a name below the test's folder.
+    QByteArray mediaFile(const QString &name, bool video,
+                         const QString &audioEncoder = u"pcm_s16le"_s)
+    {
+        const QString path = folder.filePath(name);
+        TavrelTest::AudioTrackSpec audio;
+        audio.encoder = audioEncoder;
+        audio.seconds = 10;
+        TavrelTest::VideoTrackSpec picture;
+        picture.seconds = 10;
+        EXPECT_EQ(TavrelTest::writeMediaFile(path,
+                                             video ? QList<TavrelTest::VideoTrackSpec> { picture }
+                                                   : QList<TavrelTest::VideoTrackSpec> {},
+                                             video ? QList<TavrelTest::AudioTrackSpec> {}
+                                                   : QList<TavrelTest::AudioTrackSpec> { audio }),
+                  QString());
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     VKTActionContext context;
