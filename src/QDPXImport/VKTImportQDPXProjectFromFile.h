@@ -435,6 +435,10 @@ private:
     bool documentHoldsCurrentPlainText(VKTDocument *document);
     // Sorts the imported lists' entries and removes those out of order (a yellow row per list).
     VKTActionResultPtr repairTranscripts();
+    // The middle stage of the map chain: the text's units to its composed form's (each unit
+    // itself when the text is in that form already), and the number of its locations.
+    Platform::Range composedRangeForUnitRange(Platform::Range range) const;
+    qint64 composedMapCount() const;
     // One row per import for a kind of element that is not carried over.
     void addDroppedKindRow(const QString &kind, const QString &title, const QString &description);
     // Links the memos of the selections' and codes' NoteRefs with those objects.
@@ -471,7 +475,9 @@ private:
 
     QString m_currentQDPXPlainTextContent;
     std::shared_ptr<VKTCodePointToUTF16Map> m_currentCPToUTF16CUMap;
+    // None when the plain text is in the form the chain composes toward.
     std::shared_ptr<VKTArbitraryStringToNFCStringMapping> m_currentArbitraryToNFCMap;
+    qint64 m_currentTextLength = 0;
     std::shared_ptr<VKTQDPXStringToStringMap> m_currentNFCStringToLUTTextMap;
 
     // The quotations the import made on each layer, by locator: selections of one passage share

@@ -1,0 +1,312 @@
+// The REFI-QDA project import.
+// - BM_QDPXPositionMaps: the position maps of a 1 MB plain text (every 100th character beyond
+//   the Basic Multilingual Plane, lines ended by CR LF) to its LF form, as a text source's
+//   document holds it: the chain built and 10,000 selections placed through it, against one
+//   pass of NFC over the same text (which the chain's middle stage must make at least). A map
+//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3.
+// - BM_QDPXTextSelections: a container of one text source with 10,000 selections of distinct
+//   passages, imported through the exchange import and saved, against making as many quotations
+//   at the same passages in one create-quotations run on a document of the same text. Asking the
+//   action once per selection rescans the layer each time (quadratic); goal: ratio at most 1.5.
+//   "import_s" includes parsing, the document, the codings' absence and the save; "limit_s" is
+//   the one run alone.
+
+#include "BenchProjectStores.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Archiving/ZipArchive.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
+#include "QDPXImport/VKTImportQDPXProjectFromFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// About 1 MB of text in lines ended by CR LF, every 100th character an emoji.
+QString positionMapsBenchText()
+{
+    QString text;
+    text.reserve(1 << 20);
+    const QString words = u"the interview turned to diet and health again "_s;
+    qsizetype column = 0;
+    while (text.size() < (1 << 20)) {
+        for (const QChar c : words) {
+            if (column % 100 == 99)
+                text += QString::fromUcs4(U"\U0001F600", 1);
+            else
+                text += c;
+            if (++column % 70 == 0)
+                text += u"\r\n"_s;
+        }
+    }
+    return text;
+}
+
+void BM_QDPXPositionMaps(benchmark::State &state)
+{
+    const QString plain = positionMapsBenchText();
+    QString target = plain;
+    target.replace(u"\r\n"_s, u"\n"_s);
+    const qint64 codePoints = plain.toUcs4().size();
+    QList<Platform::Range> selections;
+    QRandomGenerator random(83);
+    for (int i = 0; i < 10000; ++i) {
+        const qint64 start = random.bounded(codePoints - 200);
+        selections.append({ start, 1 + random.bounded(199) });
+    }
+    VKTActionContext context;
+    VKTImportQDPXProjectFromFile importer(QUrl(), QByteArray(), nullptr, context, QUuid());
+    double mapSeconds = 0, limitSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString composed = plain.normalized(QString::NormalizationForm_C);
+        benchmark::DoNotOptimize(composed.size());
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        if (!importer.buildPositionMaps(plain, target)) {
+            state.SkipWithError("the target does not hold the text");
+            return;
+        }
+        qint64 sum = 0;
+        for (const Platform::Range &range : selections) {
+            bool changed = false;
+            sum += importer.documentRangeForQDPXRange(range, &changed).location;
+        }
+        benchmark::DoNotOptimize(sum);
+        mapSeconds += double(timer.nsecsElapsed()) / 1e9;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["map_s"] = mapSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? mapSeconds / limitSeconds : 0;
+}
+BENCHMARK(BM_QDPXPositionMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr int selectionsBenchCount = 10000;
+constexpr qsizetype selectionsBenchLength = 20;
+
+// One line per selection; each selection the start of its line.
+QString selectionsBenchText()
+{
+    QString text;
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        text += u"Line %1 of the interview with a few more words.\n"_s.arg(i, 5, 10, QChar(u'0'));
+    return text;
+}
+
+qsizetype selectionsBenchLineLength()
+{
+    return u"Line 00000 of the interview with a few more words.\n"_s.size();
+}
+
+QString selectionsBenchContainer(const QString &folder, const QString &text)
+{
+    QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project "
+                  u"xmlns=\"urn:QDA-XML:project:1.0\" name=\"Selections\"><Sources><TextSource "
+                  u"guid=\"%1\" name=\"Interview\" plainTextPath=\"internal://text.txt\">\n"_s.arg(
+                      QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const qsizetype line = selectionsBenchLineLength();
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        xml += u"<PlainTextSelection guid=\"%1\" name=\"s%2\" startPosition=\"%3\" "
+               u"endPosition=\"%4\"/>\n"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+                   .arg(i)
+                   .arg(i * line)
+                   .arg(i * line + selectionsBenchLength);
+    xml += u"</TextSource></Sources></Project>\n"_s;
+    const QString path = folder + u"/Selections.qdpx"_s;
+    Platform::ZipArchive archive;
+    Platform::Error error;
+    if (!archive.create(path, &error)
+        || !archive.addData(xml.toUtf8(), u"project.qde"_s, {}, &error)
+        || !archive.addData(text.toUtf8(), u"sources/text.txt"_s, {}, &error)
+        || !archive.close(&error))
+        return {};
+    return path;
+}
+
+// The same passages made in one create-quotations run on a text document of the same lines
+// (one paragraph each), made straight in the store with its lookup table.
+double selectionsBenchLimit()
+{
+    BenchProjectStores stores;
+    if (!stores.open())
+        return -1;
+    Platform::ManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Limit"_s);
+    auto *user = VKTUser::insertInManagedObjectContext(context);
+    user->setName(u"Bench"_s);
+    project->setCurrentUser(user);
+    QString html;
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        html
+            += u"<p id=\"%1\">Line %2 of the interview with a few more words.</p>"_s.arg(i + 1).arg(
+                i, 5, 10, QChar(u'0'));
+    const auto dom = Platform::DOM::HTMLParser::parseDocument(html);
+    const auto table
+        = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(*dom));
+    auto *document = VKTDocument::insertInManagedObjectContext(context);
+    document->setName(u"Interview"_s);
+    document->setRendererType(VKTRendererTypeText);
+    document->setProject(project);
+    auto *medium = VKTMedium::insertInManagedObjectContext(context);
+    medium->setName(document->name());
+    medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+        html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, stores.library.get()));
+    document->setMedium(medium);
+    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context);
+    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+    metadatum->setMedium(medium);
+    metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+        Platform::KeyedArchiver::archivedDataWithRootObject(
+            QVariant::fromValue(Platform::CodingPtr(table)), false),
+        QString(), u"public.data"_s, stores.library.get()));
+    auto *layer = VKTLayer::insertInManagedObjectContext(context);
+    layer->setDocument(document);
+    context->processPendingChanges();
+    // Each paragraph's first characters, as the import's selections take them.
+    QList<VKTLocatorPtr> locators;
+    const qsizetype line = selectionsBenchLineLength() - 1; // no line feed between paragraphs
+    for (int i = 0; i < selectionsBenchCount; ++i) {
+        const VKTHTMLRange range
+            = table->HTMLRangeForCodeUnitRange({ i * line, selectionsBenchLength });
+        locators.append(
+            std::make_shared<VKTTextLocator>(range, table->naturalRangeForHTMLRange(range)));
+    }
+    VKTActionContext actions;
+    actions.setLibraryContext(stores.library);
+    actions.setProjectContext(stores.project);
+    QElapsedTimer timer;
+    timer.start();
+    const auto quotations = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
+    const bool made = actions.performAction(quotations)->isSuccess()
+        && quotations->quotations().size() == selectionsBenchCount;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    actions.finishSuccessfully(false);
+    return made ? seconds : -1;
+}
+
+// A library in a folder of its own, as the exchange import's benchmarks make it.
+struct SelectionsBenchLibrary
+{
+    QTemporaryDir folder;
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<VKTManagedObjectContext> context;
+
+    bool open()
+    {
+        const QUrl dataURL = QUrl::fromLocalFile(folder.filePath(u"Data"_s));
+        Platform::Error error;
+        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
+            return false;
+        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTLocalLibraryModel::currentManagedObjectModel());
+        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                             folder.filePath(u"Library.sqlite"_s), {}, &error))
+            return false;
+        context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        VKTModel::setDataURL(context.get(), dataURL);
+        return true;
+    }
+};
+
+void BM_QDPXTextSelections(benchmark::State &state)
+{
+    SelectionsBenchLibrary library;
+    QTemporaryDir files;
+    const QString text = selectionsBenchText();
+    const QString textFile = files.filePath(u"text.txt"_s);
+    QFile out(textFile);
+    if (!library.open() || !out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) {
+        state.SkipWithError("the library or the text could not be made");
+        return;
+    }
+    out.close();
+    const QString path = selectionsBenchContainer(files.path(), text);
+    if (path.isEmpty()) {
+        state.SkipWithError("the container could not be written");
+        return;
+    }
+    double imported = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        // The import works on a background thread while the main thread serves the library.
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            VKTProgressMonitor monitor;
+            monitor.performBlock([&] { result = context.performAction(action); });
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        imported = double(timer.nsecsElapsed()) / 1e9;
+        if (!result || result->hasNotCompleted()) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        library.context->rollback();
+        context.finishSuccessfully(false);
+        limit = selectionsBenchLimit();
+        if (limit <= 0) {
+            state.SkipWithError("the limit could not be measured");
+            return;
+        }
+        state.SetIterationTime(imported);
+    }
+    state.counters["import_s"] = imported;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+    state.counters["selections"] = selectionsBenchCount;
+}
+BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
