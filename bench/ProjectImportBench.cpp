@@ -15,6 +15,7 @@
 //   same documents, media, layers and quotations straight into an empty project store and
 //   saving it. Goal: ratio at most 3.
 
+#include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
 
 #include "Actions/VKTActionContext.h"
@@ -78,33 +79,6 @@ QString numberingFile(const QString &folder)
     file.write(xml.toUtf8());
     return path;
 }
-
-// A library in a folder of its own, as the import's tests and fuzzers make it.
-struct BenchImportLibrary
-{
-    QTemporaryDir folder;
-    QUrl dataURL;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-    std::shared_ptr<VKTManagedObjectContext> context;
-
-    bool open()
-    {
-        dataURL = QUrl::fromLocalFile(folder.filePath(u"Data"_s));
-        Platform::Error error;
-        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
-            return false;
-        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
-            VKTLocalLibraryModel::currentManagedObjectModel());
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(u"Library.sqlite"_s), {}, &error))
-            return false;
-        context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        VKTModel::setDataURL(context.get(), dataURL);
-        return true;
-    }
-};
 
 // The same objects inserted with their final numbers and names, and saved.
 double insertedSeconds()

@@ -11,6 +11,7 @@
 //   "import_s" includes parsing, the document, the codings' absence and the save; "limit_s" is
 //   the one run alone.
 
+#include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
 
 #include "Actions/VKTActionContext.h"
@@ -217,35 +218,9 @@ double selectionsBenchLimit()
     return made ? seconds : -1;
 }
 
-// A library in a folder of its own, as the exchange import's benchmarks make it.
-struct SelectionsBenchLibrary
-{
-    QTemporaryDir folder;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-    std::shared_ptr<VKTManagedObjectContext> context;
-
-    bool open()
-    {
-        const QUrl dataURL = QUrl::fromLocalFile(folder.filePath(u"Data"_s));
-        Platform::Error error;
-        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
-            return false;
-        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
-            VKTLocalLibraryModel::currentManagedObjectModel());
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(u"Library.sqlite"_s), {}, &error))
-            return false;
-        context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        VKTModel::setDataURL(context.get(), dataURL);
-        return true;
-    }
-};
-
 void BM_QDPXTextSelections(benchmark::State &state)
 {
-    SelectionsBenchLibrary library;
+    BenchImportLibrary library;
     QTemporaryDir files;
     const QString text = selectionsBenchText();
     const QString textFile = files.filePath(u"text.txt"_s);

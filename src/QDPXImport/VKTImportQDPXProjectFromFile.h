@@ -235,6 +235,9 @@ public:
     Platform::Range documentRangeForQDPXSyncPointPosition(qint64 position) const;
     const QString &currentQDPXPlainTextContent() const { return m_currentQDPXPlainTextContent; }
 
+    // An integer attribute (int64): none when missing, garbage or beyond 64 bits.
+    static std::optional<qint64> integerAttribute(const std::optional<QString> &text);
+
     // --- Documents and text selections ---
     // The source elements of the first "Sources", in document order.
     QList<Platform::XMLNode> parseSources() const;

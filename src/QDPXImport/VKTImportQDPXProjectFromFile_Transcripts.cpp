@@ -35,18 +35,6 @@ QString transcriptsLocalized(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// An integer attribute: int64; garbage or overflow none.
-std::optional<qint64> transcriptsInteger(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 // Synchronisation points are kept in thousandths of a second, as the file gives them.
 constexpr qint32 transcriptsTimeScale = 1000;
 
@@ -314,9 +302,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createSyncPoint(const Platform:
     const VKTQDPXDefinition &names = *m_definition;
     const QString name = userfacingElementName(point);
     const std::optional<qint64> time
-        = transcriptsInteger(point.attribute(names.timeStampAttribute()));
+        = integerAttribute(point.attribute(names.timeStampAttribute()));
     const std::optional<qint64> position
-        = transcriptsInteger(point.attribute(names.positionAttribute()));
+        = integerAttribute(point.attribute(names.positionAttribute()));
     if (!time || !position) {
         addSummaryItem(VKTQDPXSummaryError, name,
                        transcriptsLocalized("Transcript synchronization point not created. It "
