@@ -131,16 +131,19 @@ protected:
         std::atomic<bool> done = false;
         std::thread background([&] {
             used.beginTask(100);
-            used.performBlock([&] {
-                result = VKTActions::performActionBlockAndWait(*m_project, [&] {
-                    Importer importer(QUrl::fromLocalFile(folder.filePath(u"Study.qdpx"_s)), xml,
-                                      container, context, QUuid::createUuid());
-                    if (prepare)
-                        prepare(importer);
-                    VKTActionResultPtr r = importer.importFromQDPX(context, proxy);
-                    if (after)
-                        after(importer);
-                    return r;
+            // The library's queue is held as the exchange import holds its own library context's.
+            m_library->performAndWait([&] {
+                used.performBlock([&] {
+                    result = VKTActions::performActionBlockAndWait(*m_project, [&] {
+                        Importer importer(QUrl::fromLocalFile(folder.filePath(u"Study.qdpx"_s)),
+                                          xml, container, context, QUuid::createUuid());
+                        if (prepare)
+                            prepare(importer);
+                        VKTActionResultPtr r = importer.importFromQDPX(context, proxy);
+                        if (after)
+                            after(importer);
+                        return r;
+                    });
                 });
             });
             used.endTask();
