@@ -10,12 +10,23 @@
 //   action once per selection rescans the layer each time (quadratic); goal: ratio at most 1.5.
 //   "import_s" includes parsing, the document, the codings' absence and the save; "limit_s" is
 //   the one run alone.
+// - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
+//   the REFI-QDA export, then imported through the exchange import to the saved project, against
+//   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
+//   sources' bytes copied, the text import helper building the texts' lookup tables, and the
+//   imported store's rows inserted with prepared statements into a copy of an empty project
+//   store in one transaction. The recordings lie in the export's media folder, which a headless
+//   import is not given: they stay out of both sides. Goal: ratio at most 4; peak memory under
+//   1 GB ("peak_rss_mb").
 
 #include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
+#include "BenchRawStore.h"
+#include "ExchangeBenchSupport.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -27,6 +38,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/ZipArchive.h"
+#include "Platform/Archiving/ZipReader.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -38,6 +50,8 @@
 #include "QDPXImport/VKTImportQDPXProjectFromFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -215,6 +229,8 @@ double selectionsBenchLimit()
         && quotations->quotations().size() == selectionsBenchCount;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     actions.finishSuccessfully(false);
+    // The contexts' deferred change processing runs before they go.
+    QCoreApplication::processEvents();
     return made ? seconds : -1;
 }
 
@@ -275,6 +291,281 @@ void BM_QDPXTextSelections(benchmark::State &state)
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// Runs the exchange import of \a path into \a library on a background thread while the main
+// thread serves the library, then saves the library and finishes, as the pipeline does (the
+// project moves into place); the import's seconds, or -1 when it did not complete.
+double researchBenchImport(BenchImportLibrary &library, const QString &path)
+{
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTActionContext context;
+    context.setLibraryContext(library.context);
+    VKTActionResultPtr result;
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    bool completed = result && result->hasCompleted();
+    Platform::Error error;
+    if (completed && !library.context->save(&error))
+        completed = false;
+    completed = context.finishSuccessfully(completed)->hasCompleted() && completed;
+    return completed ? seconds : -1;
+}
+
+// The rows of every table of \a store, read beforehand; inserted again with one prepared
+// statement per table into \a target in one transaction.
+struct ResearchBenchRows
+{
+    struct Table
+    {
+        QByteArray name;
+        int columns = 0;
+        std::vector<std::vector<sqlite3_value *>> rows;
+    };
+    std::vector<Table> tables;
+    ~ResearchBenchRows()
+    {
+        for (Table &table : tables)
+            for (auto &row : table.rows)
+                for (sqlite3_value *value : row)
+                    sqlite3_value_free(value);
+    }
+    bool read(const QString &store)
+    {
+        sqlite3 *db = BenchRawStore::openRaw(store);
+        if (!db)
+            return false;
+        sqlite3_stmt *names = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                           "'sqlite_%'",
+                           -1, &names, nullptr);
+        QList<QByteArray> found;
+        while (names && sqlite3_step(names) == SQLITE_ROW)
+            found.append(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
+        sqlite3_finalize(names);
+        for (const QByteArray &name : found) {
+            Table table { name, 0, {} };
+            sqlite3_stmt *rows = nullptr;
+            if (sqlite3_prepare_v2(db, QByteArray("SELECT * FROM \"" + name + "\"").constData(), -1,
+                                   &rows, nullptr)
+                != SQLITE_OK)
+                continue;
+            table.columns = sqlite3_column_count(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                std::vector<sqlite3_value *> row;
+                for (int c = 0; c < table.columns; ++c)
+                    row.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+                table.rows.push_back(std::move(row));
+            }
+            sqlite3_finalize(rows);
+            tables.push_back(std::move(table));
+        }
+        sqlite3_close(db);
+        return true;
+    }
+    // The seconds of the transaction, or -1.
+    double insert(const QString &target) const
+    {
+        sqlite3 *db = BenchRawStore::openRaw(target);
+        if (!db)
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const Table &table : tables) {
+            if (table.rows.empty())
+                continue;
+            QByteArray sql = "INSERT OR REPLACE INTO \"" + table.name + "\" VALUES (";
+            for (int c = 0; c < table.columns; ++c)
+                sql += c ? ",?" : "?";
+            sql += ")";
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+                continue;
+            for (const auto &row : table.rows) {
+                for (int c = 0; c < table.columns; ++c)
+                    sqlite3_bind_value(statement, c + 1, row[size_t(c)]);
+                ok = sqlite3_step(statement) == SQLITE_DONE && ok;
+                sqlite3_reset(statement);
+            }
+            sqlite3_finalize(statement);
+        }
+        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        sqlite3_close(db);
+        return ok ? seconds : -1;
+    }
+};
+
+// The store of the one project below \a folder (the library's data).
+QString researchBenchStore(const QString &folder)
+{
+    QDirIterator it(folder, { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(u" Working Copy"_s))
+            return path;
+    }
+    return {};
+}
+
+void BM_QDPXImportResearchProject(benchmark::State &state)
+{
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(u"Research.qdpx"_s);
+    const VKTActionResultPtr exported
+        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
+    if (!exported || exported->isFailure()) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    // The exported project is not needed again: its stores close before the import.
+    QCoreApplication::processEvents();
+    ExchangeBenchProject::release();
+    QCoreApplication::processEvents();
+    // The limit's inputs: the entries as files, the texts among them.
+    Platform::ZipReader reader;
+    Platform::Error error;
+    if (!reader.open(archive, {}, &error)) {
+        state.SkipWithError("cannot read the exported archive");
+        return;
+    }
+    const QString entries = folder.filePath(u"entries"_s);
+    QDir().mkpath(entries);
+    QString projectFile;
+    QStringList sources;
+    QList<QByteArray> texts;
+    qint64 index = 0;
+    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
+        const std::optional<QByteArray> data = reader.readEntryData(entry, qint64(1) << 31);
+        if (!data)
+            continue;
+        const QString path = entries + u"/entry-"_s + QString::number(index++);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size())
+            continue;
+        if (entry.name == u"project.qde"_s) {
+            projectFile = path;
+        } else {
+            sources.append(path);
+            if (entry.name.endsWith(u".txt"_s))
+                texts.append(*data);
+        }
+    }
+    if (projectFile.isEmpty()) {
+        state.SkipWithError("the archive holds no project document");
+        return;
+    }
+    // An empty project's store, the target of the raw inserts.
+    QString emptyStore;
+    {
+        BenchProjectStores empty;
+        if (!empty.open()) {
+            state.SkipWithError("cannot make an empty store");
+            return;
+        }
+        auto *project = VKTProject::insertInManagedObjectContext(empty.project.get());
+        project->setName(u"Empty"_s);
+        if (!empty.library->save(&error) || !empty.project->save(&error)) {
+            state.SkipWithError("cannot save an empty store");
+            return;
+        }
+        emptyStore = folder.filePath(u"Empty.sqlite"_s);
+        QFile::copy(empty.folder.filePath(u"Project.sqlite"_s), emptyStore);
+        // The contexts' deferred change processing runs before they go.
+        QCoreApplication::processEvents();
+    }
+
+    double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
+           tableSeconds = 0, insertSeconds = 0;
+    qint64 peakKiB = 0;
+    for (auto _ : state) {
+        BenchImportLibrary library;
+        if (!library.open()) {
+            state.SkipWithError("cannot make the library");
+            return;
+        }
+        // The peak the process reaches during the import.
+        QCoreApplication::processEvents();
+        exchangeBenchResetPeak();
+        importSeconds = researchBenchImport(library, archive);
+        peakKiB = exchangeBenchStatusKiB("VmHWM:");
+        if (importSeconds < 0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        ResearchBenchRows rows;
+        const QString imported = researchBenchStore(library.folder.path());
+        if (imported.isEmpty() || !rows.read(imported)) {
+            state.SkipWithError("cannot read the imported store");
+            return;
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(), nullptr,
+                                                XML_PARSE_NONET | XML_PARSE_HUGE);
+        qint64 nodes = 0;
+        while (xml && xmlTextReaderRead(xml) == 1)
+            ++nodes;
+        xmlFreeTextReader(xml);
+        benchmark::DoNotOptimize(nodes);
+        readerSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        for (const QString &source : std::as_const(sources))
+            exchangeBenchCopy(source, source + u".copy"_s, false);
+        copySeconds = double(timer.nsecsElapsed()) / 1e9;
+        for (const QString &source : std::as_const(sources))
+            QFile::remove(source + u".copy"_s);
+
+        timer.restart();
+        for (const QByteArray &text : std::as_const(texts)) {
+            QByteArray html = "<html><body>";
+            for (const QByteArray &line : text.split('\n'))
+                html += "<p>" + QString::fromUtf8(line).toHtmlEscaped().toUtf8() + "</p>";
+            html += "</body></html>";
+            VKTTextImportHelper helper;
+            benchmark::DoNotOptimize(helper.createTextLookupTableForContentData(html));
+        }
+        tableSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+        const QString target = folder.filePath(u"Target.sqlite"_s);
+        QFile::remove(target);
+        QFile::copy(emptyStore, target);
+        insertSeconds = rows.insert(target);
+        if (insertSeconds < 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        limitSeconds = readerSeconds + copySeconds + tableSeconds + insertSeconds;
+        state.SetIterationTime(importSeconds);
+    }
+    state.counters["import_s"] = importSeconds;
+    state.counters["limit_s"] = limitSeconds;
+    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
+    state.counters["reader_s"] = readerSeconds;
+    state.counters["copy_s"] = copySeconds;
+    state.counters["tables_s"] = tableSeconds;
+    state.counters["inserts_s"] = insertSeconds;
+    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
+}
+BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -283,5 +574,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ExchangeBenchProject::release();
     return 0;
 }
