@@ -181,7 +181,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     Platform::Error error;
     if (m_projectFormat == ContainerFormat && !openContainerFile(m_URL, &error))
         return VKTActionResult::failureWithError(error);
-    setupImportLibraryContext(library);
+    setupImportLibraryContext(context.libraryContext());
 
     // The readers and the actions they perform see the import's own library context, whose
     // queue this thread holds while they run. A REFI-QDA container is read by its own importer.
@@ -235,12 +235,12 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
 }
 
 void VKTImportProjectFromFileAction::setupImportLibraryContext(
-    Platform::ManagedObjectContext &library)
+    const std::shared_ptr<Platform::ManagedObjectContext> &library)
 {
     m_libraryPushed = false;
     const auto own = VKTManagedObjectContext::make(
         Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    own->setParentContext(library.shared_from_this());
+    own->setParentContext(library);
     own->performAndWait([&] {
         own->setName(u"Library Context of VKTImportProjectFromFileAction"_s);
         own->setUndoManager(nullptr);

@@ -155,7 +155,7 @@ private:
     // The library context the readers work in: a private child of \a library, whose queue the
     // perform holds while they run, so that nothing of the import touches \a library off its
     // queue (a main-queue context handed to a background perform included).
-    void setupImportLibraryContext(Platform::ManagedObjectContext &library);
+    void setupImportLibraryContext(const std::shared_ptr<Platform::ManagedObjectContext> &library);
     // Saves the import's library context into its parent and takes the record from there.
     bool pushImportLibraryContext(Platform::ManagedObjectContext &library, Platform::Error *error);
     void releaseBuildingFolder();
