@@ -1,11 +1,13 @@
 #include "ProjectImport/VKTHPRXParser.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Common/NSDate+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/XML/TextSpool.h"
 #include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
 #include "ProjectImport/ProjectImportLogging.h"
@@ -76,6 +78,12 @@ VKTHPRXParser::~VKTHPRXParser() = default;
 VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
                                                  const QUuid &projectProxyUUID)
 {
+    // The library context is used on this thread throughout: its queue must be held here (a
+    // main-queue context served by the main thread meanwhile would see its changes torn).
+    const Platform::ManagedObjectContext *library = context.libraryContext().get();
+    TAVREL_SOFT_ASSERT_MSG(
+        !library || library->isCurrentQueue(), u"Library context used off its queue"_s,
+        return VKTActionResult::failureWithError(m_delegate->defaultErrorWithUnderlyingError({})));
     m_projectProxyUUID = projectProxyUUID;
     m_actionContext = &context;
     if (const VKTActionResultPtr early = willParse()) {

@@ -169,23 +169,29 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     if (m_monitor)
         m_monitor->setTaskName(importLocalized("Importing project…"));
 
-    m_dataURL = VKTModel::dataURL(context.libraryContext().get());
-    TAVREL_ASSERT(!m_dataURL.isEmpty(), u"Missing data URL"_s);
     Platform::ManagedObjectContext &library = *context.libraryContext();
     library.performAndWait([&] {
+        m_dataURL = VKTModel::dataURL(&library);
         const QList<Platform::ManagedObject *> inserted = library.insertedObjects();
         m_libraryInsertedBefore
             = QSet<Platform::ManagedObject *>(inserted.cbegin(), inserted.cend());
     });
+    TAVREL_ASSERT(!m_dataURL.isEmpty(), u"Missing data URL"_s);
 
     Platform::Error error;
     if (m_projectFormat == ContainerFormat && !openContainerFile(m_URL, &error))
         return VKTActionResult::failureWithError(error);
+    setupImportLibraryContext(context.libraryContext());
 
-    // A REFI-QDA container is read by its own importer.
-    VKTActionResultPtr result = VKTQDPXDefinition::isQDPXContainerFormat(m_URL)
-        ? importQDPX(context)
-        : importXML(context);
+    // The readers and the actions they perform see the import's own library context, whose
+    // queue this thread holds while they run. A REFI-QDA container is read by its own importer.
+    VKTActionContext importContext(context);
+    importContext.setLibraryContext(m_libraryContext);
+    VKTActionResultPtr result;
+    m_libraryContext->performAndWait([&] {
+        result = VKTQDPXDefinition::isQDPXContainerFormat(m_URL) ? importQDPX(importContext)
+                                                                 : importXML(importContext);
+    });
 
     // Clean-up on every way out.
     if (m_projectContext) {
@@ -205,24 +211,86 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
     m_parser.reset();
     m_childActionContext.reset();
     m_projectContext.reset();
+    // The import's library changes go into the caller's context (on its queue), the record with
+    // them.
+    if (result->hasCompleted()) {
+        Platform::Error pushError;
+        if (!pushImportLibraryContext(library, &pushError))
+            result = VKTActionResult::failureWithError(pushError);
+    }
     if (result->hasCompleted() && m_transient)
         result = placeTransientProject(context);
     if (result->hasNotCompleted()) {
         m_projectProxy.clear();
-        discardImportedContents(library);
+        // What was not pushed goes with the import's own context; what was, from the caller's.
+        if (m_libraryPushed)
+            discardImportedContents(library, m_libraryInsertedBefore);
+        else
+            discardImportedContents(*m_libraryContext, {});
         removeBuildingFolder();
     }
+    m_libraryInsertedBefore.clear();
+    m_libraryContext.reset();
     return result;
 }
 
+void VKTImportProjectFromFileAction::setupImportLibraryContext(
+    const std::shared_ptr<Platform::ManagedObjectContext> &library)
+{
+    m_libraryPushed = false;
+    const auto own = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    own->setParentContext(library);
+    own->performAndWait([&] {
+        own->setName(u"Library Context of VKTImportProjectFromFileAction"_s);
+        own->setUndoManager(nullptr);
+        VKTModel::setDataURL(own.get(), m_dataURL);
+    });
+    m_libraryContext = own;
+}
+
+bool VKTImportProjectFromFileAction::pushImportLibraryContext(
+    Platform::ManagedObjectContext &library, Platform::Error *error)
+{
+    Platform::ManagedObjectContext &own = *m_libraryContext;
+    bool saved = true;
+    Platform::ObjectID recordID;
+    own.performAndWait([&] {
+        own.processPendingChanges();
+        if (VKTProjectProxy *proxy = m_projectProxy.get())
+            recordID = proxy->objectID();
+        if (!own.hasChanges())
+            return;
+        saved = VKTModel::obtainPermanentIDsForInsertedObjects(&own, error) && own.save(error);
+    });
+    if (!saved) {
+        TAVREL_LOG(lcProjectImport, Warning).noquote()
+            << u"Could not store the imported project's library changes: %1"_s.arg(
+                   error ? error->debugDescription() : QString());
+        return false;
+    }
+    m_libraryPushed = true;
+    m_projectProxy.clear();
+    if (recordID.isNull())
+        return true;
+    VKTProjectProxy *record = nullptr;
+    library.performAndWait([&] {
+        record = dynamic_cast<VKTProjectProxy *>(library.existingObjectWithID(recordID, error));
+    });
+    if (!record)
+        return false;
+    m_projectProxy = record;
+    return true;
+}
+
 void VKTImportProjectFromFileAction::discardImportedContents(
-    Platform::ManagedObjectContext &library)
+    Platform::ManagedObjectContext &library, const QSet<Platform::ManagedObject *> &before)
 {
     library.performAndWait([&] {
         QList<Platform::ManagedObject *> handles;
         QList<VKTContent *> contents;
         for (Platform::ManagedObject *object : library.insertedObjects()) {
-            if (m_libraryInsertedBefore.contains(object) || object->isDeleted())
+            if (before.contains(object) || object->isDeleted())
                 continue;
             if (auto *content = dynamic_cast<VKTContent *>(object))
                 contents.append(content);
@@ -245,7 +313,6 @@ void VKTImportProjectFromFileAction::discardImportedContents(
                            error.debugDescription());
         }
     });
-    m_libraryInsertedBefore.clear();
 }
 
 // The caller of a transient import opens the project right after performing, before the finish:
@@ -576,8 +643,10 @@ VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool succe
     Platform::Error error;
     VKTProjectProxy *own = nullptr;
     if (proxy && library) {
-        own = dynamic_cast<VKTProjectProxy *>(
-            library->existingObjectWithID(proxy->objectID(), &error));
+        library->performAndWait([&] {
+            own = dynamic_cast<VKTProjectProxy *>(
+                library->existingObjectWithID(proxy->objectID(), &error));
+        });
     }
     if (!own || own->isDeleted()) {
         removeBuildingFolder();

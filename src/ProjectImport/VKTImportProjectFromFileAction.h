@@ -150,7 +150,14 @@ private:
     // The contents (records and files in "Contents") and handles this import added to
     // \a library: removed again when it does not complete, so that the library holds no file of
     // it. Contents the library had before are never touched.
-    void discardImportedContents(Platform::ManagedObjectContext &library);
+    void discardImportedContents(Platform::ManagedObjectContext &library,
+                                 const QSet<Platform::ManagedObject *> &before);
+    // The library context the readers work in: a private child of \a library, whose queue the
+    // perform holds while they run, so that nothing of the import touches \a library off its
+    // queue (a main-queue context handed to a background perform included).
+    void setupImportLibraryContext(const std::shared_ptr<Platform::ManagedObjectContext> &library);
+    // Saves the import's library context into its parent and takes the record from there.
+    bool pushImportLibraryContext(Platform::ManagedObjectContext &library, Platform::Error *error);
     void releaseBuildingFolder();
     QString dataFolder() const;
 
@@ -170,6 +177,8 @@ private:
     bool m_placedBeforeFinish = false; // a transient project moved into place by the perform
     QUrl m_dataURL;
     QSet<Platform::ManagedObject *> m_libraryInsertedBefore; // unsaved before the import
+    std::shared_ptr<Platform::ManagedObjectContext> m_libraryContext; // the import's own
+    bool m_libraryPushed = false; // its changes went into the caller's context
     std::shared_ptr<Platform::ManagedObjectContext> m_projectContext;
     std::unique_ptr<VKTActionContext> m_childActionContext;
     VKTProgressMonitor *m_monitor = nullptr;

@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Archiving/ZipReader.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -64,6 +65,14 @@ VKTImportQDPXProjectFromFile::~VKTImportQDPXProjectFromFile() = default;
 VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext &,
                                                                 VKTProjectProxy **newProjectProxy)
 {
+    // The actions the steps perform use the library context on this thread: its queue must be
+    // held here (a main-queue context served by the main thread meanwhile would see its changes
+    // torn).
+    const Platform::ManagedObjectContext *library = m_childActionContext.libraryContext().get();
+    TAVREL_SOFT_ASSERT_MSG(!library || library->isCurrentQueue(),
+                           u"Library context used off its queue"_s,
+                           return VKTActionResult::failureWithError(
+                               Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeUnsupported)));
     m_importTime = QDateTime::currentDateTimeUtc();
     m_createdEntityByUUID.clear();
     m_importSummary.clear();
@@ -327,11 +336,4 @@ bool VKTImportQDPXProjectFromFile::addCodesToCreatedEntities()
             addQDPXCreatedEntityByUUID(code->UUID(), code);
     }
     return true;
-}
-
-// --- Transcripts are not imported yet: the step answers unchanged ---
-
-VKTActionResultPtr VKTImportQDPXProjectFromFile::createTranscripts()
-{
-    return VKTActionResult::unchanged();
 }

@@ -39,6 +39,11 @@ class VKTEntityGroup;
 class VKTNetwork;
 class VKTNode;
 class VKTRelation;
+class VKTHTMLLookupTable;
+class VKTSynchroList;
+class VKTSynchroListEntry;
+struct VKTHTMLRange;
+struct VKTNaturalRange;
 class VKTLayer;
 class VKTQuotation;
 class VKTCodePointToUTF16Map;
@@ -230,6 +235,9 @@ public:
     Platform::Range documentRangeForQDPXSyncPointPosition(qint64 position) const;
     const QString &currentQDPXPlainTextContent() const { return m_currentQDPXPlainTextContent; }
 
+    // An integer attribute (int64): none when missing, garbage or beyond 64 bits.
+    static std::optional<qint64> integerAttribute(const std::optional<QString> &text);
+
     // --- Documents and text selections ---
     // The source elements of the first "Sources", in document order.
     QList<Platform::XMLNode> parseSources() const;
@@ -337,6 +345,32 @@ public:
     std::optional<QString> valueForVariableValueType(const Platform::XMLNode &value) const;
     std::optional<QString> variableNameForVariableValueType(const Platform::XMLNode &value) const;
 
+    // --- Transcripts ---
+    // Whether a transcript names a text: a "PlainTextContent" child, a "plainTextPath" or a
+    // "richTextPath".
+    bool transcriptHasContent(const Platform::XMLNode &transcript) const;
+    // The synchro list of one transcript of \a parent (an audio or video source), its entries
+    // and the quotations of its selections.
+    VKTActionResultPtr createTranscript(const Platform::XMLNode &transcript,
+                                        const Platform::XMLNode &parent);
+    // The text document of a transcript: a text source's of the same rich-text or plain-text
+    // path when it holds the transcript's text, else one made from the transcript. The map
+    // chain of the transcript's plain text to it is the current one.
+    VKTDocument *findSecondaryDocumentFor(const Platform::XMLNode &transcript,
+                                          Platform::Error *error);
+    VKTActionResultPtr createSyncpoints(const Platform::XMLNode &transcript, VKTSynchroList *list);
+    VKTActionResultPtr createSyncPoint(const Platform::XMLNode &point, VKTSynchroList *list,
+                                       const VKTHTMLLookupTable *table);
+    VKTActionResultPtr addSyncpoint(qint64 timeStamp, const VKTHTMLRange &HTMLRange,
+                                    const VKTNaturalRange &naturalRange, const QString &GUID,
+                                    VKTSynchroList *list);
+    VKTActionResultPtr createTranscriptSelections(const Platform::XMLNode &transcript,
+                                                  VKTSynchroList *list);
+    // The passage between the text positions of a selection's two points (in either order);
+    // none when either is not a synchronisation point of the import.
+    VKTLocatorPtr createTextLocatorFromTranscriptSelection(const Platform::XMLNode &selection);
+    VKTLocatorPtr textLocatorForSynchroPoint(const VKTSynchroListEntry *entry) const;
+
 protected:
     // The steps, in the order the entry runs them.
     virtual VKTActionResultPtr parseXML();
@@ -395,6 +429,19 @@ private:
     // done it makes the step mixed. A cancellation ends the step.
     static VKTActionResultPtr combineElementResult(const VKTActionResultPtr &result,
                                                    const VKTActionResultPtr &element);
+    // The document of the first (\a last: the last) text source whose \a pathAttribute equals
+    // the transcript's.
+    VKTDocument *transcriptDocumentOfTextSource(const Platform::XMLNode &transcript,
+                                                const QString &pathAttribute, bool last);
+    // Builds the map chain of the current plain text to \a document's text; true when the
+    // document holds that text.
+    bool documentHoldsCurrentPlainText(VKTDocument *document);
+    // Sorts the imported lists' entries and removes those out of order (a yellow row per list).
+    VKTActionResultPtr repairTranscripts();
+    // The middle stage of the map chain: the text's units to its composed form's (each unit
+    // itself when the text is in that form already), and the number of its locations.
+    Platform::Range composedRangeForUnitRange(Platform::Range range) const;
+    qint64 composedMapCount() const;
     // One row per import for a kind of element that is not carried over.
     void addDroppedKindRow(const QString &kind, const QString &title, const QString &description);
     // Links the memos of the selections' and codes' NoteRefs with those objects.
@@ -431,7 +478,9 @@ private:
 
     QString m_currentQDPXPlainTextContent;
     std::shared_ptr<VKTCodePointToUTF16Map> m_currentCPToUTF16CUMap;
+    // None when the plain text is in the form the chain composes toward.
     std::shared_ptr<VKTArbitraryStringToNFCStringMapping> m_currentArbitraryToNFCMap;
+    qint64 m_currentTextLength = 0;
     std::shared_ptr<VKTQDPXStringToStringMap> m_currentNFCStringToLUTTextMap;
 
     // The quotations the import made on each layer, by locator: selections of one passage share
@@ -440,6 +489,8 @@ private:
     // The document made last for a source.
     VKTDocument *m_lastSourceDocument = nullptr;
 
+    // The entries made for each transcript's list, until the lists are repaired.
+    QHash<VKTSynchroList *, QList<VKTSynchroListEntry *>> m_transcriptEntries;
     QSet<QString> m_createdMemoNames;
     QHash<QString, qint64> m_nextNameSuffix;
     QList<RelationEntry> m_relationTable;

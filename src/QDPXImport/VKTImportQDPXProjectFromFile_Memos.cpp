@@ -189,7 +189,13 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createMemos()
 
         VKTActionResultPtr noteResult;
         Platform::Error readError;
-        const std::optional<QString> text = getPlaintextForXMLElement(note, &readError);
+        // A note without any text (neither inline nor a file, as the format allows) is an empty
+        // memo: only a text that cannot be read loses it.
+        QString inlineText;
+        const bool noText = !hasPlainTextContent(note, &inlineText)
+            && !note.attribute(names.plainTextPathAttribute());
+        const std::optional<QString> text = noText ? std::optional<QString>(QString())
+                                                   : getPlaintextForXMLElement(note, &readError);
         if (!text && !readError.isNull()) {
             addSummaryItem(VKTQDPXSummaryError, name,
                            memosLocalized("Memo was not imported. (Text content is unreadable.)"));

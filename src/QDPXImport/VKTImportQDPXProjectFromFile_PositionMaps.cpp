@@ -59,13 +59,20 @@ bool VKTImportQDPXProjectFromFile::buildPositionMaps(const QString &plainText,
     // The lookup-table text of a document made from a plain text keeps that text's normal form:
     // the chain composes only toward a composed lookup-table text.
     const QString target = lookupTableText.isNull() ? QString(u""_s) : lookupTableText;
-    QString composed;
-    if (target != target.normalized(QString::NormalizationForm_C))
-        composed = text;
-    m_currentArbitraryToNFCMap
-        = VKTArbitraryStringToNFCStringMapping::mappingWithString(text, &composed);
-    if (composed.isNull())
-        composed = text.normalized(QString::NormalizationForm_C);
+    // Toward a composed target the text is composed; toward any other it keeps its form.
+    const QString composed = target != target.normalized(QString::NormalizationForm_C)
+        ? text
+        : text.normalized(QString::NormalizationForm_C);
+    // A text in that form already (most are) maps each unit onto itself: the grapheme walk of
+    // the general mapping is left out.
+    m_currentTextLength = text.size();
+    if (composed == text) {
+        m_currentArbitraryToNFCMap.reset();
+    } else {
+        QString given = composed;
+        m_currentArbitraryToNFCMap
+            = VKTArbitraryStringToNFCStringMapping::mappingWithString(text, &given);
+    }
     std::optional<VKTQDPXStringToStringMap> stage3
         = VKTQDPXStringToStringMap::make(composed, target);
     m_currentNFCStringToLUTTextMap
@@ -77,7 +84,7 @@ Platform::Range VKTImportQDPXProjectFromFile::documentRangeForQDPXRange(Platform
                                                                         bool *positionChanged) const
 {
     const Platform::Range none(positionMapsNone, positionMapsNone);
-    if (!m_currentCPToUTF16CUMap || !m_currentArbitraryToNFCMap || !m_currentNFCStringToLUTTextMap)
+    if (!m_currentCPToUTF16CUMap || !m_currentNFCStringToLUTTextMap)
         return none;
     bool changed = false;
     // A reversed range stands for the one unit at its start.
@@ -88,8 +95,8 @@ Platform::Range VKTImportQDPXProjectFromFile::documentRangeForQDPXRange(Platform
         positionMapsFit(range, m_currentCPToUTF16CUMap->count(), &changed));
     if (positionMapsNotFound(units) || units.length < 0)
         return none;
-    Platform::Range composed = m_currentArbitraryToNFCMap->NFCRangeForCodeUnitRange(
-        positionMapsFit(units, qint64(m_currentArbitraryToNFCMap->count()), &changed));
+    Platform::Range composed
+        = composedRangeForUnitRange(positionMapsFit(units, composedMapCount(), &changed));
     if (positionMapsNotFound(composed) || composed.length < 0)
         return none;
     if (reversed)
@@ -107,16 +114,14 @@ Platform::Range
 VKTImportQDPXProjectFromFile::documentRangeForQDPXSyncPointPosition(qint64 position) const
 {
     const Platform::Range none(positionMapsNone, 0);
-    if (!m_currentCPToUTF16CUMap || !m_currentArbitraryToNFCMap || !m_currentNFCStringToLUTTextMap
-        || position < 0)
+    if (!m_currentCPToUTF16CUMap || !m_currentNFCStringToLUTTextMap || position < 0)
         return none;
     const qint64 p1 = std::min(position, m_currentCPToUTF16CUMap->count() - 1);
     const Platform::Range u = m_currentCPToUTF16CUMap->UTF16RangeForSelectionRange({ p1, 0 });
     if (positionMapsNotFound(u))
         return none;
-    const qint64 q = std::min(u.location,
-                              std::max<qint64>(qint64(m_currentArbitraryToNFCMap->count()) - 1, 0));
-    const Platform::Range v = m_currentArbitraryToNFCMap->NFCRangeForCodeUnitRange({ q, 0 });
+    const qint64 q = std::min(u.location, std::max<qint64>(composedMapCount() - 1, 0));
+    const Platform::Range v = composedRangeForUnitRange({ q, 0 });
     if (positionMapsNotFound(v))
         return none;
     const qint64 w = std::min(v.location, m_currentNFCStringToLUTTextMap->count() - 1);
@@ -124,4 +129,21 @@ VKTImportQDPXProjectFromFile::documentRangeForQDPXSyncPointPosition(qint64 posit
     if (positionMapsNotFound(r))
         return none;
     return { r.location, 0 };
+}
+
+qint64 VKTImportQDPXProjectFromFile::composedMapCount() const
+{
+    // Unit locations from 0 up to and including the text's length.
+    return m_currentArbitraryToNFCMap ? qint64(m_currentArbitraryToNFCMap->count())
+                                      : m_currentTextLength + 1;
+}
+
+Platform::Range VKTImportQDPXProjectFromFile::composedRangeForUnitRange(Platform::Range range) const
+{
+    if (m_currentArbitraryToNFCMap)
+        return m_currentArbitraryToNFCMap->NFCRangeForCodeUnitRange(range);
+    if (range.location < 0 || range.length < 0
+        || positionMapsAdd(range.location, range.length) > m_currentTextLength)
+        return { positionMapsNone, 0 };
+    return range;
 }

@@ -38,8 +38,10 @@ QString selectionsFill(QString format, const QString &value)
     return format.replace(u"%@"_s, value);
 }
 
-// An integer attribute: int64, garbage or overflow none.
-std::optional<qint64> selectionsInteger(const std::optional<QString> &text)
+} // namespace
+
+std::optional<qint64>
+VKTImportQDPXProjectFromFile::integerAttribute(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
@@ -49,8 +51,6 @@ std::optional<qint64> selectionsInteger(const std::optional<QString> &text)
         return std::nullopt;
     return value;
 }
-
-} // namespace
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createMappings(VKTDocument *document,
                                                                 const Platform::XMLNode &element,
@@ -158,9 +158,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
     for (const Platform::XMLNode &selection : selections) {
         const QString name = userfacingElementName(selection);
         const std::optional<qint64> start
-            = selectionsInteger(selection.attribute(names.startPostitionAttribute()));
+            = integerAttribute(selection.attribute(names.startPostitionAttribute()));
         const std::optional<qint64> end
-            = selectionsInteger(selection.attribute(names.endPositionAttribute()));
+            = integerAttribute(selection.attribute(names.endPositionAttribute()));
         if (!start || !end) {
             addSummaryItem(VKTQDPXSummaryError, document->name(),
                            selectionsFill(selectionsLocalized("Could not create quotation %@. "

@@ -4,6 +4,9 @@
 
 bool VKTQDPXStringToStringMap::isMatchingWhitespace(QChar unit)
 {
+    // Printable ASCII other than the space is never white space (most units of a text).
+    if (unit.unicode() > 0x20 && unit.unicode() < 0x7F)
+        return false;
     switch (unit.unicode()) {
     case 0x000A:
     case 0x0009:
@@ -52,9 +55,15 @@ std::optional<VKTQDPXStringToStringMap> VKTQDPXStringToStringMap::make(const QSt
     for (; i < sourceLength && j < targetLength; ++i) {
         const QChar s = source.at(i);
         const QChar t = target.at(j);
+        if (s == t) {
+            append(j);
+            ++matched;
+            ++j;
+            continue;
+        }
         const bool sw = isMatchingWhitespace(s);
         const bool tw = isMatchingWhitespace(t);
-        if (s == t || (sw && tw)) {
+        if (sw && tw) {
             append(j);
             ++matched;
             ++j;

@@ -3,6 +3,7 @@
 
 #include "ImportFixture.h"
 
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -25,17 +26,26 @@ using ImportTest::ImportProject;
 class QDPXBranch : public ImportProject
 {
 protected:
-    VKTActionResultPtr importInBackground(const QString &file)
+    // The library context the import is handed: a private child of the library whose queue the
+    // background thread holds, as the pipeline gives a background action, or the library's
+    // main-queue context itself, which the main thread serves meanwhile.
+    enum class HandedLibrary { PipelineChild, MainQueue };
+
+    VKTActionResultPtr importInBackground(const QString &file,
+                                          HandedLibrary handed = HandedLibrary::PipelineChild)
     {
         lastAction = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file));
-        // A private child of the library, as the pipeline gives a background action.
-        auto library = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        library->setParentContext(LibraryTest::unowned(stores.library()));
-        library->performAndWait([&] {
-            library->setUndoManager(nullptr);
-            VKTModel::setDataURL(library.get(), stores.dataURL());
-        });
+        std::shared_ptr<Platform::ManagedObjectContext> library
+            = LibraryTest::unowned(stores.library());
+        if (handed == HandedLibrary::PipelineChild) {
+            library = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+            library->setParentContext(LibraryTest::unowned(stores.library()));
+            library->performAndWait([&] {
+                library->setUndoManager(nullptr);
+                VKTModel::setDataURL(library.get(), stores.dataURL());
+            });
+        }
         VKTActionResultPtr result;
         std::atomic<bool> done = false;
         VKTActionContext context;
@@ -43,10 +53,20 @@ protected:
         context.setProjectContext(LibraryTest::unowned(stores.project()));
         std::thread background([&] {
             ImportTest::ImportMonitor monitor;
-            monitor.performBlock([&] { result = context.performAction(lastAction); });
-            if (result->hasCompleted()) {
-                Platform::Error error;
-                library->performAndWait([&] { EXPECT_TRUE(library->save(&error)); });
+            const auto perform = [&] {
+                monitor.performBlock([&] { result = context.performAction(lastAction); });
+            };
+            if (handed == HandedLibrary::MainQueue) {
+                perform();
+            } else {
+                library->performAndWait([&] {
+                    perform();
+                    Platform::Error error;
+                    if (result->hasCompleted()) {
+                        EXPECT_TRUE(library->save(&error))
+                            << error.debugDescription().toStdString();
+                    }
+                });
             }
             done = true;
         });
@@ -87,6 +107,50 @@ TEST_F(QDPXBranch, ARefiQdaContainerBecomesAStoredProject)
     // cp, the current user and the super user.
     EXPECT_EQ(importedCount(VKTUser::entityName()), 3);
     EXPECT_EQ(recordCount(), recordsBefore + 1);
+}
+
+// The import touches the library context it is handed only on that context's queue: a main-queue
+// context handed to a background perform (a benchmark's, a headless caller's) is served by the
+// main thread meanwhile, which processes its changes; the documents' contents and handles reach
+// it as they reach the pipeline's child, and the record is its own object.
+TEST_F(QDPXBranch, AMainQueueLibraryIsTouchedOnlyOnItsQueue)
+{
+    const QString peer = TavrelTest::fixturesPath() + u"/refi-qda/qc-demo.qdpx"_s;
+    const QString qdpx = path(u"qc-demo.qdpx"_s);
+    ASSERT_TRUE(QFile::copy(peer, qdpx));
+    const auto handles = [&] {
+        return stores.library()
+            ->count(Platform::FetchRequest(VKTContentHandle::entityName()))
+            .value_or(-1);
+    };
+    const struct
+    {
+        const char *label;
+        QString file;
+        bool contents;
+    } cases[] = {
+        { "REFI-QDA", qdpx, true },
+        { "exchange file", container(macDocument()), false },
+    };
+    for (const auto &c : cases) {
+        qint64 added[2] = {};
+        for (const HandedLibrary handed :
+             { HandedLibrary::PipelineChild, HandedLibrary::MainQueue }) {
+            const qint64 handlesBefore = handles();
+            const qint64 records = recordCount();
+            const VKTActionResultPtr result = importInBackground(c.file, handed);
+            ASSERT_TRUE(result->hasCompleted())
+                << c.label << ": " << result->error().debugDescription().toStdString();
+            VKTProjectProxy *proxy = lastAction->projectProxy();
+            ASSERT_NE(proxy, nullptr) << c.label;
+            EXPECT_EQ(proxy->managedObjectContext(), stores.library()) << c.label;
+            EXPECT_EQ(recordCount(), records + 1) << c.label;
+            EXPECT_FALSE(stores.library()->hasChanges()) << c.label;
+            added[int(handed)] = handles() - handlesBefore;
+        }
+        EXPECT_EQ(added[1], added[0]) << c.label;
+        EXPECT_EQ(added[0] > 0, c.contents) << c.label;
+    }
 }
 
 // Quotations of several documents: the new project is saved with the check that no two

@@ -21,6 +21,7 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "Shell/VKTConstants.h"
+#include "TestSupport/MediaFixtures.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/ZipBuilder.h"
 
@@ -130,16 +131,19 @@ protected:
         std::atomic<bool> done = false;
         std::thread background([&] {
             used.beginTask(100);
-            used.performBlock([&] {
-                result = VKTActions::performActionBlockAndWait(*m_project, [&] {
-                    Importer importer(QUrl::fromLocalFile(folder.filePath(u"Study.qdpx"_s)), xml,
-                                      container, context, QUuid::createUuid());
-                    if (prepare)
-                        prepare(importer);
-                    VKTActionResultPtr r = importer.importFromQDPX(context, proxy);
-                    if (after)
-                        after(importer);
-                    return r;
+            // The library's queue is held as the exchange import holds its own library context's.
+            m_library->performAndWait([&] {
+                used.performBlock([&] {
+                    result = VKTActions::performActionBlockAndWait(*m_project, [&] {
+                        Importer importer(QUrl::fromLocalFile(folder.filePath(u"Study.qdpx"_s)),
+                                          xml, container, context, QUuid::createUuid());
+                        if (prepare)
+                            prepare(importer);
+                        VKTActionResultPtr r = importer.importFromQDPX(context, proxy);
+                        if (after)
+                            after(importer);
+                        return r;
+                    });
                 });
             });
             used.endTask();
@@ -182,6 +186,26 @@ protected:
         for (const VKTConversionResult &row : VKTConversionResult::summaryOfError(result->error()))
             lines.append(u"%1 %2: %3"_s.arg(row.status).arg(row.title, row.userFacingDescription));
         return lines;
+    }
+
+    // Ten seconds of sound or pictures in \a name below the test's folder.
+    QByteArray mediaFile(const QString &name, bool video,
+                         const QString &audioEncoder = u"pcm_s16le"_s)
+    {
+        const QString path = folder.filePath(name);
+        TavrelTest::AudioTrackSpec audio;
+        audio.encoder = audioEncoder;
+        audio.seconds = 10;
+        TavrelTest::VideoTrackSpec picture;
+        picture.seconds = 10;
+        EXPECT_EQ(TavrelTest::writeMediaFile(path,
+                                             video ? QList<TavrelTest::VideoTrackSpec> { picture }
+                                                   : QList<TavrelTest::VideoTrackSpec> {},
+                                             video ? QList<TavrelTest::AudioTrackSpec> {}
+                                                   : QList<TavrelTest::AudioTrackSpec> { audio }),
+                  QString());
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     VKTActionContext context;

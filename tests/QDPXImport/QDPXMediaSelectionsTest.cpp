@@ -11,6 +11,8 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -84,25 +86,6 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPEG");
         return data;
-    }
-    // Ten seconds of sound or pictures in \a name below the test's folder.
-    QByteArray mediaFile(const QString &name, bool video,
-                         const QString &audioEncoder = u"pcm_s16le"_s)
-    {
-        const QString path = folder.filePath(name);
-        TavrelTest::AudioTrackSpec audio;
-        audio.encoder = audioEncoder;
-        audio.seconds = 10;
-        TavrelTest::VideoTrackSpec picture;
-        picture.seconds = 10;
-        EXPECT_EQ(TavrelTest::writeMediaFile(path,
-                                             video ? QList<TavrelTest::VideoTrackSpec> { picture }
-                                                   : QList<TavrelTest::VideoTrackSpec> {},
-                                             video ? QList<TavrelTest::AudioTrackSpec> {}
-                                                   : QList<TavrelTest::AudioTrackSpec> { audio }),
-                  QString());
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 
@@ -276,10 +259,27 @@ TEST_F(QDPXMediaSelections, PeerFileHandAuthored)
          { u"Diet and health: text"_s, u"health are closely: text"_s,
            u"Region of interest: image 0 10 20 90 180"_s, u"diet and health: pdf 0 18 45 559 189"_s,
            u"00:01.00 – 00:05.00: time 10000 40000 / 10000"_s,
-           u"00:02.00 – 00:08.00: time 20000 60000 / 10000"_s })
+           u"00:02.00 – 00:08.00: time 20000 60000 / 10000"_s, u"Diet and health are: text"_s })
         EXPECT_TRUE(made.contains(quotation)) << quotation.toStdString() << "\n"
                                               << made.join(u'\n').toStdString();
-    EXPECT_EQ(count(u"TagQuotationLink"_s), 6) << found.join(u'\n').toStdString();
+    EXPECT_EQ(made.size(), 7);
+    // The transcript's selection is coded as text selections are.
+    EXPECT_EQ(count(u"TagQuotationLink"_s), 7) << found.join(u'\n').toStdString();
+    // The transcript shares the text source's document (one plain text) and keeps both points.
+    QStringList entries;
+    project()->performAndWait([&] {
+        const auto lists = Store::findAll(*project(), VKTSynchroList::entityName());
+        ASSERT_EQ(lists.size(), 1);
+        auto *list = dynamic_cast<VKTSynchroList *>(lists.first());
+        EXPECT_EQ(list->secondaryDocument()->name(), u"Interview 1.txt"_s);
+        for (VKTSynchroListEntry *entry : list->entries()) {
+            const auto time
+                = std::dynamic_pointer_cast<const VKTTimeLocator>(entry->locator1Object());
+            entries.append(u"%1/%2"_s.arg(time->timeRange().start().value())
+                               .arg(time->timeRange().start().timescale()));
+        }
+    });
+    EXPECT_EQ(entries, (QStringList { u"0/1000"_s, u"5000/1000"_s }));
     EXPECT_TRUE(found.contains(u"2 Participant 1: Selection references in case not imported."_s))
         << found.join(u'\n').toStdString();
     QStringList groups;

@@ -1,0 +1,579 @@
+// The REFI-QDA project import.
+// - BM_QDPXPositionMaps: the position maps of a 1 MB plain text (every 100th character beyond
+//   the Basic Multilingual Plane, lines ended by CR LF) to its LF form, as a text source's
+//   document holds it: the chain built and 10,000 selections placed through it, against one
+//   pass of NFC over the same text (which the chain's middle stage must make at least). A map
+//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3.
+// - BM_QDPXTextSelections: a container of one text source with 10,000 selections of distinct
+//   passages, imported through the exchange import and saved, against making as many quotations
+//   at the same passages in one create-quotations run on a document of the same text. Asking the
+//   action once per selection rescans the layer each time (quadratic); goal: ratio at most 1.5.
+//   "import_s" includes parsing, the document, the codings' absence and the save; "limit_s" is
+//   the one run alone.
+// - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
+//   the REFI-QDA export, then imported through the exchange import to the saved project, against
+//   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
+//   sources' bytes copied, the text import helper building the texts' lookup tables, and the
+//   imported store's rows inserted with prepared statements into a copy of an empty project
+//   store in one transaction. The recordings lie in the export's media folder, which a headless
+//   import is not given: they stay out of both sides. Goal: ratio at most 4; peak memory under
+//   1 GB ("peak_rss_mb").
+
+#include "BenchImportLibrary.h"
+#include "BenchProjectStores.h"
+#include "BenchRawStore.h"
+#include "ExchangeBenchSupport.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Archiving/ZipArchive.h"
+#include "Platform/Archiving/ZipReader.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
+#include "QDPXImport/VKTImportQDPXProjectFromFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// About 1 MB of text in lines ended by CR LF, every 100th character an emoji.
+QString positionMapsBenchText()
+{
+    QString text;
+    text.reserve(1 << 20);
+    const QString words = u"the interview turned to diet and health again "_s;
+    qsizetype column = 0;
+    while (text.size() < (1 << 20)) {
+        for (const QChar c : words) {
+            if (column % 100 == 99)
+                text += QString::fromUcs4(U"\U0001F600", 1);
+            else
+                text += c;
+            if (++column % 70 == 0)
+                text += u"\r\n"_s;
+        }
+    }
+    return text;
+}
+
+void BM_QDPXPositionMaps(benchmark::State &state)
+{
+    const QString plain = positionMapsBenchText();
+    QString target = plain;
+    target.replace(u"\r\n"_s, u"\n"_s);
+    const qint64 codePoints = plain.toUcs4().size();
+    QList<Platform::Range> selections;
+    QRandomGenerator random(83);
+    for (int i = 0; i < 10000; ++i) {
+        const qint64 start = random.bounded(codePoints - 200);
+        selections.append({ start, 1 + random.bounded(199) });
+    }
+    VKTActionContext context;
+    VKTImportQDPXProjectFromFile importer(QUrl(), QByteArray(), nullptr, context, QUuid());
+    double mapSeconds = 0, limitSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString composed = plain.normalized(QString::NormalizationForm_C);
+        benchmark::DoNotOptimize(composed.size());
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        if (!importer.buildPositionMaps(plain, target)) {
+            state.SkipWithError("the target does not hold the text");
+            return;
+        }
+        qint64 sum = 0;
+        for (const Platform::Range &range : selections) {
+            bool changed = false;
+            sum += importer.documentRangeForQDPXRange(range, &changed).location;
+        }
+        benchmark::DoNotOptimize(sum);
+        mapSeconds += double(timer.nsecsElapsed()) / 1e9;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["map_s"] = mapSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? mapSeconds / limitSeconds : 0;
+}
+BENCHMARK(BM_QDPXPositionMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr int selectionsBenchCount = 10000;
+constexpr qsizetype selectionsBenchLength = 20;
+
+// One line per selection; each selection the start of its line.
+QString selectionsBenchText()
+{
+    QString text;
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        text += u"Line %1 of the interview with a few more words.\n"_s.arg(i, 5, 10, QChar(u'0'));
+    return text;
+}
+
+qsizetype selectionsBenchLineLength()
+{
+    return u"Line 00000 of the interview with a few more words.\n"_s.size();
+}
+
+QString selectionsBenchContainer(const QString &folder, const QString &text)
+{
+    QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project "
+                  u"xmlns=\"urn:QDA-XML:project:1.0\" name=\"Selections\"><Sources><TextSource "
+                  u"guid=\"%1\" name=\"Interview\" plainTextPath=\"internal://text.txt\">\n"_s.arg(
+                      QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const qsizetype line = selectionsBenchLineLength();
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        xml += u"<PlainTextSelection guid=\"%1\" name=\"s%2\" startPosition=\"%3\" "
+               u"endPosition=\"%4\"/>\n"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+                   .arg(i)
+                   .arg(i * line)
+                   .arg(i * line + selectionsBenchLength);
+    xml += u"</TextSource></Sources></Project>\n"_s;
+    const QString path = folder + u"/Selections.qdpx"_s;
+    Platform::ZipArchive archive;
+    Platform::Error error;
+    if (!archive.create(path, &error)
+        || !archive.addData(xml.toUtf8(), u"project.qde"_s, {}, &error)
+        || !archive.addData(text.toUtf8(), u"sources/text.txt"_s, {}, &error)
+        || !archive.close(&error))
+        return {};
+    return path;
+}
+
+// The same passages made in one create-quotations run on a text document of the same lines
+// (one paragraph each), made straight in the store with its lookup table.
+double selectionsBenchLimit()
+{
+    BenchProjectStores stores;
+    if (!stores.open())
+        return -1;
+    Platform::ManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Limit"_s);
+    auto *user = VKTUser::insertInManagedObjectContext(context);
+    user->setName(u"Bench"_s);
+    project->setCurrentUser(user);
+    QString html;
+    for (int i = 0; i < selectionsBenchCount; ++i)
+        html
+            += u"<p id=\"%1\">Line %2 of the interview with a few more words.</p>"_s.arg(i + 1).arg(
+                i, 5, 10, QChar(u'0'));
+    const auto dom = Platform::DOM::HTMLParser::parseDocument(html);
+    const auto table
+        = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(*dom));
+    auto *document = VKTDocument::insertInManagedObjectContext(context);
+    document->setName(u"Interview"_s);
+    document->setRendererType(VKTRendererTypeText);
+    document->setProject(project);
+    auto *medium = VKTMedium::insertInManagedObjectContext(context);
+    medium->setName(document->name());
+    medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+        html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, stores.library.get()));
+    document->setMedium(medium);
+    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context);
+    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+    metadatum->setMedium(medium);
+    metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+        Platform::KeyedArchiver::archivedDataWithRootObject(
+            QVariant::fromValue(Platform::CodingPtr(table)), false),
+        QString(), u"public.data"_s, stores.library.get()));
+    auto *layer = VKTLayer::insertInManagedObjectContext(context);
+    layer->setDocument(document);
+    context->processPendingChanges();
+    // Each paragraph's first characters, as the import's selections take them.
+    QList<VKTLocatorPtr> locators;
+    const qsizetype line = selectionsBenchLineLength() - 1; // no line feed between paragraphs
+    for (int i = 0; i < selectionsBenchCount; ++i) {
+        const VKTHTMLRange range
+            = table->HTMLRangeForCodeUnitRange({ i * line, selectionsBenchLength });
+        locators.append(
+            std::make_shared<VKTTextLocator>(range, table->naturalRangeForHTMLRange(range)));
+    }
+    VKTActionContext actions;
+    actions.setLibraryContext(stores.library);
+    actions.setProjectContext(stores.project);
+    QElapsedTimer timer;
+    timer.start();
+    const auto quotations = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
+    const bool made = actions.performAction(quotations)->isSuccess()
+        && quotations->quotations().size() == selectionsBenchCount;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    actions.finishSuccessfully(false);
+    // The contexts' deferred change processing runs before they go.
+    QCoreApplication::processEvents();
+    return made ? seconds : -1;
+}
+
+void BM_QDPXTextSelections(benchmark::State &state)
+{
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString text = selectionsBenchText();
+    const QString textFile = files.filePath(u"text.txt"_s);
+    QFile out(textFile);
+    if (!library.open() || !out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) {
+        state.SkipWithError("the library or the text could not be made");
+        return;
+    }
+    out.close();
+    const QString path = selectionsBenchContainer(files.path(), text);
+    if (path.isEmpty()) {
+        state.SkipWithError("the container could not be written");
+        return;
+    }
+    double imported = 0, limit = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        // The import works on a background thread while the main thread serves the library.
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            VKTProgressMonitor monitor;
+            monitor.performBlock([&] { result = context.performAction(action); });
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        imported = double(timer.nsecsElapsed()) / 1e9;
+        if (!result || result->hasNotCompleted()) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        library.context->rollback();
+        context.finishSuccessfully(false);
+        limit = selectionsBenchLimit();
+        if (limit <= 0) {
+            state.SkipWithError("the limit could not be measured");
+            return;
+        }
+        state.SetIterationTime(imported);
+    }
+    state.counters["import_s"] = imported;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+    state.counters["selections"] = selectionsBenchCount;
+}
+BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Runs the exchange import of \a path into \a library on a background thread while the main
+// thread serves the library, then saves the library and finishes, as the pipeline does (the
+// project moves into place); the import's seconds, or -1 when it did not complete.
+double researchBenchImport(BenchImportLibrary &library, const QString &path)
+{
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTActionContext context;
+    context.setLibraryContext(library.context);
+    VKTActionResultPtr result;
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    bool completed = result && result->hasCompleted();
+    Platform::Error error;
+    if (completed && !library.context->save(&error))
+        completed = false;
+    completed = context.finishSuccessfully(completed)->hasCompleted() && completed;
+    return completed ? seconds : -1;
+}
+
+// The rows of every table of \a store, read beforehand; inserted again with one prepared
+// statement per table into \a target in one transaction.
+struct ResearchBenchRows
+{
+    struct Table
+    {
+        QByteArray name;
+        int columns = 0;
+        std::vector<std::vector<sqlite3_value *>> rows;
+    };
+    std::vector<Table> tables;
+    ~ResearchBenchRows()
+    {
+        for (Table &table : tables)
+            for (auto &row : table.rows)
+                for (sqlite3_value *value : row)
+                    sqlite3_value_free(value);
+    }
+    bool read(const QString &store)
+    {
+        sqlite3 *db = BenchRawStore::openRaw(store);
+        if (!db)
+            return false;
+        sqlite3_stmt *names = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                           "'sqlite_%'",
+                           -1, &names, nullptr);
+        QList<QByteArray> found;
+        while (names && sqlite3_step(names) == SQLITE_ROW)
+            found.append(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
+        sqlite3_finalize(names);
+        for (const QByteArray &name : found) {
+            Table table { name, 0, {} };
+            sqlite3_stmt *rows = nullptr;
+            if (sqlite3_prepare_v2(db, QByteArray("SELECT * FROM \"" + name + "\"").constData(), -1,
+                                   &rows, nullptr)
+                != SQLITE_OK)
+                continue;
+            table.columns = sqlite3_column_count(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                std::vector<sqlite3_value *> row;
+                for (int c = 0; c < table.columns; ++c)
+                    row.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+                table.rows.push_back(std::move(row));
+            }
+            sqlite3_finalize(rows);
+            tables.push_back(std::move(table));
+        }
+        sqlite3_close(db);
+        return true;
+    }
+    // The seconds of the transaction, or -1.
+    double insert(const QString &target) const
+    {
+        sqlite3 *db = BenchRawStore::openRaw(target);
+        if (!db)
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const Table &table : tables) {
+            if (table.rows.empty())
+                continue;
+            QByteArray sql = "INSERT OR REPLACE INTO \"" + table.name + "\" VALUES (";
+            for (int c = 0; c < table.columns; ++c)
+                sql += c ? ",?" : "?";
+            sql += ")";
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+                continue;
+            for (const auto &row : table.rows) {
+                for (int c = 0; c < table.columns; ++c)
+                    sqlite3_bind_value(statement, c + 1, row[size_t(c)]);
+                ok = sqlite3_step(statement) == SQLITE_DONE && ok;
+                sqlite3_reset(statement);
+            }
+            sqlite3_finalize(statement);
+        }
+        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        sqlite3_close(db);
+        return ok ? seconds : -1;
+    }
+};
+
+// The store of the one project below \a folder (the library's data).
+QString researchBenchStore(const QString &folder)
+{
+    QDirIterator it(folder, { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(u" Working Copy"_s))
+            return path;
+    }
+    return {};
+}
+
+void BM_QDPXImportResearchProject(benchmark::State &state)
+{
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(u"Research.qdpx"_s);
+    const VKTActionResultPtr exported
+        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
+    if (!exported || exported->isFailure()) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    // The exported project is not needed again: its stores close before the import.
+    QCoreApplication::processEvents();
+    ExchangeBenchProject::release();
+    QCoreApplication::processEvents();
+    // The limit's inputs: the entries as files, the texts among them.
+    Platform::ZipReader reader;
+    Platform::Error error;
+    if (!reader.open(archive, {}, &error)) {
+        state.SkipWithError("cannot read the exported archive");
+        return;
+    }
+    const QString entries = folder.filePath(u"entries"_s);
+    QDir().mkpath(entries);
+    QString projectFile;
+    QStringList sources;
+    QList<QByteArray> texts;
+    qint64 index = 0;
+    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
+        const std::optional<QByteArray> data = reader.readEntryData(entry, qint64(1) << 31);
+        if (!data)
+            continue;
+        const QString path = entries + u"/entry-"_s + QString::number(index++);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size())
+            continue;
+        if (entry.name == u"project.qde"_s) {
+            projectFile = path;
+        } else {
+            sources.append(path);
+            if (entry.name.endsWith(u".txt"_s))
+                texts.append(*data);
+        }
+    }
+    if (projectFile.isEmpty()) {
+        state.SkipWithError("the archive holds no project document");
+        return;
+    }
+    // An empty project's store, the target of the raw inserts.
+    QString emptyStore;
+    {
+        BenchProjectStores empty;
+        if (!empty.open()) {
+            state.SkipWithError("cannot make an empty store");
+            return;
+        }
+        auto *project = VKTProject::insertInManagedObjectContext(empty.project.get());
+        project->setName(u"Empty"_s);
+        if (!empty.library->save(&error) || !empty.project->save(&error)) {
+            state.SkipWithError("cannot save an empty store");
+            return;
+        }
+        emptyStore = folder.filePath(u"Empty.sqlite"_s);
+        QFile::copy(empty.folder.filePath(u"Project.sqlite"_s), emptyStore);
+        // The contexts' deferred change processing runs before they go.
+        QCoreApplication::processEvents();
+    }
+
+    double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
+           tableSeconds = 0, insertSeconds = 0;
+    qint64 peakKiB = 0;
+    for (auto _ : state) {
+        BenchImportLibrary library;
+        if (!library.open()) {
+            state.SkipWithError("cannot make the library");
+            return;
+        }
+        // The peak the process reaches during the import.
+        QCoreApplication::processEvents();
+        exchangeBenchResetPeak();
+        importSeconds = researchBenchImport(library, archive);
+        peakKiB = exchangeBenchStatusKiB("VmHWM:");
+        if (importSeconds < 0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        ResearchBenchRows rows;
+        const QString imported = researchBenchStore(library.folder.path());
+        if (imported.isEmpty() || !rows.read(imported)) {
+            state.SkipWithError("cannot read the imported store");
+            return;
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(), nullptr,
+                                                XML_PARSE_NONET | XML_PARSE_HUGE);
+        qint64 nodes = 0;
+        while (xml && xmlTextReaderRead(xml) == 1)
+            ++nodes;
+        xmlFreeTextReader(xml);
+        benchmark::DoNotOptimize(nodes);
+        readerSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        for (const QString &source : std::as_const(sources))
+            exchangeBenchCopy(source, source + u".copy"_s, false);
+        copySeconds = double(timer.nsecsElapsed()) / 1e9;
+        for (const QString &source : std::as_const(sources))
+            QFile::remove(source + u".copy"_s);
+
+        timer.restart();
+        for (const QByteArray &text : std::as_const(texts)) {
+            QByteArray html = "<html><body>";
+            for (const QByteArray &line : text.split('\n'))
+                html += "<p>" + QString::fromUtf8(line).toHtmlEscaped().toUtf8() + "</p>";
+            html += "</body></html>";
+            VKTTextImportHelper helper;
+            benchmark::DoNotOptimize(helper.createTextLookupTableForContentData(html));
+        }
+        tableSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+        const QString target = folder.filePath(u"Target.sqlite"_s);
+        QFile::remove(target);
+        QFile::copy(emptyStore, target);
+        insertSeconds = rows.insert(target);
+        if (insertSeconds < 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        limitSeconds = readerSeconds + copySeconds + tableSeconds + insertSeconds;
+        state.SetIterationTime(importSeconds);
+    }
+    state.counters["import_s"] = importSeconds;
+    state.counters["limit_s"] = limitSeconds;
+    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
+    state.counters["reader_s"] = readerSeconds;
+    state.counters["copy_s"] = copySeconds;
+    state.counters["tables_s"] = tableSeconds;
+    state.counters["inserts_s"] = insertSeconds;
+    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
+}
+BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ExchangeBenchProject::release();
+    return 0;
+}
