@@ -91,7 +91,7 @@ std::optional<QList<VKTTag *>> tagsInWorkerContext(const QList<Platform::ObjectI
 } // namespace
 
 VKTTagCooccurrenceTableWindowController::VKTTagCooccurrenceTableWindowController(QObject *parent)
-    : VKTWindowController(u"VKTTagCooccurrenceTableWindowController"_s, parent)
+    : VKTAnalysisTableWindowController(u"VKTTagCooccurrenceTableWindowController"_s, parent)
     , m_options(std::make_shared<VKTTagCooccurrenceTableOptions>())
 {
     registerCommands();
@@ -134,21 +134,6 @@ void VKTTagCooccurrenceTableWindowController::install()
         return controller;
     };
     VKTProjectWindowKinds::registerKind("VKTTagCooccurrenceTableWindowController", std::move(kind));
-}
-
-void VKTTagCooccurrenceTableWindowController::setManagedObjectContext(
-    const std::shared_ptr<VKTManagedObjectContext> &context)
-{
-    if (context == m_context.lock())
-        return;
-    m_context = context;
-    if (m_filterEditor)
-        m_filterEditor->setManagedObjectContext(context.get());
-}
-
-QToolButton *VKTTagCooccurrenceTableWindowController::areasControlSegment(int segment) const
-{
-    return segment == 0 || segment == 1 ? m_segments[segment].data() : nullptr;
 }
 
 // --- Window and areas --------------------------------------------------------------------------
@@ -358,22 +343,6 @@ void VKTTagCooccurrenceTableWindowController::observe()
             CooccurrenceWindowContext);
 }
 
-void VKTTagCooccurrenceTableWindowController::performAfterLoading(std::function<void()> block)
-{
-    TAVREL_PARAMETER_ASSERT(block);
-    if (!m_loadingValues) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-QList<VKTConcreteEntityFilterPointer>
-VKTTagCooccurrenceTableWindowController::enabledFilters() const
-{
-    return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
-}
-
 // --- The computation ---------------------------------------------------------------------------
 
 void VKTTagCooccurrenceTableWindowController::updateValues()
@@ -517,51 +486,12 @@ void VKTTagCooccurrenceTableWindowController::updateConcreteEntityFilters()
                                          { VKTEntityTypeQuotation, VKTEntityTypeTag });
 }
 
-void VKTTagCooccurrenceTableWindowController::updateGlobalFilterEditorArea()
-{
-    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_mainArea, m_filters);
-}
-
-void VKTTagCooccurrenceTableWindowController::updateMinimumSize()
-{
-    if (isWindowLoaded() && m_areaHost)
-        Support::updateMinimumSize(window(), m_areaHost->area());
-}
-
 void VKTTagCooccurrenceTableWindowController::updateButtons()
 {
     if (m_segments[0])
         m_segments[0]->setChecked(Support::isExpandedInParentSplit(m_leftArea));
     if (m_segments[1])
         m_segments[1]->setChecked(Support::isExpandedInParentSplit(m_bottomArea));
-}
-
-void VKTTagCooccurrenceTableWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::didEnableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagCooccurrenceTableWindowController::didDisableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagCooccurrenceTableWindowController::didRemoveConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
-{
-    VKTGlobalFilterEditing::removeGlobalFilter(projectController().get(), filter);
 }
 
 void VKTTagCooccurrenceTableWindowController::didChooseEntities(VKTPreviewableEntitiesArea *area,
@@ -590,28 +520,6 @@ void VKTTagCooccurrenceTableWindowController::registerCommands()
         { CompactTable, &C::compactTable }, { ExportTable, &C::exportTable },
     };
     Support::addCommandHandlers(this, commands);
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleAreas(QObject *sender)
-{
-    const QVariant segment = sender ? sender->property("segment") : QVariant();
-    if (!segment.isValid())
-        return;
-    if (segment.toInt() == 0)
-        toggleLeft(sender);
-    else if (segment.toInt() == 1)
-        toggleBottom(sender);
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleArea(VKTArea *area, bool direction)
-{
-    Support::toggleInParentSplit(area, direction);
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleLeft(QObject *)
-{
-    toggleArea(m_leftArea, false);
 }
 
 void VKTTagCooccurrenceTableWindowController::toggleBottom(QObject *)
@@ -742,24 +650,4 @@ void VKTTagCooccurrenceTableWindowController::restoreStateWithData(const QVarian
         m_areaHost->restoreStateWithData(host.toMap());
     VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data);
     updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTTagCooccurrenceTableWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagCooccurrenceTableWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagCooccurrenceTableWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
 }

@@ -90,7 +90,7 @@ const char *quotationsTitleFormat(VKTEntity *tagSide, VKTEntity *documentSide)
 } // namespace
 
 VKTTagDocumentTableWindowController::VKTTagDocumentTableWindowController(QObject *parent)
-    : VKTWindowController(u"VKTTagDocumentTableWindowController"_s, parent)
+    : VKTAnalysisTableWindowController(u"VKTTagDocumentTableWindowController"_s, parent)
     , m_options(std::make_shared<VKTTagDocumentTableOptions>())
 {
     registerCommands();
@@ -131,21 +131,6 @@ void VKTTagDocumentTableWindowController::install()
         return controller;
     };
     VKTProjectWindowKinds::registerKind("VKTTagDocumentTableWindowController", std::move(kind));
-}
-
-void VKTTagDocumentTableWindowController::setManagedObjectContext(
-    const std::shared_ptr<VKTManagedObjectContext> &context)
-{
-    if (context == m_context.lock())
-        return;
-    m_context = context;
-    if (m_filterEditor)
-        m_filterEditor->setManagedObjectContext(context.get());
-}
-
-QToolButton *VKTTagDocumentTableWindowController::areasControlSegment(int segment) const
-{
-    return segment == 0 || segment == 1 ? m_segments[segment].data() : nullptr;
 }
 
 // --- Window and areas --------------------------------------------------------------------------
@@ -388,21 +373,6 @@ void VKTTagDocumentTableWindowController::dropDeletedEntities(
         });
 }
 
-void VKTTagDocumentTableWindowController::performAfterLoading(std::function<void()> block)
-{
-    TAVREL_PARAMETER_ASSERT(block);
-    if (!m_loadingValues) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-QList<VKTConcreteEntityFilterPointer> VKTTagDocumentTableWindowController::enabledFilters() const
-{
-    return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
-}
-
 // --- The computation ---------------------------------------------------------------------------
 
 void VKTTagDocumentTableWindowController::updateValues()
@@ -562,51 +532,12 @@ void VKTTagDocumentTableWindowController::updateConcreteEntityFilters()
         { VKTEntityTypeDocument, VKTEntityTypeQuotation, VKTEntityTypeTag });
 }
 
-void VKTTagDocumentTableWindowController::updateGlobalFilterEditorArea()
-{
-    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_mainArea, m_filters);
-}
-
-void VKTTagDocumentTableWindowController::updateMinimumSize()
-{
-    if (isWindowLoaded() && m_areaHost)
-        Support::updateMinimumSize(window(), m_areaHost->area());
-}
-
 void VKTTagDocumentTableWindowController::updateButtons()
 {
     if (m_segments[0])
         m_segments[0]->setChecked(Support::isExpandedInParentSplit(m_leftArea));
     if (m_segments[1])
         m_segments[1]->setChecked(Support::isExpandedInParentSplit(m_quotationsBox));
-}
-
-void VKTTagDocumentTableWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::didEnableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagDocumentTableWindowController::didDisableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagDocumentTableWindowController::didRemoveConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
-{
-    VKTGlobalFilterEditing::removeGlobalFilter(projectController().get(), filter);
 }
 
 void VKTTagDocumentTableWindowController::didChooseEntities(VKTPreviewableEntitiesArea *area,
@@ -632,28 +563,6 @@ void VKTTagDocumentTableWindowController::registerCommands()
         { u"compactTable:"_s, &C::compactTable }, { ExportTagDocumentTable, &C::exportTable },
     };
     Support::addCommandHandlers(this, commands);
-}
-
-void VKTTagDocumentTableWindowController::toggleAreas(QObject *sender)
-{
-    const QVariant segment = sender ? sender->property("segment") : QVariant();
-    if (!segment.isValid())
-        return;
-    if (segment.toInt() == 0)
-        toggleLeft(sender);
-    else if (segment.toInt() == 1)
-        toggleBottom(sender);
-}
-
-void VKTTagDocumentTableWindowController::toggleArea(VKTArea *area, bool direction)
-{
-    Support::toggleInParentSplit(area, direction);
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::toggleLeft(QObject *)
-{
-    toggleArea(m_leftArea, false);
 }
 
 void VKTTagDocumentTableWindowController::toggleBottom(QObject *)
@@ -783,24 +692,4 @@ void VKTTagDocumentTableWindowController::restoreStateWithData(const QVariantMap
         m_areaHost->restoreStateWithData(host.toMap());
     VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data);
     updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTTagDocumentTableWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagDocumentTableWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagDocumentTableWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
 }
