@@ -173,21 +173,10 @@ void VKTTagDocumentTableWindowController::windowDidLoad()
     observe();
     m_worker = VKTBackgroundWorker::make(u"Tag Document Table"_s);
     QPointer<VKTTagDocumentTableWindowController> weak(this);
-    m_worker->setOnStart([weak] {
-        if (!weak || !weak->m_tableArea)
-            return;
-        weak->m_tableArea->setProgress(0);
-        weak->m_tableArea->setProgressIndeterminate(false);
-        weak->m_tableArea->setShowProgress(true);
-    });
-    m_worker->setOnProgress([weak](VKTProgressMonitor &monitor) {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setProgress(monitor.progressPercent() * 100);
-    });
-    m_worker->setOnFinish([weak] {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setShowProgress(false);
-    });
+    Support::showProgressInArea<VKTTagDocumentTableArea>(
+        *m_worker, [weak]() -> VKTTagDocumentTableArea * {
+            return weak ? weak->m_tableArea.data() : nullptr;
+        });
     updateConcreteEntityFilters();
     updateGlobalFilterEditorArea();
     updatePlaceholder();
