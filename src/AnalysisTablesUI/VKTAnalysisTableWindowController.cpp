@@ -6,8 +6,13 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTPinnableWindow.h"
+
+#include <QVBoxLayout>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace Support = VKTAnalysisTableWindowSupport;
 
@@ -17,6 +22,35 @@ VKTAnalysisTableWindowController::VKTAnalysisTableWindowController(const QString
 { }
 
 VKTAnalysisTableWindowController::~VKTAnalysisTableWindowController() = default;
+
+void VKTAnalysisTableWindowController::loadTableWindow(const QString &objectName,
+                                                       const QString &title, const QSize &size,
+                                                       const QSize &hostSize)
+{
+    auto *window = new VKTPinnableWindow;
+    window->setObjectName(objectName);
+    window->setWindowTitle(title);
+    window->resize(size);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *host = new VKTAreaHost(QRect(QPoint(0, 0), hostSize), window);
+    host->setObjectName(u"areaHost"_s);
+    m_areaHost = host;
+    layout->addWidget(host, 1);
+    QPointer<VKTAnalysisTableWindowController> weak(this);
+    const Support::CommandBar bar
+        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
+              if (weak)
+                  weak->toggleAreas(segment);
+          });
+    m_segments[0] = bar.segments[0];
+    m_segments[1] = bar.segments[1];
+    m_optionsButton = bar.options;
+    m_exportButton = bar.exportTable;
+    setWindow(window);
+    window->awakeFromNib();
+}
 
 void VKTAnalysisTableWindowController::setManagedObjectContext(
     const std::shared_ptr<VKTManagedObjectContext> &context)

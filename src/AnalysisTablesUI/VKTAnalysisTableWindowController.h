@@ -94,6 +94,10 @@ public:
     void windowDidResize(Platform::Window *window) override;
 
 protected:
+    // Makes the window: \a objectName, \a title, \a size, the area host of \a hostSize above
+    // the command bar, whose buttons and segments this controller keeps.
+    void loadTableWindow(const QString &objectName, const QString &title, const QSize &size,
+                         const QSize &hostSize);
     QList<VKTConcreteEntityFilterPointer> enabledFilters() const;
     // Toggles \a area in its parent split (collapsing towards \a direction).
     void toggleArea(VKTArea *area, bool direction);

@@ -140,30 +140,9 @@ void VKTTagCooccurrenceTableWindowController::install()
 
 void VKTTagCooccurrenceTableWindowController::loadWindow()
 {
-    auto *window = new VKTPinnableWindow;
-    window->setObjectName(u"TagCooccurrenceTableWindow"_s);
-    window->setWindowTitle(cooccurrenceWindowText("Code Co-Occurrence Table"));
-    window->resize(1000, 680);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *host = new VKTAreaHost(QRect(0, 0, 1000, 640), window);
-    host->setObjectName(u"areaHost"_s);
-    m_areaHost = host;
-    layout->addWidget(host, 1);
-
-    QPointer<VKTTagCooccurrenceTableWindowController> weak(this);
-    const Support::CommandBar bar
-        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
-              if (weak)
-                  weak->toggleAreas(segment);
-          });
-    m_segments[0] = bar.segments[0];
-    m_segments[1] = bar.segments[1];
-    m_optionsButton = bar.options;
-    m_exportButton = bar.exportTable;
-    setWindow(window);
-    window->awakeFromNib();
+    loadTableWindow(u"TagCooccurrenceTableWindow"_s,
+                    cooccurrenceWindowText("Code Co-Occurrence Table"), QSize(1000, 680),
+                    QSize(1000, 640));
 }
 
 void VKTTagCooccurrenceTableWindowController::windowDidLoad()

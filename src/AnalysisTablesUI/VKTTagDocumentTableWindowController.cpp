@@ -137,29 +137,8 @@ void VKTTagDocumentTableWindowController::install()
 
 void VKTTagDocumentTableWindowController::loadWindow()
 {
-    auto *window = new VKTPinnableWindow;
-    window->setObjectName(u"TagDocumentTableWindow"_s);
-    window->setWindowTitle(tagDocumentWindowText("Code-Document Table"));
-    window->resize(1100, 720);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *host = new VKTAreaHost(QRect(0, 0, 1100, 680), window);
-    host->setObjectName(u"areaHost"_s);
-    m_areaHost = host;
-    layout->addWidget(host, 1);
-    QPointer<VKTTagDocumentTableWindowController> weak(this);
-    const Support::CommandBar bar
-        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
-              if (weak)
-                  weak->toggleAreas(segment);
-          });
-    m_segments[0] = bar.segments[0];
-    m_segments[1] = bar.segments[1];
-    m_optionsButton = bar.options;
-    m_exportButton = bar.exportTable;
-    setWindow(window);
-    window->awakeFromNib();
+    loadTableWindow(u"TagDocumentTableWindow"_s, tagDocumentWindowText("Code-Document Table"),
+                    QSize(1100, 720), QSize(1100, 680));
 }
 
 void VKTTagDocumentTableWindowController::windowDidLoad()
