@@ -77,6 +77,29 @@ void VKTAnalysisTableWindowController::performAfterLoading(std::function<void()>
     m_blocksAfterLoading.append(std::move(block));
 }
 
+QVariantMap VKTAnalysisTableWindowController::tableStateData(const QVariantMap &options) const
+{
+    auto *self = const_cast<VKTAnalysisTableWindowController *>(this);
+    QVariantMap state = Support::windowStateData(isWindowLoaded() ? self->window() : nullptr,
+                                                 m_areaHost ? m_areaHost->stateDataForRestoration()
+                                                            : std::nullopt);
+    state.insert(options);
+    return state;
+}
+
+void VKTAnalysisTableWindowController::restoreTableState(
+    const QVariantMap &data, const std::function<void()> &restoreOptions)
+{
+    Platform::Window *window = this->window();
+    Support::restoreWindowFrame(window, data);
+    Support::restorePinned(window, data);
+    const QVariant host = data.value(u"AreaHost"_s);
+    if (host.typeId() == QMetaType::QVariantMap && m_areaHost)
+        m_areaHost->restoreStateWithData(host.toMap());
+    restoreOptions();
+    updateButtons();
+}
+
 QList<VKTConcreteEntityFilterPointer> VKTAnalysisTableWindowController::enabledFilters() const
 {
     return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);

@@ -98,6 +98,11 @@ protected:
     // the command bar, whose buttons and segments this controller keeps.
     void loadTableWindow(const QString &objectName, const QString &title, const QSize &size,
                          const QSize &hostSize);
+    // "Frame", "Pinned" and "AreaHost" of the window, then \a options.
+    QVariantMap tableStateData(const QVariantMap &options) const;
+    // Restores the frame, the pin and the area host of \a data, then the options
+    // (\a restoreOptions), then the areas control.
+    void restoreTableState(const QVariantMap &data, const std::function<void()> &restoreOptions);
     QList<VKTConcreteEntityFilterPointer> enabledFilters() const;
     // Toggles \a area in its parent split (collapsing towards \a direction).
     void toggleArea(VKTArea *area, bool direction);

@@ -642,22 +642,11 @@ bool VKTTagDocumentTableWindowController::validateUserInterfaceItem(
 
 std::optional<QVariantMap> VKTTagDocumentTableWindowController::stateDataForRestoration() const
 {
-    auto *self = const_cast<VKTTagDocumentTableWindowController *>(this);
-    QVariantMap state = Support::windowStateData(isWindowLoaded() ? self->window() : nullptr,
-                                                 m_areaHost ? m_areaHost->stateDataForRestoration()
-                                                            : std::nullopt);
-    state.insert(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
-    return state;
+    return tableStateData(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
 }
 
 void VKTTagDocumentTableWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    Platform::Window *window = this->window();
-    Support::restoreWindowFrame(window, data);
-    Support::restorePinned(window, data);
-    const QVariant host = data.value(u"AreaHost"_s);
-    if (host.typeId() == QMetaType::QVariantMap && m_areaHost)
-        m_areaHost->restoreStateWithData(host.toMap());
-    VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data);
-    updateButtons();
+    restoreTableState(
+        data, [&] { VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data); });
 }
