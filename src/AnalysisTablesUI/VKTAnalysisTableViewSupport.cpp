@@ -3,18 +3,26 @@
 #include "AnalysisTablesUI/VKTAnalysisTableViewSupport_p.h"
 
 #include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/Font.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTEntityIcons.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 
 #include <QGridLayout>
 #include <QHash>
 #include <QPainter>
 #include <QScrollBar>
 #include <QUuid>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +86,58 @@ Platform::AttributedString suffixWithIcon(const QString &iconName,
           { Platform::ForegroundColorAttributeName,
             QVariant::fromValue(VKTInterfaceColor::analysisTableHeaderSuffix()) } }));
     return suffix;
+}
+
+void observeContextUpdates(Platform::Object *owner, Platform::ManagedObjectContext *context,
+                           std::function<void()> update, const void *observationContext)
+{
+    auto *center = &Platform::NotificationCenter::defaultCenter();
+    const void *sender = context;
+    WZObservations::addObservationWithCenter(
+        owner, center, Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
+        [update, sender](WZNotificationObservation &, const Platform::Notification &note) {
+            if (note.object == sender)
+                update();
+        },
+        observationContext);
+    const void *queries = context ? VKTComputationQueries::queryContext(context).get() : nullptr;
+    WZObservations::addObservationWithCenter(
+        owner, center, VKTComputationQueryContextDidFinishComputation, nullptr,
+        [update = std::move(update), queries](WZNotificationObservation &,
+                                              const Platform::Notification &note) {
+            if (queries && note.object == queries)
+                update();
+        },
+        observationContext);
+}
+
+void detachTables(std::initializer_list<VKTTableView *> tables)
+{
+    for (VKTTableView *table : tables) {
+        if (!table)
+            continue;
+        table->setDelegate(nullptr);
+        table->setDataSource(nullptr);
+        table->setAction({});
+    }
+}
+
+bool isTableShown(const QWidget *split, const QWidget *placeholder)
+{
+    return split && !split->isHidden() && placeholder && placeholder->isHidden();
+}
+
+void coverWithPlaceholder(std::initializer_list<VKTTableView *> tables, QWidget *split,
+                          QWidget *placeholder)
+{
+    for (VKTTableView *table : tables) {
+        if (table)
+            table->reloadData();
+    }
+    if (split)
+        split->setHidden(true);
+    if (placeholder)
+        placeholder->setHidden(false);
 }
 
 WZView *wrappedTable(QWidget *table)

@@ -18,13 +18,18 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QScrollBar;
 class QWidget;
+class VKTTableView;
 class VKTEntity;
 class WZView;
 namespace Platform {
+class ManagedObjectContext;
+class Object;
 class TextFieldCell;
 } // namespace Platform
 
@@ -43,6 +48,21 @@ QImage greyIcon(const QString &name);
 // The icon (baseline −4) and " <number>" in the suffix font and grey.
 Platform::AttributedString suffixWithIcon(const QString &iconName,
                                           const std::optional<qint64> &number);
+// Calls \a update after every change of the objects of \a context and whenever its query context
+// finishes a computation, until the observations of \a owner under \a observationContext are
+// removed (an installed view's updates).
+void observeContextUpdates(Platform::Object *owner, Platform::ManagedObjectContext *context,
+                           std::function<void()> update, const void *observationContext);
+// Leaves \a tables without delegate, data source or action (null ones skipped).
+void detachTables(std::initializer_list<VKTTableView *> tables);
+
+// Whether \a split shows and \a placeholder does not cover it.
+bool isTableShown(const QWidget *split, const QWidget *placeholder);
+// Reloads \a tables (whose counts the caller has set to none), hides \a split and shows
+// \a placeholder (null ones skipped).
+void coverWithPlaceholder(std::initializer_list<VKTTableView *> tables, QWidget *split,
+                          QWidget *placeholder);
+
 // A split item's view holding \a table at its full size.
 WZView *wrappedTable(QWidget *table);
 // The headings' view: the heading table above a strip as high as the value table's horizontal

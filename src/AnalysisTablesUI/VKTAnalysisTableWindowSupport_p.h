@@ -4,6 +4,8 @@
 // cell's quotations, the refresh when the project's objects change, the frame they restore and
 // the minimum size that follows their areas.
 
+#include "ActionsUI/VKTBackgroundWorker.h"
+#include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/Popover.h"
 #include "Query/VKTConcreteEntityFilter.h"
@@ -113,5 +115,28 @@ void showOptionsPopover(QPointer<Platform::Popover> &popover, Platform::ViewCont
 // leaves it.
 void forgetClosedPopover(QPointer<Platform::Popover> &popover, Platform::Popover &closed,
                          Platform::ViewController *pane);
+
+// Shows the runs of \a worker in the progress of the table area \a area answers (nothing while
+// it answers null): from 0 and determinate at the start, the monitor's share on the way, hidden
+// at the end.
+template<class Area>
+void showProgressInArea(VKTBackgroundWorker &worker, std::function<Area *()> area)
+{
+    worker.setOnStart([area] {
+        if (Area *table = area()) {
+            table->setProgress(0);
+            table->setProgressIndeterminate(false);
+            table->setShowProgress(true);
+        }
+    });
+    worker.setOnProgress([area](VKTProgressMonitor &monitor) {
+        if (Area *table = area())
+            table->setProgress(monitor.progressPercent() * 100);
+    });
+    worker.setOnFinish([area] {
+        if (Area *table = area())
+            table->setShowProgress(false);
+    });
+}
 
 } // namespace VKTAnalysisTableWindowSupport

@@ -22,7 +22,6 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/Font.h"
@@ -30,8 +29,6 @@
 #include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTTag+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
-#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
-#include "Query/VKTComputationQueryContext.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -311,21 +308,10 @@ void VKTTagCooccurrenceTableArea::viewDidInstall()
     if (m_splitView)
         m_splitView->adjustSubviews();
     QPointer<VKTTagCooccurrenceTableArea> weak(this);
-    auto *center = &Platform::NotificationCenter::defaultCenter();
-    const void *context = m_context.get();
-    WZObservations::addObservationWithCenter(
-        this, center, Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
-        [weak, context](WZNotificationObservation &, const Platform::Notification &note) {
-            if (weak && note.object == context)
-                weak->updateView();
-        },
-        InstallContext);
-    const void *queries
-        = m_context ? VKTComputationQueries::queryContext(m_context.get()).get() : nullptr;
-    WZObservations::addObservationWithCenter(
-        this, center, VKTComputationQueryContextDidFinishComputation, nullptr,
-        [weak, queries](WZNotificationObservation &, const Platform::Notification &note) {
-            if (weak && queries && note.object == queries)
+    observeContextUpdates(
+        this, m_context.get(),
+        [weak] {
+            if (weak)
                 weak->updateView();
         },
         InstallContext);
@@ -342,34 +328,21 @@ void VKTTagCooccurrenceTableArea::viewWillUninstall()
 void VKTTagCooccurrenceTableArea::viewWillUnload()
 {
     WZObservations::removeAllObservationsForContext(this, ViewContext);
-    for (VKTTableView *table : { m_tableView.data(), m_headerTableView.data() }) {
-        if (!table)
-            continue;
-        table->setDelegate(nullptr);
-        table->setDataSource(nullptr);
-        table->setAction({});
-    }
+    detachTables({ m_tableView.data(), m_headerTableView.data() });
     VKTArea::viewWillUnload();
 }
 
 bool VKTTagCooccurrenceTableArea::showsTable() const
 {
-    return m_splitView && !m_splitView->isHidden() && m_placeholderView
-        && m_placeholderView->isHidden();
+    return isTableShown(m_splitView, m_placeholderView);
 }
 
 void VKTTagCooccurrenceTableArea::showPlaceholder()
 {
     m_numberOfColumns = 0;
     m_numberOfRows = 0;
-    if (m_tableView)
-        m_tableView->reloadData();
-    if (m_headerTableView)
-        m_headerTableView->reloadData();
-    if (m_splitView)
-        m_splitView->setHidden(true);
-    if (m_placeholderView)
-        m_placeholderView->setHidden(false);
+    coverWithPlaceholder({ m_tableView.data(), m_headerTableView.data() }, m_splitView,
+                         m_placeholderView);
 }
 
 void VKTTagCooccurrenceTableArea::updateView()

@@ -91,7 +91,7 @@ std::optional<QList<VKTTag *>> tagsInWorkerContext(const QList<Platform::ObjectI
 } // namespace
 
 VKTTagCooccurrenceTableWindowController::VKTTagCooccurrenceTableWindowController(QObject *parent)
-    : VKTWindowController(u"VKTTagCooccurrenceTableWindowController"_s, parent)
+    : VKTAnalysisTableWindowController(u"VKTTagCooccurrenceTableWindowController"_s, parent)
     , m_options(std::make_shared<VKTTagCooccurrenceTableOptions>())
 {
     registerCommands();
@@ -136,49 +136,13 @@ void VKTTagCooccurrenceTableWindowController::install()
     VKTProjectWindowKinds::registerKind("VKTTagCooccurrenceTableWindowController", std::move(kind));
 }
 
-void VKTTagCooccurrenceTableWindowController::setManagedObjectContext(
-    const std::shared_ptr<VKTManagedObjectContext> &context)
-{
-    if (context == m_context.lock())
-        return;
-    m_context = context;
-    if (m_filterEditor)
-        m_filterEditor->setManagedObjectContext(context.get());
-}
-
-QToolButton *VKTTagCooccurrenceTableWindowController::areasControlSegment(int segment) const
-{
-    return segment == 0 || segment == 1 ? m_segments[segment].data() : nullptr;
-}
-
 // --- Window and areas --------------------------------------------------------------------------
 
 void VKTTagCooccurrenceTableWindowController::loadWindow()
 {
-    auto *window = new VKTPinnableWindow;
-    window->setObjectName(u"TagCooccurrenceTableWindow"_s);
-    window->setWindowTitle(cooccurrenceWindowText("Code Co-Occurrence Table"));
-    window->resize(1000, 680);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *host = new VKTAreaHost(QRect(0, 0, 1000, 640), window);
-    host->setObjectName(u"areaHost"_s);
-    m_areaHost = host;
-    layout->addWidget(host, 1);
-
-    QPointer<VKTTagCooccurrenceTableWindowController> weak(this);
-    const Support::CommandBar bar
-        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
-              if (weak)
-                  weak->toggleAreas(segment);
-          });
-    m_segments[0] = bar.segments[0];
-    m_segments[1] = bar.segments[1];
-    m_optionsButton = bar.options;
-    m_exportButton = bar.exportTable;
-    setWindow(window);
-    window->awakeFromNib();
+    loadTableWindow(u"TagCooccurrenceTableWindow"_s,
+                    cooccurrenceWindowText("Code Co-Occurrence Table"), QSize(1000, 680),
+                    QSize(1000, 640));
 }
 
 void VKTTagCooccurrenceTableWindowController::windowDidLoad()
@@ -192,21 +156,10 @@ void VKTTagCooccurrenceTableWindowController::windowDidLoad()
     observe();
     m_worker = VKTBackgroundWorker::make(u"Code Co-Occurrence Table"_s);
     QPointer<VKTTagCooccurrenceTableWindowController> weak(this);
-    m_worker->setOnStart([weak] {
-        if (!weak || !weak->m_tableArea)
-            return;
-        weak->m_tableArea->setProgress(0);
-        weak->m_tableArea->setProgressIndeterminate(false);
-        weak->m_tableArea->setShowProgress(true);
-    });
-    m_worker->setOnProgress([weak](VKTProgressMonitor &monitor) {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setProgress(monitor.progressPercent() * 100);
-    });
-    m_worker->setOnFinish([weak] {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setShowProgress(false);
-    });
+    Support::showProgressInArea<VKTTagCooccurrenceTableArea>(
+        *m_worker, [weak]() -> VKTTagCooccurrenceTableArea * {
+            return weak ? weak->m_tableArea.data() : nullptr;
+        });
     updateConcreteEntityFilters();
     updateGlobalFilterEditorArea();
     updateValues();
@@ -358,22 +311,6 @@ void VKTTagCooccurrenceTableWindowController::observe()
             CooccurrenceWindowContext);
 }
 
-void VKTTagCooccurrenceTableWindowController::performAfterLoading(std::function<void()> block)
-{
-    TAVREL_PARAMETER_ASSERT(block);
-    if (!m_loadingValues) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-QList<VKTConcreteEntityFilterPointer>
-VKTTagCooccurrenceTableWindowController::enabledFilters() const
-{
-    return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
-}
-
 // --- The computation ---------------------------------------------------------------------------
 
 void VKTTagCooccurrenceTableWindowController::updateValues()
@@ -517,51 +454,12 @@ void VKTTagCooccurrenceTableWindowController::updateConcreteEntityFilters()
                                          { VKTEntityTypeQuotation, VKTEntityTypeTag });
 }
 
-void VKTTagCooccurrenceTableWindowController::updateGlobalFilterEditorArea()
-{
-    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_mainArea, m_filters);
-}
-
-void VKTTagCooccurrenceTableWindowController::updateMinimumSize()
-{
-    if (isWindowLoaded() && m_areaHost)
-        Support::updateMinimumSize(window(), m_areaHost->area());
-}
-
 void VKTTagCooccurrenceTableWindowController::updateButtons()
 {
     if (m_segments[0])
         m_segments[0]->setChecked(Support::isExpandedInParentSplit(m_leftArea));
     if (m_segments[1])
         m_segments[1]->setChecked(Support::isExpandedInParentSplit(m_bottomArea));
-}
-
-void VKTTagCooccurrenceTableWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::didEnableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagCooccurrenceTableWindowController::didDisableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagCooccurrenceTableWindowController::didRemoveConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
-{
-    VKTGlobalFilterEditing::removeGlobalFilter(projectController().get(), filter);
 }
 
 void VKTTagCooccurrenceTableWindowController::didChooseEntities(VKTPreviewableEntitiesArea *area,
@@ -590,28 +488,6 @@ void VKTTagCooccurrenceTableWindowController::registerCommands()
         { CompactTable, &C::compactTable }, { ExportTable, &C::exportTable },
     };
     Support::addCommandHandlers(this, commands);
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleAreas(QObject *sender)
-{
-    const QVariant segment = sender ? sender->property("segment") : QVariant();
-    if (!segment.isValid())
-        return;
-    if (segment.toInt() == 0)
-        toggleLeft(sender);
-    else if (segment.toInt() == 1)
-        toggleBottom(sender);
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleArea(VKTArea *area, bool direction)
-{
-    Support::toggleInParentSplit(area, direction);
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::toggleLeft(QObject *)
-{
-    toggleArea(m_leftArea, false);
 }
 
 void VKTTagCooccurrenceTableWindowController::toggleBottom(QObject *)
@@ -724,42 +600,11 @@ bool VKTTagCooccurrenceTableWindowController::validateUserInterfaceItem(
 
 std::optional<QVariantMap> VKTTagCooccurrenceTableWindowController::stateDataForRestoration() const
 {
-    auto *self = const_cast<VKTTagCooccurrenceTableWindowController *>(this);
-    QVariantMap state = Support::windowStateData(isWindowLoaded() ? self->window() : nullptr,
-                                                 m_areaHost ? m_areaHost->stateDataForRestoration()
-                                                            : std::nullopt);
-    state.insert(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
-    return state;
+    return tableStateData(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
 }
 
 void VKTTagCooccurrenceTableWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    Platform::Window *window = this->window();
-    Support::restoreWindowFrame(window, data);
-    Support::restorePinned(window, data);
-    const QVariant host = data.value(u"AreaHost"_s);
-    if (host.typeId() == QMetaType::QVariantMap && m_areaHost)
-        m_areaHost->restoreStateWithData(host.toMap());
-    VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data);
-    updateButtons();
-}
-
-void VKTTagCooccurrenceTableWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTTagCooccurrenceTableWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagCooccurrenceTableWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagCooccurrenceTableWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
+    restoreTableState(
+        data, [&] { VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data); });
 }

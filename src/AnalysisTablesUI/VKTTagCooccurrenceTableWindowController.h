@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AnalysisTablesUI/VKTAnalysisTableWindowController.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableArea.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableOptionsArea.h"
-#include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTEntitySubsetSelectionArea.h"
@@ -52,13 +52,7 @@ class VKTTagCooccurrenceTableOptions;
 
     \note Main thread only.
 */
-class VKTTagCooccurrenceTableWindowController : public VKTWindowController,
-                                                public VKTPinnableWindowDelegate,
-                                                public VKTAreaHostDelegate,
-                                                public VKTConcreteEntityFilterEditorAreaDelegate,
-                                                public VKTPreviewableEntitiesAreaDelegate,
-                                                public Platform::PopoverDelegate,
-                                                public VKTRestorable
+class VKTTagCooccurrenceTableWindowController : public VKTAnalysisTableWindowController
 {
     Q_OBJECT
 
@@ -69,17 +63,7 @@ public:
     // Registers the kind "VKTTagCooccurrenceTableWindowController" with the project windows.
     static void install();
 
-    std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const
-    {
-        return m_context.lock();
-    }
-    void setManagedObjectContext(const std::shared_ptr<VKTManagedObjectContext> &context);
-
-    VKTAreaHost *areaHost() const { return m_areaHost; }
-    VKTSplitArea *leftArea() const { return m_leftArea; }
-    VKTSplitArea *mainArea() const { return m_mainArea; }
     VKTSplitArea *bottomArea() const { return m_bottomArea; }
-    VKTConcreteEntityFilterEditorArea *globalFilterEditorArea() const { return m_filterEditor; }
     VKTTagCooccurrenceTableArea *tableArea() const { return m_tableArea; }
     VKTEntitySubsetSelectionArea *firstTagsSelectionArea() const { return m_firstTags; }
     VKTEntitySubsetSelectionArea *secondTagsSelectionArea() const { return m_secondTags; }
@@ -88,62 +72,33 @@ public:
     VKTPreviewableEntitiesArea *targetQuotationsArea() const { return m_targetQuotations; }
     VKTBoxArea *targetQuotationsBoxArea() const { return m_targetBox; }
     VKTTagCooccurrenceTableOptionsArea *optionsArea() const { return m_optionsArea.get(); }
-    Platform::Popover *optionsPopover() const { return m_optionsPopover; }
-    // The areas control's segments: 0 the code lists, 1 the quotation boxes.
-    QToolButton *areasControlSegment(int segment) const;
-    QPushButton *optionsButton() const { return m_optionsButton; }
-    QPushButton *exportButton() const { return m_exportButton; }
 
     const std::shared_ptr<VKTTagCooccurrenceTableOptions> &options() const { return m_options; }
-    QList<VKTConcreteEntityFilterPointer> concreteEntityFilters() const { return m_filters; }
     const std::shared_ptr<const VKTTagCooccurrenceTable> &tagCooccurrenceTable() const
     {
         return m_table;
     }
-    bool isLoadingValue() const { return m_loadingValues; }
-    // How many runs were started and how many reached the table (seams for tests).
-    int startedRuns() const { return m_startedRuns; }
-    int finishedRuns() const { return m_finishedRuns; }
 
-    // Runs \a block once no computation is running (at once when none is).
-    void performAfterLoading(std::function<void()> block);
-
-    void updateValues();
+    void updateValues() override;
     void updateQuotations();
     void updatePlaceholder();
-    void updateButtons();
-    void updateMinimumSize();
+    void updateButtons() override;
     void updateConcreteEntityFilters();
-    void updateGlobalFilterEditorArea();
 
     // --- Commands ---
-    void toggleAreas(QObject *sender);
-    void toggleLeft(QObject *sender);
-    void toggleBottom(QObject *sender);
+    void toggleBottom(QObject *sender) override;
     void editOptions(QObject *sender);
     void compactTable(QObject *sender);
     void exportTable(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
     // --- Delegates ---
-    void didCollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didUncollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                       const VKTConcreteEntityFilterPointer &filter) override;
-    void didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                        const VKTConcreteEntityFilterPointer &filter) override;
-    void didRemoveConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                       const VKTConcreteEntityFilterPointer &filter) override;
     void didChooseEntities(VKTPreviewableEntitiesArea *area,
                            const QList<VKTEntity *> &entities) override;
     void popoverDidClose(Platform::Popover &popover) override;
-    void didChangePinned(VKTPinnableWindow *window, bool pinned) override;
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
-    void markRestorableStateInvalid();
-    void windowDidMove(Platform::Window *window) override;
-    void windowDidResize(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;
@@ -155,16 +110,8 @@ private:
     void registerCommands();
     void didFinishLoading();
     void fillContextMenu(Platform::Menu &menu);
-    QList<VKTConcreteEntityFilterPointer> enabledFilters() const;
-    // Toggles \a area in its parent split (collapsing towards \a direction).
-    void toggleArea(VKTArea *area, bool direction);
 
-    std::weak_ptr<VKTManagedObjectContext> m_context;
-    QPointer<VKTAreaHost> m_areaHost;
-    QPointer<VKTSplitArea> m_leftArea;
-    QPointer<VKTSplitArea> m_mainArea;
     QPointer<VKTSplitArea> m_bottomArea;
-    QPointer<VKTConcreteEntityFilterEditorArea> m_filterEditor;
     QPointer<VKTTagCooccurrenceTableArea> m_tableArea;
     QPointer<VKTEntitySubsetSelectionArea> m_firstTags;
     QPointer<VKTEntitySubsetSelectionArea> m_secondTags;
@@ -174,19 +121,9 @@ private:
     QPointer<VKTBoxArea> m_targetBox;
     QPointer<Platform::Menu> m_firstTagsMenu;
     QPointer<Platform::Menu> m_secondTagsMenu;
-    QPointer<QToolButton> m_segments[2];
-    QPointer<QPushButton> m_optionsButton;
-    QPointer<QPushButton> m_exportButton;
     std::unique_ptr<VKTTagCooccurrenceTableOptionsArea> m_optionsArea;
-    QPointer<Platform::Popover> m_optionsPopover;
 
     std::shared_ptr<VKTTagCooccurrenceTableOptions> m_options;
-    QList<VKTConcreteEntityFilterPointer> m_filters;
     std::shared_ptr<VKTBackgroundWorker> m_worker;
     std::shared_ptr<const VKTTagCooccurrenceTable> m_table;
-    bool m_loadingValues = false;
-    QList<std::function<void()>> m_blocksAfterLoading;
-    quint64 m_globalFiltersToken = 0;
-    int m_startedRuns = 0;
-    int m_finishedRuns = 0;
 };

@@ -90,7 +90,7 @@ const char *quotationsTitleFormat(VKTEntity *tagSide, VKTEntity *documentSide)
 } // namespace
 
 VKTTagDocumentTableWindowController::VKTTagDocumentTableWindowController(QObject *parent)
-    : VKTWindowController(u"VKTTagDocumentTableWindowController"_s, parent)
+    : VKTAnalysisTableWindowController(u"VKTTagDocumentTableWindowController"_s, parent)
     , m_options(std::make_shared<VKTTagDocumentTableOptions>())
 {
     registerCommands();
@@ -133,48 +133,12 @@ void VKTTagDocumentTableWindowController::install()
     VKTProjectWindowKinds::registerKind("VKTTagDocumentTableWindowController", std::move(kind));
 }
 
-void VKTTagDocumentTableWindowController::setManagedObjectContext(
-    const std::shared_ptr<VKTManagedObjectContext> &context)
-{
-    if (context == m_context.lock())
-        return;
-    m_context = context;
-    if (m_filterEditor)
-        m_filterEditor->setManagedObjectContext(context.get());
-}
-
-QToolButton *VKTTagDocumentTableWindowController::areasControlSegment(int segment) const
-{
-    return segment == 0 || segment == 1 ? m_segments[segment].data() : nullptr;
-}
-
 // --- Window and areas --------------------------------------------------------------------------
 
 void VKTTagDocumentTableWindowController::loadWindow()
 {
-    auto *window = new VKTPinnableWindow;
-    window->setObjectName(u"TagDocumentTableWindow"_s);
-    window->setWindowTitle(tagDocumentWindowText("Code-Document Table"));
-    window->resize(1100, 720);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *host = new VKTAreaHost(QRect(0, 0, 1100, 680), window);
-    host->setObjectName(u"areaHost"_s);
-    m_areaHost = host;
-    layout->addWidget(host, 1);
-    QPointer<VKTTagDocumentTableWindowController> weak(this);
-    const Support::CommandBar bar
-        = Support::addCommandBar(window, this, this, [weak](QObject *segment) {
-              if (weak)
-                  weak->toggleAreas(segment);
-          });
-    m_segments[0] = bar.segments[0];
-    m_segments[1] = bar.segments[1];
-    m_optionsButton = bar.options;
-    m_exportButton = bar.exportTable;
-    setWindow(window);
-    window->awakeFromNib();
+    loadTableWindow(u"TagDocumentTableWindow"_s, tagDocumentWindowText("Code-Document Table"),
+                    QSize(1100, 720), QSize(1100, 680));
 }
 
 void VKTTagDocumentTableWindowController::windowDidLoad()
@@ -188,21 +152,10 @@ void VKTTagDocumentTableWindowController::windowDidLoad()
     observe();
     m_worker = VKTBackgroundWorker::make(u"Tag Document Table"_s);
     QPointer<VKTTagDocumentTableWindowController> weak(this);
-    m_worker->setOnStart([weak] {
-        if (!weak || !weak->m_tableArea)
-            return;
-        weak->m_tableArea->setProgress(0);
-        weak->m_tableArea->setProgressIndeterminate(false);
-        weak->m_tableArea->setShowProgress(true);
-    });
-    m_worker->setOnProgress([weak](VKTProgressMonitor &monitor) {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setProgress(monitor.progressPercent() * 100);
-    });
-    m_worker->setOnFinish([weak] {
-        if (weak && weak->m_tableArea)
-            weak->m_tableArea->setShowProgress(false);
-    });
+    Support::showProgressInArea<VKTTagDocumentTableArea>(
+        *m_worker, [weak]() -> VKTTagDocumentTableArea * {
+            return weak ? weak->m_tableArea.data() : nullptr;
+        });
     updateConcreteEntityFilters();
     updateGlobalFilterEditorArea();
     updatePlaceholder();
@@ -388,21 +341,6 @@ void VKTTagDocumentTableWindowController::dropDeletedEntities(
         });
 }
 
-void VKTTagDocumentTableWindowController::performAfterLoading(std::function<void()> block)
-{
-    TAVREL_PARAMETER_ASSERT(block);
-    if (!m_loadingValues) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-QList<VKTConcreteEntityFilterPointer> VKTTagDocumentTableWindowController::enabledFilters() const
-{
-    return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
-}
-
 // --- The computation ---------------------------------------------------------------------------
 
 void VKTTagDocumentTableWindowController::updateValues()
@@ -562,51 +500,12 @@ void VKTTagDocumentTableWindowController::updateConcreteEntityFilters()
         { VKTEntityTypeDocument, VKTEntityTypeQuotation, VKTEntityTypeTag });
 }
 
-void VKTTagDocumentTableWindowController::updateGlobalFilterEditorArea()
-{
-    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_mainArea, m_filters);
-}
-
-void VKTTagDocumentTableWindowController::updateMinimumSize()
-{
-    if (isWindowLoaded() && m_areaHost)
-        Support::updateMinimumSize(window(), m_areaHost->area());
-}
-
 void VKTTagDocumentTableWindowController::updateButtons()
 {
     if (m_segments[0])
         m_segments[0]->setChecked(Support::isExpandedInParentSplit(m_leftArea));
     if (m_segments[1])
         m_segments[1]->setChecked(Support::isExpandedInParentSplit(m_quotationsBox));
-}
-
-void VKTTagDocumentTableWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::didEnableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagDocumentTableWindowController::didDisableConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &)
-{
-    updateValues();
-}
-
-void VKTTagDocumentTableWindowController::didRemoveConcreteEntityFilter(
-    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
-{
-    VKTGlobalFilterEditing::removeGlobalFilter(projectController().get(), filter);
 }
 
 void VKTTagDocumentTableWindowController::didChooseEntities(VKTPreviewableEntitiesArea *area,
@@ -632,28 +531,6 @@ void VKTTagDocumentTableWindowController::registerCommands()
         { u"compactTable:"_s, &C::compactTable }, { ExportTagDocumentTable, &C::exportTable },
     };
     Support::addCommandHandlers(this, commands);
-}
-
-void VKTTagDocumentTableWindowController::toggleAreas(QObject *sender)
-{
-    const QVariant segment = sender ? sender->property("segment") : QVariant();
-    if (!segment.isValid())
-        return;
-    if (segment.toInt() == 0)
-        toggleLeft(sender);
-    else if (segment.toInt() == 1)
-        toggleBottom(sender);
-}
-
-void VKTTagDocumentTableWindowController::toggleArea(VKTArea *area, bool direction)
-{
-    Support::toggleInParentSplit(area, direction);
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::toggleLeft(QObject *)
-{
-    toggleArea(m_leftArea, false);
 }
 
 void VKTTagDocumentTableWindowController::toggleBottom(QObject *)
@@ -765,42 +642,11 @@ bool VKTTagDocumentTableWindowController::validateUserInterfaceItem(
 
 std::optional<QVariantMap> VKTTagDocumentTableWindowController::stateDataForRestoration() const
 {
-    auto *self = const_cast<VKTTagDocumentTableWindowController *>(this);
-    QVariantMap state = Support::windowStateData(isWindowLoaded() ? self->window() : nullptr,
-                                                 m_areaHost ? m_areaHost->stateDataForRestoration()
-                                                            : std::nullopt);
-    state.insert(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
-    return state;
+    return tableStateData(VKTAnalysisTableOptionsState::stateDataOfOptions(*m_options));
 }
 
 void VKTTagDocumentTableWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    Platform::Window *window = this->window();
-    Support::restoreWindowFrame(window, data);
-    Support::restorePinned(window, data);
-    const QVariant host = data.value(u"AreaHost"_s);
-    if (host.typeId() == QMetaType::QVariantMap && m_areaHost)
-        m_areaHost->restoreStateWithData(host.toMap());
-    VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data);
-    updateButtons();
-}
-
-void VKTTagDocumentTableWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTTagDocumentTableWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagDocumentTableWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTTagDocumentTableWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
+    restoreTableState(
+        data, [&] { VKTAnalysisTableOptionsState::restoreOptionsWithData(*m_options, data); });
 }

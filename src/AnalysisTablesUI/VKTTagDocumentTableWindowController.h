@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AnalysisTablesUI/VKTAnalysisTableWindowController.h"
 #include "AnalysisTablesUI/VKTTagDocumentTableArea.h"
 #include "AnalysisTablesUI/VKTTagDocumentTableOptionsArea.h"
-#include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTEntitySubsetSelectionArea.h"
@@ -55,13 +55,7 @@ class VKTTagDocumentTableOptions;
 
     \note Main thread only.
 */
-class VKTTagDocumentTableWindowController : public VKTWindowController,
-                                            public VKTPinnableWindowDelegate,
-                                            public VKTAreaHostDelegate,
-                                            public VKTConcreteEntityFilterEditorAreaDelegate,
-                                            public VKTPreviewableEntitiesAreaDelegate,
-                                            public Platform::PopoverDelegate,
-                                            public VKTRestorable
+class VKTTagDocumentTableWindowController : public VKTAnalysisTableWindowController
 {
     Q_OBJECT
 
@@ -72,18 +66,9 @@ public:
     // Registers the kind "VKTTagDocumentTableWindowController" with the project windows.
     static void install();
 
-    std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const
-    {
-        return m_context.lock();
-    }
-    void setManagedObjectContext(const std::shared_ptr<VKTManagedObjectContext> &context);
     VKTProject *project() const { return m_project.get(); }
     void setProject(VKTProject *project) { m_project = project; }
 
-    VKTAreaHost *areaHost() const { return m_areaHost; }
-    VKTSplitArea *leftArea() const { return m_leftArea; }
-    VKTSplitArea *mainArea() const { return m_mainArea; }
-    VKTConcreteEntityFilterEditorArea *globalFilterEditorArea() const { return m_filterEditor; }
     VKTTagDocumentTableArea *tableArea() const { return m_tableArea; }
     VKTEntitySubsetSelectionArea *tagSelectionArea() const { return m_tagList; }
     VKTEntitySubsetSelectionArea *tagGroupSelectionArea() const { return m_tagGroupList; }
@@ -92,63 +77,34 @@ public:
     VKTPreviewableEntitiesArea *quotationsArea() const { return m_quotations; }
     VKTBoxArea *quotationsBoxArea() const { return m_quotationsBox; }
     VKTTagDocumentTableOptionsArea *optionsArea() const { return m_optionsArea.get(); }
-    Platform::Popover *optionsPopover() const { return m_optionsPopover; }
-    // The areas control's segments: 0 the lists, 1 the quotation box.
-    QToolButton *areasControlSegment(int segment) const;
-    QPushButton *optionsButton() const { return m_optionsButton; }
-    QPushButton *exportButton() const { return m_exportButton; }
 
     const std::shared_ptr<VKTTagDocumentTableOptions> &options() const { return m_options; }
     QList<VKTEntity *> documents() const { return m_documents; }
     QList<VKTEntity *> documentGroups() const { return m_documentGroups; }
     QList<VKTEntity *> tags() const { return m_tags; }
     QList<VKTEntity *> tagGroups() const { return m_tagGroups; }
-    QList<VKTConcreteEntityFilterPointer> concreteEntityFilters() const { return m_filters; }
     const std::shared_ptr<const VKTTagDocumentTable> &tagDocumentTable() const { return m_table; }
-    bool isLoadingValue() const { return m_loadingValues; }
-    // How many runs were started and how many reached the table (seams for tests).
-    int startedRuns() const { return m_startedRuns; }
-    int finishedRuns() const { return m_finishedRuns; }
 
-    // Runs \a block once no computation is running (at once when none is).
-    void performAfterLoading(std::function<void()> block);
-
-    void updateValues();
+    void updateValues() override;
     void updateQuotations();
     void updatePlaceholder();
-    void updateButtons();
-    void updateMinimumSize();
+    void updateButtons() override;
     void updateConcreteEntityFilters();
-    void updateGlobalFilterEditorArea();
 
     // --- Commands ---
-    void toggleAreas(QObject *sender);
-    void toggleLeft(QObject *sender);
-    void toggleBottom(QObject *sender);
+    void toggleBottom(QObject *sender) override;
     void editOptions(QObject *sender);
     void compactTable(QObject *sender);
     void exportTable(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
     // --- Delegates ---
-    void didCollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didUncollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                       const VKTConcreteEntityFilterPointer &filter) override;
-    void didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                        const VKTConcreteEntityFilterPointer &filter) override;
-    void didRemoveConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
-                                       const VKTConcreteEntityFilterPointer &filter) override;
     void didChooseEntities(VKTPreviewableEntitiesArea *area,
                            const QList<VKTEntity *> &entities) override;
     void popoverDidClose(Platform::Popover &popover) override;
-    void didChangePinned(VKTPinnableWindow *window, bool pinned) override;
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
-    void markRestorableStateInvalid();
-    void windowDidMove(Platform::Window *window) override;
-    void windowDidResize(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;
@@ -161,17 +117,10 @@ private:
     void didFinishLoading();
     void fillContextMenu(Platform::Menu &menu);
     void dropDeletedEntities(const QList<Platform::ManagedObject *> &deleted);
-    QList<VKTConcreteEntityFilterPointer> enabledFilters() const;
-    void toggleArea(VKTArea *area, bool direction);
 
-    std::weak_ptr<VKTManagedObjectContext> m_context;
     Platform::WeakRef<VKTProject> m_project;
-    QPointer<VKTAreaHost> m_areaHost;
-    QPointer<VKTSplitArea> m_leftArea;
     QPointer<VKTSplitArea> m_leftLeftArea;
     QPointer<VKTSplitArea> m_leftRightArea;
-    QPointer<VKTSplitArea> m_mainArea;
-    QPointer<VKTConcreteEntityFilterEditorArea> m_filterEditor;
     QPointer<VKTTagDocumentTableArea> m_tableArea;
     QPointer<VKTEntitySubsetSelectionArea> m_tagList;
     QPointer<VKTEntitySubsetSelectionArea> m_tagGroupList;
@@ -180,23 +129,13 @@ private:
     QPointer<VKTPreviewableEntitiesArea> m_quotations;
     QPointer<VKTBoxArea> m_quotationsBox;
     QList<std::pair<QPointer<Platform::Menu>, QPointer<VKTEntitySubsetSelectionArea>>> m_menus;
-    QPointer<QToolButton> m_segments[2];
-    QPointer<QPushButton> m_optionsButton;
-    QPointer<QPushButton> m_exportButton;
     std::unique_ptr<VKTTagDocumentTableOptionsArea> m_optionsArea;
-    QPointer<Platform::Popover> m_optionsPopover;
 
     std::shared_ptr<VKTTagDocumentTableOptions> m_options;
     QList<VKTEntity *> m_documents;
     QList<VKTEntity *> m_documentGroups;
     QList<VKTEntity *> m_tags;
     QList<VKTEntity *> m_tagGroups;
-    QList<VKTConcreteEntityFilterPointer> m_filters;
     std::shared_ptr<VKTBackgroundWorker> m_worker;
     std::shared_ptr<const VKTTagDocumentTable> m_table;
-    bool m_loadingValues = false;
-    QList<std::function<void()>> m_blocksAfterLoading;
-    quint64 m_globalFiltersToken = 0;
-    int m_startedRuns = 0;
-    int m_finishedRuns = 0;
 };
