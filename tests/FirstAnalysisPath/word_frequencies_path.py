@@ -11,7 +11,7 @@ In Tools > Word Lists a stop list "Interview stop words" gets the words "and" an
 numbers exclusion (words1-lists.png); in Tools > Word Frequencies both texts are counted, "the"
 3 times (words2-count.png), then with the new list in force (words3-filtered.png); "interview"
 is added to the list from the table's menu and goes; a double-click on a word brings the
-project window's search forward (words5-search.png); "Open in Word Frequencies" on the code
+project window's search forward with the word's hit (words5-search.png); "Open in Word Frequencies" on the code
 opens a second window counting its passage (words7-code.png); after a save, quit and start both
 windows are back and the store holds the list (words8-restart.png). The shown words are read
 as the table copies them (WordsProjectMaker clipboard). Exit status 0 passes, 77 skips, anything else fails with the step that failed.
@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 import margin_path as mp  # noqa: E402
+import search_path as sp  # noqa: E402
 
 PROJECT = "Word study"
 MENU_TOOLS = (203, 8)
@@ -167,10 +168,22 @@ class WordsPath(mp.MarginPath):
         self.x.move(x + row[0], y + row[1])
         self.x.run("click", "--repeat", "2", "--delay", "80", "1")
         time.sleep(1.5)
-        # The project window comes forward with its project search navigator.
+        # The project window comes forward with its project search navigator, which shows the
+        # word's hit in the second text, highlighted.
         fap.wait_for("the project window in front",
                      lambda: self.x.visible()[-1][0] == self.project_window(), 10)
-        self.shot("5-search")
+        hits = 0
+
+        def found():
+            nonlocal hits
+            self.shot("5-search")
+            # The results' area and the hits' pale yellow, read as the search path reads them.
+            hits = sp.SearchPath.highlighted(self, "words5-search.png", sp.RESULTS)
+            return hits >= 40
+
+        fap.wait_for(f"the word's hit in the project search ({hits} highlighted pixels)", found, 20,
+                     0.5)
+        fap.log(f"the project search shows \"café\": {hits:.0f} highlighted pixels of its hit")
         self.first_windows = self.x.windows("^Word Frequencies")
 
     def code_menu(self):
