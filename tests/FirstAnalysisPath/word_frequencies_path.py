@@ -181,8 +181,18 @@ class WordsPath(mp.MarginPath):
             hits = sp.SearchPath.highlighted(self, "words5-search.png", sp.RESULTS)
             return hits >= 40
 
-        fap.wait_for(f"the word's hit in the project search ({hits} highlighted pixels)", found, 20,
-                     0.5)
+        try:
+            fap.wait_for("the word's hit in the project search", found, 20, 0.5)
+        except fap.Failure:
+            raise fap.Failure(f"the project search shows {hits:.0f} highlighted pixels of hits")
+        # The word searched for is the one double-clicked: the search field holds it.
+        self.click_in(sp.SEARCH_FIELD)
+        self.x.key("ctrl+a")
+        self.x.key("ctrl+c")
+        time.sleep(0.3)
+        searched = self.clipboard()
+        if searched != "café":
+            raise fap.Failure(f"the project search looks for {searched!r}, not the word clicked")
         fap.log(f"the project search shows \"café\": {hits:.0f} highlighted pixels of its hit")
         self.first_windows = self.x.windows("^Word Frequencies")
 
