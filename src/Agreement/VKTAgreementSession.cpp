@@ -579,6 +579,31 @@ quint64 VKTAgreementSession::continuaProgressUnits(qsizetype domains, qsizetype 
     return quint64(domains * documents + (documents >= 2 ? domains : 0));
 }
 
+// The runner's reports of a run: the session shows it as active while it runs, with its
+// progress under \a title.
+VKTAgreementSessionRunner::Callbacks VKTAgreementSession::backgroundCallbacks(const QString &title)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    VKTAgreementSessionRunner::Callbacks callbacks;
+    callbacks.onStart = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(true);
+    };
+    callbacks.onProgress = [this, alive, title](double progress) {
+        if (alive.expired())
+            return;
+        m_backgroundProgress = progress;
+        m_backgroundTitle = title;
+        report(VKTAgreementSessionBackgroundProgressKeyPath);
+        report(VKTAgreementSessionBackgroundTitleKeyPath);
+    };
+    callbacks.onFinish = [this, alive]() {
+        if (!alive.expired())
+            setBackgroundActive(false);
+    };
+    return callbacks;
+}
+
 void VKTAgreementSession::setBackgroundActive(bool active)
 {
     m_backgroundActive = active;
@@ -673,23 +698,8 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
     };
     m_continuaRunPending = true;
     const std::weak_ptr<bool> alive = m_alive;
-    VKTAgreementSessionRunner::Callbacks callbacks;
-    callbacks.onStart = [this, alive]() {
-        if (!alive.expired())
-            setBackgroundActive(true);
-    };
-    callbacks.onProgress = [this, alive](double progress) {
-        if (alive.expired())
-            return;
-        m_backgroundProgress = progress;
-        m_backgroundTitle = QStringLiteral("Generating Unitized Continua");
-        report(VKTAgreementSessionBackgroundProgressKeyPath);
-        report(VKTAgreementSessionBackgroundTitleKeyPath);
-    };
-    callbacks.onFinish = [this, alive]() {
-        if (!alive.expired())
-            setBackgroundActive(false);
-    };
+    const VKTAgreementSessionRunner::Callbacks callbacks
+        = backgroundCallbacks(QStringLiteral("Generating Unitized Continua"));
     m_runner->start(
         QDateTime::currentDateTime().toString(Qt::ISODate)
             + QStringLiteral(" generateContinuaResult"),
@@ -807,23 +817,8 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
             monitor->endTask();
     };
     const std::weak_ptr<bool> alive = m_alive;
-    VKTAgreementSessionRunner::Callbacks callbacks;
-    callbacks.onStart = [this, alive]() {
-        if (!alive.expired())
-            setBackgroundActive(true);
-    };
-    callbacks.onProgress = [this, alive](double progress) {
-        if (alive.expired())
-            return;
-        m_backgroundProgress = progress;
-        m_backgroundTitle = QStringLiteral("Calculating Agreement Coefficients");
-        report(VKTAgreementSessionBackgroundProgressKeyPath);
-        report(VKTAgreementSessionBackgroundTitleKeyPath);
-    };
-    callbacks.onFinish = [this, alive]() {
-        if (!alive.expired())
-            setBackgroundActive(false);
-    };
+    const VKTAgreementSessionRunner::Callbacks callbacks
+        = backgroundCallbacks(QStringLiteral("Calculating Agreement Coefficients"));
     m_runner->start(
         QDateTime::currentDateTime().toString(Qt::ISODate)
             + QStringLiteral(" calculateCoefficientsResult"),

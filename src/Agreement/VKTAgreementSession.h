@@ -196,6 +196,7 @@ private:
     void observeDomain(const VKTSemanticDomainPointer &domain);
     void startCoefficientRun(std::function<void()> completion);
     void setBackgroundActive(bool active);
+    VKTAgreementSessionRunner::Callbacks backgroundCallbacks(const QString &title);
     bool isAssociated(Platform::ManagedObject *object) const;
     bool arePropertiesOfLinkCurrent(const VKTTagQuotationLink *link, bool useBackup) const;
     bool hasRelevantChangedValues(Platform::ManagedObject *object,
