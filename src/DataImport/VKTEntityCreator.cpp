@@ -3,29 +3,74 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "DataImport/DataImportLogging.h"
+#include "DataImport/VKTImportDataAction.h"
+#include "DataImport/VKTImportStoredFiles.h"
+#include "DataImport/VKTPlainTextQHTML2.h"
+#include "EditingActions/VKTCreateDocumentGroupAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTDeleteGroupsAction.h"
+#include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTPlainTextComment.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "EntityActions/VKTEntityNameRule.h"
+#include "Library/VKTCreateContentHandleFromDataAction.h"
+#include "Library/VKTUpdateMediumMetadatumAction.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Positions/VKTNFDStringToArbitraryStringMapping.h"
 #include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 entityCreatorNameErrorCode = 262;
 constexpr quint64 entityCreatorCodeItemType = 8;
+constexpr quint64 entityCreatorDocumentItemType = 3;
 
 QString entityCreatorLocalized(const char *english)
 {
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+Platform::Error entityCreatorError(qint64 code, const QString &description)
+{
+    return Platform::Error::make(VKTErrorDomain, code, description);
+}
+
+QByteArray entityCreatorArchived(const Platform::CodingPtr &object)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object), false);
+}
+
+// The date of the links the creator makes: the reference date of the epoch.
+QDateTime entityCreatorLinkDate()
+{
+    return QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
 }
 
 } // namespace
@@ -43,7 +88,7 @@ VKTActionResultPtr VKTEntityCreator::prepare()
     Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
     Platform::Error error;
     auto *project = projectContext && !m_project.isNull()
-        ? dynamic_cast<VKTProject *>(projectContext->existingObjectWithID(m_project, &error))
+        ? VKTProjectActionSupport::existing<VKTProject>(m_project, *projectContext, &error)
         : nullptr;
     if (!project)
         return error.isNull() ? VKTActionResult::unchanged()
@@ -62,6 +107,7 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
     m_tagsByUUID.clear();
     m_groupsByName.clear();
     m_groupsByUUID.clear();
+    m_documentGroupsByName.clear();
     if (!project)
         return;
     for (VKTTag *tag : project->tags()) {
@@ -69,10 +115,13 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
         m_tagsByUUID.insert(tag->UUID(), tag);
     }
     for (VKTEntityGroup *group : project->entityGroups()) {
-        if (group->itemEntityTypeValue() != entityCreatorCodeItemType)
-            continue;
-        m_groupsByName.insert(group->name().toLower(), group);
-        m_groupsByUUID.insert(group->UUID(), group);
+        const quint64 itemType = group->itemEntityTypeValue();
+        if (itemType == entityCreatorCodeItemType) {
+            m_groupsByName.insert(group->name().toLower(), group);
+            m_groupsByUUID.insert(group->UUID(), group);
+        } else if (itemType == entityCreatorDocumentItemType) {
+            m_documentGroupsByName.insert(group->name().toLower(), group->objectID());
+        }
     }
 }
 
@@ -117,17 +166,25 @@ void VKTEntityCreator::addToCurrentGroupTag(const QUuid &uuid)
 
 QString VKTEntityCreator::enforceNamingRules(const QString &string)
 {
-    QString clean;
-    clean.reserve(string.size());
-    const QString single
-        = VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(string);
-    for (const QChar c : single) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            continue;
-        clean.append(c);
-    }
-    return clean.trimmed();
+    return VKTImportDataAction::enforceNamingRules(string);
+}
+
+QString VKTEntityCreator::sha1(const QByteArray &data)
+{
+    return VKTImportDataAction::SHA1(data);
+}
+
+std::optional<QString> VKTEntityCreator::convertText(const QString &text)
+{
+    return VKTPlainTextQHTML2::validatedPageForPlainText(
+        text, VKTPlainTextQHTML2::Form::EntityCreator, nullptr);
+}
+
+VKTTextImportHelper &VKTEntityCreator::textImportHelper()
+{
+    if (!m_textImportHelper)
+        m_textImportHelper = std::make_unique<VKTTextImportHelper>();
+    return *m_textImportHelper;
 }
 
 VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
@@ -135,9 +192,8 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
     const QString clean = enforceNamingRules(name);
     if (clean.isEmpty()) {
         m_currentTag = nullptr;
-        return VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, entityCreatorNameErrorCode,
-                                  entityCreatorLocalized("No valid name for code given")));
+        return VKTActionResult::failureWithError(entityCreatorError(
+            ContentErrorCode, entityCreatorLocalized("No valid name for code given")));
     }
     if (VKTTag *known = m_tagsByName.value(clean.toLower())) {
         if (VKTApplicationState::sharedInstance().overwriteCodes()) {
@@ -145,8 +201,8 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
             return nullptr;
         }
         m_currentTag = nullptr;
-        return VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, entityCreatorNameErrorCode,
+        return VKTActionResult::failureWithError(entityCreatorError(
+            ContentErrorCode,
             entityCreatorLocalized("Duplicate code \"%@\"").replace(u"%@"_s, clean)));
     }
     const auto create
@@ -159,8 +215,8 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
     const QList<VKTTag *> tags = create->tags();
     m_currentTag = tags.isEmpty() ? nullptr : tags.first();
     if (!m_currentTag)
-        return VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, entityCreatorNameErrorCode,
+        return VKTActionResult::failureWithError(entityCreatorError(
+            ContentErrorCode,
             entityCreatorLocalized("Duplicate code \"%@\"").replace(u"%@"_s, clean)));
     m_tagsByName.insert(clean.toLower(), m_currentTag);
     return VKTActionResult::success();
@@ -186,7 +242,222 @@ VKTEntityGroup *VKTEntityCreator::createGroupWithName(const QString &name, Platf
     return group;
 }
 
+VKTEntityGroup *VKTEntityCreator::groupWithName(const QString &name, Platform::Error *error)
+{
+    if (VKTEntityGroup *known = m_groupsByName.value(name.toLower()))
+        return known;
+    return createGroupWithName(name, error);
+}
+
+VKTEntityGroup *VKTEntityCreator::documentGroupWithName(const QString &name, Platform::Error *error)
+{
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    const VKTResultType groupType = VKTResultTypeWithItemEntityType(VKTEntityTypeDocument);
+    const QString clean
+        = VKTEntityNameRule::ruleWithResultType(groupType, projectContext).cleanNameForName(name);
+    const QString key = clean.toLower();
+    if (const auto found = m_documentGroupsByName.constFind(key);
+        found != m_documentGroupsByName.cend() && projectContext) {
+        if (auto *group
+            = VKTProjectActionSupport::existing<VKTEntityGroup>(*found, *projectContext)) {
+            m_currentGroup = group;
+            return group;
+        }
+    }
+    const auto create = std::make_shared<VKTCreateDocumentGroupAction>(m_projectObject, clean,
+                                                                       QList<VKTDocument *> {});
+    const VKTActionResultPtr result = m_context.performAction(create);
+    VKTEntityGroup *group = result->hasCompleted() ? create->entityGroup() : nullptr;
+    if (!group) {
+        if (error)
+            *error = result->error();
+        return nullptr;
+    }
+    m_documentGroupsByName.insert(key, group->objectID());
+    m_currentGroup = group;
+    return group;
+}
+
+VKTActionResultPtr VKTEntityCreator::deleteDocumentGroupWithName(const QString &name)
+{
+    const QString key = name.toLower();
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    const auto found = m_documentGroupsByName.constFind(key);
+    VKTEntityGroup *group = found != m_documentGroupsByName.cend() && projectContext
+        ? VKTProjectActionSupport::existing<VKTEntityGroup>(*found, *projectContext)
+        : nullptr;
+    if (!group)
+        return VKTActionResult::unchanged();
+    const VKTActionResultPtr result
+        = m_context.performAction(std::make_shared<VKTDeleteGroupsAction>(QList { group }));
+    if (result->hasCompleted())
+        m_documentGroupsByName.remove(key);
+    return result;
+}
+
+VKTActionResultPtr VKTEntityCreator::createFailureResult(const QString &text)
+{
+    QString description
+        = entityCreatorLocalized("Could not process content of comment: \"%@\" (Error code: %llu)");
+    description.replace(u"%@"_s, text).replace(u"%llu"_s, QString::number(ContentErrorCode));
+    return VKTActionResult::failureWithError(Platform::Error::make(
+        VKTErrorDomain, ContentErrorCode, description,
+        { { Platform::LocalizedRecoverySuggestionErrorKey,
+            entityCreatorLocalized(
+                "Please contact support and supply the file you were trying to import.") } }));
+}
+
+VKTActionResultPtr VKTEntityCreator::createContentHandleFrom(const QString &text)
+{
+    if (VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(text).isEmpty())
+        return createFailureResult(text);
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const std::optional<QString> page = convertText(text);
+    const QByteArray data = page ? page->toUtf8() : QByteArray();
+    VKTTextImportHelper &helper = textImportHelper();
+    if (helper.makeTransactionCurrentForKey(key)) {
+        TAVREL_LOG(lcDataImport, Debug).noquote()
+            << u"%1  Using existing text lookup table for ID %2"_s.arg(u"createContentHandleFrom"_s,
+                                                                       key);
+    } else if (data.isEmpty() || !helper.createTextLookupTableForContentData(data)
+               || !helper.currentTextLookupTable()) {
+        return createFailureResult(text);
+    }
+    const auto store
+        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
+    const VKTActionResultPtr result = m_context.performAction(store);
+    if (result->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"create content handles failed: %1"_s.arg(result->error().debugDescription());
+        return result;
+    }
+    VKTContentHandle *handle = store->contentHandle();
+    if (m_storedFiles)
+        m_storedFiles->noteContentHandle(handle);
+    handle->setOriginalPath(QString());
+    m_currentContentHandle = handle;
+    m_currentIDString = key;
+    helper.commitCurrentTransactionForKey(key);
+    return VKTActionResult::success();
+}
+
+VKTDocument *VKTEntityCreator::createPrimaryDocumentFrom(const QString &text, const QString &title,
+                                                         Platform::Error *error)
+{
+    const auto fail = [&](const Platform::Error &cause) -> VKTDocument * {
+        if (error)
+            *error = cause;
+        return nullptr;
+    };
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    TAVREL_ASSERT(projectContext, Platform::invalidParameterMessage("projectContext"));
+    const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(*projectContext);
+    const VKTActionResultPtr stored = createContentHandleFrom(text);
+    if (stored->hasNotCompleted())
+        return fail(stored->error());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto *medium = VKTMedium::insertInManagedObjectContext(projectContext);
+    medium->setName(title);
+    VKTProjectActionSupport::stampCreated(*medium, now, m_user);
+    medium->setContentHandleUUID(m_currentContentHandle->UUID());
+    medium->setDataSourceID(m_currentIDString);
+    medium->setTemporaryValue(true);
+    auto *document = VKTDocument::insertInManagedObjectContext(projectContext);
+    document->setUUID(QUuid::fromString(m_currentIDString));
+    document->setName(title);
+    document->setNumberValue(highest + 1);
+    VKTProjectActionSupport::stampCreated(*document, now, m_user);
+    document->setProject(m_projectObject);
+    document->setMedium(medium);
+    document->setRendererType(VKTRendererTypeText);
+    auto *layer = VKTLayer::insertInManagedObjectContext(projectContext);
+    layer->setName(u"Layer %1 for Document %2"_s.arg(1).arg(highest + 1));
+    VKTProjectActionSupport::stampCreated(*layer, now, m_user);
+    layer->setDocument(document);
+    VKTProjectActionSupport::noteName(*document);
+
+    VKTTextImportHelper &helper = textImportHelper();
+    if (!helper.makeTransactionCurrentForKey(medium->dataSourceID()))
+        return fail(createFailureResult(text)->error());
+    const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+    VKTActionResultPtr result
+        = m_context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+            entityCreatorArchived(table), medium, VKTMediumMetadatumNameTextLookupTable,
+            m_projectObject));
+    if (result->hasNotCompleted())
+        return fail(result->error());
+    const auto mapping
+        = VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string());
+    result = m_context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+        entityCreatorArchived(mapping), medium, VKTMediumMetadatumNameSearchLookupTable,
+        m_projectObject));
+    if (result->hasNotCompleted())
+        return fail(result->error());
+    return document;
+}
+
 VKTComment *VKTEntityCreator::createComment(const QString &text, Platform::Error *error)
 {
-    return VKTPlainTextComment::createComment(m_context, m_user, text, error);
+    const VKTActionResultPtr stored = createContentHandleFrom(text);
+    if (stored->hasNotCompleted()) {
+        if (error)
+            *error = stored->error();
+        return nullptr;
+    }
+    VKTComment *comment
+        = VKTPlainTextComment::insertComment(m_context, m_user, m_currentContentHandle, error);
+    if (!comment)
+        return nullptr;
+    if (const std::optional<QString> plainText = readBackPlainText(m_currentContentHandle)) {
+        comment->setPlainText(*plainText);
+    } else if (error) {
+        *error = entityCreatorError(CommentNotLoadedCode,
+                                    entityCreatorLocalized("Could not load comment."));
+    }
+    return comment;
+}
+
+std::optional<QString> VKTEntityCreator::readBackPlainText(VKTContentHandle *handle) const
+{
+    return VKTPlainTextComment::plainTextOfStoredPage(handle);
+}
+
+VKTActionResultPtr
+VKTEntityCreator::createQuotationWithLayer(VKTLayer *layer, const QString &name,
+                                           const std::shared_ptr<const VKTLocator> &locator)
+{
+    const auto create = std::make_shared<VKTCreateQuotationsAction>(
+        layer, QStringList { name }, QList<VKTLocatorPtr> { locator });
+    const VKTActionResultPtr result = m_context.performAction(create);
+    const QList<VKTQuotation *> quotations = create->quotations();
+    m_currentQuotation = quotations.isEmpty() ? nullptr : quotations.first();
+    return result;
+}
+
+void VKTEntityCreator::linkTagQuotation()
+{
+    if (!m_currentTag || !m_currentQuotation)
+        return;
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(projectContext);
+    link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(projectContext));
+    VKTProjectActionSupport::stampCreated(*link, entityCreatorLinkDate(), m_user);
+    link->setSource(m_currentTag);
+    link->setTarget(m_currentQuotation);
+    if (const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, projectContext))
+        map->noteInsertedLink(*link);
+}
+
+void VKTEntityCreator::linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation)
+{
+    if (!source || !target || !relation)
+        return;
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    auto *link = VKTTagTagLink::insertInManagedObjectContext(projectContext);
+    link->setRelation(relation);
+    VKTProjectActionSupport::stampCreated(*link, entityCreatorLinkDate(), m_user);
+    link->setSource(source);
+    link->setTarget(target);
+    if (const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagTag, projectContext))
+        map->noteInsertedLink(*link);
 }

@@ -4,62 +4,102 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+#include <optional>
+
 class VKTActionContext;
 class VKTComment;
+class VKTContentHandle;
+class VKTDocument;
 class VKTEntityGroup;
+class VKTImportStoredFiles;
+class VKTLayer;
+class VKTLocator;
 class VKTProject;
+class VKTQuotation;
+class VKTRelation;
 class VKTTag;
+class VKTTextImportHelper;
 class VKTUser;
 
 /*!
     \brief The find-or-create factory of the imports: knows the project's codes and code groups
-    by lower-cased name and by UUID, creates codes, code groups and comments in the project
-    context of an action context, stamped with one user, and remembers the code and the group
-    it made or chose last (currentTag, currentGroup), so that the next element read can attach
-    to them.
+    by lower-cased name and by UUID and its document groups by lower-cased name, creates codes,
+    code groups, document groups, text documents with their layer and lookup tables, comments,
+    quotations and links in the project context of an action context, stamped with one user, and
+    remembers what it made or chose last (currentTag, currentGroup, currentQuotation,
+    currentContentHandle), so that the next element read can attach to it.
 
-    prepare() finds the project in the context's project context, indexes its codes and code
-    groups and makes sure the project has a current user (the check-or-create-user step, whose
-    user becomes the creator's). Name keys are lower-cased: two names that differ only in case
-    share one key, the one enumerated last wins.
+    prepare() finds the project in the context's project context, indexes it and makes sure the
+    project has a current user (the check-or-create-user step, whose user becomes the creator's).
+    Name keys are lower-cased: two names that differ only in case share one key, the one
+    enumerated last wins. The indexes hold what prepare() found plus what the creator filed
+    since; entities made by other means during the run are not in them.
 
-    createComment() makes the comment of a plain text with the plain-text comment step of
-    EditingActions: a rich-text page stored through the library, a fresh UUID, both dates now,
-    the creator's user; the caller adds it to an entity.
+    Text becomes content through createContentHandleFrom(): the creator's QHTML2 page of the text
+    (VKTPlainTextQHTML2, each line trimmed), its HTML lookup table filed under a fresh UUID (the
+    new document's UUID and its medium's data-source identifier), stored as a library content.
+    Text that is empty once trimmed, gives no valid page or no table fails with 262 "Could not
+    process content of comment: \"%@\" (Error code: %llu)", storing nothing.
+
+    createComment() gives the comment also when its stored page cannot be read back as plain
+    text: the comment then has no plain text and \a error holds 515 "Could not load comment."
+    (each import decides what that means for its run).
+
+    Content files placed through the creator are noted in the stored-files record given with
+    setStoredFiles(), so that the owning import removes them when its run does not complete.
 
     \note Thread: the action context's (the action's background queue while performing).
 */
 class VKTEntityCreator
 {
 public:
+    static constexpr qint64 ContentErrorCode = 262;
+    static constexpr qint64 CommentNotLoadedCode = 515;
+
     // \a context must outlive the creator; \a project is the run's (any context's object).
     VKTEntityCreator(VKTActionContext &context, VKTProject *project);
-    ~VKTEntityCreator();
+    virtual ~VKTEntityCreator();
 
     // Finds the project in the context, indexes it and makes sure of the current user.
     VKTActionResultPtr prepare();
     // Replaces the indexes by those of \a project (none: empty).
     void setProjectAndCopyTags(VKTProject *project);
 
+    VKTActionContext &actionContext() const { return m_context; }
     VKTProject *project() const { return m_projectObject; }
     VKTUser *user() const { return m_user; }
     void setUser(VKTUser *user) { m_user = user; }
     VKTTag *currentTag() const { return m_currentTag; }
+    void setCurrentTag(VKTTag *tag) { m_currentTag = tag; }
     VKTEntityGroup *currentGroup() const { return m_currentGroup; }
     void setCurrentGroup(VKTEntityGroup *group) { m_currentGroup = group; }
+    VKTQuotation *currentQuotation() const { return m_currentQuotation; }
+    void setCurrentQuotation(VKTQuotation *quotation) { m_currentQuotation = quotation; }
+    VKTContentHandle *currentContentHandle() const { return m_currentContentHandle; }
+    const QString &currentIDString() const { return m_currentIDString; }
     qsizetype tagsByNameCount() const { return m_tagsByName.size(); }
     qsizetype groupsByNameCount() const { return m_groupsByName.size(); }
+    // Where the content files the creator places are noted (none: not noted).
+    void setStoredFiles(VKTImportStoredFiles *files) { m_storedFiles = files; }
 
+    // --- Look-ups ---
     bool tagExists(const QString &name, const QUuid &uuid) const;
     bool tagUUIDExists(const QUuid &uuid) const { return m_tagsByUUID.contains(uuid); }
     bool tagNameExists(const QString &name) const { return m_tagsByName.contains(name.toLower()); }
+    VKTTag *tagWithName(const QString &name) const { return m_tagsByName.value(name.toLower()); }
     VKTTag *tagWithUUID(const QUuid &uuid) const { return m_tagsByUUID.value(uuid); }
     bool groupExists(const QString &name, const QUuid &uuid) const;
     bool groupExists(const QString &name) const { return m_groupsByName.contains(name.toLower()); }
+    bool documentGroupExists(const QString &name) const
+    {
+        return m_documentGroupsByName.contains(name.toLower());
+    }
     // The code group under \a uuid becomes current (also when there is none).
     VKTEntityGroup *selectGroup(const QString &name, const QUuid &uuid);
     // Gives \a tag that UUID and files it under it.
@@ -69,6 +109,7 @@ public:
     // Adds the code filed under \a uuid to the current group.
     void addToCurrentGroupTag(const QUuid &uuid);
 
+    // --- Creation ---
     // The code of \a name: a failure (262) for a name the rules clean to nothing; for a known
     // name the code becomes current and null is answered when "Update existing codes" is on,
     // else a failure (262 "Duplicate code") leaves none current; otherwise the code is created
@@ -76,12 +117,43 @@ public:
     VKTActionResultPtr createTagWithName(const QString &name);
     // A new code group of that name, current from now on.
     VKTEntityGroup *createGroupWithName(const QString &name, Platform::Error *error = nullptr);
-
-    // The new comment of the project context; none with the content step's error.
+    // The code group under the lower-cased name, else a new one.
+    VKTEntityGroup *groupWithName(const QString &name, Platform::Error *error = nullptr);
+    // The document group of the name cleaned by the document groups' name rule, found by its
+    // lower-cased name or created (the create action's error and none when that fails); it
+    // becomes current.
+    VKTEntityGroup *documentGroupWithName(const QString &name, Platform::Error *error = nullptr);
+    // Deletes the document group filed under the lower-cased name; an unknown name is Unchanged.
+    VKTActionResultPtr deleteDocumentGroupWithName(const QString &name);
+    // Stores the text as a new QHTML2 content (see above): current handle and ID string.
+    VKTActionResultPtr createContentHandleFrom(const QString &text);
+    // 262 "Could not process content of comment: \"%@\" (Error code: %llu)".
+    static VKTActionResultPtr createFailureResult(const QString &text);
+    // A new text document of the text (number: the project's highest + 1) with its medium,
+    // layer "Layer 1 for Document <number>" and both lookup tables; none with the error.
+    VKTDocument *createPrimaryDocumentFrom(const QString &text, const QString &title,
+                                           Platform::Error *error = nullptr);
+    // The new comment of the project context (see above).
     VKTComment *createComment(const QString &text, Platform::Error *error = nullptr);
+    // One quotation with that name and locator on \a layer; it becomes current.
+    VKTActionResultPtr createQuotationWithLayer(VKTLayer *layer, const QString &name,
+                                                const std::shared_ptr<const VKTLocator> &locator);
+    // The current code codes the current quotation (no check for an equal link); else nothing.
+    void linkTagQuotation();
+    // A code-code link with \a relation; nothing unless all three are given.
+    void linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation);
 
-    // Line breaks to one blank, trimmed, control and invisible format characters removed.
+    // --- Text ---
+    // The creator's page of \a text (every line trimmed) when valid, else nothing (logged).
+    static std::optional<QString> convertText(const QString &text);
+    // Line breaks to one blank, trimmed, control and the 13 invisible characters removed.
     static QString enforceNamingRules(const QString &string);
+    static QString sha1(const QByteArray &data);
+    VKTTextImportHelper &textImportHelper();
+
+protected:
+    // The plain text of a stored comment page as the text view reads it; none when unreadable.
+    virtual std::optional<QString> readBackPlainText(VKTContentHandle *handle) const;
 
 private:
     VKTActionContext &m_context;
@@ -92,6 +164,12 @@ private:
     QHash<QUuid, VKTTag *> m_tagsByUUID;
     QHash<QString, VKTEntityGroup *> m_groupsByName;
     QHash<QUuid, VKTEntityGroup *> m_groupsByUUID;
+    QHash<QString, Platform::ObjectID> m_documentGroupsByName;
     VKTTag *m_currentTag = nullptr;
     VKTEntityGroup *m_currentGroup = nullptr;
+    VKTQuotation *m_currentQuotation = nullptr;
+    VKTContentHandle *m_currentContentHandle = nullptr;
+    QString m_currentIDString;
+    std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    VKTImportStoredFiles *m_storedFiles = nullptr;
 };

@@ -334,7 +334,8 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
                 continue;
             Platform::Error error;
             VKTComment *comment = m_entityCreator->createComment(text, &error);
-            if (!comment)
+            // A description whose stored page cannot be read back fails the import too.
+            if (!comment || !error.isNull())
                 return VKTActionResult::failureWithError(error);
             if (code)
                 code->commentsSet().add(comment);

@@ -28,8 +28,9 @@ namespace {
 
 constexpr qint64 plainTextCommentNotLoadedCode = 515;
 
-// The text of the stored page as the text view reads it; none when the page cannot be read.
-std::optional<QString> plainTextCommentReadBack(VKTContentHandle *handle)
+} // namespace
+
+std::optional<QString> VKTPlainTextComment::plainTextOfStoredPage(VKTContentHandle *handle)
 {
     VKTContent *content = handle ? handle->mainContent() : nullptr;
     if (!content)
@@ -48,7 +49,23 @@ std::optional<QString> plainTextCommentReadBack(VKTContentHandle *handle)
     return table->string();
 }
 
-} // namespace
+VKTComment *VKTPlainTextComment::insertComment(VKTActionContext &context, VKTUser *user,
+                                               VKTContentHandle *handle, Platform::Error *error)
+{
+    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
+    VKTComment *comment = VKTComment::insertInManagedObjectContext(projectContext, error);
+    if (!comment)
+        return nullptr;
+    // A new comment has a fresh UUID already.
+    comment->setName(comment->UUID().toString(QUuid::WithoutBraces).toUpper());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    comment->setCreationDate(now);
+    comment->setModificationDate(now);
+    comment->setCreatingUser(user);
+    comment->setModifyingUser(user);
+    comment->setContentHandle(handle);
+    return comment;
+}
 
 VKTComment *VKTPlainTextComment::createComment(VKTActionContext &context, VKTUser *user,
                                                const QString &text, Platform::Error *error)
@@ -63,7 +80,7 @@ VKTComment *VKTPlainTextComment::createComment(VKTActionContext &context, VKTUse
         return nullptr;
     }
     VKTContentHandle *handle = store->contentHandle();
-    const std::optional<QString> plainText = plainTextCommentReadBack(handle);
+    const std::optional<QString> plainText = plainTextOfStoredPage(handle);
     if (!plainText) {
         if (error)
             *error = Platform::Error::make(
@@ -72,18 +89,8 @@ VKTComment *VKTPlainTextComment::createComment(VKTActionContext &context, VKTUse
                                                     u"Could not load comment."_s));
         return nullptr;
     }
-    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
-    VKTComment *comment = VKTComment::insertInManagedObjectContext(projectContext, error);
-    if (!comment)
-        return nullptr;
-    // A new comment has a fresh UUID already.
-    comment->setName(comment->UUID().toString(QUuid::WithoutBraces).toUpper());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    comment->setCreationDate(now);
-    comment->setModificationDate(now);
-    comment->setCreatingUser(user);
-    comment->setModifyingUser(user);
-    comment->setContentHandle(handle);
-    comment->setPlainText(*plainText);
+    VKTComment *comment = insertComment(context, user, handle, error);
+    if (comment)
+        comment->setPlainText(*plainText);
     return comment;
 }

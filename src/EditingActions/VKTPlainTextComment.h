@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <optional>
+
 class VKTActionContext;
 class VKTComment;
+class VKTContentHandle;
 class VKTUser;
 
 /*!
@@ -28,5 +31,13 @@ namespace VKTPlainTextComment {
 // VKTErrorDomain 515 "Could not load comment." when the stored page cannot be read back.
 VKTComment *createComment(VKTActionContext &context, VKTUser *user, const QString &text,
                           Platform::Error *error = nullptr);
+
+// The steps the importers' entity creator shares, for a page it stored itself: a new comment of
+// \a handle (fresh UUID, its text as the name, both dates now, \a user creating and modifying,
+// no plain text yet), and the plain text of a stored page as the text view reads it (none when
+// the page cannot be read).
+VKTComment *insertComment(VKTActionContext &context, VKTUser *user, VKTContentHandle *handle,
+                          Platform::Error *error = nullptr);
+std::optional<QString> plainTextOfStoredPage(VKTContentHandle *handle);
 
 } // namespace VKTPlainTextComment

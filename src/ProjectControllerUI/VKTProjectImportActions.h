@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "Conversion/VKTSpreadsheetImporting.h"
 #include "ProjectController/VKTProjectMerging.h"
 
 #include <QString>
@@ -10,23 +11,6 @@
 
 class VKTDocument;
 class VKTProject;
-
-/*!
-    \brief How an import reads a spreadsheet or delimited text file: what the spreadsheet open
-    panel found out or the user chose.
-
-    The survey and code-list import actions implement it; the import commands set it before the
-    action runs: a converter code page when the user picked one, else a detected platform
-    encoding when there is one, and always the separator (0 for a workbook).
-*/
-class VKTSpreadsheetImporting
-{
-public:
-    virtual ~VKTSpreadsheetImporting() = default;
-    virtual void setEncodingToConverterEncoding(quint64 codePage) = 0;
-    virtual void setEncodingToStringEncoding(quint64 encoding) = 0;
-    virtual void setSeparator(char separator) = 0;
-};
 
 /*!
     \brief The actions behind the project's import and merge commands, registered by the modules

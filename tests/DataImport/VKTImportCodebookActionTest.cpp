@@ -86,7 +86,8 @@ TEST_F(CodebookImport, NamesNestedCodesAndSkipsThoseNotCodable)
     ASSERT_TRUE(root->color());
     EXPECT_EQ(root->color()->foregroundGreenValue(), 204u);
     ASSERT_EQ(root->comments().size(), 1);
-    EXPECT_EQ(root->comments().first()->plainText(), u"  Kept spaces "_s);
+    // The description reaches the creator with its blanks; the creator's page trims its lines.
+    EXPECT_EQ(root->comments().first()->plainText(), u"Kept spaces"_s);
 }
 
 TEST_F(CodebookImport, KnownNamesAndUUIDs)

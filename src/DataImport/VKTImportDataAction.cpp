@@ -1,0 +1,190 @@
+#include "DataImport/VKTImportDataAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSCharacterSet+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Conversion/VKTConverterImporter.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "DataImport/DataImportLogging.h"
+#include "DataImport/VKTPlainTextQHTML2.h"
+#include "EditingActions/VKTProjectActionSupport.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Shell/VKTConstants.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+VKTImportDataAction::VKTImportDataAction(VKTProject *project, const QUrl &URL,
+                                         std::unique_ptr<VKTConverterImporter> importer)
+    : actionResult(VKTActionResult::unchanged())
+    , m_importer(std::move(importer))
+    , m_URL(URL)
+    , m_abortedByActionResult(VKTActionResult::unchanged())
+{
+    setProject(project);
+}
+
+VKTImportDataAction::~VKTImportDataAction()
+{
+    // A run that ended without finishing (its action dropped) takes its request folder along.
+    endConverterRun();
+}
+
+void VKTImportDataAction::setProject(VKTProject *project)
+{
+    m_project = project;
+    m_projectID = project ? project->objectID() : Platform::ObjectID();
+}
+
+VKTProject *VKTImportDataAction::projectInContext(VKTActionContext &context,
+                                                  Platform::Error *error) const
+{
+    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
+    if (!projectContext || m_projectID.isNull())
+        return nullptr;
+    return VKTProjectActionSupport::existing<VKTProject>(m_projectID, *projectContext, error);
+}
+
+VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &context)
+{
+    Platform::Error error;
+    if (projectInContext(context, &error))
+        return VKTActionResult::success();
+    if (error.isNull())
+        error = Platform::Error::make(VKTErrorDomain, DataErrorCode,
+                                      VKTProjectActionSupport::localized("Project not found."));
+    return VKTActionResult::failureWithError(error);
+}
+
+VKTActionResultPtr VKTImportDataAction::finishSuccessfully(bool successfully, VKTActionContext &)
+{
+    endConverterRun();
+    if (successfully) {
+        m_storedFiles.forget();
+    } else if (!m_storedFiles.isEmpty()) {
+        const qsizetype removed = m_storedFiles.removeAll();
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"%1: removed %2 content file(s) of a run that did not complete"_s.arg(className())
+                   .arg(removed);
+    }
+    return VKTActionResult::success();
+}
+
+void VKTImportDataAction::setEncodingToConverterEncoding(quint64 codePage)
+{
+    if (m_importer)
+        m_importer->setEncodingToAsposeEncoding(codePage);
+}
+
+void VKTImportDataAction::setEncodingToStringEncoding(quint64 encoding)
+{
+    if (m_importer)
+        m_importer->setEncodingToStringEncoding(encoding);
+}
+
+std::optional<QString> VKTImportDataAction::convertText(const QString &text, Platform::Error *error)
+{
+    return VKTPlainTextQHTML2::validatedPageForPlainText(text, VKTPlainTextQHTML2::Form::Import,
+                                                         error);
+}
+
+QString VKTImportDataAction::SHA1(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+}
+
+QString VKTImportDataAction::enforceNamingRules(const QString &string)
+{
+    const QString single
+        = VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(string);
+    const QString visible = VKTAdditions::vkt_stringByRemovingControlCharacters(single);
+    const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
+    QString clean;
+    clean.reserve(visible.size());
+    for (const QChar c : visible) {
+        if (!invisible.contains(c.unicode()))
+            clean.append(c);
+    }
+    return clean;
+}
+
+Platform::Error VKTImportDataAction::dataError(const QString &description)
+{
+    return Platform::Error::make(VKTErrorDomain, DataErrorCode, description);
+}
+
+VKTActionResultPtr VKTImportDataAction::dataFailure(const QString &description)
+{
+    return VKTActionResult::failureWithError(dataError(description));
+}
+
+VKTTextImportHelper &VKTImportDataAction::textImportHelper()
+{
+    if (!m_textImportHelper)
+        m_textImportHelper = std::make_unique<VKTTextImportHelper>();
+    return *m_textImportHelper;
+}
+
+void VKTImportDataAction::setTextImportHelper(std::unique_ptr<VKTTextImportHelper> helper)
+{
+    m_textImportHelper = std::move(helper);
+}
+
+void VKTImportDataAction::setAbortedByActionResult(VKTActionResultPtr result)
+{
+    m_abortedByActionResult = result ? std::move(result) : VKTActionResult::unchanged();
+}
+
+std::optional<QString> VKTImportDataAction::converterResultFile(const QString &path,
+                                                                Platform::Error *error) const
+{
+    const QString folder = m_importer ? m_importer->requestFolderPath() : QString();
+    if (!folder.isEmpty() && !path.isEmpty() && m_importer->acceptsResultFile(path)) {
+        const QFileInfo info(QDir(folder).filePath(path));
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+    }
+    if (error) {
+        QString text = VKTProjectActionSupport::localized(
+            "The converted file \"%@\" is not part of this import. (Error code: %llu)");
+        text.replace(u"%@"_s, path).replace(u"%llu"_s, QString::number(DataErrorCode));
+        *error = dataError(text);
+    }
+    return std::nullopt;
+}
+
+void VKTImportDataAction::addReportRow(int status, const QString &description)
+{
+    VKTConversionResult row;
+    row.status = status;
+    row.title = QFileInfo(m_URL.toLocalFile()).fileName();
+    row.userFacingDescription = description;
+    m_report.append(row);
+}
+
+VKTActionResultPtr VKTImportDataAction::resultWithReport(const VKTActionResultPtr &result,
+                                                         bool madeSomething,
+                                                         const QString &description) const
+{
+    if (!result->hasCompleted() || !madeSomething || m_report.isEmpty())
+        return result;
+    QVariantList rows;
+    for (const VKTConversionResult &row : m_report)
+        rows.append(row.toVariantMap());
+    QString text = description;
+    text.replace(u"%llu"_s, QString::number(ReportErrorCode));
+    return VKTActionResult::mixedWithError(Platform::Error::make(
+        VKTErrorDomain, ReportErrorCode, text, { { VKTConversionSummaryKey, rows } }));
+}
+
+void VKTImportDataAction::endConverterRun()
+{
+    if (m_importer && !m_importer->requestFolderPath().isEmpty())
+        m_importer->endRequest();
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+#include "Conversion/VKTSpreadsheetImporting.h"
+#include "DataImport/VKTImportStoredFiles.h"
+#include "Library/VKTCreateContentHandlesAction.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class XMLEventParser;
+}
+
+class VKTContentHandle;
+class VKTConverterImporter;
+class VKTProgressMonitor;
+class VKTProject;
+class VKTTag;
+class VKTTextImportHelper;
+class VKTUser;
+
+/*!
+    \brief The base of the project actions that read outside data into the open project (surveys,
+    code lists, document groups, reference-manager records, transcripts, tweets): the state every
+    run shares and the services the concrete imports call.
+
+    A concrete import sets the project, the source file and its converter importer in its
+    constructor; the import commands hand it the encoding and separator they found
+    (VKTSpreadsheetImporting, passed on to the importer; nothing happens without one); the
+    pipeline validates (the project must be found in the run's project context) and performs it.
+
+    Services: convertText() (plain text to a validated QHTML2 page, VKTPlainTextQHTML2's import
+    form), SHA1() (40 lower-case hex digits), enforceNamingRules() (line breaks to one blank and
+    trimmed, then control and the 13 invisible characters removed), textImportHelper() (made on
+    first use).
+
+    What the converter wrote is outside data too. converterResultFile() takes a path named in
+    its XML only when it is a regular file, not a link, whose canonical path lies in the run's
+    request folder; anything else fails with 262 (dataFailure(), also the answer to every other
+    fault of the data a reader finds: a reader never asserts on input). endConverterRun()
+    removes the request folder with everything in it; every run calls it when it has read the
+    converter's files.
+
+    The content files a run places in the library are noted in storedFiles(); when the run does
+    not complete (a failure or a cancel), finishSuccessfully() removes them, so that a failed or
+    cancelled import leaves the library's folder as it was.
+
+    \note Thread: performed on the project's background queue; the parser calls back on it.
+*/
+class VKTImportDataAction : public VKTProjectAction, public VKTSpreadsheetImporting
+{
+public:
+    static constexpr qint64 DataErrorCode = 262;
+    static constexpr qint64 ReportErrorCode = 261;
+
+    ~VKTImportDataAction() override;
+
+    // The project must be found in the run's project context (by its object identity).
+    VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
+    // A run that did not complete removes the content files it placed; the request folder goes
+    // either way. Subclasses that override it call it.
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
+
+    // VKTSpreadsheetImporting: handed to the importer (none: nothing happens).
+    void setEncodingToConverterEncoding(quint64 codePage) override;
+    void setEncodingToStringEncoding(quint64 encoding) override;
+    void setSeparator(char separator) override { m_separator = separator; }
+    char separator() const { return m_separator; }
+
+    // The validated QHTML2 page of a plain text; nothing with the validator's error.
+    static std::optional<QString> convertText(const QString &text,
+                                              Platform::Error *error = nullptr);
+    static QString SHA1(const QByteArray &data);
+    static QString enforceNamingRules(const QString &string);
+
+    // A failure of the data read: VKTErrorDomain 262 with \a description.
+    static Platform::Error dataError(const QString &description);
+    static VKTActionResultPtr dataFailure(const QString &description);
+
+    VKTTextImportHelper &textImportHelper();
+    void setTextImportHelper(std::unique_ptr<VKTTextImportHelper> helper);
+
+    VKTProject *project() const { return m_project; }
+    void setProject(VKTProject *project);
+    const QUrl &URL() const { return m_URL; }
+    void setURL(const QUrl &URL) { m_URL = URL; }
+    VKTProgressMonitor *monitor() const { return m_monitor; }
+    void setMonitor(VKTProgressMonitor *monitor) { m_monitor = monitor; }
+    VKTUser *user() const { return m_user; }
+    void setUser(VKTUser *user) { m_user = user; }
+    Platform::XMLEventParser *parser() const { return m_parser; }
+    void setParser(Platform::XMLEventParser *parser) { m_parser = parser; }
+    VKTActionContext *actionContext() const { return m_actionContext; }
+    void setActionContext(VKTActionContext *context) { m_actionContext = context; }
+    QHash<QString, VKTTag *> &tags() { return m_tags; }
+    QHash<QString, VKTContentHandle *> &contentHandles() { return m_contentHandles; }
+    VKTTag *currentTag() const { return m_currentTag; }
+    void setCurrentTag(VKTTag *tag) { m_currentTag = tag; }
+    const VKTActionResultPtr &abortedByActionResult() const { return m_abortedByActionResult; }
+    void setAbortedByActionResult(VKTActionResultPtr result);
+    VKTConverterImporter *importer() const { return m_importer.get(); }
+    VKTImportStoredFiles &storedFiles() { return m_storedFiles; }
+
+    // The file a converter's XML names at \a path (relative: in the request folder), canonical,
+    // when it lies in the run's request folder as a regular file; else nothing with 262.
+    std::optional<QString> converterResultFile(const QString &path,
+                                               Platform::Error *error = nullptr) const;
+    // Removes the importer's request folder (its files have been read).
+    void endConverterRun();
+
+    // The rows of what the run skipped or could not read in full (title: the source file's
+    // name).
+    const QList<VKTConversionResult> &report() const { return m_report; }
+    void addReportRow(int status, const QString &description);
+    // A completed \a result of a run that made something and has rows becomes Mixed: 261 with
+    // \a description and the rows under VKTConversionSummaryKey; any other result as it is.
+    VKTActionResultPtr resultWithReport(const VKTActionResultPtr &result, bool madeSomething,
+                                        const QString &description) const;
+
+protected:
+    // \a project of any context (the main one, as a command makes it).
+    VKTImportDataAction(VKTProject *project, const QUrl &URL,
+                        std::unique_ptr<VKTConverterImporter> importer = {});
+
+    // The project of the run's project context; none with the lookup's error.
+    VKTProject *projectInContext(VKTActionContext &context, Platform::Error *error) const;
+
+    // The fields the concrete imports read and write directly.
+    VKTActionResultPtr actionResult;
+    bool touched = false;
+    QString kCode;
+
+private:
+    std::unique_ptr<VKTConverterImporter> m_importer;
+    char m_separator = 0;
+    Platform::ObjectID m_projectID;
+    VKTProject *m_project = nullptr;
+    std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    VKTProgressMonitor *m_monitor = nullptr;
+    VKTUser *m_user = nullptr;
+    QUrl m_URL;
+    Platform::XMLEventParser *m_parser = nullptr;
+    QHash<QString, VKTTag *> m_tags;
+    QHash<QString, VKTContentHandle *> m_contentHandles;
+    VKTTag *m_currentTag = nullptr;
+    VKTActionResultPtr m_abortedByActionResult;
+    VKTActionContext *m_actionContext = nullptr;
+    VKTImportStoredFiles m_storedFiles;
+    QList<VKTConversionResult> m_report;
+};
