@@ -1,0 +1,137 @@
+#pragma once
+
+// An import run as the action pipeline makes it: child contexts of the test stores' project and
+// library contexts, the action performed in them under a monitor that may cancel at a chosen
+// point, the children saved into the stores when the run completed and dropped otherwise, then
+// the finish step with the outcome. The converter is the real program, or a scripted one that
+// answers every file request with the file it was given (converter XML written by the test).
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Conversion/VKTConverter.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+namespace DataImportTest {
+
+// Cancels once \a when holds; the condition is asked on the run's own thread only (the
+// converter's reader threads see the flag it set).
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    std::function<bool()> when;
+    bool isCancelled() const override
+    {
+        if (!m_cancelled && when && QThread::currentThread() == m_runThread && when())
+            m_cancelled = true;
+        return m_cancelled || VKTProgressMonitor::isCancelled();
+    }
+    QThread *m_runThread = QThread::currentThread();
+    mutable bool m_cancelled = false;
+};
+
+class ImportRun : public LibraryTest::ContentActionFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::ContentActionFixture::SetUp();
+        stores.project()->save();
+        stores.library()->save();
+        useRealConverter();
+    }
+    void TearDown() override { qunsetenv(VKTConverterPathEnvironmentVariable); }
+
+    static void useRealConverter()
+    {
+        qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
+    }
+    // The scripted converter: every file request answers with a copy of its input.
+    void useScriptedConverter()
+    {
+        const QString script = scratch.filePath(QStringLiteral("converter.sh"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "#!/bin/sh\n"
+            "case \"$1\" in -showVersion) echo 'VKTConverter 0'; exit 0;; "
+            "-buildfontcache) exit 0;; esac\n"
+            "cp \"$1\" \"$2/answer.xml\" && echo \"url:$2/answer.xml\" && echo 'return: 0'\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(VKTConverterPathEnvironmentVariable, script.toLocal8Bit());
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    // Every file under the library's data folder.
+    QStringList libraryFiles() const
+    {
+        QStringList files;
+        QDirIterator it(stores.dataURL().toLocalFile(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QStringLiteral("-wal")) && !path.endsWith(QStringLiteral("-shm"))
+                && !path.endsWith(QStringLiteral(".sqlite")))
+                files.append(path);
+        }
+        files.sort();
+        return files;
+    }
+
+    VKTActionResultPtr run(const VKTActionPtr &action, std::function<bool()> cancelWhen = {})
+    {
+        auto library = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        library->setParentContext(LibraryTest::unowned(stores.library()));
+        VKTModel::setDataURL(library.get(), stores.dataURL());
+        auto projectChild = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        projectChild->setParentContext(LibraryTest::unowned(stores.project()));
+        VKTModel::setLibraryManagedObjectContext(projectChild.get(), library);
+        childProject = projectChild.get();
+        VKTActionContext context;
+        context.setLibraryContext(library);
+        context.setProjectContext(projectChild);
+        CancellingMonitor monitor;
+        monitor.when = std::move(cancelWhen);
+        VKTActionResultPtr result;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        lastUndoName = context.undoActionName();
+        const bool completed = result->hasCompleted();
+        if (completed) {
+            Platform::Error error;
+            EXPECT_TRUE(projectChild->save(&error)) << error.debugDescription().toStdString();
+            EXPECT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+            stores.library()->save();
+            stores.project()->save();
+        }
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(LibraryTest::unowned(stores.project()));
+        context.finishSuccessfully(completed);
+        childProject = nullptr;
+        return result;
+    }
+
+    QTemporaryDir scratchFolder;
+    QDir scratch { scratchFolder.path() };
+    QString lastUndoName;
+    // The run's project context while it runs (for cancel conditions).
+    Platform::ManagedObjectContext *childProject = nullptr;
+};
+
+} // namespace DataImportTest
