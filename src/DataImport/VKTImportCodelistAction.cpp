@@ -84,6 +84,7 @@ VKTActionResultPtr VKTImportCodelistAction::performWithContext(VKTActionContext 
     actionResult = VKTActionResult::unchanged();
     touched = false;
     m_importedCount = 0;
+    clearReport();
     setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
                    ? VKTProgressMonitor::currentProgressMonitor()
                    : nullptr);

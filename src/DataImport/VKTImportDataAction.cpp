@@ -159,11 +159,11 @@ std::optional<QString> VKTImportDataAction::converterResultFile(const QString &p
     return std::nullopt;
 }
 
-void VKTImportDataAction::addReportRow(int status, const QString &description)
+void VKTImportDataAction::addReportRow(int status, const QString &description, const QString &title)
 {
     VKTConversionResult row;
     row.status = status;
-    row.title = QFileInfo(m_URL.toLocalFile()).fileName();
+    row.title = title.isNull() ? QFileInfo(m_URL.toLocalFile()).fileName() : title;
     row.userFacingDescription = description;
     m_report.append(row);
 }

@@ -118,7 +118,9 @@ public:
     // The rows of what the run skipped or could not read in full (title: the source file's
     // name).
     const QList<VKTConversionResult> &report() const { return m_report; }
-    void addReportRow(int status, const QString &description);
+    // A row titled \a title (none: the source file's name).
+    void addReportRow(int status, const QString &description, const QString &title = {});
+    void clearReport() { m_report.clear(); }
     // A completed \a result of a run that made something and has rows becomes Mixed: 261 with
     // \a description and the rows under VKTConversionSummaryKey; any other result as it is.
     VKTActionResultPtr resultWithReport(const VKTActionResultPtr &result, bool madeSomething,
