@@ -7,6 +7,7 @@
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
+#include "DataImportUI/VKTDataImportUI.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
 #include "EditingActionsUI/VKTDropMenuPresenter.h"
 #include "EditorsUI/VKTCommentPopover.h"
@@ -330,6 +331,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTWordListsWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.
     VKTProjectMergeUI::install();
+    // File ▸ Import Data: the code-list and document-groups imports.
+    VKTDataImportUI::registerDataImportCommands();
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();

@@ -1,0 +1,29 @@
+#include "DataImportUI/VKTDataImportUI.h"
+
+#include "DataImport/VKTImportCodelistAction.h"
+#include "DataImport/VKTImportDocumentGroupsAction.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
+
+using namespace Qt::StringLiterals;
+
+namespace VKTDataImportUI {
+
+void registerDataImportCommands()
+{
+    VKTProjectImportActions::registerMaker(
+        u"importCodelist:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
+            return std::make_shared<VKTImportCodelistAction>(project, url);
+        });
+    VKTProjectImportActions::registerMaker(
+        u"importDocumentGroups:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
+            return std::make_shared<VKTImportDocumentGroupsAction>(project, url);
+        });
+}
+
+void unregisterDataImportCommands()
+{
+    VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
+    VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
+}
+
+} // namespace VKTDataImportUI

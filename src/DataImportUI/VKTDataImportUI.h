@@ -1,0 +1,19 @@
+#pragma once
+
+/*!
+    \brief The data imports' place in the application: the makers of the project's import commands
+    that the imports carry out, registered at start-up (ShellUI), so that File ▸ Import Data offers
+    them. A command without a maker stays disabled.
+
+    Registered: "importCodelist:" (VKTImportCodelistAction) and "importDocumentGroups:"
+    (VKTImportDocumentGroupsAction). The commands' open panels, options and alerts are the project
+    controller's (ProjectControllerUI); they hand the encoding and separator to the action.
+
+    \note Main thread.
+*/
+namespace VKTDataImportUI {
+
+void registerDataImportCommands();
+void unregisterDataImportCommands();
+
+} // namespace VKTDataImportUI
