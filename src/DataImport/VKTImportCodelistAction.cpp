@@ -79,7 +79,7 @@ QString VKTImportCodelistAction::className() const
     return u"VKTImportCodelistAction"_s;
 }
 
-VKTActionResultPtr VKTImportCodelistAction::performWithContext(VKTActionContext &context)
+VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &context)
 {
     actionResult = VKTActionResult::unchanged();
     touched = false;

@@ -38,12 +38,14 @@ public:
     VKTImportCodelistAction(VKTProject *project, const QUrl &URL);
     ~VKTImportCodelistAction() override;
 
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
 
     // Reads one code list XML file; false with the abort result's error when it failed or was
     // cancelled.
     bool processXMLFile(const QString &path, Platform::Error *error);
+
+protected:
+    VKTActionResultPtr performImport(VKTActionContext &context) override;
 
 private:
     void startElement(Platform::XMLEventParser &parser, const QString &name,

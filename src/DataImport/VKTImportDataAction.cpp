@@ -8,6 +8,7 @@
 #include "DataImport/DataImportLogging.h"
 #include "DataImport/VKTPlainTextQHTML2.h"
 #include "EditingActions/VKTProjectActionSupport.h"
+#include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -59,6 +60,21 @@ VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &co
         error = Platform::Error::make(VKTErrorDomain, DataErrorCode,
                                       VKTProjectActionSupport::localized("Project not found."));
     return VKTActionResult::failureWithError(error);
+}
+
+VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &context)
+{
+    const VKTActionResultPtr result = performImport(context);
+    // What the run placed in the library, by whichever step: the context forgets it when the
+    // run does not complete, the files must go with it.
+    if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
+        for (Platform::ManagedObject *object : library->insertedObjects()) {
+            const auto *content = dynamic_cast<const VKTContent *>(object);
+            if (content && content->currentURL().isLocalFile())
+                m_storedFiles.notePath(content->currentURL().toLocalFile());
+        }
+    }
+    return result;
 }
 
 VKTActionResultPtr VKTImportDataAction::finishSuccessfully(bool successfully, VKTActionContext &)

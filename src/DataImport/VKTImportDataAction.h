@@ -48,9 +48,10 @@ class VKTUser;
     removes the request folder with everything in it; every run calls it when it has read the
     converter's files.
 
-    The content files a run places in the library are noted in storedFiles(); when the run does
-    not complete (a failure or a cancel), finishSuccessfully() removes them, so that a failed or
-    cancelled import leaves the library's folder as it was.
+    The content files a run places in the library (every content its library context inserted,
+    and what the import notes itself) are noted in storedFiles(); when the run does not complete
+    (a failure or a cancel), finishSuccessfully() removes them, so that a failed or cancelled
+    import leaves the library's folder as it was.
 
     \note Thread: performed on the project's background queue; the parser calls back on it.
 */
@@ -64,6 +65,10 @@ public:
 
     // The project must be found in the run's project context (by its object identity).
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
+    // The concrete import's run (performImport()), after which every content the run's library
+    // context inserted (through any step: contents, lookup tables, pictures) is noted in
+    // storedFiles().
+    VKTActionResultPtr performWithContext(VKTActionContext &context) final;
     // A run that did not complete removes the content files it placed; the request folder goes
     // either way. Subclasses that override it call it.
     VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
@@ -127,6 +132,9 @@ public:
                                         const QString &description) const;
 
 protected:
+    // The reading of the concrete import.
+    virtual VKTActionResultPtr performImport(VKTActionContext &context) = 0;
+
     // \a project of any context (the main one, as a command makes it).
     VKTImportDataAction(VKTProject *project, const QUrl &URL,
                         std::unique_ptr<VKTConverterImporter> importer = {});

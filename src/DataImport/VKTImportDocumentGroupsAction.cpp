@@ -63,7 +63,7 @@ QString VKTImportDocumentGroupsAction::className() const
     return u"VKTImportDocumentGroupsAction"_s;
 }
 
-VKTActionResultPtr VKTImportDocumentGroupsAction::performWithContext(VKTActionContext &context)
+VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext &context)
 {
     m_documentNames.clear();
     m_importDocumentNames.clear();

@@ -37,7 +37,6 @@ public:
     VKTImportDocumentGroupsAction(VKTProject *project, const QUrl &URL);
     ~VKTImportDocumentGroupsAction() override;
 
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
 
     bool processXMLFile(const QString &path, Platform::Error *error);
@@ -45,6 +44,9 @@ public:
     VKTDocument *findDocument(const QString &name) const;
     VKTActionResultPtr addGroup(const QString &groupName, VKTDocument *document);
     VKTEntityCreator *entityCreator() const { return m_entityCreator.get(); }
+
+protected:
+    VKTActionResultPtr performImport(VKTActionContext &context) override;
 
 private:
     void startElement(Platform::XMLEventParser &parser, const QString &name,

@@ -2,6 +2,7 @@
 
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
+#include "DataImport/VKTImportSurveyAction.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,10 @@ namespace VKTDataImportUI {
 
 void registerDataImportCommands()
 {
+    VKTProjectImportActions::registerMaker(
+        u"importSurvey:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
+            return std::make_shared<VKTImportSurveyAction>(project, url);
+        });
     VKTProjectImportActions::registerMaker(
         u"importCodelist:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
             return std::make_shared<VKTImportCodelistAction>(project, url);
@@ -22,6 +27,7 @@ void registerDataImportCommands()
 
 void unregisterDataImportCommands()
 {
+    VKTProjectImportActions::unregisterMaker(u"importSurvey:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
 }

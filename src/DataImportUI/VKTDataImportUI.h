@@ -5,9 +5,10 @@
     that the imports carry out, registered at start-up (ShellUI), so that File ▸ Import Data offers
     them. A command without a maker stays disabled.
 
-    Registered: "importCodelist:" (VKTImportCodelistAction) and "importDocumentGroups:"
-    (VKTImportDocumentGroupsAction). The commands' open panels, options and alerts are the project
-    controller's (ProjectControllerUI); they hand the encoding and separator to the action.
+    Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
+    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction). The
+   commands' open panels, options and alerts are the project controller's (ProjectControllerUI);
+   they hand the encoding and separator to the action.
 
     \note Main thread.
 */

@@ -9,6 +9,7 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Conversion/VKTConverter.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 
@@ -44,6 +45,8 @@ protected:
     void SetUp() override
     {
         LibraryTest::ContentActionFixture::SetUp();
+        // A project has its built-in relations (the coding one among them) from its start.
+        VKTRelation::createDefaultRelationsForManagedObjectContext(stores.project());
         stores.project()->save();
         stores.library()->save();
         useRealConverter();

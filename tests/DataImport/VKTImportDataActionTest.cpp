@@ -27,10 +27,14 @@ public:
         : VKTImportDataAction(project, QUrl::fromLocalFile(u"/nowhere/survey.csv"_s),
                               withImporter ? std::make_unique<VKTSurveyImporter>() : nullptr)
     { }
-    VKTActionResultPtr performWithContext(VKTActionContext &) override
+
+protected:
+    VKTActionResultPtr performImport(VKTActionContext &) override
     {
         return VKTActionResult::success();
     }
+
+public:
     QString className() const override { return u"ProbeImport"_s; }
 };
 

@@ -9,6 +9,7 @@
 #include "Conversion/VKTConverterImporter.h"
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
+#include "DataImport/VKTImportSurveyAction.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
@@ -30,6 +31,8 @@ TEST(DataImportCommands, RegisteredMakersMakeTheSpreadsheetImports)
         std::function<bool(const VKTAction *)> isExpected;
     };
     const Case cases[] = {
+        { u"importSurvey:"_s,
+          [](const VKTAction *a) { return dynamic_cast<const VKTImportSurveyAction *>(a); } },
         { u"importCodelist:"_s,
           [](const VKTAction *a) { return dynamic_cast<const VKTImportCodelistAction *>(a); } },
         { u"importDocumentGroups:"_s,

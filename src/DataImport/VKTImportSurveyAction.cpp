@@ -1,0 +1,763 @@
+#include "DataImport/VKTImportSurveyAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTSpreadSheetImporter.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "DataImport/DataImportLogging.h"
+#include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTCreateUserAction.h"
+#include "EditingActions/VKTNewDocumentSupport.h"
+#include "EditingActions/VKTPlainTextComment.h"
+#include "EditingActions/VKTProjectActionSupport.h"
+#include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "Library/VKTCreateContentHandleFromDataAction.h"
+#include "Library/VKTUpdateMediumMetadatumAction.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTNFDStringToArbitraryStringMapping.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTQuotation+VKTTruncatedText.h"
+#include "Shell/VKTConstants.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTimeZone>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 surveyDocumentItemType = 3;
+constexpr quint64 surveyCodeItemType = 8;
+constexpr qint64 surveyLineErrorCode = 128;
+constexpr qint64 surveyFileErrorCode = 128;
+constexpr qint64 surveyConvertErrorCode = 261;
+constexpr qint64 surveyDataErrorCode = 262;
+constexpr qint64 surveyGroupErrorCode = 515;
+
+QString surveyLocalized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+QString surveyWithCode(const char *english, qint64 code)
+{
+    return surveyLocalized(english).replace(u"%llu"_s, QString::number(code));
+}
+
+bool surveyIs(const QString &name, const char *element)
+{
+    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
+}
+
+// The value percent-decoded; none when an escape is not two hexadecimal digits.
+std::optional<QString> surveyPercentDecoded(const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) != '%')
+            continue;
+        if (i + 2 >= bytes.size() || !std::isxdigit(uchar(bytes.at(i + 1)))
+            || !std::isxdigit(uchar(bytes.at(i + 2))))
+            return std::nullopt;
+    }
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+QString surveyDecoded(const Platform::XMLAttributes &attributes, QStringView name)
+{
+    if (!attributes.contains(name))
+        return {};
+    return surveyPercentDecoded(attributes.value(name)).value_or(QString());
+}
+
+// The UUID of a key "<kind>_<uuid>[_…]", else of the "guid" attribute; none when neither reads.
+QUuid surveyUUID(const Platform::XMLAttributes &attributes)
+{
+    const QString key = attributes.value(u"id");
+    QString text = attributes.value(u"guid");
+    if (const qsizetype at = key.indexOf(u'_'); at >= 0)
+        text = key.mid(at + 1).section(u'_', 0, 0);
+    return QUuid::fromString(text.trimmed());
+}
+
+QDateTime surveyEpoch()
+{
+    return QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+}
+
+QByteArray surveyArchived(const Platform::CodingPtr &object)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object), false);
+}
+
+std::optional<quint32> surveyNumber(const Platform::XMLAttributes &attributes, QStringView name)
+{
+    if (!attributes.contains(name))
+        return std::nullopt;
+    bool ok = false;
+    const quint32 value = attributes.value(name).trimmed().toUInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+VKTImportSurveyAction::VKTImportSurveyAction(VKTProject *project, const QUrl &URL)
+    : VKTImportDataAction(project, URL, std::make_unique<VKTSurveyImporter>())
+{
+    TAVREL_ASSERT(project, Platform::invalidParameterMessage("project"));
+    TAVREL_ASSERT(!URL.isEmpty(), Platform::invalidParameterMessage("URL"));
+    kCode = u"code"_s;
+}
+
+VKTImportSurveyAction::~VKTImportSurveyAction() = default;
+
+QString VKTImportSurveyAction::className() const
+{
+    return u"VKTImportSurveyAction"_s;
+}
+
+QVariantMap VKTImportSurveyAction::metricMeasurements() const
+{
+    return { { u"NumDocs"_s, m_madeDocuments },
+             { u"NumQuotations"_s, m_madeQuotations },
+             { u"NumCodes"_s, qint64(const_cast<VKTImportSurveyAction *>(this)->tags().size()) } };
+}
+
+QDateTime VKTImportSurveyAction::dateFromString(const QString &string) const
+{
+    return m_dateFormatter.dateFromString(string);
+}
+
+QDateTime VKTImportSurveyAction::dateOf(const Platform::XMLAttributes &attributes,
+                                        const char *name) const
+{
+    const QDateTime date = dateFromString(attributes.value(QString::fromLatin1(name)));
+    return date.isValid() ? date : QDateTime::currentDateTimeUtc();
+}
+
+void VKTImportSurveyAction::setProjectAndCopyTags(VKTProject *project)
+{
+    setProject(project);
+    tags().clear();
+    if (!project)
+        return;
+    for (VKTTag *tag : project->tags())
+        tags().insert(tag->name(), tag);
+}
+
+void VKTImportSurveyAction::noteProblem(int status, const QString &description)
+{
+    addReportRow(status,
+                 surveyLocalized("Row %lu: %@")
+                     .replace(u"%lu"_s, QString::number(m_caseNumber))
+                     .replace(u"%@"_s, description));
+}
+
+VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &context)
+{
+    touched = false;
+    actionResult = VKTActionResult::unchanged();
+    clearReport();
+    m_madeDocuments = 0;
+    m_madeQuotations = 0;
+    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
+                   ? VKTProgressMonitor::currentProgressMonitor()
+                   : nullptr);
+    VKTProgressMonitor *run = monitor();
+    if (run) {
+        run->beginTask(2);
+        run->setTaskName(surveyLocalized("Importing survey…"));
+    }
+    const auto finish = [&](const VKTActionResultPtr &result) {
+        endConverterRun();
+        if (run)
+            run->endTask();
+        return result;
+    };
+    Platform::Error error;
+    VKTProject *found = projectInContext(context, &error);
+    if (!found)
+        return finish(VKTActionResult::failureWithError(error));
+    Platform::ManagedObjectContext &projectContext = *context.projectContext();
+    const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(projectContext);
+    m_documentHashes.clear();
+    for (const VKTDocument *document : found->documents())
+        if (const VKTMedium *medium = document->medium())
+            m_documentHashes.insert(medium->name());
+    m_documentNumber = highest + 1;
+    setActionContext(&context);
+    setProjectAndCopyTags(found);
+
+    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
+    const VKTActionResultPtr checked = context.performAction(userStep);
+    if (checked->isCancelled())
+        return finish(checked);
+    if (checked->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
+        return finish(VKTActionResult::failureWithError(
+            Platform::Error::make(
+                VKTErrorDomain, surveyDataErrorCode,
+                surveyWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode))
+                .withUnderlyingError(checked->error())));
+    }
+    setUser(userStep->user());
+    actionResult = checked;
+
+    auto *survey = static_cast<VKTSurveyImporter *>(importer());
+    QList<QUrl> files;
+    Platform::Error conversionError;
+    const bool converted = survey->convert(URL(), &files, &conversionError,
+                                           separator() ? QChar::fromLatin1(separator()) : QChar());
+    if (run && !run->isCancelled())
+        run->updateTask(1);
+    if (!converted) {
+        if (run && run->isCancelled()) {
+            setAbortedByActionResult(VKTActionResult::cancelled());
+            return finish(VKTActionResult::cancelled());
+        }
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"survey conversion failed: %1"_s.arg(conversionError.debugDescription());
+        return finish(VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, surveyConvertErrorCode,
+                                  surveyWithCode("Could not convert survey. (Error code: %llu)",
+                                                 surveyConvertErrorCode))));
+    }
+    if (run)
+        run->setTaskName(surveyLocalized("Finalizing import… this may take a minute"));
+    m_numberOfCases = files.size();
+    // A sheet without cases is read in full: nothing made, nothing known.
+    if (m_numberOfCases == 0) {
+        context.setUndoActionName(surveyLocalized("Import Survey"));
+        return finish(VKTActionResult::success());
+    }
+    if (run) {
+        run->beginTask(quint64(m_numberOfCases));
+        run->setTaskName(surveyLocalized("Importing %3d cases")
+                             .replace(u"%3d"_s, u"%1"_s.arg(m_numberOfCases, 3)));
+    }
+    VKTActionResultPtr result = VKTActionResult::success();
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        m_caseNumber = quint64(index + 1);
+        m_caseHasProblem = false;
+        Platform::Error caseError;
+        const bool read = processXMLFile(files.at(index).toLocalFile(), m_caseNumber, &caseError);
+        if (!read) {
+            QString text = surveyLocalized(
+                "Error in line %3d; import cancelled. Project remains unchanged.");
+            text.replace(u"%3d"_s, u"%1"_s.arg(m_caseNumber, 3));
+            if (abortedByActionResult()->isCancelled()) {
+                result = VKTActionResult::cancelled();
+                break;
+            }
+            result = VKTActionResult::failureWithError(
+                Platform::Error::make(VKTErrorDomain, surveyLineErrorCode, text)
+                    .withUnderlyingError(caseError));
+            break;
+        }
+        actionResult = VKTActionResult::success();
+        if (run && run->isCancelled()) {
+            setAbortedByActionResult(VKTActionResult::cancelled());
+            // Nothing made yet: nothing to keep or to take back.
+            result = touched ? VKTActionResult::cancelled() : VKTActionResult::unchanged();
+            break;
+        }
+        if (run)
+            run->updateTask(1);
+    }
+    if (run)
+        run->endTask();
+    context.setUndoActionName(surveyLocalized("Import Survey"));
+    if (result->hasCompleted() && !touched) {
+        result = VKTActionResult::failureWithError(Platform::Error::make(
+            VKTErrorDomain, surveyConvertErrorCode,
+            surveyWithCode("All cases are already in this project. (Error code: %llu)",
+                           surveyConvertErrorCode)));
+    }
+    return finish(
+        resultWithReport(result, touched, surveyLocalized("Survey imported with warnings.")));
+}
+
+bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 number,
+                                           Platform::Error *error)
+{
+    m_quotationNumber = 1;
+    setAbortedByActionResult(VKTActionResult::unchanged());
+    m_currentDocument = nullptr;
+    m_currentLayer = nullptr;
+    m_currentQuotation = nullptr;
+    setCurrentTag(nullptr);
+    Platform::Error fileError;
+    const std::optional<QString> text = converterResultFile(textPath, &fileError);
+    QString casePath = textPath;
+    casePath
+        = QFileInfo(casePath).path() + u'/' + QFileInfo(casePath).completeBaseName() + u".xml"_s;
+    const std::optional<QString> caseFile
+        = text ? converterResultFile(casePath, &fileError) : std::nullopt;
+    QFile textFile(text.value_or(QString()));
+    if (!text || !caseFile || !textFile.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = fileError;
+        setAbortedByActionResult(VKTActionResult::failureWithError(fileError));
+        actionResult = abortedByActionResult();
+        return false;
+    }
+    m_currentHash = u"%1 %2"_s.arg(number).arg(SHA1(textFile.readAll()));
+    Platform::XMLEventParser parser(*this);
+    setParser(&parser);
+    Platform::Error parseError;
+    const bool parsed = parser.parseFile(*caseFile, &parseError);
+    setParser(nullptr);
+    if (!parsed && abortedByActionResult()->isUnchanged() && !parser.isStopped()) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"Parse error on line %1, column %2: %3"_s.arg(parser.lineNumber())
+                   .arg(parser.columnNumber())
+                   .arg(parseError.debugDescription());
+        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
+        actionResult = abortedByActionResult();
+    }
+    const VKTActionResultPtr &aborted = abortedByActionResult();
+    if (aborted->hasNotCompleted()) {
+        if (error)
+            *error = aborted->error();
+        return false;
+    }
+    return true;
+}
+
+bool VKTImportSurveyAction::stopWhenCancelled(Platform::XMLEventParser &parser)
+{
+    if (!monitor() || !monitor()->isCancelled())
+        return false;
+    setAbortedByActionResult(VKTActionResult::cancelled());
+    parser.abort();
+    return true;
+}
+
+void VKTImportSurveyAction::stopWith(Platform::XMLEventParser &parser,
+                                     const VKTActionResultPtr &result)
+{
+    actionResult = result;
+    if (result->hasNotCompleted())
+        setAbortedByActionResult(result);
+    parser.abort();
+}
+
+void VKTImportSurveyAction::startElement(Platform::XMLEventParser &parser, const QString &name,
+                                         const Platform::XMLAttributes &attributes)
+{
+    if (stopWhenCancelled(parser))
+        return;
+    if (surveyIs(name, "dataSource")) {
+        const VKTActionResultPtr result = createContentHandle(attributes);
+        actionResult = result;
+        if (result->hasNotCompleted() || result->isUnchanged())
+            stopWith(parser, result);
+    } else if (surveyIs(name, "primDoc")) {
+        const VKTActionResultPtr result = createDocument(attributes);
+        if (result->hasNotCompleted())
+            stopWith(parser, result);
+    } else if (surveyIs(name, "q")) {
+        const VKTActionResultPtr result = createQuotation(attributes);
+        if (result->hasNotCompleted())
+            stopWith(parser, result);
+    } else if (surveyIs(name, "code")) {
+        createCode(attributes);
+    } else if (surveyIs(name, "documentGroup")) {
+        selectDocumentGroup(attributes);
+        if (!m_currentGroup)
+            parser.abort();
+    } else if (surveyIs(name, "item")) {
+        addItem(attributes);
+    } else if (surveyIs(name, "iLink")) {
+        createLink(attributes);
+    }
+}
+
+void VKTImportSurveyAction::endElement(Platform::XMLEventParser &parser, const QString &name)
+{
+    if (stopWhenCancelled(parser))
+        return;
+    if (surveyIs(name, "document"))
+        m_currentDocument = nullptr;
+    else if (surveyIs(name, "q"))
+        m_currentQuotation = nullptr;
+    else if (surveyIs(name, "tag"))
+        setCurrentTag(nullptr);
+}
+
+VKTActionResultPtr
+VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attributes)
+{
+    const QString identifier = attributes.value(u"id");
+    if (m_documentHashes.contains(m_currentHash)) {
+        noteProblem(0, surveyLocalized("already in this project"));
+        return VKTActionResult::unchanged();
+    }
+    touched = true;
+    const QString mime = attributes.value(u"mime");
+    const bool plain = mime == u"text/plain"_s;
+    if (!plain && mime != u"text/qhtml"_s)
+        return dataFailure(surveyLocalized("Surveyimport: Unknown content type"));
+    const QString location = attributes.value(u"loc");
+    Platform::Error error;
+    const std::optional<QString> path = converterResultFile(location, &error);
+    if (!path)
+        return VKTActionResult::failureWithError(error);
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"Could not locate datasource file %1 at %2."_s.arg(location, *path);
+        QString text = surveyWithCode(
+            "Could not open file at %@. Maybe the file is damaged. (Error code: %llu)",
+            surveyFileErrorCode);
+        text.replace(u"%@"_s, *path);
+        return VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, surveyFileErrorCode, text));
+    }
+    QByteArray data = file.readAll();
+    const auto processFailure = [&] {
+        QString text = surveyWithCode(
+            "Could not process content of file %@ at %@. (Error code: %llu)", surveyDataErrorCode);
+        text.replace(text.indexOf(u"%@"_s), 2, location);
+        text.replace(text.indexOf(u"%@"_s), 2, *path);
+        return VKTActionResult::failureWithError(Platform::Error::make(
+            VKTErrorDomain, surveyDataErrorCode, text,
+            { { Platform::LocalizedRecoverySuggestionErrorKey,
+                surveyLocalized("Please contact support and supply the file you were trying to "
+                                "import.") } }));
+    };
+    if (plain) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder.decode(data);
+        if (decoder.hasError() || decoded.isEmpty())
+            return processFailure();
+        const std::optional<QString> page = convertText(decoded);
+        if (!page)
+            return processFailure();
+        data = page->toUtf8();
+    }
+    VKTTextImportHelper &helper = textImportHelper();
+    if (!helper.makeTransactionCurrentForKey(identifier)
+        && (!helper.createTextLookupTableForContentData(data) || !helper.currentTextLookupTable()))
+        return processFailure();
+    const auto store
+        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
+    const VKTActionResultPtr stored = actionContext()->performAction(store);
+    if (stored->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"create content handles failed: %1"_s.arg(stored->error().debugDescription());
+        return stored;
+    }
+    VKTContentHandle *handle = store->contentHandle();
+    storedFiles().noteContentHandle(handle);
+    handle->setOriginalPath(m_currentHash);
+    contentHandles().insert(identifier, handle);
+    helper.commitCurrentTransactionForKey(identifier);
+    return VKTActionResult::success();
+}
+
+VKTActionResultPtr VKTImportSurveyAction::createDocument(const Platform::XMLAttributes &attributes)
+{
+    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
+    VKTUser *creator = user();
+    if (attributes.contains(u"au")) {
+        const QString author = attributes.value(u"au");
+        VKTUser *known = nullptr;
+        for (VKTUser *candidate : project()->users())
+            if (candidate->name() == author)
+                known = candidate;
+        if (!known) {
+            const auto make = std::make_shared<VKTCreateUserAction>(project(), author, QString());
+            if (actionContext()->performAction(make)->hasCompleted() && make->user()) {
+                known = make->user();
+                actionResult = VKTActionResult::success();
+            }
+        }
+        if (known)
+            creator = known;
+    }
+    const QDateTime created = dateOf(attributes, "cDate");
+    const QDateTime modified = dateOf(attributes, "mDate");
+    const QString location = attributes.value(u"loc");
+    VKTContentHandle *handle = contentHandles().value(location);
+    auto *medium = VKTMedium::insertInManagedObjectContext(projectContext);
+    medium->setName(handle ? handle->originalPath() : QString());
+    medium->setCreationDate(created);
+    medium->setModificationDate(modified);
+    medium->setOwner(user());
+    medium->setModifyingUser(user());
+    medium->setCreatingUser(creator);
+    if (handle)
+        medium->setContentHandle(handle);
+    medium->setDataSourceID(location);
+    medium->setTemporaryValue(true);
+    auto *document = VKTDocument::insertInManagedObjectContext(projectContext);
+    const QUuid uuid = surveyUUID(attributes);
+    if (!uuid.isNull())
+        document->setUUID(uuid);
+    document->setName(surveyDecoded(attributes, u"name"));
+    document->setNumberValue(m_documentNumber++);
+    document->setCreationDate(created);
+    document->setModificationDate(modified);
+    document->setOwner(user());
+    document->setModifyingUser(user());
+    document->setCreatingUser(creator);
+    document->setProject(project());
+    document->setMedium(medium);
+    document->setRendererType(VKTRendererTypeText);
+    auto *layer = VKTLayer::insertInManagedObjectContext(projectContext);
+    layer->setName(u"Layer %1 for Document %2"_s.arg(1).arg(document->numberValue()));
+    layer->setOwner(creator);
+    layer->setCreatingUser(creator);
+    layer->setModifyingUser(user());
+    layer->setCreationDate(created);
+    layer->setModificationDate(modified);
+    layer->setDocument(document);
+    VKTProjectActionSupport::noteName(*document);
+    m_documents.insert(attributes.value(u"id"), document);
+    m_currentDocument = document;
+    m_currentLayer = layer;
+    m_currentLookupKey = location;
+    m_documentHashes.insert(medium->name());
+    ++m_madeDocuments;
+
+    VKTTextImportHelper &helper = textImportHelper();
+    if (!helper.makeTransactionCurrentForKey(location) || !helper.currentTextLookupTable())
+        return dataFailure(surveyLocalized("The document's text was not read before it."));
+    const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+    VKTActionResultPtr result
+        = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+            surveyArchived(table), medium, VKTMediumMetadatumNameTextLookupTable, project()));
+    if (result->isSuccess() || result->isUnchanged())
+        result = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+            surveyArchived(
+                VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string())),
+            medium, VKTMediumMetadatumNameSearchLookupTable, project()));
+    if (result->hasNotCompleted())
+        return result;
+    if (const QString comment = attributes.value(u"comment"); !comment.isEmpty())
+        if (VKTComment *made = createCommentWithID(comment))
+            document->commentsSet().add(made);
+    if (actionResult->isUnchanged())
+        actionResult = VKTActionResult::success();
+    return VKTActionResult::success();
+}
+
+VKTActionResultPtr VKTImportSurveyAction::createQuotation(const Platform::XMLAttributes &attributes)
+{
+    if (!m_currentLayer || !m_currentDocument)
+        return dataFailure(surveyLocalized("A quotation comes before its document."));
+    const std::optional<quint32> startID = surveyNumber(attributes, u"startID");
+    const std::optional<quint32> startIndex = surveyNumber(attributes, u"startIndex");
+    const std::optional<quint32> endID = surveyNumber(attributes, u"endID");
+    const std::optional<quint32> endIndex = surveyNumber(attributes, u"endIndex");
+    if (!startID || !startIndex || !endID || !endIndex)
+        return dataFailure(surveyLocalized("Start and end IDs and indexes must not be nil."));
+    VKTTextImportHelper &helper = textImportHelper();
+    helper.makeTransactionCurrentForKey(m_currentLookupKey);
+    const auto *table
+        = dynamic_cast<const VKTHTMLLookupTable *>(helper.currentTextLookupTable().get());
+    if (!table || table->type() != VKTTextLookupTableTypeHTML)
+        return dataFailure(surveyLocalized("The text lookup table must be of type %@.")
+                               .replace(u"%@"_s, u"VKTTextLookupTableTypeHTML"_s));
+    const VKTHTMLRange range
+        = VKTHTMLRangeMake(VKTHTMLLocationMakeWithTextOffset(*startID, *startIndex),
+                           VKTHTMLLocationMakeWithTextOffset(*endID, *endIndex));
+    const std::shared_ptr<VKTTextLocator> locator
+        = VKTTextLocatorHTMLLookupTable::locatorWithHTMLRange(range, *table);
+    if (!locator)
+        return dataFailure(surveyLocalized("The quotation's place is not in its document."));
+    QString name = surveyDecoded(attributes, u"name");
+    if (name.isEmpty())
+        name = surveyDecoded(attributes, u"truncatedTextContent");
+    if (name.isEmpty())
+        name = m_currentDocument->name();
+    auto *quotation
+        = VKTQuotation::insertInManagedObjectContext(actionContext()->projectContext().get());
+    const QUuid uuid = surveyUUID(attributes);
+    if (!uuid.isNull())
+        quotation->setUUID(uuid);
+    VKTQuotationTruncatedText::updateTruncatedTextContentFromOriginalText(*quotation, name);
+    quotation->setNumberValue(m_quotationNumber++);
+    quotation->setOwner(user());
+    quotation->setCreatingUser(user());
+    quotation->setModifyingUser(user());
+    quotation->setCreationDate(dateOf(attributes, "cDate"));
+    quotation->setModificationDate(dateOf(attributes, "mDate"));
+    quotation->setLayer(m_currentLayer);
+    quotation->setLocatorObject(locator.get());
+    m_currentQuotation = quotation;
+    m_quotations.insert(attributes.value(u"id"), quotation);
+    ++m_madeQuotations;
+    if (const QString comment = attributes.value(u"comment"); !comment.isEmpty())
+        if (VKTComment *made = createCommentWithID(comment))
+            quotation->commentsSet().add(made);
+    if (actionResult->isUnchanged())
+        actionResult = VKTActionResult::success();
+    return VKTActionResult::success();
+}
+
+void VKTImportSurveyAction::createCode(const Platform::XMLAttributes &attributes)
+{
+    const QString name = surveyDecoded(attributes, u"name");
+    if (name.isEmpty())
+        return;
+    if (VKTTag *known = tags().value(name)) {
+        setCurrentTag(known);
+        return;
+    }
+    const auto create = std::make_shared<VKTCreateTagsAction>(project(), QStringList { name });
+    const VKTActionResultPtr result = actionContext()->performAction(create);
+    if (result->hasNotCompleted()) {
+        setAbortedByActionResult(result);
+        return;
+    }
+    const QList<VKTTag *> made = create->tags();
+    if (made.isEmpty())
+        return;
+    setCurrentTag(made.first());
+    tags().insert(name, made.first());
+    if (const QString comment = attributes.value(u"comment"); !comment.isEmpty())
+        if (VKTComment *madeComment = createCommentWithID(comment))
+            made.first()->commentsSet().add(madeComment);
+}
+
+VKTEntityGroup *VKTImportSurveyAction::documentGroupNamed(const QString &name,
+                                                          const Platform::XMLAttributes &attributes,
+                                                          int depth)
+{
+    if (VKTEntityGroup *known = m_documentGroups.value(name))
+        return known;
+    VKTEntityGroup *sameName = nullptr;
+    for (VKTEntityGroup *group : project()->entityGroups())
+        if (group->name().compare(name, Qt::CaseInsensitive) == 0) {
+            sameName = group;
+            break;
+        }
+    if (sameName
+        && (sameName->isSmart() || sameName->itemEntityTypeValue() != surveyDocumentItemType)) {
+        // A group that cannot take documents gives way to a numbered name.
+        const QStringList pieces = name.split(u'-');
+        bool positive = false;
+        const qint64 last = pieces.size() >= 2 ? pieces.last().toLongLong(&positive) : 0;
+        const QString replacement
+            = positive && last > 0 ? u"%1-%2"_s.arg(name).arg(last + 1) : u"%1-01"_s.arg(name);
+        if (depth > 100)
+            return nullptr;
+        VKTEntityGroup *group = documentGroupNamed(replacement, attributes, depth + 1);
+        if (group)
+            m_documentGroups.insert(name, group);
+        return group;
+    }
+    if (sameName) {
+        m_documentGroups.insert(name, sameName);
+        return sameName;
+    }
+    auto *group
+        = VKTEntityGroup::insertInManagedObjectContext(actionContext()->projectContext().get());
+    group->setName(name);
+    group->setOwner(user());
+    group->setCreatingUser(user());
+    group->setModifyingUser(user());
+    group->setCreationDate(dateOf(attributes, "cDate"));
+    group->setModificationDate(dateOf(attributes, "mDate"));
+    group->setProject(project());
+    group->setItemEntityTypeValue(surveyDocumentItemType);
+    if (const QString comment
+        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(u"comment"));
+        !comment.isEmpty())
+        if (VKTComment *made = createCommentWithID(comment))
+            group->commentsSet().add(made);
+    if (actionResult->isUnchanged())
+        actionResult = VKTActionResult::success();
+    m_documentGroups.insert(name, group);
+    return group;
+}
+
+void VKTImportSurveyAction::selectDocumentGroup(const Platform::XMLAttributes &attributes)
+{
+    const QString name = surveyDecoded(attributes, u"name");
+    if (name.trimmed().isEmpty()) {
+        actionResult = VKTActionResult::failureWithError(Platform::Error::make(
+            VKTErrorDomain, surveyGroupErrorCode, surveyLocalized("Group has no name.")));
+        noteProblem(2, surveyLocalized("Group has no name."));
+        return;
+    }
+    if (VKTEntityGroup *group = documentGroupNamed(name, attributes, 0))
+        m_currentGroup = group;
+}
+
+void VKTImportSurveyAction::addItem(const Platform::XMLAttributes &attributes)
+{
+    if (!m_currentGroup)
+        return;
+    const QString identifier = attributes.value(u"id");
+    if (m_currentGroup->itemEntityTypeValue() == surveyCodeItemType) {
+        if (VKTTag *tag = tags().value(identifier))
+            m_currentGroup->includedTagsSet().add(tag);
+    } else if (m_currentGroup->itemEntityTypeValue() == surveyDocumentItemType) {
+        if (VKTDocument *document = m_documents.value(identifier))
+            m_currentGroup->includedDocumentsSet().add(document);
+    }
+}
+
+void VKTImportSurveyAction::createLink(const Platform::XMLAttributes &attributes)
+{
+    VKTTag *tag = tags().value(surveyDecoded(attributes, u"codeName"));
+    VKTQuotation *quotation = m_quotations.value(attributes.value(u"target"));
+    if (!tag || !quotation)
+        return;
+    Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(projectContext);
+    link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(projectContext));
+    VKTProjectActionSupport::stampCreated(*link, surveyEpoch(), user());
+    link->setSource(tag);
+    link->setTarget(quotation);
+    if (const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, projectContext))
+        map->noteInsertedLink(*link);
+}
+
+VKTComment *VKTImportSurveyAction::createCommentWithID(const QString &identifier)
+{
+    VKTContentHandle *handle = contentHandles().value(identifier);
+    Platform::Error error;
+    VKTComment *comment
+        = VKTPlainTextComment::insertComment(*actionContext(), user(), handle, &error);
+    if (!comment)
+        return nullptr;
+    comment->setName(identifier);
+    comment->setCreationDate(surveyEpoch());
+    comment->setModificationDate(surveyEpoch());
+    if (const std::optional<QString> text = VKTPlainTextComment::plainTextOfStoredPage(handle)) {
+        comment->setPlainText(*text);
+    } else {
+        actionResult = VKTActionResult::failureWithError(Platform::Error::make(
+            VKTErrorDomain, surveyGroupErrorCode, surveyLocalized("Could not load comment.")));
+        noteProblem(2, surveyLocalized("Could not load comment."));
+    }
+    return comment;
+}

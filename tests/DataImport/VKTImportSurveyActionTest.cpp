@@ -1,0 +1,289 @@
+// The survey import: CSV sheets through the real converter (a document per case with its
+// answers quoted and coded, attribute and group columns as document groups, numbers after the
+// project's highest, known cases skipped and reported, groups of another kind giving way to a
+// numbered name, an empty sheet, a cancel between cases), and case XML of the test's own through
+// the scripted converter (text paths outside the request folder, data faults, a nameless group,
+// dates), each failed or cancelled run leaving the project, the library's files and the
+// temporary folder as they were.
+
+#include "DataImport/VKTImportSurveyAction.h"
+
+#include "ImportRunFixture.h"
+
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray twoCases = "#name,!Region,How are you?,Why?\n"
+                            "Ann,North,Fine & well,Because\n"
+                            "Bob,South,Bad,\n";
+
+class SurveyImport : public DataImportTest::ImportRun
+{
+protected:
+    VKTActionResultPtr importCSV(const QByteArray &csv, std::function<bool()> cancelWhen = {})
+    {
+        useRealConverter();
+        auto action = std::make_shared<VKTImportSurveyAction>(
+            project, QUrl::fromLocalFile(writeFile(u"survey.csv"_s, csv)));
+        action->setSeparator(',');
+        action->setEncodingToStringEncoding(VKTConverterImporter::UTF8StringEncoding);
+        lastAction = action;
+        return run(action, std::move(cancelWhen));
+    }
+    VKTActionResultPtr importXML(const QByteArray &xml)
+    {
+        useScriptedConverter();
+        auto action = std::make_shared<VKTImportSurveyAction>(
+            project, QUrl::fromLocalFile(writeFile(u"case.xml"_s, xml)));
+        lastAction = action;
+        return run(action);
+    }
+    VKTDocument *document(const QString &name) const
+    {
+        for (VKTDocument *d : project->documents())
+            if (d->name() == name)
+                return d;
+        return nullptr;
+    }
+    QStringList documentNames() const
+    {
+        QStringList names;
+        for (VKTDocument *d : project->documents())
+            names.append(u"%1 %2"_s.arg(d->numberValue()).arg(d->name()));
+        names.sort();
+        return names;
+    }
+    QStringList groupsOf(VKTDocument *d) const
+    {
+        QStringList names;
+        for (VKTEntityGroup *group : d->entityGroupsIncludedIn())
+            names.append(group->name());
+        names.sort();
+        return names;
+    }
+    QStringList quotationsOf(VKTDocument *d) const
+    {
+        QStringList rows;
+        for (VKTQuotation *quotation : d->layers().first()->quotations()) {
+            QStringList codes;
+            for (VKTTagQuotationLink *link : quotation->linksFromTags()) {
+                codes.append(link->source()->name());
+                EXPECT_EQ(
+                    link->relation(),
+                    VKTRelation::tagQuotationRelationForManagedObjectContext(stores.project()));
+                EXPECT_TRUE(link->relation());
+            }
+            rows.append(u"%1 %2 [%3]"_s.arg(quotation->numberValue())
+                            .arg(quotation->truncatedTextContent(), codes.join(u',')));
+        }
+        rows.sort();
+        return rows;
+    }
+    static QStringList reportLines(const VKTActionResultPtr &result)
+    {
+        QStringList lines;
+        for (const VKTConversionResult &row : VKTConversionResult::summaryOfError(result->error()))
+            lines.append(u"%1 %2"_s.arg(row.status).arg(row.userFacingDescription));
+        return lines;
+    }
+    VKTEntityGroup *addGroup(const QString &name, quint64 itemType)
+    {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+        group->setName(name);
+        group->setItemEntityTypeValue(itemType);
+        group->setProject(project);
+        stores.project()->save();
+        return group;
+    }
+    std::shared_ptr<VKTImportSurveyAction> lastAction;
+};
+
+TEST_F(SurveyImport, MakesADocumentPerCaseWithItsAnswersCodedAndGrouped)
+{
+    for (int i = 0; i < 2; ++i)
+        textDocument(u"<html><body id=\"0\"><p id=\"1\">x</p></body></html>"_s);
+    project->documents().last()->setNumberValue(12);
+    stores.project()->save();
+    const VKTActionResultPtr result = importCSV(twoCases);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(lastUndoName, u"Import Survey"_s);
+    EXPECT_EQ(documentNames(),
+              (QStringList { u"1 Interview 1"_s, u"12 Interview 2"_s, u"13 Ann"_s, u"14 Bob"_s }));
+    VKTDocument *ann = document(u"Ann"_s);
+    VKTDocument *bob = document(u"Bob"_s);
+    EXPECT_EQ(quotationsOf(ann),
+              (QStringList { u"1 Fine & well [How are you?]"_s, u"2 Because [Why?]"_s }));
+    // Quotation numbers start again in every case.
+    EXPECT_EQ(quotationsOf(bob), QStringList { u"1 Bad [How are you?]"_s });
+    EXPECT_EQ(groupsOf(ann), QStringList { u"Region: North"_s });
+    EXPECT_EQ(groupsOf(bob), QStringList { u"Region: South"_s });
+    const QVariantMap measurements = lastAction->metricMeasurements();
+    EXPECT_EQ(measurements.value(u"NumDocs"_s).toLongLong(), 2);
+    EXPECT_EQ(measurements.value(u"NumQuotations"_s).toLongLong(), 3);
+}
+
+TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)
+{
+    ASSERT_TRUE(importCSV(twoCases)->isSuccess());
+    struct Case
+    {
+        const char *name;
+        QByteArray csv;
+        QStringList madeNow;
+        QStringList report;
+    };
+    const Case cases[] = {
+        { "the same sheet again", twoCases, {}, {} },
+        { "rows appended",
+          twoCases + "Cem,East,Good,\n",
+          { u"Cem"_s },
+          { u"0 Row 1: already in this project"_s, u"0 Row 2: already in this project"_s } },
+        // A row put first moves every case: all are made again.
+        { "a row put first",
+          "#name,!Region,How are you?,Why?\nDan,West,Tired,\nAnn,North,Fine & well,Because\n",
+          { u"Dan"_s, u"Ann"_s },
+          {} },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const qsizetype before = project->documents().size();
+        const VKTActionResultPtr result = importCSV(row.csv);
+        EXPECT_EQ(project->documents().size(), before + row.madeNow.size());
+        if (row.madeNow.isEmpty()) {
+            ASSERT_TRUE(result->isFailure());
+            EXPECT_EQ(result->error().code(), 261);
+            EXPECT_EQ(result->error().localizedDescription(),
+                      u"All cases are already in this project. (Error code: 261)"_s);
+        } else if (row.report.isEmpty()) {
+            EXPECT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        } else {
+            ASSERT_TRUE(result->isMixed());
+            EXPECT_EQ(result->error().localizedDescription(), u"Survey imported with warnings."_s);
+            EXPECT_EQ(reportLines(result), row.report);
+        }
+    }
+}
+
+TEST_F(SurveyImport, DocumentGroupsGiveWayToGroupsOfAnotherKind)
+{
+    addGroup(u"Region"_s, 8);
+    addGroup(u"Region-2"_s, 8);
+    VKTEntityGroup *kept = addGroup(u"wave"_s, 3);
+    const VKTActionResultPtr result = importCSV("#name,#groups,Q\nAnn,Region;Region-2;Wave,yes\n");
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(groupsOf(document(u"Ann"_s)),
+              (QStringList { u"Region-01"_s, u"Region-2-3"_s, u"wave"_s }));
+    EXPECT_TRUE(kept->includedDocuments().contains(document(u"Ann"_s)));
+}
+
+TEST_F(SurveyImport, ASheetWithoutCasesSucceedsWithNothing)
+{
+    const VKTActionResultPtr result = importCSV("#name,Q\n");
+    EXPECT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_TRUE(project->documents().isEmpty());
+}
+
+TEST_F(SurveyImport, FailedAndCancelledRunsLeaveEverythingAsItWas)
+{
+    const QStringList filesBefore = libraryFiles();
+    const QStringList tempBefore
+        = QDir(QDir::tempPath()).entryList({ u"VKTConverter*"_s }, QDir::Dirs);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><survey><dataSources>";
+    struct Case
+    {
+        const char *name;
+        std::function<VKTActionResultPtr()> importing;
+        qint64 code;
+    };
+    const Case cases[] = {
+        { "cancelled after the second case",
+          [&] {
+              return importCSV("#name,Q\nA,1\nB,2\nC,3\nD,4\n", [&] {
+                  qsizetype made = 0;
+                  for (Platform::ManagedObject *object : childProject->insertedObjects())
+                      made += dynamic_cast<VKTDocument *>(object) ? 1 : 0;
+                  return made >= 2;
+              });
+          },
+          -1 },
+        { "a text outside the request folder",
+          [&] {
+              return importXML(head
+                               + "<dataSource id=\"c\" loc=\"/etc/passwd\" mime=\"text/plain\"/>"
+                                 "</dataSources></survey>");
+          },
+          128 },
+        { "a text one folder up",
+          [&] {
+              return importXML(head
+                               + "<dataSource id=\"c\" loc=\"../x\" mime=\"text/plain\"/>"
+                                 "</dataSources></survey>");
+          },
+          128 },
+        { "an unknown content type",
+          [&] {
+              return importXML(head
+                               + "<dataSource id=\"c\" loc=\"answer.xml\" mime=\"image/png\"/>"
+                                 "</dataSources></survey>");
+          },
+          128 },
+        { "a quotation without its ids",
+          [&] {
+              return importXML(head
+                               + "<dataSource id=\"c\" loc=\"answer.xml\" mime=\"text/plain\"/>"
+                                 "</dataSources><documents><primDoc id=\"d_x\" name=\"D\" "
+                                 "loc=\"c\"/></documents><q id=\"q1\" startID=\"1\"/>"
+                                 "</survey>");
+          },
+          128 },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const VKTActionResultPtr result = row.importing();
+        if (row.code < 0) {
+            EXPECT_TRUE(result->isCancelled()) << result->error().debugDescription().toStdString();
+        } else {
+            ASSERT_TRUE(result->isFailure());
+            EXPECT_EQ(result->error().code(), row.code);
+            EXPECT_EQ(result->error().localizedDescription(),
+                      u"Error in line   1; import cancelled. Project remains unchanged."_s);
+            EXPECT_EQ(result->error().underlyingError().code(), 262);
+        }
+        EXPECT_TRUE(project->documents().isEmpty());
+        EXPECT_TRUE(project->tags().isEmpty());
+        EXPECT_EQ(libraryFiles(), filesBefore);
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({ u"VKTConverter*"_s }, QDir::Dirs), tempBefore);
+    }
+}
+
+TEST_F(SurveyImport, ReadsDatesAndKeepsWhatACaseCouldNotReadInFull)
+{
+    const VKTActionResultPtr result = importXML(
+        "<survey><dataSources><dataSource id=\"c\" loc=\"answer.xml\" mime=\"text/plain\"/>"
+        "</dataSources><documents><primDoc id=\"d_x\" name=\"Timed%20case\" loc=\"c\" "
+        "cDate=\"2019-05-03T14:22:10\" mDate=\"2019-05-03\"/></documents>"
+        "<documentGroups><documentGroup name=\"Wave\"><item id=\"d_x\"/></documentGroup>"
+        "<documentGroup name=\"\"/></documentGroups></survey>");
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(result->error().code(), 261);
+    EXPECT_EQ(reportLines(result), QStringList { u"2 Row 1: Group has no name."_s });
+    VKTDocument *timed = document(u"Timed case"_s);
+    ASSERT_TRUE(timed);
+    EXPECT_EQ(timed->creationDate(),
+              QDateTime(QDate(2019, 5, 3), QTime(14, 22, 10), QTimeZone::utc()));
+    // A date without its time is no date: the import's time stands in.
+    EXPECT_LT(qAbs(timed->modificationDate().secsTo(QDateTime::currentDateTimeUtc())), 120);
+    EXPECT_EQ(groupsOf(timed), QStringList { u"Wave"_s });
+}
+
+} // namespace
