@@ -10,6 +10,8 @@
 
 #include "ImportRunFixture.h"
 
+#include "TestSupport/OfficeFixtures.h"
+
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -171,6 +173,37 @@ TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)
             EXPECT_EQ(result->error().localizedDescription(), u"Survey imported with warnings."_s);
             EXPECT_EQ(reportLines(result), row.report);
         }
+    }
+}
+
+TEST_F(SurveyImport, WorkbooksOfEveryKindGiveTheCasesOfTheirRows)
+{
+    // The sheet written by the headless office as each workbook: the first makes the cases, the
+    // others hold the same rows and so the same cases, which are known.
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString csv = writeFile(u"answers.csv"_s, twoCases);
+    bool first = true;
+    for (const QString format : { u"xlsx"_s, u"ods"_s, u"xls"_s }) {
+        SCOPED_TRACE(format.toStdString());
+        const QString sheet = TavrelTest::convertWithOffice(
+            csv, format, scratch.path(), QUrl::fromLocalFile(profile.filePath(u"p"_s)).toString(),
+            { u"--infilter=CSV:44,34,76,1"_s });
+        ASSERT_FALSE(sheet.isEmpty());
+        useRealConverter();
+        const auto action
+            = std::make_shared<VKTImportSurveyAction>(project, QUrl::fromLocalFile(sheet));
+        const VKTActionResultPtr result = run(action);
+        if (first) {
+            ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+            EXPECT_EQ(quotationsOf(document(u"Ann"_s)),
+                      (QStringList { u"1 Fine & well [How are you?]"_s, u"2 Because [Why?]"_s }));
+        } else {
+            ASSERT_TRUE(result->isFailure());
+            EXPECT_EQ(result->error().code(), 261);
+        }
+        EXPECT_EQ(project->documents().size(), 2);
+        first = false;
     }
 }
 
