@@ -105,6 +105,7 @@ public:
     VKTActionContext *actionContext() const { return m_actionContext; }
     void setActionContext(VKTActionContext *context) { m_actionContext = context; }
     QHash<QString, VKTTag *> &tags() { return m_tags; }
+    const QHash<QString, VKTTag *> &tags() const { return m_tags; }
     QHash<QString, VKTContentHandle *> &contentHandles() { return m_contentHandles; }
     VKTTag *currentTag() const { return m_currentTag; }
     void setCurrentTag(VKTTag *tag) { m_currentTag = tag; }

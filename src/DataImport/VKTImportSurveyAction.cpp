@@ -144,7 +144,7 @@ QVariantMap VKTImportSurveyAction::metricMeasurements() const
 {
     return { { u"NumDocs"_s, m_madeDocuments },
              { u"NumQuotations"_s, m_madeQuotations },
-             { u"NumCodes"_s, qint64(const_cast<VKTImportSurveyAction *>(this)->tags().size()) } };
+             { u"NumCodes"_s, qint64(tags().size()) } };
 }
 
 QDateTime VKTImportSurveyAction::dateFromString(const QString &string) const
