@@ -361,10 +361,9 @@ void VKTImportCodelistAction::addCurrentTagToGroup(const QString &name)
         VKTResultTypeWithItemEntityType(VKTEntityTypeTag), project()->managedObjectContext());
     if (!rule.validateName(clean, false, &error) && error.code() != codelistNameTakenCode) {
         addReportRow(2,
-                     codelistLocalized("Row %lu: group \"%@\" skipped: %@")
-                         .replace(u"%lu"_s, QString::number(m_currentTagNumber))
-                         .replace(u"%@"_s, name)
-                         .replace(u"%@"_s, error.localizedDescription()));
+                     formatted(codelistLocalized("Row %lu: group \"%@\" skipped: %@")
+                                   .replace(u"%lu"_s, QString::number(m_currentTagNumber)),
+                               { name, error.localizedDescription() }));
         return;
     }
     VKTEntityGroup *group = m_groups.value(clean.toLower());

@@ -129,6 +129,22 @@ QString VKTImportDataAction::enforceNamingRules(const QString &string)
     return clean;
 }
 
+QString VKTImportDataAction::formatted(const QString &format, const QStringList &values)
+{
+    QString text;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = format.indexOf(u"%@"_s, from);
+        if (at < 0)
+            break;
+        text += QStringView(format).sliced(from, at - from);
+        text += value;
+        from = at + 2;
+    }
+    text += QStringView(format).sliced(from);
+    return text;
+}
+
 Platform::Error VKTImportDataAction::dataError(const QString &description)
 {
     return Platform::Error::make(VKTErrorDomain, DataErrorCode, description);

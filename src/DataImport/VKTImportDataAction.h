@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -84,6 +85,10 @@ public:
                                               Platform::Error *error = nullptr);
     static QString SHA1(const QByteArray &data);
     static QString enforceNamingRules(const QString &string);
+
+    // \a format with each "%@" replaced by the next of \a values, in one pass (a value holding
+    // "%@" stays as it is).
+    static QString formatted(const QString &format, const QStringList &values);
 
     // A failure of the data read: VKTErrorDomain 262 with \a description.
     static Platform::Error dataError(const QString &description);

@@ -276,9 +276,8 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::addGroup(const QString &groupN
     VKTEntityGroup *group = m_entityCreator->documentGroupWithName(groupName, &error);
     if (!group) {
         addConversionResult(m_currentDocumentName,
-                            documentGroupsLocalized("Group \"%@\" skipped: %@")
-                                .replace(u"%@"_s, groupName)
-                                .replace(u"%@"_s, error.localizedDescription()));
+                            formatted(documentGroupsLocalized("Group \"%@\" skipped: %@"),
+                                      { groupName, error.localizedDescription() }));
         return VKTActionResult::failureWithError(error);
     }
     return actionContext()->performAction(

@@ -8,9 +8,11 @@
 
 #include "ImportRunFixture.h"
 
+#include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Shell/VKTApplicationState.h"
 
@@ -54,6 +56,16 @@ protected:
             project, QUrl::fromLocalFile(writeFile(u"codelist.xml"_s, xml)));
         lastAction = action;
         return run(action, std::move(cancelWhen));
+    }
+    // What the code groups' name rule says of \a name.
+    QString nameRuleComplaint(const QString &name) const
+    {
+        QString clean = name;
+        Platform::Error error;
+        VKTEntityNameRule::ruleWithResultType(VKTResultTypeWithItemEntityType(VKTEntityTypeTag),
+                                              stores.project())
+            .validateName(clean, false, &error);
+        return error.localizedDescription();
     }
     VKTTag *code(const QString &name) const
     {
@@ -186,8 +198,7 @@ TEST_F(CodelistImport, ReadsTheConvertersXMLAsWritten)
     const QStringList lines = reportLines(result);
     EXPECT_TRUE(lines.contains(u"2 Row 5: no code name"_s)) << lines.join(u'|').toStdString();
     ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.last().startsWith(u"2 Row 6: group \" \" skipped: "_s))
-        << lines.last().toStdString();
+    EXPECT_EQ(lines.last(), u"2 Row 6: group \" \" skipped: "_s + nameRuleComplaint(u" "_s));
 }
 
 TEST_F(CodelistImport, AnEmptyListSucceedsWithNothing)
