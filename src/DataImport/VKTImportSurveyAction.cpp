@@ -291,7 +291,8 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     if (run)
         run->endTask();
     context.setUndoActionName(surveyLocalized("Import Survey"));
-    if (result->hasCompleted() && !touched) {
+    // Every case read and known (a cancel among known cases says nothing of the rest).
+    if (result->hasCompleted() && !touched && abortedByActionResult()->hasCompleted()) {
         result = VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, surveyConvertErrorCode,
             surveyWithCode("All cases are already in this project. (Error code: %llu)",

@@ -174,6 +174,13 @@ TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)
             EXPECT_EQ(reportLines(result), row.report);
         }
     }
+    // Cancelled after a known case, before anything new was made: nothing changes, and the run
+    // does not claim that every case is known.
+    const qsizetype before = project->documents().size();
+    const VKTActionResultPtr cancelled
+        = importCSV(twoCases + "Eve,East,Good,\n", [&] { return !lastAction->report().isEmpty(); });
+    EXPECT_TRUE(cancelled->isUnchanged()) << cancelled->error().debugDescription().toStdString();
+    EXPECT_EQ(project->documents().size(), before);
 }
 
 TEST_F(SurveyImport, WorkbooksOfEveryKindGiveTheCasesOfTheirRows)
@@ -184,7 +191,7 @@ TEST_F(SurveyImport, WorkbooksOfEveryKindGiveTheCasesOfTheirRows)
     ASSERT_TRUE(profile.isValid());
     const QString csv = writeFile(u"answers.csv"_s, twoCases);
     bool first = true;
-    for (const QString format : { u"xlsx"_s, u"ods"_s, u"xls"_s }) {
+    for (const QString &format : { u"xlsx"_s, u"ods"_s, u"xls"_s }) {
         SCOPED_TRACE(format.toStdString());
         const QString sheet = TavrelTest::convertWithOffice(
             csv, format, scratch.path(), QUrl::fromLocalFile(profile.filePath(u"p"_s)).toString(),
