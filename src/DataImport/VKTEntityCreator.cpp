@@ -309,10 +309,16 @@ VKTActionResultPtr VKTEntityCreator::createFailureResult(const QString &text)
 
 VKTActionResultPtr VKTEntityCreator::createContentHandleFrom(const QString &text)
 {
+    return storeText(text, Lines::Trimmed);
+}
+
+VKTActionResultPtr VKTEntityCreator::storeText(const QString &text, Lines lines)
+{
     if (VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(text).isEmpty())
         return createFailureResult(text);
     const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const std::optional<QString> page = convertText(text);
+    const std::optional<QString> page
+        = lines == Lines::Trimmed ? convertText(text) : VKTImportDataAction::convertText(text);
     const QByteArray data = page ? page->toUtf8() : QByteArray();
     VKTTextImportHelper &helper = textImportHelper();
     if (helper.makeTransactionCurrentForKey(key)) {
@@ -398,7 +404,9 @@ VKTDocument *VKTEntityCreator::createPrimaryDocumentFrom(const QString &text, co
 
 VKTComment *VKTEntityCreator::createComment(const QString &text, Platform::Error *error)
 {
-    const VKTActionResultPtr stored = createContentHandleFrom(text);
+    // A comment is the user's prose: its lines keep their blanks (an indented list stays
+    // indented), as the description of a code book or an exchange project was written.
+    const VKTActionResultPtr stored = storeText(text, Lines::AsWritten);
     if (stored->hasNotCompleted()) {
         if (error)
             *error = stored->error();

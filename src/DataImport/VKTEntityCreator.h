@@ -47,7 +47,9 @@ class VKTUser;
     Text that is empty once trimmed, gives no valid page or no table fails with 262 "Could not
     process content of comment: \"%@\" (Error code: %llu)", storing nothing.
 
-    createComment() gives the comment also when its stored page cannot be read back as plain
+    createComment() stores its text the same way but keeps every line as written (the import
+    base's page: blanks at a line's ends stay), and gives the comment also when its stored page
+    cannot be read back as plain
     text: the comment then has no plain text and \a error holds 515 "Could not load comment."
     (each import decides what that means for its run).
 
@@ -156,6 +158,10 @@ protected:
     virtual std::optional<QString> readBackPlainText(VKTContentHandle *handle) const;
 
 private:
+    enum class Lines { Trimmed, AsWritten };
+    // createContentHandleFrom() with the page of \a lines.
+    VKTActionResultPtr storeText(const QString &text, Lines lines);
+
     VKTActionContext &m_context;
     Platform::ObjectID m_project;
     VKTProject *m_projectObject = nullptr;

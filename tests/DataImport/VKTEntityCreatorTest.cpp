@@ -272,7 +272,7 @@ TEST_F(EntityCreator, MakesCommentsAlsoWhenTheirPageCannotBeReadBack)
         VKTEntityCreator creator(context, project);
         creator.setUser(user);
         Platform::Error error;
-        VKTComment *comment = creator.createComment(u"a<b & \"c\"\nsecond"_s, &error);
+        VKTComment *comment = creator.createComment(u"a<b & \"c\"\n  second "_s, &error);
         ASSERT_TRUE(comment) << error.debugDescription().toStdString();
         EXPECT_TRUE(error.isNull());
         EXPECT_EQ(comment->managedObjectContext(), stores.project());
@@ -280,7 +280,7 @@ TEST_F(EntityCreator, MakesCommentsAlsoWhenTheirPageCannotBeReadBack)
         EXPECT_EQ(comment->creatingUser(), user);
         EXPECT_EQ(comment->modifyingUser(), user);
         EXPECT_EQ(comment->creationDate(), comment->modificationDate());
-        EXPECT_EQ(comment->plainText(), u"a<b & \"c\"\nsecond"_s);
+        EXPECT_EQ(comment->plainText(), u"a<b & \"c\"\n  second "_s);
         EXPECT_EQ(comment->contentHandle(), creator.currentContentHandle());
         EXPECT_TRUE(fileBytes(comment->contentHandle())
                         .contains("<span id=\"2\">a&lt;b &amp; &quot;c&quot;</span>"));

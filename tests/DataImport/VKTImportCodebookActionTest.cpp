@@ -73,7 +73,7 @@ TEST_F(CodebookImport, NamesNestedCodesAndSkipsThoseNotCodable)
 {
     const VKTActionResultPtr result = import(
         book(u"<Code name=\"Root\" isCodable=\"true\" color=\"#33cc33\">"
-             u"<Description>\n  Kept spaces \n</Description>"
+             u"<Description>\n  Kept spaces \n  - an indented line\n</Description>"
              u"<Code name=\"Folder\" isCodable=\"false\"><Description>dropped</Description>"
              u"<Code name=\"B\" guid=\"{AAAAAAAA-0000-0000-0000-000000000001}\"/></Code>"
              u"<Code name=\"A &amp;amp; Z\"/></Code>"_s));
@@ -86,8 +86,8 @@ TEST_F(CodebookImport, NamesNestedCodesAndSkipsThoseNotCodable)
     ASSERT_TRUE(root->color());
     EXPECT_EQ(root->color()->foregroundGreenValue(), 204u);
     ASSERT_EQ(root->comments().size(), 1);
-    // The description reaches the creator with its blanks; the creator's page trims its lines.
-    EXPECT_EQ(root->comments().first()->plainText(), u"Kept spaces"_s);
+    // Only the line breaks at the ends go; the blanks of every line stay.
+    EXPECT_EQ(root->comments().first()->plainText(), u"  Kept spaces \n  - an indented line"_s);
 }
 
 TEST_F(CodebookImport, KnownNamesAndUUIDs)
