@@ -331,7 +331,7 @@ int VKTApplicationMain(int argc, char **argv)
     VKTWordListsWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.
     VKTProjectMergeUI::install();
-    // File ▸ Import Data: the code-list and document-groups imports.
+    // File ▸ Import Data: the survey, code-list and document-groups imports.
     VKTDataImportUI::registerDataImportCommands();
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
