@@ -49,9 +49,8 @@ class VKTUser;
 
     createComment() stores its text the same way but keeps every line as written (the import
     base's page: blanks at a line's ends stay), and gives the comment also when its stored page
-    cannot be read back as plain
-    text: the comment then has no plain text and \a error holds 515 "Could not load comment."
-    (each import decides what that means for its run).
+    cannot be read back as plain text: the comment then has no plain text and \a error holds 515
+    "Could not load comment." (each import decides what that means for its run).
 
     Content files placed through the creator are noted in the stored-files record given with
     setStoredFiles(), so that the owning import removes them when its run does not complete.
