@@ -12,6 +12,7 @@
 
 #include "TestSupport/OfficeFixtures.h"
 
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -311,12 +312,15 @@ TEST_F(SurveyImport, ReadsDatesAndKeepsWhatACaseCouldNotReadInFull)
     const VKTActionResultPtr result = importXML(
         "<survey><dataSources><dataSource id=\"c\" loc=\"answer.xml\" mime=\"text/plain\"/>"
         "</dataSources><documents><primDoc id=\"d_x\" name=\"Timed%20case\" loc=\"c\" "
-        "cDate=\"2019-05-03T14:22:10\" mDate=\"2019-05-03\"/></documents>"
+        "cDate=\"2019-05-03T14:22:10\" mDate=\"2019-05-03\" comment=\"gone\"/></documents>"
         "<documentGroups><documentGroup name=\"Wave\"><item id=\"d_x\"/></documentGroup>"
         "<documentGroup name=\"\"/></documentGroups></survey>");
     ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
     EXPECT_EQ(result->error().code(), 261);
-    EXPECT_EQ(reportLines(result), QStringList { u"2 Row 1: Group has no name."_s });
+    // A comment whose text is not there stays without one.
+    EXPECT_EQ(
+        reportLines(result),
+        (QStringList { u"2 Row 1: Could not load comment."_s, u"2 Row 1: Group has no name."_s }));
     VKTDocument *timed = document(u"Timed case"_s);
     ASSERT_TRUE(timed);
     EXPECT_EQ(timed->creationDate(),
@@ -324,6 +328,8 @@ TEST_F(SurveyImport, ReadsDatesAndKeepsWhatACaseCouldNotReadInFull)
     // A date without its time is no date: the import's time stands in.
     EXPECT_LT(qAbs(timed->modificationDate().secsTo(QDateTime::currentDateTimeUtc())), 120);
     EXPECT_EQ(groupsOf(timed), QStringList { u"Wave"_s });
+    ASSERT_EQ(timed->comments().size(), 1);
+    EXPECT_TRUE(timed->comments().first()->plainText().isEmpty());
 }
 
 } // namespace
