@@ -12,6 +12,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "Migration/VKTLibraryMigrationAction.h"
 #include "Migration/VKTMigrateDirectoryStructureAction.h"
+#include "Migration/VKTMigrationManager.h"
 #include "ModelKit/NSFileManager+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -88,7 +89,17 @@ void VKTLauncherApplicationDelegate::warmUpConverter() { }
 
 VKTApplicationLauncher::VKTApplicationLauncher(bool headless)
     : m_headless(headless)
-{ }
+{
+    installMigrationTableHook();
+}
+
+void VKTApplicationLauncher::installMigrationTableHook()
+{
+    // The data reader maps the model version of stores without a record through the table.
+    VKTApplicationVersion::setMigrationNumberForModelVersionHook([](quint64 modelVersion) {
+        return VKTMigrationManager::defaultManager().migrationNumberForModelVersion(modelVersion);
+    });
+}
 
 VKTApplicationLauncher::~VKTApplicationLauncher() = default;
 
