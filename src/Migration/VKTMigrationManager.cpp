@@ -3,6 +3,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Migration/MigrationLogging.h"
+#include "Migration/VKTAbstractLibraryMigrationAction.h"
 #include "Migration/VKTLibraryMigrationAction.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -381,4 +382,19 @@ QStringList VKTMigrationManager::debugTableHeadings()
 {
     return { u"App-Release-Version"_s, u"Migration-Number"_s, u"Model-Version"_s,
              u"Data-Migrations (Scope)"_s };
+}
+
+void VKTMigrationManager::attachMigrationBlocksToLibraryMigrationAction(
+    VKTAbstractLibraryMigrationAction &action) const
+{
+    quint64 modelVersion = 1;
+    for (const VKTMigrationMetadata &entry : m_migrationMetadatas) {
+        if (entry.modelVersion() > modelVersion) {
+            action.addLibraryMigrationToMigrationNumber(entry.migrationNumber(), modelVersion,
+                                                        entry.modelVersion());
+            modelVersion = entry.modelVersion();
+        }
+        if (VKTProjectMigrationBlock block = entry.migrationBlock())
+            action.addProjectMigrationToMigrationNumber(entry.migrationNumber(), std::move(block));
+    }
 }

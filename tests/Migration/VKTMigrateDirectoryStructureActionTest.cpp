@@ -222,38 +222,6 @@ TEST_F(DirectoryStructure, OneMoveRefusesEqualPlaces)
                  Platform::InternalInconsistency);
 }
 
-// --- The library migration of this build ---
-
-struct MigrationCase
-{
-    const char *name;
-    std::optional<quint64> dataNumber;
-    bool succeeds;
-};
-
-class LibraryMigration : public ::testing::TestWithParam<MigrationCase>
-{
-};
-
-TEST_P(LibraryMigration, MigratesNothingAndRefusesOlderData)
-{
-    const VKTActionResultPtr result
-        = VKTLibraryMigrationAction::resultForMigrationNumber(GetParam().dataNumber);
-    EXPECT_EQ(result->isSuccess(), GetParam().succeeds);
-    if (!GetParam().succeeds) {
-        EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 138));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LibraryMigration,
-                         ::testing::Values(MigrationCase { "NoData", std::nullopt, true },
-                                           MigrationCase { "Current", 1005, true },
-                                           MigrationCase { "Older", 1004, false },
-                                           MigrationCase { "Oldest", 56, false }),
-                         [](const ::testing::TestParamInfo<MigrationCase> &info) {
-                             return info.param.name;
-                         });
-
 TEST(PreviousMappings, AreNotAvailableInThisBuild)
 {
     const VKTActionResultPtr result

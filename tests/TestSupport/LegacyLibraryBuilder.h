@@ -1,0 +1,56 @@
+#pragma once
+
+// A data folder as an earlier version of Tavrel left it, for the migration's tests, bench and
+// path: the version record at a chosen migration number, the library store and both copies of
+// every project store through the object store at chosen model version identifiers, content
+// files, and on request a backup folder, a leftover "Migration", a hot journal. Suites that use
+// it compile LegacyLibraryBuilder.cpp themselves (it needs the model, which the shared test
+// library does not link).
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace LegacyLibraryBuilder {
+
+struct Options
+{
+    // The record "Version.txt"; none: no record (the stores' model version decides).
+    std::optional<quint64> migrationNumber;
+    // The model version identifiers the stores are written at.
+    QString libraryIdentifier = QStringLiteral("7");
+    QString projectIdentifier = QStringLiteral("10");
+    QStringList projectNames = { QStringLiteral("Interviews") };
+    // Each project also has a working copy (a project open when the program stopped).
+    bool workingCopies = true;
+    // Files of "Contents" by name; none and withoutContents: no "Contents" folder at all.
+    QMap<QString, QByteArray> contents = { { QStringLiteral("A1.txt"), "first interview" } };
+    bool withoutContents = false;
+};
+
+struct Library
+{
+    QUrl dataURL;
+    // The projects' record UUIDs, in the order of the names.
+    QList<QUuid> projects;
+};
+
+// Writes the data folder at \a dataURL (which must not exist yet). Fails the current test on any
+// error.
+Library build(const QUrl &dataURL, const Options &options = {});
+
+// Each copy of a project holds its users; the builder gives the persistent copy one named after
+// the project and the working copy one with " (working)" added. The names of the users of
+// \a dataURL's project \a uuid, sorted, read back through the object store.
+QStringList userNames(const QUrl &dataURL, const QUuid &uuid, bool workingCopy);
+
+// Every regular file below \a folder by relative path, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString &folder);
+
+} // namespace LegacyLibraryBuilder
