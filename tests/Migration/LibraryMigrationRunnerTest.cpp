@@ -8,6 +8,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
+#include "LegacyLibraryBuilder.h"
 #include "Migration/VKTMigrationManager.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -18,7 +19,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Shell/VKTApplicationVersion.h"
-#include "TestSupport/LegacyLibraryBuilder.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>

@@ -3,9 +3,8 @@
 // A data folder as an earlier version of Tavrel left it, for the migration's tests, bench and
 // path: the version record at a chosen migration number, the library store and both copies of
 // every project store through the object store at chosen model version identifiers, content
-// files, and on request a backup folder, a leftover "Migration", a hot journal. Suites that use
-// it compile LegacyLibraryBuilder.cpp themselves (it needs the model, which the shared test
-// library does not link).
+// files. It needs the model, which the shared test support may not include: other suites and the
+// bench compile LegacyLibraryBuilder.cpp themselves, as this suite's ModelStores.cpp does.
 
 #include <QByteArray>
 #include <QList>
