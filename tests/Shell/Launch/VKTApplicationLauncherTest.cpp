@@ -16,6 +16,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -128,6 +129,38 @@ TEST_F(LaunchChain, OlderDataAreBackedUpAndNotMigratedHalfWay)
     EXPECT_EQ(readFile(path(u"Data Backup/Version.txt"_s)), "1000");
     EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1000");
     EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+// A kill during the replacement of "Data" by a migrated copy (the renames' fallback) left the
+// data under the replacement's backup name: the launch puts them back before reading them.
+TEST_F(LaunchChain, AnInterruptedReplacementOfTheDataIsRecoveredFirst)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1005");
+    const QString backup = path(FS::defaultBackupName(dataPath()));
+    ASSERT_TRUE(FS::moveItem(dataPath(), backup));
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(recorder.errors().isEmpty());
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+    EXPECT_FALSE(exists(backup));
+}
+
+// A relaunch after a migration that did not finish keeps the backup made before it: the data
+// are part-migrated, the backup is the only copy of them as they were.
+TEST_F(LaunchChain, TheBackupOfAnUnfinishedMigrationIsKept)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1000");
+    writeFile(path(u"Data Backup/Version.txt"_s), "999");
+    writeFile(path(u"Data Backup/Marker"_s), "the data before the run");
+
+    launchHeadless();
+
+    EXPECT_EQ(readFile(path(u"Data Backup/Version.txt"_s)), "999");
+    EXPECT_EQ(readFile(path(u"Data Backup/Marker"_s)), "the data before the run");
 }
 
 TEST_F(LaunchChain, DataBeforeTheConversionGoToThePreConversionBackup)
