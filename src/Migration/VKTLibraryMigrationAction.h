@@ -19,15 +19,3 @@ public:
 
     QString className() const override;
 };
-
-/*!
-    \brief What data at migration number 282 need before they are backed up and migrated.
-*/
-class VKTFixMissingSynchroListDocumentRelationshipsAction
-{
-public:
-    // The data version that needs it.
-    static constexpr quint64 AffectedMigrationNumber = 282;
-    // This build has no migrations of data that old: failure with 138, nothing read or written.
-    static VKTActionResultPtr readPreviousMappings();
-};

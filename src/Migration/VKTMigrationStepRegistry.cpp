@@ -2,6 +2,7 @@
 
 #include "EditingActions/VKTMergeUsersByNameAction.h"
 #include "Library/VKTProjectLibrarySynchronizationAction.h"
+#include "Migration/VKTFixMissingSynchroListDocumentRelationshipsAction.h"
 #include "Migration/VKTMigrationSteps.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ VKTMigrationStepRegistry::VKTMigrationStepRegistry()
     m_entries.insert(u"VKTProjectLibrarySynchronizationAction"_s,
                      { VKTMigrationStepInitializer::NoArgument,
                        noArgumentMaker<VKTProjectLibrarySynchronizationAction>() });
+    m_entries.insert(
+        u"VKTFixMissingSynchroListDocumentRelationshipsAction"_s,
+        { VKTMigrationStepInitializer::ProjectProxyUUIDAndWorkingCopy,
+          [](const QUuid &uuid, bool workingCopy) -> VKTActionPtr {
+              return std::make_shared<VKTFixMissingSynchroListDocumentRelationshipsAction>(
+                  uuid, workingCopy);
+          } });
 }
 
 void VKTMigrationStepRegistry::registerStep(const QString &className,

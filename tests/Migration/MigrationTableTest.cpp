@@ -589,7 +589,6 @@ TEST(MigrationStepRegistry, EveryRowOfTheStepsIsADeclaredStepOfItsEntry)
                              u"VKTFixBlackColorFromT7ImportMigrationAction"_s,
                              u"VKTFixInvalidUUIDsAction"_s,
                              u"VKTFixMissingSubContentsAction"_s,
-                             u"VKTFixMissingSynchroListDocumentRelationshipsAction"_s,
                              u"VKTFixOptionalStringAttributesMigrationAction"_s,
                              u"VKTFixProjectProxyUUIDAction"_s,
                              u"VKTFixQuotationNamesMigrationAction"_s,

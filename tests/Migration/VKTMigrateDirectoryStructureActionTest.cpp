@@ -8,8 +8,6 @@
 
 #include "Migration/VKTMigrateDirectoryStructureAction.h"
 
-#include "Migration/VKTLibraryMigrationAction.h"
-
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
@@ -220,14 +218,6 @@ TEST_F(DirectoryStructure, OneMoveRefusesEqualPlaces)
     const QUrl url = QUrl::fromLocalFile(lib(u"Library/"_s));
     EXPECT_THROW(VKTMigrateDirectoryStructureAction::migrateURL(url, url, true, nullptr),
                  Platform::InternalInconsistency);
-}
-
-TEST(PreviousMappings, AreNotAvailableInThisBuild)
-{
-    const VKTActionResultPtr result
-        = VKTFixMissingSynchroListDocumentRelationshipsAction::readPreviousMappings();
-    EXPECT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 138));
 }
 
 } // namespace

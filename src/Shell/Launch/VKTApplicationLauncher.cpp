@@ -10,6 +10,7 @@
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTProjectLibraryCheck.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Migration/VKTFixMissingSynchroListDocumentRelationshipsAction.h"
 #include "Migration/VKTLibraryMigrationAction.h"
 #include "Migration/VKTMigrateDirectoryStructureAction.h"
 #include "Migration/VKTMigrationManager.h"

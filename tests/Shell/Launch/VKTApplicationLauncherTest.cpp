@@ -175,10 +175,14 @@ TEST_F(LaunchChain, DataBeforeTheConversionGoToThePreConversionBackup)
     EXPECT_FALSE(exists(path(u"Data Backup"_s)));
 }
 
-TEST_F(LaunchChain, DataAt282StopBeforeAnyBackup)
+// Data at 282 read their transcripts' documents from the backup before it is renewed; a backup
+// that cannot be read stops the launch before any backup is made.
+TEST_F(LaunchChain, DataAt282ReadTheirBackupsMappingsFirst)
 {
     makeLibrary();
     writeFile(dataPath() + u"/Version.txt"_s, "282");
+    writeFile(path(u"Data Backup/Library/Library.sqlite"_s), "not a store");
+    ASSERT_TRUE(QDir().mkpath(path(u"Data Backup/Projects"_s)));
 
     launchHeadless();
 
@@ -186,7 +190,7 @@ TEST_F(LaunchChain, DataAt282StopBeforeAnyBackup)
     EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
               u"Project library could not be migrated, exiting."_s);
     EXPECT_FALSE(exists(path(u"Data Backup - PreConversion"_s)));
-    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+    EXPECT_EQ(readFile(path(u"Data Backup/Library/Library.sqlite"_s)), "not a store");
 }
 
 TEST_F(LaunchChain, AFailedBackupStopsAHeadlessLaunch)
