@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
 namespace Builder = LegacyLibraryBuilder;
@@ -389,6 +391,50 @@ TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
     EXPECT_EQ(records(), "1004/1004");
 }
 
+// A store of "Data" left with a hot journal (a kill in the middle of a save): the steps see it
+// rolled back in the copy, and "Data" itself, journal and all, is never written.
+TEST_F(LibraryMigrationRunner, AStoreWithAHotJournalIsRolledBackInTheCopyOnly)
+{
+    const Builder::Library library = build({ .migrationNumber = 1001, .workingCopies = false });
+    const QString store
+        = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
+    // The store and its journal as they are while a transaction is open.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=1; BEGIN; UPDATE \"T_User\" SET \"a_name\" = "
+                           "'half-saved'; CREATE TABLE filler(x);"
+                           "INSERT INTO filler VALUES (randomblob(100000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray pages = read(store);
+    const QByteArray journal = read(store + u"-journal"_s);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QString journalPath = store + u"-journal"_s;
+    for (const auto &[file, bytes] :
+         { std::pair { store, pages }, std::pair { journalPath, journal } }) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    const auto before = Builder::filesBelow(path(data()));
+
+    VKTAbstractLibraryMigrationAction action;
+    QStringList seen;
+    action.addProjectMigrationToMigrationNumber(
+        1004, [&](quint64, quint64, const QUuid &, bool, VKTActionContext &context) {
+            for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                     *context.projectContext(), VKTUser::entityName(), {}, {}, nullptr))
+                seen.append(static_cast<VKTUser *>(object)->name());
+            return VKTActionResult::failureWithError(Platform::Error(u"Test"_s, 5));
+        });
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->isFailure());
+    EXPECT_EQ(seen, QStringList { u"Interviews"_s });
+    EXPECT_EQ(Builder::filesBelow(path(data())), before);
+}
+
 TEST_F(LibraryMigrationRunner, StoreVersionIsReadFromTheMetadataOrRefusedAsCorrupt)
 {
     const Builder::Library library
@@ -404,6 +450,7 @@ TEST_F(LibraryMigrationRunner, StoreVersionIsReadFromTheMetadataOrRefusedAsCorru
         const char *name;
         QByteArray bytes; // written over a store of its own; empty: no file
     };
+    // No identifier in the metadata, or two.
     for (const Case &c : { Case { "Missing", {} }, Case { "NotSQLite", "not a database at all" },
                            Case { "Truncated", read(path(store)).left(200) } }) {
         SCOPED_TRACE(c.name);
