@@ -25,7 +25,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -388,6 +392,55 @@ TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
     build({ .migrationNumber = 1001 });
     RunnerMonitor monitor;
     EXPECT_TRUE(run(action, monitor)->hasCompleted());
+    EXPECT_EQ(records(), "1004/1004");
+}
+
+// Sets or clears the immutable flag of the file at \a path; false where that is not allowed.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Locked files below "Data" (hidden, or content files) are unlocked before the first number;
+// a link out of "Data" is neither followed nor unlocked.
+TEST_F(LibraryMigrationRunner, LockedFilesAreUnlockedAndLinksAreNotFollowed)
+{
+    const Builder::Library library = build({ .migrationNumber = 1001 });
+    const QString hidden
+        = path(resources().projectPersistentURLForUUID(library.projects.first(), data()))
+        + u"/.hidden"_s;
+    QFile(hidden).open(QIODevice::WriteOnly);
+    const QString content = file(u"Data/Contents/A1.txt"_s);
+    const QString outside = file(u"Outside.txt"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(FS::createSymbolicLink(file(u"Data/Projects/Outside"_s), outside));
+    if (!setImmutable(hidden, true) || !setImmutable(content, true)
+        || !setImmutable(outside, true)) {
+        setImmutable(hidden, false);
+        setImmutable(content, false);
+        setImmutable(outside, false);
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+    RunnerMonitor monitor;
+    const VKTActionResultPtr result = run(action, monitor);
+    const bool outsideLocked = FS::attributes(outside)->immutable;
+    setImmutable(outside, false);
+    EXPECT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_FALSE(FS::attributes(content)->immutable);
+    EXPECT_FALSE(FS::attributes(hidden)->immutable);
+    EXPECT_TRUE(outsideLocked);
     EXPECT_EQ(records(), "1004/1004");
 }
 
