@@ -13,6 +13,8 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
@@ -393,6 +395,78 @@ TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
     RunnerMonitor monitor;
     EXPECT_TRUE(run(action, monitor)->hasCompleted());
     EXPECT_EQ(records(), "1004/1004");
+}
+
+// A failure at any step of the copies, the record's write and the replacement (with and without
+// the exchange), as a kill there would leave it: "Data" holds one completed number, with the
+// changes of exactly the numbers its record names, no copy is left, and the next run completes.
+TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
+{
+    using Step = FS::FaultStep;
+    const QList<Step> steps = { Step::CreateTemporaryFile,
+                                Step::WriteData,
+                                Step::SyncFile,
+                                Step::RenameIntoPlace,
+                                Step::SyncFolder,
+                                Step::CreateReplacementFolder,
+                                Step::CopyItem,
+                                Step::ExchangeItems,
+                                Step::MoveOriginalAside,
+                                Step::MoveNewIntoPlace,
+                                Step::RemoveBackup,
+                                Step::RemoveReplacementFolder };
+    const auto makeAction = [this] {
+        auto action = std::make_unique<VKTAbstractLibraryMigrationAction>();
+        action->addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
+        action->addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+        return action;
+    };
+    for (const bool withExchange : { true, false }) {
+        for (const Step step : steps) {
+            for (int occurrence = 1; occurrence <= 4; ++occurrence) {
+                SCOPED_TRACE(u"%1 #%2%3"_s.arg(FS::faultStepName(step))
+                                 .arg(occurrence)
+                                 .arg(withExchange ? QString() : u" (renames)"_s)
+                                 .toStdString());
+                QDir(m_root).removeRecursively();
+                const Builder::Library library = build({ .migrationNumber = 1001 });
+                int seen = 0;
+                {
+                    const FS::ScopedFaultHook hook([&](Step at, const QString &) {
+                        if (at == Step::ExchangeItems && !withExchange)
+                            return EINVAL;
+                        return at == step && ++seen == occurrence ? EIO : 0;
+                    });
+                    const auto action = makeAction();
+                    RunnerMonitor monitor;
+                    run(*action, monitor);
+                }
+                if (seen < occurrence)
+                    break; // the step does not come that often
+                // Recovered as the launch recovers, then as the data reader sees it.
+                FS::recoverInterruptedReplacement(path(data()));
+                const QByteArray record = read(file(u"Data/Version.txt"_s));
+                ASSERT_TRUE(record == "1001" || record == "1002" || record == "1004")
+                    << record.toStdString();
+                QStringList expected { u"Interviews"_s };
+                if (record.toInt() >= 1002)
+                    expected.append(u"at1002"_s);
+                if (record.toInt() >= 1004)
+                    expected.append(u"at1004"_s);
+                EXPECT_EQ(Builder::userNames(data(), library.projects.first(), false), expected);
+                EXPECT_TRUE(QFileInfo(file(u"Data/Library/Library.sqlite"_s)).isFile());
+
+                m_ran.clear();
+                const auto again = makeAction();
+                RunnerMonitor monitor;
+                EXPECT_TRUE(run(*again, monitor)->hasCompleted());
+                EXPECT_EQ(records(), "1004/1004");
+                EXPECT_EQ(Builder::userNames(data(), library.projects.first(), true),
+                          (QStringList { u"Interviews (working)"_s, u"at1002"_s, u"at1004"_s }));
+                EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+            }
+        }
+    }
 }
 
 // Sets or clears the immutable flag of the file at \a path; false where that is not allowed.
