@@ -57,12 +57,6 @@ VKTProgressMonitor *runnerMonitor()
         : nullptr;
 }
 
-bool monitorCancelled()
-{
-    VKTProgressMonitor *monitor = runnerMonitor();
-    return monitor && monitor->isCancelled();
-}
-
 Error migrationFailedError()
 {
     return Error::make(VKTErrorDomain, VKTErrorCodeLibraryNotMigrated,
@@ -98,6 +92,9 @@ std::optional<QString> singleIdentifier(const QVariantMap &metadata)
         return std::nullopt;
     return identifiers.first();
 }
+
+// The folders beside "Migration" in which stores are read through a copy.
+const QString ReadCopyFolderPrefix = QStringLiteral(".MigrationRead-");
 
 // The error code a read-only open gives when the store needs a write first (a hot journal).
 constexpr qint64 ReadOnlyNeedsWriteCode = 256;
@@ -152,12 +149,20 @@ void VKTAbstractLibraryMigrationAction::addLibraryMigrationToMigrationNumber(
     const QUrl data = dataURL();
     addLibraryMigrationToMigrationNumber(
         migrationNumber,
-        [this, data, previousModelVersion, newModelVersion](quint64, quint64 second,
-                                                            VKTActionContext &) {
-            const auto manager
-                = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(
-                    data, VKTRestorableStoreManagerOptionBackgroundQueue);
-            const quint64 version = manager->versionIdentifier().toULongLong();
+        [this, data, previousModelVersion,
+         newModelVersion](quint64, quint64 second, VKTActionContext &) -> VKTActionResultPtr {
+            // Read from the metadata, or a copy when the store needs a write first: the store
+            // manager's reader would open a store with a hot journal read-write in "Data".
+            const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+            QUrl store = resources.libraryPersistentStoreURLWithDataURL(data);
+            if (!FS::exists(pathOf(store)))
+                store = resources.libraryWorkingCopyStoreURLWithDataURL(data);
+            Error error;
+            const std::optional<QString> identifier
+                = modelVersionIdentifierForLibraryStoreURL(store, &error);
+            if (!identifier)
+                return failure(error);
+            const quint64 version = identifier->toULongLong();
             if (previousModelVersion == 7 && version == 8 && newModelVersion == 8)
                 return prepareProjectMigration();
             if (version == previousModelVersion)
@@ -202,6 +207,14 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
         Error error;
         if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(migration), &error))
             return failure(error);
+    }
+    // So do the copies of stores read through a copy that a kill left behind.
+    const QString files = QFileInfo(migration).absolutePath();
+    if (const auto names = FS::contentsOfDirectory(files, true)) {
+        for (const QString &name : *names) {
+            if (name.startsWith(ReadCopyFolderPrefix))
+                VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(files + u'/' + name));
+        }
     }
     if (!FS::exists(data))
         return VKTActionResult::unchanged();
@@ -588,6 +601,21 @@ std::optional<QString>
 VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentStoreURL(
     const QUrl &storeURL, Error *error)
 {
+    return modelVersionIdentifierForStoreURL(storeURL, VKTProjectModel::currentManagedObjectModel(),
+                                             error);
+}
+
+std::optional<QString>
+VKTAbstractLibraryMigrationAction::modelVersionIdentifierForLibraryStoreURL(const QUrl &storeURL,
+                                                                            Error *error)
+{
+    return modelVersionIdentifierForStoreURL(
+        storeURL, VKTLocalLibraryModel::currentManagedObjectModel(), error);
+}
+
+std::optional<QString> VKTAbstractLibraryMigrationAction::modelVersionIdentifierForStoreURL(
+    const QUrl &storeURL, const Platform::ObjectModel &model, Error *error)
+{
     const QString path = pathOf(storeURL);
     if (!QFileInfo(path).isFile()) {
         Platform::setError(error, corruptStoreError(Error()));
@@ -601,16 +629,20 @@ VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentSto
         readOnly.readOnly = true;
         readOnly.createIfMissing = false;
         Error openError;
-        auto store = Platform::SQLiteStore::open(path, VKTProjectModel::currentManagedObjectModel(),
-                                                 readOnly, &openError);
+        auto store = Platform::SQLiteStore::open(path, model, readOnly, &openError);
         std::optional<QTemporaryDir> copyFolder;
-        if (!store && openError.code() == ReadOnlyNeedsWriteCode) {
+        // A journal beside the store may hold a transaction to roll back, which a read-only
+        // connection cannot do (it fails with 256, or reads the half-written pages).
+        const QFileInfo journal(path + u"-journal"_s);
+        if (!store
+            && (openError.code() == ReadOnlyNeedsWriteCode
+                || (journal.isFile() && journal.size() > 0))) {
             TAVREL_LOG(lcMigration, Info).noquote()
                 << u"Unable to load library read-only: %1"_s.arg(openError.debugDescription());
             // The store needs a write (a hot journal to roll back): a copy of it and its journal
             // is opened read-write, never the store itself.
-            copyFolder.emplace(QFileInfo(pathOf(migrationURL())).absolutePath()
-                               + u"/.MigrationRead-XXXXXX"_s);
+            copyFolder.emplace(QFileInfo(pathOf(migrationURL())).absolutePath() + u'/'
+                               + ReadCopyFolderPrefix + u"XXXXXX"_s);
             const QString copy = copyFolder->filePath(QFileInfo(path).fileName());
             Error copyError;
             bool copied = copyFolder->isValid() && FS::copyItem(path, copy, &copyError);
@@ -619,8 +651,7 @@ VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentSto
             if (copied) {
                 Platform::SQLiteStoreOptions writable;
                 writable.createIfMissing = false;
-                store = Platform::SQLiteStore::open(
-                    copy, VKTProjectModel::currentManagedObjectModel(), writable, &openError);
+                store = Platform::SQLiteStore::open(copy, model, writable, &openError);
             } else {
                 openError = copyError;
             }

@@ -16,6 +16,7 @@ class VKTRestorableStoreManager;
 namespace Platform {
 class Error;
 class ManagedObjectContext;
+class ObjectModel;
 } // namespace Platform
 
 // The library part registered at a migration number: (start number, start number, an action
@@ -92,6 +93,9 @@ public:
     static std::optional<QString>
     modelVersionIdentifierForProjectPersistentStoreURL(const QUrl &storeURL,
                                                        Platform::Error *error);
+    // The same for a library store (opened, when it must be, with the library's model).
+    static std::optional<QString> modelVersionIdentifierForLibraryStoreURL(const QUrl &storeURL,
+                                                                           Platform::Error *error);
 
     // The model migration of every store from \a source to \a target (not available in this
     // build: failure 138).
@@ -101,6 +105,9 @@ public:
     static QUrl migrationURL();
 
 private:
+    static std::optional<QString>
+    modelVersionIdentifierForStoreURL(const QUrl &storeURL, const Platform::ObjectModel &model,
+                                      Platform::Error *error);
     VKTActionResultPtr runPendingMigrations();
     // Starts the store manager of the library in "Migration" (kept for the project part).
     VKTRestorableStoreManager *startMigrationLibraryStore(Platform::Error *error);

@@ -88,7 +88,10 @@ struct ReadOnlyStore
         Error openError;
         if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, path, readOnly,
                                              &openError)) {
-            if (openError.code() != 256)
+            // A journal beside the store may hold a transaction to roll back, which a read-only
+            // connection cannot do (it fails with 256, or reads the half-written pages).
+            const QFileInfo journal(path + u"-journal"_s);
+            if (openError.code() != 256 && !(journal.isFile() && journal.size() > 0))
                 return Platform::setError(error, openError);
             copyFolder.emplace();
             const QString copy = copyFolder->filePath(QFileInfo(path).fileName());
@@ -189,7 +192,7 @@ VKTFixMissingSynchroListDocumentRelationshipsAction::readPreviousMappingsWithBac
         = storePath(resources.libraryPersistentStoreURLWithDataURL(backupURL));
     Error error;
     const std::optional<QString> identifier
-        = VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentStoreURL(
+        = VKTAbstractLibraryMigrationAction::modelVersionIdentifierForLibraryStoreURL(
             QUrl::fromLocalFile(libraryPath), &error);
     if (!identifier)
         return VKTActionResult::failureWithError(error);

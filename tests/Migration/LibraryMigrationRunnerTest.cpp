@@ -83,6 +83,33 @@ private:
     QStringList m_dataTaskNames;
 };
 
+// Leaves the store at \a path as a kill in the middle of a save leaves it: its file and journal
+// as they are while a transaction that runs \a update is open.
+void leaveHotJournal(const QString &path, const char *update)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QByteArray("PRAGMA cache_size=1; BEGIN; ") + update
+        + " CREATE TABLE filler(x); INSERT INTO filler VALUES (randomblob(100000));";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto bytes = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray pages = bytes(path);
+    const QByteArray journal = bytes(path + u"-journal"_s);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_FALSE(journal.isEmpty());
+    const QString journalPath = path + u"-journal"_s;
+    for (const auto &[file, content] :
+         { std::pair { path, pages }, std::pair { journalPath, journal } }) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+}
+
 class LibraryMigrationRunner : public ::testing::Test
 {
 protected:
@@ -168,8 +195,10 @@ TEST_F(LibraryMigrationRunner, NothingToDoLeavesTheDataAsTheyAre)
         QDir(m_root).removeRecursively();
         if (c.record)
             build({ .migrationNumber = c.record });
-        if (c.leftoverMigration)
+        if (c.leftoverMigration) {
             ASSERT_TRUE(QDir().mkpath(file(u"Migration/Library"_s)));
+            ASSERT_TRUE(QDir().mkpath(file(u".MigrationRead-AbC123/x"_s)));
+        }
         const auto before = Builder::filesBelow(path(data()));
         VKTLibraryMigrationAction action;
         RunnerMonitor monitor;
@@ -177,6 +206,7 @@ TEST_F(LibraryMigrationRunner, NothingToDoLeavesTheDataAsTheyAre)
         EXPECT_EQ(Builder::filesBelow(path(data())), before);
         // A leftover copy goes at every run, also with nothing pending.
         EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+        EXPECT_FALSE(FS::exists(file(u".MigrationRead-AbC123"_s)));
         EXPECT_EQ(monitor.outerUnits, 0u);
     }
 }
@@ -350,16 +380,22 @@ TEST_F(LibraryMigrationRunner, ModelMigrationsStartFromTheLibrarysModelVersion)
         QString libraryIdentifier;
         quint64 previous, next;
         QString line;
+        bool hotJournal;
     };
     // 7 to 8 on a library at 6: refused; the model migration proper comes with the store's
     // migration (138 until then).
+    // A library store with a hot journal is read through a copy, never opened in "Data".
     for (const Case &c : { Case { "LibraryAt6", u"6"_s, 7, 8,
-                                  u"Unexpected model version (expected 7 for 275): 6"_s },
+                                  u"Unexpected model version (expected 7 for 275): 6"_s, false },
                            Case { "LibraryAt7", u"7"_s, 7, 8,
-                                  u"Model migration from 7 to 8 is not available."_s } }) {
+                                  u"Model migration from 7 to 8 is not available."_s, false },
+                           Case { "HotJournal", u"7"_s, 7, 8,
+                                  u"Model migration from 7 to 8 is not available."_s, true } }) {
         SCOPED_TRACE(c.name);
         QDir(m_root).removeRecursively();
         build({ .migrationNumber = 275, .libraryIdentifier = c.libraryIdentifier });
+        if (c.hotJournal)
+            leaveHotJournal(file(u"Data/Library/Library.sqlite"_s), "");
         const auto before = Builder::filesBelow(path(data()));
         VKTAbstractLibraryMigrationAction action;
         action.addLibraryMigrationToMigrationNumber(299, c.previous, c.next);
@@ -525,26 +561,7 @@ TEST_F(LibraryMigrationRunner, AStoreWithAHotJournalIsRolledBackInTheCopyOnly)
     const Builder::Library library = build({ .migrationNumber = 1001, .workingCopies = false });
     const QString store
         = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
-    // The store and its journal as they are while a transaction is open.
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA cache_size=1; BEGIN; UPDATE \"T_User\" SET \"a_name\" = "
-                           "'half-saved'; CREATE TABLE filler(x);"
-                           "INSERT INTO filler VALUES (randomblob(100000));",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    const QByteArray pages = read(store);
-    const QByteArray journal = read(store + u"-journal"_s);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    const QString journalPath = store + u"-journal"_s;
-    for (const auto &[file, bytes] :
-         { std::pair { store, pages }, std::pair { journalPath, journal } }) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-    }
+    leaveHotJournal(store, "UPDATE \"T_User\" SET \"a_name\" = 'half-saved';");
     const auto before = Builder::filesBelow(path(data()));
 
     VKTAbstractLibraryMigrationAction action;
