@@ -51,10 +51,19 @@ runSelectedSteps(const QList<VKTMigrationAction> &selected, VKTActionContext &co
     for (const VKTMigrationAction &step : selected) {
         const VKTActionPtr action = make(step.actionClass());
         VKTActionResultPtr stepResult;
-        if (action)
-            stepResult = context.performAction(action);
-        else
+        if (!action) {
             stepResult = missing(step.actionClass());
+        } else if ((action->requiresLibrary() && !context.libraryContext())
+                   || (action->requiresProject() && !context.projectContext())) {
+            // A step of every run (scope 0) is selected without the context it works in: it
+            // fails the entry instead of the program.
+            TAVREL_LOG(lcMigration, Warning).noquote()
+                << u"Migration step %1 needs a library and a project"_s.arg(step.actionClass());
+            stepResult
+                = VKTActionResult::failureWithError(stepNotAvailableError(step.actionClass()));
+        } else {
+            stepResult = context.performAction(action);
+        }
         if (stepResult) {
             TAVREL_LOG(lcMigration, Info).noquote() << u"Execution of %1 returned %2"_s.arg(
                 step.actionClass(), stepResult->description());

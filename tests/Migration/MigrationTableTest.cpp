@@ -526,6 +526,28 @@ TEST_F(MigrationStepBlocks, AStepWithoutItsClassFailsALibraryRunAndIsLoggedInAnI
     EXPECT_TRUE(warned);
 }
 
+// A project step of every run selected without a library context (the library blocks select
+// scope-0 steps whatever the context) fails the entry; the program goes on.
+TEST_F(MigrationStepBlocks, AProjectStepWithoutItsContextsFailsTheEntry)
+{
+    class ProjectStep : public VKTProjectAction
+    {
+    public:
+        QString className() const override { return u"TestProjectStep"_s; }
+    };
+    m_registered.append(u"TestProjectStep"_s);
+    VKTMigrationStepRegistry::sharedRegistry().registerStep(
+        u"TestProjectStep"_s, VKTMigrationStepInitializer::NoArgument,
+        [](const QUuid &, bool) { return std::make_shared<ProjectStep>(); });
+    const VKTMigrationMetadata entry(
+        u"9.0.0"_s, 14, 2000, { VKTMigrationAction(u"TestProjectStep"_s, VKTMigrationScope::All) });
+    VKTActionContext context;
+    const VKTActionResultPtr result
+        = entry.migrationBlock()(421, 421, QUuid::createUuid(), false, context);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), VKTErrorCodeLibraryNotMigrated);
+}
+
 TEST(MigrationStepRegistry, EveryRowOfTheStepsIsADeclaredStepOfItsEntry)
 {
     for (const VKTMigrationStep &row : VKTMigrationSteps::steps()) {
