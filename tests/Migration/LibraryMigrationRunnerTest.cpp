@@ -188,13 +188,17 @@ TEST_F(LibraryMigrationRunner, NothingToDoLeavesTheDataAsTheyAre)
         const char *name;
         std::optional<quint64> record; // none: no data folder
         bool leftoverMigration;
+        bool withoutLibraryStore = false;
     };
-    for (const Case &c : { Case { "NoData", std::nullopt, true }, Case { "Current", 1005, true },
-                           Case { "NothingAt1005", 1004, true } }) {
+    for (const Case &c :
+         { Case { "NoData", std::nullopt, true }, Case { "Current", 1005, true },
+           Case { "NothingAt1005", 1004, true }, Case { "NoLibraryStore", 1001, false, true } }) {
         SCOPED_TRACE(c.name);
         QDir(m_root).removeRecursively();
         if (c.record)
             build({ .migrationNumber = c.record });
+        if (c.withoutLibraryStore)
+            ASSERT_TRUE(FS::removeItem(file(u"Data/Library"_s)));
         if (c.leftoverMigration) {
             ASSERT_TRUE(QDir().mkpath(file(u"Migration/Library"_s)));
             ASSERT_TRUE(QDir().mkpath(file(u".MigrationRead-AbC123/x"_s)));
