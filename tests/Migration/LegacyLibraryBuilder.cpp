@@ -19,6 +19,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace LegacyLibraryBuilder {
@@ -167,6 +173,46 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
             files.insert(entry.relativePath, file.readAll());
     }
     return files;
+}
+
+void leaveHotJournal(const QString &path, const char *update)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QByteArray("PRAGMA cache_size=1; BEGIN; ") + update
+        + " CREATE TABLE filler(x); INSERT INTO filler VALUES (randomblob(100000));";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto bytes = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray pages = bytes(path);
+    const QByteArray journal = bytes(path + u"-journal"_s);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_FALSE(journal.isEmpty());
+    const QString journalPath = path + u"-journal"_s;
+    for (const auto &[file, content] :
+         { std::pair { path, pages }, std::pair { journalPath, journal } }) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+}
+
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
 }
 
 } // namespace LegacyLibraryBuilder

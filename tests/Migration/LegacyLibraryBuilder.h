@@ -3,8 +3,10 @@
 // A data folder as an earlier version of Tavrel left it, for the migration's tests, bench and
 // path: the version record at a chosen migration number, the library store and both copies of
 // every project store through the object store at chosen model version identifiers, content
-// files. It needs the model, which the shared test support may not include: other suites and the
-// bench compile LegacyLibraryBuilder.cpp themselves, as this suite's ModelStores.cpp does.
+// files; built at the backup's place it is a "Data Backup"; its helpers leave a store with a hot
+// journal and lock files. It needs the model, which the shared test support may not include: other
+// suites and the bench compile LegacyLibraryBuilder.cpp themselves, as this suite's ModelStores.cpp
+// does.
 
 #include <QByteArray>
 #include <QList>
@@ -48,6 +50,12 @@ Library build(const QUrl &dataURL, const Options &options = {});
 // the project and the working copy one with " (working)" added. The names of the users of
 // \a dataURL's project \a uuid, sorted, read back through the object store.
 QStringList userNames(const QUrl &dataURL, const QUuid &uuid, bool workingCopy);
+
+// Leaves the store at \a path as a kill in the middle of a save leaves it: its file and journal
+// as they are while a transaction that runs \a update (SQL; may be empty) is open.
+void leaveHotJournal(const QString &path, const char *update);
+// Sets or clears the immutable flag of the file at \a path; false where that is not allowed.
+bool setImmutable(const QString &path, bool immutable);
 
 // Every regular file below \a folder by relative path, with its bytes.
 QMap<QString, QByteArray> filesBelow(const QString &folder);

@@ -27,12 +27,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sqlite3.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
 namespace Builder = LegacyLibraryBuilder;
@@ -82,33 +76,6 @@ public:
 private:
     QStringList m_dataTaskNames;
 };
-
-// Leaves the store at \a path as a kill in the middle of a save leaves it: its file and journal
-// as they are while a transaction that runs \a update is open.
-void leaveHotJournal(const QString &path, const char *update)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    const QByteArray sql = QByteArray("PRAGMA cache_size=1; BEGIN; ") + update
-        + " CREATE TABLE filler(x); INSERT INTO filler VALUES (randomblob(100000));";
-    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const auto bytes = [](const QString &file) {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
-    const QByteArray pages = bytes(path);
-    const QByteArray journal = bytes(path + u"-journal"_s);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_FALSE(journal.isEmpty());
-    const QString journalPath = path + u"-journal"_s;
-    for (const auto &[file, content] :
-         { std::pair { path, pages }, std::pair { journalPath, journal } }) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
-    }
-}
 
 class LibraryMigrationRunner : public ::testing::Test
 {
@@ -399,7 +366,7 @@ TEST_F(LibraryMigrationRunner, ModelMigrationsStartFromTheLibrarysModelVersion)
         QDir(m_root).removeRecursively();
         build({ .migrationNumber = 275, .libraryIdentifier = c.libraryIdentifier });
         if (c.hotJournal)
-            leaveHotJournal(file(u"Data/Library/Library.sqlite"_s), "");
+            Builder::leaveHotJournal(file(u"Data/Library/Library.sqlite"_s), "");
         const auto before = Builder::filesBelow(path(data()));
         VKTAbstractLibraryMigrationAction action;
         action.addLibraryMigrationToMigrationNumber(299, c.previous, c.next);
@@ -509,22 +476,6 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
     }
 }
 
-// Sets or clears the immutable flag of the file at \a path; false where that is not allowed.
-bool setImmutable(const QString &path, bool immutable)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
 // Locked files below "Data" (hidden, or content files) are unlocked before the first number;
 // a link out of "Data" is neither followed nor unlocked.
 TEST_F(LibraryMigrationRunner, LockedFilesAreUnlockedAndLinksAreNotFollowed)
@@ -538,11 +489,11 @@ TEST_F(LibraryMigrationRunner, LockedFilesAreUnlockedAndLinksAreNotFollowed)
     const QString outside = file(u"Outside.txt"_s);
     QFile(outside).open(QIODevice::WriteOnly);
     ASSERT_TRUE(FS::createSymbolicLink(file(u"Data/Projects/Outside"_s), outside));
-    if (!setImmutable(hidden, true) || !setImmutable(content, true)
-        || !setImmutable(outside, true)) {
-        setImmutable(hidden, false);
-        setImmutable(content, false);
-        setImmutable(outside, false);
+    if (!Builder::setImmutable(hidden, true) || !Builder::setImmutable(content, true)
+        || !Builder::setImmutable(outside, true)) {
+        Builder::setImmutable(hidden, false);
+        Builder::setImmutable(content, false);
+        Builder::setImmutable(outside, false);
         GTEST_SKIP() << "the immutable flag cannot be set here";
     }
     VKTAbstractLibraryMigrationAction action;
@@ -550,7 +501,7 @@ TEST_F(LibraryMigrationRunner, LockedFilesAreUnlockedAndLinksAreNotFollowed)
     RunnerMonitor monitor;
     const VKTActionResultPtr result = run(action, monitor);
     const bool outsideLocked = FS::attributes(outside)->immutable;
-    setImmutable(outside, false);
+    Builder::setImmutable(outside, false);
     EXPECT_TRUE(result->isSuccess()) << result->description().toStdString();
     EXPECT_FALSE(FS::attributes(content)->immutable);
     EXPECT_FALSE(FS::attributes(hidden)->immutable);
@@ -565,7 +516,7 @@ TEST_F(LibraryMigrationRunner, AStoreWithAHotJournalIsRolledBackInTheCopyOnly)
     const Builder::Library library = build({ .migrationNumber = 1001, .workingCopies = false });
     const QString store
         = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
-    leaveHotJournal(store, "UPDATE \"T_User\" SET \"a_name\" = 'half-saved';");
+    Builder::leaveHotJournal(store, "UPDATE \"T_User\" SET \"a_name\" = 'half-saved';");
     const auto before = Builder::filesBelow(path(data()));
 
     VKTAbstractLibraryMigrationAction action;
