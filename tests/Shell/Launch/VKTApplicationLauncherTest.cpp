@@ -131,6 +131,22 @@ TEST_F(LaunchChain, OlderDataAreBackedUpAndNotMigratedHalfWay)
     EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
 }
 
+// A library of this build that lost its records is read by its stores' model versions as
+// current data: it opens unchanged and gets its records back.
+TEST_F(LaunchChain, ALibraryOfThisBuildWithoutItsRecordsOpensAsCurrent)
+{
+    makeLibrary();
+    ASSERT_TRUE(QFile::remove(dataPath() + u"/Version.txt"_s));
+    ASSERT_TRUE(QFile::remove(path(u"Version.txt"_s)));
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(recorder.errors().isEmpty());
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+}
+
 // A kill during the replacement of "Data" by a migrated copy (the renames' fallback) left the
 // data under the replacement's backup name: the launch puts them back before reading them.
 TEST_F(LaunchChain, AnInterruptedReplacementOfTheDataIsRecoveredFirst)
