@@ -404,9 +404,10 @@ TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
     EXPECT_EQ(records(), "1004/1004");
 }
 
-// A failure at any step of the copies, the record's write and the replacement (with and without
-// the exchange), as a kill there would leave it: "Data" holds one completed number, with the
-// changes of exactly the numbers its record names, no copy is left, and the next run completes.
+// A failure at every occurrence of every step of the copies, the record's write and the
+// replacement (with and without the exchange), as a kill there would leave it: "Data" holds one
+// completed number, with the changes of exactly the numbers its record names, no copy is left,
+// and the next run completes.
 TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
 {
     using Step = FS::FaultStep;
@@ -430,7 +431,9 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
     };
     for (const bool withExchange : { true, false }) {
         for (const Step step : steps) {
-            for (int occurrence = 1; occurrence <= 4; ++occurrence) {
+            // Until the step does not come that often: the copies of both numbers, their
+            // records and replacements, the older-layout record of each.
+            for (int occurrence = 1;; ++occurrence) {
                 SCOPED_TRACE(u"%1 #%2%3"_s.arg(FS::faultStepName(step))
                                  .arg(occurrence)
                                  .arg(withExchange ? QString() : u" (renames)"_s)
@@ -438,6 +441,7 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
                 QDir(m_root).removeRecursively();
                 const Builder::Library library = build({ .migrationNumber = 1001 });
                 int seen = 0;
+                bool failed = false;
                 {
                     const FS::ScopedFaultHook hook([&](Step at, const QString &) {
                         if (at == Step::ExchangeItems && !withExchange)
@@ -446,7 +450,7 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
                     });
                     const auto action = makeAction();
                     RunnerMonitor monitor;
-                    run(*action, monitor);
+                    failed = run(*action, monitor)->hasNotCompleted();
                 }
                 if (seen < occurrence)
                     break; // the step does not come that often
@@ -462,12 +466,21 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
                     expected.append(u"at1004"_s);
                 EXPECT_EQ(Builder::userNames(data(), library.projects.first(), false), expected);
                 EXPECT_TRUE(QFileInfo(file(u"Data/Library/Library.sqlite"_s)).isFile());
+                // A failed run takes its copy with it (the contents' links with it); a run whose
+                // removal of the replaced data failed leaves them there for the next run.
+                if (failed)
+                    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
 
                 m_ran.clear();
                 const auto again = makeAction();
                 RunnerMonitor monitor;
                 EXPECT_TRUE(run(*again, monitor)->hasCompleted());
-                EXPECT_EQ(records(), "1004/1004");
+                // The older-layout record goes missing only when its copy failed after the last
+                // number had taken the place of "Data": the launch's version step writes it.
+                EXPECT_EQ(records(),
+                          record == "1004" && !FS::exists(file(u"Version.txt"_s))
+                              ? QByteArray("1004/<missing>")
+                              : QByteArray("1004/1004"));
                 EXPECT_EQ(Builder::userNames(data(), library.projects.first(), true),
                           (QStringList { u"Interviews (working)"_s, u"at1002"_s, u"at1004"_s }));
                 EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
