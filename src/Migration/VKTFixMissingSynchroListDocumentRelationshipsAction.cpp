@@ -323,11 +323,15 @@ VKTFixMissingSynchroListDocumentRelationshipsAction::performWithContext(VKTActio
         if (mapping == mappings->cend() || mapping->first.isNull() || mapping->second.isNull())
             continue;
         if (!documentsRead) {
-            // One fetch of the documents, looked up by UUID.
-            for (Platform::ManagedObject *document :
-                 Store::findAll(project, VKTDocument::entityName(), {}, {}, &error))
-                documents.insert(storedUUID(static_cast<VKTDocument *>(document)),
-                                 static_cast<VKTDocument *>(document));
+            // One fetch of the documents, looked up by UUID; of documents sharing a UUID (a
+            // fault repaired later at this number) the first in fetch order.
+            for (Platform::ManagedObject *object :
+                 Store::findAll(project, VKTDocument::entityName(), {}, {}, &error)) {
+                auto *document = static_cast<VKTDocument *>(object);
+                const QUuid uuid = storedUUID(document);
+                if (!documents.contains(uuid))
+                    documents.insert(uuid, document);
+            }
             if (!error.isNull())
                 return VKTActionResult::failureWithError(error);
             documentsRead = true;

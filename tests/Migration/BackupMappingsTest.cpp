@@ -49,11 +49,15 @@ public:
     {
         m_context->performAndWait([&] { VKTModel::stopObservationsIfNecessary(m_context.get()); });
     }
+    // Each named by its place in \a uuids.
     void addDocuments(const QList<QUuid> &uuids)
     {
         m_context->performAndWait([&] {
-            for (const QUuid &uuid : uuids)
-                VKTDocument::insertInManagedObjectContext(m_context.get())->setUUID(uuid);
+            for (qsizetype i = 0; i < uuids.size(); ++i) {
+                VKTDocument *document = VKTDocument::insertInManagedObjectContext(m_context.get());
+                document->setUUID(uuids.at(i));
+                document->setName(QString::number(i));
+            }
         });
     }
     void addList(const QUuid &uuid, const QList<QUuid> &documents)
@@ -77,16 +81,16 @@ public:
     QList<QUuid> documentsOf(const QUuid &list)
     {
         QList<QUuid> uuids;
-        m_context->performAndWait([&] {
-            for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
-                     *m_context, VKTSynchroList::entityName(), {}, {}, nullptr)) {
-                auto *synchroList = static_cast<VKTSynchroList *>(object);
-                if (synchroList->UUID() == list)
-                    for (VKTDocument *document : synchroList->documents())
-                        uuids.append(document->UUID());
-            }
-        });
+        for (const VKTDocument *document : listDocuments(list))
+            uuids.append(document->UUID());
         return uuids;
+    }
+    QStringList documentNamesOf(const QUuid &list)
+    {
+        QStringList names;
+        for (const VKTDocument *document : listDocuments(list))
+            names.append(document->name());
+        return names;
     }
     VKTActionResultPtr repair(const QUuid &project, bool workingCopy)
     {
@@ -102,6 +106,19 @@ public:
     }
 
 private:
+    QList<VKTDocument *> listDocuments(const QUuid &list)
+    {
+        QList<VKTDocument *> documents;
+        m_context->performAndWait([&] {
+            for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                     *m_context, VKTSynchroList::entityName(), {}, {}, nullptr)) {
+                auto *synchroList = static_cast<VKTSynchroList *>(object);
+                if (synchroList->UUID() == list)
+                    documents = synchroList->documents();
+            }
+        });
+        return documents;
+    }
     VKTDocument *byUUID(const QUuid &uuid)
     {
         for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
@@ -201,6 +218,17 @@ TEST_F(BackupMappings, ListsThatLostTheirDocumentsGetThoseOfTheBackup)
         const VKTActionResultPtr result = store.repair(project, c.workingCopy);
         EXPECT_EQ(result->isSuccess(), c.success) << result->description().toStdString();
         EXPECT_EQ(store.documentsOf(m_list), c.listGets);
+    }
+
+    // Documents that share a recorded UUID: the first of them is the one given.
+    {
+        QTemporaryDir folder;
+        ProjectStore store(folder.filePath(u"Project.sqlite"_s));
+        store.addDocuments({ m_audio, m_text, m_audio, m_text });
+        store.addList(m_list, {});
+        store.save();
+        EXPECT_TRUE(store.repair(project, false)->isSuccess());
+        EXPECT_EQ(store.documentNamesOf(m_list), (QStringList { u"0"_s, u"1"_s }));
     }
 
     // Without a reading in this process the step changes nothing.
