@@ -3,6 +3,7 @@
 
 #include "Migration/VKTMigrationManager.h"
 
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
 
@@ -11,8 +12,23 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Most creators are unsupported, and each logs its error line: without this the log of a
+// few minutes' run takes close to a gigabyte.
+class SilentSink : public Platform::DiagnosticsSink
+{
+public:
+    bool shouldLog(const QLoggingCategory &, Platform::LogLevel) const override { return false; }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static SilentSink silent;
+    static const bool installed = (Platform::setDiagnosticsSink(&silent), true);
+    (void)installed;
     if (size < 1 + 3 * sizeof(quint64))
         return 0;
     const qint64 platform = 1 + data[0] % 5;
