@@ -7,14 +7,22 @@
 
 #include <functional>
 
-// Where a migration step runs: on every store (0), on project stores (1), on the library's
-// projects (2), on the library's projects and projects imported from the desktop edition (7).
-enum class VKTMigrationScope : int {
+// In which runs a migration step is wanted, a set of bits: 0 every run; 1 project imports; 2 the
+// library's projects at launch; 4 (with 1) only imports of files of the desktop Mac edition; 8
+// (with 1) only imports of files of the other editions. The table uses the values below.
+enum class VKTMigrationScope : quint64 {
     All = 0,
-    Project = 1,
+    Import = 1,
     Library = 2,
-    LibraryOrImportFromMac = 7
+    ImportFromMac = 5,
+    LibraryOrImportFromMac = 7,
+    ImportFromNonMac = 9
 };
+
+inline constexpr quint64 VKTMigrationScopeImportBit = 1;
+inline constexpr quint64 VKTMigrationScopeLibraryBit = 2;
+inline constexpr quint64 VKTMigrationScopeFromMacBit = 4;
+inline constexpr quint64 VKTMigrationScopeFromNonMacBit = 8;
 
 // One row of the migration table: the step and the migration number and version it came with.
 struct VKTMigrationStep

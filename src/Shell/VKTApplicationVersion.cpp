@@ -1,6 +1,5 @@
 #include "Shell/VKTApplicationVersion.h"
 
-#include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
@@ -10,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -37,6 +37,12 @@ quint64 versionOfStoreAtPath(const QString &path)
             return version;
     }
     return 0;
+}
+
+std::atomic<VKTApplicationVersion::MigrationNumberForModelVersionHook> &migrationNumberHook()
+{
+    static std::atomic<VKTApplicationVersion::MigrationNumberForModelVersionHook> hook { nullptr };
+    return hook;
 }
 
 } // namespace
@@ -117,10 +123,24 @@ quint64 VKTApplicationVersion::migrationNumberOfBackupWithURL(const QUrl &backup
 
 quint64 VKTApplicationVersion::migrationNumberByUsedModelVersionWithDataURL(const QUrl &dataURL)
 {
-    quint64 version = modelVersionOfLibraryWithDataURL(dataURL);
-    if (version == 0)
-        version = modelVersionOfProjectsWithDataURL(dataURL);
-    return migrationNumberForModelVersion(version);
+    const quint64 library = modelVersionOfLibraryWithDataURL(dataURL);
+    const quint64 projects = modelVersionOfProjectsWithDataURL(dataURL);
+    if (areStoresOfThisBuild(library, projects))
+        return currentMigrationNumber;
+    return migrationNumberForModelVersion(library != 0 ? library : projects);
+}
+
+bool VKTApplicationVersion::areStoresOfThisBuild(quint64 libraryVersion, quint64 projectVersion)
+{
+    if (libraryVersion == currentLibraryModelVersion)
+        return projectVersion == 0 || projectVersion == currentProjectModelVersion;
+    return libraryVersion == 0 && projectVersion == currentProjectModelVersion;
+}
+
+void VKTApplicationVersion::setMigrationNumberForModelVersionHook(
+    MigrationNumberForModelVersionHook hook)
+{
+    migrationNumberHook().store(hook);
 }
 
 quint64 VKTApplicationVersion::modelVersionOfLibraryWithDataURL(const QUrl &dataURL)
@@ -174,9 +194,6 @@ quint64 VKTApplicationVersion::migrationNumberForModelVersion(quint64 modelVersi
 {
     if (modelVersion == 0)
         return 0;
-    const QString identifier = QString::number(modelVersion);
-    if (VKTLocalLibraryModel::currentManagedObjectModel().versionIdentifiers().contains(identifier)
-        || VKTProjectModel::currentManagedObjectModel().versionIdentifiers().contains(identifier))
-        return currentMigrationNumber;
-    return 0;
+    const MigrationNumberForModelVersionHook hook = migrationNumberHook().load();
+    return hook ? hook(modelVersion) : 0;
 }

@@ -17,8 +17,10 @@
 
     Without a record the number comes from the model version of the library store (else of a
     project store), read from the store's metadata without opening it for use: the current
-    model's version answers the current migration number; any other, 0 (the migration table
-    that maps older versions comes with the migrations). Any thread.
+    stores this build writes (the library at "7" with its project stores at "10", or either
+    alone: no earlier data version mixes two model versions) answer the current migration
+    number; any other model version the number the migration table gives it, through the hook
+    the launch installs (0 without one). Any thread.
 */
 class VKTApplicationVersion
 {
@@ -44,8 +46,19 @@ public:
     static quint64 migrationNumberByUsedModelVersionWithDataURL(const QUrl &dataURL);
     static quint64 modelVersionOfLibraryWithDataURL(const QUrl &dataURL);
     static quint64 modelVersionOfProjectsWithDataURL(const QUrl &dataURL);
-    // The migration number of data at \a modelVersion; 0 when it is not known.
+    // The migration number at which \a modelVersion came (the migration table's, through the
+    // hook); 0 when it is not known or no hook is installed.
     static quint64 migrationNumberForModelVersion(quint64 modelVersion);
+    // The model versions of the stores this build writes, read as its own data without a record.
+    static constexpr quint64 currentLibraryModelVersion = 7;
+    static constexpr quint64 currentProjectModelVersion = 10;
+    // Whether a library store at \a libraryVersion with project stores at \a projectVersion (0:
+    // none there) are stores of this build.
+    static bool areStoresOfThisBuild(quint64 libraryVersion, quint64 projectVersion);
+    // Installs the mapping migrationNumberForModelVersion answers with (the migration table's);
+    // null removes it. Set once before the data are read.
+    using MigrationNumberForModelVersionHook = quint64 (*)(quint64 modelVersion);
+    static void setMigrationNumberForModelVersionHook(MigrationNumberForModelVersionHook hook);
 
     // The number a record's text holds: nothing without digits, 0 when invalid.
     static std::optional<quint64> migrationNumberFromVersionRecord(const QByteArray &text);

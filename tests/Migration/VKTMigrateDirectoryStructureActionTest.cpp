@@ -8,8 +8,6 @@
 
 #include "Migration/VKTMigrateDirectoryStructureAction.h"
 
-#include "Migration/VKTLibraryMigrationAction.h"
-
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
@@ -215,51 +213,74 @@ TEST_F(DirectoryStructure, AFailureLeavesWhatWasNotMovedWhereItWas)
     EXPECT_FALSE(exists(lib(u"Data Backup"_s)));
 }
 
+// The task has a unit per listed project entry, per older backup and per fixed move; a move
+// advances it when it moved something or found nothing to move, never when the item is in both
+// places; a cancelled monitor ends the run after the move in progress.
+TEST_F(DirectoryStructure, TheTaskCountsTheMovesAndACancelEndsTheRun)
+{
+    class CountingMonitor : public VKTProgressMonitor
+    {
+    public:
+        void beginTask(quint64 units) override
+        {
+            if (++depth == 1)
+                units_ = units;
+            VKTProgressMonitor::beginTask(units);
+        }
+        void updateTask(quint64 units) override
+        {
+            done += units;
+            VKTProgressMonitor::updateTask(units);
+        }
+        void endTask() override
+        {
+            --depth;
+            VKTProgressMonitor::endTask();
+        }
+        int depth = 0;
+        quint64 units_ = 0;
+        quint64 done = 0;
+    };
+    struct Case
+    {
+        const char *name;
+        bool inBothPlaces;
+        bool cancelled;
+        quint64 units, done;
+        bool libraryMoved;
+    };
+    for (const Case &c : { Case { "OlderLayout", false, false, 2 + 1 + 7, 10, true },
+                           Case { "LibraryInBothPlaces", true, false, 2 + 1 + 7, 9, false },
+                           Case { "Cancelled", false, true, 2 + 1 + 7, 0, false } }) {
+        SCOPED_TRACE(c.name);
+        QDir(m_root).removeRecursively();
+        makeOlderLayout();
+        if (c.inBothPlaces)
+            make(lib(u"Data/Library/Library.sqlite"_s), "current");
+        CountingMonitor monitor;
+        if (c.cancelled)
+            monitor.cancel();
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            VKTActionContext context;
+            result = context.performAction(std::make_shared<VKTMigrateDirectoryStructureAction>());
+        });
+        EXPECT_EQ(result->isCancelled(), c.cancelled);
+        EXPECT_EQ(monitor.units_, c.units);
+        EXPECT_EQ(monitor.done, c.done);
+        EXPECT_EQ(monitor.depth, 0);
+        EXPECT_EQ(read(lib(u"Data/Library/Library.sqlite"_s)) == "library", c.libraryMoved);
+        // Cancelled after the first move: everything after it is where it was.
+        if (c.cancelled)
+            EXPECT_EQ(read(lib(u"Library/Library.sqlite"_s)), "library");
+    }
+}
+
 TEST_F(DirectoryStructure, OneMoveRefusesEqualPlaces)
 {
     const QUrl url = QUrl::fromLocalFile(lib(u"Library/"_s));
     EXPECT_THROW(VKTMigrateDirectoryStructureAction::migrateURL(url, url, true, nullptr),
                  Platform::InternalInconsistency);
-}
-
-// --- The library migration of this build ---
-
-struct MigrationCase
-{
-    const char *name;
-    std::optional<quint64> dataNumber;
-    bool succeeds;
-};
-
-class LibraryMigration : public ::testing::TestWithParam<MigrationCase>
-{
-};
-
-TEST_P(LibraryMigration, MigratesNothingAndRefusesOlderData)
-{
-    const VKTActionResultPtr result
-        = VKTLibraryMigrationAction::resultForMigrationNumber(GetParam().dataNumber);
-    EXPECT_EQ(result->isSuccess(), GetParam().succeeds);
-    if (!GetParam().succeeds) {
-        EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 138));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LibraryMigration,
-                         ::testing::Values(MigrationCase { "NoData", std::nullopt, true },
-                                           MigrationCase { "Current", 1005, true },
-                                           MigrationCase { "Older", 1004, false },
-                                           MigrationCase { "Oldest", 56, false }),
-                         [](const ::testing::TestParamInfo<MigrationCase> &info) {
-                             return info.param.name;
-                         });
-
-TEST(PreviousMappings, AreNotAvailableInThisBuild)
-{
-    const VKTActionResultPtr result
-        = VKTFixMissingSynchroListDocumentRelationshipsAction::readPreviousMappings();
-    EXPECT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 138));
 }
 
 } // namespace

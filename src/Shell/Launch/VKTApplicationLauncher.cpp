@@ -10,11 +10,14 @@
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTProjectLibraryCheck.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Migration/VKTFixMissingSynchroListDocumentRelationshipsAction.h"
 #include "Migration/VKTLibraryMigrationAction.h"
 #include "Migration/VKTMigrateDirectoryStructureAction.h"
+#include "Migration/VKTMigrationManager.h"
 #include "ModelKit/NSFileManager+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -88,7 +91,17 @@ void VKTLauncherApplicationDelegate::warmUpConverter() { }
 
 VKTApplicationLauncher::VKTApplicationLauncher(bool headless)
     : m_headless(headless)
-{ }
+{
+    installMigrationTableHook();
+}
+
+void VKTApplicationLauncher::installMigrationTableHook()
+{
+    // The data reader maps the model version of stores without a record through the table.
+    VKTApplicationVersion::setMigrationNumberForModelVersionHook([](quint64 modelVersion) {
+        return VKTMigrationManager::defaultManager().migrationNumberForModelVersion(modelVersion);
+    });
+}
 
 VKTApplicationLauncher::~VKTApplicationLauncher() = default;
 
@@ -522,6 +535,16 @@ bool VKTApplicationLauncher::lockLibrary()
 
 bool VKTApplicationLauncher::checkForNewVersions()
 {
+    // A replacement of "Data" that a kill interrupted (a migrated number taking its place) is
+    // finished or undone before anything reads the data.
+    {
+        const QString data
+            = launchFolderPath(VKTResourceManager::sharedResourceManager().applicationDataURL());
+        Error error;
+        if (!FS::recoverInterruptedReplacement(data, {}, &error) && !error.isNull())
+            TAVREL_LOG(lcShellLaunch, Warning).noquote()
+                << u"Unable to recover the data folder: %1"_s.arg(error.debugDescription());
+    }
     if (!existsApplicationData()) {
         positiveHeadlessResult(
             u"No project library exists, new version check successful, continuing."_s);
@@ -681,6 +704,19 @@ bool VKTApplicationLauncher::backupApplicationDataForNewVersions()
     // 4. and 5.
     const QUrl destination
         = data < ConversionMigrationNumber ? preConversionURL : resources.backupFilesURL();
+    // A backup of older data than these is the one made before an earlier run of the migration
+    // that did not finish: the only copy of the data as they were, kept until they are current.
+    if (FS::exists(launchFolderPath(destination))) {
+        const quint64 backup = VKTApplicationVersion::migrationNumberOfBackupWithURL(destination);
+        if (backup < data) {
+            TAVREL_LOG(lcShellLaunch, Info).noquote()
+                << u"Keeping the backup of data at %1 while the data at %2 are not migrated"_s
+                       .arg(backup)
+                       .arg(data);
+            positiveHeadlessResult(doneMessage);
+            return true;
+        }
+    }
     for (;;) {
         const VKTActionResultPtr result = runAction(std::make_shared<VKTBackupAction>(destination));
         if (result->hasCompleted())

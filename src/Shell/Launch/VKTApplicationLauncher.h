@@ -152,6 +152,8 @@ public:
 
     // --- Supporting operations ---
     bool existsApplicationData() const;
+    // Lets the data reader map model versions through the migration table (once per process).
+    static void installMigrationTableHook();
     // Graphical: asks the application to terminate. Answers false in both modes.
     bool terminateAndReturn();
     void positiveHeadlessResult(const QString &message);

@@ -16,6 +16,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -130,6 +131,54 @@ TEST_F(LaunchChain, OlderDataAreBackedUpAndNotMigratedHalfWay)
     EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
 }
 
+// A library of this build that lost its records is read by its stores' model versions as
+// current data: it opens unchanged and gets its records back.
+TEST_F(LaunchChain, ALibraryOfThisBuildWithoutItsRecordsOpensAsCurrent)
+{
+    makeLibrary();
+    ASSERT_TRUE(QFile::remove(dataPath() + u"/Version.txt"_s));
+    ASSERT_TRUE(QFile::remove(path(u"Version.txt"_s)));
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(recorder.errors().isEmpty());
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+}
+
+// A kill during the replacement of "Data" by a migrated copy (the renames' fallback) left the
+// data under the replacement's backup name: the launch puts them back before reading them.
+TEST_F(LaunchChain, AnInterruptedReplacementOfTheDataIsRecoveredFirst)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1005");
+    const QString backup = path(FS::defaultBackupName(dataPath()));
+    ASSERT_TRUE(FS::moveItem(dataPath(), backup));
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(recorder.errors().isEmpty());
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+    EXPECT_FALSE(exists(backup));
+}
+
+// A relaunch after a migration that did not finish keeps the backup made before it: the data
+// are part-migrated, the backup is the only copy of them as they were.
+TEST_F(LaunchChain, TheBackupOfAnUnfinishedMigrationIsKept)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1000");
+    writeFile(path(u"Data Backup/Version.txt"_s), "999");
+    writeFile(path(u"Data Backup/Marker"_s), "the data before the run");
+
+    launchHeadless();
+
+    EXPECT_EQ(readFile(path(u"Data Backup/Version.txt"_s)), "999");
+    EXPECT_EQ(readFile(path(u"Data Backup/Marker"_s)), "the data before the run");
+}
+
 TEST_F(LaunchChain, DataBeforeTheConversionGoToThePreConversionBackup)
 {
     makeLibrary();
@@ -142,10 +191,14 @@ TEST_F(LaunchChain, DataBeforeTheConversionGoToThePreConversionBackup)
     EXPECT_FALSE(exists(path(u"Data Backup"_s)));
 }
 
-TEST_F(LaunchChain, DataAt282StopBeforeAnyBackup)
+// Data at 282 read their transcripts' documents from the backup before it is renewed; a backup
+// that cannot be read stops the launch before any backup is made.
+TEST_F(LaunchChain, DataAt282ReadTheirBackupsMappingsFirst)
 {
     makeLibrary();
     writeFile(dataPath() + u"/Version.txt"_s, "282");
+    writeFile(path(u"Data Backup/Library/Library.sqlite"_s), "not a store");
+    ASSERT_TRUE(QDir().mkpath(path(u"Data Backup/Projects"_s)));
 
     launchHeadless();
 
@@ -153,7 +206,7 @@ TEST_F(LaunchChain, DataAt282StopBeforeAnyBackup)
     EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
               u"Project library could not be migrated, exiting."_s);
     EXPECT_FALSE(exists(path(u"Data Backup - PreConversion"_s)));
-    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+    EXPECT_EQ(readFile(path(u"Data Backup/Library/Library.sqlite"_s)), "not a store");
 }
 
 TEST_F(LaunchChain, AFailedBackupStopsAHeadlessLaunch)

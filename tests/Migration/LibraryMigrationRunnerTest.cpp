@@ -1,0 +1,586 @@
+// The library migration runner on data folders the builder writes: what runs at each pending
+// number, what the data folder and its records hold after a completed, a failed and a cancelled
+// run, the copy the steps work on (contents hard-linked, never changed in place) and the data
+// that are refused.
+
+#include "Migration/VKTLibraryMigrationAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
+#include "LegacyLibraryBuilder.h"
+#include "Migration/VKTMigrationManager.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Shell/VKTApplicationVersion.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+namespace Builder = LegacyLibraryBuilder;
+
+namespace {
+
+// Records the task names and units the run gives its monitor; cancels on request.
+class RunnerMonitor : public VKTProgressMonitor
+{
+public:
+    RunnerMonitor()
+    {
+        // Told on the monitor's queue; read once taskNames() has waited for it.
+        addObserver([this](Property property) {
+            const QString name = taskName();
+            if (property == Property::TaskName && name.startsWith(u"Migrating data"_s)
+                && !m_dataTaskNames.contains(name))
+                m_dataTaskNames.append(name);
+        });
+    }
+    QStringList dataTaskNames() const
+    {
+        (void)taskName();
+        return m_dataTaskNames;
+    }
+    void beginTask(quint64 units) override
+    {
+        if (++depth == 1)
+            outerUnits = units;
+        VKTProgressMonitor::beginTask(units);
+    }
+    void updateTask(quint64 units) override
+    {
+        if (depth == 1)
+            outerDone += units;
+        VKTProgressMonitor::updateTask(units);
+    }
+    void endTask() override
+    {
+        --depth;
+        VKTProgressMonitor::endTask();
+    }
+    int depth = 0;
+    quint64 outerUnits = 0;
+    quint64 outerDone = 0;
+
+private:
+    QStringList m_dataTaskNames;
+};
+
+class LibraryMigrationRunner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_root = QDir(m_folder.path()).canonicalPath() + u"/Files"_s;
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            m_root, VKTResourceManager::applicationFilesPathDefaultsKey());
+        VKTApplicationVersion::setMigrationNumberForModelVersionHook([](quint64 version) {
+            return VKTMigrationManager::defaultManager().migrationNumberForModelVersion(version);
+        });
+    }
+    void TearDown() override
+    {
+        VKTApplicationVersion::setMigrationNumberForModelVersionHook(nullptr);
+        resources().resetApplicationFilesLocation();
+    }
+    static VKTResourceManager &resources() { return VKTResourceManager::sharedResourceManager(); }
+    static QUrl data() { return resources().applicationDataURL(); }
+    static QString path(const QUrl &url) { return QDir::cleanPath(url.toLocalFile()); }
+    QString file(const QString &relative) const { return m_root + u'/' + relative; }
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QByteArray records() const
+    {
+        return read(file(u"Data/Version.txt"_s)) + "/" + read(file(u"Version.txt"_s));
+    }
+
+    Builder::Library build(const Builder::Options &options)
+    {
+        m_library = Builder::build(data(), options);
+        return m_library;
+    }
+
+    VKTActionResultPtr run(VKTAbstractLibraryMigrationAction &action, RunnerMonitor &monitor)
+    {
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            VKTActionContext context;
+            result = context.performAction(std::shared_ptr<VKTAction>(&action, [](VKTAction *) {}));
+        });
+        return result;
+    }
+
+    // A project block that adds a user named "<tag> <number>" to the copy it is given and
+    // records which copy it ran on; \a failOn ("<index> working|persistent") fails there.
+    VKTProjectMigrationBlock addingUser(const QString &tag, QString failOn = {})
+    {
+        return [this, tag, failOn](quint64, quint64 reached, const QUuid &uuid, bool workingCopy,
+                                   VKTActionContext &context) -> VKTActionResultPtr {
+            const QString copy = u"%1 %2"_s.arg(m_library.projects.indexOf(uuid))
+                                     .arg(workingCopy ? u"working"_s : u"persistent"_s);
+            m_ran.append(u"%1 %2 from %3"_s.arg(tag, copy).arg(reached));
+            VKTUser *user = VKTUser::insertInManagedObjectContext(context.projectContext().get());
+            user->setName(tag);
+            if (copy == failOn)
+                return VKTActionResult::failureWithError(Platform::Error(u"Test"_s, 5));
+            return VKTActionResult::success();
+        };
+    }
+
+    QTemporaryDir m_folder;
+    QString m_root;
+    Builder::Library m_library;
+    QStringList m_ran;
+};
+
+TEST_F(LibraryMigrationRunner, NothingToDoLeavesTheDataAsTheyAre)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<quint64> record; // none: no data folder
+        bool leftoverMigration;
+        bool withoutLibraryStore = false;
+    };
+    for (const Case &c :
+         { Case { "NoData", std::nullopt, true }, Case { "Current", 1005, true },
+           Case { "NothingAt1005", 1004, true }, Case { "NoLibraryStore", 1001, false, true } }) {
+        SCOPED_TRACE(c.name);
+        QDir(m_root).removeRecursively();
+        if (c.record)
+            build({ .migrationNumber = c.record });
+        if (c.withoutLibraryStore)
+            ASSERT_TRUE(FS::removeItem(file(u"Data/Library"_s)));
+        if (c.leftoverMigration) {
+            ASSERT_TRUE(QDir().mkpath(file(u"Migration/Library"_s)));
+            ASSERT_TRUE(QDir().mkpath(file(u".MigrationRead-AbC123/x"_s)));
+        }
+        const auto before = Builder::filesBelow(path(data()));
+        VKTLibraryMigrationAction action;
+        RunnerMonitor monitor;
+        EXPECT_TRUE(run(action, monitor)->isUnchanged());
+        EXPECT_EQ(Builder::filesBelow(path(data())), before);
+        // A leftover copy goes at every run, also with nothing pending.
+        EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+        EXPECT_FALSE(FS::exists(file(u".MigrationRead-AbC123"_s)));
+        EXPECT_EQ(monitor.outerUnits, 0u);
+    }
+}
+
+TEST_F(LibraryMigrationRunner, NewerDataAreRefusedUntouched)
+{
+    build({ .migrationNumber = 1006 });
+    const auto before = Builder::filesBelow(path(data()));
+    VKTLibraryMigrationAction action;
+    RunnerMonitor monitor;
+    const VKTActionResultPtr result = run(action, monitor);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), 138);
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"Data is newer than application. (Error code: 138)"_s);
+    EXPECT_EQ(Builder::filesBelow(path(data())), before);
+}
+
+TEST_F(LibraryMigrationRunner, EveryPendingNumberIsBuiltAndTakesThePlaceOfTheData)
+{
+    const Builder::Library library
+        = build({ .migrationNumber = 1001, .projectNames = { u"One"_s, u"Two"_s } });
+    const auto contentsBefore = Builder::filesBelow(file(u"Data/Contents"_s));
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
+    action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+    action.addProjectMigrationToMigrationNumber(1000, addingUser(u"old"_s));
+    RunnerMonitor monitor;
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_TRUE(run(action, monitor)->isSuccess());
+
+    EXPECT_EQ(
+        m_ran,
+        (QStringList { u"at1002 0 persistent from 1001"_s, u"at1002 0 working from 1001"_s,
+                       u"at1002 1 persistent from 1001"_s, u"at1002 1 working from 1001"_s,
+                       u"at1004 0 persistent from 1002"_s, u"at1004 0 working from 1002"_s,
+                       u"at1004 1 persistent from 1002"_s, u"at1004 1 working from 1002"_s }));
+    // Both copies of every project carry both numbers' changes, saved into "Data".
+    EXPECT_EQ(Builder::userNames(data(), library.projects.at(1), false),
+              (QStringList { u"Two"_s, u"at1002"_s, u"at1004"_s }));
+    EXPECT_EQ(Builder::userNames(data(), library.projects.at(0), true),
+              (QStringList { u"One (working)"_s, u"at1002"_s, u"at1004"_s }));
+    EXPECT_EQ(records(), "1004/1004");
+    EXPECT_EQ(Builder::filesBelow(file(u"Data/Contents"_s)), contentsBefore);
+    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+    // The library store the steps ran beside is saved and shut down: no working copy of it.
+    EXPECT_FALSE(FS::exists(path(resources().libraryWorkingCopyURLWithDataURL(data()))));
+    EXPECT_EQ(monitor.outerUnits, 8u);
+    EXPECT_EQ(monitor.outerDone, 8u);
+    EXPECT_EQ(monitor.depth, 0);
+    EXPECT_EQ(monitor.dataTaskNames(),
+              (QStringList { u"Migrating data (1/2)… this may take a minute"_s,
+                             u"Migrating data (2/2)… this may take a minute"_s }));
+    QStringList lines;
+    for (const auto &line : sink.lines())
+        lines.append(line.message);
+    EXPECT_TRUE(lines.contains(u"Pending migrations: (1002, 1004)"_s));
+    EXPECT_TRUE(lines.contains(u"Migrating working copy of project \"Two\""_s));
+}
+
+TEST_F(LibraryMigrationRunner, AFailureOnTheSecondProjectsWorkingCopyKeepsTheDataAtTheirNumber)
+{
+    const Builder::Library library
+        = build({ .migrationNumber = 1001,
+                  .projectNames = { u"One"_s, u"Two"_s },
+                  .contents = { { u"A1.txt"_s, "interview" }, { u"B2.pdf"_s, "pdf bytes" } } });
+    const auto before = Builder::filesBelow(path(data()));
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s, u"1 working"_s));
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->isFailure());
+    EXPECT_EQ(m_ran.size(), 4);
+    EXPECT_EQ(Builder::filesBelow(path(data())), before);
+    EXPECT_EQ(records(), "1001/<missing>");
+    // The copy is gone with its links: every content file has its one name again.
+    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+    for (const QString &name : { u"A1.txt"_s, u"B2.pdf"_s })
+        EXPECT_EQ(FS::attributes(file(u"Data/Contents/"_s + name))->linkCount, 1u)
+            << name.toStdString();
+    EXPECT_EQ(monitor.depth, 0);
+}
+
+TEST_F(LibraryMigrationRunner, ContentsAreLinkedIntoTheCopyNeverChangedInPlace)
+{
+    build({ .migrationNumber = 1001 });
+    const QString contents = file(u"Data/Contents/A1.txt"_s);
+    const auto inode = FS::attributes(contents)->inode;
+    VKTAbstractLibraryMigrationAction action;
+    quint64 linkCount = 0;
+    QByteArray seen;
+    action.addProjectMigrationToMigrationNumber(
+        1004, [&](quint64, quint64, const QUuid &, bool, VKTActionContext &) {
+            // While the steps run, the copy's file is the data's file.
+            linkCount = FS::attributes(file(u"Migration/Contents/A1.txt"_s))->linkCount;
+            seen = read(file(u"Migration/Contents/A1.txt"_s));
+            return VKTActionResult::unchanged();
+        });
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->hasCompleted());
+    EXPECT_EQ(monitor.dataTaskNames(), QStringList { u"Migrating data… this may take a minute"_s });
+    EXPECT_EQ(linkCount, 2u);
+    EXPECT_EQ(seen, "first interview");
+    EXPECT_EQ(FS::attributes(contents)->inode, inode);
+    EXPECT_EQ(FS::attributes(contents)->linkCount, 1u);
+    EXPECT_EQ(records(), "1004/1004");
+}
+
+TEST_F(LibraryMigrationRunner, LibraryWithoutContentsGetsAnEmptyFolder)
+{
+    build({ .migrationNumber = 1001, .withoutContents = true });
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->isSuccess());
+    EXPECT_TRUE(FS::isDirectory(file(u"Data/Contents"_s)));
+    EXPECT_TRUE(QFileInfo(file(u"Data/Library/Library.sqlite"_s)).isFile());
+    EXPECT_EQ(records(), "1004/1004");
+}
+
+TEST_F(LibraryMigrationRunner, ACopyWithoutItsLibraryStoreNeverReplacesTheData)
+{
+    build({ .migrationNumber = 1001 });
+    const auto before = Builder::filesBelow(path(data()));
+    VKTAbstractLibraryMigrationAction action;
+    // A library part that builds a copy without the library store.
+    action.addLibraryMigrationToMigrationNumber(1004, [&](quint64, quint64, VKTActionContext &) {
+        EXPECT_TRUE(QDir().mkpath(file(u"Migration/Projects"_s)));
+        return VKTActionResult::success();
+    });
+    RunnerMonitor monitor;
+    const VKTActionResultPtr result = run(action, monitor);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), 138);
+    EXPECT_EQ(Builder::filesBelow(path(data())), before);
+    EXPECT_EQ(records(), "1001/<missing>");
+}
+
+TEST_F(LibraryMigrationRunner, MissingCopiesAreSkippedAndCancellingKeepsTheLastNumber)
+{
+    const Builder::Library library
+        = build({ .migrationNumber = 1001, .projectNames = { u"One"_s, u"Two"_s } });
+    // The first project lost its persistent copy: its working copy is still worked on.
+    ASSERT_TRUE(FS::removeItem(
+        path(resources().projectPersistentURLForUUID(library.projects.at(0), data()))));
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
+    RunnerMonitor *current = nullptr;
+    action.addProjectMigrationToMigrationNumber(
+        1004, [&](quint64, quint64, const QUuid &, bool, VKTActionContext &) {
+            current->cancel();
+            return VKTActionResult::success();
+        });
+    RunnerMonitor monitor;
+    current = &monitor;
+    EXPECT_TRUE(run(action, monitor)->isCancelled());
+    EXPECT_EQ(m_ran,
+              (QStringList { u"at1002 0 working from 1001"_s, u"at1002 1 persistent from 1001"_s,
+                             u"at1002 1 working from 1001"_s }));
+    EXPECT_EQ(records(), "1002/1002");
+    EXPECT_EQ(Builder::userNames(data(), library.projects.at(0), true),
+              (QStringList { u"One (working)"_s, u"at1002"_s }));
+    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+    EXPECT_EQ(monitor.depth, 0);
+}
+
+TEST_F(LibraryMigrationRunner, ModelMigrationsStartFromTheLibrarysModelVersion)
+{
+    struct Case
+    {
+        const char *name;
+        QString libraryIdentifier;
+        quint64 previous, next;
+        QString line;
+        bool hotJournal;
+    };
+    // 7 to 8 on a library at 6: refused; the model migration proper comes with the store's
+    // migration (138 until then).
+    // A library store with a hot journal is read through a copy, never opened in "Data".
+    for (const Case &c : { Case { "LibraryAt6", u"6"_s, 7, 8,
+                                  u"Unexpected model version (expected 7 for 275): 6"_s, false },
+                           Case { "LibraryAt7", u"7"_s, 7, 8,
+                                  u"Model migration from 7 to 8 is not available."_s, false },
+                           Case { "HotJournal", u"7"_s, 7, 8,
+                                  u"Model migration from 7 to 8 is not available."_s, true } }) {
+        SCOPED_TRACE(c.name);
+        QDir(m_root).removeRecursively();
+        build({ .migrationNumber = 275, .libraryIdentifier = c.libraryIdentifier });
+        if (c.hotJournal)
+            Builder::leaveHotJournal(file(u"Data/Library/Library.sqlite"_s), "");
+        const auto before = Builder::filesBelow(path(data()));
+        VKTAbstractLibraryMigrationAction action;
+        action.addLibraryMigrationToMigrationNumber(299, c.previous, c.next);
+        Platform::CapturingDiagnosticsSink sink;
+        RunnerMonitor monitor;
+        const VKTActionResultPtr result = run(action, monitor);
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().localizedDescription(),
+                  u"Migration of project library failed. (Error code: 138)"_s);
+        QStringList lines;
+        for (const auto &line : sink.lines())
+            lines.append(line.message);
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(Builder::filesBelow(path(data())), before);
+    }
+}
+
+TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
+{
+    VKTLibraryMigrationAction action;
+    EXPECT_EQ(action.libraryMigrations().keys(),
+              (QList<quint64> { 66, 79, 95, 140, 164, 275, 299, 421, 465, 481, 485, 526, 1001 }));
+    EXPECT_EQ(action.projectMigrations().keys(),
+              (QList<quint64> { 95,  121, 140, 141, 156, 164, 177, 184, 263,  283,  421, 432,
+                                446, 465, 467, 485, 526, 547, 548, 560, 1001, 1002, 1004 }));
+    EXPECT_ANY_THROW(action.addProjectMigrationToMigrationNumber(
+        1004, [](quint64, quint64, const QUuid &, bool, VKTActionContext &) {
+            return VKTActionResult::unchanged();
+        }));
+
+    // Data at 1001 run the real steps of 1002 and 1004 on both copies of the project.
+    build({ .migrationNumber = 1001 });
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->hasCompleted());
+    EXPECT_EQ(records(), "1004/1004");
+}
+
+// A failure at every occurrence of every step of the copies, the record's write and the
+// replacement (with and without the exchange), as a kill there would leave it: "Data" holds one
+// completed number, with the changes of exactly the numbers its record names, no copy is left,
+// and the next run completes.
+TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
+{
+    using Step = FS::FaultStep;
+    const QList<Step> steps = { Step::CreateTemporaryFile,
+                                Step::WriteData,
+                                Step::SyncFile,
+                                Step::RenameIntoPlace,
+                                Step::SyncFolder,
+                                Step::CreateReplacementFolder,
+                                Step::CopyItem,
+                                Step::ExchangeItems,
+                                Step::MoveOriginalAside,
+                                Step::MoveNewIntoPlace,
+                                Step::RemoveBackup,
+                                Step::RemoveReplacementFolder };
+    const auto makeAction = [this] {
+        auto action = std::make_unique<VKTAbstractLibraryMigrationAction>();
+        action->addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
+        action->addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+        return action;
+    };
+    for (const bool withExchange : { true, false }) {
+        for (const Step step : steps) {
+            // Until the step does not come that often: the copies of both numbers, their
+            // records and replacements, the older-layout record of each.
+            for (int occurrence = 1;; ++occurrence) {
+                SCOPED_TRACE(u"%1 #%2%3"_s.arg(FS::faultStepName(step))
+                                 .arg(occurrence)
+                                 .arg(withExchange ? QString() : u" (renames)"_s)
+                                 .toStdString());
+                QDir(m_root).removeRecursively();
+                const Builder::Library library = build({ .migrationNumber = 1001 });
+                int seen = 0;
+                bool failed = false;
+                {
+                    const FS::ScopedFaultHook hook([&](Step at, const QString &) {
+                        if (at == Step::ExchangeItems && !withExchange)
+                            return EINVAL;
+                        return at == step && ++seen == occurrence ? EIO : 0;
+                    });
+                    const auto action = makeAction();
+                    RunnerMonitor monitor;
+                    failed = run(*action, monitor)->hasNotCompleted();
+                }
+                if (seen < occurrence)
+                    break; // the step does not come that often
+                // Recovered as the launch recovers, then as the data reader sees it.
+                FS::recoverInterruptedReplacement(path(data()));
+                const QByteArray record = read(file(u"Data/Version.txt"_s));
+                ASSERT_TRUE(record == "1001" || record == "1002" || record == "1004")
+                    << record.toStdString();
+                QStringList expected { u"Interviews"_s };
+                if (record.toInt() >= 1002)
+                    expected.append(u"at1002"_s);
+                if (record.toInt() >= 1004)
+                    expected.append(u"at1004"_s);
+                EXPECT_EQ(Builder::userNames(data(), library.projects.first(), false), expected);
+                EXPECT_TRUE(QFileInfo(file(u"Data/Library/Library.sqlite"_s)).isFile());
+                // A failed run takes its copy with it (the contents' links with it); a run whose
+                // removal of the replaced data failed leaves them there for the next run.
+                if (failed)
+                    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+
+                m_ran.clear();
+                const auto again = makeAction();
+                RunnerMonitor monitor;
+                EXPECT_TRUE(run(*again, monitor)->hasCompleted());
+                // The older-layout record goes missing only when its copy failed after the last
+                // number had taken the place of "Data": the launch's version step writes it.
+                EXPECT_EQ(records(),
+                          record == "1004" && !FS::exists(file(u"Version.txt"_s))
+                              ? QByteArray("1004/<missing>")
+                              : QByteArray("1004/1004"));
+                EXPECT_EQ(Builder::userNames(data(), library.projects.first(), true),
+                          (QStringList { u"Interviews (working)"_s, u"at1002"_s, u"at1004"_s }));
+                EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+            }
+        }
+    }
+}
+
+// Locked files below "Data" (hidden, or content files) are unlocked before the first number;
+// a link out of "Data" is neither followed nor unlocked.
+TEST_F(LibraryMigrationRunner, LockedFilesAreUnlockedAndLinksAreNotFollowed)
+{
+    const Builder::Library library = build({ .migrationNumber = 1001 });
+    const QString hidden
+        = path(resources().projectPersistentURLForUUID(library.projects.first(), data()))
+        + u"/.hidden"_s;
+    QFile(hidden).open(QIODevice::WriteOnly);
+    const QString content = file(u"Data/Contents/A1.txt"_s);
+    const QString outside = file(u"Outside.txt"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(FS::createSymbolicLink(file(u"Data/Projects/Outside"_s), outside));
+    if (!Builder::setImmutable(hidden, true) || !Builder::setImmutable(content, true)
+        || !Builder::setImmutable(outside, true)) {
+        Builder::setImmutable(hidden, false);
+        Builder::setImmutable(content, false);
+        Builder::setImmutable(outside, false);
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    VKTAbstractLibraryMigrationAction action;
+    action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+    RunnerMonitor monitor;
+    const VKTActionResultPtr result = run(action, monitor);
+    const bool outsideLocked = FS::attributes(outside)->immutable;
+    Builder::setImmutable(outside, false);
+    EXPECT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_FALSE(FS::attributes(content)->immutable);
+    EXPECT_FALSE(FS::attributes(hidden)->immutable);
+    EXPECT_TRUE(outsideLocked);
+    EXPECT_EQ(records(), "1004/1004");
+}
+
+// A store of "Data" left with a hot journal (a kill in the middle of a save): the steps see it
+// rolled back in the copy, and "Data" itself, journal and all, is never written.
+TEST_F(LibraryMigrationRunner, AStoreWithAHotJournalIsRolledBackInTheCopyOnly)
+{
+    const Builder::Library library = build({ .migrationNumber = 1001, .workingCopies = false });
+    const QString store
+        = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
+    Builder::leaveHotJournal(store, "UPDATE \"T_User\" SET \"a_name\" = 'half-saved';");
+    const auto before = Builder::filesBelow(path(data()));
+
+    VKTAbstractLibraryMigrationAction action;
+    QStringList seen;
+    action.addProjectMigrationToMigrationNumber(
+        1004, [&](quint64, quint64, const QUuid &, bool, VKTActionContext &context) {
+            for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                     *context.projectContext(), VKTUser::entityName(), {}, {}, nullptr))
+                seen.append(static_cast<VKTUser *>(object)->name());
+            return VKTActionResult::failureWithError(Platform::Error(u"Test"_s, 5));
+        });
+    RunnerMonitor monitor;
+    EXPECT_TRUE(run(action, monitor)->isFailure());
+    EXPECT_EQ(seen, QStringList { u"Interviews"_s });
+    EXPECT_EQ(Builder::filesBelow(path(data())), before);
+}
+
+TEST_F(LibraryMigrationRunner, StoreVersionIsReadFromTheMetadataOrRefusedAsCorrupt)
+{
+    const Builder::Library library
+        = build({ .migrationNumber = 1001, .projectIdentifier = u"8"_s });
+    const QUrl store
+        = resources().projectPersistentStoreURLForUUID(library.projects.first(), data());
+    Platform::Error error;
+    EXPECT_EQ(VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentStoreURL(
+                  store, &error),
+              u"8"_s);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // written over a store of its own; empty: no file
+    };
+    // No identifier in the metadata, or two.
+    for (const Case &c : { Case { "Missing", {} }, Case { "NotSQLite", "not a database at all" },
+                           Case { "Truncated", read(path(store)).left(200) } }) {
+        SCOPED_TRACE(c.name);
+        const QString other = file(u"Other/Project.sqlite"_s);
+        QDir(file(u"Other"_s)).removeRecursively();
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(file(u"Other"_s)));
+            QFile out(other);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        Platform::Error corrupt;
+        EXPECT_FALSE(
+            VKTAbstractLibraryMigrationAction::modelVersionIdentifierForProjectPersistentStoreURL(
+                QUrl::fromLocalFile(other), &corrupt));
+        EXPECT_EQ(corrupt.code(), 132);
+        EXPECT_TRUE(corrupt.localizedDescription().startsWith(u"Project library is corrupt."_s));
+    }
+}
+
+} // namespace
