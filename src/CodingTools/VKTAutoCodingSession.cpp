@@ -281,6 +281,25 @@ bool VKTAutoCodingSession::hasDocumentsInScope() const
     }
 }
 
+bool VKTAutoCodingSession::validateCommand(VKTAutoCodingCommand command) const
+{
+    if (m_searchString.isEmpty()
+        || Platform::ObjectStoreConvenience::countOf(*m_context, VKTDocument::entityName()) <= 0)
+        return false;
+    if (m_scopeType != VKTAutoCodingScopeTypeAllDocuments && !hasDocumentsInScope())
+        return false;
+    switch (command) {
+    case VKTAutoCodingCommand::Previous:
+    case VKTAutoCodingCommand::Next:
+        return true;
+    case VKTAutoCodingCommand::Code:
+        return tag() && currentDocument() && m_currentLocator;
+    case VKTAutoCodingCommand::CodeAll:
+        return tag() != nullptr;
+    }
+    return false;
+}
+
 // --- Searching ------------------------------------------------------------------------------
 
 void VKTAutoCodingSession::updateLocators(std::function<void()> completion)

@@ -24,6 +24,9 @@ class VKTDocument;
 class VKTLayer;
 class VKTLocator;
 
+// The four commands of the auto-coding window that the enabling rules decide.
+enum class VKTAutoCodingCommand { Previous, Next, Code, CodeAll };
+
 // The hits of one document, in the order of its text.
 struct VKTAutoCodingResult
 {
@@ -161,6 +164,11 @@ public:
     QList<VKTDocument *> searchedDocuments() const;
     // Whether the scope holds any document before the global filters (enabling rules).
     bool hasDocumentsInScope() const;
+    // The enabling rules: all four off without a search string, without documents in the
+    // project, with scope 0 and no active document, or with scope 2 and a group without
+    // members (or none); then previous and next on, code one with a code and a current hit,
+    // code all with a code (and, with scope 0, an active document).
+    bool validateCommand(VKTAutoCodingCommand command) const;
 
     // --- Operations -------------------------------------------------------------------------
 

@@ -679,6 +679,56 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCodingEventCase { 1, 4, true, u"All Documents"_s, u"Chapter"_s },
                       AutoCodingEventCase { 0, 5, false, u"Document"_s, u"Document"_s }));
 
+// The enabling rules of the four commands: (search string, documents, scope, active document,
+// code, stepped) → previous and next, code one, code all.
+TEST_F(AutoCoding, EnablingRules)
+{
+    struct Case
+    {
+        const char *name;
+        bool string;
+        bool documents;
+        quint64 scope;
+        bool active;
+        bool code;
+        bool stepped;
+        bool step, one, all;
+    };
+    // In this order: no document first, the step last (a current hit outlives a clearing).
+    const Case cases[] = {
+        { "no documents", true, false, 1, false, true, false, false, false, false },
+        { "no search string", false, true, 1, true, true, false, false, false, false },
+        { "scope 0 without an active document", true, true, 0, false, true, false, false, false,
+          false },
+        { "scope 2 without a group", true, true, 2, true, true, false, false, false, false },
+        { "all documents, no code", true, true, 1, false, false, false, true, false, false },
+        { "all documents, a code, not stepped", true, true, 1, false, true, false, true, false,
+          true },
+        { "active document, a code", true, true, 0, true, true, false, true, false, true },
+        { "all documents, a code, stepped", true, true, 1, false, true, true, true, true, true },
+    };
+    VKTDocument *document = nullptr;
+    VKTTag *tag = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.documents && !document)
+            document = transcript({ u"A cat."_s });
+        if (c.code && !tag)
+            tag = code(u"Cats"_s);
+        active = c.active ? document : nullptr;
+        session->setSearchString(c.string ? u"cat"_s : QString());
+        session->setScopeType(c.scope);
+        session->setTag(c.code ? tag : nullptr);
+        if (c.stepped)
+            session->next();
+        using Command = VKTAutoCodingCommand;
+        EXPECT_EQ(session->validateCommand(Command::Previous), c.step);
+        EXPECT_EQ(session->validateCommand(Command::Next), c.step);
+        EXPECT_EQ(session->validateCommand(Command::Code), c.one);
+        EXPECT_EQ(session->validateCommand(Command::CodeAll), c.all);
+    }
+}
+
 TEST(AutoCodingSettings, DefaultsAndTheWorkersUnits)
 {
     const VKTAutoCodingSettings defaults;
