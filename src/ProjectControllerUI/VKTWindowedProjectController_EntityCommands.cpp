@@ -91,6 +91,8 @@ const QList<ToolWindow> &toolWindows()
           &C::createTagCooccurrenceTableWindowController },
         { u"openTagDocumentTable:"_s, &C::activeTagDocumentTableWindowController,
           &C::createTagDocumentTableWindowController },
+        { u"autoCoding:"_s, &C::activeAutoCodingWindowController,
+          &C::createAutoCodingWindowController },
     };
     return windows;
 }
