@@ -23,6 +23,7 @@
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "PreviewsUI/VKTFindPanel.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -296,8 +297,14 @@ void VKTAutoCodingWindowController::windowDidLoad()
         auto *windowed = weak
             ? dynamic_cast<VKTWindowedProjectController *>(weak->projectController().get())
             : nullptr;
-        const QList<VKTDocument *> documents
-            = windowed ? windowed->activeDocuments() : QList<VKTDocument *>();
+        if (!windowed)
+            return nullptr;
+        // The project window's, whichever window is key (this one, while it is used).
+        QList<VKTDocument *> documents;
+        if (VKTProjectWindowControlling *main = windowed->activeProjectWindowController())
+            documents = VKTActions::activeDocuments(main);
+        else
+            documents = windowed->activeDocuments();
         return documents.isEmpty() ? nullptr : documents.first();
     };
     hooks.globalFilteredDocuments = [weak]() -> std::optional<QSet<Platform::ManagedObject *>> {
