@@ -429,6 +429,14 @@ void VKTAutoCodingWindowController::windowDidLoad()
                 weak->loadSearchStringFromPasteboard();
         },
         u"VKTAutoCodingWindowController"_s);
+    // The application becoming active: a search another program wrote, read while this window
+    // is the key window.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && isWindowLoaded()
+                    && Platform::Application::shared().keyWindow() == window())
+                    loadSearchStringFromPasteboard();
+            });
     m_observers << center.addObserver(
         Platform::WindowDidBecomeKeyNotification, nullptr,
         [weak](const Platform::Notification &) {

@@ -151,6 +151,17 @@ TEST_F(AutoCodingWindow, TheFindPasteboardBothWays)
     EXPECT_EQ(controller->searchBox()->currentText(), u"dog"_s);
     EXPECT_EQ(controller->session()->searchString(), u"dog"_s);
     EXPECT_FALSE(controller->session()->results());
+
+    // A write nobody announced is read when the window becomes key.
+    findPasteboard()->declareTypes({ Platform::PasteboardTypeString });
+    findPasteboard()->setString(u"bird"_s);
+    EXPECT_EQ(controller->session()->searchString(), u"dog"_s);
+    controller->window()->makeKeyAndOrderFront();
+    Platform::NotificationCenter::defaultCenter().post(Platform::WindowDidBecomeKeyNotification,
+                                                       controller->window());
+    ASSERT_EQ(Platform::Application::shared().keyWindow(), controller->window());
+    EXPECT_EQ(controller->session()->searchString(), u"bird"_s);
+    EXPECT_EQ(controller->searchBox()->currentText(), u"bird"_s);
     Platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
