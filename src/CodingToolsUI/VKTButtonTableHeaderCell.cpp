@@ -110,9 +110,11 @@ bool VKTButtonTableHeaderCell::hitsButton(Platform::CellHitResults results)
 
 void VKTButtonTableHeaderCell::sendAction(QWidget *sender) const
 {
-    if (m_action)
-        m_action(sender);
-    else
+    if (m_action) {
+        // A copy runs: the action may remove the column, and this cell with it.
+        const Action action = m_action;
+        action(sender);
+    } else
         Platform::Application::shared().beep();
 }
 

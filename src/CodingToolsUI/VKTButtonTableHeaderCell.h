@@ -62,7 +62,7 @@ public:
     static bool hitsButton(Platform::CellHitResults results);
 
     // The end of a click released over the button: the action with \a sender, or a beep when
-    // the cell has none.
+    // the cell has none. The action may remove the cell's column (the cell goes with it).
     void sendAction(QWidget *sender) const;
 
     void drawWithFrame(QPainter &painter, const Platform::Rect &frame,

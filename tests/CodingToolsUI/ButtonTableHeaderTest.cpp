@@ -197,6 +197,38 @@ TEST_F(ButtonHeader, AButtonWithoutAnActionBeeps)
     EXPECT_EQ(clicks, 0);
 }
 
+namespace {
+
+// Read by the action below once its column has gone, so not through its captures.
+std::weak_ptr<int> removedColumnToken;
+long removedColumnHeld = 0;
+
+} // namespace
+
+// A remove button: the action takes its own column out of the table, and the header cell with
+// it, while the click is still being handled.
+TEST_F(ButtonHeader, AnActionMayRemoveItsOwnColumn)
+{
+    const auto token = std::make_shared<int>(0);
+    removedColumnToken = token;
+    removedColumnHeld = 0;
+    counted->setAction([this, token](QWidget *) {
+        table.removeTableColumn(table.tableColumnList()[1].get());
+        // The running action is still whole (its captures alive) once its cell has gone.
+        removedColumnHeld = removedColumnToken.use_count();
+    });
+    press(buttonPoint(1));
+    release(buttonPoint(1));
+    EXPECT_EQ(table.numberOfColumns(), 2);
+    EXPECT_GE(removedColumnHeld, 2);
+    EXPECT_EQ(header->trackedColumn(), -1);
+    // The header goes on working for the columns that are left.
+    HeaderBeeps beeps;
+    press(buttonPoint(1));
+    release(buttonPoint(1));
+    EXPECT_EQ(beeps.count, 1);
+}
+
 TEST_F(ButtonHeader, APressAtAColumnsEdgeResizesIt)
 {
     const Platform::Rect frame = header->headerRectOfColumn(1);
