@@ -4,6 +4,7 @@
 #include "CodingTools/VKTAutoCodingHistory.h"
 #include "CodingTools/VKTAutoCodingSession.h"
 #include "CodingTools/VKTAutoCodingSettings.h"
+#include "CodingToolsUI/VKTAutoCodingWorkerSearcher.h"
 #include "Common/VKTProgressMonitor.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
 #include "InterfaceUI/VKTWindowFrame.h"
@@ -47,55 +48,6 @@ QString autoCodingText(const char *english)
 {
     return QCoreApplication::translate("VKTAutoCodingWindowController", english);
 }
-
-// The project's search worker behind a session: the worker's results as the session's.
-class AutoCodingWorkerSearcher : public VKTAutoCodingSearcher
-{
-public:
-    explicit AutoCodingWorkerSearcher(std::shared_ptr<VKTSearchWorker> worker)
-        : m_worker(std::move(worker))
-    { }
-    void search(const VKTAutoCodingSearchRequest &request, Completion completion) override
-    {
-        m_worker->setSearchString(request.searchString);
-        m_worker->setIgnoreCase(request.ignoreCase);
-        m_worker->setUseGrep(request.useGrep);
-        m_worker->setElementsType(VKTSearchElementsTypeContents);
-        m_worker->setExtendType(request.searchExtendType);
-        m_worker->setEntities(
-            QList<Platform::ManagedObject *>(request.documents.begin(), request.documents.end()));
-        const std::weak_ptr<VKTSearchWorker> worker = m_worker;
-        m_worker->findResults(
-            [worker, completion = std::move(completion)](const VKTSearchWorker::Results &results) {
-                const auto alive = worker.lock();
-                if (!alive || !completion)
-                    return;
-                if (alive->lastSearchFailed()) {
-                    completion(std::nullopt);
-                    return;
-                }
-                VKTAutoCodingResults converted;
-                for (const VKTSearchResult &result : results) {
-                    auto *document = dynamic_cast<VKTDocument *>(result.entity());
-                    if (!document)
-                        continue;
-                    VKTAutoCodingResult entry { document, {} };
-                    for (const VKTSearchResultLocation &location : result.locations()) {
-                        if (location.type() == VKTSearchResultLocationTypeContents
-                            && location.locator())
-                            entry.locators.append(location.locator());
-                    }
-                    if (!entry.locators.isEmpty())
-                        converted.append(std::move(entry));
-                }
-                completion(converted);
-            });
-    }
-    void cancel() override { m_worker->cancel(); }
-
-private:
-    std::shared_ptr<VKTSearchWorker> m_worker;
-};
 
 // A command asked about by its selector alone.
 class AutoCodingCommandItem : public Platform::UserInterfaceItem
@@ -285,7 +237,7 @@ void VKTAutoCodingWindowController::windowDidLoad()
             if (progress)
                 progress->hide();
         });
-        searcher = std::make_shared<AutoCodingWorkerSearcher>(m_worker);
+        searcher = std::make_shared<VKTAutoCodingWorkerSearcher>(m_worker);
     } else {
         // A window of no project (headless use): the search runs at once.
         searcher = std::make_shared<VKTAutoCodingDirectSearcher>();
