@@ -473,8 +473,17 @@ void VKTAutoCodingWindowController::refreshTags()
     m_tagButton->clear();
     for (VKTTag *tag : std::as_const(m_tags))
         m_tagButton->addItem(tag ? tag->name() : autoCodingText("No codes"));
-    m_tagButton->setCurrentIndex(std::max<qsizetype>(0, m_tags.indexOf(m_session->tag())));
+    showOfferedTag();
     m_showing = showing;
+}
+
+void VKTAutoCodingWindowController::showOfferedTag()
+{
+    // Only a code the pop-up shows is coded: one the global filters of codes now hide (also one
+    // a recent search brings back) is let go.
+    if (VKTTag *tag = m_session->tag(); tag && !m_tags.contains(tag))
+        m_session->setTag(nullptr);
+    m_tagButton->setCurrentIndex(std::max<qsizetype>(0, m_tags.indexOf(m_session->tag())));
 }
 
 void VKTAutoCodingWindowController::refreshDocumentGroups()
@@ -525,7 +534,7 @@ void VKTAutoCodingWindowController::showSettings()
     if (QRadioButton *scope = scopeButton(m_session->scopeType()))
         scope->setChecked(true);
     m_extendButton->setCurrentIndex(int(m_session->extendType()));
-    m_tagButton->setCurrentIndex(std::max<qsizetype>(0, m_tags.indexOf(m_session->tag())));
+    showOfferedTag();
     m_documentGroupButton->setCurrentIndex(
         std::max<qsizetype>(0, m_groups.indexOf(m_session->documentGroup())));
     m_showing = showing;

@@ -109,6 +109,7 @@ protected:
 private:
     void registerCommands();
     void refreshTags();
+    void showOfferedTag();
     void refreshDocumentGroups();
     void refreshSearchBoxList();
     void showSettings();

@@ -1,23 +1,28 @@
 // The auto-coding window over real stores, as a window of no project (its searches run at
 // once): the enabling rules of its four buttons as the controls change, the find pasteboard
 // both ways, the recent searches in the search box, the saved frame, and a shown document
-// deleted.
+// deleted; as a window of an open project: the code pop-up under the global filters.
 
 #include "CodingToolsUI/VKTAutoCodingWindowController.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "../ProjectController/ProjectControllerFixture.h"
 
 #include "CodingTools/VKTAutoCodingHistory.h"
 #include "CodingTools/VKTAutoCodingSession.h"
 #include "InterfaceUI/VKTWindowFrame.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/Window.h"
 #include "PreviewsUI/VKTFindPanel.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/VKTEntityFilter.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -219,4 +224,50 @@ TEST_F(AutoCodingWindow, DeletingTheShownDocument)
     EXPECT_FALSE(controller->button(u"next:"_s)->isEnabled()) << "no documents left";
     controller->next(nullptr);
     EXPECT_EQ(beeps.count, 1);
+}
+
+// A window of an open project: the code pop-up follows the project's global filters of codes,
+// and a chosen code they hide is let go, so Code All never codes with a code the pop-up does
+// not show.
+TEST(AutoCodingProjectWindow, ACodeTheGlobalFiltersHideIsLetGo)
+{
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(2);
+    const std::shared_ptr<VKTProjectController> project = fixture.open();
+    ASSERT_TRUE(project);
+    VKTAutoCodingWindowController controller;
+    controller.setProjectController(project);
+    controller.setManagedObjectContext(project->managedObjectContext());
+    controller.showWindow(nullptr);
+    ASSERT_TRUE(controller.session());
+    ASSERT_EQ(controller.offeredTags().size(), 3);
+    VKTTag *chosen = controller.offeredTags()[1];
+    VKTTag *other = controller.offeredTags()[2];
+    controller.tagButton()->setCurrentIndex(1);
+    controller.tagButton()->activated(1);
+    ASSERT_EQ(controller.session()->tag(), chosen);
+
+    // A filter of a code group that holds the other code: the chosen one is no longer offered.
+    const std::shared_ptr<VKTManagedObjectContext> context = project->managedObjectContext();
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->setIncludedTags({ other });
+    context->processPendingChanges();
+    // The query pass reads the data folder through the library context.
+    VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                         fixture.dataURL());
+    project->setGlobalFilters({ VKTEntityFilter::make(
+        { group }, VKTResultTypeWithItemEntityType(VKTEntityTypeTag), VKTEntityFilterModeAny) });
+    EXPECT_EQ(controller.offeredTags(), (QList<VKTTag *> { nullptr, other }));
+    EXPECT_EQ(controller.tagButton()->currentIndex(), 0);
+    EXPECT_EQ(controller.session()->tag(), nullptr);
+
+    // A code the filter keeps stays chosen when the filters change again.
+    controller.tagButton()->setCurrentIndex(1);
+    controller.tagButton()->activated(1);
+    project->setGlobalFilters({});
+    EXPECT_EQ(controller.offeredTags().size(), 3);
+    EXPECT_EQ(controller.session()->tag(), other);
+    controller.close();
+    project->close(true);
 }
