@@ -55,6 +55,27 @@ public:
     int searches = 0;
 };
 
+// The direct searcher, holding each search until the test lets it report, as the project's
+// search worker reports later.
+class HeldSearcher : public VKTAutoCodingDirectSearcher
+{
+public:
+    void search(const VKTAutoCodingSearchRequest &request, Completion completion) override
+    {
+        pending.append({ request, std::move(completion) });
+    }
+    void cancel() override { ++cancels; }
+    // Every held search reports, whatever was cancelled meanwhile.
+    void reportAll()
+    {
+        const auto held = std::exchange(pending, {});
+        for (const auto &[request, completion] : held)
+            VKTAutoCodingDirectSearcher::search(request, completion);
+    }
+    QList<std::pair<VKTAutoCodingSearchRequest, Completion>> pending;
+    int cancels = 0;
+};
+
 class AutoCoding : public LibraryTest::ContentActionFixture
 {
 protected:
@@ -538,6 +559,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AutoCodingClearCase> &info) {
         return std::string(info.param.name);
     });
+
+// A setting changed while a search runs cancels it, and should it report anyway, what it found
+// with the old settings is dropped: the Code All that asked for it never codes those hits.
+TEST_F(AutoCodingWalk, ASearchStillRunningIsDroppedWhenASettingChanges)
+{
+    const auto held = std::make_shared<HeldSearcher>();
+    VKTAutoCodingSession running(session->managedObjectContext(), held, session->hooks());
+    running.applySettings(session->settings());
+    VKTTag *tag = code(u"Cats"_s);
+    running.setTag(tag);
+    running.codeAll(nullptr);
+    ASSERT_TRUE(running.isSearching());
+    running.setExtendType(VKTAutoCodingExtendTypeNone);
+    EXPECT_FALSE(running.isSearching());
+    EXPECT_EQ(held->cancels, 1);
+    held->reportAll();
+    EXPECT_FALSE(running.results());
+    EXPECT_TRUE(coded(tag).isEmpty());
+    // The next command searches with the new settings and codes what they find.
+    running.codeAll(nullptr);
+    held->reportAll();
+    EXPECT_EQ(coded(tag),
+              (QStringList { u"Interview 1:2+3"_s, u"Interview 1:9+3"_s, u"Interview 2:12+3"_s,
+                             u"Interview 3:0+3"_s, u"Interview 3:9+3"_s }));
+}
 
 TEST_F(AutoCodingWalk, TheScopeOfTheExtensionChangeCodesTheNewHits)
 {
