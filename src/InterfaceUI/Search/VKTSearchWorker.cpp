@@ -1,104 +1,30 @@
 #include "InterfaceUI/Search/VKTSearchWorker.h"
 
 #include "ActionsUI/VKTBackgroundWorker.h"
-#include "Common/NSString+VKTAdditions.h"
-#include "Common/VKTProgressMonitor.h"
-#include "InterfaceUI/InterfaceUILogging.h"
+#include "Interface/Search/VKTSearchScan.h"
 #include "ModelKit/Model/VKTComment.h"
-#include "ModelKit/Model/VKTDocument.h"
-#include "ModelKit/Model/VKTEntity.h"
-#include "ModelKit/Model/VKTMemo.h"
-#include "ModelKit/Model/VKTQuotation.h"
-#include "ModelKit/VKTPresentationHooks.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/Log.h"
-#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
-#include "Platform/Text/RegularExpression.h"
-#include "Presentation/VKTComment+VKTView.h"
-#include "Presentation/VKTDocument+VKTTextSearch.h"
-#include "Presentation/VKTMemo+VKTView.h"
-#include "Presentation/VKTQuotation+VKTTextSearch.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QMutexLocker>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A hit found in the child context, named by IDs until the main context finds it again.
-struct SearchWorkerHit
-{
-    quint64 type = VKTSearchResultLocationTypeName;
-    Platform::ObjectID comment;
-    Platform::Range range;
-    std::shared_ptr<const VKTLocator> locator;
-};
-
-struct SearchWorkerFound
-{
-    Platform::ObjectID entity;
-    QList<SearchWorkerHit> hits;
-};
+using SearchWorkerFound = VKTSearchScanFound;
+using SearchWorkerHit = VKTSearchScanHit;
 
 // What a run searches, taken on the main thread when it starts.
 struct SearchWorkerSnapshot
 {
-    QString searchString;
-    bool ignoreCase = false;
-    bool useGrep = false;
-    quint64 contextType = 0;
-    quint64 extendType = 0;
-    unsigned elementsType = 0;
+    VKTSearchScanSettings settings;
     QList<Platform::ObjectID> entities;
 };
 
-unsigned searchWorkerUnit(quint64 type)
-{
-    return type >= 1 && type <= 6 ? unsigned(type) : 0u;
-}
-
-// The display name of an entity that has one, else its name.
-QString searchWorkerName(const Platform::ManagedObject &object)
-{
-    const auto *entity = dynamic_cast<const VKTEntity *>(&object);
-    if (!entity)
-        return {};
-    const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
-    if (hooks.answersKey && hooks.valueForKey && hooks.answersKey(*entity, u"displayName"_s)) {
-        const QString displayName = hooks.valueForKey(*entity, u"displayName"_s).toString();
-        if (!displayName.isNull())
-            return displayName;
-    }
-    return entity->name();
-}
-
-using SearchWorkerLocators = std::optional<QList<std::shared_ptr<const VKTLocator>>>;
-
-// The locators of the entity's own text; none for entities without text to search.
-SearchWorkerLocators searchWorkerContentLocators(Platform::ManagedObject &object,
-                                                 const Platform::RegularExpression &expression,
-                                                 unsigned context, unsigned extension,
-                                                 Platform::Error *error)
-{
-    if (auto *document = dynamic_cast<VKTDocument *>(&object))
-        return VKTDocumentView::locatorsForRegularExpression(document, &expression, context,
-                                                             extension, error);
-    if (const auto *memo = dynamic_cast<const VKTMemo *>(&object))
-        return VKTMemoView::locatorsForRegularExpression(*memo, &expression, context, extension,
-                                                         error);
-    if (const auto *quotation = dynamic_cast<const VKTQuotation *>(&object))
-        return VKTQuotationView::locatorsForRegularExpression(*quotation, &expression, context,
-                                                              extension, error);
-    return std::nullopt;
-}
-
-// Searches the snapshot's entities in \a context. False when the search must end without
+// Searches the snapshot's entities in \a child. False when the search must end without
 // results: the pattern does not compile, or the engine gave up on a match.
 bool searchWorkerRun(const SearchWorkerSnapshot &snapshot, Platform::ManagedObjectContext &child,
                      QList<SearchWorkerFound> &found)
@@ -108,93 +34,7 @@ bool searchWorkerRun(const SearchWorkerSnapshot &snapshot, Platform::ManagedObje
         if (Platform::ManagedObject *entity = child.existingObjectWithID(id))
             entities.append(entity);
     }
-
-    Platform::RegularExpression::Options options = Platform::RegularExpression::AnchorsMatchLines;
-    if (snapshot.ignoreCase)
-        options |= Platform::RegularExpression::CaseInsensitive;
-    const QString pattern = snapshot.useGrep
-        ? snapshot.searchString
-        : Platform::RegularExpression::escapedPattern(snapshot.searchString);
-    Platform::Error error;
-    const Platform::RegularExpression expression(pattern, options, &error);
-    if (!expression.isValid()) {
-        TAVREL_LOG(lcInterfaceUI, Warning).noquote()
-            << u"Unable to create regular expression: \"%1\", Error: %2"_s.arg(
-                   snapshot.searchString, error.localizedDescription());
-        return false;
-    }
-    const unsigned context = searchWorkerUnit(snapshot.contextType);
-    const unsigned extension = searchWorkerUnit(snapshot.extendType);
-
-    // The engine has logged a match it gave up on; the run ends as for a pattern that does not
-    // compile, since the hits found so far are not all there are.
-    bool stopped = false;
-    auto incomplete = [&stopped](const Platform::Error &searchError) {
-        stopped = !searchError.isNull();
-        return stopped;
-    };
-
-    VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
-    if (monitor)
-        monitor->beginTask(quint64(entities.size()));
-    for (Platform::ManagedObject *entity : std::as_const(entities)) {
-        QList<SearchWorkerHit> hits;
-        if (snapshot.elementsType & VKTSearchElementsTypeNames) {
-            Platform::Error nameError;
-            VKTAdditions::vkt_enumerateRangesForRegularExpression(
-                searchWorkerName(*entity), &expression, context, extension,
-                [&hits](Platform::Range range) {
-                    hits.append({ VKTSearchResultLocationTypeName, {}, range, nullptr });
-                },
-                &nameError);
-            if (incomplete(nameError))
-                break;
-        }
-        if (snapshot.elementsType & VKTSearchElementsTypeContents) {
-            Platform::Error contentError;
-            const SearchWorkerLocators locators = searchWorkerContentLocators(
-                *entity, expression, context, extension, &contentError);
-            if (incomplete(contentError))
-                break;
-            if (locators) {
-                for (const auto &locator : *locators)
-                    hits.append({ VKTSearchResultLocationTypeContents, {}, {}, locator });
-            }
-        }
-        if ((snapshot.elementsType & VKTSearchElementsTypeComments)
-            && entity->entity().hasRelationship(u"comments"_s)) {
-            for (Platform::ManagedObject *object : entity->toMany(u"comments"_s)) {
-                const auto *comment = dynamic_cast<const VKTComment *>(object);
-                if (!comment)
-                    continue;
-                Platform::Error commentError;
-                const auto locators = VKTCommentView::locatorsForRegularExpression(
-                    *comment, &expression, context, extension, &commentError);
-                if (incomplete(commentError))
-                    break;
-                if (locators) {
-                    for (const auto &locator : *locators)
-                        hits.append({ VKTSearchResultLocationTypeComment,
-                                      comment->objectID(),
-                                      {},
-                                      locator });
-                }
-            }
-            if (stopped)
-                break;
-        }
-        if (!hits.isEmpty())
-            found.append({ entity->objectID(), std::move(hits) });
-        if (monitor && monitor->isCancelled())
-            break;
-        if (monitor)
-            monitor->updateTask(1);
-    }
-    if (monitor)
-        monitor->endTask();
-    if (stopped)
-        found.clear();
-    return !stopped;
+    return VKTSearchScan::scan(snapshot.settings, entities, found);
 }
 
 // The results found again in the main context, without what is gone there.
@@ -276,6 +116,7 @@ void VKTSearchWorker::findResults(Completion completion)
 
     if (m_searchString.isEmpty()) {
         m_backgroundWorker->cancel();
+        m_lastSearchFailed = false;
         setResults({});
         if (completion)
             completion({});
@@ -283,31 +124,33 @@ void VKTSearchWorker::findResults(Completion completion)
     }
 
     auto snapshot = std::make_shared<SearchWorkerSnapshot>();
-    snapshot->searchString = m_searchString;
-    snapshot->ignoreCase = m_ignoreCase;
-    snapshot->useGrep = m_useGrep;
-    snapshot->contextType = m_contextType;
-    snapshot->extendType = m_extendType;
-    snapshot->elementsType = m_elementsType;
+    snapshot->settings.searchString = m_searchString;
+    snapshot->settings.ignoreCase = m_ignoreCase;
+    snapshot->settings.useGrep = m_useGrep;
+    snapshot->settings.contextType = m_contextType;
+    snapshot->settings.extendType = m_extendType;
+    snapshot->settings.elementsType = m_elementsType;
     for (Platform::ManagedObject *entity : std::as_const(m_entities)) {
         if (entity)
             snapshot->entities.append(entity->objectID());
     }
     // Written by the work, read by the completion, which runs only after the work returned.
     auto found = std::make_shared<QList<SearchWorkerFound>>();
+    auto complete = std::make_shared<bool>(false);
     const std::weak_ptr<VKTSearchWorker *> self = m_self;
     m_backgroundWorker->performBlock(
-        [snapshot, found](Platform::ManagedObjectContext &projectChild,
-                          Platform::ManagedObjectContext &) {
-            searchWorkerRun(*snapshot, projectChild, *found);
+        [snapshot, found, complete](Platform::ManagedObjectContext &projectChild,
+                                    Platform::ManagedObjectContext &) {
+            *complete = searchWorkerRun(*snapshot, projectChild, *found);
         },
-        [self, found, completion = std::move(completion)](
+        [self, found, complete, completion = std::move(completion)](
             const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
             const std::shared_ptr<Platform::ManagedObjectContext> &) {
             const auto worker = self.lock();
             if (!worker || !*worker || !projectContext)
                 return;
             const Results results = searchWorkerDeliver(*found, *projectContext);
+            (*worker)->m_lastSearchFailed = !*complete;
             (*worker)->setResults(results);
             if (completion)
                 completion(results);

@@ -16,13 +16,6 @@ class VKTBackgroundWorker;
 class VKTProgressMonitor;
 class VKTProjectController;
 
-// Which parts of each entity a search looks at (bits).
-enum VKTSearchElementsType : unsigned {
-    VKTSearchElementsTypeNames = 1,
-    VKTSearchElementsTypeContents = 2,
-    VKTSearchElementsTypeComments = 4,
-};
-
 /*!
     \brief Searches entities of an open project for a text or a regular expression, in their
     names, text contents and comments, on the project's background queue.
@@ -34,12 +27,12 @@ enum VKTSearchElementsType : unsigned {
     of entities(), with entities, comments and hits found again in the main context (whatever was
     deleted meanwhile is dropped).
 
-    The expression is compiled with line anchors, case-insensitive when ignoreCase() is set, and
-    from the escaped search string unless useGrep() is set. A pattern that does not compile, and
-    a match the engine gives up on because it takes too many steps (a pattern like "(a+)+$"),
-    end the run with a warning and an empty result list: a list that stopped part-way is never
-    delivered as if it were complete. Cancellation reaches inside an entity: the searches poll
-    the run's progress monitor between matches.
+    The scan itself is VKTSearchScan's. The expression is compiled with line anchors,
+   case-insensitive when ignoreCase() is set, and from the escaped search string unless useGrep() is
+   set. A pattern that does not compile, and a match the engine gives up on because it takes too
+   many steps (a pattern like "(a+)+$"), end the run with a warning and an empty result list: a list
+   that stopped part-way is never delivered as if it were complete. Cancellation reaches inside an
+   entity: the searches poll the run's progress monitor between matches.
 
     Context and extension types are text units numbered as VKTSearchExtendType (1 to 6); any
     other value reads as 0, and a context of 0 finds nothing.
@@ -69,6 +62,9 @@ public:
     }
     // The results of the last finished search (copied under a lock).
     Results results() const;
+    // Whether the last delivered search ended without results because the pattern does not
+    // compile or the engine gave up on a match (read it in the completion).
+    bool lastSearchFailed() const { return m_lastSearchFailed; }
 
     QString searchString() const { return m_searchString; }
     void setSearchString(const QString &searchString) { m_searchString = searchString; }
@@ -117,6 +113,7 @@ private:
     quint64 m_extendType = 0;
     unsigned m_elementsType = VKTSearchElementsTypeContents;
     QList<Platform::ManagedObject *> m_entities;
+    bool m_lastSearchFailed = false;
     std::function<void()> m_onStart;
     std::function<void(VKTProgressMonitor &)> m_onProgress;
     std::function<void()> m_onFinish;
