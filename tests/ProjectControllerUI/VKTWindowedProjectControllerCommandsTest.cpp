@@ -9,6 +9,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "Exports/VKTExcelExport.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -26,7 +27,6 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
-#include "ProjectControllerUI/VKTExcelExport.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -690,18 +690,6 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
     EXPECT_EQ(project->imports.size(), 2);
 }
 
-namespace {
-
-class FakeWorkbook : public VKTExcelExport
-{
-public:
-    quint64 maxNumberOfRows() const override { return 3; }
-    quint64 maxNumberOfColumns() const override { return 2; }
-    VKTActionPtr exportAction(quint64, char16_t, const QUrl &) const override { return nullptr; }
-};
-
-} // namespace
-
 // "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
 // under "Export as:" with the project's name made file-system compatible, then export in
 // container format 2 or 3; a cancel exports nothing.
@@ -824,7 +812,7 @@ TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
     QTemporaryDir folder;
     Platform::Window window;
     window.setWindowTitle(u"Codes: Project/One"_s);
-    const auto workbook = std::make_shared<FakeWorkbook>();
+    const auto workbook = VKTExcelExport::makeWithXMLString(u"<workbook/>"_s, 3, 2);
 
     ScriptedPanel panel;
     panel.chosen = QDir(folder.path()).filePath(u"table.csv"_s);

@@ -740,6 +740,33 @@ bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scr
     return true;
 }
 
+namespace {
+
+// A text field a spreadsheet program would take for a formula (or a field starting with a tab or
+// carriage return, which some take for one) starts with an apostrophe; typed numbers and dates
+// stay as they are.
+QString csvText(const WorkbookCell &cell)
+{
+    const QString value = shownText(cell);
+    const bool typed
+        = (isNumberType(cell.type) && numberOf(cell)) || (cell.type == u"date"_s && dateOf(cell));
+    if (typed || value.isEmpty())
+        return value;
+    switch (value.at(0).unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return u'\'' + value;
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
 QByteArray csvBytes(const Workbook &workbook, QChar delimiter)
 {
     QString text = QChar(0xFEFF);
@@ -755,7 +782,7 @@ QByteArray csvBytes(const Workbook &workbook, QChar delimiter)
                     text += delimiter;
                 if (piece > 0)
                     continue;
-                const QString value = shownText(cell);
+                const QString value = csvText(cell);
                 if (value.contains(delimiter) || value.contains(u'"') || value.contains(u'\n')
                     || value.contains(u'\r')) {
                     text += u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
