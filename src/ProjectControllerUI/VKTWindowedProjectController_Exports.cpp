@@ -6,6 +6,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTXMLExportAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -157,5 +158,37 @@ void VKTWindowedProjectController::exportProjectToQDPX(QObject *sender)
                 return;
             performProjectExport(QUrl::fromLocalFile(panel->path()),
                                  VKTExportProjectAction::containerFormatQDPX, from);
+        });
+}
+
+bool VKTWindowedProjectController::performProjectXMLExport(const QUrl &url, QObject *sender)
+{
+    if (!project()) {
+        Platform::Application::shared().beep();
+        return false;
+    }
+    const VKTActionResultPtr result
+        = performCommandAction(std::make_shared<VKTXMLExportAction>(url, project(), 0), sender);
+    return result && result->hasCompleted();
+}
+
+void VKTWindowedProjectController::exportProjectToXML(QObject *sender)
+{
+    Platform::Window *sheetWindow = windowForSheet();
+    if (!sheetWindow) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
+    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
+    panel->setAllowedFileTypes({ u"xml"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetApplicationModalForWindow(
+        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK)
+                return;
+            performProjectXMLExport(QUrl::fromLocalFile(panel->path()), from);
         });
 }

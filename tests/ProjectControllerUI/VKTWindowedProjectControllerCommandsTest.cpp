@@ -88,6 +88,11 @@ protected:
         projectExports.append(u"%1 %2"_s.arg(containerFormat).arg(url.fileName()));
         return true;
     }
+    bool performProjectXMLExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"xml %1"_s.arg(url.fileName()));
+        return true;
+    }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
     void performRenumber(const std::optional<QSet<quint64>> &kinds, QObject *) override
     {
@@ -691,8 +696,9 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
 }
 
 // "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
-// under "Export as:" with the project's name made file-system compatible, then export in
-// container format 2 or 3; a cancel exports nothing.
+// "Export Project to XML…" for an "xml" file, under "Export as:" with the project's name made
+// file-system compatible, then export in container format 2 or 3 or as legacy project XML; a
+// cancel exports nothing.
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
     const struct
@@ -703,6 +709,7 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
     } cases[] = {
         { "exportProject:", "vrqproj", "2 Study.vrqproj" },
         { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
+        { "exportProjectToXML:", "xml", "xml Study.xml" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
