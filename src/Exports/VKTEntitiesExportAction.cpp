@@ -18,6 +18,7 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/ObjectValue.h"
@@ -33,6 +34,7 @@
 #include "Presentation/VKTNetwork+VKTView.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTView.h"
+#include "Presentation/VKTSynchroListEntry+VKTView.h"
 #include "Presentation/VKTTag+VKTView.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -371,11 +373,17 @@ private:
         } else if (kind == u"Type"_s) {
             text(document ? VKTDocumentView::localizedRendererType(*document) : QString());
         } else if (kind == u"Time"_s) {
-            text(QString());
+            const auto *entry = dynamic_cast<VKTSynchroListEntry *>(object);
+            const VKTLocatorPtr locator = entry ? entry->primaryLocator() : nullptr;
+            const auto start = locator ? locator->startEdge() : nullptr;
+            text(start ? VKTLocatorEdgeView::asString(start.get()) : QString());
         } else if (kind == u"Text Content"_s) {
-            text(quotation && VKTQuotationView::hasTextContent(*quotation)
-                     ? VKTQuotationView::textContent(*quotation)
-                     : QString());
+            if (const auto *entry = dynamic_cast<VKTSynchroListEntry *>(object))
+                text(VKTSynchroListEntryView::textContent(*entry));
+            else
+                text(quotation && VKTQuotationView::hasTextContent(*quotation)
+                         ? VKTQuotationView::textContent(*quotation)
+                         : QString());
         } else if (kind == u"Document"_s) {
             const ManagedObject *layer = quotation ? object->toOne(u"layer"_s) : object;
             text(layer && layer->entity().hasRelationship(u"document"_s)

@@ -10,8 +10,11 @@
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTExcelExportAction.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/XML/XMLDocument.h"
+#include "Positions/VKTTimeLocator.h"
+#include "Presentation/VKTLocator+VKTView.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -140,6 +143,7 @@ TEST_F(EntitiesExport, EachEntityTypeHasItsColumns)
             u"ID"_s + fit, u"Target"_s + fit, u"Comment[width=20 wrap=true bold]"_s,
             u"Creator"_s + fit, u"Creation Date"_s + fit, u"Modifier"_s + fit,
             u"Modification Date"_s + fit } },
+        { { 15, 0, 0, 0 }, { u"Time"_s + fit, u"Text Content[width=60 wrap=true bold]"_s } },
         { { 4, 0, 0, 0 },
           { u"Name[width=20 wrap=true bold]"_s, u"Comment[width=20 wrap=true bold]"_s } },
         { { 11, 8, 0, 0 },
@@ -288,6 +292,24 @@ TEST_F(EntitiesExport, GroupsBecomeSheets)
     }
     EXPECT_NE(names.at(0).toCaseFolded(), names.at(1).toCaseFolded());
     EXPECT_EQ(action->excelExport()->maxNumberOfRows(), 2u + 3u + 2u);
+}
+
+// A synchro entry's Time is the start of its position in the recording.
+TEST_F(EntitiesExport, SynchroEntriesShowTheirTime)
+{
+    auto *entry = dynamic_cast<VKTSynchroListEntry *>(
+        stores.project()->insertNewObject(u"SynchroListEntry"_s));
+    ASSERT_NE(entry, nullptr);
+    const VKTTimeLocator locator(Platform::MediaTimeRange(Platform::MediaTime::make(1250, 100),
+                                                          Platform::MediaTime::make(200, 100)));
+    entry->setLocator1Object(&locator);
+    const auto xml = exportList({ 15, 0, 0, 0 });
+    ASSERT_TRUE(xml);
+    const QList<XMLNode> rows = sheets(*xml).first().childElements(u"row"_s);
+    ASSERT_EQ(rows.size(), 2);
+    const QString time = rows.at(1).childElements(u"col"_s).at(0).stringValue();
+    EXPECT_FALSE(time.isEmpty());
+    EXPECT_EQ(time, VKTLocatorEdgeView::asString(locator.startEdge().get()));
 }
 
 // The streamed workbook with its info sheet reaches the spreadsheet file: the list's sheet and
