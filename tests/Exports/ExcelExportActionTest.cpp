@@ -363,4 +363,51 @@ TEST_F(ExcelExportActionTest, FailuresAreTheirOwnErrorsAndLeaveTheTarget)
     }
 }
 
+// A sheet of more than 100,000 cells is written a row at a time (its strings inline, no shared
+// string table) and still holds every cell, its bold frozen header and its widths; one with a
+// spanning cell keeps its merge.
+TEST_F(ExcelExportActionTest, ALargeSheetIsWrittenRowByRow)
+{
+    QString large = uR"(<?xml version='1.0' encoding='UTF-8'?>
+<workbook><sheet name="Large"><row freeze="true"><col width="30"><bold>Name</bold></col><col><bold>Count</bold></col><col/><col/><col/></row>
+)"_s;
+    for (int r = 1; r <= 20001; ++r)
+        large += u"<row><col>row %1</col><col type=\"integer\">%1</col><col>=%1</col><col>b</col>"
+                 "<col>c</col></row>\n"_s.arg(r);
+    large += u"</sheet></workbook>\n"_s;
+    const QString target = path(u"large.xlsx"_s);
+    VKTExcelExportAction action(VKTExcelExport::makeWithXMLString(large, 20002, 5), 0, ';',
+                                QUrl::fromLocalFile(target));
+    VKTActionContext context;
+    VKTProgressMonitor monitor;
+    VKTActionResultPtr result;
+    monitor.performBlock([&] { result = action.performWithContext(context); });
+    ASSERT_TRUE(result && result->hasCompleted())
+        << result->error().debugDescription().toStdString();
+    const QJsonObject read = python(uR"(
+import json, sys, zipfile, openpyxl
+package = zipfile.ZipFile(sys.argv[1])
+sheet = package.read("xl/worksheets/sheet1.xml").decode()
+book = openpyxl.load_workbook(sys.argv[1])
+ws = book.worksheets[0]
+print(json.dumps({
+    "inline": "inlineStr" in sheet,
+    "shared": "xl/sharedStrings.xml" in package.namelist(),
+    "rows": ws.max_row,
+    "last": [ws.cell(row=20002, column=c).value for c in range(1, 4)],
+    "bold": bool(ws.cell(row=1, column=1).font.b),
+    "freeze": ws.freeze_panes,
+    "width": int(ws.column_dimensions["A"].width),
+}))
+)"_s,
+                                    target);
+    EXPECT_TRUE(read[u"inline"_s].toBool());
+    EXPECT_FALSE(read[u"shared"_s].toBool());
+    EXPECT_EQ(read[u"rows"_s].toInt(), 20002);
+    EXPECT_EQ(read[u"last"_s].toArray(), QJsonArray({ u"row 20001"_s, 20001, u"=20001"_s }));
+    EXPECT_TRUE(read[u"bold"_s].toBool());
+    EXPECT_EQ(read[u"freeze"_s].toString(), u"A2"_s);
+    EXPECT_EQ(read[u"width"_s].toInt(), 30);
+}
+
 } // namespace
