@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLayout>
 
 namespace Platform {
@@ -134,7 +135,11 @@ private:
             dialog.selectFile(panel.nameFieldStringValue());
         }
         if (QWidget *accessory = panel.accessoryView()) {
-            if (QLayout *layout = dialog.layout())
+            // A row of its own below the dialog's, across every column: the grid's next free
+            // cell is in the column of the labels, too narrow for the accessory's controls.
+            if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+                grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+            else if (QLayout *layout = dialog.layout())
                 layout->addWidget(accessory);
         }
     }

@@ -4,7 +4,7 @@
 // parent/attached chain, handlers that run only after the sheet has gone and from a timer (also
 // while a modal session runs), the application-modal form holding default-mode timers back until
 // it ends. File panels: a scripted presenter, the extension rule of save panels, and the
-// QFileDialog presenter as a sheet, cancelled.
+// QFileDialog presenter as a sheet, cancelled, its accessory across the dialog.
 
 #include "Platform/AppKit/Alert.h"
 
@@ -653,6 +653,38 @@ TEST(DialogFilePanelPresenterTest, SheetOnAWindowCancelled)
     dialog->reject();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
     EXPECT_EQ(response, ModalResponseCancel);
+    window.orderOut();
+}
+
+// The accessory sits below the dialog's rows across its whole width: in the first column alone it
+// would be as narrow as the column's labels, its controls cut off beside them.
+TEST(DialogFilePanelPresenterTest, AccessorySpansTheWholeDialog)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    SavePanel panel;
+    panel.setAllowedFileTypes({ u"csv"_s });
+    auto *accessory = new QWidget;
+    accessory->setFixedHeight(88);
+    auto *control = new QCheckBox(u"Open after saving"_s, accessory);
+    control->setGeometry(150, 40, 160, 18);
+    panel.setAccessoryView(accessory);
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return accessory->isVisible(); }));
+    const QRect fileName = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->geometry();
+    EXPECT_LE(accessory->geometry().left(), dialog->layout()->contentsRect().left());
+    EXPECT_GE(accessory->geometry().right(), fileName.right());
+    EXPECT_GT(accessory->geometry().bottom(), fileName.bottom());
+    EXPECT_TRUE(accessory->rect().contains(control->geometry()));
+    dialog->reject();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    EXPECT_EQ(accessory->parent(), nullptr);
+    delete accessory;
     window.orderOut();
 }
 
