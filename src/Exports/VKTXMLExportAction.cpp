@@ -22,6 +22,7 @@
 #include "Presentation/VKTLocator+VKTView.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 
+#include <libxml/xmlIO.h>
 #include <libxml/xmlwriter.h>
 
 #include <QDir>
@@ -152,6 +153,41 @@ QStringList linesOf(const QString &text)
     return lines;
 }
 
+// The file the document streams into. Every block goes straight to the file and every write is
+// checked: a buffered stream would write its last block only when closed, where its error would
+// be lost and a shortened file taken for the document.
+struct XMLOutputFile
+{
+    int descriptor = -1;
+    int error = 0;
+};
+
+int writeXMLOutput(void *context, const char *bytes, int length)
+{
+    auto *file = static_cast<XMLOutputFile *>(context);
+    int done = 0;
+    while (done < length) {
+        const ssize_t written = ::write(file->descriptor, bytes + done, size_t(length - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            file->error = errno;
+            return -1;
+        }
+        done += int(written);
+    }
+    return length;
+}
+
+int closeXMLOutput(void *context)
+{
+    auto *file = static_cast<XMLOutputFile *>(context);
+    if (file->descriptor >= 0 && ::close(file->descriptor) != 0 && !file->error)
+        file->error = errno;
+    file->descriptor = -1;
+    return file->error ? -1 : 0;
+}
+
 const xmlChar *xc(const QByteArray &bytes)
 {
     return reinterpret_cast<const xmlChar *>(bytes.constData());
@@ -173,6 +209,7 @@ struct VKTXMLExportWriter
 
     VKTXMLExportAction &action;
     xmlTextWriterPtr writer = nullptr;
+    XMLOutputFile output;
     VKTActionProgressTask *task = nullptr;
     bool failed = false;
     Platform::Error error;
@@ -210,7 +247,7 @@ struct VKTXMLExportWriter
     {
         if (result < 0 && !failed) {
             failed = true;
-            error = Platform::Error::posix(EIO, action.m_writtenPath);
+            error = Platform::Error::posix(output.error ? output.error : EIO, action.m_writtenPath);
         }
     }
     void start(const char *name) { written(xmlTextWriterStartElement(writer, BAD_CAST name)); }
@@ -1109,9 +1146,23 @@ VKTActionResultPtr VKTXMLExportAction::performWithContext(VKTActionContext &cont
     int failure
         = Platform::FileSystem::injectedFault(FaultStep::CreateTemporaryFile, m_writtenPath);
     if (!failure) {
-        run.writer = xmlNewTextWriterFilename(QFile::encodeName(m_writtenPath).constData(), 0);
-        if (!run.writer)
+        run.output.descriptor = ::open(QFile::encodeName(m_writtenPath).constData(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (run.output.descriptor < 0)
             failure = errno ? errno : EIO;
+    }
+    if (!failure) {
+        // The writer owns the buffer, which closes the file when the writer is freed.
+        xmlOutputBufferPtr buffer
+            = xmlOutputBufferCreateIO(writeXMLOutput, closeXMLOutput, &run.output, nullptr);
+        run.writer = buffer ? xmlNewTextWriter(buffer) : nullptr;
+        if (!run.writer) {
+            if (buffer)
+                xmlOutputBufferClose(buffer);
+            else
+                closeXMLOutput(&run.output);
+            failure = ENOMEM;
+        }
     }
     if (failure) {
         const Platform::Error error = Platform::Error::posix(failure, m_writtenPath);
@@ -1131,6 +1182,11 @@ VKTActionResultPtr VKTXMLExportAction::performWithContext(VKTActionContext &cont
     }
     xmlFreeTextWriter(run.writer);
     run.writer = nullptr;
+    // The last block and the closing are only checked here.
+    if (!run.failed && !cancelled && run.output.error) {
+        run.failed = true;
+        run.error = Platform::Error::posix(run.output.error, m_writtenPath);
+    }
     if (cancelled || run.failed) {
         removePending();
         return cancelled ? VKTActionResult::cancelled()

@@ -18,7 +18,9 @@
 #include <QTimeZone>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using Platform::ManagedObject;
@@ -572,6 +574,25 @@ TEST_F(XMLExport, CancelAndFailuresLeaveTheTarget)
         EXPECT_EQ(read(), "old");
         EXPECT_EQ(folderFiles(), QStringList { u"project.xml"_s });
     }
+
+    // The file system refusing the document's last bytes (here a file size limit one byte short
+    // of the document) is a failure with its error, not a shortened file in the target's place.
+    const auto size = rlim_t(exportProject(0, false)->writtenData().size());
+    ASSERT_GT(size, 1u);
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = size - 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    exportProject(0, true, &result);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->hasCompleted());
+    EXPECT_EQ(result->error().code(), EFBIG);
+    EXPECT_EQ(read(), "old");
+    EXPECT_EQ(folderFiles(), QStringList { u"project.xml"_s });
 }
 
 } // namespace
