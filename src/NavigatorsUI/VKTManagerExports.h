@@ -53,6 +53,8 @@ public:
     // once the action has completed.
     virtual VKTActionPtr entitiesExportAction(const VKTManagerListRequest &request) = 0;
     virtual std::shared_ptr<VKTExcelExport> workbookOfAction(const VKTActionPtr &action) = 0;
+    // Whether showReportSheet() shows anything: "report:" is disabled while it answers false.
+    virtual bool canShowReports() const { return true; }
     // Shows the report options sheet of \a request on \a window, for \a owner's project.
     virtual void showReportSheet(VKTWindowController *owner, const VKTManagerListRequest &request,
                                  Platform::Window *window)

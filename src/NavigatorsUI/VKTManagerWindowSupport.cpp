@@ -535,7 +535,8 @@ std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item, VK
     const QString action = item.action();
     if (action != u"export:"_s && action != u"report:"_s)
         return std::nullopt;
-    const bool available = VKTManagerExports::installed() != nullptr;
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    const bool available = exports && (action != u"report:"_s || exports->canShowReports());
     if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
         if (QAction *qAction = actionItem->qAction())
             qAction->setToolTip(available ? QString() : VKTManagerExports::unavailableToolTip());

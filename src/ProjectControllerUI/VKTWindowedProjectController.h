@@ -292,6 +292,9 @@ public:
     // The project as a REFI-QDA project archive ("qdpx"): the same save panel, then the export
     // action in container format 3.
     void exportProjectToQDPX(QObject *sender);
+    // The project as legacy project XML ("xml"): the same save panel, then the XML export of
+    // the whole project.
+    void exportProjectToXML(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -512,6 +515,9 @@ protected:
     //  containerFormat (2 HPRX); when it completed, the UUID of every medium with a document
     // joins exportedMediumUUIDs() (so compacting keeps them). True when it completed.
     virtual bool performProjectExport(const QUrl &url, quint64 containerFormat, QObject *sender);
+    // The writing step of exportProjectToXML(): the legacy project XML of the project to \a url,
+    // no options. True when it completed.
+    virtual bool performProjectXMLExport(const QUrl &url, QObject *sender);
     // Whether the project has a password (validation of removePassword:).
     virtual bool projectHasPassword() const;
     // The active memos' documents, made by the memo conversion and opened.

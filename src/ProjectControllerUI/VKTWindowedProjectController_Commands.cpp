@@ -40,7 +40,6 @@ const QStringList unavailableOwnCommands {
     u"exportCodeList:"_s,
     u"exportStatisticalData:"_s,
     u"exportCodebook:"_s,
-    u"exportProjectToXML:"_s,
     u"exportDocumentGroups:"_s,
     u"exportSPSS:"_s,
     // Intercoder agreement.
@@ -115,6 +114,8 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"exportProject:"_s, [this](QObject *sender) { exportProject(sender); });
     addActionHandler(u"exportProjectToQDPX:"_s,
                      [this](QObject *sender) { exportProjectToQDPX(sender); });
+    addActionHandler(u"exportProjectToXML:"_s,
+                     [this](QObject *sender) { exportProjectToXML(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

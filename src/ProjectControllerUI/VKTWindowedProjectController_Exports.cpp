@@ -5,7 +5,8 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
-#include "EditingActions/VKTExcelExportAction.h"
+#include "Exports/VKTExcelExport.h"
+#include "Exports/VKTXMLExportAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -13,10 +14,8 @@
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
-#include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
-#include "ProjectControllerUI/VKTExcelExport.h"
 #include "ProjectExchange/QDPX/VKTQDPXDefinition.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
 
@@ -36,39 +35,7 @@ QString spreadsheetExtension(quint64 format)
     }
 }
 
-// A finished workbook XML document; its action writes it through the spreadsheet writer.
-class XMLStringExcelExport : public VKTExcelExport
-{
-public:
-    XMLStringExcelExport(const QString &xmlString, quint64 rows, quint64 columns)
-        : m_xmlString(xmlString)
-        , m_rows(rows)
-        , m_columns(columns)
-    { }
-    quint64 maxNumberOfRows() const override { return m_rows; }
-    quint64 maxNumberOfColumns() const override { return m_columns; }
-    VKTActionPtr exportAction(quint64 format, char16_t delimiter, const QUrl &url) const override
-    {
-        return std::make_shared<VKTExcelExportAction>(m_xmlString, format, char(delimiter), url);
-    }
-
-private:
-    QString m_xmlString;
-    quint64 m_rows;
-    quint64 m_columns;
-};
-
 } // namespace
-
-std::shared_ptr<VKTExcelExport> VKTExcelExport::makeWithXMLString(const QString &xmlString,
-                                                                  quint64 maxNumberOfRows,
-                                                                  quint64 maxNumberOfColumns)
-{
-    TAVREL_PARAMETER_ASSERT(xmlString.size() > 0);
-    TAVREL_PARAMETER_ASSERT(maxNumberOfRows > 0);
-    TAVREL_PARAMETER_ASSERT(maxNumberOfColumns > 0);
-    return std::make_shared<XMLStringExcelExport>(xmlString, maxNumberOfRows, maxNumberOfColumns);
-}
 
 bool VKTWindowedProjectController::performExcelExport(const VKTExcelExport &workbook,
                                                       quint64 format, char16_t delimiter,
@@ -191,5 +158,37 @@ void VKTWindowedProjectController::exportProjectToQDPX(QObject *sender)
                 return;
             performProjectExport(QUrl::fromLocalFile(panel->path()),
                                  VKTExportProjectAction::containerFormatQDPX, from);
+        });
+}
+
+bool VKTWindowedProjectController::performProjectXMLExport(const QUrl &url, QObject *sender)
+{
+    if (!project()) {
+        Platform::Application::shared().beep();
+        return false;
+    }
+    const VKTActionResultPtr result
+        = performCommandAction(std::make_shared<VKTXMLExportAction>(url, project(), 0), sender);
+    return result && result->hasCompleted();
+}
+
+void VKTWindowedProjectController::exportProjectToXML(QObject *sender)
+{
+    Platform::Window *sheetWindow = windowForSheet();
+    if (!sheetWindow) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
+    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
+    panel->setAllowedFileTypes({ u"xml"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetApplicationModalForWindow(
+        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK)
+                return;
+            performProjectXMLExport(QUrl::fromLocalFile(panel->path()), from);
         });
 }

@@ -630,7 +630,8 @@ bool VKTQueryToolWindowController::validateUserInterfaceItem(Platform::UserInter
     if (action == AddEntity)
         return m_queryTerm != nullptr;
     if (action == Export || action == Report)
-        return resultsSink() && m_entitiesArea && !m_entitiesArea->isEmpty();
+        return resultsSink() && (action == Export || resultsSink()->canReportResults())
+            && m_entitiesArea && !m_entitiesArea->isEmpty();
     if (action == CreateGroup || action == ToggleAreas)
         return true;
     if (action == ToggleInspector) {

@@ -46,13 +46,14 @@ struct VKTQueryToolReportRequest
     QList<VKTConcreteEntityFilterPointer> concreteEntityFilters;
 };
 
-// Where the export and report of the query tool go. None is installed in the program yet (the
-// spreadsheet export and the report window of entity lists do not exist): the two commands stay
-// disabled until one is.
+// Where the export and report of the query tool go (the exports' widget side installs one at
+// start-up): the two commands stay disabled while none is, and "report:" while it cannot
+// report.
 class VKTQueryToolResultsSink
 {
 public:
     virtual ~VKTQueryToolResultsSink();
+    virtual bool canReportResults() const { return true; }
     virtual void exportResults(VKTQueryToolWindowController &window,
                                const VKTQueryToolExportRequest &request, QObject *sender)
         = 0;

@@ -14,6 +14,7 @@
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "ExportsUI/VKTExportsUI.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
@@ -323,6 +324,8 @@ int VKTApplicationMain(int argc, char **argv)
     // for each new one), and Project ▸ Query Tool.
     VKTQueryEditorWindowController::install();
     VKTQueryToolWindowController::install();
+    // The managers' and the query tool's "Export as Spreadsheet".
+    VKTExportsUI::install();
     // Tools ▸ Word Frequencies and the entities' "Open in Word Frequencies".
     VKTWordFrequenciesWindowController::install();
     // Tools ▸ Code Co-Occurrence Table and Tools ▸ Code-Document Table.

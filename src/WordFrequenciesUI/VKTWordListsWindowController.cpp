@@ -2,6 +2,7 @@
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/VKTInterfaceColor.h"
+#include "Exports/VKTExcelExport.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "InterfaceUI/Bindings/VKTTextFieldBinding.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
@@ -18,7 +19,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "ProjectController/VKTProjectController.h"
-#include "ProjectControllerUI/VKTExcelExport.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "WordFrequencies/VKTWordFrequenciesSupport.h"

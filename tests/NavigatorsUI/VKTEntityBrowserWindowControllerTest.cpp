@@ -130,12 +130,14 @@ public:
     {
         return nullptr;
     }
+    bool canShowReports() const override { return reports; }
     void showReportSheet(VKTWindowController *, const VKTManagerListRequest &request,
                          Platform::Window *) override
     {
         reported.append(request);
     }
 
+    bool reports = true;
     QList<VKTManagerListRequest> exported;
     QList<VKTManagerListRequest> reported;
 };
@@ -608,6 +610,11 @@ TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
     ManagerCommand reportCommand(u"report:"_s);
     EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
     EXPECT_TRUE(manager->validateUserInterfaceItem(reportCommand));
+    // Exports that cannot report yet leave the report disabled, the export not.
+    exports.reports = false;
+    EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
+    EXPECT_FALSE(manager->validateUserInterfaceItem(reportCommand));
+    exports.reports = true;
 
     // A local filter from a group of the side area, then switched off in its editor.
     const QList<VKTTag *> all = codes();

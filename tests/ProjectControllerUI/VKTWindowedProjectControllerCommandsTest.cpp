@@ -9,6 +9,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "Exports/VKTExcelExport.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -26,7 +27,6 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
-#include "ProjectControllerUI/VKTExcelExport.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -86,6 +86,11 @@ protected:
     bool performProjectExport(const QUrl &url, quint64 containerFormat, QObject *) override
     {
         projectExports.append(u"%1 %2"_s.arg(containerFormat).arg(url.fileName()));
+        return true;
+    }
+    bool performProjectXMLExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"xml %1"_s.arg(url.fileName()));
         return true;
     }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
@@ -690,21 +695,10 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
     EXPECT_EQ(project->imports.size(), 2);
 }
 
-namespace {
-
-class FakeWorkbook : public VKTExcelExport
-{
-public:
-    quint64 maxNumberOfRows() const override { return 3; }
-    quint64 maxNumberOfColumns() const override { return 2; }
-    VKTActionPtr exportAction(quint64, char16_t, const QUrl &) const override { return nullptr; }
-};
-
-} // namespace
-
 // "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
-// under "Export as:" with the project's name made file-system compatible, then export in
-// container format 2 or 3; a cancel exports nothing.
+// "Export Project to XML…" for an "xml" file, under "Export as:" with the project's name made
+// file-system compatible, then export in container format 2 or 3 or as legacy project XML; a
+// cancel exports nothing.
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
     const struct
@@ -715,6 +709,7 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
     } cases[] = {
         { "exportProject:", "vrqproj", "2 Study.vrqproj" },
         { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
+        { "exportProjectToXML:", "xml", "xml Study.xml" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -824,7 +819,7 @@ TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
     QTemporaryDir folder;
     Platform::Window window;
     window.setWindowTitle(u"Codes: Project/One"_s);
-    const auto workbook = std::make_shared<FakeWorkbook>();
+    const auto workbook = VKTExcelExport::makeWithXMLString(u"<workbook/>"_s, 3, 2);
 
     ScriptedPanel panel;
     panel.chosen = QDir(folder.path()).filePath(u"table.csv"_s);

@@ -36,11 +36,13 @@ public:
     {
         exports.append(request);
     }
+    bool canReportResults() const override { return canReport; }
     void reportResults(VKTQueryToolWindowController &,
                        const VKTQueryToolReportRequest &request) override
     {
         reports.append(request);
     }
+    bool canReport = true;
     QList<VKTQueryToolExportRequest> exports;
     QList<VKTQueryToolReportRequest> reports;
 };
@@ -113,6 +115,11 @@ TEST_F(QueryToolWindowTest, DefaultQueryIsTheFirstCodeOrTheEmptyResult)
     VKTQueryToolWindowController::setResultsSink(&sink);
     EXPECT_TRUE(validate(tool, u"export:"_s));
     EXPECT_TRUE(validate(tool, u"report:"_s));
+    // A receiver that cannot report yet leaves the report disabled, the export not.
+    sink.canReport = false;
+    EXPECT_TRUE(validate(tool, u"export:"_s));
+    EXPECT_FALSE(validate(tool, u"report:"_s));
+    VKTQueryToolWindowController::setResultsSink(nullptr);
 }
 
 TEST_F(QueryToolWindowTest, CodeFilterPaneFollowsTheGlobalFilters)

@@ -35,6 +35,8 @@ namespace {
 
 // Excel holds at most this many characters in a cell.
 constexpr qsizetype spreadsheetCellCharacters = 32767;
+// A sheet of more cells is written in libxlsxwriter's constant-memory mode.
+constexpr qint64 constantMemoryCells = 100000;
 
 std::optional<double> numberOf(const WorkbookCell &cell)
 {
@@ -686,7 +688,20 @@ bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scr
 {
     QByteArray folder = QFile::encodeName(scratchFolder);
     lxw_workbook_options options {};
-    options.constant_memory = LXW_FALSE;
+    // A large sheet is written a row at a time, its rows leaving memory as they are done; merged
+    // ranges need the whole sheet in memory, so a workbook with a spanning cell never is.
+    bool large = false;
+    bool spans = false;
+    for (const WorkbookSheet &sheet : workbook.sheets) {
+        qint64 cells = 0;
+        for (const WorkbookRow &row : sheet.rows) {
+            cells += row.cells.size();
+            for (const WorkbookCell &cell : row.cells)
+                spans = spans || cell.span > 1;
+        }
+        large = large || cells > constantMemoryCells;
+    }
+    options.constant_memory = large && !spans ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = folder.data();
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -740,6 +755,33 @@ bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scr
     return true;
 }
 
+namespace {
+
+// A text field a spreadsheet program would take for a formula (or a field starting with a tab or
+// carriage return, which some take for one) starts with an apostrophe; typed numbers and dates
+// stay as they are.
+QString csvText(const WorkbookCell &cell)
+{
+    const QString value = shownText(cell);
+    const bool typed
+        = (isNumberType(cell.type) && numberOf(cell)) || (cell.type == u"date"_s && dateOf(cell));
+    if (typed || value.isEmpty())
+        return value;
+    switch (value.at(0).unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return u'\'' + value;
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
 QByteArray csvBytes(const Workbook &workbook, QChar delimiter)
 {
     QString text = QChar(0xFEFF);
@@ -755,7 +797,7 @@ QByteArray csvBytes(const Workbook &workbook, QChar delimiter)
                     text += delimiter;
                 if (piece > 0)
                     continue;
-                const QString value = shownText(cell);
+                const QString value = csvText(cell);
                 if (value.contains(delimiter) || value.contains(u'"') || value.contains(u'\n')
                     || value.contains(u'\r')) {
                     text += u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';

@@ -26,7 +26,8 @@ int runSpreadsheetWriter(const ConverterRequest &request, ReplyWriter &replies);
 QStringList sheetNames(const Workbook &workbook);
 
 // The writers, each into \a path (written whole: the caller moves it into place).
-// XLSX through libxlsxwriter; \a scratchFolder takes its temporary files.
+// XLSX through libxlsxwriter; \a scratchFolder takes its temporary files. A workbook with a sheet
+// of more than 100,000 cells and no spanning cell is written in constant-memory mode.
 bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scratchFolder,
                QString *problem);
 // The first sheet as CSV (RFC 4180: fields with the delimiter, a quote or a line break quoted,

@@ -7,9 +7,15 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLayout>
+#include <QLineEdit>
+
+#include <utility>
 
 namespace Platform {
 
@@ -89,12 +95,6 @@ private:
             dialog.setWindowTitle(panel.title());
         if (!panel.directory().isEmpty())
             dialog.setDirectory(panel.directory());
-        const auto patternsOf = [](const QStringList &types) {
-            QStringList patterns;
-            for (const QString &extension : allowedExtensions(types))
-                patterns.append(QStringLiteral("*.") + extension);
-            return patterns;
-        };
         if (!panel.fileTypeFilters().isEmpty()) {
             QStringList filters;
             for (const FileTypeFilter &filter : panel.fileTypeFilters()) {
@@ -106,9 +106,15 @@ private:
             dialog.setOption(QFileDialog::HideNameFilterDetails);
             dialog.setNameFilters(filters);
             dialog.selectNameFilter(filters.constFirst());
-        } else if (const QStringList patterns = patternsOf(panel.allowedFileTypes());
-                   !patterns.isEmpty()) {
-            dialog.setNameFilter(patterns.join(u' '));
+        } else {
+            applyAllowedFileTypes(dialog, panel);
+            // The accessory of an export changes the types with its format while the panel
+            // shows.
+            panel.setAllowedFileTypesObserver(
+                [shown = QPointer<QFileDialog>(&dialog), &panel](const QStringList &previous) {
+                    if (shown)
+                        followAllowedFileTypes(*shown, panel, previous);
+                });
         }
         if (!panel.prompt().isEmpty())
             dialog.setLabelText(QFileDialog::Accept, panel.prompt());
@@ -134,13 +140,65 @@ private:
             dialog.selectFile(panel.nameFieldStringValue());
         }
         if (QWidget *accessory = panel.accessoryView()) {
-            if (QLayout *layout = dialog.layout())
+            // A row of its own below the dialog's, across every column: the grid's next free
+            // cell is in the column of the labels, too narrow for the accessory's controls.
+            if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+                grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+            else if (QLayout *layout = dialog.layout())
                 layout->addWidget(accessory);
         }
     }
 
+    static QStringList patternsOf(const QStringList &types)
+    {
+        QStringList patterns;
+        for (const QString &extension : allowedExtensions(types))
+            patterns.append(QStringLiteral("*.") + extension);
+        return patterns;
+    }
+
+    // The name filter of the allowed types and, for a save panel, the extension it adds.
+    static void applyAllowedFileTypes(QFileDialog &dialog, const SavePanel &panel)
+    {
+        const QStringList patterns = patternsOf(panel.allowedFileTypes());
+        if (!patterns.isEmpty())
+            dialog.setNameFilter(patterns.join(u' '));
+        else if (dialog.isVisible())
+            dialog.setNameFilter(QStringLiteral("*"));
+        if (!panel.isOpenPanel()) {
+            const QStringList extensions = allowedExtensions(panel.allowedFileTypes());
+            dialog.setDefaultSuffix(extensions.value(0));
+        }
+    }
+
+    // The shown dialog after a change of the allowed types: a name typed with an extension of
+    // the previous types takes the new first one, and the file the name stood for with the old
+    // extension is no longer the chosen one (the dialog chooses the listed file a typed name
+    // gives, and would offer to replace it).
+    static void followAllowedFileTypes(QFileDialog &dialog, const SavePanel &panel,
+                                       const QStringList &previous)
+    {
+        applyAllowedFileTypes(dialog, panel);
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (panel.isOpenPanel() || !name)
+            return;
+        QString typed = name->text();
+        const QString suffix = QFileInfo(typed).suffix();
+        const QStringList extensions = allowedExtensions(panel.allowedFileTypes());
+        if (!extensions.isEmpty() && !suffix.isEmpty()
+            && allowedExtensions(previous).contains(suffix, Qt::CaseInsensitive))
+            typed = typed.left(typed.size() - suffix.size()) + extensions.constFirst();
+        for (auto *view : dialog.findChildren<QAbstractItemView *>())
+            if (view->selectionModel())
+                view->selectionModel()->clearSelection();
+        // Typed again, so that the dialog chooses the file of the new name, if it is listed.
+        name->clear();
+        name->setText(typed);
+    }
+
     static ModalResponse finish(QFileDialog &dialog, SavePanel &panel, int result)
     {
+        panel.setAllowedFileTypesObserver(nullptr);
         if (QWidget *accessory = panel.accessoryView()) {
             accessory->hide();
             accessory->setParent(nullptr);
@@ -158,6 +216,13 @@ FilePanelPresenter *g_presenter = nullptr;
 
 SavePanel::SavePanel() = default;
 SavePanel::~SavePanel() = default;
+
+void SavePanel::setAllowedFileTypes(const QStringList &types)
+{
+    const QStringList previous = std::exchange(m_allowedFileTypes, types);
+    if (m_allowedFileTypesObserver && previous != types)
+        m_allowedFileTypesObserver(previous);
+}
 
 void SavePanel::setPaths(const QStringList &paths)
 {

@@ -75,7 +75,8 @@ public:
     QString directory() const { return m_directory; }
     void setDirectory(const QString &directory) { m_directory = directory; }
     QStringList allowedFileTypes() const { return m_allowedFileTypes; }
-    void setAllowedFileTypes(const QStringList &types) { m_allowedFileTypes = types; }
+    // While the panel shows, its filter and the extension it adds follow at once.
+    void setAllowedFileTypes(const QStringList &types);
     // The named filters the user narrows the list with, the first shown first; none: one
     // unnamed filter of the allowed types.
     QList<FileTypeFilter> fileTypeFilters() const { return m_fileTypeFilters; }
@@ -99,6 +100,13 @@ public:
     static void setPresenter(FilePanelPresenter *presenter);
     static FilePanelPresenter &presenter();
 
+    // Called by setAllowedFileTypes() with the types before the change; the presenter sets it
+    // while the panel shows and clears it when the panel ends.
+    void setAllowedFileTypesObserver(std::function<void(const QStringList &previous)> observer)
+    {
+        m_allowedFileTypesObserver = std::move(observer);
+    }
+
     // Expires when the panel goes (see Alert::lifetime()).
     std::weak_ptr<void> lifetime() const { return m_lifetime; }
 
@@ -111,6 +119,7 @@ private:
     QString m_nameFieldStringValue;
     QString m_directory;
     QStringList m_allowedFileTypes;
+    std::function<void(const QStringList &)> m_allowedFileTypesObserver;
     QList<FileTypeFilter> m_fileTypeFilters;
     bool m_canCreateDirectories = true;
     QPointer<QWidget> m_accessoryView;

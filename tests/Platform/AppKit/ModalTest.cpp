@@ -4,7 +4,8 @@
 // parent/attached chain, handlers that run only after the sheet has gone and from a timer (also
 // while a modal session runs), the application-modal form holding default-mode timers back until
 // it ends. File panels: a scripted presenter, the extension rule of save panels, and the
-// QFileDialog presenter as a sheet, cancelled.
+// QFileDialog presenter as a sheet, cancelled, its accessory across the dialog,
+// its types following a change while it shows.
 
 #include "Platform/AppKit/Alert.h"
 
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -653,6 +656,83 @@ TEST(DialogFilePanelPresenterTest, SheetOnAWindowCancelled)
     dialog->reject();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
     EXPECT_EQ(response, ModalResponseCancel);
+    window.orderOut();
+}
+
+// The accessory sits below the dialog's rows across its whole width: in the first column alone it
+// would be as narrow as the column's labels, its controls cut off beside them.
+TEST(DialogFilePanelPresenterTest, AccessorySpansTheWholeDialog)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    SavePanel panel;
+    panel.setAllowedFileTypes({ u"csv"_s });
+    auto *accessory = new QWidget;
+    accessory->setFixedHeight(88);
+    auto *control = new QCheckBox(u"Open after saving"_s, accessory);
+    control->setGeometry(150, 40, 160, 18);
+    panel.setAccessoryView(accessory);
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return accessory->isVisible(); }));
+    const QRect fileName = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->geometry();
+    EXPECT_LE(accessory->geometry().left(), dialog->layout()->contentsRect().left());
+    EXPECT_GE(accessory->geometry().right(), fileName.right());
+    EXPECT_GT(accessory->geometry().bottom(), fileName.bottom());
+    EXPECT_TRUE(accessory->rect().contains(control->geometry()));
+    dialog->reject();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    EXPECT_EQ(accessory->parent(), nullptr);
+    delete accessory;
+    window.orderOut();
+}
+
+// An export's accessory changes the allowed type with its format while the panel shows: the
+// dialog's filter and the extension it adds follow, and a name typed with the old extension takes
+// the new one (never "codes.xlsx.csv", nor a question about replacing the .xlsx file).
+TEST(DialogFilePanelPresenterTest, AllowedTypesChangedWhileShownAreFollowed)
+{
+    AppKitTest::ApplicationScope scope;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile existing(folder.filePath(u"Codes.xlsx"_s));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    for (const QString &typed : { u"Codes"_s, u"Codes.xlsx"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        SavePanel panel;
+        panel.setDirectory(folder.path());
+        panel.setNameFieldStringValue(typed);
+        panel.setAllowedFileTypes({ u"xlsx"_s });
+        ModalResponse response = -5;
+        panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+        auto *dialog = window.findChild<QFileDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return dialog->isVisible(); }));
+        panel.setAllowedFileTypes({ u"csv"_s });
+        EXPECT_EQ(dialog->defaultSuffix(), u"csv"_s);
+        EXPECT_EQ(dialog->nameFilters(), QStringList { u"*.csv"_s });
+        // A question about replacing a file would be answered No, leaving the panel open.
+        QTimer::singleShot(2000, dialog, [] {
+            for (QWidget *shown : QApplication::topLevelWidgets())
+                if (auto *question = qobject_cast<QMessageBox *>(shown))
+                    question->reject();
+        });
+        static_cast<QDialog *>(dialog)->accept();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+        EXPECT_EQ(response, ModalResponseOK);
+        EXPECT_EQ(panel.path(), folder.filePath(u"Codes.csv"_s));
+        // Once the panel has ended, a change reaches no dialog.
+        panel.setAllowedFileTypes({ u"ods"_s });
+        TavrelTest::processEventsUntil([&] { return !window.findChild<QFileDialog *>(); });
+    }
     window.orderOut();
 }
 

@@ -12,7 +12,8 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTXLSWriter.h"
-#include "EditingActions/VKTExcelExportAction.h"
+#include "Exports/VKTExcelExport.h"
+#include "Exports/VKTExcelExportAction.h"
 #include "Platform/Archiving/ZipReader.h"
 #include "Shell/VKTConstants.h"
 
@@ -518,8 +519,9 @@ TEST_F(ConverterWritersTest, TheExportActionKeepsItsWorkbookFileOnlyAfterAFailur
             .entryList({ u"VKTExcelExport-*"_s }, QDir::Files | QDir::NoDotAndDotDot);
     };
     const auto perform = [&](const QString &target) {
-        VKTExcelExportAction action(QString::fromUtf8(exportedWorkbook), 1, '\t',
-                                    QUrl::fromLocalFile(target));
+        VKTExcelExportAction action(
+            VKTExcelExport::makeWithXMLString(QString::fromUtf8(exportedWorkbook), 5, 4), 1, '\t',
+            QUrl::fromLocalFile(target));
         VKTActionContext context;
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;

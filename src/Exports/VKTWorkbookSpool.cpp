@@ -1,0 +1,236 @@
+#include "Exports/VKTWorkbookSpool.h"
+
+#include "EntityLists/VKTExcelExporterXMLHelper.h"
+#include "Exports/VKTWorkbookXML.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/TemporaryFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+using namespace VKTWorkbookXML;
+
+namespace {
+
+constexpr qsizetype spoolBlockBytes = 1 << 20;
+
+bool isXMLCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+} // namespace
+
+VKTWorkbookSpool::VKTWorkbookSpool()
+    : m_file(std::make_unique<Platform::TemporaryFile>())
+{
+    m_file->setPrefix(u"VKTWorkbookSpool-"_s);
+    m_file->setSuffix(u".xml"_s);
+}
+
+VKTWorkbookSpool::~VKTWorkbookSpool() = default;
+
+void VKTWorkbookSpool::append(const QByteArray &bytes)
+{
+    if (m_finished)
+        return;
+    m_buffer += bytes;
+    m_size += bytes.size();
+    if (m_buffer.size() >= spoolBlockBytes)
+        flushBuffer();
+}
+
+bool VKTWorkbookSpool::flushBuffer()
+{
+    if (!m_error.isNull()) {
+        m_buffer.clear();
+        return false;
+    }
+    if (m_file->fileDescriptor() < 0) {
+        m_error = m_file->error();
+        m_buffer.clear();
+        return false;
+    }
+    if (const int injected = Platform::FileSystem::injectedFault(
+            Platform::FileSystem::FaultStep::WriteData, m_file->path())) {
+        m_error = Platform::Error::posix(injected, m_file->path());
+        m_buffer.clear();
+        return false;
+    }
+    Platform::Error error;
+    if (!m_file->fileHandle().writeAll(m_buffer, &error))
+        m_error = error;
+    m_buffer.clear();
+    return m_error.isNull();
+}
+
+bool VKTWorkbookSpool::finish(Platform::Error *error)
+{
+    if (!m_finished) {
+        flushBuffer();
+        m_finished = true;
+    }
+    if (error && !m_error.isNull())
+        *error = m_error;
+    return m_error.isNull();
+}
+
+QString VKTWorkbookSpool::path() const
+{
+    return m_file->path();
+}
+
+QByteArray VKTWorkbookSpool::readAll() const
+{
+    QFile file(m_file->path());
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return bytes + m_buffer;
+}
+
+VKTWorkbookXMLWriter::VKTWorkbookXMLWriter(VKTWorkbookSpool &spool)
+    : m_spool(spool)
+{ }
+
+QByteArray VKTWorkbookXMLWriter::escapedText(const QString &text, bool inAttribute)
+{
+    QString clean;
+    clean.reserve(text.size() + 8);
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar c = text.at(index);
+        if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+            clean.append(c);
+            clean.append(text.at(++index));
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'&':
+            clean.append(u"&amp;"_s);
+            continue;
+        case u'<':
+            clean.append(u"&lt;"_s);
+            continue;
+        case u'>':
+            clean.append(u"&gt;"_s);
+            continue;
+        case u'"':
+            clean.append(u"&quot;"_s);
+            continue;
+        case u'\'':
+            clean.append(u"&apos;"_s);
+            continue;
+        case u'\r':
+            // A reader would turn a bare carriage return into a line feed.
+            clean.append(u"&#13;"_s);
+            continue;
+        case u'\n':
+        case u'\t':
+            // In an attribute a reader would make them blanks.
+            if (inAttribute) {
+                clean.append(c == u'\n' ? u"&#10;"_s : u"&#9;"_s);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!c.isSurrogate() && isXMLCharacter(c.unicode()))
+            clean.append(c);
+        else
+            clean.append(QChar::ReplacementCharacter);
+    }
+    return clean.toUtf8();
+}
+
+void VKTWorkbookXMLWriter::appendAttributes(const Attributes &attributes)
+{
+    for (const auto &[name, value] : attributes)
+        m_spool.append(' ' + name.toUtf8() + "=\"" + escapedText(value, true) + '"');
+}
+
+void VKTWorkbookXMLWriter::beginWorkbook()
+{
+    m_spool.append(VKTXMLStringFileDeclarationLine.toUtf8() + "<workbook>\n");
+}
+
+void VKTWorkbookXMLWriter::endWorkbook()
+{
+    m_spool.append("</workbook>\n");
+}
+
+void VKTWorkbookXMLWriter::beginSheet(const QString &name)
+{
+    m_spool.append(" <sheet");
+    if (!name.isNull())
+        appendAttributes({ { VKTXMLStringName, name } });
+    m_spool.append(">\n");
+}
+
+void VKTWorkbookXMLWriter::endSheet()
+{
+    m_spool.append(" </sheet>\n");
+}
+
+void VKTWorkbookXMLWriter::beginRow(const Attributes &attributes)
+{
+    m_spool.append("  <row");
+    appendAttributes(attributes);
+    appendAttributes({ { VKTXMLStringAutofitRow, VKTXMLStringTrue } });
+    m_spool.append(">\n");
+}
+
+void VKTWorkbookXMLWriter::endRow()
+{
+    m_spool.append("  </row>\n");
+    ++m_rows;
+}
+
+void VKTWorkbookXMLWriter::cell(const QString &text, const Attributes &attributes, bool bold)
+{
+    m_spool.append("   <col");
+    appendAttributes(attributes);
+    if (text.isEmpty() && !bold) {
+        m_spool.append("/>\n");
+        return;
+    }
+    m_spool.append(bold ? "><bold>" : ">");
+    m_spool.append(escapedText(text));
+    m_spool.append(bold ? "</bold></col>\n" : "</col>\n");
+}
+
+void VKTWorkbookXMLWriter::textCell(const QString &text, const Attributes &attributes)
+{
+    Attributes all = attributes;
+    all.append({ VKTXMLStringWrap, VKTXMLStringTrue });
+    cell(text, all);
+}
+
+void VKTWorkbookXMLWriter::boldTextCell(const QString &text, const Attributes &attributes)
+{
+    Attributes all = attributes;
+    all.append({ VKTXMLStringWrap, VKTXMLStringTrue });
+    cell(text, all, true);
+}
+
+void VKTWorkbookXMLWriter::emptyCell()
+{
+    m_spool.append("   <col/>\n");
+}
+
+void VKTWorkbookXMLWriter::emptyCells(int count)
+{
+    for (int index = 0; index < count; ++index)
+        emptyCell();
+}
+
+void VKTWorkbookXMLWriter::integerCell(qint64 number)
+{
+    cell(QString::number(number), { { VKTXMLStringType, VKTXMLStringInteger } });
+}
+
+void VKTWorkbookXMLWriter::dateCell(const QDateTime &date)
+{
+    cell(VKTExcelExporterXMLHelper::dateString(date), { { VKTXMLStringType, VKTXMLStringDate } });
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class TemporaryFile;
+}
+
+/*!
+    \brief A workbook XML document on its way to the converter program, kept in a file of the
+    user's temporary folder (mode 0600, removed when the spool goes) instead of in memory.
+
+    Appends are buffered and go to the file in blocks, so a table of millions of cells holds one
+    block in memory. finish() writes the rest; after that the spool is read only. A failed write is
+    kept and reported by finish() and every later call.
+
+    \note Used by one thread at a time.
+*/
+class VKTWorkbookSpool
+{
+public:
+    VKTWorkbookSpool();
+    ~VKTWorkbookSpool();
+    VKTWorkbookSpool(const VKTWorkbookSpool &) = delete;
+    VKTWorkbookSpool &operator=(const VKTWorkbookSpool &) = delete;
+
+    void append(const QByteArray &bytes);
+    // Writes what is buffered; false with the file system's error when a write failed.
+    bool finish(Platform::Error *error = nullptr);
+
+    bool isFinished() const { return m_finished; }
+    qint64 size() const { return m_size; }
+    // The file holding the document (empty when it could not be made).
+    QString path() const;
+    // The whole document (tests and small exports).
+    QByteArray readAll() const;
+
+private:
+    bool flushBuffer();
+
+    std::unique_ptr<Platform::TemporaryFile> m_file;
+    QByteArray m_buffer;
+    qint64 m_size = 0;
+    Platform::Error m_error;
+    bool m_finished = false;
+};
+
+/*!
+    \brief Writes workbook XML into a spool one element at a time, in the forms of the
+    workbook helper: rows with autofitRow="true", text cells with wrap="true", bold cells with a
+    "bold" element, integer and date cells typed, empty cells bare.
+
+    Text is escaped once here (the five markup characters), characters XML 1.0 cannot hold
+    become U+FFFD, and nothing is cut: the converter program cuts what a format cannot hold.
+    Sheets, rows and cells go on lines of their own, indented by one, two and three spaces.
+*/
+class VKTWorkbookXMLWriter
+{
+public:
+    using Attributes = QList<QPair<QString, QString>>;
+
+    explicit VKTWorkbookXMLWriter(VKTWorkbookSpool &spool);
+
+    void beginWorkbook();
+    void endWorkbook();
+    // A null \a name gives an unnamed sheet.
+    void beginSheet(const QString &name = QString());
+    void endSheet();
+    // A row with autofitRow="true" and the given attributes (freeze).
+    void beginRow(const Attributes &attributes = {});
+    void endRow();
+
+    void textCell(const QString &text, const Attributes &attributes = {});
+    void boldTextCell(const QString &text, const Attributes &attributes = {});
+    void emptyCell();
+    void emptyCells(int count);
+    void integerCell(qint64 number);
+    void dateCell(const QDateTime &date);
+    // A cell with exactly the given attributes and \a text (no wrap added).
+    void cell(const QString &text, const Attributes &attributes, bool bold = false);
+
+    qint64 rowsWritten() const { return m_rows; }
+
+    // The five markup characters escaped, characters XML 1.0 cannot hold as U+FFFD, UTF-8; a
+    // carriage return (and in an attribute a line feed or tab) as a character reference, so that
+    // a reader sees it as written.
+    static QByteArray escapedText(const QString &text, bool inAttribute = false);
+
+private:
+    void appendAttributes(const Attributes &attributes);
+
+    VKTWorkbookSpool &m_spool;
+    qint64 m_rows = 0;
+};

@@ -1,0 +1,88 @@
+#include "ExportsUI/VKTExportsUI.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Exports/VKTEntitiesExportAction.h"
+#include "Exports/VKTExcelExport.h"
+#include "InterfaceUI/VKTWindowController.h"
+#include "NavigatorsUI/VKTManagerExports.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "QueryWindowsUI/VKTQueryToolWindowController.h"
+
+#include <QPointer>
+
+namespace {
+
+class ListExports : public VKTManagerExports
+{
+public:
+    VKTActionPtr entitiesExportAction(const VKTManagerListRequest &request) override
+    {
+        return std::make_shared<VKTEntitiesExportAction>(
+            request.resultType, request.grouping, request.filterQueryTerm,
+            request.concreteEntityFilters, request.sortDescriptors, request.selectedEntities,
+            request.infoSheet);
+    }
+    std::shared_ptr<VKTExcelExport> workbookOfAction(const VKTActionPtr &action) override
+    {
+        const auto *exporting = dynamic_cast<const VKTEntitiesExportAction *>(action.get());
+        return exporting ? exporting->excelExport() : nullptr;
+    }
+    bool canShowReports() const override { return false; }
+    void showReportSheet(VKTWindowController *, const VKTManagerListRequest &,
+                         Platform::Window *) override
+    {
+        Platform::Application::shared().beep();
+    }
+};
+
+class QueryToolExports : public VKTQueryToolResultsSink
+{
+public:
+    void exportResults(VKTQueryToolWindowController &window,
+                       const VKTQueryToolExportRequest &request, QObject *sender) override
+    {
+        const std::shared_ptr<VKTProjectController> controller = window.projectController();
+        VKTWindowedProjectController *windowed
+            = VKTWindowedProjectController::from(controller.get());
+        if (!windowed || !window.isWindowLoaded()) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        auto action = std::make_shared<VKTEntitiesExportAction>(
+            request.resultType, request.grouping, request.filterQueryTerm,
+            request.concreteEntityFilters, request.sortDescriptors, request.selectedEntities,
+            request.infoSheet);
+        const QPointer<VKTQueryToolWindowController> alive(&window);
+        VKTPerformOptions options;
+        if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
+            options.sender = object;
+        const VKTActionResultPtr result
+            = VKTActions::performActionFromInterface(&window, action, options);
+        if (!alive || !result || !result->hasCompleted() || !action->excelExport()
+            || !window.isWindowLoaded())
+            return;
+        windowed->exportExcel(action->excelExport(), sender, window.window()->windowTitle(),
+                              window.window());
+    }
+    bool canReportResults() const override { return false; }
+    void reportResults(VKTQueryToolWindowController &, const VKTQueryToolReportRequest &) override
+    {
+        Platform::Application::shared().beep();
+    }
+};
+
+} // namespace
+
+namespace VKTExportsUI {
+
+void install()
+{
+    VKTManagerExports::install(std::make_shared<ListExports>());
+    static QueryToolExports queryTool;
+    VKTQueryToolWindowController::setResultsSink(&queryTool);
+}
+
+} // namespace VKTExportsUI

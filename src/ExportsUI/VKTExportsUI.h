@@ -1,0 +1,17 @@
+#pragma once
+
+/*!
+    \brief The exports of the windows' lists, installed at start-up: the entity and group
+    manager windows' "Export as Spreadsheet" (VKTManagerExports) and the query tool's "Export as
+    Spreadsheet…" (its results sink) run VKTEntitiesExportAction with what the window hands over
+    and give the workbook to the project controller's spreadsheet save flow, proposing the
+    window's title. Their reports stay unavailable: canShowReports() and canReportResults() say
+    no, so "Export as Report" and "Report…" stay disabled.
+
+    \note Main thread.
+*/
+namespace VKTExportsUI {
+
+void install();
+
+} // namespace VKTExportsUI

@@ -1,0 +1,128 @@
+// The streaming cell writer of the workbook XML: the helper's forms, text that reaches a reader
+// as written, what XML cannot hold; the spool's file and a failed write; the export's sizes.
+
+#include "Exports/VKTWorkbookSpool.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/XML/XMLDocument.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray written(const std::function<void(VKTWorkbookXMLWriter &)> &body)
+{
+    VKTWorkbookSpool spool;
+    VKTWorkbookXMLWriter writer(spool);
+    writer.beginWorkbook();
+    body(writer);
+    writer.endWorkbook();
+    EXPECT_TRUE(spool.finish());
+    return spool.readAll();
+}
+
+TEST(WorkbookXMLWriter, WritesTheHelpersFormsOnLinesOfTheirOwn)
+{
+    const QByteArray xml = written([](VKTWorkbookXMLWriter &writer) {
+        writer.beginSheet(u"Codes"_s);
+        writer.beginRow({ { u"freeze"_s, u"true"_s } });
+        writer.boldTextCell(u"Name"_s, { { u"width"_s, u"30"_s } });
+        writer.emptyCell();
+        writer.endRow();
+        writer.beginRow();
+        writer.textCell(u"a"_s);
+        writer.integerCell(-42);
+        writer.endRow();
+        writer.endSheet();
+        writer.beginSheet();
+        writer.endSheet();
+    });
+    EXPECT_EQ(xml,
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<workbook>\n"
+              " <sheet name=\"Codes\">\n"
+              "  <row freeze=\"true\" autofitRow=\"true\">\n"
+              "   <col width=\"30\" wrap=\"true\"><bold>Name</bold></col>\n"
+              "   <col/>\n"
+              "  </row>\n"
+              "  <row autofitRow=\"true\">\n"
+              "   <col wrap=\"true\">a</col>\n"
+              "   <col type=\"integer\">-42</col>\n"
+              "  </row>\n"
+              " </sheet>\n"
+              " <sheet>\n </sheet>\n"
+              "</workbook>\n");
+}
+
+// Markup characters, a line feed and a carriage return reach a reader as written; characters
+// XML 1.0 cannot hold (a control character, U+FFFE, a lone surrogate) become U+FFFD; an emoji
+// stays whole.
+TEST(WorkbookXMLWriter, TextReachesAReaderAsWrittenOrAsAReplacement)
+{
+    const struct
+    {
+        QString text;
+        QString read;
+    } cases[] = {
+        { u"A & <b> \"q\" 's"_s, u"A & <b> \"q\" 's"_s },
+        { u"two\nlines\r\nCRLF"_s, u"two\nlines\r\nCRLF"_s },
+        { u"bell\u0007 \uFFFE"_s, u"bell\uFFFD \uFFFD"_s },
+        { u"lone "_s + QChar(0xD800) + u"!"_s, u"lone \uFFFD!"_s },
+        { u"\U0001F600"_s, u"\U0001F600"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read.toStdString());
+        const QByteArray xml = written([&](VKTWorkbookXMLWriter &writer) {
+            writer.beginSheet(c.text);
+            writer.beginRow();
+            writer.textCell(c.text);
+            writer.endRow();
+            writer.endSheet();
+        });
+        Platform::Error error;
+        const auto document = Platform::XMLDocument::fromData(xml, &error);
+        ASSERT_TRUE(document) << error.debugDescription().toStdString();
+        const Platform::XMLNode sheet = document->root().firstChildElement(u"sheet"_s);
+        EXPECT_EQ(sheet.attributeValue(u"name"_s), c.read);
+        EXPECT_EQ(sheet.firstChildElement(u"row"_s).firstChildElement(u"col"_s).stringValue(),
+                  c.read);
+    }
+}
+
+TEST(WorkbookSpool, IsTheOwnersFileAndGoesWithTheSpool)
+{
+    QString path;
+    {
+        VKTWorkbookSpool spool;
+        spool.append("<workbook/>");
+        ASSERT_TRUE(spool.finish());
+        path = spool.path();
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(spool.readAll(), "<workbook/>");
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(WorkbookSpool, AFailedWriteIsReportedAtTheEnd)
+{
+    const Platform::FileSystem::ScopedFaultHook hook(
+        [](Platform::FileSystem::FaultStep step, const QString &) {
+            return step == Platform::FileSystem::FaultStep::WriteData ? ENOSPC : 0;
+        });
+    VKTWorkbookSpool spool;
+    spool.append("<workbook/>");
+    Platform::Error error;
+    EXPECT_FALSE(spool.finish(&error));
+    EXPECT_EQ(error.code(), ENOSPC);
+}
+
+} // namespace
