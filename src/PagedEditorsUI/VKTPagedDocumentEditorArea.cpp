@@ -290,12 +290,19 @@ Platform::Rect VKTPagedDocumentEditorArea::frameForPage(quint64 index) const
     return m_pageFrames.first();
 }
 
+bool VKTPagedDocumentEditorArea::hasFrameForPage(quint64 index) const
+{
+    if (m_continuousScrolling)
+        return index < quint64(m_pageFrames.size());
+    return index == m_pageIndex && !m_pageFrames.isEmpty();
+}
+
 void VKTPagedDocumentEditorArea::setPageLayout(const QList<Platform::Rect> &frames,
                                                const Platform::Size &size,
                                                const Platform::Size &sizeForFit)
 {
     m_pageFrames = frames;
-    applyPageFrames();
+    placePageViews();
     if (m_pagedDocumentView) {
         m_pagedDocumentView->setFrame(Platform::Rect(Platform::Point(), size));
         m_pagedDocumentView->setBounds(Platform::Rect(Platform::Point(), size));
@@ -304,9 +311,10 @@ void VKTPagedDocumentEditorArea::setPageLayout(const QList<Platform::Rect> &fram
         m_magnificationView->setContentSize(size);
         m_magnificationView->setSizeForFit(sizeForFit);
     }
+    visibleAreaDidChange();
 }
 
-void VKTPagedDocumentEditorArea::applyPageFrames()
+void VKTPagedDocumentEditorArea::placePageViews()
 {
     if (!m_pagedDocumentView)
         return;
@@ -322,10 +330,7 @@ quint64 VKTPagedDocumentEditorArea::pageForPoint(const Platform::Point &point) c
 {
     if (!m_continuousScrolling)
         return m_pageIndex;
-    QList<Platform::Rect> frames;
-    for (quint64 i = 0; i < m_numberOfPages; ++i)
-        frames.append(frameForPage(i));
-    const quint64 page = Rules::pageContainingPoint(frames, point);
+    const quint64 page = Rules::pageContainingPoint(m_pageFrames, point);
     return page == Rules::NoPage ? quint64(Platform::NotFound) : page;
 }
 
@@ -602,6 +607,7 @@ void VKTPagedDocumentEditorArea::updateDocumentFrame()
     updateOverlayViewFrame();
     updateMarginScrollLocation();
     m_updateMagnificationMenuInvocation->schedule();
+    visibleAreaDidChange();
 }
 
 void VKTPagedDocumentEditorArea::updateOverlayViewFrame()
@@ -645,6 +651,7 @@ void VKTPagedDocumentEditorArea::clipViewBoundsDidChange()
     m_hasScrollAnchor = true;
     updateOverlayViewFrame();
     updateMarginScrollLocation();
+    visibleAreaDidChange();
 }
 
 void VKTPagedDocumentEditorArea::clipViewFrameDidChange()

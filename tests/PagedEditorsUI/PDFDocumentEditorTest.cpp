@@ -9,6 +9,7 @@
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
+#include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../Library/ContentActionFixture.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -213,12 +214,6 @@ TEST_F(PDFDocumentEditor, DocumentsThatCannotBeShownMakeNoEditorAndSayWhich)
         { "encrypted", encrypted(pdf), QByteArray(), 259, load,
           u"The document is password protected."_s },
         { "no pages", TavrelTest::pdfFixture({}), QByteArray(), 259, load, {} },
-        { "an unreadable lookup table",
-          pdf,
-          QByteArray("PLUT but not really"),
-          136,
-          u"Could not initialize lookup table for document \"Report\"."_s,
-          {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +262,28 @@ TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
         window.reset();
         delete editor.data();
     }
+}
+
+TEST_F(PDFDocumentEditor, AStoredTableThatCannotBeReadIsReportedAndThePagesStillShow)
+{
+    KitUITest::ScriptedAlertPresenter alerts;
+    const QByteArray pdf = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(pdf, QByteArray("PLUT but not really")));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->lookupTable());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !alerts.shown.isEmpty(); }));
+    EXPECT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message,
+              u"Could not initialize lookup table for document \"Report\"."_s);
+    EXPECT_TRUE(made->locatorsForText(u"Hello"_s, 0).isEmpty());
+    const Platform::Point onText = made->convertPointFromPage(Platform::Point(80, 715), 0);
+    EXPECT_TRUE(made->shouldStartRectOverlayAtPoint(made->overlayView(), onText));
+    VKTPDFPageView *view = made->pageViewForPage(0);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+    while (alerts.openSheets() > 0)
+        alerts.finish(0);
 }
 
 TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
@@ -553,10 +570,12 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
                               { 0, 0, 200, 60 }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
     ASSERT_TRUE(made);
-    made->zoomToActualSize(nullptr);
+    // At 25 % the whole column lies within a screen of the visible part: every page has a view.
+    made->selectMagnificationTag(25);
     const qint64 overlapsBefore = Platform::PDFDocument::overlappingDrawingCount();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageViews().size() == 50; }))
+        << made->pageViews().size();
     const QList<VKTPDFPageView *> views = made->pageViews();
-    ASSERT_EQ(views.size(), 50);
     // The first display of a visible page shows nothing yet; the drawing's end shows it.
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !views.first()->lastValidCacheImage().isNull(); }));
@@ -666,23 +685,65 @@ TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
         pages.append(textPage({ "Page" }, { 0, 0, 200, 60 }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
     ASSERT_TRUE(made);
-    const QList<VKTPDFPageView *> views = made->pageViews();
-    ASSERT_EQ(views.size(), 12);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !views.first()->lastValidCacheImage().isNull(); }));
+    const auto drawn = [&](quint64 page) {
+        VKTPDFPageView *view = made->pageViewForPage(page);
+        return view && !view->lastValidCacheImage().isNull();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return drawn(0); }));
     // Pages 6 and 7 away from the current first page: give both a bitmap, then let them go
     // out of sight.
     made->scrollToPage(6, false);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        return !views.at(6)->lastValidCacheImage().isNull()
-            && !views.at(7)->lastValidCacheImage().isNull();
-    }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return drawn(6) && drawn(7); }));
     made->scrollToPage(0, false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 0; }));
-    ASSERT_TRUE(views.at(6)->visibleRegion().isEmpty());
+    ASSERT_TRUE(made->pageViewForPage(6)->visibleRegion().isEmpty());
     made->updatePageViewCaches(false);
-    EXPECT_FALSE(views.at(6)->lastValidCacheImage().isNull());
-    EXPECT_TRUE(views.at(7)->lastValidCacheImage().isNull());
+    EXPECT_TRUE(drawn(6));
+    EXPECT_FALSE(drawn(7));
+}
+
+TEST_F(PDFDocumentEditor, ALongDocumentShowsEveryPageWithViewsOnlyNearTheVisibleOnes)
+{
+    constexpr quint64 count = 200;
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < count; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    // Views for the pages within a screen of the visible part and those whose bitmaps are
+    // kept, not one a page.
+    constexpr qsizetype fewViews = 2 * VKTPDFDocumentEditorArea::CachedPageDistance + 6;
+    EXPECT_LE(made->pageViews().size(), fewViews);
+    for (quint64 page = 0; page < count; ++page) {
+        SCOPED_TRACE(page);
+        made->scrollToPage(page, false);
+        VKTPDFPageView *view = made->pageViewForPage(page);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return !view->visibleRegion().isEmpty(); }));
+        EXPECT_EQ(view->frame(), made->frameForPage(page));
+        EXPECT_EQ(view->page(), made->pdfDocument()->pageAtIndex(qint64(page)));
+        EXPECT_LE(made->pageViews().size(), fewViews);
+    }
+    // The last page after End: drawn, and its text found where it is shown.
+    made->scrollToBeginningOfDocument(nullptr);
+    made->scrollToEndOfDocument(nullptr);
+    VKTPDFPageView *last = made->pageViewForPage(count - 1);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !last->lastValidCacheImage().isNull() && !last->isRenderingStarted(); }));
+    const QImage image = last->lastValidCacheImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+    const QList<VKTLocatorPtr> found = made->locatorsForText(u"Section 199"_s, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(made->pageIndexesForLocator(found.first()), QList<quint64> { count - 1 });
+    EXPECT_TRUE(
+        made->overlayView()->locationRect().intersects(made->boundsForLocator(found.first())));
 }
 
 TEST_F(PDFDocumentEditor, AnnotationsAreDrawnOnlyWhenShownAndPopupsNever)
