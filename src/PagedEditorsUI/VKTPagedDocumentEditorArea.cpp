@@ -462,6 +462,14 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
             wheel->accept();
             return true;
         }
+        // Without Shift it scrolls the pages: the scroll view takes wheels only through its
+        // clip view, and the overlay lies over that.
+        if (m_scrollView) {
+            Platform::ClipView *clip = clipView();
+            if (!clip || !clip->scrollWheel(wheel))
+                m_scrollView->scrollWheel(wheel);
+            return true;
+        }
     }
     // Home and End scroll to the first and the last page.
     if (watched == m_overlayView && event->type() == QEvent::KeyPress) {

@@ -639,7 +639,7 @@ TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
     }));
 }
 
-TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
+TEST_F(PDFDocumentEditor, AWheelScrollsThePagesAndWithShiftZooms)
 {
     QList<PDFFixturePage> pages(3, textPage({ "Page" }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
@@ -657,8 +657,11 @@ TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
     wheel(Qt::ShiftModifier);
     EXPECT_NE(made->magnificationView()->magnificationFactor(), before);
     const double zoomed = made->magnificationView()->magnificationFactor();
+    // Without Shift the pages scroll down, and the magnification stays.
+    const double top = overlays->locationRect().minY();
     wheel(Qt::NoModifier);
     EXPECT_EQ(made->magnificationView()->magnificationFactor(), zoomed);
+    EXPECT_GT(overlays->locationRect().minY(), top);
 }
 
 TEST_F(PDFDocumentEditor, APageChangedWhileItIsDrawnIsDrawnAgain)
