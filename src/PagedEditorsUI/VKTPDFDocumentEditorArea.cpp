@@ -97,30 +97,64 @@ Platform::Rect pdfUnionOfRects(const QList<Platform::Rect> &rects)
     return result.value_or(Platform::Rect());
 }
 
+// Whether a grapheme cluster boundary lies before \a index of \a string for certain without
+// looking further: between two characters below U+0300 (no combining marks, joiners, surrogates
+// or Hangul among them) there is one, except inside CR LF.
+bool pdfIsPlainBoundary(const QString &string, qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return true;
+    const char16_t before = string.at(index - 1).unicode();
+    const char16_t after = string.at(index).unicode();
+    return before < 0x300 && after < 0x300 && !(before == u'\r' && after == u'\n');
+}
+
 // The boundaries of \a string's grapheme clusters (composed character sequences) around
-// \a index: the start of the one holding it and the end of the one holding index - 1.
-qint64 pdfGraphemeStart(const QString &string, qint64 index)
+// \a index: the start of the one holding it and the end of the one holding index - 1. \a finder
+// is made over \a string when it is first needed; one serves every index of the string (making
+// it reads the whole string).
+qint64 pdfGraphemeStart(std::optional<QTextBoundaryFinder> &finder, const QString &string,
+                        qint64 index)
 {
     if (index <= 0 || index >= string.size())
         return std::clamp<qint64>(index, 0, string.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    finder.setPosition(int(index));
-    if (finder.isAtBoundary())
+    if (pdfIsPlainBoundary(string, index))
         return index;
-    const qint64 previous = finder.toPreviousBoundary();
+    if (!finder)
+        finder.emplace(QTextBoundaryFinder::Grapheme, string);
+    finder->setPosition(int(index));
+    if (finder->isAtBoundary())
+        return index;
+    const qint64 previous = finder->toPreviousBoundary();
     return previous < 0 ? 0 : previous;
+}
+
+qint64 pdfGraphemeEnd(std::optional<QTextBoundaryFinder> &finder, const QString &string,
+                      qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return std::clamp<qint64>(index, 0, string.size());
+    if (pdfIsPlainBoundary(string, index))
+        return index;
+    if (!finder)
+        finder.emplace(QTextBoundaryFinder::Grapheme, string);
+    finder->setPosition(int(index));
+    if (finder->isAtBoundary())
+        return index;
+    const qint64 next = finder->toNextBoundary();
+    return next < 0 ? string.size() : next;
+}
+
+qint64 pdfGraphemeStart(const QString &string, qint64 index)
+{
+    std::optional<QTextBoundaryFinder> finder;
+    return pdfGraphemeStart(finder, string, index);
 }
 
 qint64 pdfGraphemeEnd(const QString &string, qint64 index)
 {
-    if (index <= 0 || index >= string.size())
-        return std::clamp<qint64>(index, 0, string.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    finder.setPosition(int(index));
-    if (finder.isAtBoundary())
-        return index;
-    const qint64 next = finder.toNextBoundary();
-    return next < 0 ? string.size() : next;
+    std::optional<QTextBoundaryFinder> finder;
+    return pdfGraphemeEnd(finder, string, index);
 }
 
 // The printing view of this editor: its page views are the editor's, which draw their pages.
@@ -752,18 +786,20 @@ QList<VKTLocatorPtr> VKTPDFDocumentEditorArea::locatorsForText(const QString &te
     if (text.isEmpty())
         return {};
     QList<VKTLocatorPtr> found;
-    if (!lookupTable())
+    const std::shared_ptr<const VKTPDFLookupTable> table = lookupTable();
+    if (!table)
         return found;
     const Qt::CaseSensitivity sensitivity = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (quint64 page = 0; page < lookupTable()->numberOfPages(); ++page) {
-        const QString characters = lookupTable()->charactersForPage(page);
+    for (quint64 page = 0; page < table->numberOfPages(); ++page) {
+        const QString characters = table->charactersForPage(page);
+        std::optional<QTextBoundaryFinder> graphemes; // made when a match needs it
         qsizetype from = 0;
         while (characters.size() - from >= text.size()) {
             const qsizetype hit = characters.indexOf(text, from, sensitivity);
             if (hit < 0)
                 break;
-            const qint64 start = pdfGraphemeStart(characters, hit);
-            const qint64 end = pdfGraphemeEnd(characters, hit + text.size());
+            const qint64 start = pdfGraphemeStart(graphemes, characters, hit);
+            const qint64 end = pdfGraphemeEnd(graphemes, characters, hit + text.size());
             found.append(
                 std::make_shared<VKTPDFTextLocator>(page, quint64(start), page, quint64(end)));
             from = qsizetype(std::max<qint64>(end, hit + 1));
