@@ -7,8 +7,10 @@
 // its first page is drawn on screen, against the PDF library opening the same file and drawing
 // page 1 at the same size alone; the same for a document of one such page (what the editor
 // costs whatever the length), and the stored table read alone beside them ("table_s": the
-// editor reads it on a worker once the first pages show). The counter "ratio" is the figure
-// divided by the base; "limit" is what it must stay within.
+// editor reads it on a worker once the first pages show). Scrolling, finding in the long
+// document and a text selection's mouse move over a dense page, each described above its
+// benchmark. The counter "ratio" is the figure divided by the base; "limit" is what it must
+// stay within.
 
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
