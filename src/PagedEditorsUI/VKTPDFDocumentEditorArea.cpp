@@ -40,7 +40,6 @@
 #include <QStandardItemModel>
 #include <QTextBoundaryFinder>
 
-#include <chrono>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -362,13 +361,6 @@ void VKTPDFDocumentEditorArea::startReadingLookupTable()
                                               read.failed };
               })
               .share();
-}
-
-bool VKTPDFDocumentEditorArea::isReadingLookupTable() const
-{
-    return !m_lookupTablePath.isEmpty()
-        || (m_lookupTableReading.valid()
-            && m_lookupTableReading.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
 }
 
 std::shared_ptr<const VKTPDFLookupTable> VKTPDFDocumentEditorArea::lookupTable() const

@@ -62,7 +62,6 @@ public:
     // doc); waits for the reading while it runs, starts it when it has not started. Null for a
     // document without one and for one that could not be read (whose error 136 is presented then).
     std::shared_ptr<const VKTPDFLookupTable> lookupTable() const;
-    bool isReadingLookupTable() const;
     std::shared_ptr<VKTPDFRenderQueue> renderQueue() const { return m_renderQueue; }
     bool showAnnotations() const { return m_showAnnotations; }
     void toggleShowAnnotations(QObject *sender);

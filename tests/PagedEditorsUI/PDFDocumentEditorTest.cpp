@@ -302,7 +302,37 @@ TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
     EXPECT_FALSE(made->rangeOfTextOverlayForPoint(made->overlayView(), onText, 1).isValid());
 }
 
-TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
+// Page 0 of \a table as a table of the first version stores it: a point a character, in
+// thousandths of a point, which the reader matches against the document's glyphs; (-1, 5)
+// where the character has no glyph.
+QByteArray firstVersionTable(const VKTPDFLookupTable &table)
+{
+    QByteArray data("PLUT");
+    const auto put16 = [&data](quint16 v) { data.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&put16](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
+    put16(12);
+    put16(1);
+    put32(1000);
+    const quint64 count = table.numberOfCharactersForPage(0);
+    put32(0xffffffff);
+    put16(12);
+    put16(0);
+    put32(quint32(count));
+    for (quint64 i = 0; i < count; ++i) {
+        const Platform::Rect box = table.rectForCharacter(i, 0);
+        const bool glyph = box.width() > 0 && box.height() > 0;
+        put32(glyph ? quint32(qint32(std::lround(box.midX() * 1000))) : quint32(-1));
+        put32(glyph ? quint32(qint32(std::lround(box.midY() * 1000))) : 5);
+    }
+    return data;
+}
+
+// The forms earlier imports stored, read on the worker: a keyed archive, and a table of the
+// first version, which needs the document (the worker opens the file again for it).
+TEST_F(PDFDocumentEditor, TablesThatEarlierImportsStoredOpen)
 {
     const QByteArray bytes = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
     const std::shared_ptr<Platform::PDFDocument> pdf
@@ -313,10 +343,21 @@ TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
     ASSERT_TRUE(table);
     const QByteArray archived = Platform::KeyedArchiver::archivedDataWithRootObject(
         QVariant::fromValue(Platform::CodingPtr(table)), false);
-    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, archived));
-    ASSERT_TRUE(made);
-    ASSERT_TRUE(made->lookupTable());
-    EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+    const struct
+    {
+        const char *name;
+        QByteArray stored;
+    } cases[]
+        = { { "a keyed archive", archived }, { "the first version", firstVersionTable(*table) } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, c.stored));
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(made->lookupTable());
+        EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+        window.reset();
+        delete editor.data();
+    }
 }
 
 TEST_F(PDFDocumentEditor, PagesOfMixedSizesStandInOneColumnWithGaps)
