@@ -37,7 +37,7 @@ class IndexSet;
 /*!
     \brief The base of the editors of documents made of pages (PDF pages, image frames): the
     document pane is a scroll view holding a zoomable magnification view, which holds the
-    flipped page container (documentView()) with one view per page from the subclass; the
+    flipped page container (documentView()) with the subclass's page views; the
     coding overlay floats over the visible part and shows the quotations as rectangle and text
     overlays. The editor keeps the current page, lays the pages out in one column (continuous
     scrolling) or shows one page, follows scrolling and zooming in the margin, the overlay and
