@@ -1185,9 +1185,20 @@ VKTPagedDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *m
     const VKTLocatorPtr locator = locatorForQuotation(quotation);
     if (!locator)
         return {};
-    const Platform::Rect bounds = margin && margin == marginViewForPrint()
-        ? boundsForLocatorForPrinting(locator)
-        : boundsForLocator(locator);
+    if (margin && margin == marginViewForPrint()) {
+        // The printed page's bounds count from its bottom edge (its page view is unflipped);
+        // the margin beside it counts from its top, as the page is drawn.
+        const Platform::Rect bounds = boundsForLocatorForPrinting(locator);
+        const auto *printing = dynamic_cast<const VKTPagedDocumentPrintingView *>(printingView());
+        const qint64 page
+            = printing ? printing->currentPage() : VKTPagedDocumentPrintingView::NotFound;
+        if (page < 0 || (bounds.width() == 0 && bounds.height() == 0))
+            return { bounds.minY(), bounds.minY() + bounds.height() };
+        const Platform::Rect box = printing->boxForPage(page);
+        const double top = box.minY() + box.maxY() - bounds.maxY();
+        return { top, top + bounds.height() };
+    }
+    const Platform::Rect bounds = boundsForLocator(locator);
     return { bounds.minY(), bounds.minY() + bounds.height() };
 }
 

@@ -18,6 +18,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
@@ -33,7 +34,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -825,6 +828,57 @@ TEST_F(PDFDocumentEditor, AnnotationsAreDrawnOnlyWhenShownAndPopupsNever)
         VKTPDFDocumentEditorArea::make(made->document(), project.get(), &error));
     ASSERT_TRUE(another);
     EXPECT_TRUE(another->showAnnotations());
+}
+
+// Prints to a PDF file instead of showing the print panel.
+class PDFFilePanel : public Platform::PrintPanelPresenter
+{
+public:
+    void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+                    std::function<void(bool)> done) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        done(true);
+    }
+    QString path;
+};
+
+// The printed margin counts from the page's top, as the printed page is drawn; the print bounds
+// of a quotation count from the page's bottom edge.
+TEST_F(PDFDocumentEditor, APrintedQuotationHasItsBarBesideIt)
+{
+    VKTDocument *document = pdfDocument(TavrelTest::pdfFixture({ textPage({ "Heading" }) }));
+    // Near the page's top: 40 to 190 points below it.
+    quotation(document, VKTPDFRectLocator(0, Platform::Rect(100, 602, 200, 150)));
+    VKTPDFDocumentEditorArea *made = shown(document);
+    ASSERT_TRUE(made);
+    QTemporaryDir folder;
+    const auto panel = std::make_shared<PDFFilePanel>();
+    panel->path = folder.filePath(u"printed.pdf"_s);
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    made->printDocument(nullptr);
+    Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+    const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 1);
+    const Platform::Rect box = pdf->pageAtIndex(0)->cropBox();
+    const QImage sheet
+        = pdf->pageAtIndex(0)->renderedImage(QSize(int(box.width()), int(box.height())));
+    ASSERT_FALSE(sheet.isNull());
+    // The page stands in the left three quarters; the margin's marks lie to its right.
+    int top = sheet.height();
+    int bottom = -1;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = sheet.width() * 3 / 4 + 4; x < sheet.width() - 4; ++x) {
+            if (qGray(sheet.pixel(x, y)) < 200) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(bottom, 0) << "no margin drawn";
+    EXPECT_LT(bottom, sheet.height() / 2) << "the bar stands from " << top << " to " << bottom;
 }
 
 TEST_F(PDFDocumentEditor, PrintedPagesStandWithoutGapsAndDrawTheirPages)
