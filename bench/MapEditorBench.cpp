@@ -44,11 +44,13 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     const QList<QPolygonF> polygons = MapRenderer::preparedPolygons(*data, request);
     double frameSeconds = 0, fillSeconds = 0, slowest = 0;
     QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    // The map view draws each frame over the last one's pixels, as the base fills its target.
+    QImage frame;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QImage frame = MapRenderer::render(*data, nullptr, request);
-        benchmark::DoNotOptimize(frame);
+        MapRenderer::renderInto(frame, *data, nullptr, request);
+        benchmark::DoNotOptimize(frame.constBits());
         const double seconds = timer.nsecsElapsed() / 1e9;
         frameSeconds += seconds;
         slowest = std::max(slowest, seconds);
@@ -98,11 +100,12 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
                         (bottom - top) * scale);
     const QRectF shown(0, (top - rect.minY()) / rect.size.height * 800, 1280,
                        (bottom - top) / rect.size.height * 800);
+    QImage frame;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QImage frame = MapRenderer::render(*data, texture, request);
-        benchmark::DoNotOptimize(frame);
+        MapRenderer::renderInto(frame, *data, texture, request);
+        benchmark::DoNotOptimize(frame.constBits());
         frameSeconds += timer.nsecsElapsed() / 1e9;
         timer.restart();
         target.fill(MapRenderer::WaterColor);

@@ -2,12 +2,32 @@
 // characters, written once per run) drawn by VKTPDFPageView on its document's queue, from the
 // display that asks for it to the bitmap taken on the main thread, at 100 % and at two backing
 // pixels a point, against PDFPage drawing the same page at the same size alone (the limit's
-// base). The counter "ratio" is the figure divided by the base; "limit" is what it must stay
-// within.
+// base). Opening a stored document of 1,000 pages (30 lines of 70 characters each, with the
+// lookup table the import stores) in the editor in a window of 1,000 × 800, continuous, until
+// its first page is drawn on screen, against the PDF library opening the same file and drawing
+// page 1 at the same size alone; the same for a document of one such page (what the editor
+// costs whatever the length), and the stored table read alone beside them ("table_s": the
+// editor reads it on a worker once the first pages show). Scrolling, finding in the long
+// document and a text selection's mouse move over a dense page, each described above its
+// benchmark. The counter "ratio" is the figure divided by the base; "limit" is what it must
+// stay within.
 
+#include "BenchProjectStores.h"
+#include "BenchShownEditor.h"
 #include "BenchWidgetsMain.h"
+#include "MarginUI/VKTOverlayView.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "PagedEditorsUI/VKTPDFDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTPDFPageView.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "PreviewsUI/VKTFindPanel.h"
 
 #include "../tests/TestSupport/PDFFixtures.h"
 
@@ -15,6 +35,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -96,6 +124,404 @@ BENCHMARK(BM_PDFPageView_DrawAgainstPage)
     ->Arg(2)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// A project holding one PDF document of 1,000 text pages with the lookup table the import
+// stores, and the PDF file beside it.
+struct LongPDFProject
+{
+    BenchProjectStores stores;
+    BenchProject controller;
+    VKTDocument *document = nullptr;
+    QString path;
+    QString tablePath;
+    bool ready = false;
+
+    // \a count pages of \a lines lines of \a width characters, each line starting with the
+    // page's tag ("p" and its index).
+    explicit LongPDFProject(int count, int lines = 30, int width = 70)
+    {
+        if (!stores.open())
+            return;
+        QList<TavrelTest::PDFFixturePage> pages;
+        const double leading = 780.0 / lines;
+        for (int p = 0; p < count; ++p) {
+            TavrelTest::PDFFixturePage page;
+            page.mediaBox = QRectF(0, 0, 595, 842);
+            for (int line = 0; line < lines; ++line) {
+                QByteArray text = "p" + QByteArray::number(p) + " ";
+                while (text.size() < width)
+                    text.append(char('a' + (p * 13 + line * 7 + text.size() * 3) % 26));
+                for (qsizetype i = 6; i < text.size(); i += 7)
+                    text[i] = ' ';
+                page.texts.append(TavrelTest::PDFFixtureText { 30, 810 - leading * line, text,
+                                                               std::min(11.0, leading * 0.7) });
+            }
+            pages.append(page);
+        }
+        const QByteArray bytes = TavrelTest::pdfFixture(pages);
+        path = stores.folder.filePath(u"long.pdf"_s);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return;
+        file.close();
+        const std::shared_ptr<Platform::PDFDocument> pdf
+            = Platform::PDFDocument::documentWithData(bytes);
+        const std::shared_ptr<VKTPDFLookupTable> table
+            = pdf ? VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf) : nullptr;
+        if (!table)
+            return;
+        VKTManagedObjectContext *context = stores.project.get();
+        auto *project = VKTProject::insertInManagedObjectContext(context);
+        project->setName(u"Bench"_s);
+        document = VKTDocument::insertInManagedObjectContext(context);
+        document->setNumberValue(1);
+        document->setName(u"Manual"_s);
+        document->setRendererType(VKTRendererTypePDF);
+        document->setProject(project);
+        auto *medium = VKTMedium::insertInManagedObjectContext(context);
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            bytes, QString(), u"com.adobe.pdf"_s, stores.library.get()));
+        document->setMedium(medium);
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context);
+        metadatum->setName(VKTMediumMetadatumNamePDFLookupTable);
+        metadatum->setMedium(medium);
+        const QByteArray stored = table->serialRepresentation();
+        tablePath = stores.folder.filePath(u"long.plut"_s);
+        QFile tableFile(tablePath);
+        if (!tableFile.open(QIODevice::WriteOnly) || tableFile.write(stored) != stored.size())
+            return;
+        tableFile.close();
+        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+            stored, QString(), u"public.data"_s, stores.library.get()));
+        auto *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setDocument(document);
+        context->processPendingChanges();
+        ready = true;
+    }
+};
+
+LongPDFProject &densePageProject()
+{
+    static LongPDFProject project(1, 60, 90);
+    return project;
+}
+
+LongPDFProject &longProject(int pages)
+{
+    static std::map<int, std::unique_ptr<LongPDFProject>> projects;
+    std::unique_ptr<LongPDFProject> &project = projects[pages];
+    if (!project)
+        project = std::make_unique<LongPDFProject>(pages);
+    return *project;
+}
+
+// The editor of the long document in a window of 1,000 × 800, continuous, until its first page
+// shows a bitmap; answers the page view of page 1, null when it did not come.
+struct LongPDFEditor
+{
+    explicit LongPDFEditor(LongPDFProject &project)
+    {
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(project.document, &project.controller, &error);
+        if (!editor) {
+            qWarning("no editor: %s", qPrintable(error.localizedDescription()));
+            return;
+        }
+        editor->setContinuousScrolling(true);
+        window.setContentView(host);
+        window.resize(1000, 800);
+        host->setArea(editor);
+        window.show();
+    }
+    ~LongPDFEditor()
+    {
+        host->setArea(nullptr);
+        delete editor.data();
+        window.close();
+        QApplication::processEvents();
+    }
+    VKTPDFPageView *firstPageDrawn()
+    {
+        VKTPDFPageView *first = nullptr;
+        benchPumpUntil([&] {
+            if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
+                return false;
+            first = editor->pageViews().value(0);
+            return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
+        });
+        return first;
+    }
+
+    Platform::Window window;
+    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
+    QPointer<VKTPDFDocumentEditorArea> editor;
+};
+
+void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
+{
+    LongPDFProject &project = longProject(int(state.range(0)));
+    if (!project.ready) {
+        state.SkipWithError("the long document could not be made");
+        return;
+    }
+    double editorSeconds = 0;
+    double librarySeconds = 0;
+    double tableSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QSize drawn;
+        {
+            LongPDFEditor shown(project);
+            VKTPDFPageView *first = shown.firstPageDrawn();
+            if (!first) {
+                state.SkipWithError("the first page was not drawn");
+                return;
+            }
+            editorSeconds += secondsOf(timer);
+            drawn = first->lastValidCacheImage().size();
+        }
+        timer.restart();
+        const std::shared_ptr<Platform::PDFDocument> alone
+            = Platform::PDFDocument::documentWithContentsOfFile(project.path);
+        const std::shared_ptr<const Platform::PDFPage> page
+            = alone ? alone->pageAtIndex(0) : nullptr;
+        const QImage image = page
+            ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
+            : QImage();
+        benchmark::DoNotOptimize(image.constBits());
+        librarySeconds += secondsOf(timer);
+        // The stored lookup table read alone, as the editor reads it.
+        timer.restart();
+        QFile tableFile(project.tablePath);
+        const QByteArray tableData
+            = tableFile.open(QIODevice::ReadOnly) ? tableFile.readAll() : QByteArray();
+        const auto table = VKTPDFLookupTable::lookupTableWithStoredData(alone.get(), tableData);
+        benchmark::DoNotOptimize(table.get());
+        tableSeconds += secondsOf(timer);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["editor_s"] = editorSeconds / iterations;
+    state.counters["library_s"] = librarySeconds / iterations;
+    state.counters["table_s"] = tableSeconds / iterations;
+    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
+    state.counters["limit"] = 1.5;
+}
+BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
+    ->Arg(1000)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The time of \a work in milliseconds.
+double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The pixels of the bitmaps the page views hold (the whole page's and a slice).
+qint64 bitmapPixels(VKTPDFDocumentEditorArea *editor)
+{
+    qint64 pixels = 0;
+    for (VKTPDFPageView *view : editor->pageViews()) {
+        const QImage whole = view->lastValidCacheImage();
+        const QImage slice = view->sliceImage();
+        pixels += qint64(whole.width()) * whole.height() + qint64(slice.width()) * slice.height();
+    }
+    return pixels;
+}
+
+// Scrolling the 1,000-page document at 60 steps a second, 60 points a step (the scroll and the
+// display it causes): first back and forth over pages whose bitmaps are drawn (each step within
+// 16 ms), then down through pages drawn as they come (no step beyond 100 ms), with the pixels
+// the page views hold at most (within the cache window's 64 M pixels).
+void BM_PDFEditor_ScrollLongDocument(benchmark::State &state)
+{
+    LongPDFProject &project = longProject(1000);
+    if (!project.ready) {
+        state.SkipWithError("the long document could not be made");
+        return;
+    }
+    LongPDFEditor shown(project);
+    VKTPDFPageView *first = shown.firstPageDrawn();
+    if (!first) {
+        state.SkipWithError("the first page was not drawn");
+        return;
+    }
+    VKTPDFDocumentEditorArea *editor = shown.editor;
+    const auto drawnAll = [&] {
+        const QList<VKTPDFPageView *> views = editor->pageViews();
+        return std::none_of(views.begin(), views.end(), [](VKTPDFPageView *view) {
+            return view->isRenderingStarted()
+                || (!view->visibleRegion().isEmpty() && view->lastValidCacheImage().isNull());
+        });
+    };
+    // A step and the rest of its sixtieth of a second.
+    const auto step = [&](double dy) {
+        const double ms = millisecondsOf([&] {
+            editor->scrollRelative(Platform::Point(0, dy), false);
+            QApplication::processEvents();
+        });
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < std::max(0.0, 1000.0 / 60 - ms))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+        return ms;
+    };
+    double cachedTotal = 0;
+    double cachedMax = 0;
+    double renderMax = 0;
+    double renderTotal = 0;
+    qint64 peakPixels = 0;
+    int cachedSteps = 0;
+    int renderSteps = 0;
+    for (auto _ : state) {
+        // Over the first two pages, drawn once: back and forth.
+        for (int i = 0; i < 20; ++i)
+            step(60);
+        benchPumpUntil(drawnAll, 10000);
+        for (int i = 0; i < 20; ++i)
+            step(-60);
+        benchPumpUntil(drawnAll, 10000);
+        for (int round = 0; round < 2; ++round) {
+            for (const double dy : { 60.0, -60.0 }) {
+                for (int i = 0; i < 20; ++i) {
+                    const double ms = step(dy);
+                    cachedTotal += ms;
+                    cachedMax = std::max(cachedMax, ms);
+                    ++cachedSteps;
+                }
+            }
+        }
+        // Down through pages never drawn: 600 steps, some 40 pages.
+        for (int i = 0; i < 600; ++i) {
+            const double ms = step(60);
+            renderTotal += ms;
+            renderMax = std::max(renderMax, ms);
+            ++renderSteps;
+            peakPixels = std::max(peakPixels, bitmapPixels(editor));
+        }
+    }
+    state.counters["cached_ms"] = cachedTotal / std::max(1, cachedSteps);
+    state.counters["cached_max_ms"] = cachedMax;
+    state.counters["cached_limit_ms"] = 16;
+    state.counters["drawing_ms"] = renderTotal / std::max(1, renderSteps);
+    state.counters["drawing_max_ms"] = renderMax;
+    state.counters["drawing_limit_ms"] = 100;
+    state.counters["peak_Mpx"] = double(peakPixels) / double(1 << 20);
+    state.counters["peak_limit_Mpx"] = 64;
+    state.counters["ratio"] = cachedMax / 16;
+    state.counters["limit"] = 1;
+}
+BENCHMARK(BM_PDFEditor_ScrollLongDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Finding a word on 111 of the 1,000 pages ("p7", which begins each line of pages 7, 70 to 79 and
+// 700 to 799: 3,330 matches): the editor's search, and the whole find as the find bar runs it
+// (matches, their overlays, the scroll to the first), against searching the lookup table's
+// characters page by page alone.
+void BM_PDFEditor_FindAgainstTableSearch(benchmark::State &state)
+{
+    LongPDFProject &project = longProject(1000);
+    if (!project.ready) {
+        state.SkipWithError("the long document could not be made");
+        return;
+    }
+    LongPDFEditor shown(project);
+    if (!shown.firstPageDrawn() || !shown.editor->lookupTable()) {
+        state.SkipWithError("no editor with a lookup table");
+        return;
+    }
+    VKTPDFDocumentEditorArea *editor = shown.editor;
+    const std::shared_ptr<const VKTPDFLookupTable> table = editor->lookupTable();
+    const QString word = u"p7"_s;
+    editor->showFindPanel(nullptr);
+    QApplication::processEvents();
+    double searchMs = 0;
+    double findMs = 0;
+    double tableMs = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        qsizetype alone = 0;
+        tableMs += millisecondsOf([&] {
+            for (quint64 page = 0; page < table->numberOfPages(); ++page) {
+                const QString characters = table->charactersForPage(page);
+                for (qsizetype at = characters.indexOf(word); at >= 0;
+                     at = characters.indexOf(word, at + word.size()))
+                    ++alone;
+            }
+        });
+        searchMs += millisecondsOf([&] { found = editor->locatorsForText(word, 0).size(); });
+        findMs += millisecondsOf([&] {
+            editor->findPanel()->setSearchString(word);
+            editor->updateFindLocators();
+        });
+        if (found != alone || editor->findLocators().size() != found) {
+            state.SkipWithError("the editor found other matches");
+            return;
+        }
+        editor->findPanel()->setSearchString(QString());
+        editor->updateFindLocators();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["matches"] = double(found);
+    state.counters["search_ms"] = searchMs / iterations;
+    state.counters["find_ms"] = findMs / iterations;
+    state.counters["table_ms"] = tableMs / iterations;
+    state.counters["ratio"] = tableMs > 0 ? searchMs / tableMs : 0;
+    state.counters["find_ratio"] = tableMs > 0 ? findMs / tableMs : 0;
+    state.counters["limit"] = 1.2;
+}
+BENCHMARK(BM_PDFEditor_FindAgainstTableSearch)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A text selection dragged over a page of 5,400 characters: one mouse move's position, range
+// and line rectangles, from the page's start to points down the page, against the 2 ms it must
+// stay within.
+void BM_PDFEditor_TextDragMove(benchmark::State &state)
+{
+    LongPDFProject &project = densePageProject();
+    if (!project.ready) {
+        state.SkipWithError("the dense page could not be made");
+        return;
+    }
+    LongPDFEditor shown(project);
+    if (!shown.firstPageDrawn() || !shown.editor->lookupTable()) {
+        state.SkipWithError("no editor with a lookup table");
+        return;
+    }
+    VKTPDFDocumentEditorArea *editor = shown.editor;
+    VKTOverlayView *overlays = editor->overlayView();
+    const Platform::Rect page = editor->frameForPage(0);
+    const QVariant start = editor->positionForRangeFromPoint(
+        overlays, Platform::Point(page.minX() + 32, page.minY() + 34));
+    double total = 0;
+    double longest = 0;
+    qint64 moves = 0;
+    qsizetype rects = 0;
+    for (auto _ : state) {
+        for (int i = 1; i <= 100; ++i) {
+            const Platform::Point point(page.minX() + 30 + (i * 37) % 500,
+                                        page.minY() + page.height() * i / 101.0);
+            const double ms = millisecondsOf([&] {
+                const QVariant end = editor->positionForRangeFromPoint(overlays, point);
+                const QVariant range = editor->rangeFromStartPosition(overlays, start, end);
+                rects = editor->overlayRectsForRange(overlays, range, 0).size();
+            });
+            total += ms;
+            longest = std::max(longest, ms);
+            ++moves;
+        }
+    }
+    state.counters["move_ms"] = total / double(std::max<qint64>(1, moves));
+    state.counters["longest_ms"] = longest;
+    state.counters["last_rects"] = double(rects);
+    state.counters["limit_ms"] = 2;
+    state.counters["ratio"] = longest / 2;
+    state.counters["limit"] = 1;
+}
+BENCHMARK(BM_PDFEditor_TextDragMove)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

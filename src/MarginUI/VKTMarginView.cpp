@@ -1058,7 +1058,9 @@ void VKTMarginView::framePass()
     m_updatingAnnotationViewFrames = true;
     ++m_counters.framePasses;
     const double maxWidth = m_layout ? m_layout->maxWidth : 0;
-    const Platform::Size contentSize { std::max(bounds().size.width, maxWidth),
+    // As wide as the clip view, not the margin: with the vertical scroll bar shown the clip view
+    // is narrower, and content of the margin's width would bring a horizontal bar with it.
+    const Platform::Size contentSize { std::max(m_clipView->bounds().size.width, maxWidth),
                                        std::abs(m_scrollRange.maximum - m_scrollRange.minimum) };
     const bool finiteSize = std::isfinite(contentSize.width) && std::isfinite(contentSize.height);
     // The content starts at the clip view's document origin, flipped or not.
@@ -1201,7 +1203,8 @@ void VKTMarginView::updateScrollPosition()
 
 void VKTMarginView::resizeWithOldSuperviewSize(const Platform::Size &)
 {
-    const double width = std::max(m_layout ? m_layout->maxWidth : 0, bounds().size.width);
+    const double width
+        = std::max(m_layout ? m_layout->maxWidth : 0, m_clipView->bounds().size.width);
     const Platform::Size size { width, m_documentView->frame().size.height };
     if (std::isfinite(width) && !(m_documentView->frame() == Rect({ 0, 0 }, size)))
         m_documentView->setFrame(Rect({ 0, 0 }, size));

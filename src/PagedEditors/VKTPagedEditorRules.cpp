@@ -64,6 +64,24 @@ quint64 pageContainingPoint(const QList<Platform::Rect> &frames, const Platform:
     return NoPage;
 }
 
+std::optional<std::pair<quint64, quint64>> pagesInSpan(const QList<Platform::Rect> &frames,
+                                                       double top, double bottom)
+{
+    if (frames.isEmpty() || !(top <= bottom))
+        return std::nullopt;
+    // The first page whose bottom reaches the span's top, and the first after it whose top lies
+    // below the span's bottom.
+    const auto first
+        = std::lower_bound(frames.begin(), frames.end(), top,
+                           [](const Platform::Rect &frame, double y) { return frame.maxY() < y; });
+    const auto end
+        = std::upper_bound(first, frames.end(), bottom,
+                           [](double y, const Platform::Rect &frame) { return y < frame.minY(); });
+    if (first == end)
+        return std::nullopt;
+    return std::make_pair(quint64(first - frames.begin()), quint64(end - frames.begin() - 1));
+}
+
 Platform::Rect rectFromPage(const Platform::Rect &rect, const Platform::Rect &pageFrame)
 {
     return Platform::Rect(rect.origin.x + pageFrame.origin.x, rect.origin.y + pageFrame.origin.y,

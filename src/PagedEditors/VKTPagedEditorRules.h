@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 /*!
     The rules of the paged document editors (PDF pages, image frames) that need no widget: the
@@ -72,6 +73,12 @@ quint64 pageAtTop(const QList<Platform::Rect> &frames, double visibleTop);
 
 // The first page whose frame holds \a point, else NoPage (also without pages).
 quint64 pageContainingPoint(const QList<Platform::Rect> &frames, const Platform::Point &point);
+
+// The pages of a column (frames in page order, tops and bottoms growing with the index) that
+// reach into the span from \a top to \a bottom, edges included: first and last index, or none
+// when no page does (also without pages, and for an empty or NaN span).
+std::optional<std::pair<quint64, quint64>> pagesInSpan(const QList<Platform::Rect> &frames,
+                                                       double top, double bottom);
 
 // An unrotated page drawn at its frame, one page unit a document point, page origin at its top
 // left: the conversions of such pages (image frames, the test pages).

@@ -678,7 +678,8 @@ void VKTMKMapView::paintEvent(QPaintEvent *)
         request.type = m_mapType;
         const std::shared_ptr<const QImage> texture
             = m_mapType == Platform::MapType::Standard ? nullptr : Platform::MapTexture::shared();
-        m_cache = Platform::MapRenderer::render(*Platform::MapData::shared(), texture, request);
+        // The last frame's pixels are drawn over rather than a new image made for each.
+        Platform::MapRenderer::renderInto(m_cache, *Platform::MapData::shared(), texture, request);
         m_cache.setDevicePixelRatio(ratio);
         m_cacheRect = m_visibleMapRect;
         m_cacheType = m_mapType;

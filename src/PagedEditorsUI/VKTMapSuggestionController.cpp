@@ -1,9 +1,13 @@
 #include "PagedEditorsUI/VKTMapSuggestionController.h"
 
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Map/MapData.h"
+#include "Platform/Text/AttributedString.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -35,6 +39,25 @@ VKTMapSuggestionController::~VKTMapSuggestionController()
 QString VKTMapSuggestionController::offlineNote()
 {
     return tr("Only countries and coordinates can be found offline.");
+}
+
+QStringList VKTMapSuggestionController::offlineNoteLines(const QFont &font, double width)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString &word : offlineNote().split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
 }
 
 void VKTMapSuggestionController::ensureSuggestionsController()
@@ -79,9 +102,18 @@ void VKTMapSuggestionController::showSuggestions(const QList<VKTMapRules::Place>
     auto note = std::make_shared<VKTSuggestionGroup>();
     note->title = offlineNote();
     suggestions.append(note);
-    m_suggestionsController->setSuggestions(suggestions);
     if (!m_suggestionsController->isVisible())
         m_suggestionsController->beginForTextField(m_searchField);
+    // The list is as wide as the field, and the note wider than one line of it: it is shown in
+    // lines that fit, as a group row draws its title (in bold, two points smaller, 6 in from
+    // either side), within the row's height.
+    const QWidget *list = m_suggestionsController->window();
+    QFont font = list ? list->font() : QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() - 2);
+    const double width = (list ? list->width() : m_searchField->width()) - 12.0;
+    note->attributedTitle = Platform::AttributedString(offlineNoteLines(font, width).join(u'\n'));
+    m_suggestionsController->setSuggestions(suggestions);
 }
 
 void VKTMapSuggestionController::updateToSuggested()

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include <QLineEdit>
+
+class QFont;
 class VKTMapSuggestionController;
 
 class VKTMapSuggestionControllerDelegate
@@ -64,6 +66,9 @@ public:
     // The field's key commands; true when handled.
     bool doCommand(int key);
     static QString offlineNote();
+    // The note in lines no wider than \a width in \a font, broken between words (a word wider
+    // than the width stands on a line of its own).
+    static QStringList offlineNoteLines(const QFont &font, double width);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
@@ -14,6 +15,7 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "PagedEditors/VKTPagedEditorRules.h"
 #include "PagedEditorsUI/PagedEditorsUILogging.h"
 #include "PagedEditorsUI/VKTPDFPageView.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
@@ -30,9 +32,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTextBoundaryFinder>
 
@@ -92,30 +96,64 @@ Platform::Rect pdfUnionOfRects(const QList<Platform::Rect> &rects)
     return result.value_or(Platform::Rect());
 }
 
+// Whether a grapheme cluster boundary lies before \a index of \a string for certain without
+// looking further: between two characters below U+0300 (no combining marks, joiners, surrogates
+// or Hangul among them) there is one, except inside CR LF.
+bool pdfIsPlainBoundary(const QString &string, qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return true;
+    const char16_t before = string.at(index - 1).unicode();
+    const char16_t after = string.at(index).unicode();
+    return before < 0x300 && after < 0x300 && !(before == u'\r' && after == u'\n');
+}
+
 // The boundaries of \a string's grapheme clusters (composed character sequences) around
-// \a index: the start of the one holding it and the end of the one holding index - 1.
-qint64 pdfGraphemeStart(const QString &string, qint64 index)
+// \a index: the start of the one holding it and the end of the one holding index - 1. \a finder
+// is made over \a string when it is first needed; one serves every index of the string (making
+// it reads the whole string).
+qint64 pdfGraphemeStart(std::optional<QTextBoundaryFinder> &finder, const QString &string,
+                        qint64 index)
 {
     if (index <= 0 || index >= string.size())
         return std::clamp<qint64>(index, 0, string.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    finder.setPosition(int(index));
-    if (finder.isAtBoundary())
+    if (pdfIsPlainBoundary(string, index))
         return index;
-    const qint64 previous = finder.toPreviousBoundary();
+    if (!finder)
+        finder.emplace(QTextBoundaryFinder::Grapheme, string);
+    finder->setPosition(int(index));
+    if (finder->isAtBoundary())
+        return index;
+    const qint64 previous = finder->toPreviousBoundary();
     return previous < 0 ? 0 : previous;
+}
+
+qint64 pdfGraphemeEnd(std::optional<QTextBoundaryFinder> &finder, const QString &string,
+                      qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return std::clamp<qint64>(index, 0, string.size());
+    if (pdfIsPlainBoundary(string, index))
+        return index;
+    if (!finder)
+        finder.emplace(QTextBoundaryFinder::Grapheme, string);
+    finder->setPosition(int(index));
+    if (finder->isAtBoundary())
+        return index;
+    const qint64 next = finder->toNextBoundary();
+    return next < 0 ? string.size() : next;
+}
+
+qint64 pdfGraphemeStart(const QString &string, qint64 index)
+{
+    std::optional<QTextBoundaryFinder> finder;
+    return pdfGraphemeStart(finder, string, index);
 }
 
 qint64 pdfGraphemeEnd(const QString &string, qint64 index)
 {
-    if (index <= 0 || index >= string.size())
-        return std::clamp<qint64>(index, 0, string.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    finder.setPosition(int(index));
-    if (finder.isAtBoundary())
-        return index;
-    const qint64 next = finder.toNextBoundary();
-    return next < 0 ? string.size() : next;
+    std::optional<QTextBoundaryFinder> finder;
+    return pdfGraphemeEnd(finder, string, index);
 }
 
 // The printing view of this editor: its page views are the editor's, which draw their pages.
@@ -130,6 +168,65 @@ public:
         view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
 };
+
+// A stored lookup table read on a worker, and why it could not be.
+struct PDFLookupTableReading
+{
+    std::shared_ptr<const VKTPDFLookupTable> table;
+    Platform::Error error;
+    bool failed = false;
+};
+
+// The PDF file opened again, on first use, for the worker that reads the stored table: only
+// tables of the first version consult the document, and the editor's own is the main thread's.
+class PDFDocumentForTableReading final : public Platform::PDFDocument
+{
+public:
+    explicit PDFDocumentForTableReading(QString path)
+        : m_path(std::move(path))
+    { }
+    qint64 pageCount() const override { return document() ? document()->pageCount() : 0; }
+    std::shared_ptr<const Platform::PDFPage> pageAtIndex(qint64 index) const override
+    {
+        return document() ? document()->pageAtIndex(index) : nullptr;
+    }
+
+private:
+    const Platform::PDFDocument *document() const
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_document = Platform::PDFDocument::documentWithContentsOfFile(m_path);
+        }
+        return m_document.get();
+    }
+
+    QString m_path;
+    mutable bool m_opened = false;
+    mutable std::shared_ptr<Platform::PDFDocument> m_document;
+};
+
+PDFLookupTableReading pdfReadLookupTable(const QString &tablePath, const QString &pdfPath)
+{
+    PDFLookupTableReading reading;
+    QFile file(tablePath);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reading.failed = true;
+        reading.error
+            = Platform::Error::make(VKTErrorDomain, pdfLookupTableErrorCode, file.errorString());
+        return reading;
+    }
+    // An empty file holds no table: the document opens without text, as without a file.
+    if (data.isEmpty())
+        return reading;
+    const PDFDocumentForTableReading document(pdfPath);
+    reading.table = VKTPDFLookupTable::lookupTableWithStoredData(&document, data, &reading.error);
+    reading.failed = !reading.table;
+    return reading;
+}
 
 } // namespace
 
@@ -224,43 +321,91 @@ bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
     setPageIndex(0);
     setNumberOfPages(quint64(pdf->pageCount()));
 
+    // The stored table is read on a worker once the first pages show (or at the first question
+    // about the text): a long document's table is many times the work of opening the file and
+    // drawing its first page, and reading it beside that drawing slows the drawing down.
     m_lookupTable.reset();
+    m_lookupTableReading = {};
+    m_lookupTablePath.clear();
     VKTMediumMetadatum *metadatum = medium->metadatumWithName(VKTMediumMetadatumNamePDFLookupTable);
     VKTContentHandle *tableHandle = metadatum ? metadatum->contentHandle() : nullptr;
     const VKTContent *tableContent = tableHandle ? tableHandle->mainContent() : nullptr;
     const QUrl tableURL = tableContent ? tableContent->currentURL() : QUrl();
-    QByteArray data;
-    bool readFailed = false;
     if (tableURL.isLocalFile()) {
-        QFile file(tableURL.toLocalFile());
-        if (file.open(QIODevice::ReadOnly))
-            data = file.readAll();
-        readFailed = file.error() != QFileDevice::NoError;
-    }
-    if (!data.isEmpty() || readFailed) {
-        Platform::Error tableError;
-        std::shared_ptr<const VKTPDFLookupTable> table = readFailed
-            ? nullptr
-            : VKTPDFLookupTable::lookupTableWithStoredData(pdf.get(), data, &tableError);
-        if (!table) {
-            if (error) {
-                const QString description
-                    = VKTLocalization::VKTLocalizedString(
-                          "Could not initialize lookup table for document \"%@\".",
-                          u"Could not initialize lookup table for document \"%1\"."_s)
-                          .arg(document() ? document()->name() : QString());
-                QVariantMap info;
-                if (!tableError.isNull())
-                    info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(tableError));
-                *error = Platform::Error::make(VKTErrorDomain, pdfLookupTableErrorCode, description,
-                                               info);
-            }
-            m_pdfDocument.reset();
-            return false;
-        }
-        m_lookupTable = table;
+        m_lookupTablePath = tableURL.toLocalFile();
+        m_pdfPath = url.toLocalFile();
     }
     return true;
+}
+
+void VKTPDFDocumentEditorArea::startReadingLookupTable()
+{
+    if (m_lookupTablePath.isEmpty())
+        return;
+    const QPointer<VKTPDFDocumentEditorArea> self(this);
+    m_lookupTableReading
+        = std::async(
+              std::launch::async,
+              [tablePath = std::exchange(m_lookupTablePath, QString()), pdfPath = m_pdfPath, self] {
+                  PDFLookupTableReading read = pdfReadLookupTable(tablePath, pdfPath);
+                  // Taken on the main thread, where the editor is known to be alive or
+                  // gone.
+                  QMetaObject::invokeMethod(
+                      QCoreApplication::instance(),
+                      [self] {
+                          if (self)
+                              self->takeLookupTable();
+                      },
+                      Qt::QueuedConnection);
+                  return LookupTableReading { std::move(read.table), std::move(read.error),
+                                              read.failed };
+              })
+              .share();
+}
+
+std::shared_ptr<const VKTPDFLookupTable> VKTPDFDocumentEditorArea::lookupTable() const
+{
+    if (!m_lookupTablePath.isEmpty() || m_lookupTableReading.valid()) {
+        auto *self = const_cast<VKTPDFDocumentEditorArea *>(this);
+        self->startReadingLookupTable();
+        self->takeLookupTable();
+    }
+    return m_lookupTable;
+}
+
+void VKTPDFDocumentEditorArea::takeLookupTable()
+{
+    if (!m_lookupTableReading.valid())
+        return;
+    const LookupTableReading reading = m_lookupTableReading.get();
+    m_lookupTableReading = {};
+    m_lookupTable = reading.table;
+    if (reading.table || !reading.failed)
+        return;
+    // The pages stay and take rectangles; text selection and find need the table.
+    const QString description = VKTLocalization::VKTLocalizedString(
+                                    "Could not initialize lookup table for document \"%@\".",
+                                    u"Could not initialize lookup table for document \"%1\"."_s)
+                                    .arg(document() ? document()->name() : QString());
+    QVariantMap info;
+    if (!reading.error.isNull())
+        info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(reading.error));
+    const Platform::Error error
+        = Platform::Error::make(VKTErrorDomain, pdfLookupTableErrorCode, description, info);
+    TAVREL_LOG(lcPagedEditorsUI, Warning).noquote()
+        << description << reading.error.localizedDescription();
+    // Presented from the event loop: the table may be taken inside a drawing or an event.
+    const QPointer<VKTPDFDocumentEditorArea> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, error] {
+            if (!self)
+                return;
+            Platform::Window *window
+                = self->overlayView() ? self->overlayView()->platformWindow() : nullptr;
+            VKTErrorPresentation::presentError(Platform::Application::shared(), error, window, {});
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Pages ---
@@ -294,6 +439,13 @@ QList<VKTPDFPageView *> VKTPDFDocumentEditorArea::pageViews() const
     return views;
 }
 
+VKTPDFPageView *VKTPDFDocumentEditorArea::pageViewForPage(quint64 index) const
+{
+    if (!continuousScrolling() && index != pageIndex())
+        return nullptr;
+    return m_pageViews.value(index).data();
+}
+
 void VKTPDFDocumentEditorArea::updatePageView(VKTPDFPageView *view, quint64 page)
 {
     TAVREL_ASSERT(page != pdfNoPage, u"pageIndex != NSNotFound"_s);
@@ -322,37 +474,10 @@ void VKTPDFDocumentEditorArea::updateDocumentView()
     if (!container)
         return;
     const quint64 count = numberOfPages();
-    const qsizetype wanted = continuousScrolling() ? qsizetype(count) : (count > 0 ? 1 : 0);
-    QList<VKTPDFPageView *> views = pageViews();
-    while (views.size() < wanted) {
-        auto *view = new VKTPDFPageView(Platform::Rect());
-        view->setRenderQueue(m_renderQueue);
-        container->addSubview(view);
-        views.append(view);
-    }
-    while (views.size() > wanted) {
-        VKTPDFPageView *surplus = views.takeLast();
-        surplus->removeFromSuperview();
-        surplus->deleteLater();
-    }
-    m_pageViews.clear();
-    for (VKTPDFPageView *view : std::as_const(views))
-        m_pageViews.append(view);
-    // The base places the container's views in their stacking order: it must be the pages'.
-    QList<Platform::View *> stacked = container->subviews();
-    bool inOrder = stacked.size() >= views.size();
-    for (qsizetype i = 0; inOrder && i < views.size(); ++i)
-        inOrder = stacked.at(i) == views.at(i);
-    if (!inOrder) {
-        for (Platform::View *other : std::as_const(stacked)) {
-            if (!views.contains(static_cast<VKTPDFPageView *>(other)))
-                other->lower();
-        }
-        for (VKTPDFPageView *view : std::as_const(views))
-            view->raise();
-    }
+    // The layout needs only the pages' boxes and turns: their contents are read when drawn.
     if (continuousScrolling() && count > 0) {
         QList<Platform::Size> sizes;
+        sizes.reserve(qsizetype(count));
         double widest = 0;
         double tallest = 0;
         for (quint64 i = 0; i < count; ++i) {
@@ -364,9 +489,9 @@ void VKTPDFDocumentEditorArea::updateDocumentView()
         widest = std::ceil(widest);
         tallest = std::ceil(tallest);
         QList<Platform::Rect> frames;
+        frames.reserve(qsizetype(count));
         double bottom = 0;
         for (quint64 i = 0; i < count; ++i) {
-            updatePageViewAtIndex(qsizetype(i), i);
             const Platform::Size &size = sizes.at(qsizetype(i));
             const double y = i == 0 ? 0 : bottom + pdfPageGap;
             frames.append(Platform::Rect(std::floor((widest - size.width) * 0.5), y, size.width,
@@ -375,25 +500,108 @@ void VKTPDFDocumentEditorArea::updateDocumentView()
         }
         setPageLayout(frames, Platform::Size(widest, bottom), Platform::Size(widest, tallest));
     } else if (count > 0) {
-        const quint64 page = pageIndex();
-        updatePageViewAtIndex(0, page);
-        const Platform::Size size = rotatedSizeForPage(page);
+        const Platform::Size size = rotatedSizeForPage(pageIndex());
         const Platform::Size rounded(std::ceil(size.width), std::ceil(size.height));
         setPageLayout({ Platform::Rect(Platform::Point(), size) }, rounded, rounded);
     } else {
         setPageLayout({}, Platform::Size(), Platform::Size());
     }
+    // The views kept are pointed at their pages again (the annotations switch, another page).
+    updateShownPageViews();
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it)
+        updatePageView(it.value(), it.key());
     setLoadingDocument(false);
     performDeferredBlocksAfterLoading();
 }
 
+void VKTPDFDocumentEditorArea::visibleAreaDidChange()
+{
+    updateShownPageViews();
+}
+
+void VKTPDFDocumentEditorArea::updateShownPageViews()
+{
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!container || m_updatingShownPageViews)
+        return;
+    m_updatingShownPageViews = true;
+    const auto done = qScopeGuard([this] { m_updatingShownPageViews = false; });
+    const quint64 count = numberOfPages();
+    const QList<Platform::Rect> &frames = pageLayoutFrames();
+    // The pages that get views: in continuous scrolling those reaching into the visible part
+    // widened by its height above and below, and those whose bitmaps the cache keeps (fewer
+    // than CachedPageDistance pages from the current one); else the shown page.
+    QList<quint64> wanted;
+    if (continuousScrolling() && count > 0 && quint64(frames.size()) == count) {
+        const quint64 current = std::min(pageIndex(), count - 1);
+        quint64 first = current > CachedPageDistance - 1 ? current - (CachedPageDistance - 1) : 0;
+        quint64 last = std::min(count - 1, current + (CachedPageDistance - 1));
+        const Platform::Rect visible = visibleDocumentRect();
+        if (visible.height() > 0) {
+            if (const auto near = VKTPagedEditorRules::pagesInSpan(
+                    frames, visible.minY() - visible.height(), visible.maxY() + visible.height())) {
+                first = std::min(first, near->first);
+                last = std::max(last, near->second);
+            }
+        }
+        for (quint64 page = first; page <= last; ++page)
+            wanted.append(page);
+    } else if (count > 0 && !frames.isEmpty()) {
+        wanted.append(std::min(pageIndex(), count - 1));
+    }
+    // Views of pages that left are taken for the pages that came.
+    QList<VKTPDFPageView *> spare;
+    for (auto it = m_pageViews.begin(); it != m_pageViews.end();) {
+        if (!it.value()) {
+            it = m_pageViews.erase(it);
+        } else if (!std::binary_search(wanted.cbegin(), wanted.cend(), it.key())) {
+            spare.append(it.value());
+            it = m_pageViews.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const quint64 page : std::as_const(wanted)) {
+        if (m_pageViews.contains(page))
+            continue;
+        VKTPDFPageView *view = spare.isEmpty() ? nullptr : spare.takeLast();
+        if (!view) {
+            view = new VKTPDFPageView(Platform::Rect());
+            view->setRenderQueue(m_renderQueue);
+            container->addSubview(view);
+        }
+        updatePageView(view, page);
+        m_pageViews.insert(page, view);
+    }
+    for (VKTPDFPageView *surplus : std::as_const(spare)) {
+        surplus->removeFromSuperview();
+        surplus->deleteLater();
+    }
+    placePageViews();
+}
+
+void VKTPDFDocumentEditorArea::placePageViews()
+{
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        VKTPDFPageView *view = it.value();
+        if (!view || !hasFrameForPage(it.key()))
+            continue;
+        const Platform::Rect frame = frameForPage(it.key());
+        if (view->frame() != frame)
+            view->setFrame(frame);
+    }
+}
+
 void VKTPDFDocumentEditorArea::updatePageViewCaches(bool force)
 {
-    const QList<VKTPDFPageView *> views = pageViews();
+    // The first pages are shown (or being drawn): the text's table may be read now.
+    startReadingLookupTable();
     const quint64 current = pageIndex();
-    for (qsizetype i = 0; i < views.size(); ++i) {
-        VKTPDFPageView *view = views.at(i);
-        const quint64 index = quint64(i);
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        VKTPDFPageView *view = it.value();
+        if (!view)
+            continue;
+        const quint64 index = it.key();
         const bool visible = !view->visibleRegion().isEmpty() && view->isVisible();
         if (force) {
             view->update();
@@ -411,29 +619,35 @@ void VKTPDFDocumentEditorArea::updatePageViewCaches(bool force)
 
 // --- Conversions ---
 
-VKTPDFPageView *VKTPDFDocumentEditorArea::pageViewForPage(quint64 index) const
+std::optional<VKTPDFDocumentEditorArea::PagePlacement>
+VKTPDFDocumentEditorArea::placementOfPage(quint64 index) const
 {
-    const QList<VKTPDFPageView *> views = pageViews();
-    if (continuousScrolling())
-        return index < quint64(views.size()) ? views.at(qsizetype(index)) : nullptr;
-    if (index == pageIndex() && !views.isEmpty())
-        return views.first();
-    return nullptr;
+    if (!m_pdfDocument || !hasFrameForPage(index))
+        return std::nullopt;
+    const std::shared_ptr<const Platform::PDFPage> page = m_pdfDocument->pageAtIndex(qint64(index));
+    if (!page)
+        return std::nullopt;
+    // A page view's bounds are its frame's size (its points).
+    const Platform::Rect frame = frameForPage(index);
+    return PagePlacement { VKTPDFPageView::transformFromPage(
+                               page->cropBox(), page->rotation(),
+                               Platform::Rect(Platform::Point(), frame.size)),
+                           frame };
 }
 
-// The page views are unflipped in the flipped container: a page view's point (x, y) lies at
+// Page views are unflipped in the flipped container: a page view's point (x, y) lies at
 // (frame x + x, frame y + frame height - y). Computed from the frame, not through the window,
-// so that whole page points stay whole.
+// so that whole page points stay whole; pages without a view convert alike.
 
 Platform::Rect VKTPDFDocumentEditorArea::convertRectFromPage(const Platform::Rect &rect,
                                                              quint64 index) const
 {
     TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
-    const VKTPDFPageView *view = pageViewForPage(index);
-    if (!view)
+    const std::optional<PagePlacement> placement = placementOfPage(index);
+    if (!placement)
         return {};
-    const Platform::Rect inView = view->convertRectFromPage(rect);
-    const Platform::Rect frame = view->frame();
+    const Platform::Rect inView(placement->fromPage.mapRect(rect.toQRectF()));
+    const Platform::Rect &frame = placement->frame;
     return Platform::Rect(frame.minX() + inView.minX(),
                           frame.minY() + frame.height() - inView.maxY(), inView.width(),
                           inView.height());
@@ -443,25 +657,25 @@ Platform::Rect VKTPDFDocumentEditorArea::convertRectToPage(const Platform::Rect 
                                                            quint64 index) const
 {
     TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
-    const VKTPDFPageView *view = pageViewForPage(index);
-    if (!view)
+    const std::optional<PagePlacement> placement = placementOfPage(index);
+    if (!placement)
         return {};
-    const Platform::Rect frame = view->frame();
+    const Platform::Rect &frame = placement->frame;
     const Platform::Rect inView(rect.minX() - frame.minX(),
                                 frame.minY() + frame.height() - rect.maxY(), rect.width(),
                                 rect.height());
-    return view->convertRectToPage(inView);
+    return Platform::Rect(placement->fromPage.inverted().mapRect(inView.toQRectF()));
 }
 
 Platform::Point VKTPDFDocumentEditorArea::convertPointFromPage(const Platform::Point &point,
                                                                quint64 index) const
 {
     TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
-    const VKTPDFPageView *view = pageViewForPage(index);
-    if (!view)
+    const std::optional<PagePlacement> placement = placementOfPage(index);
+    if (!placement)
         return {};
-    const Platform::Point inView = view->convertPointFromPage(point);
-    const Platform::Rect frame = view->frame();
+    const Platform::Point inView(placement->fromPage.map(point.toQPointF()));
+    const Platform::Rect &frame = placement->frame;
     return Platform::Point(frame.minX() + inView.x, frame.minY() + frame.height() - inView.y);
 }
 
@@ -469,12 +683,12 @@ Platform::Point VKTPDFDocumentEditorArea::convertPointToPage(const Platform::Poi
                                                              quint64 index) const
 {
     TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
-    const VKTPDFPageView *view = pageViewForPage(index);
-    if (!view)
+    const std::optional<PagePlacement> placement = placementOfPage(index);
+    if (!placement)
         return {};
-    const Platform::Rect frame = view->frame();
-    return view->convertPointToPage(
-        Platform::Point(point.x - frame.minX(), frame.minY() + frame.height() - point.y));
+    const Platform::Rect &frame = placement->frame;
+    return Platform::Point(placement->fromPage.inverted().map(
+        QPointF(point.x - frame.minX(), frame.minY() + frame.height() - point.y)));
 }
 
 // --- Locators ---
@@ -564,18 +778,20 @@ QList<VKTLocatorPtr> VKTPDFDocumentEditorArea::locatorsForText(const QString &te
     if (text.isEmpty())
         return {};
     QList<VKTLocatorPtr> found;
-    if (!m_lookupTable)
+    const std::shared_ptr<const VKTPDFLookupTable> table = lookupTable();
+    if (!table)
         return found;
     const Qt::CaseSensitivity sensitivity = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (quint64 page = 0; page < m_lookupTable->numberOfPages(); ++page) {
-        const QString characters = m_lookupTable->charactersForPage(page);
+    for (quint64 page = 0; page < table->numberOfPages(); ++page) {
+        const QString characters = table->charactersForPage(page);
+        std::optional<QTextBoundaryFinder> graphemes; // made when a match needs it
         qsizetype from = 0;
         while (characters.size() - from >= text.size()) {
             const qsizetype hit = characters.indexOf(text, from, sensitivity);
             if (hit < 0)
                 break;
-            const qint64 start = pdfGraphemeStart(characters, hit);
-            const qint64 end = pdfGraphemeEnd(characters, hit + text.size());
+            const qint64 start = pdfGraphemeStart(graphemes, characters, hit);
+            const qint64 end = pdfGraphemeEnd(graphemes, characters, hit + text.size());
             found.append(
                 std::make_shared<VKTPDFTextLocator>(page, quint64(start), page, quint64(end)));
             from = qsizetype(std::max<qint64>(end, hit + 1));
@@ -757,14 +973,14 @@ QVariant VKTPDFDocumentEditorArea::rectOfRectOverlayForPoint(VKTOverlayView *,
                                                              const Platform::Point &point)
 {
     const quint64 page = pageForPoint(point);
-    if (page == pdfNoPage || !m_lookupTable || page >= m_lookupTable->numberOfPages())
+    if (page == pdfNoPage || !lookupTable() || page >= lookupTable()->numberOfPages())
         return {};
-    const qint64 image = m_lookupTable->imageAtPoint(convertPointToPage(point, page), page);
+    const qint64 image = lookupTable()->imageAtPoint(convertPointToPage(point, page), page);
     if (image < 0 || image == Platform::NotFound
-        || quint64(image) >= m_lookupTable->numberOfImagesForPage(page))
+        || quint64(image) >= lookupTable()->numberOfImagesForPage(page))
         return {};
     return VKTPagedRectBoxing::valueWithPagedRect(
-        VKTPagedRectMake(page, m_lookupTable->rectForImage(quint64(image), page)));
+        VKTPagedRectMake(page, lookupTable()->rectForImage(quint64(image), page)));
 }
 
 qint64 VKTPDFDocumentEditorArea::printCurrentPage() const
@@ -791,22 +1007,22 @@ Platform::Rect VKTPDFDocumentEditorArea::overlayRectForRect(VKTOverlayView *view
 
 quint64 VKTPDFDocumentEditorArea::charactersOnPage(quint64 page) const
 {
-    if (!m_lookupTable || page >= m_lookupTable->numberOfPages())
+    if (!lookupTable() || page >= lookupTable()->numberOfPages())
         return 0;
-    return m_lookupTable->numberOfCharactersForPage(page);
+    return lookupTable()->numberOfCharactersForPage(page);
 }
 
 bool VKTPDFDocumentEditorArea::isInvisibleCharacter(quint64 index, quint64 page) const
 {
     if (index >= charactersOnPage(page))
         return false;
-    return pdfRectHasNoArea(m_lookupTable->rectForCharacter(index, page));
+    return pdfRectHasNoArea(lookupTable()->rectForCharacter(index, page));
 }
 
 Platform::Range VKTPDFDocumentEditorArea::validRange(Platform::Range range, quint64 page) const
 {
     const QString characters
-        = charactersOnPage(page) > 0 ? m_lookupTable->charactersForPage(page) : QString();
+        = charactersOnPage(page) > 0 ? lookupTable()->charactersForPage(page) : QString();
     const qint64 count = characters.size();
     const qint64 location = std::clamp<qint64>(range.location, 0, count);
     const qint64 end = std::clamp<qint64>(range.max(), location, count);
@@ -834,7 +1050,7 @@ bool VKTPDFDocumentEditorArea::shouldStartTextOverlayAtPoint(VKTOverlayView *,
                                        { square.minX(), square.maxY() },
                                        { square.maxX(), square.maxY() } };
     for (const Platform::Point &probe : probes) {
-        if (m_lookupTable->characterAtPoint(probe, page) != Platform::NotFound)
+        if (lookupTable()->characterAtPoint(probe, page) != Platform::NotFound)
             return true;
     }
     return false;
@@ -869,7 +1085,7 @@ QVariant VKTPDFDocumentEditorArea::positionForRangeFromPoint(VKTOverlayView *,
     qint64 location = 0;
     if (charactersOnPage(page) > 0) {
         location
-            = m_lookupTable->nearestCharacterLocationAtPoint(convertPointToPage(point, page), page);
+            = lookupTable()->nearestCharacterLocationAtPoint(convertPointToPage(point, page), page);
         if (location < 0 || location == Platform::NotFound)
             location = 0;
     }
@@ -970,11 +1186,11 @@ QVariant VKTPDFDocumentEditorArea::rangeOfTextOverlayForPoint(VKTOverlayView *,
     const quint64 page = pageForPoint(point);
     if (page == pdfNoPage || charactersOnPage(page) == 0)
         return {};
-    const qint64 character = m_lookupTable->characterAtPoint(convertPointToPage(point, page), page);
+    const qint64 character = lookupTable()->characterAtPoint(convertPointToPage(point, page), page);
     if (character < 0 || character == Platform::NotFound)
         return {};
     // Line ends of CR LF do not end lines, sentences or paragraphs here; positions stay.
-    QString characters = m_lookupTable->charactersForPage(page);
+    QString characters = lookupTable()->charactersForPage(page);
     characters.replace(u"\r\n"_s, u"  "_s);
     const Platform::Range range
         = VKTAdditions::vkt_rangeForTextSelectionType(characters, unsigned(type), character);
@@ -1001,18 +1217,18 @@ QList<Platform::Rect> VKTPDFDocumentEditorArea::lineRectsForPagedRange(VKTPagedR
                                                                        quint64 affinity) const
 {
     QList<Platform::Rect> rects;
-    if (!m_lookupTable || m_lookupTable->numberOfPages() == 0)
+    if (!lookupTable() || lookupTable()->numberOfPages() == 0)
         return rects;
-    m_lookupTable->enumerateRangesForPagedRange(
+    lookupTable()->enumerateRangesForPagedRange(
         range, [&](quint64 page, quint64 location, quint64 length) {
             if (!continuousScrolling() && page != pageIndex())
                 return;
-            if (page >= m_lookupTable->numberOfPages())
+            if (page >= lookupTable()->numberOfPages())
                 return;
-            const quint64 count = m_lookupTable->numberOfCharactersForPage(page);
+            const quint64 count = lookupTable()->numberOfCharactersForPage(page);
             const quint64 start = std::min(location, count);
             const quint64 clipped = std::min(length, count - start);
-            for (const Platform::Rect &rect : m_lookupTable->rectsForRange(
+            for (const Platform::Rect &rect : lookupTable()->rectsForRange(
                      Platform::Range(qint64(start), qint64(clipped)), page, affinity))
                 rects.append(convertRectFromPage(rect, page));
         });
@@ -1024,16 +1240,16 @@ VKTPDFDocumentEditorArea::lineRectsForPagedRangeForPrinting(VKTPagedRange range)
 {
     QList<Platform::Rect> rects;
     const qint64 current = printCurrentPage();
-    if (!m_lookupTable || current < 0)
+    if (!lookupTable() || current < 0)
         return rects;
-    m_lookupTable->enumerateRangesForPagedRange(
+    lookupTable()->enumerateRangesForPagedRange(
         range, [&](quint64 page, quint64 location, quint64 length) {
-            if (page != quint64(current) || page >= m_lookupTable->numberOfPages())
+            if (page != quint64(current) || page >= lookupTable()->numberOfPages())
                 return;
-            const quint64 count = m_lookupTable->numberOfCharactersForPage(page);
+            const quint64 count = lookupTable()->numberOfCharactersForPage(page);
             const quint64 start = std::min(location, count);
             const quint64 clipped = std::min(length, count - start);
-            rects.append(m_lookupTable->rectsForRange(
+            rects.append(lookupTable()->rectsForRange(
                 Platform::Range(qint64(start), qint64(clipped)), page, 0));
         });
     return rects;

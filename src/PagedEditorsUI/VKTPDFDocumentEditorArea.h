@@ -3,6 +3,13 @@
 #include "PagedEditorsUI/VKTPagedDocumentEditorArea.h"
 #include "Positions/VKTPagedRange.h"
 
+#include <QMap>
+#include <QPointer>
+#include <QTransform>
+
+#include "Platform/Foundation/Error.h"
+
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,14 +58,20 @@ public:
     ~VKTPDFDocumentEditorArea() override;
 
     std::shared_ptr<Platform::PDFDocument> pdfDocument() const { return m_pdfDocument; }
-    std::shared_ptr<const VKTPDFLookupTable> lookupTable() const { return m_lookupTable; }
+    // The document's stored lookup table, read on a worker once the first pages show (see the
+    // doc); waits for the reading while it runs, starts it when it has not started. Null for a
+    // document without one and for one that could not be read (whose error 136 is presented then).
+    std::shared_ptr<const VKTPDFLookupTable> lookupTable() const;
     std::shared_ptr<VKTPDFRenderQueue> renderQueue() const { return m_renderQueue; }
     bool showAnnotations() const { return m_showAnnotations; }
     void toggleShowAnnotations(QObject *sender);
     QCheckBox *showAnnotationsButton() const { return m_showAnnotationsButton; }
 
-    // The page views in the container's order.
+    // The page views in page order: in continuous scrolling those of the pages in and near the
+    // visible part (see the doc), else the shown page's.
     QList<VKTPDFPageView *> pageViews() const;
+    // The view of page \a index, null while the page has none.
+    VKTPDFPageView *pageViewForPage(quint64 index) const;
     // The page view at \a index among the container's views, pointed at page \a page; null when
     // there are not that many views.
     VKTPDFPageView *updatePageViewAtIndex(qsizetype index, quint64 page);
@@ -142,20 +155,46 @@ public:
 
 protected:
     void loadView() override;
+    void placePageViews() override;
+    void visibleAreaDidChange() override;
 
 private:
-    VKTPDFPageView *pageViewForPage(quint64 index) const;
+    struct LookupTableReading
+    {
+        std::shared_ptr<const VKTPDFLookupTable> table;
+        Platform::Error error;
+        bool failed = false;
+    };
+    // Starts reading the stored table on a worker, unless it was started or there is none.
+    void startReadingLookupTable();
+    // Takes the reading's table, waiting for it; presents the error of one that failed.
+    void takeLookupTable();
+    // Gives the pages in and near the visible part their views (see the doc), reusing those of
+    // pages that left it.
+    void updateShownPageViews();
+    // Page space to the view space of page \a index at its frame in the layout (what its page
+    // view converts with), and that frame; none for a page without a frame.
+    struct PagePlacement
+    {
+        QTransform fromPage;
+        Platform::Rect frame;
+    };
+    std::optional<PagePlacement> placementOfPage(quint64 index) const;
     quint64 charactersOnPage(quint64 page) const;
     bool isInvisibleCharacter(quint64 index, quint64 page) const;
     qint64 printCurrentPage() const;
 
     std::shared_ptr<Platform::PDFDocument> m_pdfDocument;
     std::shared_ptr<const VKTPDFLookupTable> m_lookupTable;
+    std::shared_future<LookupTableReading> m_lookupTableReading;
+    QString m_lookupTablePath; // until the reading starts
+    QString m_pdfPath;
     std::shared_ptr<VKTPDFRenderQueue> m_renderQueue;
     bool m_showAnnotations = true;
     QPointer<QCheckBox> m_showAnnotationsButton;
     std::vector<std::unique_ptr<VKTPDFPageView>> m_printPageViews;
-    QList<QPointer<VKTPDFPageView>> m_pageViews; // in page order
+    QMap<quint64, QPointer<VKTPDFPageView>> m_pageViews; // by page
+    bool m_updatingShownPageViews = false;
     QList<OutlineMenuEntry> m_outlineMenuEntries;
     QPointer<QComboBox> m_outlineButton;
     bool m_updatingOutlineButton = false;

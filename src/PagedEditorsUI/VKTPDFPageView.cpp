@@ -121,8 +121,13 @@ QTransform VKTPDFPageView::transformFromPage() const
 {
     if (!m_page)
         return QTransform();
-    const Platform::Rect rotated = rotatedBox(m_page->cropBox(), m_rotation);
-    const Platform::Rect box = bounds();
+    return transformFromPage(m_page->cropBox(), m_rotation, bounds());
+}
+
+QTransform VKTPDFPageView::transformFromPage(const Platform::Rect &cropBox, qint64 rotation,
+                                             const Platform::Rect &box)
+{
+    const Platform::Rect rotated = rotatedBox(cropBox, rotation);
     if (!(rotated.width() > 0) || !(rotated.height() > 0))
         return QTransform();
     // Each call puts its operation before the earlier ones: a page point is turned first, then
@@ -131,7 +136,7 @@ QTransform VKTPDFPageView::transformFromPage() const
     transform.translate(-rotated.minX(), -rotated.minY());
     transform.scale(box.width() / rotated.width(), box.height() / rotated.height());
     transform.translate(box.minX(), box.minY());
-    transform.rotate(-double(m_rotation));
+    transform.rotate(-double(rotation));
     return transform;
 }
 

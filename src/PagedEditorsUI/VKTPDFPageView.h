@@ -111,6 +111,10 @@ public:
 
     // The crop box of \a page turned by -rotation degrees: its bounding rectangle.
     static Platform::Rect rotatedBox(const Platform::Rect &cropBox, qint64 rotation);
+    // Page space to \a bounds for a page of \a cropBox turned by \a rotation degrees: what a
+    // page view of those bounds converts with (the identity for a box without area).
+    static QTransform transformFromPage(const Platform::Rect &cropBox, qint64 rotation,
+                                        const Platform::Rect &bounds);
 
 protected:
     void drawRect(QPainter &painter, const Platform::Rect &dirtyRect) override;

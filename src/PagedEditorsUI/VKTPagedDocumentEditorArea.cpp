@@ -290,12 +290,19 @@ Platform::Rect VKTPagedDocumentEditorArea::frameForPage(quint64 index) const
     return m_pageFrames.first();
 }
 
+bool VKTPagedDocumentEditorArea::hasFrameForPage(quint64 index) const
+{
+    if (m_continuousScrolling)
+        return index < quint64(m_pageFrames.size());
+    return index == m_pageIndex && !m_pageFrames.isEmpty();
+}
+
 void VKTPagedDocumentEditorArea::setPageLayout(const QList<Platform::Rect> &frames,
                                                const Platform::Size &size,
                                                const Platform::Size &sizeForFit)
 {
     m_pageFrames = frames;
-    applyPageFrames();
+    placePageViews();
     if (m_pagedDocumentView) {
         m_pagedDocumentView->setFrame(Platform::Rect(Platform::Point(), size));
         m_pagedDocumentView->setBounds(Platform::Rect(Platform::Point(), size));
@@ -304,9 +311,10 @@ void VKTPagedDocumentEditorArea::setPageLayout(const QList<Platform::Rect> &fram
         m_magnificationView->setContentSize(size);
         m_magnificationView->setSizeForFit(sizeForFit);
     }
+    visibleAreaDidChange();
 }
 
-void VKTPagedDocumentEditorArea::applyPageFrames()
+void VKTPagedDocumentEditorArea::placePageViews()
 {
     if (!m_pagedDocumentView)
         return;
@@ -322,10 +330,7 @@ quint64 VKTPagedDocumentEditorArea::pageForPoint(const Platform::Point &point) c
 {
     if (!m_continuousScrolling)
         return m_pageIndex;
-    QList<Platform::Rect> frames;
-    for (quint64 i = 0; i < m_numberOfPages; ++i)
-        frames.append(frameForPage(i));
-    const quint64 page = Rules::pageContainingPoint(frames, point);
+    const quint64 page = Rules::pageContainingPoint(m_pageFrames, point);
     return page == Rules::NoPage ? quint64(Platform::NotFound) : page;
 }
 
@@ -455,6 +460,14 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
                                   wheel->pointingDevice());
             m_magnificationView->magnifyWithScrollEvent(&forwarded);
             wheel->accept();
+            return true;
+        }
+        // Without Shift it scrolls the pages: the scroll view takes wheels only through its
+        // clip view, and the overlay lies over that.
+        if (m_scrollView) {
+            Platform::ClipView *clip = clipView();
+            if (!clip || !clip->scrollWheel(wheel))
+                m_scrollView->scrollWheel(wheel);
             return true;
         }
     }
@@ -602,6 +615,7 @@ void VKTPagedDocumentEditorArea::updateDocumentFrame()
     updateOverlayViewFrame();
     updateMarginScrollLocation();
     m_updateMagnificationMenuInvocation->schedule();
+    visibleAreaDidChange();
 }
 
 void VKTPagedDocumentEditorArea::updateOverlayViewFrame()
@@ -645,6 +659,7 @@ void VKTPagedDocumentEditorArea::clipViewBoundsDidChange()
     m_hasScrollAnchor = true;
     updateOverlayViewFrame();
     updateMarginScrollLocation();
+    visibleAreaDidChange();
 }
 
 void VKTPagedDocumentEditorArea::clipViewFrameDidChange()
@@ -1170,9 +1185,20 @@ VKTPagedDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *m
     const VKTLocatorPtr locator = locatorForQuotation(quotation);
     if (!locator)
         return {};
-    const Platform::Rect bounds = margin && margin == marginViewForPrint()
-        ? boundsForLocatorForPrinting(locator)
-        : boundsForLocator(locator);
+    if (margin && margin == marginViewForPrint()) {
+        // The printed page's bounds count from its bottom edge (its page view is unflipped);
+        // the margin beside it counts from its top, as the page is drawn.
+        const Platform::Rect bounds = boundsForLocatorForPrinting(locator);
+        const auto *printing = dynamic_cast<const VKTPagedDocumentPrintingView *>(printingView());
+        const qint64 page
+            = printing ? printing->currentPage() : VKTPagedDocumentPrintingView::NotFound;
+        if (page < 0 || (bounds.width() == 0 && bounds.height() == 0))
+            return { bounds.minY(), bounds.minY() + bounds.height() };
+        const Platform::Rect box = printing->boxForPage(page);
+        const double top = box.minY() + box.maxY() - bounds.maxY();
+        return { top, top + bounds.height() };
+    }
+    const Platform::Rect bounds = boundsForLocator(locator);
     return { bounds.minY(), bounds.minY() + bounds.height() };
 }
 

@@ -37,7 +37,7 @@ class IndexSet;
 /*!
     \brief The base of the editors of documents made of pages (PDF pages, image frames): the
     document pane is a scroll view holding a zoomable magnification view, which holds the
-    flipped page container (documentView()) with one view per page from the subclass; the
+    flipped page container (documentView()) with the subclass's page views; the
     coding overlay floats over the visible part and shows the quotations as rectangle and text
     overlays. The editor keeps the current page, lays the pages out in one column (continuous
     scrolling) or shows one page, follows scrolling and zooming in the margin, the overlay and
@@ -97,6 +97,11 @@ public:
     // Continuous: the frame of page view \a index; single page: the shown view's frame for the
     // current page, the zero rectangle for any other.
     Platform::Rect frameForPage(quint64 index) const;
+    // Whether page \a index has a frame in the layout (frameForPage() may be empty for a page
+    // of no area).
+    bool hasFrameForPage(quint64 index) const;
+    // The frames the layout holds: every page's in continuous scrolling, else the shown one's.
+    const QList<Platform::Rect> &pageLayoutFrames() const { return m_pageFrames; }
     // For updateDocumentView(): the frames of the page views in the container's order (every
     // page in continuous scrolling, the shown one in single-page display); the container's
     // frame and bounds become \a size (the page column), the magnification view's content size
@@ -291,10 +296,17 @@ protected:
     // A view a subclass puts into the action bar: the bar hands its items' views back instead
     // of deleting them, so the area deletes it with its own.
     void keepActionBarView(QWidget *view) { m_actionBarViews.append(view); }
+    // Puts the container's page views at the layout's frames: by default the container's views
+    // in their stacking order are the pages in order. A subclass that keeps views only for some
+    // pages places them itself.
+    virtual void placePageViews();
+    // The visible part of the column changed (a scroll, a resize, a zoom, a new layout).
+    virtual void visibleAreaDidChange() { }
+    // The visible part of the column, in document coordinates.
+    Platform::Rect visibleDocumentRect() const;
 
 private:
     void registerPagedCommands();
-    void applyPageFrames();
     void loadActionBar();
     // The area's menu items; made with the view (continuousScrollingAllowed() is the subclass's).
     void loadMenuItems();
@@ -305,7 +317,6 @@ private:
     void updateMarginButton();
     void observeQuotations();
     Platform::ClipView *clipView() const;
-    Platform::Rect visibleDocumentRect() const;
     void scrollClipViewTo(const Platform::Point &origin, bool animated);
     double pageTurnTime() const;
     void turnPage(bool forward);

@@ -36,6 +36,7 @@
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardItem.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -52,6 +53,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <cmath>
@@ -479,6 +481,32 @@ TEST_F(MarginViewTest, RangesAndScrollLocation)
     ASSERT_FALSE(recorder.scrollLocations.isEmpty());
     EXPECT_EQ(recorder.scrollLocations.last(), 180);
     EXPECT_EQ(margin->scrollLocation(), 180);
+}
+
+// A scroll range taller than the margin (a map zoomed in, a long PDF) brings the vertical scroll
+// bar, which narrows the clip view: the content follows it, so no horizontal bar comes with it.
+TEST_F(MarginViewTest, AVerticalScrollBarBringsNoHorizontalOne)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+    margin->setScrollRange({ 0, 4000 });
+    Platform::ScrollView *scroll = margin->scrollView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return scroll->verticalScrollBar()->isVisible() && margin->counters().collections > 0;
+    }));
+    turn();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+        << "content " << margin->documentView()->frame().size.width << ", clip "
+        << margin->clipView()->bounds().size.width;
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(margin->documentView()->frame().size.width, margin->clipView()->bounds().size.width);
+    // Back within the margin's height: the bar goes and the content takes the whole width.
+    margin->setScrollRange({ 0, 400 });
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !scroll->verticalScrollBar()->isVisible(); }));
+    turn();
+    EXPECT_EQ(margin->documentView()->frame().size.width, 300);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 // The owner scrolls a margin that has not collected its labels yet (an editor opening on a text

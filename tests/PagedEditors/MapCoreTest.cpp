@@ -373,8 +373,20 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
     EXPECT_EQ(pixelAt(missing, { 2, 36 }, request), MapRenderer::LandColor);
     EXPECT_NE(missing.pixelColor(2, 2), standard.pixelColor(2, 2));
 
-    // A pin's head stands above its point.
+    // Drawn over an earlier frame: the same picture in the same pixels; a frame held elsewhere
+    // as well is left as it was.
     request.type = MapType::Standard;
+    QImage own = satellite.copy();
+    const uchar *pixels = own.constBits();
+    MapRenderer::renderInto(own, *data, nullptr, request);
+    EXPECT_EQ(own, standard);
+    EXPECT_EQ(own.constBits(), pixels);
+    QImage shared = satellite;
+    MapRenderer::renderInto(shared, *data, nullptr, request);
+    EXPECT_EQ(shared, standard);
+    EXPECT_EQ(pixelAt(satellite, { 2, 36 }, request), QColor(0, 128, 0));
+
+    // A pin's head stands above its point.
     request.pins = { { { -10, 30 }, QColor(Qt::blue) } };
     const QImage pinned = MapRenderer::render(*data, nullptr, request);
     const QPointF tip = MapRenderer::pointForCoordinate(request, { -10, 30 });

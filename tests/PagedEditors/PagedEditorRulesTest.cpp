@@ -80,6 +80,37 @@ TEST(PagedEditorRules, PageAtTheTopAndUnderAPoint)
     EXPECT_EQ(pageContainingPoint({}, Platform::Point(0, 0)), NoPage);
 }
 
+TEST(PagedEditorRules, PagesReachingIntoASpan)
+{
+    // Tops 0, 110, 220, bottoms 100, 210, 320.
+    const QList<Platform::Rect> frames
+        = continuousLayout({ { 50, 100 }, { 50, 100 }, { 50, 100 } }).frames;
+    using Pages = std::optional<std::pair<quint64, quint64>>;
+    struct Case
+    {
+        double top;
+        double bottom;
+        Pages pages;
+    };
+    const Case cases[] = {
+        { 0, 50, Pages({ 0, 0 }) },
+        { 50, 150, Pages({ 0, 1 }) },
+        // Within the gap: no page; an edge touched counts.
+        { 101, 109, std::nullopt },
+        { 100, 110, Pages({ 0, 1 }) },
+        { -500, 5000, Pages({ 0, 2 }) },
+        { 300, 300, Pages({ 2, 2 }) },
+        { 321, 900, std::nullopt },
+        { -90, -10, std::nullopt },
+        // A span turned round or not a number.
+        { 150, 50, std::nullopt },
+        { std::nan(""), 50, std::nullopt },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pagesInSpan(frames, c.top, c.bottom), c.pages) << c.top << " to " << c.bottom;
+    EXPECT_EQ(pagesInSpan({}, 0, 100), std::nullopt);
+}
+
 TEST(PagedEditorRules, UnrotatedPagesConvertByTheirFrame)
 {
     const Platform::Rect frame(20, 110, 50, 100);

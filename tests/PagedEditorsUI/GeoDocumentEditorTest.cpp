@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -489,8 +490,24 @@ TEST_F(GeoEditorInProject, ASearchPickNamesTheQuotation)
     const QList<VKTSuggestion> rows = suggestions->suggestionsController()->suggestions();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(std::get<std::shared_ptr<VKTSuggestionItem>>(rows.at(0))->title, u"Kenya"_s);
-    EXPECT_EQ(std::get<std::shared_ptr<VKTSuggestionGroup>>(rows.at(1))->title,
-              VKTMapSuggestionController::offlineNote());
+    const auto note = std::get<std::shared_ptr<VKTSuggestionGroup>>(rows.at(1));
+    EXPECT_EQ(note->title, VKTMapSuggestionController::offlineNote());
+    // The note is wider than the list: it is shown whole, in lines that each fit the row as a
+    // group row draws it (bold, two points smaller, 6 in from either side).
+    ASSERT_TRUE(note->attributedTitle);
+    const QStringList lines = note->attributedTitle->string().split(u'\n');
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(u' '), VKTMapSuggestionController::offlineNote());
+    const QWidget *list = suggestions->suggestionsController()->window();
+    ASSERT_TRUE(list);
+    QFont font = list->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() - 2);
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), list->width() - 12)
+            << line.toStdString();
+    EXPECT_LE(double(lines.size()) * QFontMetricsF(font).height(),
+              suggestions->suggestionsController()->heightOfRow(1) - 2);
     // Return with the list closed resolves the whole text; a text that finds nothing hands
     // nothing.
     suggestions->suggestionsController()->cancelSuggestions();

@@ -9,6 +9,7 @@
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
+#include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../Library/ContentActionFixture.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -17,6 +18,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
@@ -32,7 +34,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -213,12 +217,6 @@ TEST_F(PDFDocumentEditor, DocumentsThatCannotBeShownMakeNoEditorAndSayWhich)
         { "encrypted", encrypted(pdf), QByteArray(), 259, load,
           u"The document is password protected."_s },
         { "no pages", TavrelTest::pdfFixture({}), QByteArray(), 259, load, {} },
-        { "an unreadable lookup table",
-          pdf,
-          QByteArray("PLUT but not really"),
-          136,
-          u"Could not initialize lookup table for document \"Report\"."_s,
-          {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +267,28 @@ TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
     }
 }
 
+TEST_F(PDFDocumentEditor, AStoredTableThatCannotBeReadIsReportedAndThePagesStillShow)
+{
+    KitUITest::ScriptedAlertPresenter alerts;
+    const QByteArray pdf = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(pdf, QByteArray("PLUT but not really")));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->lookupTable());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !alerts.shown.isEmpty(); }));
+    EXPECT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message,
+              u"Could not initialize lookup table for document \"Report\"."_s);
+    EXPECT_TRUE(made->locatorsForText(u"Hello"_s, 0).isEmpty());
+    const Platform::Point onText = made->convertPointFromPage(Platform::Point(80, 715), 0);
+    EXPECT_TRUE(made->shouldStartRectOverlayAtPoint(made->overlayView(), onText));
+    VKTPDFPageView *view = made->pageViewForPage(0);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+    while (alerts.openSheets() > 0)
+        alerts.finish(0);
+}
+
 TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
 {
     VKTPDFDocumentEditorArea *made
@@ -285,7 +305,37 @@ TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
     EXPECT_FALSE(made->rangeOfTextOverlayForPoint(made->overlayView(), onText, 1).isValid());
 }
 
-TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
+// Page 0 of \a table as a table of the first version stores it: a point a character, in
+// thousandths of a point, which the reader matches against the document's glyphs; (-1, 5)
+// where the character has no glyph.
+QByteArray firstVersionTable(const VKTPDFLookupTable &table)
+{
+    QByteArray data("PLUT");
+    const auto put16 = [&data](quint16 v) { data.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&put16](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
+    put16(12);
+    put16(1);
+    put32(1000);
+    const quint64 count = table.numberOfCharactersForPage(0);
+    put32(0xffffffff);
+    put16(12);
+    put16(0);
+    put32(quint32(count));
+    for (quint64 i = 0; i < count; ++i) {
+        const Platform::Rect box = table.rectForCharacter(i, 0);
+        const bool glyph = box.width() > 0 && box.height() > 0;
+        put32(glyph ? quint32(qint32(std::lround(box.midX() * 1000))) : quint32(-1));
+        put32(glyph ? quint32(qint32(std::lround(box.midY() * 1000))) : 5);
+    }
+    return data;
+}
+
+// The forms earlier imports stored, read on the worker: a keyed archive, and a table of the
+// first version, which needs the document (the worker opens the file again for it).
+TEST_F(PDFDocumentEditor, TablesThatEarlierImportsStoredOpen)
 {
     const QByteArray bytes = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
     const std::shared_ptr<Platform::PDFDocument> pdf
@@ -296,10 +346,21 @@ TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
     ASSERT_TRUE(table);
     const QByteArray archived = Platform::KeyedArchiver::archivedDataWithRootObject(
         QVariant::fromValue(Platform::CodingPtr(table)), false);
-    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, archived));
-    ASSERT_TRUE(made);
-    ASSERT_TRUE(made->lookupTable());
-    EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+    const struct
+    {
+        const char *name;
+        QByteArray stored;
+    } cases[]
+        = { { "a keyed archive", archived }, { "the first version", firstVersionTable(*table) } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, c.stored));
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(made->lookupTable());
+        EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+        window.reset();
+        delete editor.data();
+    }
 }
 
 TEST_F(PDFDocumentEditor, PagesOfMixedSizesStandInOneColumnWithGaps)
@@ -553,10 +614,12 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
                               { 0, 0, 200, 60 }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
     ASSERT_TRUE(made);
-    made->zoomToActualSize(nullptr);
+    // At 25 % the whole column lies within a screen of the visible part: every page has a view.
+    made->selectMagnificationTag(25);
     const qint64 overlapsBefore = Platform::PDFDocument::overlappingDrawingCount();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageViews().size() == 50; }))
+        << made->pageViews().size();
     const QList<VKTPDFPageView *> views = made->pageViews();
-    ASSERT_EQ(views.size(), 50);
     // The first display of a visible page shows nothing yet; the drawing's end shows it.
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !views.first()->lastValidCacheImage().isNull(); }));
@@ -620,7 +683,7 @@ TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
     }));
 }
 
-TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
+TEST_F(PDFDocumentEditor, AWheelScrollsThePagesAndWithShiftZooms)
 {
     QList<PDFFixturePage> pages(3, textPage({ "Page" }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
@@ -638,8 +701,11 @@ TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
     wheel(Qt::ShiftModifier);
     EXPECT_NE(made->magnificationView()->magnificationFactor(), before);
     const double zoomed = made->magnificationView()->magnificationFactor();
+    // Without Shift the pages scroll down, and the magnification stays.
+    const double top = overlays->locationRect().minY();
     wheel(Qt::NoModifier);
     EXPECT_EQ(made->magnificationView()->magnificationFactor(), zoomed);
+    EXPECT_GT(overlays->locationRect().minY(), top);
 }
 
 TEST_F(PDFDocumentEditor, APageChangedWhileItIsDrawnIsDrawnAgain)
@@ -666,23 +732,65 @@ TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
         pages.append(textPage({ "Page" }, { 0, 0, 200, 60 }));
     VKTPDFDocumentEditorArea *made = shownPages(pages);
     ASSERT_TRUE(made);
-    const QList<VKTPDFPageView *> views = made->pageViews();
-    ASSERT_EQ(views.size(), 12);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !views.first()->lastValidCacheImage().isNull(); }));
+    const auto drawn = [&](quint64 page) {
+        VKTPDFPageView *view = made->pageViewForPage(page);
+        return view && !view->lastValidCacheImage().isNull();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return drawn(0); }));
     // Pages 6 and 7 away from the current first page: give both a bitmap, then let them go
     // out of sight.
     made->scrollToPage(6, false);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        return !views.at(6)->lastValidCacheImage().isNull()
-            && !views.at(7)->lastValidCacheImage().isNull();
-    }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return drawn(6) && drawn(7); }));
     made->scrollToPage(0, false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 0; }));
-    ASSERT_TRUE(views.at(6)->visibleRegion().isEmpty());
+    ASSERT_TRUE(made->pageViewForPage(6)->visibleRegion().isEmpty());
     made->updatePageViewCaches(false);
-    EXPECT_FALSE(views.at(6)->lastValidCacheImage().isNull());
-    EXPECT_TRUE(views.at(7)->lastValidCacheImage().isNull());
+    EXPECT_TRUE(drawn(6));
+    EXPECT_FALSE(drawn(7));
+}
+
+TEST_F(PDFDocumentEditor, ALongDocumentShowsEveryPageWithViewsOnlyNearTheVisibleOnes)
+{
+    constexpr quint64 count = 200;
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < count; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    // Views for the pages within a screen of the visible part and those whose bitmaps are
+    // kept, not one a page.
+    constexpr qsizetype fewViews = 2 * VKTPDFDocumentEditorArea::CachedPageDistance + 6;
+    EXPECT_LE(made->pageViews().size(), fewViews);
+    for (quint64 page = 0; page < count; ++page) {
+        SCOPED_TRACE(page);
+        made->scrollToPage(page, false);
+        VKTPDFPageView *view = made->pageViewForPage(page);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return !view->visibleRegion().isEmpty(); }));
+        EXPECT_EQ(view->frame(), made->frameForPage(page));
+        EXPECT_EQ(view->page(), made->pdfDocument()->pageAtIndex(qint64(page)));
+        EXPECT_LE(made->pageViews().size(), fewViews);
+    }
+    // The last page after End: drawn, and its text found where it is shown.
+    made->scrollToBeginningOfDocument(nullptr);
+    made->scrollToEndOfDocument(nullptr);
+    VKTPDFPageView *last = made->pageViewForPage(count - 1);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !last->lastValidCacheImage().isNull() && !last->isRenderingStarted(); }));
+    const QImage image = last->lastValidCacheImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+    const QList<VKTLocatorPtr> found = made->locatorsForText(u"Section 199"_s, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(made->pageIndexesForLocator(found.first()), QList<quint64> { count - 1 });
+    EXPECT_TRUE(
+        made->overlayView()->locationRect().intersects(made->boundsForLocator(found.first())));
 }
 
 TEST_F(PDFDocumentEditor, AnnotationsAreDrawnOnlyWhenShownAndPopupsNever)
@@ -720,6 +828,57 @@ TEST_F(PDFDocumentEditor, AnnotationsAreDrawnOnlyWhenShownAndPopupsNever)
         VKTPDFDocumentEditorArea::make(made->document(), project.get(), &error));
     ASSERT_TRUE(another);
     EXPECT_TRUE(another->showAnnotations());
+}
+
+// Prints to a PDF file instead of showing the print panel.
+class PDFFilePanel : public Platform::PrintPanelPresenter
+{
+public:
+    void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+                    std::function<void(bool)> done) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        done(true);
+    }
+    QString path;
+};
+
+// The printed margin counts from the page's top, as the printed page is drawn; the print bounds
+// of a quotation count from the page's bottom edge.
+TEST_F(PDFDocumentEditor, APrintedQuotationHasItsBarBesideIt)
+{
+    VKTDocument *document = pdfDocument(TavrelTest::pdfFixture({ textPage({ "Heading" }) }));
+    // Near the page's top: 40 to 190 points below it.
+    quotation(document, VKTPDFRectLocator(0, Platform::Rect(100, 602, 200, 150)));
+    VKTPDFDocumentEditorArea *made = shown(document);
+    ASSERT_TRUE(made);
+    QTemporaryDir folder;
+    const auto panel = std::make_shared<PDFFilePanel>();
+    panel->path = folder.filePath(u"printed.pdf"_s);
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    made->printDocument(nullptr);
+    Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+    const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 1);
+    const Platform::Rect box = pdf->pageAtIndex(0)->cropBox();
+    const QImage sheet
+        = pdf->pageAtIndex(0)->renderedImage(QSize(int(box.width()), int(box.height())));
+    ASSERT_FALSE(sheet.isNull());
+    // The page stands in the left three quarters; the margin's marks lie to its right.
+    int top = sheet.height();
+    int bottom = -1;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = sheet.width() * 3 / 4 + 4; x < sheet.width() - 4; ++x) {
+            if (qGray(sheet.pixel(x, y)) < 200) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(bottom, 0) << "no margin drawn";
+    EXPECT_LT(bottom, sheet.height() / 2) << "the bar stands from " << top << " to " << bottom;
 }
 
 TEST_F(PDFDocumentEditor, PrintedPagesStandWithoutGapsAndDrawTheirPages)

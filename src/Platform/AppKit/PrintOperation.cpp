@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/Window.h"
 
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -143,13 +144,23 @@ bool PrintOperation::runOperationWithPrinter(QPrinter &printer)
     Range pages;
     if (!m_view->knowsPageRange(&pages) || pages.length <= 0)
         return false;
+    // The pages the panel asked for, numbered from 1 as it shows them; none asked for: all.
+    const QPageRanges asked
+        = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+    QList<qint64> printed;
+    for (qint64 page = pages.location; page < pages.location + pages.length; ++page) {
+        if (asked.isEmpty() || asked.contains(int(page - pages.location + 1)))
+            printed.append(page);
+    }
+    if (printed.isEmpty())
+        return false;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     // The painter works in points on the whole sheet.
     const double toDevice = printer.resolution() / 72.0;
-    for (qint64 page = pages.location; page < pages.location + pages.length; ++page) {
-        if (page > pages.location)
+    for (const qint64 page : std::as_const(printed)) {
+        if (page != printed.first())
             printer.newPage();
         painter.save();
         painter.scale(toDevice, toDevice);

@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QTransform>
 
 #include <cmath>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -87,45 +90,119 @@ void drawOutlines(QPainter &painter, const MapData &data, const MapRenderRequest
     painter.resetTransform();
 }
 
+// A text drawn once into an image of its own and kept: names and corner texts recur from frame
+// to frame, and drawing an image costs a fraction of laying out and drawing the glyphs (the
+// halo four times over). Kept for every thread (the renderer runs on any), under a lock.
+struct MapTextImage
+{
+    QImage image;
+    double width = 0; // of the text itself
+    int pad = 0; // between the image's edge and the text's box
+};
+
+struct MapTextKey
+{
+    QString text;
+    int pixelSize = 0;
+    double outline = 0;
+    QRgb color = 0;
+    QRgb halo = 0;
+    bool operator==(const MapTextKey &other) const = default;
+};
+
+size_t qHash(const MapTextKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.pixelSize, key.outline, key.color, key.halo);
+}
+
+MapTextImage mapTextImage(const QString &text, int pixelSize, double outline, const QColor &color,
+                          const QColor &halo)
+{
+    static std::mutex lock;
+    static QHash<MapTextKey, MapTextImage> cache;
+    const MapTextKey key { text, pixelSize, outline, color.rgba(), halo.rgba() };
+    {
+        std::lock_guard guard(lock);
+        const auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+    }
+    QFont font;
+    font.setPixelSize(pixelSize);
+    const QFontMetricsF metrics(font);
+    MapTextImage made;
+    made.width = metrics.horizontalAdvance(text);
+    made.pad = int(std::ceil(outline)) + 1;
+    made.image = QImage(int(std::ceil(made.width)) + 2 * made.pad,
+                        int(std::ceil(metrics.height())) + 2 * made.pad,
+                        QImage::Format_ARGB32_Premultiplied);
+    made.image.fill(Qt::transparent);
+    QPainter painter(&made.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
+    const QPointF baseline(made.pad, made.pad + metrics.ascent());
+    if (halo.alpha() > 0 && outline > 0) {
+        // The halo as the text drawn around it: glyphs come from the cache, outlines of paths
+        // would not.
+        painter.setPen(halo);
+        for (const QPointF around : { QPointF(-outline, 0), QPointF(outline, 0),
+                                      QPointF(0, -outline), QPointF(0, outline) })
+            painter.drawText(baseline + around, text);
+    }
+    painter.setPen(color);
+    painter.drawText(baseline, text);
+    painter.end();
+    std::lock_guard guard(lock);
+    // A bound on what is kept: the map's names in its few styles are some thousand.
+    if (cache.size() > 8192)
+        cache.clear();
+    cache.insert(key, made);
+    return made;
+}
+
 void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &request,
                 const QColor &color, const QColor &halo)
 {
     const MapRect &rect = request.mapRect;
     const double sx = request.pixelSize.width() / rect.size.width;
     const double sy = request.pixelSize.height() / rect.size.height;
+    const int pixelSize = int(std::lround(11 * request.devicePixelRatio));
     QFont font;
-    font.setPixelSize(int(std::lround(11 * request.devicePixelRatio)));
-    painter.setFont(font);
+    font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
+    const QRectF frame(QPointF(), QSizeF(request.pixelSize));
     QList<QRectF> placed;
     for (const double offset : worldOffsets(rect)) {
         for (const MapData::Country &country : data.countries()) {
             if (country.name.isEmpty())
                 continue;
-            const double width = metrics.horizontalAdvance(country.name);
-            // A name is drawn where its country is wider than the name.
-            if (country.bounds.width() * sx < width)
+            // A name is drawn where its country is wider than the name: a country narrower
+            // than the name's height is too narrow for any, one whose name's box would lie
+            // off the frame needs no name.
+            const double countryWidth = country.bounds.width() * sx;
+            if (countryWidth < metrics.height())
                 continue;
             const QPointF center((country.labelPoint.x + offset - rect.minX()) * sx,
                                  (country.labelPoint.y - rect.minY()) * sy);
+            if (!frame
+                     .adjusted(-countryWidth / 2, -metrics.height(), countryWidth / 2,
+                               metrics.height())
+                     .contains(center))
+                continue;
+            const MapTextImage label
+                = mapTextImage(country.name, pixelSize, request.devicePixelRatio, color, halo);
+            const double width = label.width;
+            if (countryWidth < width)
+                continue;
             const QRectF box(center.x() - width / 2, center.y() - metrics.height() / 2, width,
                              metrics.height());
-            if (!box.intersects(QRectF(QPointF(), QSizeF(request.pixelSize))))
+            if (!box.intersects(frame))
                 continue;
             if (std::any_of(placed.cbegin(), placed.cend(),
                             [&box](const QRectF &other) { return other.intersects(box); }))
                 continue;
             placed.append(box);
-            // The halo as the name drawn around it: glyphs come from the cache, outlines of
-            // paths would not.
-            const QPointF baseline(box.left(), box.top() + metrics.ascent());
-            const double d = request.devicePixelRatio;
-            painter.setPen(halo);
-            for (const QPointF offset :
-                 { QPointF(-d, 0), QPointF(d, 0), QPointF(0, -d), QPointF(0, d) })
-                painter.drawText(baseline + offset, country.name);
-            painter.setPen(color);
-            painter.drawText(baseline, country.name);
+            painter.drawImage(QPointF(box.left() - label.pad, box.top() - label.pad), label.image);
         }
     }
 }
@@ -133,19 +210,23 @@ void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &
 void drawCornerText(QPainter &painter, const MapRenderRequest &request, const QString &text,
                     bool bottomRight)
 {
+    const int pixelSize = int(std::lround(10 * request.devicePixelRatio));
     QFont font;
-    font.setPixelSize(int(std::lround(10 * request.devicePixelRatio)));
-    painter.setFont(font);
+    font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
     const double margin = 3 * request.devicePixelRatio;
-    const double width = metrics.horizontalAdvance(text) + 2 * margin;
+    const MapTextImage drawn
+        = mapTextImage(text, pixelSize, 0, QColor(0x33, 0x33, 0x33), Qt::transparent);
+    const double width = drawn.width + 2 * margin;
     const double height = metrics.height() + margin;
     const QRectF box = bottomRight ? QRectF(request.pixelSize.width() - width,
                                             request.pixelSize.height() - height, width, height)
                                    : QRectF(0, 0, width, height);
     painter.fillRect(box, QColor(255, 255, 255, 190));
-    painter.setPen(QColor(0x33, 0x33, 0x33));
-    painter.drawText(box, Qt::AlignCenter, text);
+    // Centred in the box, as the text drawn into it was.
+    painter.drawImage(QPointF(box.left() + margin - drawn.pad,
+                              box.top() + (height - metrics.height()) / 2 - drawn.pad),
+                      drawn.image);
 }
 
 } // namespace
@@ -223,13 +304,27 @@ QImage MapRenderer::pinImage(const QColor &color, double devicePixelRatio)
 QImage MapRenderer::render(const MapData &data, const std::shared_ptr<const QImage> &texture,
                            const MapRenderRequest &request)
 {
-    if (request.pixelSize.isEmpty())
-        return QImage();
-    QImage image(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    renderInto(image, data, texture, request);
+    return image;
+}
+
+void MapRenderer::renderInto(QImage &image, const MapData &data,
+                             const std::shared_ptr<const QImage> &texture,
+                             const MapRenderRequest &request)
+{
+    if (request.pixelSize.isEmpty()) {
+        image = QImage();
+        return;
+    }
+    if (image.size() != request.pixelSize || image.format() != QImage::Format_ARGB32_Premultiplied
+        || !image.isDetached())
+        image = QImage(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
     image.fill(WaterColor);
     if (request.mapRect.isEmpty() || !std::isfinite(request.mapRect.size.width)
         || !std::isfinite(request.mapRect.size.height))
-        return image;
+        return;
     QPainter painter(&image);
     const bool textured = request.type != MapType::Standard && texture && !texture->isNull();
     if (textured) {
@@ -254,7 +349,6 @@ QImage MapRenderer::render(const MapData &data, const std::shared_ptr<const QIma
     drawCornerText(painter, request, attributionText(), true);
     if (request.type != MapType::Standard && !textured)
         drawCornerText(painter, request, missingTextureText(), false);
-    return image;
 }
 
 } // namespace Platform

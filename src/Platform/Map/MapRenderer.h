@@ -52,6 +52,11 @@ public:
     // \a texture may be null (no satellite imagery).
     static QImage render(const MapData &data, const std::shared_ptr<const QImage> &texture,
                          const MapRenderRequest &request);
+    // The same drawn into \a image, whose pixels are reused when it has the request's size and
+    // is not shared (a view redrawing its frame); made anew otherwise.
+    static void renderInto(QImage &image, const MapData &data,
+                           const std::shared_ptr<const QImage> &texture,
+                           const MapRenderRequest &request);
     // The image of a pin in \a color, \a devicePixelRatio pixels a point, 28 × 36 points; its
     // tip lies at (0.25 w, 0.85 h) from the top left, so that the image's bottom-left corner
     // stands at (x − 0.25 w, y − 0.15 h) in y-up coordinates of the pinned point.

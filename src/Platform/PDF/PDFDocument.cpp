@@ -199,9 +199,10 @@ public:
     Rect m_cropBox;
     int m_rotation = 0;
     int m_index = 0;
-    QString m_string;
-    std::vector<std::optional<Rect>> m_bounds;
     std::shared_ptr<PopplerPDFRenderer> m_renderer;
+    // The text is read on the first question about it: laying out a long document asks only for
+    // the boxes and the rotation of its pages.
+    std::shared_ptr<Poppler::Document> m_textDocument;
 
     Rect mediaBox() const override { return m_mediaBox; }
     Rect cropBox() const override { return m_cropBox; }
@@ -218,25 +219,81 @@ public:
     {
         return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations, slice);
     }
-    QString string() const override { return m_string; }
+    QString string() const override
+    {
+        readText();
+        return m_string;
+    }
     std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const override
     {
+        readText();
         if (index < 0 || quint64(index) >= m_bounds.size())
             return std::nullopt;
         return m_bounds[size_t(index)];
     }
+
+private:
+    void readText() const
+    {
+        std::call_once(m_textRead, [this] {
+            std::unique_ptr<Poppler::Page> textPage
+                = m_textDocument ? m_textDocument->page(m_index) : nullptr;
+            if (!textPage) {
+                m_string = QStringLiteral("");
+                return;
+            }
+            // textList() lays the page out turned by the page's own rotation plus the one asked
+            // for: asking for the opposite turn gives the unrotated page, with the origin at the
+            // crop box's top left corner and y growing downward.
+            const auto unrotated = Poppler::Page::Rotation((4 - m_rotation / 90) % 4);
+            const std::vector<std::unique_ptr<Poppler::TextBox>> words
+                = textPage->textList(unrotated);
+            QString text = QStringLiteral("");
+            auto append = [&](const QString &units, std::optional<Rect> bounds) {
+                text += units;
+                m_bounds.insert(m_bounds.end(), size_t(units.size()), bounds);
+            };
+            const Rect &crop = m_cropBox;
+            for (size_t w = 0; w < words.size(); ++w) {
+                const Poppler::TextBox &word = *words[w];
+                const QString wordText = word.text();
+                // Glyph boxes are per code point; both units of a surrogate pair get the glyph's.
+                int glyph = 0;
+                for (qsizetype u = 0; u < wordText.size(); ++glyph) {
+                    const qsizetype units
+                        = wordText.at(u).isHighSurrogate() && u + 1 < wordText.size() ? 2 : 1;
+                    const QRectF box = word.charBoundingBox(glyph);
+                    append(wordText.mid(u, units),
+                           Rect(crop.minX() + box.x(), crop.maxY() - box.y() - box.height(),
+                                box.width(), box.height()));
+                    u += units;
+                }
+                if (w + 1 == words.size())
+                    break;
+                if (word.nextWord() != words[w + 1].get())
+                    append(QStringLiteral("\n"), std::nullopt);
+                else if (word.hasSpaceAfter())
+                    append(QStringLiteral(" "), std::nullopt);
+            }
+            m_string = text;
+        });
+    }
+
+    mutable std::once_flag m_textRead;
+    mutable QString m_string;
+    mutable std::vector<std::optional<Rect>> m_bounds;
 };
 
-int popplerPDFRotationDegrees(Poppler::Page::Orientation orientation)
+int popplerPDFRotationDegrees(poppler::page::orientation_enum orientation)
 {
     switch (orientation) {
-    case Poppler::Page::Landscape:
+    case poppler::page::landscape:
         return 90;
-    case Poppler::Page::UpsideDown:
+    case poppler::page::upside_down:
         return 180;
-    case Poppler::Page::Seascape:
+    case poppler::page::seascape:
         return 270;
-    case Poppler::Page::Portrait:
+    case poppler::page::portrait:
         break;
     }
     return 0;
@@ -312,53 +369,21 @@ private:
         return result;
     }
 
+    // The boxes and the turn, from poppler's C++ interface alone: the text's reader is made when
+    // the text is first asked for.
     std::shared_ptr<const PDFPage> readPage(int index) const
     {
-        std::unique_ptr<Poppler::Page> textPage = m_document->page(index);
         std::unique_ptr<poppler::page> boxPage(
             index < m_boxes->pages() ? m_boxes->create_page(index) : nullptr);
-        if (!textPage || !boxPage)
+        if (!boxPage)
             return nullptr;
         auto page = std::make_shared<PopplerPDFPage>();
         page->m_mediaBox = popplerPDFRect(boxPage->page_rect(poppler::media_box));
-        page->m_rotation = popplerPDFRotationDegrees(textPage->orientation());
-        const Rect crop = popplerPDFRect(boxPage->page_rect(poppler::crop_box));
-        page->m_cropBox = crop;
+        page->m_rotation = popplerPDFRotationDegrees(boxPage->orientation());
+        page->m_cropBox = popplerPDFRect(boxPage->page_rect(poppler::crop_box));
         page->m_index = index;
         page->m_renderer = m_renderer;
-
-        // textList() lays the page out turned by the page's own rotation plus the one asked
-        // for: asking for the opposite turn gives the unrotated page, with the origin at the crop
-        // box's top left corner and y growing downward.
-        const auto unrotated = Poppler::Page::Rotation((4 - page->m_rotation / 90) % 4);
-        const std::vector<std::unique_ptr<Poppler::TextBox>> words = textPage->textList(unrotated);
-        QString text = QStringLiteral("");
-        auto append = [&](const QString &units, std::optional<Rect> bounds) {
-            text += units;
-            page->m_bounds.insert(page->m_bounds.end(), size_t(units.size()), bounds);
-        };
-        for (size_t w = 0; w < words.size(); ++w) {
-            const Poppler::TextBox &word = *words[w];
-            const QString wordText = word.text();
-            // Glyph boxes are per code point; both units of a surrogate pair get the glyph's.
-            int glyph = 0;
-            for (qsizetype u = 0; u < wordText.size(); ++glyph) {
-                const qsizetype units
-                    = wordText.at(u).isHighSurrogate() && u + 1 < wordText.size() ? 2 : 1;
-                const QRectF box = word.charBoundingBox(glyph);
-                append(wordText.mid(u, units),
-                       Rect(crop.minX() + box.x(), crop.maxY() - box.y() - box.height(),
-                            box.width(), box.height()));
-                u += units;
-            }
-            if (w + 1 == words.size())
-                break;
-            if (word.nextWord() != words[w + 1].get())
-                append(QStringLiteral("\n"), std::nullopt);
-            else if (word.hasSpaceAfter())
-                append(QStringLiteral(" "), std::nullopt);
-        }
-        page->m_string = text;
+        page->m_textDocument = m_document;
         return page;
     }
 };

@@ -31,8 +31,8 @@ enum class PDFAnnotationDrawing {
     the page, y growing upward, before the page's rotation is applied.
 
     The page text is indexed in UTF-16 code units; every code unit has its own character bounds
-    (both units of a surrogate pair share the glyph's). Pages are read once, when the document
-    hands them out, and only read afterwards.
+    (both units of a surrogate pair share the glyph's). A page's boxes and rotation are read when
+    the document hands it out, its text and glyph boxes once, on the first question about them.
 */
 class PDFPage
 {

@@ -109,6 +109,32 @@ TEST(PrintOperation, PrintsEveryPageToAPDFFile)
     for (qint64 i = 0; i < 3; ++i)
         EXPECT_TRUE(pdf->pageAtIndex(i)->string().contains(u"Page %1"_s.arg(i + 1)));
 
+    // The pages the panel asked for, numbered from 1; beyond the last, nothing is printed.
+    struct Case
+    {
+        int from;
+        int to;
+        QList<qint64> pages;
+    };
+    for (const Case &c : { Case { 2, 3, { 2, 3 } }, Case { 3, 9, { 3 } }, Case { 4, 9, {} } }) {
+        SCOPED_TRACE(c.from);
+        const QString part = folder.filePath(u"part%1.pdf"_s.arg(c.from));
+        printer.setOutputFileName(part);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(c.from, c.to);
+        EXPECT_EQ(operation->runOperationWithPrinter(printer), !c.pages.isEmpty());
+        if (c.pages.isEmpty())
+            continue;
+        auto printed = readBack(part);
+        ASSERT_TRUE(printed);
+        ASSERT_EQ(printed->pageCount(), c.pages.size());
+        for (qint64 i = 0; i < printed->pageCount(); ++i)
+            EXPECT_TRUE(
+                printed->pageAtIndex(i)->string().contains(u"Page %1"_s.arg(c.pages.at(i))));
+    }
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setOutputFileName(path);
+
     // No pages, no print.
     view.pages = 0;
     EXPECT_FALSE(operation->runOperationWithPrinter(printer));
