@@ -26,6 +26,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"

@@ -31,6 +31,7 @@ class VKTTag;
 class VKTNetworkViewController;
 class VKTNKNetworkViewModel;
 class VKTNode;
+class VKTPopoverController;
 class VKTProjectController;
 class VKTWindowedProjectController;
 class WZDelayedInvocation;
@@ -151,7 +152,17 @@ public:
     void groupSelectedNodes(QObject *sender);
     void resetManualPositioning(QObject *sender);
     void editTitleForSelectedNode(QObject *sender);
+    // Shows the node's comment popover, then opens its entity in front.
     void openEntityForSelectedNode(QObject *sender);
+    // The comment popover of the one selected node, or else of the one selected link.
+    void editComment(QObject *sender);
+    // Over the node view of a node, or the label of a link's edge; nothing for an entity
+    // without comments.
+    void showCommentEditorPopoverForUUID(const QUuid &uuid);
+    VKTPopoverController *commentEditPopoverController() const
+    {
+        return m_commentEditPopoverController.get();
+    }
     void openTagInExplorer(QObject *sender);
     void showSelectedItemInManager(QObject *sender);
     // "delete:": the selected nodes leave the network, the selected links the project.
@@ -163,6 +174,12 @@ public:
     void openSelectedLinkRelationInBrowser(QObject *sender);
     void selectAll(QObject *sender);
     void insertNewline(QObject *sender);
+    // A picture of the canvas (PDF) and the selected nodes, or the network when no node is
+    // selected, on the general pasteboard.
+    void copy(QObject *sender);
+    // Copied nodes come back with their frames, other entities in a cascade at the visible
+    // top left; the pasted nodes are selected.
+    void paste(QObject *sender);
 
     // The two layout items and the align and distribute items (no target: the responder chain).
     static QList<Platform::MenuItem *> layoutMenuItems();
@@ -274,4 +291,5 @@ private:
     QHash<std::pair<QUuid, QUuid>, bool> m_edgeDragAnswers;
     std::unique_ptr<VKTNetworkEditorAreaObservations> m_observations;
     std::unique_ptr<VKTNetworkEditorAreaNodes> m_nodesModel;
+    std::unique_ptr<VKTPopoverController> m_commentEditPopoverController;
 };

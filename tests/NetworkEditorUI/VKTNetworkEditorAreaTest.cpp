@@ -7,6 +7,8 @@
 #include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "EditorsUI/VKTCommentPopover.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTLayerNode.h"
@@ -18,6 +20,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NetworkEditorUI/VKTNetworkEditorArea.h"
@@ -27,17 +30,23 @@
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
 #include "NetworksUI/VKTNetworkViewController.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
 
@@ -364,9 +373,10 @@ TEST_F(NetworkEditorCommands, ContextMenusFollowTheSelection)
     select({ codeNodes[0] });
     const auto one = contextMenu();
     const QStringList oneCode = titles(*one);
-    ASSERT_GE(oneCode.size(), 3);
-    EXPECT_EQ(oneCode.mid(0, 3), (QStringList { u"-"_s, u"Rename"_s, u"Change Color"_s }));
-    Platform::Menu *colors = one->items().at(2)->submenu();
+    ASSERT_GE(oneCode.size(), 4);
+    EXPECT_EQ(oneCode.mid(0, 4),
+              (QStringList { u"Open in Network"_s, u"-"_s, u"Rename"_s, u"Change Color"_s }));
+    Platform::Menu *colors = one->items().at(3)->submenu();
     ASSERT_NE(colors, nullptr);
     ASSERT_FALSE(colors->items().isEmpty());
     EXPECT_EQ(colors->items().first()->title(), u"No Color"_s);
@@ -453,6 +463,363 @@ TEST_F(NetworkEditorCommands, ALayoutOfASavedNetworkLeavesItClean)
     select({});
     editor->tryToPerform(u"layoutSelectedNodesGrid:"_s, nullptr);
     EXPECT_FALSE(network->dirtyValue());
+}
+
+} // namespace
+
+namespace {
+
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+// Copying puts a picture of the canvas and references on the general pasteboard; pasting takes
+// nodes with their frames and other entities in a cascade, in one undoable step.
+class NetworkEditorClipboard : public NetworkEditorCommands
+{
+protected:
+    void SetUp() override
+    {
+        NetworkEditorCommands::SetUp();
+        Platform::Application::shared().setBeepSink(&beeps);
+    }
+    void TearDown() override
+    {
+        Platform::Application::shared().setBeepSink(nullptr);
+        NetworkEditorCommands::TearDown();
+    }
+    static Platform::Pasteboard *general() { return Platform::Pasteboard::generalPasteboard(); }
+    QList<VKTNode *> nodesOf(const VKTEntity *entity) const
+    {
+        QList<VKTNode *> found;
+        for (VKTNode *node : network->allNodes())
+            if (node->representedEntity() == entity && !node->isDeleted())
+                found.append(node);
+        return found;
+    }
+    QSet<VKTNode *> selectedStoredNodes() const { return editor->selectedNodes(); }
+    bool pasteEnabled()
+    {
+        Platform::MenuItem item(u"Paste"_s, u"paste:"_s);
+        MenuCommand command(&item);
+        return editor->validateUserInterfaceItem(command);
+    }
+    CountingBeeps beeps;
+};
+
+TEST_F(NetworkEditorClipboard, CopyWritesAPictureTheNodesAndTheirNames)
+{
+    ASSERT_TRUE(shown());
+    select({ codeNodes[0], codeNodes[1] });
+    editor->copy(nullptr);
+    const QStringList types = general()->types();
+    EXPECT_TRUE(types.contains(VKTNetworkCanvasView::pasteboardTypePDF()));
+    EXPECT_TRUE(types.contains(VKTPasteboardTypeManagedObjects));
+    EXPECT_TRUE(
+        general()->dataForType(VKTNetworkCanvasView::pasteboardTypePDF()).startsWith("%PDF"));
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::nodesFromPasteboard(general(), context.get()),
+              (QList<VKTNode *> { codeNodes[0], codeNodes[1] }));
+    // Other windows read the nodes as their entities, other programs as their names.
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(general(), context.get()),
+              (QList<VKTEntity *> { anger, joy }));
+    EXPECT_EQ(general()->stringForType(), u"Anger\nJoy"_s);
+    EXPECT_EQ(selectedStoredNodes(), (QSet<VKTNode *> { codeNodes[0], codeNodes[1] }))
+        << "the selection comes back after the picture";
+
+    // Nothing selected: the network itself.
+    select({});
+    editor->copy(nullptr);
+    EXPECT_TRUE(general()->types().contains(VKTNetworkCanvasView::pasteboardTypePDF()));
+    EXPECT_TRUE(
+        VKTManagedObjectPasteboardSupport::nodesFromPasteboard(general(), context.get()).isEmpty());
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(general(), context.get()),
+              (QList<VKTEntity *> { network }));
+}
+
+TEST_F(NetworkEditorClipboard, NodesFromAnotherNetworkKeepTheirFramesInOneUndoStep)
+{
+    ASSERT_TRUE(shown());
+    auto *other = VKTNetwork::insertInManagedObjectContext(context.get());
+    other->setName(u"Other"_s);
+    other->setProject(controller->project());
+    VKTTag *hope = code(u"Hope"_s);
+    auto *hopeThere = VKTTagNode::insertInManagedObjectContext(context.get());
+    hopeThere->setNetwork(other);
+    hopeThere->setRepresentedEntity(hope);
+    VKTNodeLayoutAttributes frame;
+    frame.x = 412;
+    frame.y = -37;
+    frame.width = 190;
+    frame.height = 73;
+    VKTNodeView::setLayoutAttributes(*hopeThere, frame);
+    // Anger has a node here already: it keeps it, and it is selected with the new one.
+    auto *angerThere = VKTTagNode::insertInManagedObjectContext(context.get());
+    angerThere->setNetwork(other);
+    angerThere->setRepresentedEntity(anger);
+    context->processPendingChanges();
+    VKTManagedObjectPasteboardSupport::putNodes({ hopeThere, angerThere }, general());
+    const qsizetype before = network->allNodes().size();
+    ASSERT_TRUE(pasteEnabled());
+
+    editor->paste(nullptr);
+    EXPECT_EQ(beeps.count, 0);
+    ASSERT_EQ(nodesOf(hope).size(), 1);
+    EXPECT_EQ(nodesOf(anger), (QList<VKTNode *> { codeNodes[0] }));
+    EXPECT_EQ(network->allNodes().size(), before + 1);
+    const VKTNodeLayoutAttributes pasted = VKTNodeView::layoutAttributes(*nodesOf(hope).first());
+    EXPECT_EQ(std::tuple(pasted.x, pasted.y, pasted.width, pasted.height),
+              std::tuple(qint64(412), qint64(-37), qint64(190), qint64(73)));
+    EXPECT_EQ(selectedStoredNodes(), (QSet<VKTNode *> { nodesOf(hope).first(), codeNodes[0] }));
+
+    undo()->undo();
+    context->processPendingChanges();
+    EXPECT_TRUE(nodesOf(hope).isEmpty()) << "one undo takes the paste back";
+    EXPECT_EQ(network->allNodes().size(), before);
+}
+
+TEST_F(NetworkEditorClipboard, EntitiesFromAListGoInACascadeAtTheVisibleTopLeft)
+{
+    ASSERT_TRUE(shown());
+    VKTTag *hope = code(u"Hope"_s);
+    VKTTag *grief = code(u"Grief"_s);
+    context->processPendingChanges();
+    VKTManagedObjectPasteboardSupport::putEntities({ hope, grief }, general());
+    editor->paste(nullptr);
+    ASSERT_EQ(nodesOf(hope).size(), 1);
+    ASSERT_EQ(nodesOf(grief).size(), 1);
+    const VKTNodeLayoutAttributes first = VKTNodeView::layoutAttributes(*nodesOf(hope).first());
+    const VKTNodeLayoutAttributes second = VKTNodeView::layoutAttributes(*nodesOf(grief).first());
+    EXPECT_EQ(second.x - first.x, 47) << "a cascade";
+    EXPECT_EQ(second.y - first.y, 47);
+    EXPECT_EQ(selectedStoredNodes(),
+              (QSet<VKTNode *> { nodesOf(hope).first(), nodesOf(grief).first() }));
+}
+
+TEST_F(NetworkEditorClipboard, NothingUsableOnThePasteboardBeeps)
+{
+    ASSERT_TRUE(shown());
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+    coding->setSource(anger);
+    coding->setTarget(passage);
+    context->processPendingChanges();
+    const qsizetype before = network->allNodes().size();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> fill;
+        int beeps;
+    };
+    const Case cases[] = {
+        { "empty", [] { general()->clearContents(); }, 1 },
+        { "text of another program",
+          [] {
+              general()->clearContents();
+              general()->setString(u"Anger"_s);
+          },
+          1 },
+        // A link reads as an entity but has no node: the action passes it over.
+        { "only links",
+          [&] {
+              general()->clearContents();
+              VKTManagedObjectPasteboardSupport::putEntities({ coding }, general());
+          },
+          0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fill();
+        beeps.count = 0;
+        EXPECT_FALSE(pasteEnabled());
+        editor->paste(nullptr);
+        EXPECT_EQ(beeps.count, c.beeps);
+        EXPECT_EQ(network->allNodes().size(), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The comment popover: of the one selected node, else of the one selected link, over its view.
+TEST_F(NetworkEditorCommands, TheCommentPopoverShowsForOneNodeOrOneLink)
+{
+    auto *cause = VKTTagTagLink::insertInManagedObjectContext(context.get());
+    cause->setSource(anger);
+    cause->setTarget(joy);
+    for (VKTRelation *relation :
+         VKTRelation::defaultRelationsForManagedObjectContext(context.get()))
+        if (relation->relationTypeValue() == VKTRelationTypeTagTag && !cause->relationObject())
+            cause->setRelation(relation);
+    context->processPendingChanges();
+    ASSERT_TRUE(shown());
+    std::shared_ptr<VKTNKEdgeViewModel> edge;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        for (const auto &candidate : editor->networkViewModel()->edgeViewModels())
+            if (candidate->representedObject() == cause)
+                edge = candidate;
+        return edge != nullptr;
+    }));
+    // The quotation's tie to its document is drawn without a stored link.
+    std::shared_ptr<VKTNKEdgeViewModel> structural;
+    for (const auto &candidate : editor->networkViewModel()->edgeViewModels())
+        if (!dynamic_cast<VKTLink *>(candidate->representedObject()))
+            structural = candidate;
+    ASSERT_NE(structural, nullptr);
+    const auto shownEntity = [&]() -> VKTEntity * {
+        VKTPopoverController *popover = editor->commentEditPopoverController();
+        const auto *content = popover
+            ? qobject_cast<VKTCommentPopover *>(popover->contentViewController())
+            : nullptr;
+        return content ? content->entity() : nullptr;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<VKTNode *> nodes;
+        std::shared_ptr<VKTNKEdgeViewModel> edge;
+        VKTEntity *expected;
+    };
+    const Case cases[] = {
+        { "one code", { codeNodes[1] }, nullptr, joy },
+        { "one link", {}, edge, cause },
+        { "a node and a link", { codeNodes[0] }, edge, nullptr },
+        { "two nodes", { codeNodes[0], codeNodes[2] }, nullptr, nullptr },
+        { "an edge without a link", {}, structural, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->showCommentEditorPopoverForUUID(QUuid()); // nothing: the last one stays
+        select(c.nodes);
+        if (c.edge)
+            editor->networkCanvasView()->selectEdgeForUUID(c.edge->UUID());
+        const VKTEntity *before = shownEntity();
+        editor->editComment(nullptr);
+        EXPECT_EQ(shownEntity(), c.expected ? c.expected : before);
+        if (c.expected)
+            EXPECT_NE(editor->commentEditPopoverController()->popover(), nullptr) << "presented";
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct OpenedNetworks
+{
+    QList<VKTNetwork *> networks;
+};
+
+class RecordingProjectWindow : public VKTProjectWindowControlling
+{
+public:
+    explicit RecordingProjectWindow(OpenedNetworks &opened)
+        : opened(opened)
+    { }
+    QObject *openNetwork(VKTNetwork *network) override
+    {
+        opened.networks.append(network);
+        return this;
+    }
+    OpenedNetworks &opened;
+};
+
+// New networks made by the Project menu and by "Open in Network" open in the project window.
+class OpeningNetworks : public NetworkEditorCommands
+{
+protected:
+    void SetUp() override
+    {
+        NetworkEditorCommands::SetUp();
+        VKTProjectWindowKind kind;
+        kind.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+            made = new RecordingProjectWindow(opened);
+            return made.data();
+        };
+        VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", kind);
+        windowed()->createProjectWindowController();
+    }
+    void TearDown() override
+    {
+        if (windowed())
+            windowed()->setWindowControllers({});
+        delete made.data();
+        VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
+        NetworkEditorCommands::TearDown();
+    }
+    VKTWindowedProjectController *windowed() const
+    {
+        return VKTWindowedProjectController::from(controller.get());
+    }
+    QSet<VKTEntity *> shownBy(VKTNetwork *shown) const
+    {
+        QSet<VKTEntity *> entities;
+        for (VKTNode *node : shown->allNodes())
+            entities.insert(dynamic_cast<VKTEntity *>(node->representedEntity()));
+        return entities;
+    }
+    Platform::MenuItem *itemTitled(const QList<Platform::MenuItem *> &items, const QString &title)
+    {
+        for (Platform::MenuItem *item : items)
+            if (item->title() == title)
+                return item;
+        return nullptr;
+    }
+    OpenedNetworks opened;
+    QPointer<RecordingProjectWindow> made;
+};
+
+TEST_F(OpeningNetworks, NewNetworkMakesAnEmptySavedNetworkAndOpensIt)
+{
+    Platform::MenuItem item(u"New Network"_s, u"newNetwork:"_s);
+    MenuCommand command(&item);
+    EXPECT_TRUE(windowed()->validateUserInterfaceItem(command));
+    EXPECT_TRUE(windowed()->performAction(u"newNetwork:"_s, nullptr));
+    ASSERT_EQ(opened.networks.size(), 1);
+    VKTNetwork *made = opened.networks.first();
+    EXPECT_NE(made, network);
+    EXPECT_FALSE(made->adHocValue());
+    EXPECT_TRUE(made->allNodes().isEmpty());
+}
+
+TEST_F(OpeningNetworks, OpenInNetworkShowsTheEntitiesAndOneEntitysNeighbours)
+{
+    auto *cause = VKTTagTagLink::insertInManagedObjectContext(context.get());
+    cause->setSource(anger);
+    cause->setTarget(joy);
+    for (VKTRelation *relation :
+         VKTRelation::defaultRelationsForManagedObjectContext(context.get()))
+        if (relation->relationTypeValue() == VKTRelationTypeTagTag && !cause->relationObject())
+            cause->setRelation(relation);
+    context->processPendingChanges();
+    ASSERT_TRUE(shown());
+
+    // From an entity list: one code comes with the code it is linked with.
+    const QList<Platform::MenuItem *> items
+        = windowed()->contextMenuItemsForEntities({ anger }, 6, nullptr);
+    Platform::MenuItem *open = itemTitled(items, u"Open in Network"_s);
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    ASSERT_EQ(opened.networks.size(), 1);
+    EXPECT_TRUE(opened.networks.last()->adHocValue());
+    EXPECT_EQ(shownBy(opened.networks.last()), (QSet<VKTEntity *> { anger, joy }));
+    qDeleteAll(items);
+    // Links are not shown in a network of their own.
+    const QList<Platform::MenuItem *> ofLink
+        = windowed()->contextMenuItemsForEntities({ cause }, 6, nullptr);
+    EXPECT_EQ(itemTitled(ofLink, u"Open in Network"_s), nullptr);
+    qDeleteAll(ofLink);
+
+    // From the network editor: two nodes come alone, first in the menu.
+    select({ codeNodes[0], codeNodes[2] });
+    const auto menu = contextMenu();
+    ASSERT_FALSE(menu->items().isEmpty());
+    ASSERT_EQ(menu->items().first()->title(), u"Open in Network"_s);
+    menu->items().first()->trigger();
+    ASSERT_EQ(opened.networks.size(), 2);
+    EXPECT_EQ(shownBy(opened.networks.last()), (QSet<VKTEntity *> { anger, fear }));
 }
 
 } // namespace
