@@ -254,7 +254,15 @@ void VKTNetworkEditorArea::configureToolbar()
     layout->addSeparatorItem();
     addAlignMenuItems(layout->itemMenu());
     items.append(toolbarItem(u"Layout"_s, tr("Layout"), layout, this));
-    items.append(toolbarItem(u"ViewMode"_s, tr("View"), pullDown(u"ViewMode"_s, tr("View")), this));
+    Platform::PopUpButton *viewMode = pullDown(u"ViewMode"_s, tr("View"));
+    m_viewModeMenu = viewMode->itemMenu();
+    // Rebuilt from the nodes every time it opens.
+    const QPointer<VKTNetworkEditorArea> self(this);
+    viewMode->itemMenu()->setUpdateHandler([self](Platform::Menu &menu) {
+        if (self)
+            self->menuNeedsUpdate(&menu);
+    });
+    items.append(toolbarItem(u"ViewMode"_s, tr("View"), viewMode, this));
 
     auto *addNodes = new WZValidatedButton(tr("Add Nodes"));
     addNodes->setObjectName(u"ToggleAddNodes"_s);

@@ -14,7 +14,10 @@
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OrderedSet.h"
+#include "Presentation/VKTNodeLayoutAttributes.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "Query/VKTComputationQueryTerm.h"
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 class VKTEntity;
@@ -181,6 +185,38 @@ public:
     // top left; the pasted nodes are selected.
     void paste(QObject *sender);
 
+    // --- Previews and comments in nodes ---
+    void toggleShowPreviewForSelectedNode(QObject *sender);
+    void toggleShowCommentForSelectedNode(QObject *sender);
+    // New items of the "View" menu switching the previews (comments) of every node of the type;
+    // owned by the caller.
+    Platform::MenuItem *toggleShowPreviewMenuItemForEntityType(quint64 entityType);
+    Platform::MenuItem *toggleShowCommentMenuItemForEntityType(quint64 entityType);
+    // The least height of a node \a record wide for its title and what \a record shows.
+    static double minHeightForNodeLayoutAttributes(const VKTNodeLayoutAttributes &record,
+                                                   VKTEntity *entity);
+    // Rebuilds the "View" menu when it is the one asked about.
+    void menuNeedsUpdate(Platform::Menu *menu);
+    Platform::Menu *viewModeMenu() const { return m_viewModeMenu; }
+
+    // --- Neighbours (each selected entity's new nodes around its node; one undo step) ---
+    void importCommonNeighborsForSelectedItems(QObject *sender);
+    void importNeighborCodesForSelectedItems(QObject *sender);
+    void importNeighborDocumentsForSelectedItems(QObject *sender);
+    void importNeighborMemosForSelectedItems(QObject *sender);
+    void importNeighborQuotationsForSelectedItems(QObject *sender);
+    void importNeighborGroupsForSelectedItems(QObject *sender);
+    void importGroupEntitiesForSelectedItems(QObject *sender);
+    void importCooccurringForSelectedItems(QObject *sender);
+    // New nodes for those of \a entities that may be added, around \a node's centre (a single
+    // one 80 points below its lower edge); null when none may.
+    VKTActionPtr importNeighborNodesForEntities(const QList<VKTEntity *> &entities, VKTNode *node);
+    VKTActionPtr importNeighborsActionWithActions(const QList<VKTActionPtr> &actions);
+    bool selectedEntitiesAreOfOneTypeAndGroupable() const;
+    static bool entityTypeIsGroupable(quint64 entityType);
+    // The editor's quotation filters joined by intersection; null without one.
+    VKTComputationQueryTermPointer cooccurrenceQuotationFilterTerm() const;
+
     // The two layout items and the align and distribute items (no target: the responder chain).
     static QList<Platform::MenuItem *> layoutMenuItems();
     static void addAlignMenuItems(Platform::Menu *menu);
@@ -263,6 +299,12 @@ private:
     Platform::Menu *colorMenuForCode(VKTTag *code);
     void selectNodes(const QList<VKTNode *> &nodes);
     QPointF visibleTopLeftOfCanvas() const;
+    void toggleShownInSelectedNode(bool preview);
+    static QString showMenuItemTitle(quint64 entityType, bool preview);
+    Platform::MenuItem *showMenuItemForEntityType(quint64 entityType, bool preview);
+    void importNeighbors(const std::function<void(VKTEntity *entity,
+                                                  Platform::OrderedSet<VKTEntity *> &into)> &gather,
+                         QObject *sender);
     QPointF mouseLocationOnScreen() const;
 
     bool m_updatingView = false;
@@ -275,6 +317,7 @@ private:
     QPointer<VKTAddNodesView> m_addNodesView;
     QPointer<Platform::View> m_mainView;
     QPointer<QAbstractButton> m_addNodesButton;
+    QPointer<Platform::Menu> m_viewModeMenu;
     QPointer<QAbstractButton> m_indirectEdgesButton;
     std::unique_ptr<VKTNetworkViewController> m_networkViewController;
     QPointer<VKTNetworkContainerView> m_networkContainerView;

@@ -135,6 +135,26 @@ void VKTNetworkEditorArea::installCommands()
     handle("deleteForward:", &VKTNetworkEditorArea::deleteSelection);
     handle("deleteBackward:", &VKTNetworkEditorArea::deleteSelection);
     handle("editComment:", &VKTNetworkEditorArea::editComment);
+    handle("toggleShowPreviewForSelectedNode:",
+           &VKTNetworkEditorArea::toggleShowPreviewForSelectedNode);
+    handle("toggleShowCommentForSelectedNode:",
+           &VKTNetworkEditorArea::toggleShowCommentForSelectedNode);
+    handle("importCommonNeighborsForSelectedItems:",
+           &VKTNetworkEditorArea::importCommonNeighborsForSelectedItems);
+    handle("importNeighborCodesForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborCodesForSelectedItems);
+    handle("importNeighborDocumentsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborDocumentsForSelectedItems);
+    handle("importNeighborMemosForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborMemosForSelectedItems);
+    handle("importNeighborQuotationsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborQuotationsForSelectedItems);
+    handle("importNeighborGroupsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborGroupsForSelectedItems);
+    handle("importGroupEntitiesForSelectedItems:",
+           &VKTNetworkEditorArea::importGroupEntitiesForSelectedItems);
+    handle("importCooccurringForSelectedItems:",
+           &VKTNetworkEditorArea::importCooccurringForSelectedItems);
     handle("copy:", &VKTNetworkEditorArea::copy);
     handle("paste:", &VKTNetworkEditorArea::paste);
 }
@@ -548,17 +568,14 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
         for (const auto &node : nodes)
             if (const VKTEntity *entity = entityOfModel(node.get()))
                 types.insert(entity->entityType());
-        // Groups hold documents, codes, memos or networks of one kind.
-        const bool groupable = types.size() == 1
-            && QSet<VKTEntityType> { VKTEntityTypeDocument, VKTEntityTypeTag, VKTEntityTypeMemo,
-                                     VKTEntityTypeNetwork }
-                   .contains(*types.cbegin());
+        const bool groupable = types.size() == 1 && entityTypeIsGroupable(*types.cbegin());
         if (groupable)
             add(tr("Create Group"), u"groupSelectedNodes:"_s);
         return menu;
     }
     if (nodes.size() == 1) {
-        VKTEntity *entity = entityOfModel(nodes.front().get());
+        const auto &model = nodes.front();
+        VKTEntity *entity = entityOfModel(model.get());
         const VKTEntityType type = entity ? entity->entityType() : VKTEntityTypeUnknown;
         const auto tail = [&] {
             menu->addSeparatorItem();
@@ -566,6 +583,35 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             menu->addSeparatorItem();
             add(tr("Remove from Network"), u"removeFromNetwork:"_s);
         };
+        const auto showPreview = [&] {
+            add(tr("Show Preview"), u"toggleShowPreviewForSelectedNode:"_s)
+                ->setState(model->previewView() ? Platform::ControlState::On
+                                                : Platform::ControlState::Off);
+        };
+        const auto showAndEditComment = [&] {
+            add(tr("Show Comment"), u"toggleShowCommentForSelectedNode:"_s)
+                ->setState(model->showsComment() ? Platform::ControlState::On
+                                                 : Platform::ControlState::Off);
+            add(tr("Edit Comment…"), u"editComment:"_s);
+        };
+        // The neighbour commands by their menu titles.
+        const auto neighbours = [&](const QList<std::pair<QString, QString>> &entries) {
+            auto *submenu = new Platform::Menu(tr("Add Neighbors"));
+            for (const auto &[title, selector] : entries)
+                submenu->addItem(item(title, selector, this));
+            menu->addSubmenu(submenu)->setTitle(tr("Add Neighbors"));
+        };
+        const std::pair<QString, QString> allCommon { tr("All Common"),
+                                                      u"importCommonNeighborsForSelectedItems:"_s };
+        const std::pair<QString, QString> codes { tr("Codes"),
+                                                  u"importNeighborCodesForSelectedItems:"_s };
+        const std::pair<QString, QString> memos { tr("Memos"),
+                                                  u"importNeighborMemosForSelectedItems:"_s };
+        const std::pair<QString, QString> quotations {
+            tr("Quotations"), u"importNeighborQuotationsForSelectedItems:"_s
+        };
+        const std::pair<QString, QString> groups { tr("Groups"),
+                                                   u"importNeighborGroupsForSelectedItems:"_s };
         switch (type) {
         case VKTEntityTypeDocument:
         case VKTEntityTypeQuotation:
@@ -577,6 +623,20 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
                                                      : tr("Open Memo"),
                 u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
+            showPreview();
+            showAndEditComment();
+            menu->addSeparatorItem();
+            if (type == VKTEntityTypeDocument)
+                neighbours({ allCommon, codes, quotations, memos, groups });
+            else if (type == VKTEntityTypeQuotation)
+                neighbours(
+                    { allCommon,
+                      { tr("Import Document"), u"importNeighborDocumentsForSelectedItems:"_s },
+                      codes,
+                      memos,
+                      quotations });
+            else
+                neighbours({ allCommon, codes, memos, quotations, groups });
             tail();
             break;
         case VKTEntityTypeTag: {
@@ -587,6 +647,10 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             add(tr("Open"), u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
             add(tr("Code Tree"), u"openTagInExplorer:"_s);
+            showAndEditComment();
+            menu->addSeparatorItem();
+            neighbours({ allCommon, codes, memos, quotations, groups });
+            add(tr("Add Co-Occurring Codes"), u"importCooccurringForSelectedItems:"_s);
             tail();
             break;
         }
@@ -594,6 +658,9 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             add(tr("Rename"), u"editTitleForSelectedNode:"_s);
             menu->addSeparatorItem();
             add(tr("Show Group in Manager"), u"openEntityForSelectedNode:"_s);
+            showAndEditComment();
+            menu->addSeparatorItem();
+            add(tr("Import Members"), u"importGroupEntitiesForSelectedItems:"_s);
             tail();
             break;
         case VKTEntityTypeNetwork:
@@ -601,6 +668,7 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             menu->addSeparatorItem();
             add(tr("Open Network"), u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
+            showAndEditComment();
             menu->addSeparatorItem();
             tail();
             break;

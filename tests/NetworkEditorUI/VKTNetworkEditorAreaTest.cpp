@@ -10,9 +10,14 @@
 #include "EditorsUI/VKTCommentPopover.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTDocumentNode.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTLayerNode.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoNode.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNetworkNode.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
@@ -29,6 +34,7 @@
 #include "Networks/VKTNKNetworkViewModel.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKNodeView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
@@ -383,6 +389,35 @@ TEST_F(NetworkEditorCommands, ContextMenusFollowTheSelection)
     EXPECT_EQ(colors->items().first()->state(), Platform::ControlState::On)
         << "the code has no colour";
     EXPECT_EQ(oneCode.last(), u"Remove from Network"_s);
+
+    // A quotation imports its document and has no groups to add.
+    select({ quotationNode });
+    const auto quotationMenu = contextMenu();
+    EXPECT_EQ(titles(*quotationMenu),
+              (QStringList { u"Open in Network"_s, u"-"_s, u"Rename"_s, u"-"_s,
+                             u"Go to Quotation"_s, u"Open in Manager"_s, u"Show Preview"_s,
+                             u"Show Comment"_s, u"Edit Comment…"_s, u"-"_s, u"Add Neighbors"_s,
+                             u"-"_s, u"Copy"_s, u"Paste"_s, u"-"_s, u"Remove from Network"_s }));
+    Platform::Menu *neighbours = quotationMenu->items().at(10)->submenu();
+    ASSERT_NE(neighbours, nullptr);
+    EXPECT_EQ(titles(*neighbours),
+              (QStringList { u"All Common"_s, u"Import Document"_s, u"Codes"_s, u"Memos"_s,
+                             u"Quotations"_s }));
+
+    // A network node: two separators in a row before Copy.
+    auto *other = VKTNetwork::insertInManagedObjectContext(context.get());
+    other->setName(u"Other"_s);
+    other->setProject(controller->project());
+    auto *networkNode = VKTNetworkNode::insertInManagedObjectContext(context.get());
+    networkNode->setNetwork(network);
+    networkNode->setRepresentedEntity(other);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return modelOf(networkNode) != nullptr; }));
+    select({ networkNode });
+    const QStringList ofNetwork = titles(*contextMenu());
+    const qsizetype copyAt = ofNetwork.indexOf(u"Copy"_s);
+    ASSERT_GE(copyAt, 2);
+    EXPECT_EQ(ofNetwork.mid(copyAt - 2, 2), (QStringList { u"-"_s, u"-"_s }));
 
     select({ codeNodes[0], codeNodes[1] });
     EXPECT_EQ(titles(*contextMenu()).last(), u"Create Group"_s);
@@ -820,6 +855,334 @@ TEST_F(OpeningNetworks, OpenInNetworkShowsTheEntitiesAndOneEntitysNeighbours)
     menu->items().first()->trigger();
     ASSERT_EQ(opened.networks.size(), 2);
     EXPECT_EQ(shownBy(opened.networks.last()), (QSet<VKTEntity *> { anger, fear }));
+}
+
+} // namespace
+
+namespace {
+
+// Adding neighbours: each selected entity's neighbours around its node, all in one undo step;
+// nothing to add only beeps.
+class NetworkEditorNeighbors : public NetworkEditorClipboard
+{
+protected:
+    VKTTagTagLink *linkCodes(VKTTag *from, VKTTag *to)
+    {
+        auto *link = VKTTagTagLink::insertInManagedObjectContext(context.get());
+        link->setSource(from);
+        link->setTarget(to);
+        for (VKTRelation *relation :
+             VKTRelation::defaultRelationsForManagedObjectContext(context.get()))
+            if (relation->relationTypeValue() == VKTRelationTypeTagTag && !link->relationObject())
+                link->setRelation(relation);
+        return link;
+    }
+    // A node added after the editor showed, once the editor has its view model.
+    template<class NodeClass, class Entity> NodeClass *shownNodeFor(Entity *entity)
+    {
+        auto *node = nodeFor<NodeClass>(entity);
+        context->processPendingChanges();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return modelOf(node) != nullptr; }));
+        return node;
+    }
+    bool settled()
+    {
+        context->processPendingChanges();
+        return TavrelTest::processEventsUntil([&] {
+            return editor->networkViewModel()->nodeViewModelCount()
+                == quint64(network->allNodes().size());
+        });
+    }
+    static QPointF centreOf(const VKTNode *node)
+    {
+        const VKTNodeLayoutAttributes frame = VKTNodeView::layoutAttributes(*node);
+        return { double(frame.x) + double(frame.width) / 2,
+                 double(frame.y) + double(frame.height) / 2 };
+    }
+};
+
+TEST_F(NetworkEditorNeighbors, CodesOfACodeGoAroundItAndOneUndoTakesThemBack)
+{
+    ASSERT_TRUE(shown());
+    VKTTag *others[] = { code(u"Hope"_s), code(u"Grief"_s), code(u"Calm"_s) };
+    for (VKTTag *other : others)
+        linkCodes(anger, other);
+    VKTTag *alone = code(u"Shame"_s);
+    linkCodes(alone, joy); // joy's one neighbour, linked towards joy
+    ASSERT_TRUE(settled());
+    const qsizetype before = network->allNodes().size();
+
+    select({ codeNodes[0] });
+    editor->importNeighborCodesForSelectedItems(nullptr);
+    EXPECT_EQ(beeps.count, 0);
+    for (VKTTag *other : others)
+        EXPECT_EQ(nodesOf(other).size(), 1) << other->name().toStdString();
+    EXPECT_EQ(network->allNodes().size(), before + 3) << "Joy has a node already";
+    EXPECT_EQ(undo()->undoActionName(), u"Add Neighbors"_s);
+    undo()->undo();
+    context->processPendingChanges();
+    EXPECT_EQ(network->allNodes().size(), before) << "one undo removes all";
+
+    // A single neighbour's centre lies 80 points below the anchor's lower edge.
+    select({ codeNodes[1] });
+    editor->importNeighborCodesForSelectedItems(nullptr);
+    ASSERT_EQ(nodesOf(alone).size(), 1);
+    const VKTNodeLayoutAttributes anchor = VKTNodeView::layoutAttributes(*codeNodes[1]);
+    const QPointF centre = centreOf(nodesOf(alone).first());
+    EXPECT_NEAR(centre.x(), centreOf(codeNodes[1]).x(), 1.0);
+    EXPECT_NEAR(centre.y(), double(anchor.y + anchor.height) + 80, 1.0);
+}
+
+TEST_F(NetworkEditorNeighbors, EachCommandGathersItsOwnKind)
+{
+    ASSERT_TRUE(shown());
+    VKTDocument *document = layer->document();
+    ASSERT_NE(document, nullptr);
+    auto *second = VKTQuotation::insertInManagedObjectContext(context.get());
+    second->setLayer(layer);
+    second->setNumberValue(2);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+    coding->setSource(fear);
+    coding->setTarget(second);
+    VKTTag *hope = code(u"Hope"_s);
+    auto *hopeCoding = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+    hopeCoding->setSource(hope);
+    hopeCoding->setTarget(second);
+    auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
+    memo->setName(u"Thoughts"_s);
+    memo->setProject(controller->project());
+    auto *codeGroup = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    codeGroup->setName(u"Feelings"_s);
+    codeGroup->setItemEntityTypeValue(VKTEntityTypeTag);
+    codeGroup->setIncludedTags({ anger, hope });
+    codeGroup->setProject(controller->project());
+    auto *documentGroup = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    documentGroup->setName(u"Interviews"_s);
+    documentGroup->setItemEntityTypeValue(VKTEntityTypeDocument);
+    documentGroup->setIncludedDocuments({ document });
+    documentGroup->setProject(controller->project());
+    auto *documentNode = shownNodeFor<VKTDocumentNode>(document);
+    auto *memoNode = shownNodeFor<VKTMemoNode>(memo);
+    ASSERT_TRUE(settled());
+
+    using Command = void (VKTNetworkEditorArea::*)(QObject *);
+    struct Case
+    {
+        const char *what;
+        VKTNode *selected;
+        Command command;
+        QList<VKTEntity *> added;
+        int beeps;
+    };
+    const Case cases[] = {
+        { "Quotations of a document: all of them",
+          documentNode,
+          &VKTNetworkEditorArea::importNeighborQuotationsForSelectedItems,
+          { second },
+          0 },
+        { "Codes of a document: the codes of its quotations",
+          documentNode,
+          &VKTNetworkEditorArea::importNeighborCodesForSelectedItems,
+          { hope },
+          0 },
+        { "Documents of a memo: none",
+          memoNode,
+          &VKTNetworkEditorArea::importNeighborDocumentsForSelectedItems,
+          {},
+          1 },
+        // The document shown already keeps its node.
+        { "Documents of a code: of the quotations it codes",
+          codeNodes[2],
+          &VKTNetworkEditorArea::importNeighborDocumentsForSelectedItems,
+          {},
+          0 },
+        { "Groups of a code: code groups only",
+          codeNodes[0],
+          &VKTNetworkEditorArea::importNeighborGroupsForSelectedItems,
+          { codeGroup },
+          0 },
+        { "Groups of a document",
+          documentNode,
+          &VKTNetworkEditorArea::importNeighborGroupsForSelectedItems,
+          { documentGroup },
+          0 },
+        { "A code without neighbours",
+          codeNodes[1],
+          &VKTNetworkEditorArea::importCommonNeighborsForSelectedItems,
+          {},
+          1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(settled());
+        const qsizetype before = network->allNodes().size();
+        select({ c.selected });
+        beeps.count = 0;
+        (editor->*c.command)(nullptr);
+        for (VKTEntity *entity : c.added)
+            EXPECT_EQ(nodesOf(entity).size(), 1);
+        EXPECT_EQ(network->allNodes().size(), before + c.added.size());
+        EXPECT_EQ(beeps.count, c.beeps);
+        if (!c.added.isEmpty()) {
+            undo()->undo();
+            context->processPendingChanges();
+        }
+    }
+    EXPECT_EQ(nodesOf(document), (QList<VKTNode *> { documentNode }));
+
+    // "Import Members" of a group.
+    auto *groupNode = shownNodeFor<VKTEntityGroupNode>(codeGroup);
+    ASSERT_TRUE(settled());
+    select({ groupNode });
+    editor->importGroupEntitiesForSelectedItems(nullptr);
+    EXPECT_EQ(nodesOf(hope).size(), 1);
+    EXPECT_EQ(nodesOf(anger), (QList<VKTNode *> { codeNodes[0] }));
+}
+
+} // namespace
+
+namespace {
+
+// Previews and comments inside nodes: per node from the context menu, per entity type from the
+// "View" menu; the node's height follows what it shows; one undo step per choice.
+class NetworkEditorPreviews : public NetworkEditorNeighbors
+{
+protected:
+    Platform::MenuItem *viewItem(const QString &title)
+    {
+        Platform::Menu *menu = editor->viewModeMenu();
+        if (!menu)
+            return nullptr;
+        menu->prepareItems();
+        for (Platform::MenuItem *entry : menu->items())
+            if (entry->title() == title)
+                return entry;
+        return nullptr;
+    }
+    bool enabled(Platform::MenuItem *entry)
+    {
+        MenuCommand command(entry);
+        return entry->validateUserInterfaceItem(command);
+    }
+    VKTDocumentNode *documentNodeNamed(const QString &name)
+    {
+        auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setName(name);
+        document->setProject(controller->project());
+        auto *node = shownNodeFor<VKTDocumentNode>(document);
+        VKTNodeLayoutAttributes frame = VKTNodeView::layoutAttributes(*node);
+        frame.width = 155;
+        frame.height = 45;
+        VKTNodeView::setLayoutAttributes(*node, frame);
+        return node;
+    }
+    static VKTNodeLayoutAttributes recordOf(const VKTNode *node)
+    {
+        return VKTNodeView::layoutAttributes(*node);
+    }
+};
+
+TEST_F(NetworkEditorPreviews, TheViewMenuSwitchesEveryNodeOfAType)
+{
+    ASSERT_TRUE(shown());
+    VKTDocumentNode *first = documentNodeNamed(u"First"_s);
+    VKTDocumentNode *second = documentNodeNamed(u"Second"_s);
+    VKTNodeLayoutAttributes shows = recordOf(first);
+    shows.showsPreview = true;
+    shows.height = 400; // taller than it needs
+    VKTNodeView::setLayoutAttributes(*first, shows);
+    ASSERT_TRUE(settled());
+
+    Platform::Menu *menu = editor->viewModeMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->prepareItems();
+    QStringList shown;
+    for (Platform::MenuItem *entry : menu->items())
+        if (entry->isVisible())
+            shown.append(entry->isSeparator() ? u"-"_s : entry->title());
+    EXPECT_EQ(shown,
+              (QStringList { u"Show Document Previews"_s, u"Show Quotation Previews"_s,
+                             u"Show Memo Previews"_s, u"-"_s, u"Show Document Comments"_s,
+                             u"Show Quotation Comments"_s, u"Show Code Comments"_s,
+                             u"Show Memo Comments"_s, u"Show Group Comments"_s }));
+    Platform::MenuItem *memos = viewItem(u"Show Memo Previews"_s);
+    ASSERT_NE(memos, nullptr);
+    EXPECT_FALSE(enabled(memos)) << "no memo nodes";
+    EXPECT_EQ(memos->state(), Platform::ControlState::Off);
+
+    Platform::MenuItem *documents = viewItem(u"Show Document Previews"_s);
+    ASSERT_NE(documents, nullptr);
+    EXPECT_TRUE(enabled(documents));
+    EXPECT_EQ(documents->state(), Platform::ControlState::Mixed);
+    documents->trigger();
+    EXPECT_TRUE(recordOf(second).showsPreview) << "mixed turns every node on";
+    EXPECT_EQ(recordOf(first).height, 400) << "the node already showing it is left alone";
+    const double least = VKTNetworkEditorArea::minHeightForNodeLayoutAttributes(
+        recordOf(second), dynamic_cast<VKTEntity *>(second->representedEntity()));
+    EXPECT_EQ(recordOf(second).height, qint64(least));
+    EXPECT_GE(least, 110 + 2 * VKTNKNodeView::contentInsetY());
+    ASSERT_TRUE(settled());
+
+    documents = viewItem(u"Show Document Previews"_s);
+    EXPECT_EQ(documents->state(), Platform::ControlState::On);
+    documents->trigger();
+    EXPECT_FALSE(recordOf(first).showsPreview);
+    EXPECT_FALSE(recordOf(second).showsPreview);
+    EXPECT_EQ(recordOf(first).height,
+              qint64(VKTNetworkEditorArea::minHeightForNodeLayoutAttributes(
+                  recordOf(first), dynamic_cast<VKTEntity *>(first->representedEntity()))))
+        << "shrunk to its least height, though it had been made taller";
+    undo()->undo();
+    context->processPendingChanges();
+    EXPECT_TRUE(recordOf(first).showsPreview);
+    EXPECT_TRUE(recordOf(second).showsPreview) << "one choice, one undo step";
+}
+
+TEST_F(NetworkEditorPreviews, OneNodeSwitchesItsCommentAndPreview)
+{
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(settled());
+    // An empty comment takes the height of an empty text, plus 2.
+    const VKTNodeLayoutAttributes before = recordOf(codeNodes[0]);
+    const double title = VKTNetworkEditorArea::minHeightForNodeLayoutAttributes(before, anger);
+    select({ codeNodes[0] });
+    editor->toggleShowCommentForSelectedNode(nullptr);
+    VKTNodeLayoutAttributes after = recordOf(codeNodes[0]);
+    EXPECT_TRUE(after.showsComment);
+    EXPECT_EQ(after.height,
+              qint64(std::max(double(before.height),
+                              title
+                                  + std::ceil(VKTNKNodeView::commentHeightForComment(
+                                      QString(), double(before.width), false))
+                                  + 2)));
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.x, before.x);
+
+    // The menu of the node shows the state; two selected nodes switch nothing.
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return modelOf(codeNodes[0])->showsComment(); }));
+    select({ codeNodes[0] });
+    const auto menu = contextMenu();
+    Platform::MenuItem *comment = nullptr;
+    for (Platform::MenuItem *entry : menu->items())
+        if (entry->title() == u"Show Comment"_s)
+            comment = entry;
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->state(), Platform::ControlState::On);
+    select({ codeNodes[0], codeNodes[1] });
+    editor->toggleShowCommentForSelectedNode(nullptr);
+    EXPECT_TRUE(recordOf(codeNodes[0]).showsComment);
+    EXPECT_FALSE(recordOf(codeNodes[1]).showsComment);
+
+    // A quotation's preview grows its node by the preview's room.
+    select({ quotationNode });
+    editor->toggleShowPreviewForSelectedNode(nullptr);
+    EXPECT_TRUE(recordOf(quotationNode).showsPreview);
+    EXPECT_GE(recordOf(quotationNode).height, qint64(110 + 2 * VKTNKNodeView::contentInsetY()));
+    undo()->undo();
+    context->processPendingChanges();
+    EXPECT_FALSE(recordOf(quotationNode).showsPreview);
+    EXPECT_EQ(recordOf(quotationNode).height, 50);
 }
 
 } // namespace
