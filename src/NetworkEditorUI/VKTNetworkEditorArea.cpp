@@ -20,6 +20,7 @@
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PopUpButton.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/Foundation/ObjectClass.h"

@@ -48,6 +48,9 @@ class MenuItem;
 class Pasteboard;
 class UserInterfaceItem;
 class PopUpButton;
+class PrintInfo;
+class PrintOperation;
+class PrintingView;
 class View;
 } // namespace Platform
 
@@ -184,6 +187,15 @@ public:
     // Copied nodes come back with their frames, other entities in a cascade at the visible
     // top left; the pasted nodes are selected.
     void paste(QObject *sender);
+
+    // The whole canvas on one page, without the selection; the print panel as a sheet.
+    void printDocument(QObject *sender);
+    // The end of the print, printed or not: the selection comes back.
+    void cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool success);
+    // The shared print info set for networks (fit both ways, not centred, margins of the
+    // printer's border), which the shared print info keeps from then on.
+    static Platform::PrintInfo printInfoForNetwork();
+    Platform::PrintOperation *printOperation() const { return m_printOperation.get(); }
 
     // --- Previews and comments in nodes ---
     void toggleShowPreviewForSelectedNode(QObject *sender);
@@ -335,4 +347,8 @@ private:
     std::unique_ptr<VKTNetworkEditorAreaObservations> m_observations;
     std::unique_ptr<VKTNetworkEditorAreaNodes> m_nodesModel;
     std::unique_ptr<VKTPopoverController> m_commentEditPopoverController;
+    std::unique_ptr<Platform::PrintOperation> m_printOperation;
+    std::unique_ptr<Platform::PrintingView> m_printingView;
+    std::vector<QUuid> m_selectedNodeUUIDsBeforePrinting;
+    std::vector<QUuid> m_selectedEdgeUUIDsBeforePrinting;
 };

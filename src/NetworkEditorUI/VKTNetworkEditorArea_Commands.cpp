@@ -156,6 +156,7 @@ void VKTNetworkEditorArea::installCommands()
     handle("importCooccurringForSelectedItems:",
            &VKTNetworkEditorArea::importCooccurringForSelectedItems);
     handle("copy:", &VKTNetworkEditorArea::copy);
+    handle("printDocument:", &VKTNetworkEditorArea::printDocument);
     handle("paste:", &VKTNetworkEditorArea::paste);
 }
 

@@ -4,6 +4,11 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QFile>
+#include <QPrinter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 #include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -40,9 +45,12 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PrintInfo.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/PDF/PDFDocument.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
@@ -1183,6 +1191,96 @@ TEST_F(NetworkEditorPreviews, OneNodeSwitchesItsCommentAndPreview)
     context->processPendingChanges();
     EXPECT_FALSE(recordOf(quotationNode).showsPreview);
     EXPECT_EQ(recordOf(quotationNode).height, 50);
+}
+
+} // namespace
+
+namespace {
+
+// The print panel, scripted: it prints to a PDF file or is cancelled.
+class ScriptedPrintPanel : public Platform::PrintPanelPresenter
+{
+public:
+    void beginSheet(Platform::PrintOperation &operation, QPrinter &printer, Platform::Window *,
+                    std::function<void(bool)> done) override
+    {
+        title = operation.jobTitle();
+        info = operation.printInfo();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        done(accept);
+    }
+    QString path;
+    QString title;
+    Platform::PrintInfo info;
+    bool accept = true;
+};
+
+TEST_F(NetworkEditorCommands, PrintingFitsTheCanvasOnOnePageAndRestoresTheSelection)
+{
+    ASSERT_TRUE(shown());
+    QTemporaryDir folder;
+    auto panel = std::make_shared<ScriptedPrintPanel>();
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
+    const auto restore = qScopeGuard([shared] {
+        Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+        Platform::PrintInfo::setSharedPrintInfo(shared);
+    });
+    // A printer that cannot mark a border of 20 by 30 points.
+    Platform::PrintInfo withBorder = shared;
+    withBorder.setImageablePageBounds(Platform::Rect(20, 30, withBorder.paperSize().width - 40,
+                                                     withBorder.paperSize().height - 60));
+    Platform::PrintInfo::setSharedPrintInfo(withBorder);
+    // A canvas far wider than the paper still prints on one page.
+    codeNodes[2]->setFrameXValue(3000);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        const VKTNKNodeView *view
+            = editor->networkCanvasView()->nodeViewForUUID(modelOf(codeNodes[2])->UUID());
+        return view && view->frame().origin.x >= 3000;
+    }));
+
+    for (const bool accept : { true, false }) {
+        SCOPED_TRACE(accept ? "printed" : "cancelled");
+        panel->accept = accept;
+        panel->path = folder.filePath(accept ? u"printed.pdf"_s : u"cancelled.pdf"_s);
+        select({ codeNodes[0], codeNodes[1] });
+        editor->printDocument(nullptr);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->printOperation(); }));
+        EXPECT_EQ(editor->selectedNodes(), (QSet<VKTNode *> { codeNodes[0], codeNodes[1] }))
+            << "the selection comes back";
+        EXPECT_EQ(panel->title, controller->displayName() + u" - Map"_s);
+        EXPECT_EQ(panel->info.horizontalPagination(), Platform::PrintingPaginationMode::Fit);
+        EXPECT_EQ(panel->info.verticalPagination(), Platform::PrintingPaginationMode::Fit);
+        EXPECT_FALSE(panel->info.isHorizontallyCentered());
+        EXPECT_EQ(std::tuple(panel->info.leftMargin(), panel->info.topMargin(),
+                             panel->info.rightMargin(), panel->info.bottomMargin()),
+                  std::tuple(20.0, 30.0, 20.0, 30.0));
+        EXPECT_EQ(QFile::exists(panel->path), accept);
+    }
+    const auto pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(folder.filePath(u"printed.pdf"_s));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+    // Nodes print as pictures: the page is drawn where the near and the far node lie, scaled
+    // by 555 / 3100 from the margins' corner.
+    const QSizeF paper(shared.paperSize().width, shared.paperSize().height);
+    const QImage page = pdf->pageAtIndex(0)->renderedImage(paper.toSize());
+    ASSERT_FALSE(page.isNull());
+    const double scale = (paper.width() - 40) / 3100;
+    const auto inked = [&](double canvasX) {
+        int count = 0;
+        for (int x = int(20 + canvasX * scale); x < int(20 + (canvasX + 100) * scale); ++x)
+            for (int y = 30; y < int(30 + 50 * scale); ++y)
+                count += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(inked(0), 0) << "the first node";
+    EXPECT_GT(inked(3000), 0) << "the far node is on the page too";
+    EXPECT_EQ(inked(1500), 0) << "nothing between them";
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo().leftMargin(), 20.0)
+        << "the shared print info keeps the network's margins";
 }
 
 } // namespace
