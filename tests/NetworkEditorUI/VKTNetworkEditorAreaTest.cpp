@@ -59,6 +59,7 @@
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
 
@@ -753,6 +754,7 @@ namespace {
 struct OpenedNetworks
 {
     QList<VKTNetwork *> networks;
+    QList<VKTDocument *> documents;
 };
 
 class RecordingProjectWindow : public VKTProjectWindowControlling
@@ -764,6 +766,11 @@ public:
     QObject *openNetwork(VKTNetwork *network) override
     {
         opened.networks.append(network);
+        return this;
+    }
+    QObject *openDocument(VKTDocument *document) override
+    {
+        opened.documents.append(document);
         return this;
     }
     OpenedNetworks &opened;
@@ -939,6 +946,37 @@ TEST_F(NetworkEditorNeighbors, CodesOfACodeGoAroundItAndOneUndoTakesThemBack)
     const QPointF centre = centreOf(nodesOf(alone).first());
     EXPECT_NEAR(centre.x(), centreOf(codeNodes[1]).x(), 1.0);
     EXPECT_NEAR(centre.y(), double(anchor.y + anchor.height) + 80, 1.0);
+}
+
+// Neighbours that the enabled global filters leave out are not added: with none left, a beep.
+TEST_F(NetworkEditorNeighbors, NeighboursOutsideTheGlobalFiltersAreLeftOut)
+{
+    ASSERT_TRUE(shown());
+    VKTTag *hope = code(u"Hope"_s);
+    VKTTag *calm = code(u"Calm"_s);
+    linkCodes(anger, hope);
+    linkCodes(fear, calm);
+    auto *feelings = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    feelings->setName(u"Feelings"_s);
+    feelings->setProject(controller->project());
+    feelings->setItemEntityTypeValue(VKTEntityTypeTag);
+    feelings->setIncludedTags({ anger, joy, fear, calm });
+    context->processPendingChanges();
+    controller->setGlobalFilters({ VKTEntityFilter::make(
+        { feelings }, VKTResultTypeWithItemEntityType(VKTEntityTypeTag), VKTEntityFilterModeAny) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return editor->nodesModel()->filtersActive() && !editor->canAddEntity(hope)
+            && editor->canAddEntity(calm);
+    }));
+    ASSERT_TRUE(settled());
+    const qsizetype before = network->allNodes().size();
+    select({ codeNodes[0] });
+    editor->importNeighborCodesForSelectedItems(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(network->allNodes().size(), before);
+    select({ codeNodes[2] });
+    editor->importNeighborCodesForSelectedItems(nullptr);
+    EXPECT_EQ(nodesOf(calm).size(), 1) << "a neighbour the filter keeps";
 }
 
 TEST_F(NetworkEditorNeighbors, EachCommandGathersItsOwnKind)
@@ -1281,6 +1319,33 @@ TEST_F(NetworkEditorCommands, PrintingFitsTheCanvasOnOnePageAndRestoresTheSelect
     EXPECT_EQ(inked(1500), 0) << "nothing between them";
     EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo().leftMargin(), 20.0)
         << "the shared print info keeps the network's margins";
+}
+
+} // namespace
+
+namespace {
+
+// "Open Document" on a document node shows its comment popover and opens it in front.
+TEST_F(OpeningNetworks, OpeningANodesEntityShowsItsCommentFirst)
+{
+    ASSERT_TRUE(shown());
+    VKTDocument *document = layer->document();
+    auto *documentNode = nodeFor<VKTDocumentNode>(document);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return modelOf(documentNode) != nullptr; }));
+    select({ documentNode });
+    editor->openEntityForSelectedNode(nullptr);
+    EXPECT_EQ(opened.documents, (QList<VKTDocument *> { document }));
+    VKTPopoverController *popover = editor->commentEditPopoverController();
+    ASSERT_NE(popover, nullptr);
+    const auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->entity(), document);
+
+    // Two nodes open nothing.
+    select({ documentNode, codeNodes[0] });
+    editor->openEntityForSelectedNode(nullptr);
+    EXPECT_EQ(opened.documents.size(), 1);
 }
 
 } // namespace
