@@ -51,6 +51,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
@@ -61,6 +62,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTTag+VKTQueries.h"
 #include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
@@ -977,6 +979,71 @@ TEST_F(NetworkEditorNeighbors, NeighboursOutsideTheGlobalFiltersAreLeftOut)
     select({ codeNodes[2] });
     editor->importNeighborCodesForSelectedItems(nullptr);
     EXPECT_EQ(nodesOf(calm).size(), 1) << "a neighbour the filter keeps";
+}
+
+// Co-occurring codes count only the quotations that pass every quotation filter of the editor:
+// Anger co-occurs with Hope in the first interview, with Calm in the second and with Peace in the
+// third; the filters take the first two and the last two interviews, so only Calm is added.
+TEST_F(NetworkEditorNeighbors, CoOccurringCodesCountQuotationsPassingEveryQuotationFilter)
+{
+    ASSERT_TRUE(shown());
+    // The co-occurrence map knows quotations with a position.
+    const auto locator = VKTTextLocator::locatorWithHTMLRange(
+        VKTHTMLRangeMakeWithTextOffsetsInElement(1, 0, 5), VKTNaturalRangeMake(0, 5));
+    const auto codeWith = [&](VKTTag *tag, VKTQuotation *quotation) {
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        coding->setSource(tag);
+        coding->setTarget(quotation);
+    };
+    QList<VKTDocument *> interviews { layer->document() };
+    QList<VKTQuotation *> passages { passage };
+    for (const QString &name : { u"Second"_s, u"Third"_s }) {
+        auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setName(name);
+        document->setProject(controller->project());
+        auto *itsLayer = VKTLayer::insertInManagedObjectContext(context.get());
+        itsLayer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setLayer(itsLayer);
+        quotation->setNumberValue(quint64(passages.size() + 1));
+        interviews.append(document);
+        passages.append(quotation);
+    }
+    VKTTag *others[] = { code(u"Hope"_s), code(u"Calm"_s), code(u"Peace"_s) };
+    for (int i = 0; i < 3; ++i) {
+        passages[i]->setLocatorObject(locator.get());
+        codeWith(anger, passages[i]);
+        codeWith(others[i], passages[i]);
+    }
+    const auto byGroup = [&](const QString &name, const QList<VKTDocument *> &documents) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(name);
+        group->setProject(controller->project());
+        group->setItemEntityTypeValue(VKTEntityTypeDocument);
+        group->setIncludedDocuments(documents);
+        return VKTEntityFilter::make({ group },
+                                     VKTResultTypeWithItemEntityType(VKTEntityTypeDocument),
+                                     VKTEntityFilterModeAny);
+    };
+    const VKTEntityFilterPointer early = byGroup(u"Early"_s, interviews.mid(0, 2));
+    const VKTEntityFilterPointer late = byGroup(u"Late"_s, interviews.mid(1, 2));
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(VKTTagQueries::validCooccurringTagsWithFilterTerm(anger, nullptr).size(), 3)
+        << "unfiltered";
+
+    controller->setGlobalFilters({ early, late });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->concreteEntityFilters().size() >= 4; }));
+    ASSERT_TRUE(settled());
+    const qsizetype before = network->allNodes().size();
+    select({ codeNodes[0] });
+    editor->importCooccurringForSelectedItems(nullptr);
+    EXPECT_EQ(nodesOf(others[1]).size(), 1);
+    EXPECT_TRUE(nodesOf(others[0]).isEmpty()) << "its interview is outside the late filter";
+    EXPECT_TRUE(nodesOf(others[2]).isEmpty()) << "its interview is outside the early filter";
+    EXPECT_EQ(network->allNodes().size(), before + 1);
 }
 
 TEST_F(NetworkEditorNeighbors, EachCommandGathersItsOwnKind)
