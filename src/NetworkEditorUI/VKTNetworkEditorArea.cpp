@@ -13,11 +13,14 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "Networks/VKTNKNetworkViewModel.h"
+#include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKNodeView.h"
 #include "NetworksUI/VKTNetworkCanvasView.h"
 #include "NetworksUI/VKTNetworkContainerView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/Event.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PopUpButton.h"
 #include "Platform/AppKit/PrintOperation.h"
@@ -37,6 +40,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <limits>
@@ -703,4 +707,44 @@ QMenu *VKTNetworkEditorArea::entityPreviewAreaMenu(VKTEntityPreviewArea *, QMenu
                                                    qint64)
 {
     return nullptr;
+}
+
+bool VKTNetworkEditorArea::entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+                                                                QMouseEvent *event)
+{
+    auto *entity = area ? dynamic_cast<VKTEntity *>(area->entity()) : nullptr;
+    auto *node
+        = entity && m_network ? dynamic_cast<VKTNode *>(entity->nodeInNetwork(m_network)) : nullptr;
+    const auto model = node && m_nodesModel ? m_nodesModel->nodeViewModelForNode(node) : nullptr;
+    VKTNKNodeView *nodeView = model && m_networkCanvasView
+        ? m_networkCanvasView->nodeViewForUUID(model->UUID())
+        : nullptr;
+    if (!event || !nodeView)
+        return true;
+    // An interaction the node view began (a press the preview passed on) ends here, and the
+    // view controller selects as for any click on the node; otherwise the click selects here.
+    bool selectHere = true;
+    if (QWidget *superview = nodeView->parentWidget(); superview && nodeView->inInteraction()) {
+        nodeView->interactionEndedAtPoint(superview->mapFromGlobal(event->globalPosition()), event);
+        selectHere = false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || event->button() != Qt::LeftButton)
+        return true;
+    const Platform::ModifierFlags held = Platform::modifierFlagsFromQt(event->modifiers());
+    if (held.testFlag(Platform::ModifierFlag::Control))
+        return true;
+    const bool toggles = held.testFlag(Platform::ModifierFlag::Command)
+        || held.testFlag(Platform::ModifierFlag::Shift);
+    if (!selectHere)
+        return !toggles;
+    if (!toggles) {
+        m_networkCanvasView->deselectAllNetworkObjects();
+        m_networkCanvasView->selectNodeForUUID(model->UUID());
+        return true;
+    }
+    if (model->layoutAttributes() && model->layoutAttributes()->isSelected())
+        m_networkCanvasView->deselectNodeForUUID(model->UUID());
+    else
+        m_networkCanvasView->selectNodeForUUID(model->UUID());
+    return false;
 }

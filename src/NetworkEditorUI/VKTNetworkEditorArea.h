@@ -288,6 +288,10 @@ public:
     // --- Previews in nodes ---
     QMenu *entityPreviewAreaMenu(VKTEntityPreviewArea *area, QMenu *menu, const QPoint &position,
                                  qint64 index) override;
+    // A click on a media preview inside a node selects the node (Command or Shift: toggles it,
+    // and the preview does not play); Control leaves the click to the preview.
+    bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+                                              QMouseEvent *event) override;
 
 protected:
     void loadView() override;

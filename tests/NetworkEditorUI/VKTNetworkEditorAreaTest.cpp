@@ -4,7 +4,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -1413,6 +1416,71 @@ TEST_F(OpeningNetworks, OpeningANodesEntityShowsItsCommentFirst)
     select({ documentNode, codeNodes[0] });
     editor->openEntityForSelectedNode(nullptr);
     EXPECT_EQ(opened.documents.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A click on a media preview inside a node selects the node like a click on the node; Command or
+// Shift toggles it and keeps the preview from playing; Control leaves the click to the preview.
+TEST_F(NetworkEditorCommands, ClicksOnAPreviewInsideANodeSelectIt)
+{
+    ASSERT_TRUE(shown());
+    VKTEntityPreviewArea area(controller, false, false, false, false, Qt::white);
+    area.setEntity(passage);
+    struct Case
+    {
+        const char *what;
+        QList<VKTNode *> before;
+        Qt::KeyboardModifiers held;
+        bool answer;
+        QSet<VKTNode *> after;
+    };
+    const Case cases[] = {
+        { "plain click", { codeNodes[0] }, Qt::NoModifier, true, { quotationNode } },
+        { "Command adds",
+          { codeNodes[0] },
+          Qt::ControlModifier,
+          false,
+          { codeNodes[0], quotationNode } },
+        { "Shift takes away",
+          { codeNodes[0], quotationNode },
+          Qt::ShiftModifier,
+          false,
+          { codeNodes[0] } },
+        { "Control is the preview's", { codeNodes[0] }, Qt::MetaModifier, true, { codeNodes[0] } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.before);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
+                            Qt::LeftButton, Qt::NoButton, c.held);
+        EXPECT_EQ(editor->entityPreviewAreaWasClickedWithEvent(&area, &release), c.answer);
+        EXPECT_EQ(editor->selectedNodes(), c.after);
+    }
+    // Not a release: the preview goes on, the selection stays.
+    select({ codeNodes[0] });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(editor->entityPreviewAreaWasClickedWithEvent(&area, &press));
+    EXPECT_EQ(editor->selectedNodes(), (QSet<VKTNode *> { codeNodes[0] }));
+
+    // A press the node view took itself: its interaction ends, and the node is added once.
+    VKTNKNodeView *nodeView
+        = editor->networkCanvasView()->nodeViewForUUID(modelOf(quotationNode)->UUID());
+    ASSERT_NE(nodeView, nullptr);
+    QMouseEvent nodePress(QEvent::MouseButtonPress, QPointF(5, 5),
+                          nodeView->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ControlModifier);
+    QCoreApplication::sendEvent(nodeView, &nodePress);
+    ASSERT_TRUE(nodeView->inInteraction());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5),
+                        nodeView->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
+                        Qt::ControlModifier);
+    EXPECT_FALSE(editor->entityPreviewAreaWasClickedWithEvent(&area, &release));
+    EXPECT_FALSE(nodeView->inInteraction());
+    EXPECT_EQ(editor->selectedNodes(), (QSet<VKTNode *> { codeNodes[0], quotationNode }));
 }
 
 } // namespace
