@@ -747,8 +747,9 @@ TEST_F(NetworkEditorCommands, TheCommentPopoverShowsForOneNodeOrOneLink)
         const VKTEntity *before = shownEntity();
         editor->editComment(nullptr);
         EXPECT_EQ(shownEntity(), c.expected ? c.expected : before);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_NE(editor->commentEditPopoverController()->popover(), nullptr) << "presented";
+        }
     }
 }
 
@@ -800,6 +801,9 @@ protected:
     {
         if (windowed())
             windowed()->setWindowControllers({});
+        // Shown by opening a network in front: hidden before it goes.
+        if (made && made->isWindowLoaded())
+            made->window()->orderOut();
         delete made.data();
         VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
         NetworkEditorCommands::TearDown();
