@@ -13,19 +13,24 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "Networks/VKTNKNetworkViewModel.h"
+#include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKNodeView.h"
 #include "NetworksUI/VKTNetworkCanvasView.h"
 #include "NetworksUI/VKTNetworkContainerView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/Event.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PopUpButton.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"
@@ -35,6 +40,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <limits>
@@ -253,7 +259,15 @@ void VKTNetworkEditorArea::configureToolbar()
     layout->addSeparatorItem();
     addAlignMenuItems(layout->itemMenu());
     items.append(toolbarItem(u"Layout"_s, tr("Layout"), layout, this));
-    items.append(toolbarItem(u"ViewMode"_s, tr("View"), pullDown(u"ViewMode"_s, tr("View")), this));
+    Platform::PopUpButton *viewMode = pullDown(u"ViewMode"_s, tr("View"));
+    m_viewModeMenu = viewMode->itemMenu();
+    // Rebuilt from the nodes every time it opens.
+    const QPointer<VKTNetworkEditorArea> self(this);
+    viewMode->itemMenu()->setUpdateHandler([self](Platform::Menu &menu) {
+        if (self)
+            self->menuNeedsUpdate(&menu);
+    });
+    items.append(toolbarItem(u"ViewMode"_s, tr("View"), viewMode, this));
 
     auto *addNodes = new WZValidatedButton(tr("Add Nodes"));
     addNodes->setObjectName(u"ToggleAddNodes"_s);
@@ -693,4 +707,44 @@ QMenu *VKTNetworkEditorArea::entityPreviewAreaMenu(VKTEntityPreviewArea *, QMenu
                                                    qint64)
 {
     return nullptr;
+}
+
+bool VKTNetworkEditorArea::entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+                                                                QMouseEvent *event)
+{
+    auto *entity = area ? dynamic_cast<VKTEntity *>(area->entity()) : nullptr;
+    auto *node
+        = entity && m_network ? dynamic_cast<VKTNode *>(entity->nodeInNetwork(m_network)) : nullptr;
+    const auto model = node && m_nodesModel ? m_nodesModel->nodeViewModelForNode(node) : nullptr;
+    VKTNKNodeView *nodeView = model && m_networkCanvasView
+        ? m_networkCanvasView->nodeViewForUUID(model->UUID())
+        : nullptr;
+    if (!event || !nodeView)
+        return true;
+    // An interaction the node view began (a press the preview passed on) ends here, and the
+    // view controller selects as for any click on the node; otherwise the click selects here.
+    bool selectHere = true;
+    if (QWidget *superview = nodeView->parentWidget(); superview && nodeView->inInteraction()) {
+        nodeView->interactionEndedAtPoint(superview->mapFromGlobal(event->globalPosition()), event);
+        selectHere = false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || event->button() != Qt::LeftButton)
+        return true;
+    const Platform::ModifierFlags held = Platform::modifierFlagsFromQt(event->modifiers());
+    if (held.testFlag(Platform::ModifierFlag::Control))
+        return true;
+    const bool toggles = held.testFlag(Platform::ModifierFlag::Command)
+        || held.testFlag(Platform::ModifierFlag::Shift);
+    if (!selectHere)
+        return !toggles;
+    if (!toggles) {
+        m_networkCanvasView->deselectAllNetworkObjects();
+        m_networkCanvasView->selectNodeForUUID(model->UUID());
+        return true;
+    }
+    if (model->layoutAttributes() && model->layoutAttributes()->isSelected())
+        m_networkCanvasView->deselectNodeForUUID(model->UUID());
+    else
+        m_networkCanvasView->selectNodeForUUID(model->UUID());
+    return false;
 }

@@ -14,7 +14,10 @@
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OrderedSet.h"
+#include "Presentation/VKTNodeLayoutAttributes.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "Query/VKTComputationQueryTerm.h"
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 class VKTEntity;
@@ -31,6 +35,7 @@ class VKTTag;
 class VKTNetworkViewController;
 class VKTNKNetworkViewModel;
 class VKTNode;
+class VKTPopoverController;
 class VKTProjectController;
 class VKTWindowedProjectController;
 class WZDelayedInvocation;
@@ -43,6 +48,9 @@ class MenuItem;
 class Pasteboard;
 class UserInterfaceItem;
 class PopUpButton;
+class PrintInfo;
+class PrintOperation;
+class PrintingView;
 class View;
 } // namespace Platform
 
@@ -151,7 +159,17 @@ public:
     void groupSelectedNodes(QObject *sender);
     void resetManualPositioning(QObject *sender);
     void editTitleForSelectedNode(QObject *sender);
+    // Shows the node's comment popover, then opens its entity in front.
     void openEntityForSelectedNode(QObject *sender);
+    // The comment popover of the one selected node, or else of the one selected link.
+    void editComment(QObject *sender);
+    // Over the node view of a node, or the label of a link's edge; nothing for an entity
+    // without comments.
+    void showCommentEditorPopoverForUUID(const QUuid &uuid);
+    VKTPopoverController *commentEditPopoverController() const
+    {
+        return m_commentEditPopoverController.get();
+    }
     void openTagInExplorer(QObject *sender);
     void showSelectedItemInManager(QObject *sender);
     // "delete:": the selected nodes leave the network, the selected links the project.
@@ -163,6 +181,53 @@ public:
     void openSelectedLinkRelationInBrowser(QObject *sender);
     void selectAll(QObject *sender);
     void insertNewline(QObject *sender);
+    // A picture of the canvas (PDF) and the selected nodes, or the network when no node is
+    // selected, on the general pasteboard.
+    void copy(QObject *sender);
+    // Copied nodes come back with their frames, other entities in a cascade at the visible
+    // top left; the pasted nodes are selected.
+    void paste(QObject *sender);
+
+    // The whole canvas on one page, without the selection; the print panel as a sheet.
+    void printDocument(QObject *sender);
+    // The end of the print, printed or not: the selection comes back.
+    void cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool success);
+    // The shared print info set for networks (fit both ways, not centred, margins of the
+    // printer's border), which the shared print info keeps from then on.
+    static Platform::PrintInfo printInfoForNetwork();
+    Platform::PrintOperation *printOperation() const { return m_printOperation.get(); }
+
+    // --- Previews and comments in nodes ---
+    void toggleShowPreviewForSelectedNode(QObject *sender);
+    void toggleShowCommentForSelectedNode(QObject *sender);
+    // New items of the "View" menu switching the previews (comments) of every node of the type;
+    // owned by the caller.
+    Platform::MenuItem *toggleShowPreviewMenuItemForEntityType(quint64 entityType);
+    Platform::MenuItem *toggleShowCommentMenuItemForEntityType(quint64 entityType);
+    // The least height of a node \a record wide for its title and what \a record shows.
+    static double minHeightForNodeLayoutAttributes(const VKTNodeLayoutAttributes &record,
+                                                   VKTEntity *entity);
+    // Rebuilds the "View" menu when it is the one asked about.
+    void menuNeedsUpdate(Platform::Menu *menu);
+    Platform::Menu *viewModeMenu() const { return m_viewModeMenu; }
+
+    // --- Neighbours (each selected entity's new nodes around its node; one undo step) ---
+    void importCommonNeighborsForSelectedItems(QObject *sender);
+    void importNeighborCodesForSelectedItems(QObject *sender);
+    void importNeighborDocumentsForSelectedItems(QObject *sender);
+    void importNeighborMemosForSelectedItems(QObject *sender);
+    void importNeighborQuotationsForSelectedItems(QObject *sender);
+    void importNeighborGroupsForSelectedItems(QObject *sender);
+    void importGroupEntitiesForSelectedItems(QObject *sender);
+    void importCooccurringForSelectedItems(QObject *sender);
+    // New nodes for those of \a entities that may be added, around \a node's centre (a single
+    // one 80 points below its lower edge); null when none may.
+    VKTActionPtr importNeighborNodesForEntities(const QList<VKTEntity *> &entities, VKTNode *node);
+    VKTActionPtr importNeighborsActionWithActions(const QList<VKTActionPtr> &actions);
+    bool selectedEntitiesAreOfOneTypeAndGroupable() const;
+    static bool entityTypeIsGroupable(quint64 entityType);
+    // The editor's quotation filters joined by intersection; null without one.
+    VKTComputationQueryTermPointer cooccurrenceQuotationFilterTerm() const;
 
     // The two layout items and the align and distribute items (no target: the responder chain).
     static QList<Platform::MenuItem *> layoutMenuItems();
@@ -223,6 +288,10 @@ public:
     // --- Previews in nodes ---
     QMenu *entityPreviewAreaMenu(VKTEntityPreviewArea *area, QMenu *menu, const QPoint &position,
                                  qint64 index) override;
+    // A click on a media preview inside a node selects the node (Command or Shift: toggles it,
+    // and the preview does not play); Control leaves the click to the preview.
+    bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+                                              QMouseEvent *event) override;
 
 protected:
     void loadView() override;
@@ -246,6 +315,12 @@ private:
     Platform::Menu *colorMenuForCode(VKTTag *code);
     void selectNodes(const QList<VKTNode *> &nodes);
     QPointF visibleTopLeftOfCanvas() const;
+    void toggleShownInSelectedNode(bool preview);
+    static QString showMenuItemTitle(quint64 entityType, bool preview);
+    Platform::MenuItem *showMenuItemForEntityType(quint64 entityType, bool preview);
+    void importNeighbors(const std::function<void(VKTEntity *entity,
+                                                  Platform::OrderedSet<VKTEntity *> &into)> &gather,
+                         QObject *sender);
     QPointF mouseLocationOnScreen() const;
 
     bool m_updatingView = false;
@@ -258,6 +333,7 @@ private:
     QPointer<VKTAddNodesView> m_addNodesView;
     QPointer<Platform::View> m_mainView;
     QPointer<QAbstractButton> m_addNodesButton;
+    QPointer<Platform::Menu> m_viewModeMenu;
     QPointer<QAbstractButton> m_indirectEdgesButton;
     std::unique_ptr<VKTNetworkViewController> m_networkViewController;
     QPointer<VKTNetworkContainerView> m_networkContainerView;
@@ -274,4 +350,9 @@ private:
     QHash<std::pair<QUuid, QUuid>, bool> m_edgeDragAnswers;
     std::unique_ptr<VKTNetworkEditorAreaObservations> m_observations;
     std::unique_ptr<VKTNetworkEditorAreaNodes> m_nodesModel;
+    std::unique_ptr<VKTPopoverController> m_commentEditPopoverController;
+    std::unique_ptr<Platform::PrintOperation> m_printOperation;
+    std::unique_ptr<Platform::PrintingView> m_printingView;
+    std::vector<QUuid> m_selectedNodeUUIDsBeforePrinting;
+    std::vector<QUuid> m_selectedEdgeUUIDsBeforePrinting;
 };

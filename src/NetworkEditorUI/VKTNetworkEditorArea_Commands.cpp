@@ -4,14 +4,18 @@
 
 #include "NetworkEditorUI/VKTNetworkEditorArea.h"
 
+#include "Actions/VKTCompoundAction.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTChangeEntityColorAction.h"
 #include "EditingActions/VKTChangeNodePositionedManuallyAction.h"
 #include "EditingActions/VKTChangeRelationAction.h"
+#include "EditingActions/VKTCreateNetworkNodesAction.h"
 #include "EditingActions/VKTDeleteNetworkNodesAction.h"
 #include "EditingActions/VKTFlipLinksAction.h"
 #include "EditingActions/VKTGroupNodesAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
+#include "EditorsUI/VKTCommentPopover.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
@@ -22,14 +26,18 @@
 #include "Networks/VKTNKNetworkViewModel.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNKEdgeLabelView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTNode+VKTView.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QCursor>
@@ -126,6 +134,30 @@ void VKTNetworkEditorArea::installCommands()
     handle("insertNewline:", &VKTNetworkEditorArea::insertNewline);
     handle("deleteForward:", &VKTNetworkEditorArea::deleteSelection);
     handle("deleteBackward:", &VKTNetworkEditorArea::deleteSelection);
+    handle("editComment:", &VKTNetworkEditorArea::editComment);
+    handle("toggleShowPreviewForSelectedNode:",
+           &VKTNetworkEditorArea::toggleShowPreviewForSelectedNode);
+    handle("toggleShowCommentForSelectedNode:",
+           &VKTNetworkEditorArea::toggleShowCommentForSelectedNode);
+    handle("importCommonNeighborsForSelectedItems:",
+           &VKTNetworkEditorArea::importCommonNeighborsForSelectedItems);
+    handle("importNeighborCodesForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborCodesForSelectedItems);
+    handle("importNeighborDocumentsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborDocumentsForSelectedItems);
+    handle("importNeighborMemosForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborMemosForSelectedItems);
+    handle("importNeighborQuotationsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborQuotationsForSelectedItems);
+    handle("importNeighborGroupsForSelectedItems:",
+           &VKTNetworkEditorArea::importNeighborGroupsForSelectedItems);
+    handle("importGroupEntitiesForSelectedItems:",
+           &VKTNetworkEditorArea::importGroupEntitiesForSelectedItems);
+    handle("importCooccurringForSelectedItems:",
+           &VKTNetworkEditorArea::importCooccurringForSelectedItems);
+    handle("copy:", &VKTNetworkEditorArea::copy);
+    handle("printDocument:", &VKTNetworkEditorArea::printDocument);
+    handle("paste:", &VKTNetworkEditorArea::paste);
 }
 
 // --- Selection of links ---
@@ -217,10 +249,46 @@ void VKTNetworkEditorArea::editTitleForSelectedNode(QObject *)
 
 void VKTNetworkEditorArea::openEntityForSelectedNode(QObject *)
 {
+    const auto models = selectedNodeViewModels();
     const QList<VKTEntity *> entities = selectedEntityList();
-    if (selectedNodeViewModels().size() != 1 || entities.size() != 1 || !m_projectController)
+    if (models.size() != 1 || entities.size() != 1 || !m_projectController)
         return;
+    showCommentEditorPopoverForUUID(models.front()->UUID());
     m_projectController->openEntities({ entities.first() }, true);
+}
+
+void VKTNetworkEditorArea::editComment(QObject *)
+{
+    const auto nodes = selectedNodeViewModels();
+    const auto edges = selectedEdgeViewModels();
+    const bool oneNode = nodes.size() == 1;
+    const bool oneEdge = edges.size() == 1;
+    if (oneNode && !oneEdge)
+        showCommentEditorPopoverForUUID(nodes.front()->UUID());
+    else if (oneEdge && !oneNode)
+        showCommentEditorPopoverForUUID(edges.front()->UUID());
+}
+
+void VKTNetworkEditorArea::showCommentEditorPopoverForUUID(const QUuid &uuid)
+{
+    if (!m_networkViewModel || !m_networkCanvasView || !m_networkViewController)
+        return;
+    VKTEntity *entity = nullptr;
+    QWidget *anchor = nullptr;
+    if (const auto node = m_networkViewModel->nodeViewModelForUUID(uuid)) {
+        entity = entityOfModel(node.get());
+        anchor = m_networkCanvasView->nodeViewForUUID(uuid);
+    } else if (const auto edge = m_networkViewModel->edgeViewModelForUUID(uuid)) {
+        auto *link = dynamic_cast<VKTLink *>(edge->representedObject());
+        entity = link && !link->isDeleted() ? link : nullptr;
+        anchor = m_networkViewController->viewForEdgeLabelWithUUID(m_networkCanvasView, uuid);
+    }
+    if (!entity || !anchor || !entity->hasCommentsRelationship())
+        return;
+    m_commentEditPopoverController
+        = VKTCommentPopover::createPopoverControllerForEntity(entity, m_projectController);
+    if (m_commentEditPopoverController)
+        m_commentEditPopoverController->presentPopoverFromView(anchor, Platform::Rect());
 }
 
 void VKTNetworkEditorArea::openTagInExplorer(QObject *)
@@ -316,6 +384,92 @@ void VKTNetworkEditorArea::insertNewline(QObject *)
         Platform::Application::shared().beep();
 }
 
+// --- Clipboard ---
+
+void VKTNetworkEditorArea::copy(QObject *)
+{
+    if (!m_networkCanvasView || !m_network)
+        return;
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    pasteboard->clearContents();
+    // The picture shows no selection.
+    const std::vector<QUuid> nodes = m_networkCanvasView->UUIDsForSelectedNodes();
+    const std::vector<QUuid> edges = m_networkCanvasView->UUIDsForSelectedEdges();
+    m_networkCanvasView->deselectAllNetworkObjects();
+    pasteboard->addTypes({ VKTNetworkCanvasView::pasteboardTypePDF() });
+    m_networkCanvasView->writePDFToPasteboard(pasteboard);
+    for (const QUuid &uuid : nodes)
+        m_networkCanvasView->selectNodeForUUID(uuid);
+    for (const QUuid &uuid : edges)
+        m_networkCanvasView->selectEdgeForUUID(uuid);
+    // Nodes carry their entity and their frame to another network; other windows read them
+    // as their entities. Without selected nodes the network itself is copied.
+    const QList<VKTNode *> selected = selectedNodeList();
+    if (!selected.isEmpty())
+        VKTManagedObjectPasteboardSupport::putNodes(selected, pasteboard);
+    else
+        VKTManagedObjectPasteboardSupport::putEntities({ m_network }, pasteboard);
+}
+
+void VKTNetworkEditorArea::paste(QObject *)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    Platform::ManagedObjectContext *context = managedObjectContext();
+    const QList<VKTNode *> nodes = context
+        ? VKTManagedObjectPasteboardSupport::nodesFromPasteboard(pasteboard, context)
+        : QList<VKTNode *>();
+    const QList<VKTEntity *> entities = context
+        ? VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, context)
+        : QList<VKTEntity *>();
+    if (nodes.isEmpty() && entities.isEmpty())
+        return Platform::Application::shared().beep();
+    // Copied nodes keep their frames; the other entities go in a cascade at the visible
+    // top left (the entities of the nodes among them have their new nodes by then).
+    QList<VKTEntity *> nodeEntities;
+    QList<QVariant> records;
+    for (VKTNode *node : nodes) {
+        auto *entity = dynamic_cast<VKTEntity *>(node->representedEntity());
+        if (!entity || entity->isDeleted())
+            continue;
+        nodeEntities.append(entity);
+        records.append(VKTNodeLayoutAttributesBoxing::valueWithNodeLayoutAttributes(
+            VKTNodeView::layoutAttributes(*node)));
+    }
+    std::shared_ptr<VKTCreateNetworkNodesAction> withFrames;
+    if (!nodeEntities.isEmpty())
+        withFrames
+            = std::make_shared<VKTCreateNetworkNodesAction>(m_network, nodeEntities, records);
+    std::shared_ptr<VKTCreateNetworkNodesAction> inCascade;
+    if (!entities.isEmpty())
+        inCascade = std::make_shared<VKTCreateNetworkNodesAction>(
+            m_network, entities, VKTCreateNetworkNodesAction::CascadeLayout,
+            visibleTopLeftOfCanvas());
+    VKTActionPtr action;
+    if (withFrames && inCascade)
+        action = std::make_shared<VKTCompoundAction>(QList<VKTActionPtr> { withFrames, inCascade },
+                                                     false, QString());
+    else if (withFrames)
+        action = withFrames;
+    else if (inCascade)
+        action = inCascade;
+    else
+        return Platform::Application::shared().beep();
+    const VKTActionResultPtr result = performEditorAction(action, true);
+    if (!result || !result->hasCompleted())
+        return;
+    QList<VKTNode *> made;
+    for (const auto &part : { withFrames, inCascade })
+        if (part)
+            for (VKTNode *node : part->nodes())
+                if (node && !made.contains(node))
+                    made.append(node);
+    if (made.isEmpty())
+        return;
+    // The new nodes have view models once the view is brought up to date.
+    updateView();
+    selectNodes(made);
+}
+
 // --- Menus ---
 
 QList<Platform::MenuItem *> VKTNetworkEditorArea::layoutMenuItems()
@@ -376,7 +530,19 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
         add(tr("Copy"), u"copy:"_s);
         add(tr("Paste"), u"paste:"_s);
     };
-    // "Open in Network" comes first here once the project opens networks made for entities.
+    if (!nodes.empty()) {
+        QList<VKTEntity *> shown;
+        for (const auto &node : nodes)
+            if (VKTEntity *entity = entityOfModel(node.get()))
+                shown.append(entity);
+        const QPointer<VKTWindowedProjectController> project(m_projectController);
+        menu->addItem(new Platform::MenuItem(
+            tr("Open in Network"), QString(), [project, shown](Platform::MenuItem &) {
+                // One node comes with its neighbours.
+                if (project)
+                    project->openAdHocNetworkOnEntities(shown, shown.size() == 1, true);
+            }));
+    }
     menu->addSeparatorItem();
     if (nodes.empty() && edges.empty()) {
         auto *all = item(tr("Select All"), u"selectAll:"_s);
@@ -403,17 +569,14 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
         for (const auto &node : nodes)
             if (const VKTEntity *entity = entityOfModel(node.get()))
                 types.insert(entity->entityType());
-        // Groups hold documents, codes, memos or networks of one kind.
-        const bool groupable = types.size() == 1
-            && QSet<VKTEntityType> { VKTEntityTypeDocument, VKTEntityTypeTag, VKTEntityTypeMemo,
-                                     VKTEntityTypeNetwork }
-                   .contains(*types.cbegin());
+        const bool groupable = types.size() == 1 && entityTypeIsGroupable(*types.cbegin());
         if (groupable)
             add(tr("Create Group"), u"groupSelectedNodes:"_s);
         return menu;
     }
     if (nodes.size() == 1) {
-        VKTEntity *entity = entityOfModel(nodes.front().get());
+        const auto &model = nodes.front();
+        VKTEntity *entity = entityOfModel(model.get());
         const VKTEntityType type = entity ? entity->entityType() : VKTEntityTypeUnknown;
         const auto tail = [&] {
             menu->addSeparatorItem();
@@ -421,6 +584,35 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             menu->addSeparatorItem();
             add(tr("Remove from Network"), u"removeFromNetwork:"_s);
         };
+        const auto showPreview = [&] {
+            add(tr("Show Preview"), u"toggleShowPreviewForSelectedNode:"_s)
+                ->setState(model->previewView() ? Platform::ControlState::On
+                                                : Platform::ControlState::Off);
+        };
+        const auto showAndEditComment = [&] {
+            add(tr("Show Comment"), u"toggleShowCommentForSelectedNode:"_s)
+                ->setState(model->showsComment() ? Platform::ControlState::On
+                                                 : Platform::ControlState::Off);
+            add(tr("Edit Comment…"), u"editComment:"_s);
+        };
+        // The neighbour commands by their menu titles.
+        const auto neighbours = [&](const QList<std::pair<QString, QString>> &entries) {
+            auto *submenu = new Platform::Menu(tr("Add Neighbors"));
+            for (const auto &[title, selector] : entries)
+                submenu->addItem(item(title, selector, this));
+            menu->addSubmenu(submenu)->setTitle(tr("Add Neighbors"));
+        };
+        const std::pair<QString, QString> allCommon { tr("All Common"),
+                                                      u"importCommonNeighborsForSelectedItems:"_s };
+        const std::pair<QString, QString> codes { tr("Codes"),
+                                                  u"importNeighborCodesForSelectedItems:"_s };
+        const std::pair<QString, QString> memos { tr("Memos"),
+                                                  u"importNeighborMemosForSelectedItems:"_s };
+        const std::pair<QString, QString> quotations {
+            tr("Quotations"), u"importNeighborQuotationsForSelectedItems:"_s
+        };
+        const std::pair<QString, QString> groups { tr("Groups"),
+                                                   u"importNeighborGroupsForSelectedItems:"_s };
         switch (type) {
         case VKTEntityTypeDocument:
         case VKTEntityTypeQuotation:
@@ -432,6 +624,20 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
                                                      : tr("Open Memo"),
                 u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
+            showPreview();
+            showAndEditComment();
+            menu->addSeparatorItem();
+            if (type == VKTEntityTypeDocument)
+                neighbours({ allCommon, codes, quotations, memos, groups });
+            else if (type == VKTEntityTypeQuotation)
+                neighbours(
+                    { allCommon,
+                      { tr("Import Document"), u"importNeighborDocumentsForSelectedItems:"_s },
+                      codes,
+                      memos,
+                      quotations });
+            else
+                neighbours({ allCommon, codes, memos, quotations, groups });
             tail();
             break;
         case VKTEntityTypeTag: {
@@ -442,6 +648,10 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             add(tr("Open"), u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
             add(tr("Code Tree"), u"openTagInExplorer:"_s);
+            showAndEditComment();
+            menu->addSeparatorItem();
+            neighbours({ allCommon, codes, memos, quotations, groups });
+            add(tr("Add Co-Occurring Codes"), u"importCooccurringForSelectedItems:"_s);
             tail();
             break;
         }
@@ -449,6 +659,9 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             add(tr("Rename"), u"editTitleForSelectedNode:"_s);
             menu->addSeparatorItem();
             add(tr("Show Group in Manager"), u"openEntityForSelectedNode:"_s);
+            showAndEditComment();
+            menu->addSeparatorItem();
+            add(tr("Import Members"), u"importGroupEntitiesForSelectedItems:"_s);
             tail();
             break;
         case VKTEntityTypeNetwork:
@@ -456,6 +669,7 @@ Platform::Menu *VKTNetworkEditorArea::menuForSelectedNodes(
             menu->addSeparatorItem();
             add(tr("Open Network"), u"openEntityForSelectedNode:"_s);
             add(tr("Open in Manager"), u"showSelectedItemInManager:"_s);
+            showAndEditComment();
             menu->addSeparatorItem();
             tail();
             break;
@@ -594,7 +808,11 @@ bool VKTNetworkEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem
                                                             : Platform::ControlState::Off);
         return true;
     }
-    if (action == u"copy:"_s || action == u"paste:"_s)
-        return false; // the clipboard commands come with the editor's clipboard support
+    if (action == u"paste:"_s) {
+        Platform::ManagedObjectContext *context = managedObjectContext();
+        return context
+            && canAddEntities(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(
+                Platform::Pasteboard::generalPasteboard(), context));
+    }
     return VKTArea::validateUserInterfaceItem(item);
 }

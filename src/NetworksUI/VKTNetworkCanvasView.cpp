@@ -679,26 +679,34 @@ QByteArray VKTNetworkCanvasView::PDFOfBoundingRect()
         QPainter painter(&writer);
         if (!painter.isActive())
             return {};
-        painter.translate(-area.topLeft());
-        for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
-            attributes->update();
-            VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
-        }
-        // The label and node views at their canvas frames, unscaled, back to front.
-        for (QObject *child : children()) {
-            auto *view = qobject_cast<VKTNKView *>(child);
-            if (!view || !view->isVisibleTo(this) || view == m_canvasViewForLiveDraggingEdge.data())
-                continue;
-            const QRectF frame = view->frame().toQRectF();
-            painter.save();
-            painter.translate(frame.topLeft());
-            painter.scale(frame.width() / std::max(1, view->width()),
-                          frame.height() / std::max(1, view->height()));
-            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-            painter.restore();
-        }
+        drawBoundingRect(painter);
     }
     return data;
+}
+
+void VKTNetworkCanvasView::drawBoundingRect(QPainter &painter)
+{
+    const QRectF area = boundingRect();
+    painter.save();
+    painter.translate(-area.topLeft());
+    for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
+        attributes->update();
+        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+    }
+    // The label and node views at their canvas frames, unscaled, back to front.
+    for (QObject *child : children()) {
+        auto *view = qobject_cast<VKTNKView *>(child);
+        if (!view || !view->isVisibleTo(this) || view == m_canvasViewForLiveDraggingEdge.data())
+            continue;
+        const QRectF frame = view->frame().toQRectF();
+        painter.save();
+        painter.translate(frame.topLeft());
+        painter.scale(frame.width() / std::max(1, view->width()),
+                      frame.height() / std::max(1, view->height()));
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+    }
+    painter.restore();
 }
 
 bool VKTNetworkCanvasView::writePDFToPasteboard(Platform::Pasteboard *pasteboard)

@@ -19,6 +19,7 @@ class VKTNKEdgeLayoutAttributes;
 class VKTNKNetworkViewDataSource;
 class VKTNKNetworkViewDelegate;
 class VKTNKNodeLayoutAttributes;
+class QPainter;
 class VKTNKNodeView;
 class VKTNetworkTextView;
 
@@ -97,6 +98,8 @@ public:
     // magnification 1 onto \a pasteboard (after what it holds); false when it cannot be made.
     bool writePDFToPasteboard(Platform::Pasteboard *pasteboard);
     [[nodiscard]] QByteArray PDFOfBoundingRect();
+    // The same picture on \a painter, boundingRect()'s top left at the painter's origin.
+    void drawBoundingRect(QPainter &painter);
 
     // The union of every node's frame; the zero rectangle without nodes.
     QRectF boundingRect() const;

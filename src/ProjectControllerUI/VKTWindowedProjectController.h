@@ -118,6 +118,10 @@ public:
     // With Option held, the memo's quotations instead.
     QObject *openMemo(VKTMemo *memo, bool toFront);
     QObject *openNetwork(VKTNetwork *network, bool toFront);
+    // A new ad hoc network showing \a entities (with their neighbours when \a addNeighbors),
+    // opened in front whatever \a toFront says; nothing opens when the action fails.
+    void openAdHocNetworkOnEntities(const QList<VKTEntity *> &entities, bool addNeighbors,
+                                    bool toFront);
     QObject *openSynchroList(VKTSynchroList *synchroList, bool toFront);
     void searchWord(const QString &word, bool toFront);
     // The one code-quotations (memo-quotations) window of the project, given the new subject.
@@ -377,6 +381,8 @@ public:
     void newTextDocument(QObject *sender);
     // An empty geographic document, opened in its editor.
     void newGeoDocument(QObject *sender);
+    // An empty network, opened in front.
+    void newNetwork(QObject *sender);
     // The smart-code sheet; the name entered makes a smart code without a query, whose query
     // editor then opens.
     void newSmartCode(QObject *sender);

@@ -7,6 +7,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTCreateGeoDocumentAction.h"
+#include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTTestLongRunningAction.h"
@@ -57,7 +58,6 @@ const QStringList unavailableToolCommands {
     u"openRedundantCodingsAnalyzer:"_s,
     u"autoCoding:"_s,
     u"codeFocusGroups:"_s,
-    u"newNetwork:"_s,
 };
 
 } // namespace
@@ -90,6 +90,7 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { importLinkedDocuments(sender); });
     addActionHandler(u"newTextDocument:"_s, [this](QObject *sender) { newTextDocument(sender); });
     addActionHandler(u"newGeoDoc:"_s, [this](QObject *sender) { newGeoDocument(sender); });
+    addActionHandler(u"newNetwork:"_s, [this](QObject *sender) { newNetwork(sender); });
     addActionHandler(u"convertMemoToDocument:"_s,
                      [this](QObject *sender) { convertMemoToDocument(sender); });
     const std::pair<QString, std::optional<QSet<VKTEntityType>>> renumberings[] = {
@@ -227,6 +228,16 @@ void VKTWindowedProjectController::newGeoDocument(QObject *sender)
     if (!performProjectAction(action, sender) || !action->document())
         return;
     openDocument(action->document(), true);
+}
+
+void VKTWindowedProjectController::newNetwork(QObject *sender)
+{
+    if (!project())
+        return Platform::Application::shared().beep();
+    const auto action = std::make_shared<VKTCreateNetworkAction>(project(), std::nullopt, false);
+    if (!performProjectAction(action, sender) || !action->network())
+        return;
+    openNetwork(action->network(), true);
 }
 
 void VKTWindowedProjectController::convertMemoToDocument(QObject *sender)

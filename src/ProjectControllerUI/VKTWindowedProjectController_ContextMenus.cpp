@@ -389,6 +389,19 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                 if (self)
                     self->openMemoQuotations(memo);
         });
+    const bool showable = kind == VKTEntityTypeDocument || kind == VKTEntityTypeQuotation
+        || kind == VKTEntityTypeMemo || kind == VKTEntityTypeTag || kind == VKTEntityTypeGroup
+        || kind == VKTEntityTypeNetwork;
+    if (showable)
+        menu.add(localized("Open in Network"), [self, subjects](Platform::MenuItem &) {
+            QList<VKTEntity *> shown;
+            for (Platform::ManagedObject *subject : subjects)
+                if (auto *entity = dynamic_cast<VKTEntity *>(subject))
+                    shown.append(entity);
+            // A single entity comes with its neighbours.
+            if (self)
+                self->openAdHocNetworkOnEntities(shown, shown.size() == 1, true);
+        });
     // Counted in a new word frequencies window: the kinds its entity pane lists.
     const bool countable = entitySelection
         && (kind == VKTEntityTypeDocument || kind == VKTEntityTypeQuotation
@@ -404,7 +417,6 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                     self->openEntitiesInWordFrequencies(subjects);
             },
             windowKindIsBuilt(wordFrequenciesKind));
-    // "Open in Network" comes with the networks window.
     if (menu.size() > openingStart)
         menu.separator();
 

@@ -3,6 +3,7 @@
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include "EditingActions/VKTCreateNetworkAction.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -14,6 +15,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -291,6 +293,18 @@ QObject *VKTWindowedProjectController::openNetwork(VKTNetwork *network, bool toF
     TAVREL_PARAMETER_ASSERT(network);
     VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
     return projectWindow ? projectWindow->openNetwork(network) : nullptr;
+}
+
+void VKTWindowedProjectController::openAdHocNetworkOnEntities(const QList<VKTEntity *> &entities,
+                                                              bool addNeighbors, bool)
+{
+    if (!project())
+        return Platform::Application::shared().beep();
+    const auto action = std::make_shared<VKTCreateNetworkAction>(project(), std::nullopt, true,
+                                                                 entities, addNeighbors);
+    // The new network always comes to the front.
+    if (performProjectAction(action, this) && action->network())
+        openNetwork(action->network(), true);
 }
 
 QObject *VKTWindowedProjectController::openSynchroList(VKTSynchroList *synchroList, bool toFront)

@@ -51,6 +51,7 @@ const QHash<QString, Rule> &validationRules()
         { u"removePassword:"_s, Rule::HasPassword },
         { u"newTextDocument:"_s, Rule::TextEditing },
         { u"newGeoDoc:"_s, Rule::Always },
+        { u"newNetwork:"_s, Rule::Always },
         { u"unlinkAllTagsFromAllQuotations:"_s, Rule::Always },
         { u"toggleIntercoderAgreementMode:"_s, Rule::AgreementToggle },
         { u"calculateIntercoderAgreement:"_s, Rule::InAgreementMode },

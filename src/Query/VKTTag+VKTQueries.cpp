@@ -289,6 +289,13 @@ cooccurringTagsWithFilterTermComputationQueryTerm(VKTTag *tag,
     return built ? built : cached;
 }
 
+QSet<VKTEntity *>
+validCooccurringTagsWithFilterTerm(VKTTag *tag, const VKTComputationQueryTermPointer &filterTerm)
+{
+    return VKTEntityQueries::validResultOf(
+        cooccurringTagsWithFilterTermComputationQueryTerm(tag, filterTerm));
+}
+
 std::shared_ptr<VKTComputationCustomQueryTerm> redundantCodingsComputationQueryTerm(VKTTag *tag)
 {
     QVariant value = tag->associatedValue(&tagRedundantCodingsTermKey);

@@ -78,6 +78,9 @@ QSet<VKTEntity *> validCooccurringTags(VKTTag *tag);
 VKTComputationQueryTermPointer
 cooccurringTagsWithFilterTermComputationQueryTerm(VKTTag *tag,
                                                   const VKTComputationQueryTermPointer &filterTerm);
+// Its valid result (computed synchronously when it is not current).
+QSet<VKTEntity *>
+validCooccurringTagsWithFilterTerm(VKTTag *tag, const VKTComputationQueryTermPointer &filterTerm);
 
 // The codes applied to the code's quotations (its valid linked quotations) or to quotations
 // co-occurring with them, without the code itself; with \a filter, only those quotations count

@@ -475,7 +475,7 @@ ITEM_CODE_MANAGER = (250, 73)
 # as there): its first two rows on the codes' names (the group pane left of them is as wide as its
 # search field's placeholder needs), the context menu's "Group Codes" from the menu's top left.
 MANAGER_ROW_1, MANAGER_ROW_2 = (250, 79), (250, 96)
-MENU_GROUP_CODES = (65, 55)
+MENU_GROUP_CODES = (65, 77)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 124, 138, 208, 291
 MEMO_TEXT = "Calm answers, tense pauses"

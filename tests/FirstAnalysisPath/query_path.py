@@ -44,7 +44,7 @@ CREATE_SMART_CODE = (75, 33)
 CODES_TAB = (130, 90)
 CODE_ROW = (42, 132)
 # The code menu's "Edit Query", from the clicked row.
-EDIT_QUERY = (59, 78)
+EDIT_QUERY = (59, 100)
 # In the query editor window (560 by 480 at the screen's top left): the title row's quantifier.
 QUANTIFIER = (207, 31)
 ANY_ITEM = (227, 72)

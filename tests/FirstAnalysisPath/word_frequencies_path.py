@@ -206,7 +206,7 @@ class WordsPath(mp.MarginPath):
         self.x.click(x + CODE_ROW[0], y + CODE_ROW[1], 3)
         time.sleep(1)
         self.shot("6-codemenu")
-        self.click_in((CODE_ROW[0] + 106, CODE_ROW[1] + 54))
+        self.click_in((CODE_ROW[0] + 106, CODE_ROW[1] + 76))
         windows = fap.wait_for("a second word frequencies window",
                                lambda: [w for w in self.x.windows("^Word Frequencies")
                                         if w not in self.first_windows], 30)

@@ -276,7 +276,7 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
            "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodeList:",
            "exportCodebook:", "exportStatisticalData:", "exportSPSS:", "exportDocumentGroups:",
            "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
-           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:", "newNetwork:" }) {
+           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
@@ -291,7 +291,7 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 // project they only beep and make nothing.
 TEST_F(ProjectCommands, CreatingCommandsAreEnabledAndAProjectlessControllerOnlyBeeps)
 {
-    for (const char *action : { "newMemo:", "newSmartCode:", "mergeUsersByName:" }) {
+    for (const char *action : { "newMemo:", "newSmartCode:", "newNetwork:", "mergeUsersByName:" }) {
         SCOPED_TRACE(action);
         EXPECT_TRUE(validate(QString::fromLatin1(action)));
     }
@@ -300,7 +300,7 @@ TEST_F(ProjectCommands, CreatingCommandsAreEnabledAndAProjectlessControllerOnlyB
     Beeps beeps;
     const auto plain = std::make_shared<ProjectlessController>();
     for (const char *action :
-         { "newMemo:", "newTextDocument:", "newSmartCode:", "mergeUsersByName:" }) {
+         { "newMemo:", "newTextDocument:", "newSmartCode:", "newNetwork:", "mergeUsersByName:" }) {
         SCOPED_TRACE(action);
         const int before = beeps.count;
         EXPECT_TRUE(plain->performAction(QString::fromLatin1(action), nullptr));
