@@ -8,6 +8,7 @@ class VKTAgreementSession;
 
 namespace Platform {
 class ManagedObject;
+class Pasteboard;
 } // namespace Platform
 
 /*!
@@ -28,6 +29,15 @@ public:
 
     VKTAgreementSession *session() const { return m_session; }
 
+    // The entities a drag's \a pasteboard names that the controller takes: read as references
+    // to objects of the session project's main context (another project's, malformed or deleted
+    // references are left out), then chosen by validItemsForDropInItems(). Empty, with an Info
+    // line, without a context.
+    QList<Platform::ManagedObject *>
+    validItemsForDropWithPasteboard(Platform::Pasteboard *pasteboard) const;
+    // The copy operation (1) when there are valid items, which go to \a validItems, else none (0).
+    quint64 dragOperationForPasteboard(Platform::Pasteboard *pasteboard,
+                                       QList<Platform::ManagedObject *> *validItems) const;
     // What of \a entities (read from a drag) the controller takes: none in the base.
     virtual QList<Platform::ManagedObject *>
     validItemsForDropInItems(const QList<Platform::ManagedObject *> &entities) const;
