@@ -4,9 +4,11 @@
 
 #include "../Agreement/AgreementSessionFixture.h"
 
+#include "AgreementUI/General/VKTAgreementAddSemanticDomainViewController.h"
 #include "AgreementUI/General/VKTAgreementCoefficientViewController.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -60,4 +62,47 @@ TEST_F(CoefficientView, ShowsTheCurrentCoefficientWheneverItIsMade)
     session.discardCoefficientsResult();
     EXPECT_EQ(shown(before), u"No coefficient calculated"_s);
     EXPECT_EQ(shown(after), u"No coefficient calculated"_s);
+}
+
+// The add-domain bar of the item over all documents: its coefficient is the aggregated domain's
+// of each moment, also after a domain edit rebuilt the aggregated domain; its button is enabled
+// while codes are in no domain and adds an empty domain.
+TEST_F(CoefficientView, TheAddDomainBarFollowsTheAggregatedDomainOfEachMoment)
+{
+    VKTDocument *first = codedText(1, 20);
+    VKTDocument *second = codedText(2, 10);
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ first, second });
+    session.addSemanticDomains({ domainOf({ tags[0] }) });
+    runner->release();
+    session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
+    session.calculateCoefficientsResult();
+    runner->release();
+
+    VKTAgreementAddSemanticDomainContainerViewController bar(&session,
+                                                             VKTAggregatedDocumentIdentifier);
+    bar.view();
+    ASSERT_TRUE(bar.coefficientViewController());
+    EXPECT_TRUE(bar.coefficientViewController()->text().startsWith(u"Holsti Index: "_s));
+    QPushButton *button = bar.addDomainViewController()->button();
+    EXPECT_TRUE(button->isEnabled()) << "B is in no domain";
+
+    // The domain gets B: the aggregated domain is made anew, the continua and coefficients too.
+    session.semanticDomains().first()->addTags({ tags[1] });
+    runner->release();
+    EXPECT_EQ(bar.coefficientViewController()->text(), u"No coefficient calculated"_s);
+    session.calculateCoefficientsResult();
+    runner->release();
+    EXPECT_TRUE(bar.coefficientViewController()->text().startsWith(u"Holsti Index: "_s))
+        << bar.coefficientViewController()->text().toStdString();
+    EXPECT_FALSE(button->isEnabled()) << "every code is in a domain";
+
+    session.semanticDomains().first()->removeTags({ tags[1] });
+    runner->release();
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(session.semanticDomains().size(), 2);
+    EXPECT_TRUE(session.semanticDomains().last()->tagIDs().isEmpty());
 }
