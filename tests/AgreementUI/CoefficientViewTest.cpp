@@ -4,6 +4,7 @@
 
 #include "../Agreement/AgreementSessionFixture.h"
 
+#include "AgreementUI/General/VKTAgreementAddEntitiesViewController.h"
 #include "AgreementUI/General/VKTAgreementAddSemanticDomainViewController.h"
 #include "AgreementUI/General/VKTAgreementCoefficientViewController.h"
 
@@ -105,4 +106,34 @@ TEST_F(CoefficientView, TheAddDomainBarFollowsTheAggregatedDomainOfEachMoment)
     button->click();
     EXPECT_EQ(session.semanticDomains().size(), 2);
     EXPECT_TRUE(session.semanticDomains().last()->tagIDs().isEmpty());
+}
+
+// The add-codes bar of a domain item: the domain's coefficient for the item's document, and an
+// add button for the codes in no domain that adds to this domain.
+TEST_F(CoefficientView, TheAddCodesBarShowsItsDomainsCoefficient)
+{
+    VKTDocument *first = codedText(1, 20);
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ first });
+    session.addSemanticDomains({ domainOf({ tags[0] }) });
+    runner->release();
+    session.setCoefficientType(VKTAgreementCoefficientTypeSimplePercentAgreement);
+    session.calculateCoefficientsResult();
+    runner->release();
+    const VKTSemanticDomainPointer domain = session.semanticDomains().first();
+
+    VKTAgreementAddTagsContainerViewController bar(&session, domain, VKTDocumentIdentifier(first));
+    bar.view();
+    EXPECT_EQ(bar.coefficientViewController()->text(),
+              VKTAgreementCoefficientToStringTransformer::transformedValue(
+                  session.coefficientsResult()
+                      ->coefficients.value(*domain, VKTDocumentIdentifier(first))
+                      .get()));
+    EXPECT_TRUE(
+        bar.coefficientViewController()->text().startsWith(u"Simple Percent Agreement: "_s));
+    ASSERT_TRUE(bar.addTagsViewController());
+    EXPECT_EQ(bar.addTagsViewController()->domain(), domain);
+    EXPECT_TRUE(bar.addTagsViewController()->button()->isEnabled()) << "B is in no domain";
 }

@@ -8,6 +8,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
 
 #include <QCollator>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "AgreementUI/General/VKTAgreementAddSemanticDomainViewController.h"
 
 #include "Agreement/VKTAgreementSession.h"
+#include "AgreementUI/General/VKTAgreementAddEntitiesViewController.h"
 #include "AgreementUI/General/VKTAgreementCoefficientViewController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Platform/AppKit/View.h"
@@ -94,6 +95,42 @@ void VKTAgreementAddSemanticDomainContainerViewController::loadView()
     // No domain: the session's aggregated domain of each moment.
     m_coefficient
         = new VKTAgreementCoefficientViewController(session(), nullptr, m_documentIdentifier, this);
+    layout->addWidget(m_coefficient->view());
+    setView(root);
+}
+
+VKTAgreementAddTagsContainerViewController::VKTAgreementAddTagsContainerViewController(
+    VKTAgreementSession *session, VKTSemanticDomainPointer domain,
+    const QString &documentIdentifier, QObject *parent)
+    : VKTAgreementViewController(session, parent)
+    , m_domain(std::move(domain))
+    , m_documentIdentifier(documentIdentifier)
+{ }
+
+VKTAgreementAddTagsContainerViewController::~VKTAgreementAddTagsContainerViewController() = default;
+
+VKTAgreementAddTagsViewController *
+VKTAgreementAddTagsContainerViewController::addTagsViewController() const
+{
+    return m_addTags;
+}
+
+VKTAgreementCoefficientViewController *
+VKTAgreementAddTagsContainerViewController::coefficientViewController() const
+{
+    return m_coefficient;
+}
+
+void VKTAgreementAddTagsContainerViewController::loadView()
+{
+    auto *root = new Platform::View;
+    auto *layout = new QHBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_addTags = new VKTAgreementAddTagsViewController(session(), m_domain, this);
+    layout->addWidget(m_addTags->view());
+    layout->addStretch(1);
+    m_coefficient = new VKTAgreementCoefficientViewController(session(), m_domain,
+                                                              m_documentIdentifier, this);
     layout->addWidget(m_coefficient->view());
     setView(root);
 }

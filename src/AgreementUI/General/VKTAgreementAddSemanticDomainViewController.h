@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
+#include "Agreement/VKTSemanticDomain.h"
+
 class QPushButton;
 class QVBoxLayout;
+class VKTAgreementAddTagsViewController;
 class VKTAgreementCoefficientViewController;
 
 /*!
@@ -66,5 +69,37 @@ protected:
 private:
     QString m_documentIdentifier;
     QPointer<VKTAgreementAddSemanticDomainViewController> m_addDomain;
+    QPointer<VKTAgreementCoefficientViewController> m_coefficient;
+};
+
+/*!
+    \brief The bar at the end of a semantic domain item: the add-codes button first (adding to the
+    domain), the domain's coefficient for the item's document key last.
+
+    \note Main thread only.
+*/
+class VKTAgreementAddTagsContainerViewController : public VKTAgreementViewController
+{
+    Q_OBJECT
+
+public:
+    VKTAgreementAddTagsContainerViewController(VKTAgreementSession *session,
+                                               VKTSemanticDomainPointer domain,
+                                               const QString &documentIdentifier,
+                                               QObject *parent = nullptr);
+    ~VKTAgreementAddTagsContainerViewController() override;
+
+    const VKTSemanticDomainPointer &domain() const { return m_domain; }
+    const QString &documentIdentifier() const { return m_documentIdentifier; }
+    VKTAgreementAddTagsViewController *addTagsViewController() const;
+    VKTAgreementCoefficientViewController *coefficientViewController() const;
+
+protected:
+    void loadView() override;
+
+private:
+    VKTSemanticDomainPointer m_domain;
+    QString m_documentIdentifier;
+    QPointer<VKTAgreementAddTagsViewController> m_addTags;
     QPointer<VKTAgreementCoefficientViewController> m_coefficient;
 };
