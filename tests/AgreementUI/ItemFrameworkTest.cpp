@@ -1,8 +1,9 @@
 // The agreement window's items: clicks select an item and deselect its siblings (a second click
 // on the focused selected item deselects it) with the selection notice, left and right collapse
 // and expand the selected children, Delete and Backspace hand the parent exactly the selected
-// deletable children, an item class that removes nothing only beeps, and the background shows
-// the selection colour while the window is key and the item focused.
+// deletable children, an item class that removes nothing only beeps, views that leave the stack
+// are hidden, and the background shows the selection colour while the window is key and the item
+// focused.
 
 #include "AgreementUI/General/VKTAgreementItemViewController.h"
 #include "AgreementUI/General/VKTSelectableBackgroundView.h"
@@ -235,4 +236,27 @@ TEST_F(Items, TheBackgroundShowsTheSelectionWhileTheWindowIsKeyAndTheItemFocused
     EXPECT_FALSE(background->isHostFirstResponder());
     EXPECT_NE(background->backgroundColor(), VKTInterfaceColor::selectedControl());
     EXPECT_TRUE(children[0]->isSelected());
+}
+
+// A new list of children or a new auxiliary controller takes the views that left out of the
+// stack; none stays drawn over the stack's views.
+TEST_F(Items, ViewsThatLeaveTheStackAreNoLongerShown)
+{
+    QWidget *left = children[1]->view();
+    column.setItemViewControllers({ children[0], children[2] });
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_EQ(children[1]->parentItemViewController(), nullptr);
+    column.setItemViewControllers(
+        QList<VKTAgreementItemViewController *>(children.begin(), children.end()));
+    EXPECT_FALSE(left->isHidden()) << "back in the list, shown again";
+
+    auto *first = new VKTAgreementViewController(nullptr);
+    first->setView(new Platform::View);
+    auto *second = new VKTAgreementViewController(nullptr);
+    second->setView(new Platform::View);
+    column.setAuxiliaryViewController(first);
+    EXPECT_FALSE(first->view()->isHidden());
+    column.setAuxiliaryViewController(second);
+    EXPECT_TRUE(first->view()->isHidden());
+    EXPECT_FALSE(second->view()->isHidden());
 }

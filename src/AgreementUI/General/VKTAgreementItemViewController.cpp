@@ -157,18 +157,31 @@ void VKTAgreementItemViewController::layOutStack()
 {
     if (!m_stackLayout)
         return;
-    while (m_stackLayout->count() > 0)
-        delete m_stackLayout->takeAt(0);
+    // The views that leave the stack stay child widgets of it: they are hidden, or they would
+    // still be drawn where the stack last put them.
+    QList<QPointer<QWidget>> previous;
+    while (m_stackLayout->count() > 0) {
+        QLayoutItem *item = m_stackLayout->takeAt(0);
+        if (item->widget())
+            previous.append(item->widget());
+        delete item;
+    }
+    QList<QWidget *> stacked;
     for (VKTAgreementItemViewController *child : std::as_const(m_children)) {
         Platform::View *childView = child->view();
         m_stackLayout->addWidget(childView);
         updateVisibility(childView);
+        stacked.append(childView);
     }
     if (m_auxiliary) {
         Platform::View *auxiliaryView = m_auxiliary->view();
         m_stackLayout->addWidget(auxiliaryView);
         auxiliaryView->setVisible(!m_collapsed);
+        stacked.append(auxiliaryView);
     }
+    for (const QPointer<QWidget> &view : std::as_const(previous))
+        if (view && !stacked.contains(view.data()))
+            view->hide();
 }
 
 void VKTAgreementItemViewController::setAuxiliaryViewController(
@@ -176,8 +189,11 @@ void VKTAgreementItemViewController::setAuxiliaryViewController(
 {
     if (m_auxiliary == controller)
         return;
-    if (m_auxiliary && m_auxiliary->isViewLoaded() && m_stackLayout)
+    if (m_auxiliary && m_auxiliary->isViewLoaded() && m_stackLayout
+        && m_stackLayout->indexOf(m_auxiliary->view()) >= 0) {
         m_stackLayout->removeWidget(m_auxiliary->view());
+        m_auxiliary->view()->hide();
+    }
     m_auxiliary = controller;
     if (controller)
         controller->setParent(this);
