@@ -1,10 +1,14 @@
 // The add buttons: enabled while something can still be added; the list in a popover under the
 // button (by name, documents by number) adds the chosen entities and closes; a click elsewhere
-// closes it adding nothing; the code variant adds to its own domain.
+// closes it adding nothing; the code variant adds to its own domain; documents that cannot be
+// measured are named in an alert.
 
 #include "../Agreement/AgreementSessionFixture.h"
 
 #include "AgreementUI/General/VKTAgreementAddEntitiesViewController.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/Window.h"
@@ -22,6 +26,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using AgreementTest::AgreementSession;
+
+class UnplayableAlerts : public Platform::AlertPresenter
+{
+public:
+    UnplayableAlerts() { Platform::Alert::setPresenter(this); }
+    ~UnplayableAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        shown.append(alert.messageText() + u" | "_s + alert.informativeText());
+        return Platform::ModalResponseFirstButton;
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QStringList shown;
+};
 
 class AddEntities : public AgreementSession
 {
@@ -127,5 +149,39 @@ TEST_F(AddEntities, DocumentsAreListedByNumberAndCodesGoToTheirDomain)
     list->selectEntities({ tags[1] });
     list->confirmButton()->click();
     EXPECT_EQ(domain->orderedTagIDs(), (QList<VKTTagID> { tags[1]->objectID() }));
+    closeWindow();
+}
+
+// A document whose length cannot be measured (here a text without its lookup table) is left out
+// by the session; the add button names it in an alert instead of dropping it silently.
+TEST_F(AddEntities, DocumentsThatCannotBeMeasuredAreNamedInAnAlert)
+{
+    VKTDocument *measured = codedText(1, 10);
+    VKTDocument *broken = codedText(2, 10);
+    for (VKTMediumMetadatum *metadatum : broken->medium()->metadata())
+        stores.project()->deleteObject(metadatum);
+    stores.project()->processPendingChanges();
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0] });
+    UnplayableAlerts alerts;
+    VKTAgreementAddDocumentsViewController add(&session);
+    open(add);
+    VKTAgreementEntitySelectionViewController *list = add.selectionViewController();
+    list->selectEntities({ measured, broken });
+    list->confirmButton()->click();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !alerts.shown.isEmpty(); }));
+    EXPECT_EQ(alerts.shown,
+              QStringList { u"Some documents are unplayable and could not be added. | The "
+                            "following unplayable documents were not added:\n\nInterview 2"_s });
+    EXPECT_EQ(session.currentDocuments(), (QList<VKTDocument *> { measured }));
+
+    // Every document measured: no alert.
+    alerts.shown.clear();
+    session.removeDocuments({ measured });
+    VKTAgreementAddDocumentsViewController::addDocumentsReportingUnplayable(session, { measured });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return session.currentDocuments() == QList<VKTDocument *> { measured }; }));
+    EXPECT_TRUE(alerts.shown.isEmpty());
     closeWindow();
 }

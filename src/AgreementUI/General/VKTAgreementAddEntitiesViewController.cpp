@@ -6,6 +6,7 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
@@ -322,7 +323,30 @@ void VKTAgreementAddDocumentsViewController::addEntities(const QList<VKTEntity *
         if (auto *document = dynamic_cast<VKTDocument *>(entity))
             documents.append(document);
     if (session() && !documents.isEmpty())
-        session()->addDocuments(documents);
+        addDocumentsReportingUnplayable(*session(), documents);
+}
+
+void VKTAgreementAddDocumentsViewController::addDocumentsReportingUnplayable(
+    VKTAgreementSession &session, const QList<VKTDocument *> &documents)
+{
+    session.addDocuments(documents, [](const QList<VKTDocument *> &unplayable) {
+        if (unplayable.isEmpty())
+            return;
+        QStringList names;
+        for (const VKTDocument *document : unplayable)
+            names.append(document->name());
+        Platform::Alert alert;
+        alert.setMessageText(VKTLocalization::VKTLocalizedString(
+            "addDocumentsReportingUnplayable.messageText",
+            u"Some documents are unplayable and could not be added."_s));
+        alert.setInformativeText(
+            u"%1\n\n%2"_s.arg(VKTLocalization::VKTLocalizedString(
+                                  "addDocumentsReportingUnplayable.informativeText",
+                                  u"The following unplayable documents were not added:"_s),
+                              names.join(u'\n')));
+        alert.addButton(addText("OK"));
+        alert.runModal();
+    });
 }
 
 QString VKTAgreementAddDocumentsViewController::buttonTitle() const

@@ -12,6 +12,7 @@
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class VKTDocument;
 class VKTEntity;
 
 namespace Platform {
@@ -129,6 +130,12 @@ public:
     explicit VKTAgreementAddDocumentsViewController(VKTAgreementSession *session,
                                                     QObject *parent = nullptr);
     QList<VKTEntity *> collection() const override;
+
+    // Adds \a documents to \a session; once their lengths are known, the ones that could not be
+    // measured (length 0, left out by the session) are named in a modal alert, "Some documents
+    // are unplayable and could not be added."
+    static void addDocumentsReportingUnplayable(VKTAgreementSession &session,
+                                                const QList<VKTDocument *> &documents);
 
 protected:
     QString collectionKeyPathToObserve() const override;
