@@ -185,3 +185,30 @@ TEST_F(AddEntities, DocumentsThatCannotBeMeasuredAreNamedInAnAlert)
     EXPECT_TRUE(alerts.shown.isEmpty());
     closeWindow();
 }
+
+// The list takes the keys once it shows; Down in the search field goes back to it, and the Find
+// commands to the search field.
+TEST_F(AddEntities, TheListTakesTheKeysAndFindGoesToTheSearchField)
+{
+    VKTAgreementSession session(project, runner);
+    VKTAgreementAddUsersViewController add(&session);
+    open(add);
+    VKTAgreementEntitySelectionViewController *list = add.selectionViewController();
+    QTableWidget *table = list->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->hasFocus(); }));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(0, QModelIndex()));
+
+    for (const char *selector : { "performFindPanelAction:", "performTextFinderAction:" }) {
+        SCOPED_TRACE(selector);
+        table->setFocus();
+        ASSERT_TRUE(list->performAction(QString::fromLatin1(selector), nullptr));
+        EXPECT_TRUE(list->searchField()->hasFocus());
+    }
+    list->selectEntities({ coders[0], coders[1] });
+    QTest::keyClick(list->searchField(), Qt::Key_Down);
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1) << "the first row alone";
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(0, QModelIndex()));
+    closeWindow();
+}

@@ -14,6 +14,7 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -50,7 +51,13 @@ VKTAgreementEntitySelectionViewController::VKTAgreementEntitySelectionViewContro
     : VKTViewController(QString(), parent)
     , buttonTitle(addText("Add Entities"))
     , m_entities(entities)
-{ }
+{
+    for (const QString &selector : { u"performFindPanelAction:"_s, u"performTextFinderAction:"_s })
+        addActionHandler(selector, [this](QObject *) {
+            if (m_search)
+                m_search->setFocus(Qt::ShortcutFocusReason);
+        });
+}
 
 VKTAgreementEntitySelectionViewController::~VKTAgreementEntitySelectionViewController() = default;
 
@@ -78,6 +85,7 @@ void VKTAgreementEntitySelectionViewController::loadView()
     m_search->setObjectName(u"searchField"_s);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this] { fillTable(); });
+    m_search->installEventFilter(this);
     layout->addWidget(m_search);
     m_table = new QTableWidget(root);
     m_table->setObjectName(u"tableView"_s);
@@ -161,6 +169,27 @@ void VKTAgreementEntitySelectionViewController::selectEntities(const QList<VKTEn
             m_table->selectionModel()->select(m_table->model()->index(row, 0),
                                               QItemSelectionModel::Select
                                                   | QItemSelectionModel::Rows);
+}
+
+void VKTAgreementEntitySelectionViewController::focusTable()
+{
+    if (!m_table)
+        return;
+    m_table->setFocus(Qt::OtherFocusReason);
+    if (m_table->rowCount() > 0)
+        m_table->selectRow(0);
+}
+
+bool VKTAgreementEntitySelectionViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            focusTable();
+            return true;
+        }
+    }
+    return VKTViewController::eventFilter(watched, event);
 }
 
 void VKTAgreementEntitySelectionViewController::addEntities()
@@ -263,6 +292,14 @@ void VKTAgreementAddEntitiesViewController::showEntitySelectionView()
     m_popover->setContentViewController(m_selection);
     // An empty rectangle: the whole button; below it.
     m_popover->showRelativeToRect(Platform::Rect(), m_button, Platform::RectEdge::MinY);
+    // Once the list shows, typing goes to it.
+    QMetaObject::invokeMethod(
+        m_selection.data(),
+        [selection = m_selection] {
+            if (selection)
+                selection->focusTable();
+        },
+        Qt::QueuedConnection);
 }
 
 // --- The variants --------------------------------------------------------------------------

@@ -24,6 +24,9 @@ class Popover;
     number, with a number column), a search field that narrows it, and a confirm button
     ("Add Entities" unless told otherwise) that hands the selected entities to onChoose.
 
+    Keys: the list takes the focus once it shows, with its first row selected; Down in the search
+    field goes to the list the same way; both Find commands go to the search field.
+
     \note Main thread only. The entities must live while the list shows.
 */
 class VKTAgreementEntitySelectionViewController : public VKTViewController
@@ -46,6 +49,8 @@ public:
     void selectEntities(const QList<VKTEntity *> &entities);
     // The confirm button's action.
     void addEntities();
+    // The list takes the focus and selects its first row alone, when it has rows.
+    void focusTable();
 
     QLineEdit *searchField() const;
     QTableWidget *tableView() const;
@@ -53,6 +58,7 @@ public:
 
 protected:
     void loadView() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillTable();
