@@ -2,8 +2,10 @@
 // on the focused selected item deselects it) with the selection notice, left and right collapse
 // and expand the selected children, Delete and Backspace hand the parent exactly the selected
 // deletable children, an item class that removes nothing only beeps, views that leave the stack
-// are hidden, and the background shows the selection colour while the window is key and the item
-// focused.
+// are hidden, a renamed object shows its new name, and the background shows the selection colour
+// while the window is key and the item focused.
+
+#include "../Agreement/AgreementSessionFixture.h"
 
 #include "AgreementUI/General/VKTAgreementItemViewController.h"
 #include "AgreementUI/General/VKTSelectableBackgroundView.h"
@@ -259,4 +261,23 @@ TEST_F(Items, ViewsThatLeaveTheStackAreNoLongerShown)
     column.setAuxiliaryViewController(second);
     EXPECT_TRUE(first->view()->isHidden());
     EXPECT_FALSE(second->view()->isHidden());
+}
+
+namespace {
+using ItemNames = AgreementTest::AgreementSession;
+} // namespace
+
+// The name label follows the represented object's name; another object stops the old one's.
+TEST_F(ItemNames, AnItemShowsItsObjectsNameAsItChanges)
+{
+    VKTAgreementItemViewController item(nullptr);
+    item.setRepresentedObject(QVariant::fromValue<Platform::Object *>(coders[0]));
+    item.view();
+    EXPECT_EQ(item.nameLabel()->text(), u"Ann"_s);
+    coders[0]->setName(u"Annie"_s);
+    EXPECT_EQ(item.nameLabel()->text(), u"Annie"_s);
+    item.setRepresentedObject(QVariant::fromValue<Platform::Object *>(tags[0]));
+    EXPECT_EQ(item.nameLabel()->text(), u"A"_s);
+    coders[0]->setName(u"Ann"_s);
+    EXPECT_EQ(item.nameLabel()->text(), u"A"_s);
 }

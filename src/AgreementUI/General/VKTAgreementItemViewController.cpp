@@ -2,6 +2,7 @@
 
 #include "AgreementUI/General/VKTSelectableBackgroundView.h"
 #include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
@@ -30,7 +31,11 @@ VKTAgreementItemViewController::VKTAgreementItemViewController(VKTAgreementSessi
     addActionHandler(u"delete:"_s, [this](QObject *) { deleteItem(); });
 }
 
-VKTAgreementItemViewController::~VKTAgreementItemViewController() = default;
+VKTAgreementItemViewController::~VKTAgreementItemViewController()
+{
+    if (m_nameObservation)
+        m_nameObservation->cancel();
+}
 
 void VKTAgreementItemViewController::loadView()
 {
@@ -80,6 +85,18 @@ QWidget *VKTAgreementItemViewController::stackView() const
 void VKTAgreementItemViewController::setRepresentedObject(const QVariant &object)
 {
     m_representedObject = object;
+    if (m_nameObservation)
+        m_nameObservation->cancel();
+    m_nameObservation.reset();
+    if (auto *observed = object.value<Platform::Object *>()) {
+        QPointer<VKTAgreementItemViewController> weak(this);
+        m_nameObservation = WZBlockObservation::observationWithObject(
+            observed, u"name"_s, 0,
+            [weak](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+                if (weak)
+                    weak->updateNameAndIcon();
+            });
+    }
     updateNameAndIcon();
 }
 

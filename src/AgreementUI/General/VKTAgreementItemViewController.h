@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
+
 class QLabel;
 class QVBoxLayout;
 class VKTSelectableBackgroundView;
+class WZBlockObservation;
 
 // Posted by an item of the agreement columns when the user clicks it, with the item view
 // controller as object and, when the item is now selected, its represented object under
@@ -55,11 +58,12 @@ public:
     ~VKTAgreementItemViewController() override;
 
     const QVariant &representedObject() const { return m_representedObject; }
+    // Shows \a object; an object's "name" is followed, so a rename shows at once.
     void setRepresentedObject(const QVariant &object);
     // The represented object's "name" (an object's) or text; subclasses may answer their own.
     virtual QString name() const;
     virtual QIcon iconImage() const { return {}; }
-    // Shows name() and iconImage() again (after a rename).
+    // Shows name() and iconImage() again.
     void updateNameAndIcon();
 
     virtual bool isSelectable() const { return true; }
@@ -122,6 +126,7 @@ private:
     bool isFirstResponderOfWindow() const;
 
     QVariant m_representedObject;
+    std::shared_ptr<WZBlockObservation> m_nameObservation;
     bool m_selected = false;
     bool m_collapsed = false;
     QPointer<VKTAgreementItemViewController> m_parent;
