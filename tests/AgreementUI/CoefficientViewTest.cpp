@@ -137,3 +137,21 @@ TEST_F(CoefficientView, TheAddCodesBarShowsItsDomainsCoefficient)
     EXPECT_EQ(bar.addTagsViewController()->domain(), domain);
     EXPECT_TRUE(bar.addTagsViewController()->button()->isEnabled()) << "B is in no domain";
 }
+
+// The views hold the session weakly: views that go after it (the window's children outlive its
+// members) neither read it nor unregister from it.
+TEST_F(CoefficientView, ViewsThatOutliveTheSessionLetItGo)
+{
+    auto session = std::make_unique<VKTAgreementSession>(project, runner);
+    auto view = std::make_unique<VKTAgreementCoefficientViewController>(
+        session.get(), nullptr, VKTAggregatedDocumentIdentifier);
+    auto bar = std::make_unique<VKTAgreementAddSemanticDomainContainerViewController>(
+        session.get(), VKTAggregatedDocumentIdentifier);
+    bar->view();
+    ASSERT_EQ(view->session(), session.get());
+    session.reset();
+    EXPECT_EQ(view->session(), nullptr);
+    EXPECT_EQ(bar->addDomainViewController()->session(), nullptr);
+    view.reset();
+    bar.reset();
+}

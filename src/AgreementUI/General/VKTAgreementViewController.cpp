@@ -10,6 +10,7 @@ VKTAgreementViewController::VKTAgreementViewController(VKTAgreementSession *sess
                                                        QObject *parent)
     : VKTViewController(QString(), parent)
     , m_session(session)
+    , m_sessionLifetime(session ? session->lifetime() : std::weak_ptr<void>())
 { }
 
 VKTAgreementViewController::~VKTAgreementViewController() = default;
@@ -29,7 +30,7 @@ bool VKTAgreementViewController::performDragOperationWithItemsForDrop(
 QList<Platform::ManagedObject *>
 VKTAgreementViewController::validItemsForDropWithPasteboard(Platform::Pasteboard *pasteboard) const
 {
-    Platform::ManagedObjectContext *context = m_session ? m_session->context() : nullptr;
+    Platform::ManagedObjectContext *context = session() ? session()->context() : nullptr;
     if (!context || !pasteboard) {
         TAVREL_LOG(lcAgreementUI, Info).noquote()
             << QStringLiteral("%1  Context must not be nil").arg(QLatin1StringView(Q_FUNC_INFO));

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 class VKTAgreementSession;
 
 namespace Platform {
@@ -15,7 +17,9 @@ class Pasteboard;
     \brief The base of every view controller of the agreement window: the window's session and
     the hooks a drop on the controller's view asks.
 
-    The session belongs to the window, which outlives its views; the controller does not own it.
+    The session belongs to the window; the controller holds it weakly (session() answers null
+    once it has gone), so a view that outlives the session, as the window's children do when
+    the window's members go first, neither reads nor unregisters from it.
 
     \note Main thread only.
 */
@@ -27,7 +31,10 @@ public:
     explicit VKTAgreementViewController(VKTAgreementSession *session, QObject *parent = nullptr);
     ~VKTAgreementViewController() override;
 
-    VKTAgreementSession *session() const { return m_session; }
+    VKTAgreementSession *session() const
+    {
+        return m_sessionLifetime.expired() ? nullptr : m_session;
+    }
 
     // The entities a drag's \a pasteboard names that the controller takes: read as references
     // to objects of the session project's main context (another project's, malformed or deleted
@@ -47,4 +54,5 @@ public:
 
 private:
     VKTAgreementSession *m_session;
+    std::weak_ptr<void> m_sessionLifetime;
 };
