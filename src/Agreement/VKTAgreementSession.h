@@ -178,6 +178,8 @@ public:
 
     quint64 addObserver(Observer observer);
     void removeObserver(quint64 identifier);
+    // Expires when the session goes: what holds the session without owning it checks it first.
+    std::weak_ptr<void> lifetime() const { return m_alive; }
 
 private:
     void report(const QString &keyPath);

@@ -23,6 +23,7 @@ class VKTEntityGroup;
 class VKTExcelExport;
 class VKTLink;
 class VKTHudManager;
+class VKTIntercoderAgreementModeSwitching;
 class VKTMemo;
 class VKTNetwork;
 class VKTQuotation;
@@ -404,6 +405,16 @@ public:
     // The sheets of the rename, password and user commands (installed by the shell).
     static void setProjectSheets(std::shared_ptr<VKTProjectSheets> sheets);
     static VKTProjectSheets *projectSheets();
+    // The intercoder agreement mode's sheet and action (installed by the agreement module).
+    static void
+    setIntercoderAgreementModeSwitching(std::shared_ptr<VKTIntercoderAgreementModeSwitching> value);
+    static VKTIntercoderAgreementModeSwitching *intercoderAgreementModeSwitching();
+    // Project ▸ Intercoder Agreement Mode…: the one confirmation sheet of the project on
+    // windowForSheet() (a beep while it shows, or without a project, a window or the installed
+    // switching); once confirmed, a project in the mode first asks its agreement window to close
+    // and gives up while that window stays open, then the switch to the other mode is performed
+    // with \a sender.
+    void toggleIntercoderAgreementMode(QObject *sender);
     // The selectors of the manager and tool windows, each with its kind's finder and factory.
     static QStringList toolWindowCommands();
 

@@ -44,7 +44,6 @@ const QStringList unavailableOwnCommands {
     u"exportDocumentGroups:"_s,
     u"exportSPSS:"_s,
     // Intercoder agreement.
-    u"toggleIntercoderAgreementMode:"_s,
     u"calculateIntercoderAgreement:"_s,
 };
 
@@ -110,6 +109,8 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { unlinkAllTagsFromAllQuotations(sender); });
     addActionHandler(u"testLongRunningAction:"_s,
                      [this](QObject *sender) { testLongRunningAction(sender); });
+    addActionHandler(u"toggleIntercoderAgreementMode:"_s,
+                     [this](QObject *sender) { toggleIntercoderAgreementMode(sender); });
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"exportProject:"_s, [this](QObject *sender) { exportProject(sender); });

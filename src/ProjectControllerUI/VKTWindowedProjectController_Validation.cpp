@@ -96,6 +96,8 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
             item.setHidden(!enabled);
         break;
     case Rule::AgreementToggle:
+        // There once the agreement module has installed its sheet and action.
+        enabled = intercoderAgreementModeSwitching() != nullptr;
         if (menuItem)
             item.setState(agreementMode ? Platform::ControlState::On : Platform::ControlState::Off);
         break;

@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTConverterPasswordAlert.h"
 #include "ActionsUI/VKTProgressWindowController.h"
+#include "AgreementUI/VKTAgreementUI.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableWindowController.h"
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "CodingToolsUI/VKTAutoCodingWindowController.h"
@@ -339,6 +340,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectMergeUI::install();
     // File ▸ Import Data: the survey, code-list and document-groups imports.
     VKTDataImportUI::registerDataImportCommands();
+    // Project ▸ Intercoder Agreement Mode… with its confirmation sheet.
+    VKTAgreementUI::install();
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();

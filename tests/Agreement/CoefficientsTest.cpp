@@ -322,9 +322,16 @@ TEST(CoefficientNames, TypesNamesAndDisplay)
     VKTAgreementCoefficientHolstiIndex holsti(continuum);
     EXPECT_TRUE(holsti.description().endsWith(u" Holsti Index undefined"_s))
         << qPrintable(holsti.description());
+    // The text the views and the export show.
+    EXPECT_EQ(VKTAgreementCoefficientToStringTransformer::transformedValue(nullptr),
+              u"No coefficient calculated"_s);
+    EXPECT_EQ(VKTAgreementCoefficientToStringTransformer::transformedValue(&holsti),
+              u"Holsti Index: Undefined"_s);
     ASSERT_TRUE(holsti.calculate());
     EXPECT_DOUBLE_EQ(holsti.result(), 0.5);
     EXPECT_TRUE(holsti.description().endsWith(u" Holsti Index 0.500000"_s));
+    EXPECT_EQ(VKTAgreementCoefficientToStringTransformer::transformedValue(&holsti),
+              u"Holsti Index: 50.0 %"_s);
 }
 
 TEST(CoefficientWarnings, SingleValuedAlphaRefusesASegmentOfTwoCodes)

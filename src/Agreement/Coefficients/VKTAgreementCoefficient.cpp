@@ -88,3 +88,18 @@ QString VKTAgreementCoefficient::description() const
         .arg(QString::asprintf("%p", static_cast<const void *>(this)), name(),
              isUndefined() ? QStringLiteral("undefined") : QString::asprintf("%f", m_result));
 }
+
+QString VKTAgreementCoefficientToStringTransformer::transformedValue(
+    const VKTAgreementCoefficient *coefficient)
+{
+    if (!coefficient)
+        return VKTAgreementCoefficientNotCalculatedString;
+    return QStringLiteral("%1: %2").arg(coefficient->name(),
+                                        resultStringForCoefficient(*coefficient));
+}
+
+QString VKTAgreementCoefficientToStringTransformer::resultStringForCoefficient(
+    const VKTAgreementCoefficient &coefficient)
+{
+    return coefficient.displayString();
+}

@@ -81,3 +81,14 @@ protected:
 inline const QString VKTAgreementCoefficientUndefinedString = QStringLiteral("Undefined");
 inline const QString VKTAgreementCoefficientNotCalculatedString
     = QStringLiteral("No coefficient calculated");
+
+/*!
+    The text of a coefficient as the agreement views and the export show it: "No coefficient
+    calculated" without one, else "<name>: <result>" with the result as
+    VKTAgreementCoefficient::displayStringForResult() writes it ("Undefined", "%0.1f %%" of the
+    hundredfold for types 1 and 2, "%0.3f" otherwise).
+*/
+namespace VKTAgreementCoefficientToStringTransformer {
+QString transformedValue(const VKTAgreementCoefficient *coefficient);
+QString resultStringForCoefficient(const VKTAgreementCoefficient &coefficient);
+} // namespace VKTAgreementCoefficientToStringTransformer
