@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
+#include <QLineEdit>
+
+#include <utility>
 
 namespace Platform {
 
@@ -89,12 +92,6 @@ private:
             dialog.setWindowTitle(panel.title());
         if (!panel.directory().isEmpty())
             dialog.setDirectory(panel.directory());
-        const auto patternsOf = [](const QStringList &types) {
-            QStringList patterns;
-            for (const QString &extension : allowedExtensions(types))
-                patterns.append(QStringLiteral("*.") + extension);
-            return patterns;
-        };
         if (!panel.fileTypeFilters().isEmpty()) {
             QStringList filters;
             for (const FileTypeFilter &filter : panel.fileTypeFilters()) {
@@ -132,6 +129,11 @@ private:
             if (!extensions.isEmpty())
                 dialog.setDefaultSuffix(extensions.constFirst());
             dialog.selectFile(panel.nameFieldStringValue());
+            QPointer<QFileDialog> shown(&dialog);
+            panel.setAllowedFileTypesObserver([shown, &panel](const QStringList &previous) {
+                if (shown)
+                    followAllowedFileTypes(*shown, panel, previous);
+            });
         }
         if (QWidget *accessory = panel.accessoryView()) {
             if (QLayout *layout = dialog.layout())
@@ -139,8 +141,44 @@ private:
         }
     }
 
+    static QStringList patternsOf(const QStringList &types)
+    {
+        QStringList patterns;
+        for (const QString &extension : allowedExtensions(types))
+            patterns.append(QStringLiteral("*.") + extension);
+        return patterns;
+    }
+
+    // The shown dialog after the allowed types changed from \a previous: without this a name
+    // proposed as "Report" took the old default extension and then the new one on top
+    // ("Report.docx.doc").
+    static void followAllowedFileTypes(QFileDialog &dialog, const SavePanel &panel,
+                                       const QStringList &previous)
+    {
+        const QStringList extensions = allowedExtensions(panel.allowedFileTypes());
+        dialog.setDefaultSuffix(extensions.value(0));
+        auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        // A new filter makes the dialog put its extension in place of whatever follows the last
+        // dot of the name ("Interview 3.2" would become "Interview 3.doc"): the name is kept and
+        // only an extension of the previous types is swapped.
+        QString name = nameField ? nameField->text() : QString();
+        if (panel.fileTypeFilters().isEmpty()) {
+            const QStringList patterns = patternsOf(panel.allowedFileTypes());
+            dialog.setNameFilter(patterns.isEmpty() ? QStringLiteral("*") : patterns.join(u' '));
+        }
+        if (!nameField)
+            return;
+        const QString suffix = QFileInfo(name).suffix();
+        if (!extensions.isEmpty() && !suffix.isEmpty()
+            && !extensions.contains(suffix, Qt::CaseInsensitive)
+            && allowedExtensions(previous).contains(suffix, Qt::CaseInsensitive))
+            name = name.chopped(suffix.size()) + extensions.constFirst();
+        nameField->setText(name);
+    }
+
     static ModalResponse finish(QFileDialog &dialog, SavePanel &panel, int result)
     {
+        panel.setAllowedFileTypesObserver({});
         if (QWidget *accessory = panel.accessoryView()) {
             accessory->hide();
             accessory->setParent(nullptr);
@@ -158,6 +196,13 @@ FilePanelPresenter *g_presenter = nullptr;
 
 SavePanel::SavePanel() = default;
 SavePanel::~SavePanel() = default;
+
+void SavePanel::setAllowedFileTypes(const QStringList &types)
+{
+    const QStringList previous = std::exchange(m_allowedFileTypes, types);
+    if (m_allowedFileTypesObserver && previous != types)
+        m_allowedFileTypesObserver(previous);
+}
 
 void SavePanel::setPaths(const QStringList &paths)
 {

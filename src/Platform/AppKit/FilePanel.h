@@ -75,7 +75,9 @@ public:
     QString directory() const { return m_directory; }
     void setDirectory(const QString &directory) { m_directory = directory; }
     QStringList allowedFileTypes() const { return m_allowedFileTypes; }
-    void setAllowedFileTypes(const QStringList &types) { m_allowedFileTypes = types; }
+    // Changed while the panel is up (an accessory's format choice), the panel's filter, default
+    // extension and a typed name's extension follow.
+    void setAllowedFileTypes(const QStringList &types);
     // The named filters the user narrows the list with, the first shown first; none: one
     // unnamed filter of the allowed types.
     QList<FileTypeFilter> fileTypeFilters() const { return m_fileTypeFilters; }
@@ -102,6 +104,12 @@ public:
     // Expires when the panel goes (see Alert::lifetime()).
     std::weak_ptr<void> lifetime() const { return m_lifetime; }
 
+    // For presenters: told the previous types when the allowed types change; null removes it.
+    void setAllowedFileTypesObserver(std::function<void(const QStringList &previous)> observer)
+    {
+        m_allowedFileTypesObserver = std::move(observer);
+    }
+
 private:
     std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
     QString m_title;
@@ -115,6 +123,7 @@ private:
     bool m_canCreateDirectories = true;
     QPointer<QWidget> m_accessoryView;
     QStringList m_paths;
+    std::function<void(const QStringList &)> m_allowedFileTypesObserver;
 };
 
 class OpenPanel : public SavePanel

@@ -4,7 +4,7 @@
 // parent/attached chain, handlers that run only after the sheet has gone and from a timer (also
 // while a modal session runs), the application-modal form holding default-mode timers back until
 // it ends. File panels: a scripted presenter, the extension rule of save panels, and the
-// QFileDialog presenter as a sheet, cancelled.
+// QFileDialog presenter as a sheet, cancelled, and following a format chosen while it is up.
 
 #include "Platform/AppKit/Alert.h"
 
@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -705,6 +707,50 @@ TEST(DialogFilePanelPresenterTest, NamedFiltersNarrowTheListAndAnUntitledPanelIs
     dialog->reject();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
     window.orderOut();
+}
+
+// An accessory's format chosen while the panel is up changes the extension of the saved file:
+// the proposed name without one, a typed name with the old format's, or one of the user's own.
+TEST(DialogFilePanelPresenterTest, AFormatChosenWhileShownChangesTheSavedExtension)
+{
+    struct Case
+    {
+        QString typed; // empty: the proposed name as it stands
+        QString expected;
+    };
+    const Case cases[] = {
+        { {}, u"Merge Report.doc"_s },
+        { u"Merge Report.docx"_s, u"Merge Report.doc"_s },
+        { u"Notes.v2"_s, u"Notes.v2.doc"_s },
+    };
+    AppKitTest::ApplicationScope scope;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Window window;
+        window.resize(300, 200);
+        window.makeKeyAndOrderFront();
+        SavePanel panel;
+        panel.setDirectory(folder.path());
+        panel.setNameFieldStringValue(u"Merge Report"_s);
+        panel.setAllowedFileTypes({ u"docx"_s });
+        ModalResponse response = -5;
+        panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+        auto *dialog = window.findChild<QFileDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        auto *nameField = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        ASSERT_NE(nameField, nullptr);
+        if (!c.typed.isEmpty())
+            nameField->setText(c.typed);
+        panel.setAllowedFileTypes({ u"doc"_s });
+        EXPECT_EQ(dialog->defaultSuffix(), u"doc"_s);
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+        EXPECT_EQ(response, ModalResponseOK);
+        EXPECT_EQ(QFileInfo(panel.path()).fileName(), c.expected);
+        window.orderOut();
+    }
 }
 
 } // namespace
