@@ -119,8 +119,6 @@ VKTProjectSearchArea::VKTProjectSearchArea(VKTProjectController *projectControll
 VKTProjectSearchArea::~VKTProjectSearchArea()
 {
     stopObserving();
-    // The context menu has no parent: it is the area's own.
-    delete m_contextMenu.data();
     if (m_previewWorker)
         m_previewWorker->cancel();
     if (m_searchWorker)
