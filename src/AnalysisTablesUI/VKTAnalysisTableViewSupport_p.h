@@ -90,7 +90,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_area || !m_table)
+        // Past its own destructor (its base deletes the tables) the area is no Area any more.
+        Area *area = dynamic_cast<Area *>(m_area.data());
+        if (!area || !m_table)
             return false;
         if (event->type() == QEvent::ToolTip && watched == m_table->viewport()) {
             auto *help = static_cast<QHelpEvent *>(event);
@@ -103,12 +105,12 @@ public:
             }
             QToolTip::showText(
                 help->globalPos(),
-                m_area->toolTipForCell(m_table, m_table->tableColumns().value(column), row),
+                area->toolTipForCell(m_table, m_table->tableColumns().value(column), row),
                 m_table->viewport());
             return true;
         }
         if (event->type() == QEvent::Resize && watched == m_table->viewport()
-            && m_table != m_area->tableView()) {
+            && m_table != area->tableView()) {
             if (Platform::TableColumn *column = m_table->tableColumns().value(0))
                 column->setWidth(std::clamp<double>(m_table->viewport()->width(),
                                                     column->minWidth(), column->maxWidth()));
@@ -119,11 +121,11 @@ public:
             if (key->modifiers() & ~Qt::KeypadModifier)
                 return false;
             if (key->key() == Qt::Key_Left) {
-                m_area->moveLeft();
+                area->moveLeft();
                 return true;
             }
             if (key->key() == Qt::Key_Right) {
-                m_area->moveRight();
+                area->moveRight();
                 return true;
             }
         }
@@ -131,7 +133,7 @@ public:
     }
 
 private:
-    QPointer<Area> m_area;
+    QPointer<QObject> m_area;
     QPointer<Platform::TableView> m_table;
 };
 

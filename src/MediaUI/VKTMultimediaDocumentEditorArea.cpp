@@ -134,6 +134,10 @@ VKTMultimediaDocumentEditorArea::~VKTMultimediaDocumentEditorArea()
     for (const QPointer<QWidget> &widget : std::exchange(m_actionBarViews, {}))
         delete widget.data();
     delete m_previewWindow.data();
+    // Made at the first in point, shown only from one after the start: it may never have been
+    // added to the main view.
+    if (m_scrubberInPointIndicatorView && !m_scrubberInPointIndicatorView->parent())
+        delete m_scrubberInPointIndicatorView.data();
 }
 
 // --- Opening ---

@@ -682,23 +682,22 @@ Platform::Menu *VKTProjectSearchArea::menuForContextMenuAt(const QPoint &viewpor
     QList<Platform::Object *> objects;
     for (Platform::ManagedObject *entity : selectedEntitiesForContextMenu())
         objects.append(entity);
-    if (!m_contextMenu)
+    if (!m_contextMenu) {
         m_contextMenu = new Platform::Menu();
+        // The clicked row stays until the chosen item's action has run. Connected once: a
+        // connection per request piled up on a menu that is seldom shown.
+        const QPointer<VKTProjectSearchArea> self(this);
+        QObject::connect(m_contextMenu.data(), &QMenu::aboutToHide, this, [self] {
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->m_contextMenuRow = -1;
+            });
+        });
+    }
     m_contextMenu->clear();
     if (windowed && !objects.isEmpty()) {
         for (Platform::MenuItem *item : windowed->contextMenuItemsForEntities(objects, 5, this))
             m_contextMenu->addItem(item);
     }
-    // The clicked row stays until the chosen item's action has run.
-    const QPointer<VKTProjectSearchArea> self(this);
-    QObject::connect(
-        m_contextMenu.data(), &QMenu::aboutToHide, this,
-        [self] {
-            QTimer::singleShot(0, self, [self] {
-                if (self)
-                    self->m_contextMenuRow = -1;
-            });
-        },
-        Qt::SingleShotConnection);
     return m_contextMenu->isEmpty() ? nullptr : m_contextMenu.data();
 }

@@ -47,6 +47,8 @@ int main(int argc, char **argv)
             text = QGuiApplication::clipboard()->text();
         }
         std::printf("%s\n", text.toUtf8().constData());
+        // Out before the leak checker of a sanitizer build ends the process without flushing.
+        std::fflush(stdout);
         return 0;
     }
     QStringList words;

@@ -58,6 +58,8 @@ int main(int argc, char **argv)
             text = QGuiApplication::clipboard()->text();
         }
         std::printf("%s\n", text.toUtf8().constData());
+        // Out before the leak checker of a sanitizer build ends the process without flushing.
+        std::fflush(stdout);
         return 0;
     }
     return ProjectMaker::make(projectName, [](const auto &controller, VKTProject *project) {

@@ -74,9 +74,7 @@ class QueryPath(wp.WordsPath):
         self.click_at(window, LIST)
         for _ in range(10):
             self.x.key("shift+Down")
-        self.x.key("ctrl+c")
-        time.sleep(0.5)
-        return sorted(t for t in self.clipboard().split("\n") if t)
+        return sorted(t for t in self.copied().split("\n") if t)
 
     def query_tool(self):
         """Tools > Query Tool: the first code's quotations, then Family's, then both codes'."""

@@ -188,9 +188,7 @@ class WordsPath(mp.MarginPath):
         # The word searched for is the one double-clicked: the search field holds it.
         self.click_in(sp.SEARCH_FIELD)
         self.x.key("ctrl+a")
-        self.x.key("ctrl+c")
-        time.sleep(0.3)
-        searched = self.clipboard()
+        searched = self.copied()
         if searched != "café":
             raise fap.Failure(f"the project search looks for {searched!r}, not the word clicked")
         fap.log(f"the project search shows \"café\": {hits:.0f} highlighted pixels of its hit")
@@ -257,13 +255,24 @@ class WordsPath(mp.MarginPath):
                                 cwd=self.sandbox.home, capture_output=True, text=True, timeout=30)
         return result.stdout.strip()
 
+    def copied(self, timeout=10.0):
+        """Copy (Ctrl+C) and the clipboard once the copy has reached it: a slow build copies
+        later than a fixed pause allows. A copy equal to what the clipboard held before is
+        taken once the time is up."""
+        before = self.clipboard()
+        self.x.key("ctrl+c")
+        deadline = time.monotonic() + timeout
+        text = self.clipboard()
+        while (not text or text == before) and time.monotonic() < deadline:
+            time.sleep(0.3)
+            text = self.clipboard()
+        return text
+
     def shown_words(self, window):
         """The words the table shows, as it copies them (every row selected, then Copy)."""
         self.click_at(window, TABLE)
         self.x.key("ctrl+a")
-        self.x.key("ctrl+c")
-        time.sleep(0.3)
-        return sorted(self.clipboard().split("\n"))
+        return sorted(self.copied().split("\n"))
 
 
 def drive(path):

@@ -412,7 +412,8 @@ TEST_F(MediaDocumentEditor, PlaybackOfRangesAndFromTheEnd)
     made->stopButtonClicked(nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return made->positionLabel()->text() == u"00:00.00"_s; }));
-    const auto *at = dynamic_cast<const VKTTimeLocator *>(made->currentLocator().get());
+    const auto current = made->currentLocator();
+    const auto *at = dynamic_cast<const VKTTimeLocator *>(current.get());
     ASSERT_TRUE(at);
     EXPECT_EQ(at->timeRange().start().seconds(), 0.0);
     EXPECT_EQ(at->timeRange().duration().seconds(), 0.0);

@@ -11,7 +11,12 @@ ToolbarItem::ToolbarItem(const QString &itemIdentifier, QObject *parent)
     , m_itemIdentifier(itemIdentifier)
 { }
 
-ToolbarItem::~ToolbarItem() = default;
+ToolbarItem::~ToolbarItem()
+{
+    // A view no toolbar has shown has no parent to delete it.
+    if (m_view && !m_view->parent())
+        delete m_view.data();
+}
 
 QWidget *ToolbarItem::view() const
 {

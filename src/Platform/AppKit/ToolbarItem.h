@@ -19,8 +19,8 @@ class Toolbar;
     and has no view is enabled by UserInterfaceValidation; an item with a view leaves the view
     alone (a subclass overrides validate() for that).
 
-    \note Main thread. The view is not owned until the toolbar shows it (then its widget owns
-    it).
+    \note Main thread. The item owns its view until a toolbar shows it (then the toolbar's
+    widget owns it); an item deleted before that deletes its view.
 */
 class ToolbarItem : public ValidatedAction
 {

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -784,6 +785,35 @@ TEST(DialogFilePanelPresenterTest, NamedFiltersNarrowTheListAndAnUntitledPanelIs
     EXPECT_EQ(dialog->windowTitle(), u"Open"_s);
     dialog->reject();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    window.orderOut();
+}
+
+// A name whose last dot is its own ("Interview 3.2") keeps it when the format changes while the
+// panel shows: the dialog's new filter would put its extension in its place.
+TEST(DialogFilePanelPresenterTest, ANameWithADotOfItsOwnKeepsItWhenTheFormatChanges)
+{
+    AppKitTest::ApplicationScope scope;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    SavePanel panel;
+    panel.setDirectory(folder.path());
+    panel.setNameFieldStringValue(u"Merge Report"_s);
+    panel.setAllowedFileTypes({ u"docx"_s });
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    auto *nameField = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(u"Interview 3.2"_s);
+    panel.setAllowedFileTypes({ u"doc"_s });
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    EXPECT_EQ(response, ModalResponseOK);
+    EXPECT_EQ(QFileInfo(panel.path()).fileName(), u"Interview 3.2.doc"_s);
     window.orderOut();
 }
 
