@@ -50,8 +50,21 @@ protected:
         stores.project()->save();
         stores.library()->save();
         useRealConverter();
+        // The runs' request folders in a temporary folder of this test's own: the tests look
+        // for what a run leaves there, and other suites run converters beside them.
+        ASSERT_TRUE(runTemp.isValid());
+        hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", runTemp.path().toLocal8Bit());
     }
-    void TearDown() override { qunsetenv(VKTConverterPathEnvironmentVariable); }
+    void TearDown() override
+    {
+        qunsetenv(VKTConverterPathEnvironmentVariable);
+        if (hadTemp)
+            qputenv("TMPDIR", previousTemp);
+        else
+            qunsetenv("TMPDIR");
+    }
 
     static void useRealConverter()
     {
@@ -132,6 +145,9 @@ protected:
 
     QTemporaryDir scratchFolder;
     QDir scratch { scratchFolder.path() };
+    QTemporaryDir runTemp;
+    bool hadTemp = false;
+    QByteArray previousTemp;
     QString lastUndoName;
     // The run's project context while it runs (for cancel conditions).
     Platform::ManagedObjectContext *childProject = nullptr;

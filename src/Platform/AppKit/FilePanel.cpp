@@ -178,11 +178,13 @@ private:
     static void followAllowedFileTypes(QFileDialog &dialog, const SavePanel &panel,
                                        const QStringList &previous)
     {
-        applyAllowedFileTypes(dialog, panel);
+        // Read before the new filter goes in: the dialog then puts the filter's extension in
+        // place of whatever follows the name's last dot ("Interview 3.2" became "Interview 3.doc").
         auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QString typed = name ? name->text() : QString();
+        applyAllowedFileTypes(dialog, panel);
         if (panel.isOpenPanel() || !name)
             return;
-        QString typed = name->text();
         const QString suffix = QFileInfo(typed).suffix();
         const QStringList extensions = allowedExtensions(panel.allowedFileTypes());
         if (!extensions.isEmpty() && !suffix.isEmpty()
