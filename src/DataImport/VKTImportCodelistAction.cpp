@@ -194,34 +194,7 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
 
 bool VKTImportCodelistAction::processXMLFile(const QString &path, Platform::Error *error)
 {
-    setAbortedByActionResult(VKTActionResult::unchanged());
-    Platform::XMLEventParser parser(*this);
-    setParser(&parser);
-    Platform::Error parseError;
-    const bool parsed = parser.parseFile(path, &parseError);
-    setParser(nullptr);
-    if (!parsed && abortedByActionResult()->isUnchanged()) {
-        // Not well-formed (the parser's own stop, 512, is the echo of an abort above).
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"parser error: %1"_s.arg(parseError.debugDescription());
-        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
-    }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->isFailure() || aborted->isCancelled()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportCodelistAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return parseConverterXML(*this, path, error);
 }
 
 void VKTImportCodelistAction::startElement(Platform::XMLEventParser &parser, const QString &name,

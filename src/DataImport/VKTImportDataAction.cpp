@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "DataImport/DataImportLogging.h"
@@ -12,6 +13,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/XML/XMLEventParser.h"
 #include "Shell/VKTConstants.h"
 
 #include <QCryptographicHash>
@@ -219,4 +221,41 @@ void VKTImportDataAction::endConverterRun()
 {
     if (m_importer && !m_importer->requestFolderPath().isEmpty())
         m_importer->endRequest();
+}
+
+bool VKTImportDataAction::parseConverterXML(Platform::XMLEventHandler &handler, const QString &path,
+                                            Platform::Error *error)
+{
+    setAbortedByActionResult(VKTActionResult::unchanged());
+    Platform::XMLEventParser parser(handler);
+    setParser(&parser);
+    Platform::Error parseError;
+    const bool parsed = parser.parseFile(path, &parseError);
+    setParser(nullptr);
+    if (!parsed && abortedByActionResult()->isUnchanged()) {
+        // Not well-formed (the parser's own stop, 512, is the echo of an abort above).
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"parser error: %1"_s.arg(parseError.debugDescription());
+        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
+    }
+    return readingCompleted(error);
+}
+
+bool VKTImportDataAction::readingCompleted(Platform::Error *error) const
+{
+    if (m_abortedByActionResult->hasNotCompleted()) {
+        if (error)
+            *error = m_abortedByActionResult->error();
+        return false;
+    }
+    return true;
+}
+
+bool VKTImportDataAction::stopWhenCancelled(Platform::XMLEventParser &parser)
+{
+    if (!m_monitor || !m_monitor->isCancelled())
+        return false;
+    setAbortedByActionResult(VKTActionResult::cancelled());
+    parser.abort();
+    return true;
 }

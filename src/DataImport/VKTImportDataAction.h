@@ -16,8 +16,9 @@
 #include <optional>
 
 namespace Platform {
+class XMLEventHandler;
 class XMLEventParser;
-}
+} // namespace Platform
 
 class VKTContentHandle;
 class VKTConverterImporter;
@@ -40,7 +41,8 @@ class VKTUser;
     Services: convertText() (plain text to a validated QHTML2 page, VKTPlainTextQHTML2's import
     form), SHA1() (40 lower-case hex digits), enforceNamingRules() (line breaks to one blank and
     trimmed, then control and the 13 invisible characters removed), textImportHelper() (made on
-    first use).
+    first use), parseConverterXML() (a converter's XML read by the import's reader, whose
+    callbacks stop the parse through stopWhenCancelled() or an abort result).
 
     What the converter wrote is outside data too. converterResultFile() takes a path named in
     its XML only when it is a regular file, not a link, whose canonical path lies in the run's
@@ -125,6 +127,17 @@ public:
                                                Platform::Error *error = nullptr) const;
     // Removes the importer's request folder (its files have been read).
     void endConverterRun();
+
+    // Reads the converter's XML file at \a path with \a handler (parser() while it reads). A
+    // parse that fails without an abort result (not well-formed) fails with the parser's error;
+    // false with the abort result's error when the reading failed or was cancelled.
+    bool parseConverterXML(Platform::XMLEventHandler &handler, const QString &path,
+                           Platform::Error *error);
+    // False with the abort result's error when the reading failed or was cancelled.
+    bool readingCompleted(Platform::Error *error) const;
+    // From a reader's callback: when the run's monitor is cancelled, the abort result becomes
+    // Cancelled and \a parser stops (true).
+    bool stopWhenCancelled(Platform::XMLEventParser &parser);
 
     // The rows of what the run skipped or could not read in full (title: the source file's
     // name).

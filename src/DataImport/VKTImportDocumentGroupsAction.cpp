@@ -185,33 +185,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
 
 bool VKTImportDocumentGroupsAction::processXMLFile(const QString &path, Platform::Error *error)
 {
-    setAbortedByActionResult(VKTActionResult::unchanged());
-    Platform::XMLEventParser parser(*this);
-    setParser(&parser);
-    Platform::Error parseError;
-    const bool parsed = parser.parseFile(path, &parseError);
-    setParser(nullptr);
-    if (!parsed && abortedByActionResult()->isUnchanged()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"parser error: %1"_s.arg(parseError.debugDescription());
-        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
-    }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->isFailure() || aborted->isCancelled()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportDocumentGroupsAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return parseConverterXML(*this, path, error);
 }
 
 void VKTImportDocumentGroupsAction::startElement(Platform::XMLEventParser &parser,

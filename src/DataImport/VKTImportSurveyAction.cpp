@@ -340,22 +340,7 @@ bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 numb
         setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
         actionResult = abortedByActionResult();
     }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->hasNotCompleted()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportSurveyAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return readingCompleted(error);
 }
 
 void VKTImportSurveyAction::stopWith(Platform::XMLEventParser &parser,
