@@ -10,7 +10,6 @@
 #include "DataImport/VKTEntityCreator.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTPlainTextComment.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -85,14 +84,7 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     touched = false;
     m_importedCount = 0;
     clearReport();
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(2);
-        run->setTaskName(codelistLocalized("Importing Code List…"));
-    }
+    VKTProgressMonitor *run = beginMonitoredRun(2, codelistLocalized("Importing Code List…"));
     const auto endTask = [run] {
         if (run)
             run->endTask();
@@ -106,23 +98,14 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     setActionContext(&context);
     setProjectAndCopyTags(found);
 
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->isCancelled()) {
+    const VKTActionResultPtr checked
+        = checkOrCreateUser(context, found, codelistImportErrorCode,
+                            codelistWithCode("Could not import code list. (Error code: %llu)",
+                                             codelistImportErrorCode));
+    if (checked->hasNotCompleted()) {
         endTask();
         return checked;
     }
-    if (checked->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
-        endTask();
-        return VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, codelistImportErrorCode,
-                                  codelistWithCode("Could not import code list. (Error code: "
-                                                   "%llu)",
-                                                   codelistImportErrorCode))
-                .withUnderlyingError(checked->error()));
-    }
-    setUser(userStep->user());
     if (URL().isEmpty()) {
         endTask();
         QString text = codelistWithCode("Could not open file at %@. Maybe the file is damaged or "

@@ -9,6 +9,7 @@
 #include "DataImport/DataImportLogging.h"
 #include "DataImport/VKTPlainTextQHTML2.h"
 #include "EditingActions/VKTProjectActionSupport.h"
+#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
@@ -51,6 +52,36 @@ VKTProject *VKTImportDataAction::projectInContext(VKTActionContext &context,
     if (!projectContext || m_projectID.isNull())
         return nullptr;
     return VKTProjectActionSupport::existing<VKTProject>(m_projectID, *projectContext, error);
+}
+
+VKTProgressMonitor *VKTImportDataAction::beginMonitoredRun(quint64 steps, const QString &taskName)
+{
+    m_monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    if (m_monitor) {
+        m_monitor->beginTask(steps);
+        m_monitor->setTaskName(taskName);
+    }
+    return m_monitor;
+}
+
+VKTActionResultPtr VKTImportDataAction::checkOrCreateUser(VKTActionContext &context,
+                                                          VKTProject *project, qint64 code,
+                                                          const QString &description)
+{
+    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(project);
+    const VKTActionResultPtr checked = context.performAction(userStep);
+    if (checked->isCancelled())
+        return checked;
+    if (checked->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
+        return VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, code, description)
+                .withUnderlyingError(checked->error()));
+    }
+    setUser(userStep->user());
+    return checked;
 }
 
 VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &context)

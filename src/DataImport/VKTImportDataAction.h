@@ -160,6 +160,14 @@ protected:
 
     // The project of the run's project context; none with the lookup's error.
     VKTProject *projectInContext(VKTActionContext &context, Platform::Error *error) const;
+    // The run's monitor (the current one, else none), its task of \a steps named \a taskName
+    // begun.
+    VKTProgressMonitor *beginMonitoredRun(quint64 steps, const QString &taskName);
+    // The check-or-create-user step for \a project, run in \a context; its user becomes user().
+    // A cancel is its result as it is; any other fault fails with \a code and \a description,
+    // the step's error underneath.
+    VKTActionResultPtr checkOrCreateUser(VKTActionContext &context, VKTProject *project,
+                                         qint64 code, const QString &description);
 
     // The fields the concrete imports read and write directly.
     VKTActionResultPtr actionResult;

@@ -72,14 +72,8 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     clearReport();
     setActionContext(&context);
     actionResult = VKTActionResult::unchanged();
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(3);
-        run->setTaskName(documentGroupsLocalized("Importing document groups…"));
-    }
+    VKTProgressMonitor *run
+        = beginMonitoredRun(3, documentGroupsLocalized("Importing document groups…"));
     const auto finish = [&](VKTActionResultPtr result) {
         endConverterRun();
         if (run)

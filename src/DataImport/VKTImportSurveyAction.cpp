@@ -13,7 +13,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTPlainTextComment.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTComment.h"
@@ -184,14 +183,7 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     clearReport();
     m_madeDocuments = 0;
     m_madeQuotations = 0;
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(2);
-        run->setTaskName(surveyLocalized("Importing survey…"));
-    }
+    VKTProgressMonitor *run = beginMonitoredRun(2, surveyLocalized("Importing survey…"));
     const auto finish = [&](const VKTActionResultPtr &result) {
         endConverterRun();
         if (run)
@@ -212,19 +204,11 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     setActionContext(&context);
     setProjectAndCopyTags(found);
 
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->isCancelled())
+    const VKTActionResultPtr checked = checkOrCreateUser(
+        context, found, surveyDataErrorCode,
+        surveyWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode));
+    if (checked->hasNotCompleted())
         return finish(checked);
-    if (checked->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
-        return finish(VKTActionResult::failureWithError(
-            Platform::Error::make(
-                VKTErrorDomain, surveyDataErrorCode,
-                surveyWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode))
-                .withUnderlyingError(checked->error())));
-    }
-    setUser(userStep->user());
     actionResult = checked;
 
     auto *survey = static_cast<VKTSurveyImporter *>(importer());
