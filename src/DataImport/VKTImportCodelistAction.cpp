@@ -2,7 +2,6 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -38,27 +37,13 @@ constexpr qint64 codelistConvertErrorCode = 261;
 constexpr qint64 codelistImportErrorCode = 262;
 constexpr qint64 codelistNameTakenCode = 514;
 
-QString codelistLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-QString codelistWithCode(const char *english, qint64 code)
-{
-    return codelistLocalized(english).replace(u"%llu"_s, QString::number(code));
-}
-
 VKTActionResultPtr codelistParseFailure()
 {
     return VKTActionResult::failureWithError(Platform::Error::make(
         VKTErrorDomain, codelistImportErrorCode,
-        codelistLocalized("Failed to import codebook. Import was cancelled and project remains "
-                          "unchanged.")));
-}
-
-bool codelistIs(const QString &name, const char *element)
-{
-    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
+        VKTImportDataAction::localized(
+            "Failed to import codebook. Import was cancelled and project remains "
+            "unchanged.")));
 }
 
 } // namespace
@@ -84,7 +69,7 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     touched = false;
     m_importedCount = 0;
     clearReport();
-    VKTProgressMonitor *run = beginMonitoredRun(2, codelistLocalized("Importing Code List…"));
+    VKTProgressMonitor *run = beginMonitoredRun(2, localized("Importing Code List…"));
     const auto endTask = [run] {
         if (run)
             run->endTask();
@@ -100,17 +85,17 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
 
     const VKTActionResultPtr checked
         = checkOrCreateUser(context, found, codelistImportErrorCode,
-                            codelistWithCode("Could not import code list. (Error code: %llu)",
-                                             codelistImportErrorCode));
+                            localizedWithCode("Could not import code list. (Error code: %llu)",
+                                              codelistImportErrorCode));
     if (checked->hasNotCompleted()) {
         endTask();
         return checked;
     }
     if (URL().isEmpty()) {
         endTask();
-        QString text = codelistWithCode("Could not open file at %@. Maybe the file is damaged or "
-                                        "does not exist. (Error code: %llu)",
-                                        codelistFileErrorCode);
+        QString text = localizedWithCode("Could not open file at %@. Maybe the file is damaged or "
+                                         "does not exist. (Error code: %llu)",
+                                         codelistFileErrorCode);
         text.replace(u"%@"_s, URL().toLocalFile());
         return VKTActionResult::failureWithError(
             Platform::Error::make(VKTErrorDomain, codelistFileErrorCode, text));
@@ -133,11 +118,11 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
             << u"code list conversion failed: %1"_s.arg(conversionError.debugDescription());
         result = VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, codelistConvertErrorCode,
-            codelistWithCode("Could not convert code list. (Error code: %llu)",
-                             codelistConvertErrorCode)));
+            localizedWithCode("Could not convert code list. (Error code: %llu)",
+                              codelistConvertErrorCode)));
     } else {
         if (run)
-            run->setTaskName(codelistLocalized("Finalizing import… this may take a minute"));
+            run->setTaskName(localized("Finalizing import… this may take a minute"));
         m_nestedTask = run && codelist->amountItems() > 0;
         if (m_nestedTask)
             run->beginTask(codelist->amountItems());
@@ -151,9 +136,9 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
         if (!file) {
             result = files.isEmpty() ? VKTActionResult::failureWithError(Platform::Error::make(
                          VKTErrorDomain, codelistConvertErrorCode,
-                         codelistWithCode("Could not convert code list. (Error "
-                                          "code: %llu)",
-                                          codelistConvertErrorCode)))
+                         localizedWithCode("Could not convert code list. (Error "
+                                           "code: %llu)",
+                                           codelistConvertErrorCode)))
                                      : VKTActionResult::failureWithError(readError);
         } else if (processXMLFile(*file, &readError)) {
             result = VKTActionResult::success();
@@ -170,9 +155,8 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     }
     endConverterRun();
     endTask();
-    context.setUndoActionName(codelistLocalized("Import Code List"));
-    return resultWithReport(result, touched,
-                            codelistLocalized("Code list imported with warnings."));
+    context.setUndoActionName(localized("Import Code List"));
+    return resultWithReport(result, touched, localized("Code list imported with warnings."));
 }
 
 bool VKTImportCodelistAction::processXMLFile(const QString &path, Platform::Error *error)
@@ -185,7 +169,7 @@ void VKTImportCodelistAction::startElement(Platform::XMLEventParser &parser, con
 {
     if (stopWhenCancelled(parser))
         return;
-    if (codelistIs(name, "code")) {
+    if (isElement(name, "code")) {
         ++m_currentTagNumber;
         m_recordHasName = false;
     }
@@ -206,15 +190,15 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
     m_currentNodeText.reset();
     if (m_currentTagNumber == 1 && VKTApplicationState::sharedInstance().ignoreCodeListHeader())
         return;
-    if (codelistIs(name, "name")) {
+    if (isElement(name, "name")) {
         m_currentTagName = VKTAdditions::vkt_stringByReplacingXMLEscapes(text);
         createTag();
         return;
     }
-    if (codelistIs(name, "code")) {
+    if (isElement(name, "code")) {
         if (!m_recordHasName)
             addReportRow(2,
-                         codelistLocalized("Row %lu: no code name")
+                         localized("Row %lu: no code name")
                              .replace(u"%lu"_s, QString::number(m_currentTagNumber)));
         setCurrentTag(nullptr);
         if (m_nestedTask
@@ -224,7 +208,7 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
         }
         return;
     }
-    if (codelistIs(name, "codes")) {
+    if (isElement(name, "codes")) {
         if (m_nestedTask) {
             monitor()->endTask();
             m_nestedTask = false;
@@ -234,14 +218,14 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
     VKTTag *code = currentTag();
     if (!code)
         return;
-    if (codelistIs(name, "color")) {
+    if (isElement(name, "color")) {
         if (VKTColor *color = VKTColor::colorFromString(text, project()->managedObjectContext())) {
             code->setColor(color);
             touched = true;
         }
-    } else if (codelistIs(name, "group")) {
+    } else if (isElement(name, "group")) {
         addCurrentTagToGroup(VKTAdditions::vkt_stringByReplacingXMLEscapes(text));
-    } else if (codelistIs(name, "comment") && code->comments().isEmpty()) {
+    } else if (isElement(name, "comment") && code->comments().isEmpty()) {
         const QString comment = VKTAdditions::vkt_stringByReplacingXMLEscapes(text).trimmed();
         if (comment.isEmpty())
             return;
@@ -285,7 +269,7 @@ void VKTImportCodelistAction::createTag()
         } else {
             setCurrentTag(nullptr);
             addReportRow(0,
-                         codelistLocalized("Row %lu: code \"%@\" exists, kept")
+                         localized("Row %lu: code \"%@\" exists, kept")
                              .replace(u"%lu"_s, QString::number(m_currentTagNumber))
                              .replace(u"%@"_s, clean));
         }
@@ -317,7 +301,7 @@ void VKTImportCodelistAction::addCurrentTagToGroup(const QString &name)
         VKTResultTypeWithItemEntityType(VKTEntityTypeTag), project()->managedObjectContext());
     if (!rule.validateName(clean, false, &error) && error.code() != codelistNameTakenCode) {
         addReportRow(2,
-                     formatted(codelistLocalized("Row %lu: group \"%@\" skipped: %@")
+                     formatted(localized("Row %lu: group \"%@\" skipped: %@")
                                    .replace(u"%lu"_s, QString::number(m_currentTagNumber)),
                                { name, error.localizedDescription() }));
         return;
@@ -389,7 +373,7 @@ VKTComment *VKTImportCodelistAction::createComment()
         comment->setPlainText(*plainText);
     else
         addReportRow(2,
-                     codelistLocalized("Row %lu: Could not load comment.")
+                     localized("Row %lu: Could not load comment.")
                          .replace(u"%lu"_s, QString::number(m_currentTagNumber)));
     return comment;
 }

@@ -162,6 +162,21 @@ QString VKTImportDataAction::enforceNamingRules(const QString &string)
     return clean;
 }
 
+QString VKTImportDataAction::localized(const char *english)
+{
+    return VKTProjectActionSupport::localized(english);
+}
+
+QString VKTImportDataAction::localizedWithCode(const char *english, qint64 code)
+{
+    return localized(english).replace(u"%llu"_s, QString::number(code));
+}
+
+bool VKTImportDataAction::isElement(const QString &name, const char *element)
+{
+    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
+}
+
 QString VKTImportDataAction::formatted(const QString &format, const QStringList &values)
 {
     QString text;

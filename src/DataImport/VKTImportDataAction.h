@@ -88,6 +88,12 @@ public:
     static QString SHA1(const QByteArray &data);
     static QString enforceNamingRules(const QString &string);
 
+    // The text of \a english in the user's language; with "%llu" replaced by \a code.
+    static QString localized(const char *english);
+    static QString localizedWithCode(const char *english, qint64 code);
+    // Whether the element \a name is \a element, in any case.
+    static bool isElement(const QString &name, const char *element);
+
     // \a format with each "%@" replaced by the next of \a values, in one pass (a value holding
     // "%@" stays as it is).
     static QString formatted(const QString &format, const QStringList &values);

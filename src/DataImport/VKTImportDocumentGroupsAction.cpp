@@ -2,7 +2,6 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "DataImport/DataImportLogging.h"
@@ -29,22 +28,13 @@ constexpr qint64 documentGroupsConvertErrorCode = 261;
 constexpr qint64 documentGroupsImportErrorCode = 262;
 constexpr qint64 documentGroupsDuplicateErrorCode = 275;
 
-QString documentGroupsLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-bool documentGroupsIs(const QString &name, const char *element)
-{
-    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
-}
-
 VKTActionResultPtr documentGroupsConvertFailure()
 {
-    return VKTActionResult::failureWithError(Platform::Error::make(
-        VKTErrorDomain, documentGroupsConvertErrorCode,
-        documentGroupsLocalized("Could not convert document group file. (Error code: %llu)")
-            .replace(u"%llu"_s, QString::number(documentGroupsConvertErrorCode))));
+    return VKTActionResult::failureWithError(
+        Platform::Error::make(VKTErrorDomain, documentGroupsConvertErrorCode,
+                              VKTImportDataAction::localizedWithCode(
+                                  "Could not convert document group file. (Error code: %llu)",
+                                  documentGroupsConvertErrorCode)));
 }
 
 } // namespace
@@ -72,8 +62,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     clearReport();
     setActionContext(&context);
     actionResult = VKTActionResult::unchanged();
-    VKTProgressMonitor *run
-        = beginMonitoredRun(3, documentGroupsLocalized("Importing document groups…"));
+    VKTProgressMonitor *run = beginMonitoredRun(3, localized("Importing document groups…"));
     const auto finish = [&](VKTActionResultPtr result) {
         endConverterRun();
         if (run)
@@ -93,8 +82,8 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (run)
         run->updateTask(1);
     if (URL().isEmpty()) {
-        QString text = documentGroupsLocalized("Could not open file at %@. Maybe the file is "
-                                               "damaged or does not exist. (Error code: %llu)");
+        QString text = localized("Could not open file at %@. Maybe the file is "
+                                 "damaged or does not exist. (Error code: %llu)");
         text.replace(u"%@"_s, URL().toLocalFile())
             .replace(u"%llu"_s, QString::number(documentGroupsFileErrorCode));
         setAbortedByActionResult(VKTActionResult::failureWithError(
@@ -126,7 +115,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (!file)
         return finish(VKTActionResult::failureWithError(readError));
     if (run)
-        run->setTaskName(documentGroupsLocalized("Finalizing import… this may take a minute"));
+        run->setTaskName(localized("Finalizing import… this may take a minute"));
 
     for (VKTDocument *document : documents) {
         QList<VKTEntityGroup *> groups;
@@ -150,11 +139,11 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
             return finish(abortedByActionResult());
         return finish(VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, documentGroupsImportErrorCode,
-            documentGroupsLocalized("Failed to import document groups. Import was cancelled and "
-                                    "project remains unchanged."))));
+            localized("Failed to import document groups. Import was cancelled and "
+                      "project remains unchanged."))));
     }
     for (const QString &name : std::as_const(m_surplusDocumentNames))
-        addConversionResult(name, documentGroupsLocalized("Document was not found in project."));
+        addConversionResult(name, localized("Document was not found in project."));
     if (m_documentNames.size() > m_importDocumentNames.size()) {
         QStringList unmapped = QSet<QString>(m_documentNames.cbegin(), m_documentNames.cend())
                                    .subtract(QSet<QString>(m_importDocumentNames.cbegin(),
@@ -162,7 +151,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
                                    .values();
         unmapped.sort();
         for (const QString &name : std::as_const(unmapped))
-            addConversionResult(name, documentGroupsLocalized("Document was not mapped."));
+            addConversionResult(name, localized("Document was not mapped."));
     }
     if (!report().isEmpty()) {
         QVariantList rows;
@@ -173,7 +162,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     }
     if (run)
         run->updateTask(1);
-    context.setUndoActionName(documentGroupsLocalized("Import Document Groups"));
+    context.setUndoActionName(localized("Import Document Groups"));
     return finish(result);
 }
 
@@ -186,16 +175,15 @@ void VKTImportDocumentGroupsAction::startElement(Platform::XMLEventParser &parse
                                                  const QString &name,
                                                  const Platform::XMLAttributes &attributes)
 {
-    if (stopWhenCancelled(parser) || !documentGroupsIs(name, "document")
-        || !attributes.contains(u"name"))
+    if (stopWhenCancelled(parser) || !isElement(name, "document") || !attributes.contains(u"name"))
         return;
     const QString documentName
         = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(u"name"));
     if (m_importDocumentNames.contains(documentName)) {
-        setAbortedByActionResult(VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, documentGroupsDuplicateErrorCode,
-            documentGroupsLocalized("Could not import document groups. Please ensure that "
-                                    "document names are unique in the spreadsheet."))));
+        setAbortedByActionResult(VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, documentGroupsDuplicateErrorCode,
+                                  localized("Could not import document groups. Please ensure that "
+                                            "document names are unique in the spreadsheet."))));
         parser.abort();
         return;
     }
@@ -219,7 +207,7 @@ void VKTImportDocumentGroupsAction::endElement(Platform::XMLEventParser &parser,
 {
     if (stopWhenCancelled(parser))
         return;
-    if (documentGroupsIs(name, "group") && m_currentDocument) {
+    if (isElement(name, "group") && m_currentDocument) {
         m_currentGroupName
             = VKTAdditions::vkt_stringByReplacingXMLEscapes(m_currentNodeText.value_or(QString()));
         addGroup(m_currentGroupName, m_currentDocument);
@@ -244,7 +232,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::addGroup(const QString &groupN
     VKTEntityGroup *group = m_entityCreator->documentGroupWithName(groupName, &error);
     if (!group) {
         addConversionResult(m_currentDocumentName,
-                            formatted(documentGroupsLocalized("Group \"%@\" skipped: %@"),
+                            formatted(localized("Group \"%@\" skipped: %@"),
                                       { groupName, error.localizedDescription() }));
         return VKTActionResult::failureWithError(error);
     }
