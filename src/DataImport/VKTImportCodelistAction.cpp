@@ -110,16 +110,13 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     if (run && !cancelled)
         run->updateTask(1);
     VKTActionResultPtr result;
-    if (!converted && cancelled) {
-        setAbortedByActionResult(VKTActionResult::cancelled());
-        result = VKTActionResult::cancelled();
-    } else if (!converted) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"code list conversion failed: %1"_s.arg(conversionError.debugDescription());
-        result = VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, codelistConvertErrorCode,
-            localizedWithCode("Could not convert code list. (Error code: %llu)",
-                              codelistConvertErrorCode)));
+    if (!converted) {
+        result = conversionFailed(conversionError, u"code list"_s,
+                                  VKTActionResult::failureWithError(Platform::Error::make(
+                                      VKTErrorDomain, codelistConvertErrorCode,
+                                      localizedWithCode("Could not convert code list. (Error "
+                                                        "code: %llu)",
+                                                        codelistConvertErrorCode))));
     } else {
         if (run)
             run->setTaskName(localized("Finalizing import… this may take a minute"));

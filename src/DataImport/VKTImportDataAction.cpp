@@ -66,6 +66,27 @@ VKTProgressMonitor *VKTImportDataAction::beginMonitoredRun(quint64 steps, const 
     return m_monitor;
 }
 
+VKTActionResultPtr VKTImportDataAction::endMonitoredRun(VKTActionResultPtr result)
+{
+    endConverterRun();
+    if (m_monitor)
+        m_monitor->endTask();
+    return result;
+}
+
+VKTActionResultPtr VKTImportDataAction::conversionFailed(const Platform::Error &error,
+                                                         const QString &what,
+                                                         VKTActionResultPtr failure)
+{
+    if (m_monitor && m_monitor->isCancelled()) {
+        setAbortedByActionResult(VKTActionResult::cancelled());
+        return VKTActionResult::cancelled();
+    }
+    TAVREL_LOG(lcDataImport, Info).noquote()
+        << u"%1 conversion failed: %2"_s.arg(what, error.debugDescription());
+    return failure;
+}
+
 VKTActionResultPtr VKTImportDataAction::checkOrCreateUser(VKTActionContext &context,
                                                           VKTProject *project, qint64 code,
                                                           const QString &description)

@@ -169,6 +169,13 @@ protected:
     // The run's monitor (the current one, else none), its task of \a steps named \a taskName
     // begun.
     VKTProgressMonitor *beginMonitoredRun(quint64 steps, const QString &taskName);
+    // The end of a run begun with beginMonitoredRun(): the request folder removed, the monitor's
+    // task ended; \a result as it is.
+    VKTActionResultPtr endMonitoredRun(VKTActionResultPtr result);
+    // A conversion that failed: Cancelled (also the abort result) when the run's monitor is
+    // cancelled, else \a failure, with an Info line "<what> conversion failed: <error>".
+    VKTActionResultPtr conversionFailed(const Platform::Error &error, const QString &what,
+                                        VKTActionResultPtr failure);
     // The check-or-create-user step for \a project, run in \a context; its user becomes user().
     // A cancel is its result as it is; any other fault fails with \a code and \a description,
     // the step's error underneath.

@@ -63,16 +63,10 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     setActionContext(&context);
     actionResult = VKTActionResult::unchanged();
     VKTProgressMonitor *run = beginMonitoredRun(3, localized("Importing document groups…"));
-    const auto finish = [&](VKTActionResultPtr result) {
-        endConverterRun();
-        if (run)
-            run->endTask();
-        return result;
-    };
     Platform::Error error;
     VKTProject *found = projectInContext(context, &error);
     if (!found)
-        return finish(VKTActionResult::failureWithError(error));
+        return endMonitoredRun(VKTActionResult::failureWithError(error));
     setProject(found);
     const QList<VKTDocument *> documents = found->documents();
     for (const VKTDocument *document : documents)
@@ -88,7 +82,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
             .replace(u"%llu"_s, QString::number(documentGroupsFileErrorCode));
         setAbortedByActionResult(VKTActionResult::failureWithError(
             Platform::Error::make(VKTErrorDomain, documentGroupsFileErrorCode, text)));
-        return finish(abortedByActionResult());
+        return endMonitoredRun(abortedByActionResult());
     }
     auto *groupsImporter = static_cast<VKTDocumentGroupsImporter *>(importer());
     QList<QUrl> files;
@@ -98,22 +92,18 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (run)
         run->updateTask(1);
     if (!converted) {
-        if (run && run->isCancelled()) {
-            setAbortedByActionResult(VKTActionResult::cancelled());
-            return finish(VKTActionResult::cancelled());
-        }
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"document groups conversion failed: %1"_s.arg(conversionError.debugDescription());
-        setAbortedByActionResult(documentGroupsConvertFailure());
-        return finish(abortedByActionResult());
+        const VKTActionResultPtr failed = conversionFailed(conversionError, u"document groups"_s,
+                                                           documentGroupsConvertFailure());
+        setAbortedByActionResult(failed);
+        return endMonitoredRun(failed);
     }
     if (files.isEmpty())
-        return finish(documentGroupsConvertFailure());
+        return endMonitoredRun(documentGroupsConvertFailure());
     Platform::Error readError;
     const std::optional<QString> file
         = converterResultFile(files.first().toLocalFile(), &readError);
     if (!file)
-        return finish(VKTActionResult::failureWithError(readError));
+        return endMonitoredRun(VKTActionResult::failureWithError(readError));
     if (run)
         run->setTaskName(localized("Finalizing import… this may take a minute"));
 
@@ -128,7 +118,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
             std::make_shared<VKTRemoveDocumentsFromGroupAction>(QList { document }, groups));
         if (removed->hasNotCompleted()) {
             setAbortedByActionResult(removed);
-            return finish(removed);
+            return endMonitoredRun(removed);
         }
     }
 
@@ -136,8 +126,8 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     VKTActionResultPtr result = VKTActionResult::success();
     if (!processXMLFile(*file, &readError)) {
         if (abortedByActionResult()->isFailure())
-            return finish(abortedByActionResult());
-        return finish(VKTActionResult::failureWithError(Platform::Error::make(
+            return endMonitoredRun(abortedByActionResult());
+        return endMonitoredRun(VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, documentGroupsImportErrorCode,
             localized("Failed to import document groups. Import was cancelled and "
                       "project remains unchanged."))));
@@ -163,7 +153,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (run)
         run->updateTask(1);
     context.setUndoActionName(localized("Import Document Groups"));
-    return finish(result);
+    return endMonitoredRun(result);
 }
 
 bool VKTImportDocumentGroupsAction::processXMLFile(const QString &path, Platform::Error *error)

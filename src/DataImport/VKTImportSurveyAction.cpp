@@ -168,16 +168,10 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     m_madeDocuments = 0;
     m_madeQuotations = 0;
     VKTProgressMonitor *run = beginMonitoredRun(2, localized("Importing survey…"));
-    const auto finish = [&](const VKTActionResultPtr &result) {
-        endConverterRun();
-        if (run)
-            run->endTask();
-        return result;
-    };
     Platform::Error error;
     VKTProject *found = projectInContext(context, &error);
     if (!found)
-        return finish(VKTActionResult::failureWithError(error));
+        return endMonitoredRun(VKTActionResult::failureWithError(error));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(projectContext);
     m_documentHashes.clear();
@@ -192,7 +186,7 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
         context, found, surveyDataErrorCode,
         localizedWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode));
     if (checked->hasNotCompleted())
-        return finish(checked);
+        return endMonitoredRun(checked);
     actionResult = checked;
 
     auto *survey = static_cast<VKTSurveyImporter *>(importer());
@@ -203,16 +197,12 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     if (run && !run->isCancelled())
         run->updateTask(1);
     if (!converted) {
-        if (run && run->isCancelled()) {
-            setAbortedByActionResult(VKTActionResult::cancelled());
-            return finish(VKTActionResult::cancelled());
-        }
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"survey conversion failed: %1"_s.arg(conversionError.debugDescription());
-        return finish(VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, surveyConvertErrorCode,
-                                  localizedWithCode("Could not convert survey. (Error code: %llu)",
-                                                    surveyConvertErrorCode))));
+        return endMonitoredRun(
+            conversionFailed(conversionError, u"survey"_s,
+                             VKTActionResult::failureWithError(Platform::Error::make(
+                                 VKTErrorDomain, surveyConvertErrorCode,
+                                 localizedWithCode("Could not convert survey. (Error code: %llu)",
+                                                   surveyConvertErrorCode)))));
     }
     if (run)
         run->setTaskName(localized("Finalizing import… this may take a minute"));
@@ -220,7 +210,7 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     // A sheet without cases is read in full: nothing made, nothing known.
     if (m_numberOfCases == 0) {
         context.setUndoActionName(localized("Import Survey"));
-        return finish(VKTActionResult::success());
+        return endMonitoredRun(VKTActionResult::success());
     }
     if (run) {
         run->beginTask(quint64(m_numberOfCases));
@@ -266,7 +256,8 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
             localizedWithCode("All cases are already in this project. (Error code: %llu)",
                               surveyConvertErrorCode)));
     }
-    return finish(resultWithReport(result, touched, localized("Survey imported with warnings.")));
+    return endMonitoredRun(
+        resultWithReport(result, touched, localized("Survey imported with warnings.")));
 }
 
 bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 number,
