@@ -2,7 +2,6 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -10,7 +9,6 @@
 #include "DataImport/VKTEntityCreator.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTPlainTextComment.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -39,27 +37,13 @@ constexpr qint64 codelistConvertErrorCode = 261;
 constexpr qint64 codelistImportErrorCode = 262;
 constexpr qint64 codelistNameTakenCode = 514;
 
-QString codelistLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-QString codelistWithCode(const char *english, qint64 code)
-{
-    return codelistLocalized(english).replace(u"%llu"_s, QString::number(code));
-}
-
 VKTActionResultPtr codelistParseFailure()
 {
     return VKTActionResult::failureWithError(Platform::Error::make(
         VKTErrorDomain, codelistImportErrorCode,
-        codelistLocalized("Failed to import codebook. Import was cancelled and project remains "
-                          "unchanged.")));
-}
-
-bool codelistIs(const QString &name, const char *element)
-{
-    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
+        VKTImportDataAction::localized(
+            "Failed to import codebook. Import was cancelled and project remains "
+            "unchanged.")));
 }
 
 } // namespace
@@ -85,14 +69,7 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     touched = false;
     m_importedCount = 0;
     clearReport();
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(2);
-        run->setTaskName(codelistLocalized("Importing Code List…"));
-    }
+    VKTProgressMonitor *run = beginMonitoredRun(2, localized("Importing Code List…"));
     const auto endTask = [run] {
         if (run)
             run->endTask();
@@ -106,28 +83,19 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     setActionContext(&context);
     setProjectAndCopyTags(found);
 
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->isCancelled()) {
+    const VKTActionResultPtr checked
+        = checkOrCreateUser(context, found, codelistImportErrorCode,
+                            localizedWithCode("Could not import code list. (Error code: %llu)",
+                                              codelistImportErrorCode));
+    if (checked->hasNotCompleted()) {
         endTask();
         return checked;
     }
-    if (checked->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
-        endTask();
-        return VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, codelistImportErrorCode,
-                                  codelistWithCode("Could not import code list. (Error code: "
-                                                   "%llu)",
-                                                   codelistImportErrorCode))
-                .withUnderlyingError(checked->error()));
-    }
-    setUser(userStep->user());
     if (URL().isEmpty()) {
         endTask();
-        QString text = codelistWithCode("Could not open file at %@. Maybe the file is damaged or "
-                                        "does not exist. (Error code: %llu)",
-                                        codelistFileErrorCode);
+        QString text = localizedWithCode("Could not open file at %@. Maybe the file is damaged or "
+                                         "does not exist. (Error code: %llu)",
+                                         codelistFileErrorCode);
         text.replace(u"%@"_s, URL().toLocalFile());
         return VKTActionResult::failureWithError(
             Platform::Error::make(VKTErrorDomain, codelistFileErrorCode, text));
@@ -142,19 +110,16 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     if (run && !cancelled)
         run->updateTask(1);
     VKTActionResultPtr result;
-    if (!converted && cancelled) {
-        setAbortedByActionResult(VKTActionResult::cancelled());
-        result = VKTActionResult::cancelled();
-    } else if (!converted) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"code list conversion failed: %1"_s.arg(conversionError.debugDescription());
-        result = VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, codelistConvertErrorCode,
-            codelistWithCode("Could not convert code list. (Error code: %llu)",
-                             codelistConvertErrorCode)));
+    if (!converted) {
+        result = conversionFailed(conversionError, u"code list"_s,
+                                  VKTActionResult::failureWithError(Platform::Error::make(
+                                      VKTErrorDomain, codelistConvertErrorCode,
+                                      localizedWithCode("Could not convert code list. (Error "
+                                                        "code: %llu)",
+                                                        codelistConvertErrorCode))));
     } else {
         if (run)
-            run->setTaskName(codelistLocalized("Finalizing import… this may take a minute"));
+            run->setTaskName(localized("Finalizing import… this may take a minute"));
         m_nestedTask = run && codelist->amountItems() > 0;
         if (m_nestedTask)
             run->beginTask(codelist->amountItems());
@@ -168,9 +133,9 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
         if (!file) {
             result = files.isEmpty() ? VKTActionResult::failureWithError(Platform::Error::make(
                          VKTErrorDomain, codelistConvertErrorCode,
-                         codelistWithCode("Could not convert code list. (Error "
-                                          "code: %llu)",
-                                          codelistConvertErrorCode)))
+                         localizedWithCode("Could not convert code list. (Error "
+                                           "code: %llu)",
+                                           codelistConvertErrorCode)))
                                      : VKTActionResult::failureWithError(readError);
         } else if (processXMLFile(*file, &readError)) {
             result = VKTActionResult::success();
@@ -187,41 +152,13 @@ VKTActionResultPtr VKTImportCodelistAction::performImport(VKTActionContext &cont
     }
     endConverterRun();
     endTask();
-    context.setUndoActionName(codelistLocalized("Import Code List"));
-    return resultWithReport(result, touched,
-                            codelistLocalized("Code list imported with warnings."));
+    context.setUndoActionName(localized("Import Code List"));
+    return resultWithReport(result, touched, localized("Code list imported with warnings."));
 }
 
 bool VKTImportCodelistAction::processXMLFile(const QString &path, Platform::Error *error)
 {
-    setAbortedByActionResult(VKTActionResult::unchanged());
-    Platform::XMLEventParser parser(*this);
-    setParser(&parser);
-    Platform::Error parseError;
-    const bool parsed = parser.parseFile(path, &parseError);
-    setParser(nullptr);
-    if (!parsed && abortedByActionResult()->isUnchanged()) {
-        // Not well-formed (the parser's own stop, 512, is the echo of an abort above).
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"parser error: %1"_s.arg(parseError.debugDescription());
-        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
-    }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->isFailure() || aborted->isCancelled()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportCodelistAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return parseConverterXML(*this, path, error);
 }
 
 void VKTImportCodelistAction::startElement(Platform::XMLEventParser &parser, const QString &name,
@@ -229,7 +166,7 @@ void VKTImportCodelistAction::startElement(Platform::XMLEventParser &parser, con
 {
     if (stopWhenCancelled(parser))
         return;
-    if (codelistIs(name, "code")) {
+    if (isElement(name, "code")) {
         ++m_currentTagNumber;
         m_recordHasName = false;
     }
@@ -250,15 +187,15 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
     m_currentNodeText.reset();
     if (m_currentTagNumber == 1 && VKTApplicationState::sharedInstance().ignoreCodeListHeader())
         return;
-    if (codelistIs(name, "name")) {
+    if (isElement(name, "name")) {
         m_currentTagName = VKTAdditions::vkt_stringByReplacingXMLEscapes(text);
         createTag();
         return;
     }
-    if (codelistIs(name, "code")) {
+    if (isElement(name, "code")) {
         if (!m_recordHasName)
             addReportRow(2,
-                         codelistLocalized("Row %lu: no code name")
+                         localized("Row %lu: no code name")
                              .replace(u"%lu"_s, QString::number(m_currentTagNumber)));
         setCurrentTag(nullptr);
         if (m_nestedTask
@@ -268,7 +205,7 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
         }
         return;
     }
-    if (codelistIs(name, "codes")) {
+    if (isElement(name, "codes")) {
         if (m_nestedTask) {
             monitor()->endTask();
             m_nestedTask = false;
@@ -278,14 +215,14 @@ void VKTImportCodelistAction::endElement(Platform::XMLEventParser &parser, const
     VKTTag *code = currentTag();
     if (!code)
         return;
-    if (codelistIs(name, "color")) {
+    if (isElement(name, "color")) {
         if (VKTColor *color = VKTColor::colorFromString(text, project()->managedObjectContext())) {
             code->setColor(color);
             touched = true;
         }
-    } else if (codelistIs(name, "group")) {
+    } else if (isElement(name, "group")) {
         addCurrentTagToGroup(VKTAdditions::vkt_stringByReplacingXMLEscapes(text));
-    } else if (codelistIs(name, "comment") && code->comments().isEmpty()) {
+    } else if (isElement(name, "comment") && code->comments().isEmpty()) {
         const QString comment = VKTAdditions::vkt_stringByReplacingXMLEscapes(text).trimmed();
         if (comment.isEmpty())
             return;
@@ -329,7 +266,7 @@ void VKTImportCodelistAction::createTag()
         } else {
             setCurrentTag(nullptr);
             addReportRow(0,
-                         codelistLocalized("Row %lu: code \"%@\" exists, kept")
+                         localized("Row %lu: code \"%@\" exists, kept")
                              .replace(u"%lu"_s, QString::number(m_currentTagNumber))
                              .replace(u"%@"_s, clean));
         }
@@ -361,7 +298,7 @@ void VKTImportCodelistAction::addCurrentTagToGroup(const QString &name)
         VKTResultTypeWithItemEntityType(VKTEntityTypeTag), project()->managedObjectContext());
     if (!rule.validateName(clean, false, &error) && error.code() != codelistNameTakenCode) {
         addReportRow(2,
-                     formatted(codelistLocalized("Row %lu: group \"%@\" skipped: %@")
+                     formatted(localized("Row %lu: group \"%@\" skipped: %@")
                                    .replace(u"%lu"_s, QString::number(m_currentTagNumber)),
                                { name, error.localizedDescription() }));
         return;
@@ -433,7 +370,7 @@ VKTComment *VKTImportCodelistAction::createComment()
         comment->setPlainText(*plainText);
     else
         addReportRow(2,
-                     codelistLocalized("Row %lu: Could not load comment.")
+                     localized("Row %lu: Could not load comment.")
                          .replace(u"%lu"_s, QString::number(m_currentTagNumber)));
     return comment;
 }

@@ -52,7 +52,6 @@ private:
                       const Platform::XMLAttributes &attributes) override;
     void endElement(Platform::XMLEventParser &parser, const QString &name) override;
     void characters(Platform::XMLEventParser &parser, QStringView text) override;
-    bool stopWhenCancelled(Platform::XMLEventParser &parser);
 
     void setProjectAndCopyTags(VKTProject *project);
     void createTag();

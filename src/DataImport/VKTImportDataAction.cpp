@@ -3,15 +3,18 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "DataImport/DataImportLogging.h"
 #include "DataImport/VKTPlainTextQHTML2.h"
 #include "EditingActions/VKTProjectActionSupport.h"
+#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/XML/XMLEventParser.h"
 #include "Shell/VKTConstants.h"
 
 #include <QCryptographicHash>
@@ -49,6 +52,57 @@ VKTProject *VKTImportDataAction::projectInContext(VKTActionContext &context,
     if (!projectContext || m_projectID.isNull())
         return nullptr;
     return VKTProjectActionSupport::existing<VKTProject>(m_projectID, *projectContext, error);
+}
+
+VKTProgressMonitor *VKTImportDataAction::beginMonitoredRun(quint64 steps, const QString &taskName)
+{
+    m_monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    if (m_monitor) {
+        m_monitor->beginTask(steps);
+        m_monitor->setTaskName(taskName);
+    }
+    return m_monitor;
+}
+
+VKTActionResultPtr VKTImportDataAction::endMonitoredRun(VKTActionResultPtr result)
+{
+    endConverterRun();
+    if (m_monitor)
+        m_monitor->endTask();
+    return result;
+}
+
+VKTActionResultPtr VKTImportDataAction::conversionFailed(const Platform::Error &error,
+                                                         const QString &what,
+                                                         VKTActionResultPtr failure)
+{
+    if (m_monitor && m_monitor->isCancelled()) {
+        setAbortedByActionResult(VKTActionResult::cancelled());
+        return VKTActionResult::cancelled();
+    }
+    TAVREL_LOG(lcDataImport, Info).noquote()
+        << u"%1 conversion failed: %2"_s.arg(what, error.debugDescription());
+    return failure;
+}
+
+VKTActionResultPtr VKTImportDataAction::checkOrCreateUser(VKTActionContext &context,
+                                                          VKTProject *project, qint64 code,
+                                                          const QString &description)
+{
+    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(project);
+    const VKTActionResultPtr checked = context.performAction(userStep);
+    if (checked->isCancelled())
+        return checked;
+    if (checked->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
+        return VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, code, description)
+                .withUnderlyingError(checked->error()));
+    }
+    setUser(userStep->user());
+    return checked;
 }
 
 VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &context)
@@ -127,6 +181,21 @@ QString VKTImportDataAction::enforceNamingRules(const QString &string)
             clean.append(c);
     }
     return clean;
+}
+
+QString VKTImportDataAction::localized(const char *english)
+{
+    return VKTProjectActionSupport::localized(english);
+}
+
+QString VKTImportDataAction::localizedWithCode(const char *english, qint64 code)
+{
+    return localized(english).replace(u"%llu"_s, QString::number(code));
+}
+
+bool VKTImportDataAction::isElement(const QString &name, const char *element)
+{
+    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
 }
 
 QString VKTImportDataAction::formatted(const QString &format, const QStringList &values)
@@ -219,4 +288,41 @@ void VKTImportDataAction::endConverterRun()
 {
     if (m_importer && !m_importer->requestFolderPath().isEmpty())
         m_importer->endRequest();
+}
+
+bool VKTImportDataAction::parseConverterXML(Platform::XMLEventHandler &handler, const QString &path,
+                                            Platform::Error *error)
+{
+    setAbortedByActionResult(VKTActionResult::unchanged());
+    Platform::XMLEventParser parser(handler);
+    setParser(&parser);
+    Platform::Error parseError;
+    const bool parsed = parser.parseFile(path, &parseError);
+    setParser(nullptr);
+    if (!parsed && abortedByActionResult()->isUnchanged()) {
+        // Not well-formed (the parser's own stop, 512, is the echo of an abort above).
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"parser error: %1"_s.arg(parseError.debugDescription());
+        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
+    }
+    return readingCompleted(error);
+}
+
+bool VKTImportDataAction::readingCompleted(Platform::Error *error) const
+{
+    if (m_abortedByActionResult->hasNotCompleted()) {
+        if (error)
+            *error = m_abortedByActionResult->error();
+        return false;
+    }
+    return true;
+}
+
+bool VKTImportDataAction::stopWhenCancelled(Platform::XMLEventParser &parser)
+{
+    if (!m_monitor || !m_monitor->isCancelled())
+        return false;
+    setAbortedByActionResult(VKTActionResult::cancelled());
+    parser.abort();
+    return true;
 }

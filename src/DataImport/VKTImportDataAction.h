@@ -16,8 +16,9 @@
 #include <optional>
 
 namespace Platform {
+class XMLEventHandler;
 class XMLEventParser;
-}
+} // namespace Platform
 
 class VKTContentHandle;
 class VKTConverterImporter;
@@ -40,7 +41,8 @@ class VKTUser;
     Services: convertText() (plain text to a validated QHTML2 page, VKTPlainTextQHTML2's import
     form), SHA1() (40 lower-case hex digits), enforceNamingRules() (line breaks to one blank and
     trimmed, then control and the 13 invisible characters removed), textImportHelper() (made on
-    first use).
+    first use), parseConverterXML() (a converter's XML read by the import's reader, whose
+    callbacks stop the parse through stopWhenCancelled() or an abort result).
 
     What the converter wrote is outside data too. converterResultFile() takes a path named in
     its XML only when it is a regular file, not a link, whose canonical path lies in the run's
@@ -86,6 +88,12 @@ public:
     static QString SHA1(const QByteArray &data);
     static QString enforceNamingRules(const QString &string);
 
+    // The text of \a english in the user's language; with "%llu" replaced by \a code.
+    static QString localized(const char *english);
+    static QString localizedWithCode(const char *english, qint64 code);
+    // Whether the element \a name is \a element, in any case.
+    static bool isElement(const QString &name, const char *element);
+
     // \a format with each "%@" replaced by the next of \a values, in one pass (a value holding
     // "%@" stays as it is).
     static QString formatted(const QString &format, const QStringList &values);
@@ -126,6 +134,17 @@ public:
     // Removes the importer's request folder (its files have been read).
     void endConverterRun();
 
+    // Reads the converter's XML file at \a path with \a handler (parser() while it reads). A
+    // parse that fails without an abort result (not well-formed) fails with the parser's error;
+    // false with the abort result's error when the reading failed or was cancelled.
+    bool parseConverterXML(Platform::XMLEventHandler &handler, const QString &path,
+                           Platform::Error *error);
+    // False with the abort result's error when the reading failed or was cancelled.
+    bool readingCompleted(Platform::Error *error) const;
+    // From a reader's callback: when the run's monitor is cancelled, the abort result becomes
+    // Cancelled and \a parser stops (true).
+    bool stopWhenCancelled(Platform::XMLEventParser &parser);
+
     // The rows of what the run skipped or could not read in full (title: the source file's
     // name).
     const QList<VKTConversionResult> &report() const { return m_report; }
@@ -147,6 +166,21 @@ protected:
 
     // The project of the run's project context; none with the lookup's error.
     VKTProject *projectInContext(VKTActionContext &context, Platform::Error *error) const;
+    // The run's monitor (the current one, else none), its task of \a steps named \a taskName
+    // begun.
+    VKTProgressMonitor *beginMonitoredRun(quint64 steps, const QString &taskName);
+    // The end of a run begun with beginMonitoredRun(): the request folder removed, the monitor's
+    // task ended; \a result as it is.
+    VKTActionResultPtr endMonitoredRun(VKTActionResultPtr result);
+    // A conversion that failed: Cancelled (also the abort result) when the run's monitor is
+    // cancelled, else \a failure, with an Info line "<what> conversion failed: <error>".
+    VKTActionResultPtr conversionFailed(const Platform::Error &error, const QString &what,
+                                        VKTActionResultPtr failure);
+    // The check-or-create-user step for \a project, run in \a context; its user becomes user().
+    // A cancel is its result as it is; any other fault fails with \a code and \a description,
+    // the step's error underneath.
+    VKTActionResultPtr checkOrCreateUser(VKTActionContext &context, VKTProject *project,
+                                         qint64 code, const QString &description);
 
     // The fields the concrete imports read and write directly.
     VKTActionResultPtr actionResult;

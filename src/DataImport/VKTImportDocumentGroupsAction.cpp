@@ -2,7 +2,6 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "DataImport/DataImportLogging.h"
@@ -29,22 +28,13 @@ constexpr qint64 documentGroupsConvertErrorCode = 261;
 constexpr qint64 documentGroupsImportErrorCode = 262;
 constexpr qint64 documentGroupsDuplicateErrorCode = 275;
 
-QString documentGroupsLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-bool documentGroupsIs(const QString &name, const char *element)
-{
-    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
-}
-
 VKTActionResultPtr documentGroupsConvertFailure()
 {
-    return VKTActionResult::failureWithError(Platform::Error::make(
-        VKTErrorDomain, documentGroupsConvertErrorCode,
-        documentGroupsLocalized("Could not convert document group file. (Error code: %llu)")
-            .replace(u"%llu"_s, QString::number(documentGroupsConvertErrorCode))));
+    return VKTActionResult::failureWithError(
+        Platform::Error::make(VKTErrorDomain, documentGroupsConvertErrorCode,
+                              VKTImportDataAction::localizedWithCode(
+                                  "Could not convert document group file. (Error code: %llu)",
+                                  documentGroupsConvertErrorCode)));
 }
 
 } // namespace
@@ -72,24 +62,11 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     clearReport();
     setActionContext(&context);
     actionResult = VKTActionResult::unchanged();
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(3);
-        run->setTaskName(documentGroupsLocalized("Importing document groups…"));
-    }
-    const auto finish = [&](VKTActionResultPtr result) {
-        endConverterRun();
-        if (run)
-            run->endTask();
-        return result;
-    };
+    VKTProgressMonitor *run = beginMonitoredRun(3, localized("Importing document groups…"));
     Platform::Error error;
     VKTProject *found = projectInContext(context, &error);
     if (!found)
-        return finish(VKTActionResult::failureWithError(error));
+        return endMonitoredRun(VKTActionResult::failureWithError(error));
     setProject(found);
     const QList<VKTDocument *> documents = found->documents();
     for (const VKTDocument *document : documents)
@@ -99,13 +76,13 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (run)
         run->updateTask(1);
     if (URL().isEmpty()) {
-        QString text = documentGroupsLocalized("Could not open file at %@. Maybe the file is "
-                                               "damaged or does not exist. (Error code: %llu)");
+        QString text = localized("Could not open file at %@. Maybe the file is "
+                                 "damaged or does not exist. (Error code: %llu)");
         text.replace(u"%@"_s, URL().toLocalFile())
             .replace(u"%llu"_s, QString::number(documentGroupsFileErrorCode));
         setAbortedByActionResult(VKTActionResult::failureWithError(
             Platform::Error::make(VKTErrorDomain, documentGroupsFileErrorCode, text)));
-        return finish(abortedByActionResult());
+        return endMonitoredRun(abortedByActionResult());
     }
     auto *groupsImporter = static_cast<VKTDocumentGroupsImporter *>(importer());
     QList<QUrl> files;
@@ -115,24 +92,20 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     if (run)
         run->updateTask(1);
     if (!converted) {
-        if (run && run->isCancelled()) {
-            setAbortedByActionResult(VKTActionResult::cancelled());
-            return finish(VKTActionResult::cancelled());
-        }
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"document groups conversion failed: %1"_s.arg(conversionError.debugDescription());
-        setAbortedByActionResult(documentGroupsConvertFailure());
-        return finish(abortedByActionResult());
+        const VKTActionResultPtr failed = conversionFailed(conversionError, u"document groups"_s,
+                                                           documentGroupsConvertFailure());
+        setAbortedByActionResult(failed);
+        return endMonitoredRun(failed);
     }
     if (files.isEmpty())
-        return finish(documentGroupsConvertFailure());
+        return endMonitoredRun(documentGroupsConvertFailure());
     Platform::Error readError;
     const std::optional<QString> file
         = converterResultFile(files.first().toLocalFile(), &readError);
     if (!file)
-        return finish(VKTActionResult::failureWithError(readError));
+        return endMonitoredRun(VKTActionResult::failureWithError(readError));
     if (run)
-        run->setTaskName(documentGroupsLocalized("Finalizing import… this may take a minute"));
+        run->setTaskName(localized("Finalizing import… this may take a minute"));
 
     for (VKTDocument *document : documents) {
         QList<VKTEntityGroup *> groups;
@@ -145,7 +118,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
             std::make_shared<VKTRemoveDocumentsFromGroupAction>(QList { document }, groups));
         if (removed->hasNotCompleted()) {
             setAbortedByActionResult(removed);
-            return finish(removed);
+            return endMonitoredRun(removed);
         }
     }
 
@@ -153,14 +126,14 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     VKTActionResultPtr result = VKTActionResult::success();
     if (!processXMLFile(*file, &readError)) {
         if (abortedByActionResult()->isFailure())
-            return finish(abortedByActionResult());
-        return finish(VKTActionResult::failureWithError(Platform::Error::make(
+            return endMonitoredRun(abortedByActionResult());
+        return endMonitoredRun(VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, documentGroupsImportErrorCode,
-            documentGroupsLocalized("Failed to import document groups. Import was cancelled and "
-                                    "project remains unchanged."))));
+            localized("Failed to import document groups. Import was cancelled and "
+                      "project remains unchanged."))));
     }
     for (const QString &name : std::as_const(m_surplusDocumentNames))
-        addConversionResult(name, documentGroupsLocalized("Document was not found in project."));
+        addConversionResult(name, localized("Document was not found in project."));
     if (m_documentNames.size() > m_importDocumentNames.size()) {
         QStringList unmapped = QSet<QString>(m_documentNames.cbegin(), m_documentNames.cend())
                                    .subtract(QSet<QString>(m_importDocumentNames.cbegin(),
@@ -168,7 +141,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
                                    .values();
         unmapped.sort();
         for (const QString &name : std::as_const(unmapped))
-            addConversionResult(name, documentGroupsLocalized("Document was not mapped."));
+            addConversionResult(name, localized("Document was not mapped."));
     }
     if (!report().isEmpty()) {
         QVariantList rows;
@@ -179,55 +152,28 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::performImport(VKTActionContext
     }
     if (run)
         run->updateTask(1);
-    context.setUndoActionName(documentGroupsLocalized("Import Document Groups"));
-    return finish(result);
+    context.setUndoActionName(localized("Import Document Groups"));
+    return endMonitoredRun(result);
 }
 
 bool VKTImportDocumentGroupsAction::processXMLFile(const QString &path, Platform::Error *error)
 {
-    setAbortedByActionResult(VKTActionResult::unchanged());
-    Platform::XMLEventParser parser(*this);
-    setParser(&parser);
-    Platform::Error parseError;
-    const bool parsed = parser.parseFile(path, &parseError);
-    setParser(nullptr);
-    if (!parsed && abortedByActionResult()->isUnchanged()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"parser error: %1"_s.arg(parseError.debugDescription());
-        setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
-    }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->isFailure() || aborted->isCancelled()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportDocumentGroupsAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return parseConverterXML(*this, path, error);
 }
 
 void VKTImportDocumentGroupsAction::startElement(Platform::XMLEventParser &parser,
                                                  const QString &name,
                                                  const Platform::XMLAttributes &attributes)
 {
-    if (stopWhenCancelled(parser) || !documentGroupsIs(name, "document")
-        || !attributes.contains(u"name"))
+    if (stopWhenCancelled(parser) || !isElement(name, "document") || !attributes.contains(u"name"))
         return;
     const QString documentName
         = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(u"name"));
     if (m_importDocumentNames.contains(documentName)) {
-        setAbortedByActionResult(VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, documentGroupsDuplicateErrorCode,
-            documentGroupsLocalized("Could not import document groups. Please ensure that "
-                                    "document names are unique in the spreadsheet."))));
+        setAbortedByActionResult(VKTActionResult::failureWithError(
+            Platform::Error::make(VKTErrorDomain, documentGroupsDuplicateErrorCode,
+                                  localized("Could not import document groups. Please ensure that "
+                                            "document names are unique in the spreadsheet."))));
         parser.abort();
         return;
     }
@@ -251,7 +197,7 @@ void VKTImportDocumentGroupsAction::endElement(Platform::XMLEventParser &parser,
 {
     if (stopWhenCancelled(parser))
         return;
-    if (documentGroupsIs(name, "group") && m_currentDocument) {
+    if (isElement(name, "group") && m_currentDocument) {
         m_currentGroupName
             = VKTAdditions::vkt_stringByReplacingXMLEscapes(m_currentNodeText.value_or(QString()));
         addGroup(m_currentGroupName, m_currentDocument);
@@ -276,7 +222,7 @@ VKTActionResultPtr VKTImportDocumentGroupsAction::addGroup(const QString &groupN
     VKTEntityGroup *group = m_entityCreator->documentGroupWithName(groupName, &error);
     if (!group) {
         addConversionResult(m_currentDocumentName,
-                            formatted(documentGroupsLocalized("Group \"%@\" skipped: %@"),
+                            formatted(localized("Group \"%@\" skipped: %@"),
                                       { groupName, error.localizedDescription() }));
         return VKTActionResult::failureWithError(error);
     }

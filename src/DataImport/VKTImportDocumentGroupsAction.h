@@ -53,7 +53,6 @@ private:
                       const Platform::XMLAttributes &attributes) override;
     void endElement(Platform::XMLEventParser &parser, const QString &name) override;
     void characters(Platform::XMLEventParser &parser, QStringView text) override;
-    bool stopWhenCancelled(Platform::XMLEventParser &parser);
     void addConversionResult(const QString &name, const QString &description);
 
     std::unique_ptr<VKTEntityCreator> m_entityCreator;

@@ -3,7 +3,6 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -13,7 +12,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTPlainTextComment.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTComment.h"
@@ -57,21 +55,6 @@ constexpr qint64 surveyFileErrorCode = 128;
 constexpr qint64 surveyConvertErrorCode = 261;
 constexpr qint64 surveyDataErrorCode = 262;
 constexpr qint64 surveyGroupErrorCode = 515;
-
-QString surveyLocalized(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-QString surveyWithCode(const char *english, qint64 code)
-{
-    return surveyLocalized(english).replace(u"%llu"_s, QString::number(code));
-}
-
-bool surveyIs(const QString &name, const char *element)
-{
-    return name.compare(QLatin1StringView(element), Qt::CaseInsensitive) == 0;
-}
 
 // The value percent-decoded; none when an escape is not two hexadecimal digits.
 std::optional<QString> surveyPercentDecoded(const QString &value)
@@ -172,7 +155,7 @@ void VKTImportSurveyAction::setProjectAndCopyTags(VKTProject *project)
 void VKTImportSurveyAction::noteProblem(int status, const QString &description)
 {
     addReportRow(status,
-                 surveyLocalized("Row %lu: %@")
+                 localized("Row %lu: %@")
                      .replace(u"%lu"_s, QString::number(m_caseNumber))
                      .replace(u"%@"_s, description));
 }
@@ -184,24 +167,11 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     clearReport();
     m_madeDocuments = 0;
     m_madeQuotations = 0;
-    setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
-                   ? VKTProgressMonitor::currentProgressMonitor()
-                   : nullptr);
-    VKTProgressMonitor *run = monitor();
-    if (run) {
-        run->beginTask(2);
-        run->setTaskName(surveyLocalized("Importing survey…"));
-    }
-    const auto finish = [&](const VKTActionResultPtr &result) {
-        endConverterRun();
-        if (run)
-            run->endTask();
-        return result;
-    };
+    VKTProgressMonitor *run = beginMonitoredRun(2, localized("Importing survey…"));
     Platform::Error error;
     VKTProject *found = projectInContext(context, &error);
     if (!found)
-        return finish(VKTActionResult::failureWithError(error));
+        return endMonitoredRun(VKTActionResult::failureWithError(error));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(projectContext);
     m_documentHashes.clear();
@@ -212,19 +182,11 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     setActionContext(&context);
     setProjectAndCopyTags(found);
 
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->isCancelled())
-        return finish(checked);
-    if (checked->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote() << u"Failed to find or create user"_s;
-        return finish(VKTActionResult::failureWithError(
-            Platform::Error::make(
-                VKTErrorDomain, surveyDataErrorCode,
-                surveyWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode))
-                .withUnderlyingError(checked->error())));
-    }
-    setUser(userStep->user());
+    const VKTActionResultPtr checked = checkOrCreateUser(
+        context, found, surveyDataErrorCode,
+        localizedWithCode("Could not import case. (Error code: %llu)", surveyDataErrorCode));
+    if (checked->hasNotCompleted())
+        return endMonitoredRun(checked);
     actionResult = checked;
 
     auto *survey = static_cast<VKTSurveyImporter *>(importer());
@@ -235,29 +197,25 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     if (run && !run->isCancelled())
         run->updateTask(1);
     if (!converted) {
-        if (run && run->isCancelled()) {
-            setAbortedByActionResult(VKTActionResult::cancelled());
-            return finish(VKTActionResult::cancelled());
-        }
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"survey conversion failed: %1"_s.arg(conversionError.debugDescription());
-        return finish(VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, surveyConvertErrorCode,
-                                  surveyWithCode("Could not convert survey. (Error code: %llu)",
-                                                 surveyConvertErrorCode))));
+        return endMonitoredRun(
+            conversionFailed(conversionError, u"survey"_s,
+                             VKTActionResult::failureWithError(Platform::Error::make(
+                                 VKTErrorDomain, surveyConvertErrorCode,
+                                 localizedWithCode("Could not convert survey. (Error code: %llu)",
+                                                   surveyConvertErrorCode)))));
     }
     if (run)
-        run->setTaskName(surveyLocalized("Finalizing import… this may take a minute"));
+        run->setTaskName(localized("Finalizing import… this may take a minute"));
     m_numberOfCases = files.size();
     // A sheet without cases is read in full: nothing made, nothing known.
     if (m_numberOfCases == 0) {
-        context.setUndoActionName(surveyLocalized("Import Survey"));
-        return finish(VKTActionResult::success());
+        context.setUndoActionName(localized("Import Survey"));
+        return endMonitoredRun(VKTActionResult::success());
     }
     if (run) {
         run->beginTask(quint64(m_numberOfCases));
-        run->setTaskName(surveyLocalized("Importing %3d cases")
-                             .replace(u"%3d"_s, u"%1"_s.arg(m_numberOfCases, 3)));
+        run->setTaskName(
+            localized("Importing %3d cases").replace(u"%3d"_s, u"%1"_s.arg(m_numberOfCases, 3)));
     }
     VKTActionResultPtr result = VKTActionResult::success();
     for (qsizetype index = 0; index < files.size(); ++index) {
@@ -266,8 +224,8 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
         Platform::Error caseError;
         const bool read = processXMLFile(files.at(index).toLocalFile(), m_caseNumber, &caseError);
         if (!read) {
-            QString text = surveyLocalized(
-                "Error in line %3d; import cancelled. Project remains unchanged.");
+            QString text
+                = localized("Error in line %3d; import cancelled. Project remains unchanged.");
             text.replace(u"%3d"_s, u"%1"_s.arg(m_caseNumber, 3));
             if (abortedByActionResult()->isCancelled()) {
                 result = VKTActionResult::cancelled();
@@ -290,16 +248,16 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
     }
     if (run)
         run->endTask();
-    context.setUndoActionName(surveyLocalized("Import Survey"));
+    context.setUndoActionName(localized("Import Survey"));
     // Every case read and known (a cancel among known cases says nothing of the rest).
     if (result->hasCompleted() && !touched && abortedByActionResult()->hasCompleted()) {
         result = VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, surveyConvertErrorCode,
-            surveyWithCode("All cases are already in this project. (Error code: %llu)",
-                           surveyConvertErrorCode)));
+            localizedWithCode("All cases are already in this project. (Error code: %llu)",
+                              surveyConvertErrorCode)));
     }
-    return finish(
-        resultWithReport(result, touched, surveyLocalized("Survey imported with warnings.")));
+    return endMonitoredRun(
+        resultWithReport(result, touched, localized("Survey imported with warnings.")));
 }
 
 bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 number,
@@ -340,22 +298,7 @@ bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 numb
         setAbortedByActionResult(VKTActionResult::failureWithError(parseError));
         actionResult = abortedByActionResult();
     }
-    const VKTActionResultPtr &aborted = abortedByActionResult();
-    if (aborted->hasNotCompleted()) {
-        if (error)
-            *error = aborted->error();
-        return false;
-    }
-    return true;
-}
-
-bool VKTImportSurveyAction::stopWhenCancelled(Platform::XMLEventParser &parser)
-{
-    if (!monitor() || !monitor()->isCancelled())
-        return false;
-    setAbortedByActionResult(VKTActionResult::cancelled());
-    parser.abort();
-    return true;
+    return readingCompleted(error);
 }
 
 void VKTImportSurveyAction::stopWith(Platform::XMLEventParser &parser,
@@ -372,28 +315,28 @@ void VKTImportSurveyAction::startElement(Platform::XMLEventParser &parser, const
 {
     if (stopWhenCancelled(parser))
         return;
-    if (surveyIs(name, "dataSource")) {
+    if (isElement(name, "dataSource")) {
         const VKTActionResultPtr result = createContentHandle(attributes);
         actionResult = result;
         if (result->hasNotCompleted() || result->isUnchanged())
             stopWith(parser, result);
-    } else if (surveyIs(name, "primDoc")) {
+    } else if (isElement(name, "primDoc")) {
         const VKTActionResultPtr result = createDocument(attributes);
         if (result->hasNotCompleted())
             stopWith(parser, result);
-    } else if (surveyIs(name, "q")) {
+    } else if (isElement(name, "q")) {
         const VKTActionResultPtr result = createQuotation(attributes);
         if (result->hasNotCompleted())
             stopWith(parser, result);
-    } else if (surveyIs(name, "code")) {
+    } else if (isElement(name, "code")) {
         createCode(attributes);
-    } else if (surveyIs(name, "documentGroup")) {
+    } else if (isElement(name, "documentGroup")) {
         selectDocumentGroup(attributes);
         if (!m_currentGroup)
             parser.abort();
-    } else if (surveyIs(name, "item")) {
+    } else if (isElement(name, "item")) {
         addItem(attributes);
-    } else if (surveyIs(name, "iLink")) {
+    } else if (isElement(name, "iLink")) {
         createLink(attributes);
     }
 }
@@ -402,11 +345,11 @@ void VKTImportSurveyAction::endElement(Platform::XMLEventParser &parser, const Q
 {
     if (stopWhenCancelled(parser))
         return;
-    if (surveyIs(name, "document"))
+    if (isElement(name, "document"))
         m_currentDocument = nullptr;
-    else if (surveyIs(name, "q"))
+    else if (isElement(name, "q"))
         m_currentQuotation = nullptr;
-    else if (surveyIs(name, "tag"))
+    else if (isElement(name, "tag"))
         setCurrentTag(nullptr);
 }
 
@@ -415,14 +358,14 @@ VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attrib
 {
     const QString identifier = attributes.value(u"id");
     if (m_documentHashes.contains(m_currentHash)) {
-        noteProblem(0, surveyLocalized("already in this project"));
+        noteProblem(0, localized("already in this project"));
         return VKTActionResult::unchanged();
     }
     touched = true;
     const QString mime = attributes.value(u"mime");
     const bool plain = mime == u"text/plain"_s;
     if (!plain && mime != u"text/qhtml"_s)
-        return dataFailure(surveyLocalized("Surveyimport: Unknown content type"));
+        return dataFailure(localized("Surveyimport: Unknown content type"));
     const QString location = attributes.value(u"loc");
     Platform::Error error;
     const std::optional<QString> path = converterResultFile(location, &error);
@@ -432,7 +375,7 @@ VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attrib
     if (!file.open(QIODevice::ReadOnly)) {
         TAVREL_LOG(lcDataImport, Info).noquote()
             << u"Could not locate datasource file %1 at %2."_s.arg(location, *path);
-        QString text = surveyWithCode(
+        QString text = localizedWithCode(
             "Could not open file at %@. Maybe the file is damaged. (Error code: %llu)",
             surveyFileErrorCode);
         text.replace(u"%@"_s, *path);
@@ -441,15 +384,15 @@ VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attrib
     }
     QByteArray data = file.readAll();
     const auto processFailure = [&] {
-        QString text = surveyWithCode(
+        QString text = localizedWithCode(
             "Could not process content of file %@ at %@. (Error code: %llu)", surveyDataErrorCode);
         text.replace(text.indexOf(u"%@"_s), 2, location);
         text.replace(text.indexOf(u"%@"_s), 2, *path);
         return VKTActionResult::failureWithError(Platform::Error::make(
             VKTErrorDomain, surveyDataErrorCode, text,
             { { Platform::LocalizedRecoverySuggestionErrorKey,
-                surveyLocalized("Please contact support and supply the file you were trying to "
-                                "import.") } }));
+                localized("Please contact support and supply the file you were trying to "
+                          "import.") } }));
     };
     if (plain) {
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -548,7 +491,7 @@ VKTActionResultPtr VKTImportSurveyAction::createDocument(const Platform::XMLAttr
 
     VKTTextImportHelper &helper = textImportHelper();
     if (!helper.makeTransactionCurrentForKey(location) || !helper.currentTextLookupTable())
-        return dataFailure(surveyLocalized("The document's text was not read before it."));
+        return dataFailure(localized("The document's text was not read before it."));
     const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
     VKTActionResultPtr result
         = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
@@ -571,19 +514,19 @@ VKTActionResultPtr VKTImportSurveyAction::createDocument(const Platform::XMLAttr
 VKTActionResultPtr VKTImportSurveyAction::createQuotation(const Platform::XMLAttributes &attributes)
 {
     if (!m_currentLayer || !m_currentDocument)
-        return dataFailure(surveyLocalized("A quotation comes before its document."));
+        return dataFailure(localized("A quotation comes before its document."));
     const std::optional<quint32> startID = surveyNumber(attributes, u"startID");
     const std::optional<quint32> startIndex = surveyNumber(attributes, u"startIndex");
     const std::optional<quint32> endID = surveyNumber(attributes, u"endID");
     const std::optional<quint32> endIndex = surveyNumber(attributes, u"endIndex");
     if (!startID || !startIndex || !endID || !endIndex)
-        return dataFailure(surveyLocalized("Start and end IDs and indexes must not be nil."));
+        return dataFailure(localized("Start and end IDs and indexes must not be nil."));
     VKTTextImportHelper &helper = textImportHelper();
     helper.makeTransactionCurrentForKey(m_currentLookupKey);
     const auto *table
         = dynamic_cast<const VKTHTMLLookupTable *>(helper.currentTextLookupTable().get());
     if (!table || table->type() != VKTTextLookupTableTypeHTML)
-        return dataFailure(surveyLocalized("The text lookup table must be of type %@.")
+        return dataFailure(localized("The text lookup table must be of type %@.")
                                .replace(u"%@"_s, u"VKTTextLookupTableTypeHTML"_s));
     const VKTHTMLRange range
         = VKTHTMLRangeMake(VKTHTMLLocationMakeWithTextOffset(*startID, *startIndex),
@@ -591,7 +534,7 @@ VKTActionResultPtr VKTImportSurveyAction::createQuotation(const Platform::XMLAtt
     const std::shared_ptr<VKTTextLocator> locator
         = VKTTextLocatorHTMLLookupTable::locatorWithHTMLRange(range, *table);
     if (!locator)
-        return dataFailure(surveyLocalized("The quotation's place is not in its document."));
+        return dataFailure(localized("The quotation's place is not in its document."));
     QString name = surveyDecoded(attributes, u"name");
     if (name.isEmpty())
         name = surveyDecoded(attributes, u"truncatedTextContent");
@@ -704,8 +647,8 @@ void VKTImportSurveyAction::selectDocumentGroup(const Platform::XMLAttributes &a
     const QString name = surveyDecoded(attributes, u"name");
     if (name.trimmed().isEmpty()) {
         actionResult = VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, surveyGroupErrorCode, surveyLocalized("Group has no name.")));
-        noteProblem(2, surveyLocalized("Group has no name."));
+            VKTErrorDomain, surveyGroupErrorCode, localized("Group has no name.")));
+        noteProblem(2, localized("Group has no name."));
         return;
     }
     if (VKTEntityGroup *group = documentGroupNamed(name, attributes, 0))
@@ -757,8 +700,8 @@ VKTComment *VKTImportSurveyAction::createCommentWithID(const QString &identifier
         comment->setPlainText(*text);
     } else {
         actionResult = VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, surveyGroupErrorCode, surveyLocalized("Could not load comment.")));
-        noteProblem(2, surveyLocalized("Could not load comment."));
+            VKTErrorDomain, surveyGroupErrorCode, localized("Could not load comment.")));
+        noteProblem(2, localized("Could not load comment."));
     }
     return comment;
 }

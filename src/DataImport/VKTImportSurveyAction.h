@@ -60,7 +60,6 @@ private:
     void startElement(Platform::XMLEventParser &parser, const QString &name,
                       const Platform::XMLAttributes &attributes) override;
     void endElement(Platform::XMLEventParser &parser, const QString &name) override;
-    bool stopWhenCancelled(Platform::XMLEventParser &parser);
     void stopWith(Platform::XMLEventParser &parser, const VKTActionResultPtr &result);
 
     void setProjectAndCopyTags(VKTProject *project);
