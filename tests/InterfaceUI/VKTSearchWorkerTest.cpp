@@ -376,6 +376,65 @@ TEST_F(SearchWorker, ASecondSearchReplacesTheFirst)
     EXPECT_EQ(completed, QStringList { u"dog 1"_s });
 }
 
+// A search done one entity per slice finds what one uninterrupted search finds: every hit of the
+// entities on both sides of each slice boundary once, in order, names, contents and comments
+// alike, with an entity without hits and one deleted before the search between them.
+TEST_F(SearchWorker, SlicesLoseAndRepeatNoHit)
+{
+    VKTMemo *first = memo(u"cat first"_s, u"cat\ncat cat"_s);
+    comment(first, u"a cat"_s);
+    VKTMemo *without = memo(u"without"_s, u"dog"_s);
+    VKTMemo *gone = memo(u"gone cat"_s, u"cat"_s);
+    VKTMemo *second = memo(u"second"_s, u"the cat sat. cat"_s);
+    comment(second, u"cat"_s);
+    VKTMemo *last = memo(u"cat last"_s, u"cat"_s);
+    worker->setElementsType(VKTSearchElementsTypeNames | VKTSearchElementsTypeContents
+                            | VKTSearchElementsTypeComments);
+    const QList<Platform::ManagedObject *> entities { first, without, gone, second, last };
+    const QStringList expected { u"cat first: 0:0+3 1:0+3 1:4+3 1:8+3 2:2+3"_s,
+                                 u"second: 1:4+3 1:13+3 2:0+3"_s, u"cat last: 0:0+3 1:0+3"_s };
+
+    worker->setSliceDuration(std::chrono::hours(1));
+    const auto whole = search(u"cat"_s, entities);
+    ASSERT_TRUE(whole);
+    projectContext()->deleteObject(gone);
+    projectContext()->processPendingChanges();
+    const auto unsliced = search(u"cat"_s, entities);
+    worker->setSliceDuration({});
+    const auto sliced = search(u"cat"_s, entities);
+    ASSERT_TRUE(unsliced && sliced);
+    EXPECT_EQ(described(*unsliced), expected);
+    EXPECT_EQ(described(*sliced), expected);
+    EXPECT_EQ(whole->size(), 4) << "the memo deleted later was found while it existed";
+}
+
+// What is handed to the queue while a search runs waits for one slice, not for the search: a
+// block queued behind the first slice runs while the second slice waits behind it.
+TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
+{
+    QList<Platform::ManagedObject *> entities;
+    for (int i = 0; i < 4; ++i)
+        entities.append(memo(u"memo %1"_s.arg(i), u"cat"_s));
+    worker->setSliceDuration({});
+    Platform::OperationQueue &queue = controller->backgroundOperationQueue();
+    std::atomic<int> operationsSeen { -1 };
+    std::optional<VKTSearchWorker::Results> delivered;
+    {
+        TavrelTest::QueueBlocker blocker(queue);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
+        worker->setSearchString(u"cat"_s);
+        worker->setEntities(entities);
+        worker->findResults([&](const VKTSearchWorker::Results &results) { delivered = results; });
+        // Itself and, with the search in one piece, nothing else.
+        queue.addOperationWithBlock(
+            [&queue, &operationsSeen] { operationsSeen = queue.operationCount(); });
+    }
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(delivered->size(), 4);
+    EXPECT_EQ(operationsSeen.load(), 2) << "the next slice waits behind the queued block";
+    EXPECT_EQ(finishes, 1);
+}
+
 TEST(SearchWorkerController, IsRequired)
 {
     EXPECT_EQ(TavrelTest::reasonOf([] { VKTSearchWorker worker(nullptr); }),

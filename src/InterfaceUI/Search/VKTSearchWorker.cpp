@@ -23,7 +23,11 @@
 #include "Presentation/VKTQuotation+VKTTextSearch.h"
 #include "ProjectController/VKTProjectController.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
+
+#include <algorithm>
+#include <chrono>
 
 #include <optional>
 
@@ -98,103 +102,139 @@ SearchWorkerLocators searchWorkerContentLocators(Platform::ManagedObject &object
     return std::nullopt;
 }
 
-// Searches the snapshot's entities in \a context. False when the search must end without
-// results: the pattern does not compile, or the engine gave up on a match.
-bool searchWorkerRun(const SearchWorkerSnapshot &snapshot, Platform::ManagedObjectContext &child,
-                     QList<SearchWorkerFound> &found)
+// A run in progress: what its slices share. Only the slice that runs touches it.
+struct SearchWorkerRun
 {
-    QList<Platform::ManagedObject *> entities;
-    for (const Platform::ObjectID &id : snapshot.entities) {
-        if (Platform::ManagedObject *entity = child.existingObjectWithID(id))
-            entities.append(entity);
+    std::shared_ptr<const SearchWorkerSnapshot> snapshot;
+    std::optional<Platform::RegularExpression> expression;
+    unsigned context = 0;
+    unsigned extension = 0;
+    // The next entity of the snapshot to search.
+    qsizetype next = 0;
+    bool begun = false;
+    QList<SearchWorkerFound> found;
+};
+
+// Searches one entity; false when the engine gave up on a match.
+bool searchWorkerSearchEntity(const SearchWorkerRun &run, Platform::ManagedObject &entity,
+                              QList<SearchWorkerHit> &hits)
+{
+    const SearchWorkerSnapshot &snapshot = *run.snapshot;
+    const Platform::RegularExpression &expression = *run.expression;
+    const unsigned context = run.context;
+    const unsigned extension = run.extension;
+    if (snapshot.elementsType & VKTSearchElementsTypeNames) {
+        Platform::Error nameError;
+        VKTAdditions::vkt_enumerateRangesForRegularExpression(
+            searchWorkerName(entity), &expression, context, extension,
+            [&hits](Platform::Range range) {
+                hits.append({ VKTSearchResultLocationTypeName, {}, range, nullptr });
+            },
+            &nameError);
+        if (!nameError.isNull())
+            return false;
     }
-
-    Platform::RegularExpression::Options options = Platform::RegularExpression::AnchorsMatchLines;
-    if (snapshot.ignoreCase)
-        options |= Platform::RegularExpression::CaseInsensitive;
-    const QString pattern = snapshot.useGrep
-        ? snapshot.searchString
-        : Platform::RegularExpression::escapedPattern(snapshot.searchString);
-    Platform::Error error;
-    const Platform::RegularExpression expression(pattern, options, &error);
-    if (!expression.isValid()) {
-        TAVREL_LOG(lcInterfaceUI, Warning).noquote()
-            << u"Unable to create regular expression: \"%1\", Error: %2"_s.arg(
-                   snapshot.searchString, error.localizedDescription());
-        return false;
-    }
-    const unsigned context = searchWorkerUnit(snapshot.contextType);
-    const unsigned extension = searchWorkerUnit(snapshot.extendType);
-
-    // The engine has logged a match it gave up on; the run ends as for a pattern that does not
-    // compile, since the hits found so far are not all there are.
-    bool stopped = false;
-    auto incomplete = [&stopped](const Platform::Error &searchError) {
-        stopped = !searchError.isNull();
-        return stopped;
-    };
-
-    VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
-    if (monitor)
-        monitor->beginTask(quint64(entities.size()));
-    for (Platform::ManagedObject *entity : std::as_const(entities)) {
-        QList<SearchWorkerHit> hits;
-        if (snapshot.elementsType & VKTSearchElementsTypeNames) {
-            Platform::Error nameError;
-            VKTAdditions::vkt_enumerateRangesForRegularExpression(
-                searchWorkerName(*entity), &expression, context, extension,
-                [&hits](Platform::Range range) {
-                    hits.append({ VKTSearchResultLocationTypeName, {}, range, nullptr });
-                },
-                &nameError);
-            if (incomplete(nameError))
-                break;
+    if (snapshot.elementsType & VKTSearchElementsTypeContents) {
+        Platform::Error contentError;
+        const SearchWorkerLocators locators
+            = searchWorkerContentLocators(entity, expression, context, extension, &contentError);
+        if (!contentError.isNull())
+            return false;
+        if (locators) {
+            for (const auto &locator : *locators)
+                hits.append({ VKTSearchResultLocationTypeContents, {}, {}, locator });
         }
-        if (snapshot.elementsType & VKTSearchElementsTypeContents) {
-            Platform::Error contentError;
-            const SearchWorkerLocators locators = searchWorkerContentLocators(
-                *entity, expression, context, extension, &contentError);
-            if (incomplete(contentError))
-                break;
+    }
+    if ((snapshot.elementsType & VKTSearchElementsTypeComments)
+        && entity.entity().hasRelationship(u"comments"_s)) {
+        for (Platform::ManagedObject *object : entity.toMany(u"comments"_s)) {
+            const auto *comment = dynamic_cast<const VKTComment *>(object);
+            if (!comment)
+                continue;
+            Platform::Error commentError;
+            const auto locators = VKTCommentView::locatorsForRegularExpression(
+                *comment, &expression, context, extension, &commentError);
+            if (!commentError.isNull())
+                return false;
             if (locators) {
                 for (const auto &locator : *locators)
-                    hits.append({ VKTSearchResultLocationTypeContents, {}, {}, locator });
+                    hits.append(
+                        { VKTSearchResultLocationTypeComment, comment->objectID(), {}, locator });
             }
         }
-        if ((snapshot.elementsType & VKTSearchElementsTypeComments)
-            && entity->entity().hasRelationship(u"comments"_s)) {
-            for (Platform::ManagedObject *object : entity->toMany(u"comments"_s)) {
-                const auto *comment = dynamic_cast<const VKTComment *>(object);
-                if (!comment)
-                    continue;
-                Platform::Error commentError;
-                const auto locators = VKTCommentView::locatorsForRegularExpression(
-                    *comment, &expression, context, extension, &commentError);
-                if (incomplete(commentError))
-                    break;
-                if (locators) {
-                    for (const auto &locator : *locators)
-                        hits.append({ VKTSearchResultLocationTypeComment,
-                                      comment->objectID(),
-                                      {},
-                                      locator });
-                }
-            }
-            if (stopped)
-                break;
+    }
+    return true;
+}
+
+enum class SearchWorkerSliceEnd { More, Done, Failed };
+
+// Searches the run's next entities in \a child until the slice's time is up (after at least one
+// entity) or all are searched. Failed when the search must end without results: the pattern
+// does not compile, or the engine gave up on a match.
+SearchWorkerSliceEnd searchWorkerSlice(SearchWorkerRun &run, Platform::ManagedObjectContext &child,
+                                       std::chrono::nanoseconds budget)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const SearchWorkerSnapshot &snapshot = *run.snapshot;
+    VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+    if (!run.begun) {
+        run.begun = true;
+        Platform::RegularExpression::Options options
+            = Platform::RegularExpression::AnchorsMatchLines;
+        if (snapshot.ignoreCase)
+            options |= Platform::RegularExpression::CaseInsensitive;
+        const QString pattern = snapshot.useGrep
+            ? snapshot.searchString
+            : Platform::RegularExpression::escapedPattern(snapshot.searchString);
+        Platform::Error error;
+        run.expression.emplace(pattern, options, &error);
+        if (!run.expression->isValid()) {
+            TAVREL_LOG(lcInterfaceUI, Warning).noquote()
+                << u"Unable to create regular expression: \"%1\", Error: %2"_s.arg(
+                       snapshot.searchString, error.localizedDescription());
+            return SearchWorkerSliceEnd::Failed;
         }
-        if (!hits.isEmpty())
-            found.append({ entity->objectID(), std::move(hits) });
+        run.context = searchWorkerUnit(snapshot.contextType);
+        run.extension = searchWorkerUnit(snapshot.extendType);
+        if (monitor)
+            monitor->beginTask(quint64(snapshot.entities.size()));
+    }
+
+    // The slowest entity of this slice so far: the next one is started only when one as slow
+    // still fits into the slice.
+    qint64 slowest = -1;
+    while (run.next < snapshot.entities.size()) {
         if (monitor && monitor->isCancelled())
-            break;
+            return SearchWorkerSliceEnd::Done;
+        const qint64 before = elapsed.nsecsElapsed();
+        if (slowest >= 0 && before + slowest > budget.count())
+            return SearchWorkerSliceEnd::More;
+        // Entities deleted since the search started are skipped.
+        Platform::ManagedObject *entity
+            = child.existingObjectWithID(snapshot.entities.at(run.next++));
+        if (entity) {
+            QList<SearchWorkerHit> hits;
+            if (!searchWorkerSearchEntity(run, *entity, hits)) {
+                // The engine has logged a match it gave up on; the run ends as for a pattern
+                // that does not compile, since the hits found so far are not all there are.
+                run.found.clear();
+                if (monitor)
+                    monitor->endTask();
+                return SearchWorkerSliceEnd::Failed;
+            }
+            if (!hits.isEmpty())
+                run.found.append({ entity->objectID(), std::move(hits) });
+        }
+        if (monitor && monitor->isCancelled())
+            return SearchWorkerSliceEnd::Done;
         if (monitor)
             monitor->updateTask(1);
+        slowest = std::max(slowest, elapsed.nsecsElapsed() - before);
     }
     if (monitor)
         monitor->endTask();
-    if (stopped)
-        found.clear();
-    return !stopped;
+    return SearchWorkerSliceEnd::Done;
 }
 
 // The results found again in the main context, without what is gone there.
@@ -293,21 +333,24 @@ void VKTSearchWorker::findResults(Completion completion)
         if (entity)
             snapshot->entities.append(entity->objectID());
     }
-    // Written by the work, read by the completion, which runs only after the work returned.
-    auto found = std::make_shared<QList<SearchWorkerFound>>();
+    // Read and written by the slices, one after the other; read by the completion, which runs
+    // only after the last slice returned.
+    auto run = std::make_shared<SearchWorkerRun>();
+    run->snapshot = snapshot;
+    const std::chrono::nanoseconds budget = m_sliceDuration;
     const std::weak_ptr<VKTSearchWorker *> self = m_self;
-    m_backgroundWorker->performBlock(
-        [snapshot, found](Platform::ManagedObjectContext &projectChild,
-                          Platform::ManagedObjectContext &) {
-            searchWorkerRun(*snapshot, projectChild, *found);
+    m_backgroundWorker->performSlices(
+        [run, budget](Platform::ManagedObjectContext &projectChild,
+                      Platform::ManagedObjectContext &) {
+            return searchWorkerSlice(*run, projectChild, budget) == SearchWorkerSliceEnd::More;
         },
-        [self, found, completion = std::move(completion)](
+        [self, run, completion = std::move(completion)](
             const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
             const std::shared_ptr<Platform::ManagedObjectContext> &) {
             const auto worker = self.lock();
             if (!worker || !*worker || !projectContext)
                 return;
-            const Results results = searchWorkerDeliver(*found, *projectContext);
+            const Results results = searchWorkerDeliver(run->found, *projectContext);
             (*worker)->setResults(results);
             if (completion)
                 completion(results);

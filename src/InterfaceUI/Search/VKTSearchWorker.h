@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,11 @@ enum VKTSearchElementsType : unsigned {
     end the run with a warning and an empty result list: a list that stopped part-way is never
     delivered as if it were complete. Cancellation reaches inside an entity: the searches poll
     the run's progress monitor between matches.
+
+    The run is done in slices of about sliceDuration() of work (whole entities, at least one
+    per slice), each an operation of its own on the project's queue: what other callers hand to
+    the queue meanwhile (the steps of an action) runs between two slices instead of waiting for
+    the whole search. The results are those of one uninterrupted search.
 
     Context and extension types are text units numbered as VKTSearchExtendType (1 to 6); any
     other value reads as 0, and a context of 0 finds nothing.
@@ -85,6 +91,11 @@ public:
     // The entities searched, of the project's main context, in the order results take.
     const QList<Platform::ManagedObject *> &entities() const { return m_entities; }
     void setEntities(const QList<Platform::ManagedObject *> &entities) { m_entities = entities; }
+    // How much work one slice of a search does before the rest is queued again (40 ms, so that
+    // with an entity as slow as the slowest before it a slice stays within 50 ms). Zero searches
+    // one entity per slice.
+    std::chrono::nanoseconds sliceDuration() const { return m_sliceDuration; }
+    void setSliceDuration(std::chrono::nanoseconds duration) { m_sliceDuration = duration; }
 
     // Handed on to the background worker: before a run is queued, every 0.1 s while it runs
     // (with its monitor), when it ends or is cancelled.
@@ -117,6 +128,7 @@ private:
     quint64 m_extendType = 0;
     unsigned m_elementsType = VKTSearchElementsTypeContents;
     QList<Platform::ManagedObject *> m_entities;
+    std::chrono::nanoseconds m_sliceDuration = std::chrono::milliseconds(40);
     std::function<void()> m_onStart;
     std::function<void(VKTProgressMonitor &)> m_onProgress;
     std::function<void()> m_onFinish;
