@@ -5,7 +5,13 @@
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/TextErrors.h"
 
+#include <unicode/uchar.h>
 #include <unicode/uregex.h>
+#include <unicode/ustring.h>
+
+#include <QStringView>
+
+#include <bitset>
 
 #include <limits>
 
@@ -128,6 +134,76 @@ Matcher openMatcher(const URegularExpression *compiled, const QString &text, Ran
     return matcher;
 }
 
+// The text a pattern stands for when it is a literal as escapedPattern() writes one: letters,
+// digits, the low line and every character from U+0080, unescaped, and every other printable
+// ASCII character, the space and the tab escaped. None for any other pattern.
+std::optional<QString> literalOfPattern(const QString &pattern, RegularExpression::Options options)
+{
+    if (options
+        & (RegularExpression::AllowCommentsAndWhitespace | RegularExpression::IgnoreMetacharacters))
+        return std::nullopt;
+    QString literal;
+    literal.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t u = pattern.at(i).unicode();
+        const bool plain = u >= 0x80 || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z')
+            || (u >= u'A' && u <= u'Z') || u == u'_';
+        if (plain) {
+            literal += QChar(u);
+            continue;
+        }
+        if (u != u'\\' || i + 1 == pattern.size())
+            return std::nullopt;
+        const char16_t escaped = pattern.at(++i).unicode();
+        const bool special = escaped < 0x80 && escaped > 0x20
+            && !(escaped >= u'0' && escaped <= u'9') && !(escaped >= u'a' && escaped <= u'z')
+            && !(escaped >= u'A' && escaped <= u'Z') && escaped != u'_';
+        if (!special && escaped != u' ' && escaped != u'\t')
+            return std::nullopt;
+        literal += QChar(escaped);
+    }
+    return literal;
+}
+
+/*
+    The code units whose case folding in the engine (full folding) is not the one code unit that
+    QString's case-insensitive search compares (ß folds to "ss", ẞ and İ likewise), and the
+    surrogates. Where neither a literal nor a text holds one of them, the engine matches the
+    literal ignoring case exactly where QString finds it ignoring case.
+*/
+const std::bitset<0x10000> &foldingDiffers()
+{
+    static const std::bitset<0x10000> differs = [] {
+        std::bitset<0x10000> set;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c)) {
+                set.set(c);
+                continue;
+            }
+            const UChar unit = UChar(c);
+            UChar folded[8];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length = u_strFoldCase(folded, 8, &unit, 1, U_FOLD_CASE_DEFAULT, &status);
+            if (U_FAILURE(status) || length != 1
+                || folded[0] != QChar(char16_t(c)).toCaseFolded().unicode())
+                set.set(c);
+        }
+        return set;
+    }();
+    return differs;
+}
+
+bool holdsFoldingDifference(QStringView text)
+{
+    const std::bitset<0x10000> &differs = foldingDiffers();
+    for (const QChar c : text) {
+        // ASCII folds alike in both.
+        if (c.unicode() >= 0x80 && differs.test(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct RegularExpression::Data
@@ -137,6 +213,10 @@ struct RegularExpression::Data
     // The compiled pattern; only ever cloned, never matched with, so it is safe to share.
     Matcher compiled;
     int groups = 0;
+    // For a literal pattern: the text it matches, which a range must hold (as QString finds it)
+    // for the engine to be asked; none where that might miss a match of the engine.
+    std::optional<QString> literal;
+    Qt::CaseSensitivity literalCase = Qt::CaseSensitive;
 };
 
 RegularExpression::RegularExpression() = default;
@@ -167,6 +247,12 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
         data->compiled.reset();
     } else {
         data->groups = uregex_groupCount(data->compiled.get(), &status);
+        data->literal = literalOfPattern(pattern, options);
+        if (options & CaseInsensitive) {
+            data->literalCase = Qt::CaseInsensitive;
+            if (data->literal && holdsFoldingDifference(*data->literal))
+                data->literal.reset();
+        }
     }
     d = std::move(data);
 }
@@ -198,6 +284,14 @@ bool RegularExpression::enumerateMatches(
     if (!isValid() || range.isNotFound())
         return true;
     range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
+    // A literal that QString does not find in the range is not there for the engine either,
+    // unless the range holds a code unit the two fold differently: no matcher is opened.
+    if (d->literal) {
+        const QStringView searched = QStringView(text).mid(range.location, range.length);
+        if (searched.indexOf(*d->literal, 0, d->literalCase) < 0
+            && (d->literalCase == Qt::CaseSensitive || !holdsFoldingDifference(searched)))
+            return true;
+    }
 
     UErrorCode status = U_ZERO_ERROR;
     StepBudget budget(range.length);

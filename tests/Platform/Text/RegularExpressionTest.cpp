@@ -226,6 +226,49 @@ TEST(RegularExpression, EscapedPatternMatchesItself)
     EXPECT_EQ(RegularExpression::escapedPattern(u"a.b"_s), u"a\\.b"_s);
 }
 
+// An escaped literal is looked for with QString before the engine is asked: every match the
+// engine finds in the pattern's plain form (the same literal in a group) must still come, also
+// where the engine's case folding is not QString's (sharp s, ligatures, dotted capital I, the
+// Kelvin sign, characters outside the BMP).
+TEST(RegularExpression, EscapedLiteralsMatchAsTheEngineDoes)
+{
+    struct LiteralCase
+    {
+        QString literal;
+        QString text;
+        bool ignoreCase;
+    };
+    const QList<LiteralCase> cases {
+        { u"karésa"_s, u"a KARÉSA b\nkarésa"_s, true },
+        { u"a.b"_s, u"axb a.b A.B"_s, false },
+        { u"a.b"_s, u"axb a.b A.B"_s, true },
+        // Only where the engine folds otherwise: QString finds none of these.
+        { u"strasse"_s, u"Straße stra\u1E9Ee"_s, true },
+        { u"ss"_s, u"ß \u1E9E"_s, true },
+        { u"fi"_s, u"\uFB01le"_s, true },
+        { u"i\u0307"_s, u"\u0130 \u0131"_s, true },
+        { u"k"_s, u"\u212A"_s, true },
+        { u"\U00010428"_s, u"\U00010400"_s, true },
+        { u"ß"_s, u"SS ss"_s, true },
+        { u"cat"_s, u"dog"_s, true },
+        { u"cat"_s, u"CAT"_s, false },
+    };
+    for (const LiteralCase &c : cases) {
+        const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
+        const QString escaped = RegularExpression::escapedPattern(c.literal);
+        const RegularExpression literal(escaped, options);
+        const RegularExpression grouped(u"(?:"_s + escaped + u")"_s, options);
+        ASSERT_TRUE(literal.isValid() && grouped.isValid());
+        QList<Range> expected;
+        QList<Range> found;
+        for (const auto &match : grouped.matches(c.text))
+            expected.append(match.range());
+        for (const auto &match : literal.matches(c.text))
+            found.append(match.range());
+        EXPECT_EQ(found, expected) << qPrintable(c.literal) << " in " << qPrintable(c.text);
+    }
+}
+
 TEST(RegularExpression, SharedBetweenThreads)
 {
     const RegularExpression expression(u"\\p{L}+"_s);
