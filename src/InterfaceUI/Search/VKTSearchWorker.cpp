@@ -9,10 +9,13 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTPresentationHooks.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -60,6 +63,8 @@ struct SearchWorkerSnapshot
     quint64 extendType = 0;
     unsigned elementsType = 0;
     QList<Platform::ObjectID> entities;
+    // The cache the run's child shares with the other runs of the worker.
+    std::shared_ptr<VKTModel::ContextCache> cache;
 };
 
 unsigned searchWorkerUnit(quint64 type)
@@ -180,6 +185,8 @@ SearchWorkerSliceEnd searchWorkerSlice(SearchWorkerRun &run, Platform::ManagedOb
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     if (!run.begun) {
         run.begun = true;
+        if (snapshot.cache)
+            VKTModel::setCache(&child, snapshot.cache);
         Platform::RegularExpression::Options options
             = Platform::RegularExpression::AnchorsMatchLines;
         if (snapshot.ignoreCase)
@@ -276,6 +283,33 @@ VKTSearchWorker::VKTSearchWorker(const std::shared_ptr<VKTProjectController> &pr
 VKTSearchWorker::~VKTSearchWorker()
 {
     *m_self = nullptr;
+    if (m_contextObserver)
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
+}
+
+void VKTSearchWorker::observeContext(const std::shared_ptr<VKTProjectController> &controller)
+{
+    std::shared_ptr<Platform::ManagedObjectContext> context;
+    if (controller)
+        context = controller->managedObjectContext();
+    if (context.get() == m_observedContext)
+        return;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    if (m_contextObserver)
+        center.removeObserver(m_contextObserver);
+    m_contextObserver = 0;
+    m_sharedCache.reset();
+    m_observedContext = context.get();
+    if (!context)
+        return;
+    // Any change of the main context (an edit, a merge of a save) may change a table.
+    const std::weak_ptr<VKTSearchWorker *> self = m_self;
+    m_contextObserver
+        = center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,
+                             context.get(), [self](const Platform::Notification &) {
+                                 if (const auto worker = self.lock(); worker && *worker)
+                                     (*worker)->m_sharedCache.reset();
+                             });
 }
 
 VKTSearchWorker::Results VKTSearchWorker::results() const
@@ -329,6 +363,15 @@ void VKTSearchWorker::findResults(Completion completion)
     snapshot->contextType = m_contextType;
     snapshot->extendType = m_extendType;
     snapshot->elementsType = m_elementsType;
+    observeContext(controller);
+    if (!m_sharedCache) {
+        auto cache = std::make_shared<VKTModel::ContextCache>();
+        // Tables are entered at the size of their stored archives: a project's texts up to
+        // about that much stay decoded between two searches.
+        cache->setTotalCostLimit(qint64(256) << 20);
+        m_sharedCache = std::move(cache);
+    }
+    snapshot->cache = std::static_pointer_cast<VKTModel::ContextCache>(m_sharedCache);
     for (Platform::ManagedObject *entity : std::as_const(m_entities)) {
         if (entity)
             snapshot->entities.append(entity->objectID());

@@ -42,6 +42,10 @@ enum VKTSearchElementsType : unsigned {
     delivered as if it were complete. Cancellation reaches inside an entity: the searches poll
     the run's progress monitor between matches.
 
+    The runs share what their child contexts derive (the decoded lookup tables of the texts):
+    a second search of unchanged texts does not decode their tables again. The shared cache is
+    dropped whenever the project's main context reports a change.
+
     The run is done in slices of about sliceDuration() of work (whole entities, at least one
     per slice), each an operation of its own on the project's queue: what other callers hand to
     the queue meanwhile (the steps of an action) runs between two slices instead of waiting for
@@ -114,6 +118,7 @@ public:
 
 private:
     void setResults(const Results &results);
+    void observeContext(const std::shared_ptr<VKTProjectController> &controller);
 
     std::weak_ptr<VKTProjectController> m_projectController;
     std::shared_ptr<VKTBackgroundWorker> m_backgroundWorker;
@@ -129,6 +134,10 @@ private:
     unsigned m_elementsType = VKTSearchElementsTypeContents;
     QList<Platform::ManagedObject *> m_entities;
     std::chrono::nanoseconds m_sliceDuration = std::chrono::milliseconds(40);
+    // What the children of the runs derive, while the main context has not changed since.
+    std::shared_ptr<void> m_sharedCache;
+    const void *m_observedContext = nullptr;
+    quint64 m_contextObserver = 0;
     std::function<void()> m_onStart;
     std::function<void(VKTProgressMonitor &)> m_onProgress;
     std::function<void()> m_onFinish;
