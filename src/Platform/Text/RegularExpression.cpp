@@ -165,6 +165,141 @@ std::optional<QString> literalOfPattern(const QString &pattern, RegularExpressio
     return literal;
 }
 
+bool isAsciiAlphanumeric(char16_t u)
+{
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+/*
+    A text every match of \a pattern holds: the longest run (two code units at least) of plain
+    characters at the top level of a pattern without alternatives there, each taken once (not
+    followed by a quantifier). Plain are letters, digits and every character from U+0080 but the
+    surrogates, written as themselves. Whatever the scan cannot be sure of gives none: inline
+    options and other "(?" groups, quoting, unbalanced brackets; escapes are skipped with the
+    letters and digits after them (so "\u0041" is not read as "0041"), sets and groups whole.
+*/
+std::optional<QString> requiredTextOfPattern(const QString &pattern,
+                                             RegularExpression::Options options)
+{
+    if (const std::optional<QString> literal = literalOfPattern(pattern, options))
+        return literal;
+    if (options
+        & (RegularExpression::AllowCommentsAndWhitespace | RegularExpression::IgnoreMetacharacters))
+        return std::nullopt;
+    const qsizetype n = pattern.size();
+    QString best;
+    QString run;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    auto isQuantifier = [&](qsizetype i) {
+        if (i >= n)
+            return false;
+        const char16_t u = pattern.at(i).unicode();
+        return u == u'?' || u == u'*' || u == u'+' || u == u'{';
+    };
+    // Skips an escape at \a i (the backslash); the index after it.
+    auto skipEscape = [&](qsizetype i) -> qsizetype {
+        i += 2;
+        if (i < n && (pattern.at(i) == u'{' || pattern.at(i) == u'<')) {
+            const QChar close = pattern.at(i) == u'{' ? u'}' : u'>';
+            while (i < n && pattern.at(i) != close)
+                ++i;
+            return i < n ? i + 1 : -1;
+        }
+        while (i < n && isAsciiAlphanumeric(pattern.at(i).unicode()))
+            ++i;
+        return i;
+    };
+    // Skips a set from its "[" at \a i; the index after its "]", -1 when it does not close.
+    auto skipSet = [&](qsizetype i) -> qsizetype {
+        int depth = 0;
+        while (i < n) {
+            const char16_t u = pattern.at(i).unicode();
+            if (u == u'\\') {
+                i += 2;
+                continue;
+            }
+            if (u == u'[') {
+                ++depth;
+                ++i;
+                // A "]" right after the opening (or after "^") stands for itself.
+                if (i < n && pattern.at(i) == u'^')
+                    ++i;
+                if (i < n && pattern.at(i) == u']')
+                    ++i;
+                continue;
+            }
+            ++i;
+            if (u == u']' && --depth == 0)
+                return i;
+        }
+        return -1;
+    };
+    if (pattern.contains(QStringLiteral("(?")) || pattern.contains(QStringLiteral("\\Q")))
+        return std::nullopt;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = pattern.at(i).unicode();
+        if (u == u'\\') {
+            endRun();
+            i = skipEscape(i);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (u == u'[') {
+            endRun();
+            i = skipSet(i);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (u == u'{') {
+            // The bounds of a quantifier.
+            endRun();
+            while (i < n && pattern.at(i) != u'}')
+                ++i;
+            if (i == n)
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (u == u'(') {
+            endRun();
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (u == u')') {
+            endRun();
+            if (--depth < 0)
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (u == u'|' && depth == 0)
+            return std::nullopt;
+        const bool plain
+            = (isAsciiAlphanumeric(u) || u == u'_' || u >= 0x80) && !QChar::isSurrogate(u);
+        if (depth == 0 && plain && !isQuantifier(i + 1)) {
+            run += QChar(u);
+        } else {
+            endRun();
+        }
+        ++i;
+    }
+    if (depth != 0)
+        return std::nullopt;
+    endRun();
+    if (best.size() < 2)
+        return std::nullopt;
+    return best;
+}
+
 /*
     The code units whose case folding in the engine (full folding) is not the one code unit that
     QString's case-insensitive search compares (ß folds to "ss", ẞ and İ likewise), and the
@@ -213,8 +348,8 @@ struct RegularExpression::Data
     // The compiled pattern; only ever cloned, never matched with, so it is safe to share.
     Matcher compiled;
     int groups = 0;
-    // For a literal pattern: the text it matches, which a range must hold (as QString finds it)
-    // for the engine to be asked; none where that might miss a match of the engine.
+    // A text every match holds (a literal pattern's whole text), which a range must hold (as
+    // QString finds it) for the engine to be asked; none where that might miss a match.
     std::optional<QString> literal;
     Qt::CaseSensitivity literalCase = Qt::CaseSensitive;
 };
@@ -247,7 +382,7 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
         data->compiled.reset();
     } else {
         data->groups = uregex_groupCount(data->compiled.get(), &status);
-        data->literal = literalOfPattern(pattern, options);
+        data->literal = requiredTextOfPattern(pattern, options);
         if (options & CaseInsensitive) {
             data->literalCase = Qt::CaseInsensitive;
             if (data->literal && holdsFoldingDifference(*data->literal))
@@ -284,8 +419,9 @@ bool RegularExpression::enumerateMatches(
     if (!isValid() || range.isNotFound())
         return true;
     range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
-    // A literal that QString does not find in the range is not there for the engine either,
-    // unless the range holds a code unit the two fold differently: no matcher is opened.
+    // A text every match holds that QString does not find in the range is not there for the
+    // engine either, unless the range holds a code unit the two fold differently: no matcher is
+    // opened.
     if (d->literal) {
         const QStringView searched = QStringView(text).mid(range.location, range.length);
         if (searched.indexOf(*d->literal, 0, d->literalCase) < 0

@@ -269,6 +269,50 @@ TEST(RegularExpression, EscapedLiteralsMatchAsTheEngineDoes)
     }
 }
 
+// A pattern is looked for by a text all its matches hold ("ung" of "\b\w+ung\b") before the
+// engine is asked: each pattern must match as it does when written so that no such text can be
+// read from it (the same pattern in a group), also across case foldings that differ and where
+// escapes, sets, bounds and optional characters hold letters that are not required.
+TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
+{
+    struct PatternCase
+    {
+        QString pattern;
+        QString text;
+        bool ignoreCase;
+    };
+    const QList<PatternCase> cases {
+        { u"\\b\\w+ung\\b"_s, u"Zeitung UNG lung\nWohnUNG"_s, true },
+        { u"\\b\\w+ung\\b"_s, u"Zeitung UNG lung\nWohnUNG"_s, false },
+        { u"stra\\w+e"_s, u"STRAẞE Straße"_s, true },
+        { u"\\u0041bc"_s, u"Abc abc"_s, false },
+        { u"\\x{41}bc"_s, u"Abc"_s, false },
+        { u"x{10,20}y"_s, u"xxxxxxxxxxxxy"_s, false },
+        { u"ab?cd"_s, u"acd abcd"_s, false },
+        { u"[ab]cd|ef"_s, u"acd ef"_s, false },
+        { u"(ab|cd)ef"_s, u"cdef"_s, false },
+        { u"\\p{L}ing"_s, u"Sing"_s, true },
+        { u"\\N{LATIN SMALL LETTER A}bc"_s, u"abc"_s, false },
+        { u"[]a]bc"_s, u"]bc abc"_s, false },
+        { u"\\Qab\\E+cd"_s, u"abbcd"_s, false },
+        { u"\\bfi\\w*"_s, u"\uFB01le"_s, true },
+    };
+    for (const PatternCase &c : cases) {
+        const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
+        const RegularExpression pattern(c.pattern, options);
+        const RegularExpression grouped(u"(?:"_s + c.pattern + u")"_s, options);
+        ASSERT_TRUE(pattern.isValid() && grouped.isValid()) << qPrintable(c.pattern);
+        QList<Range> expected;
+        QList<Range> found;
+        for (const auto &match : grouped.matches(c.text))
+            expected.append(match.range());
+        for (const auto &match : pattern.matches(c.text))
+            found.append(match.range());
+        EXPECT_EQ(found, expected) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        EXPECT_FALSE(expected.isEmpty()) << qPrintable(c.pattern) << " finds something";
+    }
+}
+
 TEST(RegularExpression, SharedBetweenThreads)
 {
     const RegularExpression expression(u"\\p{L}+"_s);
