@@ -341,6 +341,11 @@ bool vkt_enumerateRangesForRegularExpression(const QString &string,
         return true;
     SearchProgress progress;
     const qint64 length = string.size();
+    // A text in which no match can lie is not cut into units at all.
+    if (!expression->mayMatch(string, { 0, length })) {
+        progress.finish();
+        return true;
+    }
     const RangeList contexts = vkt_rangesForTextSelectionType(string, contextType);
     // Words never reach over a line's end (the word rules break before and after every line
     // terminator), so within lines the words of a line are those of the whole text there: they

@@ -419,15 +419,8 @@ bool RegularExpression::enumerateMatches(
     if (!isValid() || range.isNotFound())
         return true;
     range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
-    // A text every match holds that QString does not find in the range is not there for the
-    // engine either, unless the range holds a code unit the two fold differently: no matcher is
-    // opened.
-    if (d->literal) {
-        const QStringView searched = QStringView(text).mid(range.location, range.length);
-        if (searched.indexOf(*d->literal, 0, d->literalCase) < 0
-            && (d->literalCase == Qt::CaseSensitive || !holdsFoldingDifference(searched)))
-            return true;
-    }
+    if (!mayMatch(text, range))
+        return true;
 
     UErrorCode status = U_ZERO_ERROR;
     StepBudget budget(range.length);
@@ -454,6 +447,20 @@ bool RegularExpression::enumerateMatches(
             return true;
     }
     return !matchingStopped(d->pattern, budget, status, error);
+}
+
+bool RegularExpression::mayMatch(const QString &text, Range range) const
+{
+    if (!isValid() || range.isNotFound())
+        return false;
+    if (!d->literal)
+        return true;
+    range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
+    // A text every match holds that QString does not find in the range is not there for the
+    // engine either, unless the range holds a code unit the two fold differently.
+    const QStringView searched = QStringView(text).mid(range.location, range.length);
+    return searched.indexOf(*d->literal, 0, d->literalCase) >= 0
+        || (d->literalCase == Qt::CaseInsensitive && holdsFoldingDifference(searched));
 }
 
 bool RegularExpression::matchesWholeText(const QString &text, Error *error) const
