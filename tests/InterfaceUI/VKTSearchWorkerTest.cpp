@@ -14,11 +14,21 @@
 #include "ActionsUI/VKTBackgroundWorker.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
 #include "TestSupport/QueueBlocker.h"
@@ -433,6 +443,44 @@ TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
     EXPECT_EQ(delivered->size(), 4);
     EXPECT_EQ(operationsSeen.load(), 2) << "the next slice waits behind the queued block";
     EXPECT_EQ(finishes, 1);
+}
+
+// The runs share the lookup tables their children decode, but never past a change: a text
+// document whose text (and stored table) is replaced between two searches is searched in its
+// new text.
+TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
+{
+    Platform::ManagedObjectContext *project = projectContext().get();
+    Platform::ManagedObjectContext *library = libraryContext().get();
+    auto *document = VKTDocument::insertInManagedObjectContext(project);
+    document->setName(u"Interview"_s);
+    document->setRendererType(VKTRendererTypeText);
+    auto *medium = VKTMedium::insertInManagedObjectContext(project);
+    medium->setName(document->name());
+    document->setMedium(medium);
+    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
+    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+    metadatum->setMedium(medium);
+    const auto store = [&](const QString &text) {
+        const QString html = u"<html><body><p id=\"1\">"_s + text + u"</p></body></html>"_s;
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, library));
+        const auto table
+            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
+                *Platform::DOM::HTMLParser::parseDocument(html)));
+        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+            Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(Platform::CodingPtr(table)), false),
+            QString(), u"public.data"_s, library));
+        project->processPendingChanges();
+        library->processPendingChanges();
+    };
+    store(u"the cat sat"_s);
+    ASSERT_EQ(search(u"cat"_s, { document }).value_or(VKTSearchWorker::Results()).size(), 1)
+        << "the first search reads the table";
+    store(u"the dog sat"_s);
+    EXPECT_TRUE(search(u"cat"_s, { document }).value_or(VKTSearchWorker::Results()).isEmpty());
+    EXPECT_EQ(search(u"dog"_s, { document }).value_or(VKTSearchWorker::Results()).size(), 1);
 }
 
 TEST(SearchWorkerController, IsRequired)
