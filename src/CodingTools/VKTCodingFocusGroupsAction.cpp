@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
 #include "CodingTools/CodingToolsLogging.h"
+#include "CodingTools/VKTCodingLayer.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTAddEntitiesToGroupsAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
@@ -203,9 +204,8 @@ VKTActionResultPtr VKTCodingFocusGroupsAction::performWithContext(VKTActionConte
         documentTask->advance();
         if (documentTask->isCancelled())
             return VKTActionResult::cancelled();
-        // The first layer in stored order takes the turns.
-        const QList<VKTLayer *> layers = document->layers();
-        VKTLayer *layer = layers.isEmpty() ? nullptr : layers.first();
+        // The same layer as auto coding takes: the one with the lowest object ID.
+        VKTLayer *layer = VKTCodingLayer::codingLayerOfDocument(document);
 
         std::optional<VKTActionProgressTask> inner;
         inner.emplace(task.monitor(), 100);

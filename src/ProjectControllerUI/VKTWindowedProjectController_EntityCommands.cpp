@@ -91,6 +91,8 @@ const QList<ToolWindow> &toolWindows()
           &C::createTagCooccurrenceTableWindowController },
         { u"openTagDocumentTable:"_s, &C::activeTagDocumentTableWindowController,
           &C::createTagDocumentTableWindowController },
+        { u"autoCoding:"_s, &C::activeAutoCodingWindowController,
+          &C::createAutoCodingWindowController },
     };
     return windows;
 }
@@ -197,8 +199,10 @@ void VKTWindowedProjectController::showToolWindow(const QString &selector, QObje
         if (window.selector != selector)
             continue;
         VKTWindowController *controller = nullptr;
-        // Option held: a new window beside the one there is.
-        if (!Platform::ModifierSource::currentFlags().testFlag(Platform::ModifierFlag::Option))
+        // Option held: a new window beside the one there is; never a second auto-coding window,
+        // which a project has once.
+        if (selector == u"autoCoding:"_s
+            || !Platform::ModifierSource::currentFlags().testFlag(Platform::ModifierFlag::Option))
             controller = (this->*window.finder)();
         if (!controller)
             controller = (this->*window.factory)();

@@ -1,6 +1,7 @@
 // Menu validation of the project's commands: enabled, hidden and checked from the project's
 // state and the key window's active entities.
 
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "ModelKit/Model/VKTDocument.h"
@@ -11,9 +12,21 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Shell/VKTConstants.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The tool windows of later modules: there once their module has registered the window's kind.
+bool toolWindowIsAvailable(const QString &action)
+{
+    static const QHash<QString, QByteArray> kinds {
+        { QStringLiteral("autoCoding:"), QByteArrayLiteral("VKTAutoCodingWindowController") },
+    };
+    const auto found = kinds.constFind(action);
+    return found != kinds.constEnd() && VKTProjectWindowKinds::isRegistered(*found);
+}
 
 enum class Rule {
     Always,
@@ -115,7 +128,8 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
     }
     // What this build lacks stays disabled, after the item got its other effects; an import is
     // there once its module has registered the action behind it.
-    if (unavailableCommands().contains(action) && !importActionIsAvailable(action))
+    if (unavailableCommands().contains(action) && !importActionIsAvailable(action)
+        && !toolWindowIsAvailable(action))
         return false;
     return enabled;
 }

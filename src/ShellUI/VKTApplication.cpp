@@ -5,6 +5,7 @@
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableWindowController.h"
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
+#include "CodingToolsUI/VKTAutoCodingWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
@@ -328,6 +329,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTTagDocumentTableWindowController::install();
     // Tools ▸ Word Lists and the word frequencies' "Word Lists…".
     VKTWordListsWindowController::install();
+    // Tools ▸ Auto Coding….
+    VKTAutoCodingWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.
     VKTProjectMergeUI::install();
     // Documents open in their editors (text documents in the text editor), memos in the memo

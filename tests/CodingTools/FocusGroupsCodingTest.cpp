@@ -178,6 +178,22 @@ INSTANTIATE_TEST_SUITE_P(
                      VKTFocusGroupsPatternTypeColon,
                      {},
                      {} },
+        // A paragraph separator or a CR LF inside a text block ends a paragraph as well.
+        FinderCase { "ParagraphSeparatorSplits",
+                     { u"Anna\u2029: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     {},
+                     {} },
+        FinderCase { "ParagraphSeparatorBetweenTurns",
+                     { u"Anna: yes\u2029Ben: no"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"Ben"_s },
+                     { 1, 1 } },
+        FinderCase { "CarriageReturnLineFeedSplits",
+                     { u"Anna\r\n: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     {},
+                     {} },
         // Blanks before a colon clean to no name: no speaker.
         FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -297,6 +297,11 @@ TEST_F(SearchWorker, InvalidPatternWarnsAndDeliversAnEmptyList)
     const auto results = search(u"("_s, { note });
     ASSERT_TRUE(results);
     EXPECT_TRUE(results->isEmpty());
+    // Told apart from a search without hits.
+    EXPECT_TRUE(worker->lastSearchFailed());
+    worker->setUseGrep(false);
+    ASSERT_TRUE(search(u"("_s, { note }));
+    EXPECT_FALSE(worker->lastSearchFailed());
     QStringList warnings;
     for (const auto &line : sink.lines()) {
         if (line.level == Platform::LogLevel::Warning)

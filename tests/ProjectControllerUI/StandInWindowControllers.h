@@ -47,6 +47,19 @@ public:
     std::optional<QSet<const VKTEntity *>> rootEntities;
 };
 
+// The auto-coding window of the coding tools' module, which this suite does not link.
+class VKTAutoCodingWindowController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTAutoCodingWindowController()
+        : VKTWindowController(new Platform::Window)
+    {
+        window()->resize(300, 200);
+    }
+};
+
 // A manager that keeps its own state, as the managers will.
 class RestorableManager : public VKTEntityBrowserWindowController, public VKTRestorable
 {

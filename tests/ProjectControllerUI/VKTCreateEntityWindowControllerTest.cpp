@@ -143,6 +143,48 @@ TEST_F(CreateEntitySheet, OkHandsTheCleanedNameAndRefusesBlankOrTakenNames)
     }
 }
 
+// A group's name is refused only when a group of the same kind has it: a document group may
+// take a code group's or a code's name, and a smart group of codes refuses a code group's.
+TEST_F(CreateEntitySheet, GroupNamesAreRefusedOnlyWithinTheirKind)
+{
+    const auto group = [this](const QString &name, VKTEntityType itemType) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+        made->setName(name);
+        made->setItemEntityTypeValue(itemType);
+    };
+    group(u"Team"_s, VKTEntityTypeDocument);
+    group(u"Crew"_s, VKTEntityTypeTag);
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.localizedDescription().toStdString();
+    constexpr VKTResultType documentGroups { VKTEntityTypeGroup, VKTEntityTypeDocument, 0, 0 };
+    constexpr VKTResultType codeGroups { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    const struct
+    {
+        VKTResultType type;
+        bool smart;
+        QString typed;
+        bool accepted;
+    } cases[] = {
+        { documentGroups, false, u"Team"_s, false }, { documentGroups, false, u" team "_s, false },
+        { documentGroups, false, u"Crew"_s, true },  { documentGroups, false, u"Joy"_s, true },
+        { codeGroups, true, u"Crew"_s, false },      { codeGroups, true, u"Team"_s, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + (c.smart ? " smart" : ""));
+        SheetBeeps beeps;
+        const auto answer = run(c.type, c.smart, [&] {
+            controller.nameField()->setText(c.typed);
+            EXPECT_EQ(okEnabled(), c.accepted);
+            controller.done();
+            if (!controller.entityName())
+                controller.cancel();
+        });
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->has_value(), c.accepted);
+        EXPECT_EQ(beeps.count, c.accepted ? 0 : 1);
+    }
+}
+
 TEST_F(CreateEntitySheet, ReturnConfirmsAndCancelOrEscapeHandsNoName)
 {
     EXPECT_EQ(run(smartCodes, true,

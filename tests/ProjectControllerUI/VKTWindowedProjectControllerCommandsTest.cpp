@@ -1009,6 +1009,35 @@ TEST_F(ProjectCommands, NameAndUserCommandsWithoutTheirSheetsOnlyBeep)
     }
 }
 
+// Tools > Auto Coding is there once the window's kind is, and shows the project's one window,
+// Option held or not.
+TEST_F(ProjectWindows, TheAutoCodingWindowIsOneAndNeedsItsKind)
+{
+    RecordingItem item(u"autoCoding:"_s, true);
+    EXPECT_FALSE(project->validateUserInterfaceItem(item)) << "no kind registered";
+    QList<VKTAutoCodingWindowController *> made;
+    VKTProjectWindowKind kind;
+    kind.keyOf = [](const VKTWindowController *) { return VKTWindowKindKey {}; };
+    kind.make = [&made](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+        made.append(new VKTAutoCodingWindowController);
+        return made.last();
+    };
+    VKTProjectWindowKinds::registerKind("VKTAutoCodingWindowController", kind);
+    EXPECT_TRUE(project->validateUserInterfaceItem(item));
+    project->performAction(u"autoCoding:"_s, nullptr);
+    {
+        OptionHeld option;
+        project->performAction(u"autoCoding:"_s, nullptr);
+    }
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first()->window()->isVisible());
+
+    project->setWindowControllers({});
+    made.first()->window()->orderOut();
+    qDeleteAll(made);
+    VKTProjectWindowKinds::unregisterKind("VKTAutoCodingWindowController");
+}
+
 TEST_F(ProjectWindows, ManagersAreBroughtForwardAndOptionMakesAnotherOne)
 {
     QList<VKTEntityBrowserWindowController *> managers;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/Search/VKTSearchScan.h"
 #include "Platform/Foundation/Range.h"
 
 #include <QtGlobal>
@@ -11,13 +12,6 @@ class ManagedObject;
 }
 class VKTComment;
 class VKTLocator;
-
-// Where a hit of a search lies.
-enum VKTSearchResultLocationType : quint64 {
-    VKTSearchResultLocationTypeName = 0,
-    VKTSearchResultLocationTypeContents = 1,
-    VKTSearchResultLocationTypeComment = 2,
-};
 
 /*!
     \brief One hit of a search: in an entity's name (a range of the name's text), in its text

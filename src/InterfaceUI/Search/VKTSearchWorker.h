@@ -16,13 +16,7 @@ class ManagedObject;
 class VKTBackgroundWorker;
 class VKTProgressMonitor;
 class VKTProjectController;
-
-// Which parts of each entity a search looks at (bits).
-enum VKTSearchElementsType : unsigned {
-    VKTSearchElementsTypeNames = 1,
-    VKTSearchElementsTypeContents = 2,
-    VKTSearchElementsTypeComments = 4,
-};
+class VKTSearchScanCache;
 
 /*!
     \brief Searches entities of an open project for a text or a regular expression, in their
@@ -35,16 +29,17 @@ enum VKTSearchElementsType : unsigned {
     of entities(), with entities, comments and hits found again in the main context (whatever was
     deleted meanwhile is dropped).
 
-    The expression is compiled with line anchors, case-insensitive when ignoreCase() is set, and
-    from the escaped search string unless useGrep() is set. A pattern that does not compile, and
-    a match the engine gives up on because it takes too many steps (a pattern like "(a+)+$"),
-    end the run with a warning and an empty result list: a list that stopped part-way is never
-    delivered as if it were complete. Cancellation reaches inside an entity: the searches poll
-    the run's progress monitor between matches.
+    The scan itself is VKTSearchScan's (VKTSearchScanRun). The expression is compiled once per
+    run, with line anchors, case-insensitive when ignoreCase() is set, and from the escaped search
+    string unless useGrep() is set. A pattern that does not compile, and a match the engine gives
+    up on because it takes too many steps (a pattern like "(a+)+$"), end the run with a warning
+    and an empty result list: a list that stopped part-way is never delivered as if it were
+    complete. Cancellation reaches inside an entity: the searches poll the run's progress monitor
+    between matches.
 
-    The runs share what their child contexts derive (the decoded lookup tables of the texts):
-    a second search of unchanged texts does not decode their tables again. The shared cache is
-    dropped whenever the project's main context reports a change.
+    The runs share what their child contexts derive (the decoded lookup tables of the texts,
+    VKTSearchScanCache): a second search of unchanged texts does not decode their tables again.
+    The shared cache is dropped whenever the project's main context reports a change.
 
     The run is done in slices of about sliceDuration() of work (whole entities, at least one
     per slice), each an operation of its own on the project's queue: what other callers hand to
@@ -79,6 +74,9 @@ public:
     }
     // The results of the last finished search (copied under a lock).
     Results results() const;
+    // Whether the last delivered search ended without results because the pattern does not
+    // compile or the engine gave up on a match (read it in the completion).
+    bool lastSearchFailed() const { return m_lastSearchFailed; }
 
     QString searchString() const { return m_searchString; }
     void setSearchString(const QString &searchString) { m_searchString = searchString; }
@@ -118,7 +116,6 @@ public:
 
 private:
     void setResults(const Results &results);
-    void observeContext(const std::shared_ptr<VKTProjectController> &controller);
 
     std::weak_ptr<VKTProjectController> m_projectController;
     std::shared_ptr<VKTBackgroundWorker> m_backgroundWorker;
@@ -135,9 +132,8 @@ private:
     QList<Platform::ManagedObject *> m_entities;
     std::chrono::nanoseconds m_sliceDuration = std::chrono::milliseconds(40);
     // What the children of the runs derive, while the main context has not changed since.
-    std::shared_ptr<void> m_sharedCache;
-    const void *m_observedContext = nullptr;
-    quint64 m_contextObserver = 0;
+    std::unique_ptr<VKTSearchScanCache> m_sharedCache;
+    bool m_lastSearchFailed = false;
     std::function<void()> m_onStart;
     std::function<void(VKTProgressMonitor &)> m_onProgress;
     std::function<void()> m_onFinish;
