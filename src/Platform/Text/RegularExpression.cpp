@@ -200,9 +200,14 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
         const char16_t u = pattern.at(i).unicode();
         return u == u'?' || u == u'*' || u == u'+' || u == u'{';
     };
+    // The code units of the escape at \a i before any letters, digits or braces of its own: a
+    // control escape ("\cX") takes the character after its letter whatever it is ("\c[" and
+    // "\c]" are not brackets).
+    auto escapeLength
+        = [&](qsizetype i) -> qsizetype { return i + 1 < n && pattern.at(i + 1) == u'c' ? 3 : 2; };
     // Skips an escape at \a i (the backslash); the index after it.
     auto skipEscape = [&](qsizetype i) -> qsizetype {
-        i += 2;
+        i += escapeLength(i);
         if (i < n && (pattern.at(i) == u'{' || pattern.at(i) == u'<')) {
             const QChar close = pattern.at(i) == u'{' ? u'}' : u'>';
             while (i < n && pattern.at(i) != close)
@@ -219,7 +224,7 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
         while (i < n) {
             const char16_t u = pattern.at(i).unicode();
             if (u == u'\\') {
-                i += 2;
+                i += escapeLength(i);
                 continue;
             }
             if (u == u'[') {

@@ -251,6 +251,10 @@ TEST(RegularExpression, EscapedLiteralsMatchAsTheEngineDoes)
         { u"\U00010428"_s, u"\U00010400"_s, true },
         { u"ß"_s, u"SS ss"_s, true },
         { u"cat"_s, u"dog"_s, true },
+        // Folded alike by both: final sigma, dotless i (never an i), a combining accent.
+        { u"σοφος"_s, u"ΣΟΦΟΣ σοφοσ"_s, true },
+        { u"kısa"_s, u"KISA KıSA kisa"_s, true },
+        { u"e\u0301"_s, u"E\u0301 \u00E9"_s, true },
         { u"cat"_s, u"CAT"_s, false },
     };
     for (const LiteralCase &c : cases) {
@@ -296,6 +300,9 @@ TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
         { u"[]a]bc"_s, u"]bc abc"_s, false },
         { u"\\Qab\\E+cd"_s, u"abbcd"_s, false },
         { u"\\bfi\\w*"_s, u"\uFB01le"_s, true },
+        // A control escape takes the character after its letter, brackets too.
+        { u"\\c[|abc]def"_s, u"x\u001By"_s, false },
+        { u"[\\c]abc]xyz"_s, u"\u001Dxyz"_s, false },
     };
     for (const PatternCase &c : cases) {
         const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
