@@ -452,7 +452,8 @@ TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
 
 // The runs share the lookup tables their children decode, but never past a change: a text
 // document whose text (and stored table) is replaced between two searches is searched in its
-// new text.
+// new text, also when the search starts in the same event-loop turn as the change, before the
+// main context has reported it.
 TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
 {
     Platform::ManagedObjectContext *project = projectContext().get();
@@ -466,7 +467,7 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
     auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
     metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
     metadatum->setMedium(medium);
-    const auto store = [&](const QString &text) {
+    const auto store = [&](const QString &text, bool reported) {
         const QString html = u"<html><body><p id=\"1\">"_s + text + u"</p></body></html>"_s;
         medium->setContentHandle(VKTContentHandle::contentHandleWithData(
             html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, library));
@@ -477,15 +478,22 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
             Platform::KeyedArchiver::archivedDataWithRootObject(
                 QVariant::fromValue(Platform::CodingPtr(table)), false),
             QString(), u"public.data"_s, library));
+        if (!reported)
+            return;
         project->processPendingChanges();
         library->processPendingChanges();
     };
-    store(u"the cat sat"_s);
-    ASSERT_EQ(search(u"cat"_s, { document }).value_or(VKTSearchWorker::Results()).size(), 1)
-        << "the first search reads the table";
-    store(u"the dog sat"_s);
-    EXPECT_TRUE(search(u"cat"_s, { document }).value_or(VKTSearchWorker::Results()).isEmpty());
-    EXPECT_EQ(search(u"dog"_s, { document }).value_or(VKTSearchWorker::Results()).size(), 1);
+    const auto hits = [&](const QString &word) {
+        return search(word, { document }).value_or(VKTSearchWorker::Results()).size();
+    };
+    store(u"the cat sat"_s, true);
+    ASSERT_EQ(hits(u"cat"_s), 1) << "the first search reads the table";
+    store(u"the dog sat"_s, true);
+    EXPECT_EQ(hits(u"cat"_s), 0);
+    EXPECT_EQ(hits(u"dog"_s), 1);
+    store(u"the cow sat"_s, false);
+    EXPECT_EQ(hits(u"dog"_s), 0) << "a change not yet reported";
+    EXPECT_EQ(hits(u"cow"_s), 1);
 }
 
 TEST(SearchWorkerController, IsRequired)
