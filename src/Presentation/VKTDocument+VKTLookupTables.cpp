@@ -44,25 +44,17 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
         TAVREL_LOG(lcPresentation, Warning) << "Need Library Context";
         return nullptr;
     }
-    VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
-    VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
-    // The table is cached with what it was read from: a table stored anew (another metadatum or
-    // content handle) is read again, even before a change notification told the cache's owner.
     const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name;
-    const QString source = metadatum ? metadatum->objectID().uriRepresentation().toString() + u'\n'
-            + (handle ? handle->objectID().uriRepresentation().toString() : QString())
-                                     : QString();
     VKTModel::ContextCache &cache = VKTModel::cache(context);
-    if (const std::optional<QVariant> cached = cache.object(key)) {
-        const QVariantList entry = cached->toList();
-        if (entry.size() == 2 && entry.at(0).toString() == source)
-            return entry.at(1).value<Platform::CodingPtr>();
-    }
+    if (const std::optional<QVariant> cached = cache.object(key))
+        return cached->value<Platform::CodingPtr>();
     auto fail = [&]() -> Platform::CodingPtr {
-        cache.insert(key, QVariantList { source, QVariant::fromValue(Platform::CodingPtr()) });
+        cache.insert(key, QVariant::fromValue(Platform::CodingPtr()));
         return nullptr;
     };
 
+    VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
+    VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
     if (!handle) {
         TAVREL_LOG(lcPresentation, Warning).noquote()
             << "Cannot find content handle data for metadatum"
@@ -92,7 +84,7 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
     const Platform::CodingPtr table = decode(data, lookupTableMetadatumDescription(metadatum));
     if (!table)
         return fail();
-    cache.insert(key, QVariantList { source, QVariant::fromValue(table) }, data.size());
+    cache.insert(key, QVariant::fromValue(table), data.size());
     return table;
 }
 

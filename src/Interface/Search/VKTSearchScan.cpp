@@ -311,6 +311,9 @@ VKTSearchScanCache::cacheFor(const std::shared_ptr<Platform::ManagedObjectContex
     }
     if (!context)
         return nullptr;
+    // Changes made in this event-loop turn would be reported only once it ends, after the scan
+    // has taken the cache: they are reported now, so that their notification drops it first.
+    context->processPendingChanges();
     if (!d->cache) {
         d->cache = std::make_shared<VKTModel::ContextCache>();
         // Tables are entered at the size of their stored archives: a project's texts up to about
