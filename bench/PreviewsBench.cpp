@@ -566,8 +566,15 @@ void BM_ProjectSearch(benchmark::State &state)
         state.SkipWithError("no project");
         return;
     }
+    // 0: the literal. 1: \b\w+ung\b; the generated words of the texts never hold "ung", so
+    // every text is passed over by the text all matches must hold, and the engine never runs.
+    // 2: the same form ending in the last three letters of the literal, which the texts hold
+    // (the engine runs in every line that holds them).
     const bool useGrep = state.range(0) != 0;
-    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : SearchBenchProject::halfWord();
+    const QString string = state.range(0) == 2
+        ? u"\\b\\w+"_s + SearchBenchProject::halfWord().right(3) + u"\\b"_s
+        : useGrep ? u"\\b\\w+ung\\b"_s
+                  : SearchBenchProject::halfWord();
     SearchBenchPane pane(project->controller.get());
     pane.search(string, useGrep);
     double total = 0;
@@ -599,6 +606,7 @@ void BM_ProjectSearch(benchmark::State &state)
 BENCHMARK(BM_ProjectSearch)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->ArgName("regex")
     ->Name("BM_ProjectSearch_Literal_or_Regex")
     ->Unit(benchmark::kMillisecond)
