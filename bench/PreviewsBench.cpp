@@ -7,8 +7,13 @@
 // at least do: the memo's text read on the main thread and painted by a bare widget of the same
 // form (a read-only QPlainTextEdit, or the lines that fit drawn with QPainter).
 //
+// BM_Preview_Quotation: the same for a text quotation quoting the whole of a text document of
+// 30,000 characters (goal: under 50 ms) and of 1,000,000 characters in both forms (goal: under
+// 100 ms each), the limit reading the quotation's text instead.
+//
 // BM_Preview_Image: an image preview given an image document holding a 4,000 × 3,000 PNG until
-// the fitted image is painted. The limit beside it is QImageReader decoding that file alone
+// the fitted image is painted; BM_Preview_ImageQuotation: the same for an area quotation of
+// 2,400 × 1,800 pixels of it. The limit beside each is QImageReader decoding that file alone
 // (goal: "ratio" at most 1.5).
 //
 // The project search, in a pane 250 × 600, over the research-scale project with its contents
@@ -26,7 +31,9 @@
 // (goal: under 16 ms) and the snippets computed, which must be one per hit shown
 // ("computed_per_row" 1). BM_ProjectSearch_ActionWait: a step of an action (a block on the
 // project's queue) handed to the queue 0.1 s into the literal search: how long it waits to run
-// (goal: under 200 ms). BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
+// (goal: under 200 ms), and a second search started 50 ms into the first: how long the first
+// goes on running on the queue after it ("first_stop_ms", goal: under 20 ms).
+// BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
 // with three enabled global filters, on the main thread (goal: under 100 ms).
 
 #include "BenchContentsProject.h"
@@ -39,15 +46,18 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
+#include "Positions/VKTImageRectLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTEntityImagePreviewArea.h"
 #include "PreviewsUI/VKTEntityTextPreviewArea.h"
+#include "PreviewsUI/VKTPreviewContent.h"
 #include "PreviewsUI/VKTPreviewImageView.h"
 #include "PreviewsUI/VKTProjectSearchArea.h"
 #include "PreviewsUI/VKTWrappingTextPreviewField.h"
@@ -135,13 +145,70 @@ public:
         medium->setContentHandle(VKTContentHandle::contentHandleWithData(
             png, QString(), u"public.png"_s, library->managedObjectContext().get()));
         imageDocument->setMedium(medium);
+        auto *imageLayer = VKTLayer::insertInManagedObjectContext(main.get());
+        imageLayer->setDocument(imageDocument);
+        imageQuotation = VKTQuotation::insertInManagedObjectContext(main.get());
+        const VKTImageRectLocator area(0, Platform::Rect(500, 400, 2400, 1800));
+        imageQuotation->setLocatorObject(&area);
+        imageQuotation->setLayer(imageLayer);
+        shortQuotation = textQuotation(30000);
+        longQuotation = textQuotation(1000000);
         main->processPendingChanges();
         library->managedObjectContext()->processPendingChanges();
+    }
+
+    // A text document of \a length characters in paragraphs of about 300, with its stored
+    // lookup table, and a quotation of the whole of its text.
+    VKTQuotation *textQuotation(int length)
+    {
+        const auto main = controller->managedObjectContext();
+        const QString text = previewBenchText(length);
+        QString html = u"<html><body>"_s;
+        int paragraphs = 0;
+        qsizetype lastLength = 0;
+        for (qsizetype at = 0; at < text.size(); at += 300) {
+            const QString paragraph = text.mid(at, 300).replace(u'\n', u' ');
+            ++paragraphs;
+            html += u"<p id=\"%1\">"_s.arg(paragraphs) + paragraph.toHtmlEscaped() + u"</p>"_s;
+            lastLength = paragraph.size();
+        }
+        html += u"</body></html>"_s;
+        Platform::ManagedObjectContext *libraryContext = library->managedObjectContext().get();
+        auto *document = VKTDocument::insertInManagedObjectContext(main.get());
+        document->setName(u"Text %1"_s.arg(length));
+        document->setRendererType(VKTRendererTypeText);
+        auto *medium = VKTMedium::insertInManagedObjectContext(main.get());
+        medium->setName(document->name());
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, libraryContext));
+        document->setMedium(medium);
+        const auto table
+            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
+                *Platform::DOM::HTMLParser::parseDocument(html)));
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(main.get());
+        metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+        metadatum->setMedium(medium);
+        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+            Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(Platform::CodingPtr(table)), false),
+            QString(), u"public.data"_s, libraryContext));
+        auto *layer = VKTLayer::insertInManagedObjectContext(main.get());
+        layer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(main.get());
+        const VKTTextLocator whole(VKTHTMLRange {
+            VKTHTMLLocationMakeWithTextOffset(1, 0),
+            VKTHTMLLocationMakeWithTextOffset(quint32(paragraphs), quint32(lastLength)) });
+        quotation->setLocatorObject(&whole);
+        quotation->setLayer(layer);
+        return quotation;
     }
 
     VKTMemo *shortMemo = nullptr;
     VKTMemo *longMemo = nullptr;
     VKTDocument *imageDocument = nullptr;
+    VKTQuotation *imageQuotation = nullptr;
+    VKTQuotation *shortQuotation = nullptr;
+    VKTQuotation *longQuotation = nullptr;
     QByteArray png;
 };
 
@@ -207,14 +274,16 @@ double previewTextLimitMs(const QString &text, bool scrolling)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void BM_Preview_Text(benchmark::State &state)
+// A text preview given \a entity until its text is painted, and the limit beside it: the
+// entity's text read on the main thread and painted by the bare widget of the same form.
+void previewTextBench(benchmark::State &state, Platform::ManagedObject *entity, bool scrolling,
+                      double goalMs)
 {
     PreviewBenchProject &project = *sharedPreviewProject;
-    const bool scrolling = state.range(1) != 0;
-    VKTMemo *memo = state.range(0) > 100000 ? project.longMemo : project.shortMemo;
     double total = 0;
     double limit = 0;
     int runs = 0;
+    qsizetype characters = 0;
     for (auto _ : state) {
         auto preview = std::make_unique<VKTEntityTextPreviewArea>(project.controller, scrolling,
                                                                   scrolling, Qt::white);
@@ -227,20 +296,32 @@ void BM_Preview_Text(benchmark::State &state)
         painted->installEventFilter(&counter);
         QElapsedTimer timer;
         timer.start();
-        preview->setEntity(memo);
+        preview->setEntity(entity);
         if (!previewBenchPump([&] { return text->isVisible() && counter.paints > 0; })) {
             state.SkipWithError("the text was not painted");
             return;
         }
         total += timer.nsecsElapsed() / 1e6;
         painted->removeEventFilter(&counter);
-        limit += previewTextLimitMs(memo->plainText(), scrolling);
+        QElapsedTimer reading;
+        reading.start();
+        const QString content = VKTPreviewContent::textContent(entity).value_or(QString());
+        limit += reading.nsecsElapsed() / 1e6 + previewTextLimitMs(content, scrolling);
+        characters = content.size();
         ++runs;
     }
     state.counters["ms"] = total / runs;
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? total / limit : 0;
-    state.counters["goal_ms"] = state.range(0) > 100000 ? 100.0 : 50.0;
+    state.counters["goal_ms"] = goalMs;
+    state.counters["characters"] = double(characters);
+}
+
+void BM_Preview_Text(benchmark::State &state)
+{
+    PreviewBenchProject &project = *sharedPreviewProject;
+    VKTMemo *memo = state.range(0) > 100000 ? project.longMemo : project.shortMemo;
+    previewTextBench(state, memo, state.range(1) != 0, state.range(0) > 100000 ? 100.0 : 50.0);
 }
 BENCHMARK(BM_Preview_Text)
     ->Args({ 30000, 1 })
@@ -250,7 +331,26 @@ BENCHMARK(BM_Preview_Text)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-void BM_Preview_Image(benchmark::State &state)
+// A text quotation of a document of 30,000 characters (scrolling form) and of 1,000,000
+// characters (the wrapping and the scrolling form), quoting the whole text.
+void BM_Preview_Quotation(benchmark::State &state)
+{
+    PreviewBenchProject &project = *sharedPreviewProject;
+    VKTQuotation *quotation
+        = state.range(0) > 100000 ? project.longQuotation : project.shortQuotation;
+    previewTextBench(state, quotation, state.range(1) != 0, state.range(0) > 100000 ? 100.0 : 50.0);
+}
+BENCHMARK(BM_Preview_Quotation)
+    ->Args({ 30000, 1 })
+    ->Args({ 1000000, 0 })
+    ->Args({ 1000000, 1 })
+    ->ArgNames({ "chars", "scrolling" })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// An image preview given \a entity until the fitted image is painted; the limit beside it is
+// QImageReader decoding the document's PNG alone.
+void previewImageBench(benchmark::State &state, Platform::ManagedObject *entity)
 {
     PreviewBenchProject &project = *sharedPreviewProject;
     double total = 0;
@@ -265,7 +365,7 @@ void BM_Preview_Image(benchmark::State &state)
         preview->imageView()->installEventFilter(&counter);
         QElapsedTimer timer;
         timer.start();
-        preview->setEntity(project.imageDocument);
+        preview->setEntity(entity);
         if (!previewBenchPump([&] {
                 return preview->imageView()->isVisibleTo(preview->view()) && counter.paints > 0;
             })) {
@@ -289,7 +389,19 @@ void BM_Preview_Image(benchmark::State &state)
     state.counters["ratio"] = limit > 0 ? total / limit : 0;
     state.counters["goal_ratio"] = 1.5;
 }
+
+void BM_Preview_Image(benchmark::State &state)
+{
+    previewImageBench(state, sharedPreviewProject->imageDocument);
+}
 BENCHMARK(BM_Preview_Image)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An image area quotation of 2,400 × 1,800 pixels of the 4,000 × 3,000 PNG.
+void BM_Preview_ImageQuotation(benchmark::State &state)
+{
+    previewImageBench(state, sharedPreviewProject->imageQuotation);
+}
+BENCHMARK(BM_Preview_ImageQuotation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // --- The project search ----------------------------------------------------------------------
 
@@ -454,8 +566,15 @@ void BM_ProjectSearch(benchmark::State &state)
         state.SkipWithError("no project");
         return;
     }
+    // 0: the literal. 1: \b\w+ung\b; the generated words of the texts never hold "ung", so
+    // every text is passed over by the text all matches must hold, and the engine never runs.
+    // 2: the same form ending in the last three letters of the literal, which the texts hold
+    // (the engine runs in every line that holds them).
     const bool useGrep = state.range(0) != 0;
-    const QString string = useGrep ? u"\\b\\w+ung\\b"_s : SearchBenchProject::halfWord();
+    const QString string = state.range(0) == 2
+        ? u"\\b\\w+"_s + SearchBenchProject::halfWord().right(3) + u"\\b"_s
+        : useGrep ? u"\\b\\w+ung\\b"_s
+                  : SearchBenchProject::halfWord();
     SearchBenchPane pane(project->controller.get());
     pane.search(string, useGrep);
     double total = 0;
@@ -487,6 +606,7 @@ void BM_ProjectSearch(benchmark::State &state)
 BENCHMARK(BM_ProjectSearch)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->ArgName("regex")
     ->Name("BM_ProjectSearch_Literal_or_Regex")
     ->Unit(benchmark::kMillisecond)
@@ -565,6 +685,8 @@ void BM_ProjectSearch_ActionWait(benchmark::State &state)
     SearchBenchPane pane(project->controller.get());
     pane.search(SearchBenchProject::halfWord(), false);
     double waited = 0;
+    double stopped = 0;
+    qsizetype stoppedRunning = 0;
     for (auto _ : state) {
         pane.area.searchField()->setText(SearchBenchProject::halfWord());
         pane.area.search();
@@ -576,9 +698,31 @@ void BM_ProjectSearch_ActionWait(benchmark::State &state)
             [&ran, &timer] { ran = timer.nsecsElapsed(); });
         previewBenchPump([&] { return ran >= 0 && pane.area.results().has_value(); }, 120000);
         waited = ran / 1e6;
+
+        // A second search 50 ms into the first: how long the first goes on (its operation on the
+        // queue still running) after the second was started.
+        pane.area.search();
+        previewBenchPump([] { return false; }, 50);
+        QList<std::shared_ptr<Platform::Operation>> running;
+        for (const auto &operation : project->controller->backgroundOperationQueue().operations())
+            if (operation->isExecuting())
+                running.append(operation);
+        QElapsedTimer second;
+        second.start();
+        pane.area.search();
+        // The main thread keeps turning: a slice may wait for the main context.
+        for (const auto &operation : std::as_const(running))
+            while (!operation->isFinished() && second.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        stopped = second.nsecsElapsed() / 1e6;
+        stoppedRunning = running.size();
+        previewBenchPump([&] { return pane.area.results().has_value(); }, 120000);
     }
     state.counters["ms"] = waited;
     state.counters["goal_ms"] = 200;
+    state.counters["first_stop_ms"] = stopped;
+    state.counters["goal_first_stop_ms"] = 20;
+    state.counters["running_at_second"] = double(stoppedRunning);
 }
 BENCHMARK(BM_ProjectSearch_ActionWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 

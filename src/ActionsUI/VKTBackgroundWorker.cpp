@@ -84,6 +84,18 @@ void VKTBackgroundWorker::stopProgressTimer()
 void VKTBackgroundWorker::performBlock(Work work, Completion completion)
 {
     TAVREL_PARAMETER_ASSERT(work);
+    performSlices(
+        [work = std::move(work)](Platform::ManagedObjectContext &projectChild,
+                                 Platform::ManagedObjectContext &libraryChild) {
+            work(projectChild, libraryChild);
+            return false;
+        },
+        std::move(completion));
+}
+
+void VKTBackgroundWorker::performSlices(SliceWork work, Completion completion)
+{
+    TAVREL_PARAMETER_ASSERT(work);
     if (m_cancelPreviousOperations) {
         stopProgressTimer();
         for (const auto &earlier : std::as_const(m_runMonitors))
@@ -141,40 +153,65 @@ void VKTBackgroundWorker::performBlock(Work work, Completion completion)
 
     const std::weak_ptr<VKTBackgroundWorker> weakWorker = weak_from_this();
     const QString name = m_name;
-    // The operation knows itself weakly: the queue keeps it alive while it runs.
+    // The queue outlives every operation on it (it waits for the running ones when it goes), so
+    // a slice may add the next one to it.
+    Platform::OperationQueue *queue = &controller->backgroundOperationQueue();
+    // The first operation names the run; it knows itself weakly, as the queue keeps it alive
+    // while it runs.
     auto self = std::make_shared<std::weak_ptr<Platform::Operation>>();
-    auto operation = Platform::Operation::make([=](const Platform::Operation &running) {
-        if (running.isCancelled())
+    // One slice: the work inside both children, then either the next slice or the end of the run.
+    auto slice = std::make_shared<std::function<void(const Platform::Operation &)>>();
+    *slice = [=, weakSlice = std::weak_ptr(slice)](const Platform::Operation &running) {
+        if (running.isCancelled() || monitor->isCancelled())
             return;
+        bool more = false;
         // An exception of the work must not end the queue's thread: it is logged, and the run
         // ends like one whose work reported its own failure. The children stop observing on
-        // every way out.
+        // every way out of the last slice.
         try {
             libraryChild->performAndWait([&] {
                 projectChild->performAndWait([&] {
                     const auto stop = qScopeGuard([&] {
+                        if (more && !monitor->isCancelled())
+                            return;
                         VKTModel::stopObservationsIfNecessary(projectChild.get());
                         VKTModel::stopObservationsIfNecessary(libraryChild.get());
                     });
-                    monitor->performBlock([&] { work(*projectChild, *libraryChild); });
+                    monitor->performBlock([&] { more = work(*projectChild, *libraryChild); });
                 });
             });
         } catch (const Platform::InternalInconsistency &failure) {
+            more = false;
             TAVREL_LOG(lcActionsUI, Warning).noquote()
                 << u"Background work of %1 failed: %2"_s.arg(name, failure.reason());
         } catch (const std::exception &failure) {
+            more = false;
             TAVREL_LOG(lcActionsUI, Warning).noquote() << u"Background work of %1 failed: %2"_s.arg(
                 name, QString::fromUtf8(failure.what()));
         } catch (...) {
+            more = false;
             TAVREL_LOG(lcActionsUI, Warning).noquote()
                 << u"Background work of %1 failed with an unknown exception"_s.arg(name);
+        }
+        if (more) {
+            // A cancelled run simply stops here: its end was reported when it was cancelled.
+            if (monitor->isCancelled())
+                return;
+            if (const auto next = weakSlice.lock()) {
+                queue->addOperation(Platform::Operation::make(
+                    [next](const Platform::Operation &nextRunning) { (*next)(nextRunning); }));
+                return;
+            }
         }
         const std::shared_ptr<Platform::Operation> finished = self->lock();
         Platform::OperationQueue::mainQueue().addOperationWithBlock([=] {
             if (const auto worker = weakWorker.lock())
                 worker->runEnded(finished, monitor, completion, projectContext, libraryContext);
         });
-    });
+    };
+    // The operations of the run hold the slice; the slice holds itself only weakly.
+    auto operation = Platform::Operation::make(
+        [slice](const Platform::Operation &running) { (*slice)(running); });
     *self = operation;
     controller->backgroundOperationQueue().addOperation(operation);
     m_currentOperations.append(operation);

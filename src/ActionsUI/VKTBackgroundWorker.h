@@ -23,9 +23,11 @@ class VKTProjectController;
     "Library Child Context of " followed by the worker's name) with its own progress monitor
     current; nothing is saved, and the children go with the run. By default a new run cancels the
     runs still queued (they never start) and asks the running one to stop (its monitor is
-    cancelled; the work polls it). onStart is called when a run is handed to the queue, onProgress
-    every 0.1 s while it is in progress, onFinish when it ends or is cancelled, then the completion
-    (0.01 s later) with the main contexts, unless the run was cancelled.
+    cancelled; the work polls it). A run may also be done in slices (performSlices()), each an
+    operation of its own, so that a long computation does not hold the queue. onStart is called when
+   a run is handed to the queue, onProgress every 0.1 s while it is in progress, onFinish when it
+   ends or is cancelled, then the completion (0.01 s later) with the main contexts, unless the run
+   was cancelled.
 
     A worker that does not cancel earlier runs (cancelPreviousOperations() false) completes every
     run in turn: the end of an earlier run leaves the newest run's monitor, progress timer and
@@ -42,6 +44,10 @@ class VKTBackgroundWorker : public std::enable_shared_from_this<VKTBackgroundWor
 public:
     using Work = std::function<void(Platform::ManagedObjectContext &projectChild,
                                     Platform::ManagedObjectContext &libraryChild)>;
+    // One slice of a run done in slices: true while more remains, and the next slice is then
+    // queued behind whatever else waits on the project's queue.
+    using SliceWork = std::function<bool(Platform::ManagedObjectContext &projectChild,
+                                         Platform::ManagedObjectContext &libraryChild)>;
     using Completion = std::function<void(
         const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
         const std::shared_ptr<Platform::ManagedObjectContext> &libraryContext)>;
@@ -56,6 +62,12 @@ public:
     // without its main context or library context, is a soft assertion and starts nothing; when
     // permanent IDs cannot be obtained in a main context the error is presented and nothing starts.
     void performBlock(Work work, Completion completion = {});
+    // As performBlock(), for work done in slices: each slice is an operation of its own on the
+    // project's queue, and the next one is added when the slice before it asks for more, so the
+    // operations other callers add meanwhile (an action's steps) run between two slices. All
+    // slices of a run share its children and monitor; the run ends (onFinish, the completion)
+    // after its last slice. A cancelled run queues no further slice.
+    void performSlices(SliceWork work, Completion completion = {});
     // Ends the newest run as cancelled (onFinish is called) and cancels every unfinished run:
     // none of them completes.
     void cancel();

@@ -24,10 +24,13 @@ constexpr Range notFound()
     return { NotFound, 0 };
 }
 
-RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit)
+RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit,
+                      Range within = Range(0, -1))
 {
     RangeList ranges;
-    for (const Range &segment : Platform::segmentRanges(string, unit)) {
+    const QList<Range> segments = within.length < 0 ? Platform::segmentRanges(string, unit)
+                                                    : Platform::segmentRanges(string, unit, within);
+    for (const Range &segment : segments) {
         if (segment.length > 0)
             ranges.append({ segment.location, segment.length });
     }
@@ -338,11 +341,24 @@ bool vkt_enumerateRangesForRegularExpression(const QString &string,
         return true;
     SearchProgress progress;
     const qint64 length = string.size();
+    // A text in which no match can lie is not cut into units at all.
+    if (!expression->mayMatch(string, { 0, length })) {
+        progress.finish();
+        return true;
+    }
     const RangeList contexts = vkt_rangesForTextSelectionType(string, contextType);
-    const RangeList extensions = vkt_rangesForTextSelectionType(string, extentionType);
+    // Words never reach over a line's end (the word rules break before and after every line
+    // terminator), so within lines the words of a line are those of the whole text there: they
+    // are found for the lines with a match only, when the first one comes.
+    const bool wordsByLine
+        = contextType == VKTSearchExtendTypeLine && extentionType == VKTSearchExtendTypeWord;
+    RangeList extensions;
+    if (!wordsByLine)
+        extensions = vkt_rangesForTextSelectionType(string, extentionType);
     std::optional<Range> last;
     bool cancelled = false;
     for (const Range &context : contexts) {
+        bool segmented = !wordsByLine;
         // A unit without a match never reaches the visitor, and one that fails slowly (a pattern
         // that backtracks through every start of the unit) can take as long as the step budget
         // allows: so a cancellation is also seen before each unit.
@@ -363,6 +379,10 @@ bool vkt_enumerateRangesForRegularExpression(const QString &string,
                 progress.advanceTo(hit.location, length);
                 if (hit.length <= 0)
                     return true;
+                if (!segmented) {
+                    segmented = true;
+                    extensions = segmentList(string, Platform::TextSegmentUnit::Words, context);
+                }
                 const Range widened
                     = vkt_rangeWithRanges(extensions, Range(hit.location, hit.length));
                 const Range trimmed = vkt_trimRangeByWhitespaceAndNewline(string, widened);

@@ -1,4 +1,5 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTSharedContextCache.h"
 
 #include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/ModelLogging.h"
@@ -89,6 +90,11 @@ ContextCache &cache(Platform::ManagedObjectContext *context)
 {
     return *context->attachmentOrCreate<ContextCache>(
         cacheKey, [] { return std::make_shared<ContextCache>(); });
+}
+
+void setCache(Platform::ManagedObjectContext *context, std::shared_ptr<ContextCache> cache)
+{
+    context->setAttachment(cacheKey, std::move(cache));
 }
 
 TransientCache &transientCache(Platform::ManagedObjectContext *context)

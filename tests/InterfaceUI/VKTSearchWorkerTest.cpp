@@ -14,11 +14,21 @@
 #include "ActionsUI/VKTBackgroundWorker.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
 #include "TestSupport/QueueBlocker.h"
@@ -379,6 +389,111 @@ TEST_F(SearchWorker, ASecondSearchReplacesTheFirst)
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(completed, QStringList { u"dog 1"_s });
+}
+
+// A search done one entity per slice finds what one uninterrupted search finds: every hit of the
+// entities on both sides of each slice boundary once, in order, names, contents and comments
+// alike, with an entity without hits and one deleted before the search between them.
+TEST_F(SearchWorker, SlicesLoseAndRepeatNoHit)
+{
+    VKTMemo *first = memo(u"cat first"_s, u"cat\ncat cat"_s);
+    comment(first, u"a cat"_s);
+    VKTMemo *without = memo(u"without"_s, u"dog"_s);
+    VKTMemo *gone = memo(u"gone cat"_s, u"cat"_s);
+    VKTMemo *second = memo(u"second"_s, u"the cat sat. cat"_s);
+    comment(second, u"cat"_s);
+    VKTMemo *last = memo(u"cat last"_s, u"cat"_s);
+    worker->setElementsType(VKTSearchElementsTypeNames | VKTSearchElementsTypeContents
+                            | VKTSearchElementsTypeComments);
+    const QList<Platform::ManagedObject *> entities { first, without, gone, second, last };
+    const QStringList expected { u"cat first: 0:0+3 1:0+3 1:4+3 1:8+3 2:2+3"_s,
+                                 u"second: 1:4+3 1:13+3 2:0+3"_s, u"cat last: 0:0+3 1:0+3"_s };
+
+    worker->setSliceDuration(std::chrono::hours(1));
+    const auto whole = search(u"cat"_s, entities);
+    ASSERT_TRUE(whole);
+    projectContext()->deleteObject(gone);
+    projectContext()->processPendingChanges();
+    const auto unsliced = search(u"cat"_s, entities);
+    worker->setSliceDuration({});
+    const auto sliced = search(u"cat"_s, entities);
+    ASSERT_TRUE(unsliced && sliced);
+    EXPECT_EQ(described(*unsliced), expected);
+    EXPECT_EQ(described(*sliced), expected);
+    EXPECT_EQ(whole->size(), 4) << "the memo deleted later was found while it existed";
+}
+
+// What is handed to the queue while a search runs waits for one slice, not for the search: a
+// block queued behind the first slice runs while the second slice waits behind it.
+TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
+{
+    QList<Platform::ManagedObject *> entities;
+    for (int i = 0; i < 4; ++i)
+        entities.append(memo(u"memo %1"_s.arg(i), u"cat"_s));
+    worker->setSliceDuration({});
+    Platform::OperationQueue &queue = controller->backgroundOperationQueue();
+    std::atomic<int> operationsSeen { -1 };
+    std::optional<VKTSearchWorker::Results> delivered;
+    {
+        TavrelTest::QueueBlocker blocker(queue);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
+        worker->setSearchString(u"cat"_s);
+        worker->setEntities(entities);
+        worker->findResults([&](const VKTSearchWorker::Results &results) { delivered = results; });
+        // Itself and, with the search in one piece, nothing else.
+        queue.addOperationWithBlock(
+            [&queue, &operationsSeen] { operationsSeen = queue.operationCount(); });
+    }
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(delivered->size(), 4);
+    EXPECT_EQ(operationsSeen.load(), 2) << "the next slice waits behind the queued block";
+    EXPECT_EQ(finishes, 1);
+}
+
+// The runs share the lookup tables their children decode, but never past a change: a text
+// document whose text (and stored table) is replaced between two searches is searched in its
+// new text, also when the search starts in the same event-loop turn as the change, before the
+// main context has reported it.
+TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
+{
+    Platform::ManagedObjectContext *project = projectContext().get();
+    Platform::ManagedObjectContext *library = libraryContext().get();
+    auto *document = VKTDocument::insertInManagedObjectContext(project);
+    document->setName(u"Interview"_s);
+    document->setRendererType(VKTRendererTypeText);
+    auto *medium = VKTMedium::insertInManagedObjectContext(project);
+    medium->setName(document->name());
+    document->setMedium(medium);
+    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
+    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+    metadatum->setMedium(medium);
+    const auto store = [&](const QString &text, bool reported) {
+        const QString html = u"<html><body><p id=\"1\">"_s + text + u"</p></body></html>"_s;
+        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, library));
+        const auto table
+            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
+                *Platform::DOM::HTMLParser::parseDocument(html)));
+        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+            Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(Platform::CodingPtr(table)), false),
+            QString(), u"public.data"_s, library));
+        if (!reported)
+            return;
+        project->processPendingChanges();
+        library->processPendingChanges();
+    };
+    const auto hits = [&](const QString &word) {
+        return search(word, { document }).value_or(VKTSearchWorker::Results()).size();
+    };
+    store(u"the cat sat"_s, true);
+    ASSERT_EQ(hits(u"cat"_s), 1) << "the first search reads the table";
+    store(u"the dog sat"_s, true);
+    EXPECT_EQ(hits(u"cat"_s), 0);
+    EXPECT_EQ(hits(u"dog"_s), 1);
+    store(u"the cow sat"_s, false);
+    EXPECT_EQ(hits(u"dog"_s), 0) << "a change not yet reported";
+    EXPECT_EQ(hits(u"cow"_s), 1);
 }
 
 TEST(SearchWorkerController, IsRequired)

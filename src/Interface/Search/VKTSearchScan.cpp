@@ -9,16 +9,23 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTPresentationHooks.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Presentation/VKTComment+VKTView.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Presentation/VKTMemo+VKTView.h"
 #include "Presentation/VKTQuotation+VKTTextSearch.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -65,99 +72,253 @@ SearchScanLocators searchScanContentLocators(Platform::ManagedObject &object,
     return std::nullopt;
 }
 
+// What the slices of one scan share. Only the slice that runs touches it.
+struct SearchScanState
+{
+    VKTSearchScanSettings settings;
+    std::optional<Platform::RegularExpression> expression;
+    unsigned context = 0;
+    unsigned extension = 0;
+    // The next entity to search.
+    qsizetype next = 0;
+    bool begun = false;
+    bool failed = false;
+    QList<VKTSearchScanFound> found;
+};
+
+// Searches one entity with the state's expression; false when the engine gave up on a match.
+bool searchScanEntity(const SearchScanState &state, Platform::ManagedObject &entity,
+                      QList<VKTSearchScanHit> &hits)
+{
+    const Platform::RegularExpression &expression = *state.expression;
+    const unsigned context = state.context;
+    const unsigned extension = state.extension;
+    if (state.settings.elementsType & VKTSearchElementsTypeNames) {
+        Platform::Error nameError;
+        VKTAdditions::vkt_enumerateRangesForRegularExpression(
+            searchScanName(entity), &expression, context, extension,
+            [&hits](Platform::Range range) {
+                hits.append({ VKTSearchResultLocationTypeName, {}, range, nullptr });
+            },
+            &nameError);
+        if (!nameError.isNull())
+            return false;
+    }
+    if (state.settings.elementsType & VKTSearchElementsTypeContents) {
+        Platform::Error contentError;
+        const SearchScanLocators locators
+            = searchScanContentLocators(entity, expression, context, extension, &contentError);
+        if (!contentError.isNull())
+            return false;
+        if (locators) {
+            for (const auto &locator : *locators)
+                hits.append({ VKTSearchResultLocationTypeContents, {}, {}, locator });
+        }
+    }
+    if ((state.settings.elementsType & VKTSearchElementsTypeComments)
+        && entity.entity().hasRelationship(u"comments"_s)) {
+        for (Platform::ManagedObject *object : entity.toMany(u"comments"_s)) {
+            const auto *comment = dynamic_cast<const VKTComment *>(object);
+            if (!comment)
+                continue;
+            Platform::Error commentError;
+            const auto locators = VKTCommentView::locatorsForRegularExpression(
+                *comment, &expression, context, extension, &commentError);
+            if (!commentError.isNull())
+                return false;
+            if (locators) {
+                for (const auto &locator : *locators)
+                    hits.append(
+                        { VKTSearchResultLocationTypeComment, comment->objectID(), {}, locator });
+            }
+        }
+    }
+    return true;
+}
+
+using SearchScanStep = VKTSearchScanRun::Step;
+
+// Ends the run as failed: no results.
+SearchScanStep searchScanFail(SearchScanState &state, VKTProgressMonitor *monitor)
+{
+    state.failed = true;
+    state.found.clear();
+    if (monitor)
+        monitor->endTask();
+    return SearchScanStep::Failed;
+}
+
+// Searches the state's next entities of the \a count that \a entityAt gives (none for one to
+// skip) until the slice's time is up (after at least one entity) or all are searched.
+SearchScanStep searchScanSlice(SearchScanState &state, qsizetype count,
+                               const std::function<Platform::ManagedObject *(qsizetype)> &entityAt,
+                               std::chrono::nanoseconds budget)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+    if (state.failed)
+        return SearchScanStep::Failed;
+    if (!state.begun) {
+        state.begun = true;
+        Platform::RegularExpression::Options options
+            = Platform::RegularExpression::AnchorsMatchLines;
+        if (state.settings.ignoreCase)
+            options |= Platform::RegularExpression::CaseInsensitive;
+        const QString pattern = state.settings.useGrep
+            ? state.settings.searchString
+            : Platform::RegularExpression::escapedPattern(state.settings.searchString);
+        Platform::Error error;
+        state.expression.emplace(pattern, options, &error);
+        if (!state.expression->isValid()) {
+            TAVREL_LOG(lcInterface, Warning).noquote()
+                << u"Unable to create regular expression: \"%1\", Error: %2"_s.arg(
+                       state.settings.searchString, error.localizedDescription());
+            state.failed = true;
+            state.found.clear();
+            return SearchScanStep::Failed;
+        }
+        state.context = searchScanUnit(state.settings.contextType);
+        state.extension = searchScanUnit(state.settings.extendType);
+        if (monitor)
+            monitor->beginTask(quint64(count));
+    }
+
+    // The slowest entity of this slice so far: the next one is started only when one as slow
+    // still fits into the slice.
+    qint64 slowest = -1;
+    const auto cancelled = [monitor] { return monitor && monitor->isCancelled(); };
+    while (state.next < count) {
+        if (cancelled())
+            break;
+        const qint64 before = elapsed.nsecsElapsed();
+        if (slowest >= 0 && before + slowest > budget.count())
+            return SearchScanStep::More;
+        if (Platform::ManagedObject *entity = entityAt(state.next++)) {
+            QList<VKTSearchScanHit> hits;
+            // The engine has logged a match it gave up on; the run ends as for a pattern that
+            // does not compile, since the hits found so far are not all there are.
+            if (!searchScanEntity(state, *entity, hits))
+                return searchScanFail(state, monitor);
+            if (!hits.isEmpty())
+                state.found.append({ entity->objectID(), std::move(hits) });
+        }
+        if (cancelled())
+            break;
+        if (monitor)
+            monitor->updateTask(1);
+        slowest = std::max(slowest, elapsed.nsecsElapsed() - before);
+    }
+    if (monitor)
+        monitor->endTask();
+    return SearchScanStep::Done;
+}
+
 } // namespace
 
 bool VKTSearchScan::scan(const VKTSearchScanSettings &settings,
                          const QList<Platform::ManagedObject *> &entities,
                          QList<VKTSearchScanFound> &found)
 {
-    Platform::RegularExpression::Options options = Platform::RegularExpression::AnchorsMatchLines;
-    if (settings.ignoreCase)
-        options |= Platform::RegularExpression::CaseInsensitive;
-    const QString pattern = settings.useGrep
-        ? settings.searchString
-        : Platform::RegularExpression::escapedPattern(settings.searchString);
-    Platform::Error error;
-    const Platform::RegularExpression expression(pattern, options, &error);
-    if (!expression.isValid()) {
-        TAVREL_LOG(lcInterface, Warning).noquote()
-            << u"Unable to create regular expression: \"%1\", Error: %2"_s.arg(
-                   settings.searchString, error.localizedDescription());
-        found.clear();
-        return false;
-    }
-    const unsigned context = searchScanUnit(settings.contextType);
-    const unsigned extension = searchScanUnit(settings.extendType);
+    SearchScanState state;
+    state.settings = settings;
+    state.found = std::move(found);
+    const SearchScanStep step = searchScanSlice(
+        state, entities.size(), [&entities](qsizetype i) { return entities.at(i); },
+        std::chrono::nanoseconds::max());
+    found = std::move(state.found);
+    return step != SearchScanStep::Failed;
+}
 
-    // The engine has logged a match it gave up on; the run ends as for a pattern that does not
-    // compile, since the hits found so far are not all there are.
-    bool stopped = false;
-    auto incomplete = [&stopped](const Platform::Error &searchError) {
-        stopped = !searchError.isNull();
-        return stopped;
-    };
+struct VKTSearchScanRun::Data
+{
+    SearchScanState state;
+    QList<Platform::ObjectID> entities;
+    std::shared_ptr<VKTModel::ContextCache> cache;
+};
 
-    VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
-    if (monitor)
-        monitor->beginTask(quint64(entities.size()));
-    for (Platform::ManagedObject *entity : entities) {
-        if (!entity)
-            continue;
-        QList<VKTSearchScanHit> hits;
-        if (settings.elementsType & VKTSearchElementsTypeNames) {
-            Platform::Error nameError;
-            VKTAdditions::vkt_enumerateRangesForRegularExpression(
-                searchScanName(*entity), &expression, context, extension,
-                [&hits](Platform::Range range) {
-                    hits.append({ VKTSearchResultLocationTypeName, {}, range, nullptr });
-                },
-                &nameError);
-            if (incomplete(nameError))
-                break;
+VKTSearchScanRun::VKTSearchScanRun(VKTSearchScanSettings settings,
+                                   QList<Platform::ObjectID> entities,
+                                   std::shared_ptr<VKTModel::ContextCache> cache)
+    : d(std::make_unique<Data>())
+{
+    d->state.settings = std::move(settings);
+    d->entities = std::move(entities);
+    d->cache = std::move(cache);
+}
+
+VKTSearchScanRun::~VKTSearchScanRun() = default;
+
+VKTSearchScanRun::Step VKTSearchScanRun::scanSlice(Platform::ManagedObjectContext &context,
+                                                   std::chrono::nanoseconds budget)
+{
+    if (!d->state.begun && d->cache)
+        VKTModel::setCache(&context, d->cache);
+    return searchScanSlice(
+        d->state, d->entities.size(),
+        [this, &context](qsizetype i) { return context.existingObjectWithID(d->entities.at(i)); },
+        budget);
+}
+
+const QList<VKTSearchScanFound> &VKTSearchScanRun::found() const
+{
+    return d->state.found;
+}
+
+bool VKTSearchScanRun::failed() const
+{
+    return d->state.failed;
+}
+
+struct VKTSearchScanCache::Data
+{
+    std::shared_ptr<VKTModel::ContextCache> cache;
+    const void *observed = nullptr;
+    quint64 observer = 0;
+};
+
+VKTSearchScanCache::VKTSearchScanCache()
+    : d(std::make_shared<Data>())
+{ }
+
+VKTSearchScanCache::~VKTSearchScanCache()
+{
+    if (d->observer)
+        Platform::NotificationCenter::defaultCenter().removeObserver(d->observer);
+}
+
+std::shared_ptr<VKTModel::ContextCache>
+VKTSearchScanCache::cacheFor(const std::shared_ptr<Platform::ManagedObjectContext> &context)
+{
+    if (context.get() != d->observed) {
+        Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+        if (d->observer)
+            center.removeObserver(d->observer);
+        d->observer = 0;
+        d->cache.reset();
+        d->observed = context.get();
+        if (context) {
+            // Any change of the main context (an edit, an undo, a merge of a save) may change a
+            // table.
+            const std::weak_ptr<Data> data = d;
+            d->observer
+                = center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,
+                                     context.get(), [data](const Platform::Notification &) {
+                                         if (const auto held = data.lock())
+                                             held->cache.reset();
+                                     });
         }
-        if (settings.elementsType & VKTSearchElementsTypeContents) {
-            Platform::Error contentError;
-            const SearchScanLocators locators
-                = searchScanContentLocators(*entity, expression, context, extension, &contentError);
-            if (incomplete(contentError))
-                break;
-            if (locators) {
-                for (const auto &locator : *locators)
-                    hits.append({ VKTSearchResultLocationTypeContents, {}, {}, locator });
-            }
-        }
-        if ((settings.elementsType & VKTSearchElementsTypeComments)
-            && entity->entity().hasRelationship(u"comments"_s)) {
-            for (Platform::ManagedObject *object : entity->toMany(u"comments"_s)) {
-                const auto *comment = dynamic_cast<const VKTComment *>(object);
-                if (!comment)
-                    continue;
-                Platform::Error commentError;
-                const auto locators = VKTCommentView::locatorsForRegularExpression(
-                    *comment, &expression, context, extension, &commentError);
-                if (incomplete(commentError))
-                    break;
-                if (locators) {
-                    for (const auto &locator : *locators)
-                        hits.append({ VKTSearchResultLocationTypeComment,
-                                      comment->objectID(),
-                                      {},
-                                      locator });
-                }
-            }
-            if (stopped)
-                break;
-        }
-        if (!hits.isEmpty())
-            found.append({ entity->objectID(), std::move(hits) });
-        if (monitor && monitor->isCancelled())
-            break;
-        if (monitor)
-            monitor->updateTask(1);
     }
-    if (monitor)
-        monitor->endTask();
-    if (stopped)
-        found.clear();
-    return !stopped;
+    if (!context)
+        return nullptr;
+    // Changes made in this event-loop turn would be reported only once it ends, after the scan
+    // has taken the cache: they are reported now, so that their notification drops it first.
+    context->processPendingChanges();
+    if (!d->cache) {
+        d->cache = std::make_shared<VKTModel::ContextCache>();
+        // Tables are entered at the size of their stored archives: a project's texts up to about
+        // that much stay decoded between two searches.
+        d->cache->setTotalCostLimit(qint64(256) << 20);
+    }
+    return d->cache;
 }

@@ -3,6 +3,7 @@
 #include "ActionsUI/VKTBackgroundWorker.h"
 #include "Interface/Search/VKTSearchScan.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -10,32 +11,14 @@
 
 #include <QMutexLocker>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using SearchWorkerFound = VKTSearchScanFound;
 using SearchWorkerHit = VKTSearchScanHit;
-
-// What a run searches, taken on the main thread when it starts.
-struct SearchWorkerSnapshot
-{
-    VKTSearchScanSettings settings;
-    QList<Platform::ObjectID> entities;
-};
-
-// Searches the snapshot's entities in \a child. False when the search must end without
-// results: the pattern does not compile, or the engine gave up on a match.
-bool searchWorkerRun(const SearchWorkerSnapshot &snapshot, Platform::ManagedObjectContext &child,
-                     QList<SearchWorkerFound> &found)
-{
-    QList<Platform::ManagedObject *> entities;
-    for (const Platform::ObjectID &id : snapshot.entities) {
-        if (Platform::ManagedObject *entity = child.existingObjectWithID(id))
-            entities.append(entity);
-    }
-    return VKTSearchScan::scan(snapshot.settings, entities, found);
-}
 
 // The results found again in the main context, without what is gone there.
 VKTSearchWorker::Results searchWorkerDeliver(const QList<SearchWorkerFound> &found,
@@ -67,6 +50,7 @@ VKTSearchWorker::Results searchWorkerDeliver(const QList<SearchWorkerFound> &fou
 VKTSearchWorker::VKTSearchWorker(const std::shared_ptr<VKTProjectController> &projectController)
     : m_projectController(projectController)
     , m_self(std::make_shared<VKTSearchWorker *>(this))
+    , m_sharedCache(std::make_unique<VKTSearchScanCache>())
 {
     TAVREL_PARAMETER_ASSERT(projectController);
     m_backgroundWorker = VKTBackgroundWorker::make(u"Auto Coding Window Controller"_s);
@@ -123,34 +107,38 @@ void VKTSearchWorker::findResults(Completion completion)
         return;
     }
 
-    auto snapshot = std::make_shared<SearchWorkerSnapshot>();
-    snapshot->settings.searchString = m_searchString;
-    snapshot->settings.ignoreCase = m_ignoreCase;
-    snapshot->settings.useGrep = m_useGrep;
-    snapshot->settings.contextType = m_contextType;
-    snapshot->settings.extendType = m_extendType;
-    snapshot->settings.elementsType = m_elementsType;
+    VKTSearchScanSettings settings;
+    settings.searchString = m_searchString;
+    settings.ignoreCase = m_ignoreCase;
+    settings.useGrep = m_useGrep;
+    settings.contextType = m_contextType;
+    settings.extendType = m_extendType;
+    settings.elementsType = m_elementsType;
+    QList<Platform::ObjectID> entities;
     for (Platform::ManagedObject *entity : std::as_const(m_entities)) {
         if (entity)
-            snapshot->entities.append(entity->objectID());
+            entities.append(entity->objectID());
     }
-    // Written by the work, read by the completion, which runs only after the work returned.
-    auto found = std::make_shared<QList<SearchWorkerFound>>();
-    auto complete = std::make_shared<bool>(false);
+    // Read and written by the slices, one after the other; read by the completion, which runs
+    // only after the last slice returned.
+    auto run = std::make_shared<VKTSearchScanRun>(
+        std::move(settings), std::move(entities),
+        m_sharedCache->cacheFor(controller ? controller->managedObjectContext() : nullptr));
+    const std::chrono::nanoseconds budget = m_sliceDuration;
     const std::weak_ptr<VKTSearchWorker *> self = m_self;
-    m_backgroundWorker->performBlock(
-        [snapshot, found, complete](Platform::ManagedObjectContext &projectChild,
-                                    Platform::ManagedObjectContext &) {
-            *complete = searchWorkerRun(*snapshot, projectChild, *found);
+    m_backgroundWorker->performSlices(
+        [run, budget](Platform::ManagedObjectContext &projectChild,
+                      Platform::ManagedObjectContext &) {
+            return run->scanSlice(projectChild, budget) == VKTSearchScanRun::Step::More;
         },
-        [self, found, complete, completion = std::move(completion)](
+        [self, run, completion = std::move(completion)](
             const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
             const std::shared_ptr<Platform::ManagedObjectContext> &) {
             const auto worker = self.lock();
             if (!worker || !*worker || !projectContext)
                 return;
-            const Results results = searchWorkerDeliver(*found, *projectContext);
-            (*worker)->m_lastSearchFailed = !*complete;
+            const Results results = searchWorkerDeliver(run->found(), *projectContext);
+            (*worker)->m_lastSearchFailed = run->failed();
             (*worker)->setResults(results);
             if (completion)
                 completion(results);

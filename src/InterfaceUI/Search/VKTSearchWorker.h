@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@ class ManagedObject;
 class VKTBackgroundWorker;
 class VKTProgressMonitor;
 class VKTProjectController;
+class VKTSearchScanCache;
 
 /*!
     \brief Searches entities of an open project for a text or a regular expression, in their
@@ -27,12 +29,22 @@ class VKTProjectController;
     of entities(), with entities, comments and hits found again in the main context (whatever was
     deleted meanwhile is dropped).
 
-    The scan itself is VKTSearchScan's. The expression is compiled with line anchors,
-   case-insensitive when ignoreCase() is set, and from the escaped search string unless useGrep() is
-   set. A pattern that does not compile, and a match the engine gives up on because it takes too
-   many steps (a pattern like "(a+)+$"), end the run with a warning and an empty result list: a list
-   that stopped part-way is never delivered as if it were complete. Cancellation reaches inside an
-   entity: the searches poll the run's progress monitor between matches.
+    The scan itself is VKTSearchScan's (VKTSearchScanRun). The expression is compiled once per
+    run, with line anchors, case-insensitive when ignoreCase() is set, and from the escaped search
+    string unless useGrep() is set. A pattern that does not compile, and a match the engine gives
+    up on because it takes too many steps (a pattern like "(a+)+$"), end the run with a warning
+    and an empty result list: a list that stopped part-way is never delivered as if it were
+    complete. Cancellation reaches inside an entity: the searches poll the run's progress monitor
+    between matches.
+
+    The runs share what their child contexts derive (the decoded lookup tables of the texts,
+    VKTSearchScanCache): a second search of unchanged texts does not decode their tables again.
+    The shared cache is dropped whenever the project's main context reports a change.
+
+    The run is done in slices of about sliceDuration() of work (whole entities, at least one
+    per slice), each an operation of its own on the project's queue: what other callers hand to
+    the queue meanwhile (the steps of an action) runs between two slices instead of waiting for
+    the whole search. The results are those of one uninterrupted search.
 
     Context and extension types are text units numbered as VKTSearchExtendType (1 to 6); any
     other value reads as 0, and a context of 0 finds nothing.
@@ -81,6 +93,11 @@ public:
     // The entities searched, of the project's main context, in the order results take.
     const QList<Platform::ManagedObject *> &entities() const { return m_entities; }
     void setEntities(const QList<Platform::ManagedObject *> &entities) { m_entities = entities; }
+    // How much work one slice of a search does before the rest is queued again (40 ms, so that
+    // with an entity as slow as the slowest before it a slice stays within 50 ms). Zero searches
+    // one entity per slice.
+    std::chrono::nanoseconds sliceDuration() const { return m_sliceDuration; }
+    void setSliceDuration(std::chrono::nanoseconds duration) { m_sliceDuration = duration; }
 
     // Handed on to the background worker: before a run is queued, every 0.1 s while it runs
     // (with its monitor), when it ends or is cancelled.
@@ -113,6 +130,9 @@ private:
     quint64 m_extendType = 0;
     unsigned m_elementsType = VKTSearchElementsTypeContents;
     QList<Platform::ManagedObject *> m_entities;
+    std::chrono::nanoseconds m_sliceDuration = std::chrono::milliseconds(40);
+    // What the children of the runs derive, while the main context has not changed since.
+    std::unique_ptr<VKTSearchScanCache> m_sharedCache;
     bool m_lastSearchFailed = false;
     std::function<void()> m_onStart;
     std::function<void(VKTProgressMonitor &)> m_onProgress;

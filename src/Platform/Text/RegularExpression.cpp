@@ -5,7 +5,13 @@
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/TextErrors.h"
 
+#include <unicode/uchar.h>
 #include <unicode/uregex.h>
+#include <unicode/ustring.h>
+
+#include <QStringView>
+
+#include <bitset>
 
 #include <limits>
 
@@ -128,6 +134,216 @@ Matcher openMatcher(const URegularExpression *compiled, const QString &text, Ran
     return matcher;
 }
 
+// The text a pattern stands for when it is a literal as escapedPattern() writes one: letters,
+// digits, the low line and every character from U+0080, unescaped, and every other printable
+// ASCII character, the space and the tab escaped. None for any other pattern.
+std::optional<QString> literalOfPattern(const QString &pattern, RegularExpression::Options options)
+{
+    if (options
+        & (RegularExpression::AllowCommentsAndWhitespace | RegularExpression::IgnoreMetacharacters))
+        return std::nullopt;
+    QString literal;
+    literal.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t u = pattern.at(i).unicode();
+        const bool plain = u >= 0x80 || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z')
+            || (u >= u'A' && u <= u'Z') || u == u'_';
+        if (plain) {
+            literal += QChar(u);
+            continue;
+        }
+        if (u != u'\\' || i + 1 == pattern.size())
+            return std::nullopt;
+        const char16_t escaped = pattern.at(++i).unicode();
+        const bool special = escaped < 0x80 && escaped > 0x20
+            && !(escaped >= u'0' && escaped <= u'9') && !(escaped >= u'a' && escaped <= u'z')
+            && !(escaped >= u'A' && escaped <= u'Z') && escaped != u'_';
+        if (!special && escaped != u' ' && escaped != u'\t')
+            return std::nullopt;
+        literal += QChar(escaped);
+    }
+    return literal;
+}
+
+bool isAsciiAlphanumeric(char16_t u)
+{
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+/*
+    A text every match of \a pattern holds: the longest run (two code units at least) of plain
+    characters at the top level of a pattern without alternatives there, each taken once (not
+    followed by a quantifier). Plain are letters, digits and every character from U+0080 but the
+    surrogates, written as themselves. Whatever the scan cannot be sure of gives none: inline
+    options and other "(?" groups, quoting, unbalanced brackets; escapes are skipped with the
+    letters and digits after them (so "\u0041" is not read as "0041"), sets and groups whole.
+*/
+std::optional<QString> requiredTextOfPattern(const QString &pattern,
+                                             RegularExpression::Options options)
+{
+    if (const std::optional<QString> literal = literalOfPattern(pattern, options))
+        return literal;
+    if (options
+        & (RegularExpression::AllowCommentsAndWhitespace | RegularExpression::IgnoreMetacharacters))
+        return std::nullopt;
+    const qsizetype n = pattern.size();
+    QString best;
+    QString run;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    auto isQuantifier = [&](qsizetype i) {
+        if (i >= n)
+            return false;
+        const char16_t u = pattern.at(i).unicode();
+        return u == u'?' || u == u'*' || u == u'+' || u == u'{';
+    };
+    // The code units of the escape at \a i before any letters, digits or braces of its own: a
+    // control escape ("\cX") takes the character after its letter whatever it is ("\c[" and
+    // "\c]" are not brackets).
+    auto escapeLength
+        = [&](qsizetype i) -> qsizetype { return i + 1 < n && pattern.at(i + 1) == u'c' ? 3 : 2; };
+    // Skips an escape at \a i (the backslash); the index after it.
+    auto skipEscape = [&](qsizetype i) -> qsizetype {
+        i += escapeLength(i);
+        if (i < n && (pattern.at(i) == u'{' || pattern.at(i) == u'<')) {
+            const QChar close = pattern.at(i) == u'{' ? u'}' : u'>';
+            while (i < n && pattern.at(i) != close)
+                ++i;
+            return i < n ? i + 1 : -1;
+        }
+        while (i < n && isAsciiAlphanumeric(pattern.at(i).unicode()))
+            ++i;
+        return i;
+    };
+    // Skips a set from its "[" at \a i; the index after its "]", -1 when it does not close.
+    auto skipSet = [&](qsizetype i) -> qsizetype {
+        int depth = 0;
+        while (i < n) {
+            const char16_t u = pattern.at(i).unicode();
+            if (u == u'\\') {
+                i += escapeLength(i);
+                continue;
+            }
+            if (u == u'[') {
+                ++depth;
+                ++i;
+                // A "]" right after the opening (or after "^") stands for itself.
+                if (i < n && pattern.at(i) == u'^')
+                    ++i;
+                if (i < n && pattern.at(i) == u']')
+                    ++i;
+                continue;
+            }
+            ++i;
+            if (u == u']' && --depth == 0)
+                return i;
+        }
+        return -1;
+    };
+    if (pattern.contains(QStringLiteral("(?")) || pattern.contains(QStringLiteral("\\Q")))
+        return std::nullopt;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = pattern.at(i).unicode();
+        if (u == u'\\') {
+            endRun();
+            i = skipEscape(i);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (u == u'[') {
+            endRun();
+            i = skipSet(i);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (u == u'{') {
+            // The bounds of a quantifier.
+            endRun();
+            while (i < n && pattern.at(i) != u'}')
+                ++i;
+            if (i == n)
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (u == u'(') {
+            endRun();
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (u == u')') {
+            endRun();
+            if (--depth < 0)
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (u == u'|' && depth == 0)
+            return std::nullopt;
+        const bool plain
+            = (isAsciiAlphanumeric(u) || u == u'_' || u >= 0x80) && !QChar::isSurrogate(u);
+        if (depth == 0 && plain && !isQuantifier(i + 1)) {
+            run += QChar(u);
+        } else {
+            endRun();
+        }
+        ++i;
+    }
+    if (depth != 0)
+        return std::nullopt;
+    endRun();
+    if (best.size() < 2)
+        return std::nullopt;
+    return best;
+}
+
+/*
+    The code units whose case folding in the engine (full folding) is not the one code unit that
+    QString's case-insensitive search compares (ß folds to "ss", ẞ and İ likewise), and the
+    surrogates. Where neither a literal nor a text holds one of them, the engine matches the
+    literal ignoring case exactly where QString finds it ignoring case.
+*/
+const std::bitset<0x10000> &foldingDiffers()
+{
+    static const std::bitset<0x10000> differs = [] {
+        std::bitset<0x10000> set;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c)) {
+                set.set(c);
+                continue;
+            }
+            const UChar unit = UChar(c);
+            UChar folded[8];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length = u_strFoldCase(folded, 8, &unit, 1, U_FOLD_CASE_DEFAULT, &status);
+            if (U_FAILURE(status) || length != 1
+                || folded[0] != QChar(char16_t(c)).toCaseFolded().unicode())
+                set.set(c);
+        }
+        return set;
+    }();
+    return differs;
+}
+
+bool holdsFoldingDifference(QStringView text)
+{
+    const std::bitset<0x10000> &differs = foldingDiffers();
+    for (const QChar c : text) {
+        // ASCII folds alike in both.
+        if (c.unicode() >= 0x80 && differs.test(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct RegularExpression::Data
@@ -137,6 +353,10 @@ struct RegularExpression::Data
     // The compiled pattern; only ever cloned, never matched with, so it is safe to share.
     Matcher compiled;
     int groups = 0;
+    // A text every match holds (a literal pattern's whole text), which a range must hold (as
+    // QString finds it) for the engine to be asked; none where that might miss a match.
+    std::optional<QString> literal;
+    Qt::CaseSensitivity literalCase = Qt::CaseSensitive;
 };
 
 RegularExpression::RegularExpression() = default;
@@ -167,6 +387,12 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
         data->compiled.reset();
     } else {
         data->groups = uregex_groupCount(data->compiled.get(), &status);
+        data->literal = requiredTextOfPattern(pattern, options);
+        if (options & CaseInsensitive) {
+            data->literalCase = Qt::CaseInsensitive;
+            if (data->literal && holdsFoldingDifference(*data->literal))
+                data->literal.reset();
+        }
     }
     d = std::move(data);
 }
@@ -198,6 +424,8 @@ bool RegularExpression::enumerateMatches(
     if (!isValid() || range.isNotFound())
         return true;
     range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
+    if (!mayMatch(text, range))
+        return true;
 
     UErrorCode status = U_ZERO_ERROR;
     StepBudget budget(range.length);
@@ -224,6 +452,20 @@ bool RegularExpression::enumerateMatches(
             return true;
     }
     return !matchingStopped(d->pattern, budget, status, error);
+}
+
+bool RegularExpression::mayMatch(const QString &text, Range range) const
+{
+    if (!isValid() || range.isNotFound())
+        return false;
+    if (!d->literal)
+        return true;
+    range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
+    // A text every match holds that QString does not find in the range is not there for the
+    // engine either, unless the range holds a code unit the two fold differently.
+    const QStringView searched = QStringView(text).mid(range.location, range.length);
+    return searched.indexOf(*d->literal, 0, d->literalCase) >= 0
+        || (d->literalCase == Qt::CaseInsensitive && holdsFoldingDifference(searched));
 }
 
 bool RegularExpression::matchesWholeText(const QString &text, Error *error) const

@@ -91,6 +91,11 @@ public:
                           const std::function<bool(const RegularExpressionMatch &)> &visit,
                           Error *error = nullptr) const;
 
+    // False only when no match can lie in \a range of \a text (the expression is invalid, or a
+    // text all its matches hold is not there, see enumerateMatches()); true otherwise. Cheap: a
+    // search of the range with QString at most.
+    bool mayMatch(const QString &text, Range range) const;
+
     // True when the expression matches the whole of \a text. False for an invalid expression,
     // and false with \a error set when the match engine gives up.
     bool matchesWholeText(const QString &text, Error *error = nullptr) const;

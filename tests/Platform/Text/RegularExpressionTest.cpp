@@ -226,6 +226,100 @@ TEST(RegularExpression, EscapedPatternMatchesItself)
     EXPECT_EQ(RegularExpression::escapedPattern(u"a.b"_s), u"a\\.b"_s);
 }
 
+// An escaped literal is looked for with QString before the engine is asked: every match the
+// engine finds in the pattern's plain form (the same literal in a group) must still come, also
+// where the engine's case folding is not QString's (sharp s, ligatures, dotted capital I, the
+// Kelvin sign, characters outside the BMP).
+TEST(RegularExpression, EscapedLiteralsMatchAsTheEngineDoes)
+{
+    struct LiteralCase
+    {
+        QString literal;
+        QString text;
+        bool ignoreCase;
+    };
+    const QList<LiteralCase> cases {
+        { u"karésa"_s, u"a KARÉSA b\nkarésa"_s, true },
+        { u"a.b"_s, u"axb a.b A.B"_s, false },
+        { u"a.b"_s, u"axb a.b A.B"_s, true },
+        // Only where the engine folds otherwise: QString finds none of these.
+        { u"strasse"_s, u"Straße stra\u1E9Ee"_s, true },
+        { u"ss"_s, u"ß \u1E9E"_s, true },
+        { u"fi"_s, u"\uFB01le"_s, true },
+        { u"i\u0307"_s, u"\u0130 \u0131"_s, true },
+        { u"k"_s, u"\u212A"_s, true },
+        { u"\U00010428"_s, u"\U00010400"_s, true },
+        { u"ß"_s, u"SS ss"_s, true },
+        { u"cat"_s, u"dog"_s, true },
+        // Folded alike by both: final sigma, dotless i (never an i), a combining accent.
+        { u"σοφος"_s, u"ΣΟΦΟΣ σοφοσ"_s, true },
+        { u"kısa"_s, u"KISA KıSA kisa"_s, true },
+        { u"e\u0301"_s, u"E\u0301 \u00E9"_s, true },
+        { u"cat"_s, u"CAT"_s, false },
+    };
+    for (const LiteralCase &c : cases) {
+        const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
+        const QString escaped = RegularExpression::escapedPattern(c.literal);
+        const RegularExpression literal(escaped, options);
+        const RegularExpression grouped(u"(?:"_s + escaped + u")"_s, options);
+        ASSERT_TRUE(literal.isValid() && grouped.isValid());
+        QList<Range> expected;
+        QList<Range> found;
+        for (const auto &match : grouped.matches(c.text))
+            expected.append(match.range());
+        for (const auto &match : literal.matches(c.text))
+            found.append(match.range());
+        EXPECT_EQ(found, expected) << qPrintable(c.literal) << " in " << qPrintable(c.text);
+    }
+}
+
+// A pattern is looked for by a text all its matches hold ("ung" of "\b\w+ung\b") before the
+// engine is asked: each pattern must match as it does when written so that no such text can be
+// read from it (the same pattern in a group), also across case foldings that differ and where
+// escapes, sets, bounds and optional characters hold letters that are not required.
+TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
+{
+    struct PatternCase
+    {
+        QString pattern;
+        QString text;
+        bool ignoreCase;
+    };
+    const QList<PatternCase> cases {
+        { u"\\b\\w+ung\\b"_s, u"Zeitung UNG lung\nWohnUNG"_s, true },
+        { u"\\b\\w+ung\\b"_s, u"Zeitung UNG lung\nWohnUNG"_s, false },
+        { u"stra\\w+e"_s, u"STRAẞE Straße"_s, true },
+        { u"\\u0041bc"_s, u"Abc abc"_s, false },
+        { u"\\x{41}bc"_s, u"Abc"_s, false },
+        { u"x{10,20}y"_s, u"xxxxxxxxxxxxy"_s, false },
+        { u"ab?cd"_s, u"acd abcd"_s, false },
+        { u"[ab]cd|ef"_s, u"acd ef"_s, false },
+        { u"(ab|cd)ef"_s, u"cdef"_s, false },
+        { u"\\p{L}ing"_s, u"Sing"_s, true },
+        { u"\\N{LATIN SMALL LETTER A}bc"_s, u"abc"_s, false },
+        { u"[]a]bc"_s, u"]bc abc"_s, false },
+        { u"\\Qab\\E+cd"_s, u"abbcd"_s, false },
+        { u"\\bfi\\w*"_s, u"\uFB01le"_s, true },
+        // A control escape takes the character after its letter, brackets too.
+        { u"\\c[|abc]def"_s, u"x\u001By"_s, false },
+        { u"[\\c]abc]xyz"_s, u"\u001Dxyz"_s, false },
+    };
+    for (const PatternCase &c : cases) {
+        const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
+        const RegularExpression pattern(c.pattern, options);
+        const RegularExpression grouped(u"(?:"_s + c.pattern + u")"_s, options);
+        ASSERT_TRUE(pattern.isValid() && grouped.isValid()) << qPrintable(c.pattern);
+        QList<Range> expected;
+        QList<Range> found;
+        for (const auto &match : grouped.matches(c.text))
+            expected.append(match.range());
+        for (const auto &match : pattern.matches(c.text))
+            found.append(match.range());
+        EXPECT_EQ(found, expected) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        EXPECT_FALSE(expected.isEmpty()) << qPrintable(c.pattern) << " finds something";
+    }
+}
+
 TEST(RegularExpression, SharedBetweenThreads)
 {
     const RegularExpression expression(u"\\p{L}+"_s);
