@@ -418,6 +418,45 @@ struct VKTXMLExportWriter
         end();
     }
 
+    // An element holding the "size" of \a list and one entry per object of it.
+    template<typename Entry>
+    void listElement(const char *name, const QList<ManagedObject *> &list, Entry &&entry)
+    {
+        start(name);
+        count("size", list.size());
+        for (const ManagedObject *object : list)
+            entry(object);
+        end();
+    }
+
+    // The opening of an entry: its element with the object's name and identifier; the identifier.
+    QString startEntry(const char *element, const ManagedObject *object)
+    {
+        start(element);
+        attribute("name", clean(object));
+        const QString identifier = id(object);
+        attribute("id", identifier);
+        return identifier;
+    }
+    // The closing of an entry, one step of the task.
+    void endEntry()
+    {
+        end();
+        advance();
+        check();
+    }
+    // The author and the dates of an entry.
+    void authorAndDates(const ManagedObject *object)
+    {
+        attribute("au", user(object));
+        attribute("cDate", date(object, "creationDate"));
+        attribute("mDate", date(object, "modificationDate"));
+    }
+    static QString guid(const ManagedObject *object)
+    {
+        return uuidOf(object).toString(QUuid::WithoutBraces).toUpper();
+    }
+
     // --- Sections of the entities ---
 
     void projectSection()
@@ -425,9 +464,7 @@ struct VKTXMLExportWriter
         setTaskName("Writing project section");
         start("dovaZode");
         attribute("name", clean(action.m_project));
-        attribute("au", user(action.m_project));
-        attribute("cDate", date(action.m_project, "creationDate"));
-        attribute("mDate", date(action.m_project, "modificationDate"));
+        authorAndDates(action.m_project);
         attribute("lastPD", QString());
         attribute("prot", u"private"_s);
         comments(action.m_project);
@@ -457,9 +494,7 @@ struct VKTXMLExportWriter
     void dataSourcesSection()
     {
         setTaskName("Writing data sources section");
-        start("dataSources");
-        count("size", documents.size());
-        for (const ManagedObject *document : documents) {
+        listElement("dataSources", documents, [this](const ManagedObject *document) {
             const auto [handle, type] = contentOf(document);
             if (!handle.isNull()) {
                 const Platform::UniformType uniform = Platform::UniformType::fromIdentifier(type);
@@ -497,8 +532,7 @@ struct VKTXMLExportWriter
             }
             advance();
             check();
-        }
-        end();
+        });
     }
 
     void quotation(const ManagedObject *object)
@@ -509,9 +543,7 @@ struct VKTXMLExportWriter
                   VKTXMLExportAction::validXMLString(quotation ? quotation->displayName()
                                                                : nameOf(object)));
         attribute("id", id(object));
-        attribute("au", user(object));
-        attribute("cDate", date(object, "creationDate"));
-        attribute("mDate", date(object, "modificationDate"));
+        authorAndDates(object);
         QString loc;
         if (quotation) {
             if (const VKTLocatorPtr locator = quotation->locatorObject()) {
@@ -531,9 +563,7 @@ struct VKTXMLExportWriter
         if (quotation && VKTQuotationView::hasTextContent(*quotation))
             lines("content", VKTQuotationView::textContent(*quotation), false);
         comments(object);
-        end();
-        advance();
-        check();
+        endEntry();
     }
 
     void documentsSection()
@@ -541,17 +571,11 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitDocuments))
             return;
         setTaskName("Writing document section");
-        start("primDocs");
-        count("size", documents.size());
-        for (const ManagedObject *document : documents) {
-            start("primDoc");
-            attribute("name", clean(document));
-            attribute("id", id(document));
+        listElement("primDocs", documents, [this](const ManagedObject *document) {
+            startEntry("primDoc", document);
             if (const QUuid handle = contentOf(document).first; !handle.isNull())
                 attribute("loc", action.identifierForContentHandle(handle));
-            attribute("au", user(document));
-            attribute("cDate", date(document, "creationDate"));
-            attribute("mDate", date(document, "modificationDate"));
+            authorAndDates(document);
             attribute("qIndex", QString());
             comments(document);
             if (!omits(VKTXMLExportOptionOmitQuotations)) {
@@ -559,17 +583,30 @@ struct VKTXMLExportWriter
                 for (const ManagedObject *layer : document->toMany(u"layers"_s))
                     quotations += liveObjects(layer->toMany(u"quotations"_s));
                 sortByNumberThenName(quotations);
-                start("quotations");
-                count("size", quotations.size());
-                for (const ManagedObject *q : quotations)
-                    quotation(q);
-                end();
+                listElement("quotations", quotations,
+                            [this](const ManagedObject *q) { quotation(q); });
             }
-            end();
-            advance();
-            check();
+            endEntry();
+        });
+    }
+
+    // A code, or a smart code with its (unwritten) query instead of its link counts.
+    void code(const ManagedObject *tag, bool smart)
+    {
+        startEntry(smart ? "superCode" : "code", tag);
+        authorAndDates(tag);
+        attribute("color", VKTXMLExportAction::stringFromColor(tag->toOne(u"color"_s)));
+        attribute("guid", guid(tag));
+        if (smart) {
+            attribute("query", QString());
+        } else {
+            count("cCount",
+                  liveObjects(tag->toMany(u"linksToTags"_s)).size()
+                      + liveObjects(tag->toMany(u"linksFromTags"_s)).size());
+            count("qCount", liveObjects(tag->toMany(u"linksToQuotations"_s)).size());
         }
-        end();
+        comments(tag);
+        endEntry();
     }
 
     void codesSection()
@@ -577,47 +614,10 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitCodes))
             return;
         setTaskName("Writing codes section");
-        start("codes");
-        count("size", codes.size());
-        for (const ManagedObject *code : codes) {
-            start("code");
-            attribute("name", clean(code));
-            attribute("id", id(code));
-            attribute("au", user(code));
-            attribute("cDate", date(code, "creationDate"));
-            attribute("mDate", date(code, "modificationDate"));
-            attribute("color", VKTXMLExportAction::stringFromColor(code->toOne(u"color"_s)));
-            attribute("guid", uuidOf(code).toString(QUuid::WithoutBraces).toUpper());
-            count("cCount",
-                  liveObjects(code->toMany(u"linksToTags"_s)).size()
-                      + liveObjects(code->toMany(u"linksFromTags"_s)).size());
-            count("qCount", liveObjects(code->toMany(u"linksToQuotations"_s)).size());
-            comments(code);
-            end();
-            advance();
-            check();
-        }
-        end();
-
+        listElement("codes", codes, [this](const ManagedObject *tag) { code(tag, false); });
         setTaskName("Writing smart codes section");
-        start("superCodes");
-        count("size", smartCodes.size());
-        for (const ManagedObject *code : smartCodes) {
-            start("superCode");
-            attribute("name", clean(code));
-            attribute("id", id(code));
-            attribute("au", user(code));
-            attribute("cDate", date(code, "creationDate"));
-            attribute("mDate", date(code, "modificationDate"));
-            attribute("color", VKTXMLExportAction::stringFromColor(code->toOne(u"color"_s)));
-            attribute("guid", uuidOf(code).toString(QUuid::WithoutBraces).toUpper());
-            attribute("query", QString());
-            comments(code);
-            end();
-            advance();
-            check();
-        }
-        end();
+        listElement("superCodes", smartCodes,
+                    [this](const ManagedObject *tag) { code(tag, true); });
     }
 
     void memosSection()
@@ -625,26 +625,16 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitMemosAndNetworks))
             return;
         setTaskName("Writing memos section");
-        start("memos");
-        count("size", memos.size());
-        for (const ManagedObject *memo : memos) {
-            const QString identifier = id(memo);
-            start("memo");
-            attribute("name", clean(memo));
-            attribute("id", identifier);
-            attribute("au", user(memo));
-            attribute("cDate", date(memo, "creationDate"));
-            attribute("mDate", date(memo, "modificationDate"));
+        listElement("memos", memos, [this](const ManagedObject *memo) {
+            const QString identifier = startEntry("memo", memo);
+            authorAndDates(memo);
             attribute("type", u"Memo"_s);
             attribute("mime", u"text/html"_s);
-            attribute("guid", uuidOf(memo).toString(QUuid::WithoutBraces).toUpper());
+            attribute("guid", guid(memo));
             attribute("fn", identifier);
             lines("comment", memo->stringValue(u"plainText"_s), false);
-            end();
-            advance();
-            check();
-        }
-        end();
+            endEntry();
+        });
     }
 
     // --- Groups and networks ---
@@ -652,13 +642,9 @@ struct VKTXMLExportWriter
     void family(const ManagedObject *group, const char *element, const char *membersKey, bool smart,
                 bool membersNumbered)
     {
-        start(element);
-        attribute("name", clean(group));
-        attribute("id", id(group));
-        attribute("au", user(group));
-        attribute("cDate", date(group, "creationDate"));
-        attribute("mDate", date(group, "modificationDate"));
-        attribute("guid", uuidOf(group).toString(QUuid::WithoutBraces).toUpper());
+        startEntry(element, group);
+        authorAndDates(group);
+        attribute("guid", guid(group));
         if (smart)
             attribute("query", QString());
         comments(group);
@@ -677,9 +663,7 @@ struct VKTXMLExportWriter
                 check();
             }
         }
-        end();
-        advance();
-        check();
+        endEntry();
     }
 
     void familySection(int list, const char *section, const char *entry, const char *taskName,
@@ -688,11 +672,9 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitGroups))
             return;
         setTaskName(taskName);
-        start(section);
-        count("size", groups[list].size());
-        for (const ManagedObject *group : groups[list])
+        listElement(section, groups[list], [&](const ManagedObject *group) {
             family(group, entry, membersKey, list % 2 == 1, membersNumbered);
-        end();
+        });
     }
 
     void groupsSection()
@@ -725,12 +707,10 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitMemosAndNetworks))
             return;
         setTaskName("Writing network section");
-        start("netViews");
-        count("size", networks.size());
         static const char *const nodeKeys[]
             = { "documentNodes", "entityGroupNodes", "layerNodes", "memoNodes",
                 "networkNodes",  "quotationNodes",   "tagNodes" };
-        for (const ManagedObject *network : networks) {
+        listElement("netViews", networks, [this](const ManagedObject *network) {
             QList<ManagedObject *> nodes;
             for (const char *key : nodeKeys)
                 nodes += liveObjects(network->toMany(QString::fromUtf8(key)));
@@ -744,9 +724,7 @@ struct VKTXMLExportWriter
                     };
                     return key(a) < key(b);
                 });
-            start("netView");
-            attribute("name", clean(network));
-            attribute("id", id(network));
+            startEntry("netView", network);
             attribute("au", user(network));
             attribute("cDate", date(network, "creationDate"));
             count("size", nodes.size());
@@ -765,11 +743,8 @@ struct VKTXMLExportWriter
                 end();
                 check();
             }
-            end();
-            advance();
-            check();
-        }
-        end();
+            endEntry();
+        });
     }
 
     void networkGroupsSection(int list, const char *section, const char *entry)
@@ -777,11 +752,9 @@ struct VKTXMLExportWriter
         if (omits(VKTXMLExportOptionOmitGroups))
             return;
         setTaskName("Writing network groups section");
-        start(section);
-        count("size", groups[list].size());
-        for (const ManagedObject *group : groups[list])
+        listElement(section, groups[list], [&](const ManagedObject *group) {
             family(group, entry, list == 6 ? "includedNetworks" : nullptr, list == 7, false);
-        end();
+        });
     }
 
     // --- Links and relations ---
@@ -789,9 +762,7 @@ struct VKTXMLExportWriter
     void links(const char *section, const char *entry, const QList<ManagedObject *> &list,
                const char *sourceName, const char *targetName, bool related)
     {
-        start(section);
-        count("size", list.size());
-        for (const ManagedObject *link : list) {
+        listElement(section, list, [&](const ManagedObject *link) {
             start(entry);
             if (related) {
                 attribute("rel", id(link->toOne(u"relation"_s)));
@@ -805,15 +776,12 @@ struct VKTXMLExportWriter
             }
             comments(link);
             end();
-        }
-        end();
+        });
     }
 
     void relations(const char *section, const char *entry, const QList<ManagedObject *> &list)
     {
-        start(section);
-        count("size", list.size());
-        for (const ManagedObject *relation : list) {
+        listElement(section, list, [&](const ManagedObject *relation) {
             start(entry);
             attribute("id", id(relation));
             attribute("label1",
@@ -829,8 +797,7 @@ struct VKTXMLExportWriter
             attribute("au", user(relation));
             comments(relation);
             end();
-        }
-        end();
+        });
     }
 
     void linksSection()

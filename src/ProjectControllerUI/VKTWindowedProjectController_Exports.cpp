@@ -35,6 +35,34 @@ QString spreadsheetExtension(quint64 format)
     }
 }
 
+// The save panel on \a controller's sheet window for the whole project as a file of \a fileType,
+// named after the project; \a write gets the chosen place and \a sender unless cancelled or the
+// controller went meanwhile. A beep without a window for the sheet.
+void askWhereToExportProject(VKTWindowedProjectController *controller, QObject *sender,
+                             const QString &fileType,
+                             std::function<void(const QUrl &url, QObject *sender)> write)
+{
+    Platform::Window *sheetWindow = controller->windowForSheet();
+    if (!sheetWindow) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(
+        VKTAdditions::vkt_filesystemCompatibleString(controller->displayName()));
+    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
+    panel->setAllowedFileTypes({ fileType });
+    const QPointer<QObject> guard(controller);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetApplicationModalForWindow(
+        *panel, sheetWindow,
+        [guard, from, panel, write = std::move(write)](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK)
+                return;
+            write(QUrl::fromLocalFile(panel->path()), from);
+        });
+}
+
 } // namespace
 
 bool VKTWindowedProjectController::performExcelExport(const VKTExcelExport &workbook,
@@ -119,46 +147,18 @@ bool VKTWindowedProjectController::performProjectExport(const QUrl &url, quint64
 
 void VKTWindowedProjectController::exportProject(QObject *sender)
 {
-    Platform::Window *sheetWindow = windowForSheet();
-    if (!sheetWindow) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    auto panel = std::make_shared<Platform::SavePanel>();
-    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
-    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
-    panel->setAllowedFileTypes({ u"vrqproj"_s });
-    const QPointer<QObject> guard(this);
-    const QPointer<QObject> from(sender);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
-            if (!guard || response != Platform::ModalResponseOK)
-                return;
-            performProjectExport(QUrl::fromLocalFile(panel->path()),
-                                 VKTExportProjectAction::containerFormatHPRX, from);
-        });
+    askWhereToExportProject(this, sender, u"vrqproj"_s, [this](const QUrl &url, QObject *from) {
+        performProjectExport(url, VKTExportProjectAction::containerFormatHPRX, from);
+    });
 }
 
 void VKTWindowedProjectController::exportProjectToQDPX(QObject *sender)
 {
-    Platform::Window *sheetWindow = windowForSheet();
-    if (!sheetWindow) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    auto panel = std::make_shared<Platform::SavePanel>();
-    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
-    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
-    panel->setAllowedFileTypes({ VKTQDPXDefinition::containerFileExtension() });
-    const QPointer<QObject> guard(this);
-    const QPointer<QObject> from(sender);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
-            if (!guard || response != Platform::ModalResponseOK)
-                return;
-            performProjectExport(QUrl::fromLocalFile(panel->path()),
-                                 VKTExportProjectAction::containerFormatQDPX, from);
-        });
+    askWhereToExportProject(this, sender, VKTQDPXDefinition::containerFileExtension(),
+                            [this](const QUrl &url, QObject *from) {
+                                performProjectExport(
+                                    url, VKTExportProjectAction::containerFormatQDPX, from);
+                            });
 }
 
 bool VKTWindowedProjectController::performProjectXMLExport(const QUrl &url, QObject *sender)
@@ -174,21 +174,7 @@ bool VKTWindowedProjectController::performProjectXMLExport(const QUrl &url, QObj
 
 void VKTWindowedProjectController::exportProjectToXML(QObject *sender)
 {
-    Platform::Window *sheetWindow = windowForSheet();
-    if (!sheetWindow) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    auto panel = std::make_shared<Platform::SavePanel>();
-    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
-    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
-    panel->setAllowedFileTypes({ u"xml"_s });
-    const QPointer<QObject> guard(this);
-    const QPointer<QObject> from(sender);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
-            if (!guard || response != Platform::ModalResponseOK)
-                return;
-            performProjectXMLExport(QUrl::fromLocalFile(panel->path()), from);
-        });
+    askWhereToExportProject(this, sender, u"xml"_s, [this](const QUrl &url, QObject *from) {
+        performProjectXMLExport(url, from);
+    });
 }

@@ -8,47 +8,14 @@
 #include "AgreementSessionFixture.h"
 
 #include "TestSupport/TavrelTest.h"
-
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
+#include "TestSupport/WorkbookXPath.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using AgreementTest::AgreementSession;
-
-// The texts of the nodes \a expression selects (a count() as one number); the test fails when
-// the XML does not parse.
-QStringList xpath(const QString &xml, const char *expression)
-{
-    const QByteArray bytes = xml.toUtf8();
-    QStringList values;
-    xmlDocPtr document = xmlReadMemory(bytes.constData(), int(bytes.size()), "workbook.xml",
-                                       "UTF-8", XML_PARSE_NONET);
-    if (!document) {
-        ADD_FAILURE() << "not well-formed: " << bytes.left(300).toStdString();
-        return values;
-    }
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
-    xmlXPathObjectPtr result
-        = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context);
-    if (!result)
-        ADD_FAILURE() << "bad expression " << expression;
-    if (result && result->nodesetval) {
-        for (int index = 0; index < result->nodesetval->nodeNr; ++index) {
-            xmlChar *text = xmlNodeGetContent(result->nodesetval->nodeTab[index]);
-            values.append(QString::fromUtf8(reinterpret_cast<const char *>(text)));
-            xmlFree(text);
-        }
-    }
-    if (result && result->type == XPATH_NUMBER)
-        values.append(QString::number(result->floatval));
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(context);
-    xmlFreeDoc(document);
-    return values;
-}
+using TavrelTest::workbookXPath;
 
 // The agreement sheet of \a xml as it was written, from its opening tag to its closing one.
 QString agreementSheet(const QString &xml)
@@ -196,8 +163,8 @@ TEST_F(AgreementExport, TheAgreementSheetListsEachCodeAndCoderOfADocument)
         *analysis, { item(u"Interview"_s, interview) });
 
     EXPECT_EQ(agreementSheet(workbook.xml), QString::fromUtf8(goldenSheet));
-    EXPECT_EQ(xpath(workbook.xml, "count(/workbook/sheet)"), QStringList { u"2"_s });
-    EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[2]/row[1]/col[2]"),
+    EXPECT_EQ(workbookXPath(workbook.xml, "count(/workbook/sheet)"), QStringList { u"2"_s });
+    EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[2]/row[1]/col[2]"),
               QStringList { u"Tavrel - Intercoder Agreement"_s });
     EXPECT_EQ(workbook.maxNumberOfRows, 28u) << "every row of the agreement sheet";
     EXPECT_EQ(workbook.maxNumberOfColumns, 7u) << "the label row: 3 cells, a span of 3, 1 cell";
@@ -234,12 +201,14 @@ TEST_F(AgreementExport, SectionsShowTheStatisticsOfTheirDocumentKey)
         SCOPED_TRACE(c.name);
         const VKTAgreementExportWorkbook workbook
             = VKTAgreementExport::workbookWithDocumentItems(*analysis, c.items);
-        EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row/col[@backgroundColor='#ebebf7']"),
-                  c.titles);
-        EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row/col[@type='percentage']"),
+        EXPECT_EQ(
+            workbookXPath(workbook.xml, "/workbook/sheet[1]/row/col[@backgroundColor='#ebebf7']"),
+            c.titles);
+        EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row/col[@type='percentage']"),
                   c.coverages);
         if (c.titles.isEmpty())
-            EXPECT_EQ(xpath(workbook.xml, "count(/workbook/sheet[1]/row)"), QStringList { u"12"_s })
+            EXPECT_EQ(workbookXPath(workbook.xml, "count(/workbook/sheet[1]/row)"),
+                      QStringList { u"12"_s })
                 << "the heading block alone: two coders + 10 rows";
     }
 }
@@ -268,15 +237,15 @@ TEST_F(AgreementExport, TheCoefficientCellTakesTheColourOfAFurtherCode)
         const auto analysis = session({ interview }, c.codes, 0);
         const VKTAgreementExportWorkbook workbook = VKTAgreementExport::workbookWithDocumentItems(
             *analysis, { item(u"Interview"_s, interview) });
-        EXPECT_EQ(xpath(workbook.xml,
-                        "/workbook/sheet[1]/row/col[@textAlignment='right']/"
-                        "@backgroundColor"),
+        EXPECT_EQ(workbookXPath(workbook.xml,
+                                "/workbook/sheet[1]/row/col[@textAlignment='right']/"
+                                "@backgroundColor"),
                   QStringList { c.colour });
-        EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row/col[@textAlignment='right']"),
+        EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row/col[@textAlignment='right']"),
                   QStringList { u"No coefficient calculated"_s });
-        EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row[@autofitRow='true']/col[2]"),
+        EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row[@autofitRow='true']/col[2]"),
                   QStringList { c.codeNames });
-        EXPECT_EQ(xpath(workbook.xml, "count(/workbook/sheet[1]/row/col[@type='integer'])"),
+        EXPECT_EQ(workbookXPath(workbook.xml, "count(/workbook/sheet[1]/row/col[@type='integer'])"),
                   QStringList { QString::number(c.codes.size() * 2 * 3) });
     }
 }
@@ -303,10 +272,10 @@ TEST_F(AgreementExport, TheHeadingNamesTheKindOfTheSessionsType)
         const auto analysis = session({ interview }, { tags[0], tags[1] }, c.type);
         const VKTAgreementExportWorkbook workbook = VKTAgreementExport::workbookWithDocumentItems(
             *analysis, { item(u"Interview"_s, interview) });
-        EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row[3]/col"),
+        EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row[3]/col"),
                   QStringList { u"Reliability Coefficient: "_s + c.kind });
         const QStringList value
-            = xpath(workbook.xml, "/workbook/sheet[1]/row/col[@textAlignment='right']");
+            = workbookXPath(workbook.xml, "/workbook/sheet[1]/row/col[@textAlignment='right']");
         ASSERT_EQ(value.size(), 1);
         EXPECT_TRUE(value.first().startsWith(c.value)) << value.first().toStdString();
     }
@@ -321,11 +290,11 @@ TEST_F(AgreementExport, NamesAreEscapedOnce)
     const auto analysis = session({ interview }, { tags[0] }, 0);
     const VKTAgreementExportWorkbook workbook = VKTAgreementExport::workbookWithDocumentItems(
         *analysis, { item(u"<Interview> & co"_s, interview) });
-    EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row[10]/col[2]"),
+    EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row[10]/col[2]"),
               QStringList { u"Ann & <Co>"_s });
-    EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row/col[@backgroundColor='#ebebf7']"),
+    EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row/col[@backgroundColor='#ebebf7']"),
               QStringList { u"<Interview> & co"_s });
-    EXPECT_EQ(xpath(workbook.xml, "/workbook/sheet[1]/row[@autofitRow='true']/col[2]"),
+    EXPECT_EQ(workbookXPath(workbook.xml, "/workbook/sheet[1]/row[@autofitRow='true']/col[2]"),
               QStringList { u"  A \"1\" <b>"_s });
-    EXPECT_EQ(xpath(workbook.xml, "count(//b)"), QStringList { u"0"_s });
+    EXPECT_EQ(workbookXPath(workbook.xml, "count(//b)"), QStringList { u"0"_s });
 }

@@ -4,9 +4,9 @@
 // extents that cover every written row and column.
 
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/WorkbookXPath.h"
 
 #include "CooccurrenceFixture.h"
-#include "WorkbookXPath.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceMeasures.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
@@ -18,8 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using AnalysisTablesTest::workbookXPath;
-using AnalysisTablesTest::workbookXPathNumber;
+using TavrelTest::workbookXPath;
+using TavrelTest::workbookXPathNumber;
 
 class CooccurrenceExport : public AnalysisTablesTest::CooccurrenceFixture
 {

@@ -6,9 +6,9 @@
 // options for both tables' workbooks.
 
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/WorkbookXPath.h"
 
 #include "TagDocumentFixture.h"
-#include "WorkbookXPath.h"
 
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableOptions.h"
@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using AnalysisTablesTest::workbookXPath;
-using AnalysisTablesTest::workbookXPathNumber;
+using TavrelTest::workbookXPath;
+using TavrelTest::workbookXPathNumber;
 
 class TagDocumentExport : public AnalysisTablesTest::TagDocumentFixture
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Exports read back: the strings an XPath expression selects in a workbook; the test fails when
-// the XML does not parse.
+// the XML does not parse. A suite that reads with it links libxml2 (PkgConfig::LIBXML2).
 
 #include "TestSupport/TavrelTest.h"
 
@@ -11,7 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
-namespace AnalysisTablesTest {
+namespace TavrelTest {
 
 inline QStringList workbookXPath(const QString &xml, const char *expression)
 {
@@ -50,4 +50,4 @@ inline double workbookXPathNumber(const QString &xml, const char *expression)
     return values.size() == 1 ? values.first().toDouble() : -1;
 }
 
-} // namespace AnalysisTablesTest
+} // namespace TavrelTest
