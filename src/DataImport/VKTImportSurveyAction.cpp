@@ -290,7 +290,13 @@ bool VKTImportSurveyAction::processXMLFile(const QString &textPath, quint64 numb
     Platform::Error parseError;
     const bool parsed = parser.parseFile(*caseFile, &parseError);
     setParser(nullptr);
-    if (!parsed && abortedByActionResult()->isUnchanged() && !parser.isStopped()) {
+    // Only this reader's own stop (a known case) leaves the case unread without an error: a
+    // document that is not well-formed, or that the parser refuses, fails the run.
+    const bool stoppedByReader = parseError.domain() == Platform::XMLEventParserErrorDomain
+        && parseError.code() == Platform::XMLEventParserStoppedError
+        && parseError.userInfoValue(Platform::XMLStopReasonErrorKey).toInt()
+            == int(Platform::XMLEventParserStop::Handler);
+    if (!parsed && abortedByActionResult()->isUnchanged() && !stoppedByReader) {
         TAVREL_LOG(lcDataImport, Info).noquote()
             << u"Parse error on line %1, column %2: %3"_s.arg(parser.lineNumber())
                    .arg(parser.columnNumber())

@@ -245,6 +245,7 @@ TEST_F(SurveyImport, FailedAndCancelledRunsLeaveEverythingAsItWas)
         const char *name;
         std::function<VKTActionResultPtr()> importing;
         qint64 code;
+        qint64 underlying = 262; // -1: the parser's own
     };
     const Case cases[] = {
         { "cancelled after the second case",
@@ -287,6 +288,12 @@ TEST_F(SurveyImport, FailedAndCancelledRunsLeaveEverythingAsItWas)
                                  "</survey>");
           },
           128 },
+        // Read as a case already known before: a broken answer must not pass for one.
+        { "a case that is not well-formed",
+          [&] { return importXML(head + "<dataSource id=\"c\" loc=\"answer.xml\""); }, 128, -1 },
+        { "a case with a document type declaration",
+          [&] { return importXML("<?xml version=\"1.0\"?><!DOCTYPE survey []><survey/>"); }, 128,
+          -1 },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -298,7 +305,8 @@ TEST_F(SurveyImport, FailedAndCancelledRunsLeaveEverythingAsItWas)
             EXPECT_EQ(result->error().code(), row.code);
             EXPECT_EQ(result->error().localizedDescription(),
                       u"Error in line   1; import cancelled. Project remains unchanged."_s);
-            EXPECT_EQ(result->error().underlyingError().code(), 262);
+            if (row.underlying >= 0)
+                EXPECT_EQ(result->error().underlyingError().code(), row.underlying);
         }
         EXPECT_TRUE(project->documents().isEmpty());
         EXPECT_TRUE(project->tags().isEmpty());
