@@ -78,8 +78,10 @@ private:
         if (titles.isEmpty())
             titles.append(QMessageBox::tr("OK"));
         QList<QPushButton *> buttons;
+        // A title is shown as written: an "&" in it ("Close & Reopen") is no keyboard mnemonic.
         for (const QString &title : titles)
-            buttons.append(box.addButton(title, QMessageBox::ActionRole));
+            buttons.append(box.addButton(QString(title).replace(u'&', QStringLiteral("&&")),
+                                         QMessageBox::ActionRole));
         const int defaultIndex = alert.buttonTitles().isEmpty() ? 0 : alert.defaultButtonIndex();
         if (defaultIndex >= 0)
             box.setDefaultButton(buttons.at(defaultIndex));

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -160,6 +161,7 @@ TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
     alert.setAlertStyle(AlertStyle::Critical);
     alert.addButton(u"Remove"_s);
     alert.addButton(u"Cancel"_s);
+    alert.addButton(u"Close & Reopen"_s);
     alert.setShowsSuppressionButton(true);
     QPointer<QLabel> accessory = new QLabel(u"accessory"_s);
     alert.setAccessoryView(accessory);
@@ -175,6 +177,10 @@ TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
               box->buttons().value(
                   box->buttons().indexOf(qobject_cast<QPushButton *>(box->escapeButton()))));
     EXPECT_EQ(qobject_cast<QPushButton *>(box->escapeButton())->text(), u"Cancel"_s);
+    // An "&" of a title is shown, not taken for a mnemonic ("Close Reopen" with Alt+Space).
+    const QString reopen = box->buttons().constLast()->text();
+    EXPECT_TRUE(QKeySequence::mnemonic(reopen).isEmpty()) << reopen.toStdString();
+    EXPECT_EQ(QString(reopen).replace(u"&&"_s, u"&"_s), u"Close & Reopen"_s);
     EXPECT_EQ(accessory->window(), box);
     box->checkBox()->setChecked(true);
     qobject_cast<QPushButton *>(box->escapeButton())->click();
