@@ -195,7 +195,11 @@ TEST_F(AddEntities, TheListTakesTheKeysAndFindGoesToTheSearchField)
     open(add);
     VKTAgreementEntitySelectionViewController *list = add.selectionViewController();
     QTableWidget *table = list->tableView();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->hasFocus(); }));
+    // The focus within the list's own window: whether that window is the active one is the
+    // window system's matter (another suite's window may hold it while the suites run side by
+    // side).
+    const auto focused = [&](QWidget *widget) { return widget->window()->focusWidget() == widget; };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return focused(table); }));
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
     EXPECT_TRUE(table->selectionModel()->isRowSelected(0, QModelIndex()));
 
@@ -203,11 +207,11 @@ TEST_F(AddEntities, TheListTakesTheKeysAndFindGoesToTheSearchField)
         SCOPED_TRACE(selector);
         table->setFocus();
         ASSERT_TRUE(list->performAction(QString::fromLatin1(selector), nullptr));
-        EXPECT_TRUE(list->searchField()->hasFocus());
+        EXPECT_TRUE(focused(list->searchField()));
     }
     list->selectEntities({ coders[0], coders[1] });
     QTest::keyClick(list->searchField(), Qt::Key_Down);
-    EXPECT_TRUE(table->hasFocus());
+    EXPECT_TRUE(focused(table));
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1) << "the first row alone";
     EXPECT_TRUE(table->selectionModel()->isRowSelected(0, QModelIndex()));
     closeWindow();
