@@ -195,9 +195,8 @@ TEST_F(AddEntities, TheListTakesTheKeysAndFindGoesToTheSearchField)
     open(add);
     VKTAgreementEntitySelectionViewController *list = add.selectionViewController();
     QTableWidget *table = list->tableView();
-    // The focus within the list's own window: whether that window is the active one is the
-    // window system's matter (another suite's window may hold it while the suites run side by
-    // side).
+    // The focus within the list's own window. Which window is active is told by the window system
+    // later: the deactivation of a list closed just before can arrive after this one's activation.
     const auto focused = [&](QWidget *widget) { return widget->window()->focusWidget() == widget; };
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return focused(table); }));
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);

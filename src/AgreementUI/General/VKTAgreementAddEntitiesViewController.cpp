@@ -175,10 +175,6 @@ void VKTAgreementEntitySelectionViewController::focusTable()
 {
     if (!m_table)
         return;
-    // The list's window takes the keys too: a popup shown right after another closed is not
-    // made the active window by every window system.
-    if (QWidget *window = m_table->window(); window->isVisible() && !window->isActiveWindow())
-        window->activateWindow();
     m_table->setFocus(Qt::OtherFocusReason);
     if (m_table->rowCount() > 0)
         m_table->selectRow(0);
