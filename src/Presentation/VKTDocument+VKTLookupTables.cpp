@@ -44,7 +44,14 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
         TAVREL_LOG(lcPresentation, Warning) << "Need Library Context";
         return nullptr;
     }
-    const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name;
+    // A table's data is never rewritten in place: replacing it gives the metadatum a new content
+    // handle. Keying by the handle too lets a replaced table go without anyone dropping the
+    // cache, in every context that reads it (the main context's cache lives as long as the
+    // project is open).
+    VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
+    VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
+    const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
+        + (handle ? handle->objectID().uriRepresentation().toString() : QString());
     VKTModel::ContextCache &cache = VKTModel::cache(context);
     if (const std::optional<QVariant> cached = cache.object(key))
         return cached->value<Platform::CodingPtr>();
@@ -53,8 +60,6 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
         return nullptr;
     };
 
-    VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
-    VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
     if (!handle) {
         TAVREL_LOG(lcPresentation, Warning).noquote()
             << "Cannot find content handle data for metadatum"

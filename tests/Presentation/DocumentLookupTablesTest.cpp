@@ -55,6 +55,32 @@ TEST_F(DocumentLookupTablesTest, tablesDecodeAndAreSharedInTheirContext)
     EXPECT_NE(again, table);
 }
 
+// Saving an edited text replaces its table: the metadatum is deleted and a new one made with a
+// handle of its own. A context that read the old table (the main context keeps its cache as long
+// as the project is open) reads the new one at once.
+TEST_F(DocumentLookupTablesTest, aReplacedTableIsReadAgain)
+{
+    VKTDocument *text = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    const auto before = textLookupTable(text);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->string(), QStringLiteral("Helloyou"));
+
+    VKTMedium *medium = text->medium();
+    project()->deleteObject(medium->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+    auto *replacement = VKTMediumMetadatum::insertInManagedObjectContext(project());
+    replacement->setName(VKTMediumMetadatumNameTextLookupTable);
+    replacement->setMedium(medium);
+    replacement->setContentHandle(contentHandle(htmlTableArchive(
+        QStringLiteral(R"(<body id="0"><p id="1"><span id="2">Goodbye</span></p></body>)"))));
+
+    const auto after = textLookupTable(text);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->string(), QStringLiteral("Goodbye"));
+    EXPECT_EQ(textLookupTable(text), after);
+}
+
 TEST_F(DocumentLookupTablesTest, documentWithoutMediumAsksNothing)
 {
     VKTDocument *document = this->document(1, QStringLiteral("no medium"));
