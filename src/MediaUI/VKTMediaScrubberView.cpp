@@ -55,7 +55,12 @@ void VKTMediaScrubberView::updateHandlePosition()
     if (!std::isfinite(share))
         share = 0;
     const Platform::Size size = bounds().size;
-    m_handleView->setFrame(Platform::Rect((size.width - 1) * share, 0, 1, size.height));
+    // Placed on whole pixels, as its widget is, and left alone while they stay: a playing medium
+    // moves the handle by a small share of a pixel each step, and every placing repaints all
+    // beneath it (a bar per quotation at that time).
+    const Platform::Rect frame(std::round((size.width - 1) * share), 0, 1, size.height);
+    if (m_handleView->frame() != frame)
+        m_handleView->setFrame(frame);
 }
 
 void VKTMediaScrubberView::handleMouseEventAtX(double x)

@@ -453,8 +453,18 @@ void VKTMultimediaDocumentEditorArea::updateScrubberCurtains()
                            m_scrubberBackgroundView->frame().height());
     if (!curtains)
         return;
-    m_scrubberLeftCurtainView->setFrame(curtains->left);
-    m_scrubberRightCurtainView->setFrame(curtains->right);
+    // The curtains follow the margin's window of time on every playhead step, by a small share
+    // of a pixel while playing. A curtain that moves repaints itself and all beneath it (the
+    // waveform and a bar per quotation), so a curtain is placed on whole pixels, as its widget
+    // is, and left alone while those stay.
+    const auto place = [](Platform::View *curtain, const Platform::Rect &frame) {
+        const QRect pixels = frame.toQRectF().toRect();
+        const Platform::Rect snapped(pixels.x(), pixels.y(), pixels.width(), pixels.height());
+        if (curtain->frame() != snapped)
+            curtain->setFrame(snapped);
+    };
+    place(m_scrubberLeftCurtainView, curtains->left);
+    place(m_scrubberRightCurtainView, curtains->right);
 }
 
 Platform::Rect
