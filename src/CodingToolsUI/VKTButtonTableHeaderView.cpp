@@ -22,9 +22,10 @@ VKTButtonTableHeaderView::VKTButtonTableHeaderView(Platform::TableView *tableVie
     : QObject(tableView ? tableView->headerView() : nullptr)
     , m_tableView(tableView)
     , m_header(tableView ? tableView->headerView() : nullptr)
+    , m_viewport(m_header ? m_header->viewport() : nullptr)
 {
     TAVREL_PARAMETER_ASSERT(tableView != nullptr);
-    m_header->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 VKTButtonTableHeaderView::~VKTButtonTableHeaderView() = default;
@@ -47,7 +48,7 @@ VKTButtonTableHeaderCell *VKTButtonTableHeaderView::buttonCellOfColumn(qint64 co
 
 bool VKTButtonTableHeaderView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_header->viewport())
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

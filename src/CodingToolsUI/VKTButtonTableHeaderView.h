@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QMouseEvent;
+class QWidget;
 class VKTButtonTableHeaderCell;
 namespace Platform {
 class TableHeaderView;
@@ -61,6 +62,10 @@ private:
 
     Platform::TableView *m_tableView;
     Platform::TableHeaderView *m_header;
+    // The header's viewport, whose mouse events are filtered. Kept apart from the header: the
+    // viewport still sends events while the header is being destroyed, when asking the header
+    // for it is no longer allowed.
+    QWidget *m_viewport;
     qint64 m_tracked = -1;
     bool m_overButton = false;
 };
