@@ -118,6 +118,9 @@ public:
 
 protected:
     void loadView() override;
+    // The view that holds the item's line and stack; a plain view unless a subclass needs more
+    // of it (a drop target).
+    virtual Platform::View *makeRootView();
 
 private:
     void updateAppearance();
