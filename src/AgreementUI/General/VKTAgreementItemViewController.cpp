@@ -269,6 +269,9 @@ void VKTAgreementItemViewController::removeItemViewControllers(
         child->m_parent = nullptr;
         removeViewForItemViewController(child);
         kept.removeAll(child);
+        // The view lies in this item's stack, which would keep it: it goes with its controller.
+        if (child->isViewLoaded())
+            child->view()->deleteLater();
         child->deleteLater();
     }
     setItemViewControllers(kept);

@@ -100,7 +100,8 @@ void VKTAgreementObserverResultsViewController::loadView()
     // The row has no line of its own: the strip shows the coder in the coder's colour.
     backgroundView()->hide();
     auto *stack = qobject_cast<QVBoxLayout *>(stackView()->layout());
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Room at the right for the strip's last tick.
+    stack->setContentsMargins(0, 0, 8, 0);
     stack->setSpacing(0);
     m_dataViewController
         = new VKTUnitizedContinuumObserverDataViewController(session(), m_data, m_tag.get(), this);
