@@ -11,6 +11,7 @@
 #include "AgreementUI/General/VKTAgreementAddEntitiesViewController.h"
 #include "AgreementUI/General/VKTAgreementAddSemanticDomainViewController.h"
 #include "AgreementUI/General/VKTAgreementCoefficientViewController.h"
+#include "AgreementUI/General/VKTCoveringProgressViewController.h"
 #include "AgreementUI/SemanticDomains/VKTAgreementSemanticDomainViewController.h"
 #include "AgreementUI/Users/VKTAgreementUsersView.h"
 #include "AgreementUI/Users/VKTAgreementUsersViewController.h"
@@ -351,4 +352,30 @@ TEST_F(Columns, DropsOfDocumentsAndCodes)
     EXPECT_FALSE(item->performDragOperationWithItemsForDrop({ tags[0] }));
     runner->release();
     EXPECT_EQ(item->itemViewControllers().size(), 1);
+}
+
+// While document lengths are measured the window's content is covered; when they are in, the
+// cover is gone from the screen at once (its deletion waits for the event loop).
+TEST_F(Columns, TheProgressCoverLiesOverTheWindowWhileLengthsAreMeasured)
+{
+    session->addUsers({ coders[0], coders[1] });
+    show(documents);
+    QPointer<QWidget> cover;
+    bool coveredWindow = false;
+    const quint64 observer = session->addObserver([&](const QString &keyPath) {
+        if (keyPath != VKTAgreementSessionCalculatingDocumentLengthsKeyPath
+            || !session->isCalculatingDocumentLengths())
+            return;
+        VKTCoveringProgressViewController *shown = documents->coveringProgressViewController();
+        cover = shown ? shown->view() : nullptr;
+        coveredWindow = cover && cover->parentWidget() == window->contentView()
+            && cover->geometry() == window->contentView()->rect() && cover->isVisible();
+    });
+    session->addDocuments({ first });
+    session->removeObserver(observer);
+    EXPECT_TRUE(coveredWindow);
+    EXPECT_EQ(documents->coveringProgressViewController(), nullptr);
+    ASSERT_TRUE(cover) << "deleted later";
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(session->currentDocuments(), (QList<VKTDocument *> { first }));
 }

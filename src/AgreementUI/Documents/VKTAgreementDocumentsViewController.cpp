@@ -12,6 +12,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 
+#include <QBoxLayout>
 #include <QSet>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ Platform::View *VKTAgreementDocumentsViewController::makeRootView()
     m_dropView->setDraggingDelegate(this);
     m_dropView->setColor(Qt::transparent);
     return m_dropView;
+}
+
+void VKTAgreementDocumentsViewController::layOutStack()
+{
+    VKTAgreementItemViewController::layOutStack();
+    if (auto *stack = stackView() ? qobject_cast<QBoxLayout *>(stackView()->layout()) : nullptr)
+        stack->addStretch(1);
 }
 
 void VKTAgreementDocumentsViewController::loadView()
@@ -156,8 +164,11 @@ void VKTAgreementDocumentsViewController::hideProgressIfNeeded()
 {
     if (!m_cover)
         return;
-    if (m_cover->isViewLoaded())
+    // Hidden at once: the deletion waits for the event loop.
+    if (m_cover->isViewLoaded()) {
+        m_cover->view()->hide();
         m_cover->view()->deleteLater();
+    }
     m_cover->deleteLater();
     m_cover = nullptr;
 }

@@ -57,6 +57,8 @@ public:
 protected:
     void loadView() override;
     Platform::View *makeRootView() override;
+    // The items and the add button at the top; the column's free room below them takes drops.
+    void layOutStack() override;
 
 private:
     VKTAgreementDocumentViewController *documentViewControllerForDocument(VKTDocument *document);
