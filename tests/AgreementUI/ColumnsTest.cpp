@@ -16,6 +16,7 @@
 #include "AgreementUI/Users/VKTAgreementUsersView.h"
 #include "AgreementUI/Users/VKTAgreementUsersViewController.h"
 
+#include "ModelKit/Model/VKTColor.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
@@ -378,4 +379,39 @@ TEST_F(Columns, TheProgressCoverLiesOverTheWindowWhileLengthsAreMeasured)
     ASSERT_TRUE(cover) << "deleted later";
     EXPECT_FALSE(cover->isVisible());
     EXPECT_EQ(session->currentDocuments(), (QList<VKTDocument *> { first }));
+}
+
+namespace {
+
+// The colour of the most opaque pixel of \a icon.
+QColor tintOf(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > best.alpha())
+                best = image.pixelColor(x, y);
+    best.setAlpha(255);
+    return best;
+}
+
+} // namespace
+
+// The chips' icons take the coders' colours, which follow their positions: removing the first
+// of three coders recolours the chips that stay.
+TEST_F(Columns, ChipsFollowTheCodersColours)
+{
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));
+    stores.project()->processPendingChanges();
+    session->addUsers({ user, coders[0], coders[1] });
+    show(users);
+    const QColor one = VKTColor::colorForPreset(1, stores.project())->foregroundNSColor();
+    const QColor three = VKTColor::colorForPreset(3, stores.project())->foregroundNSColor();
+    ASSERT_NE(one.rgb(), three.rgb());
+    VKTAgreementItemViewController *ann = users->itemViewControllers().at(1);
+    EXPECT_EQ(tintOf(ann->iconImage()).rgb(), three.rgb());
+    session->removeUsers({ user });
+    ASSERT_EQ(users->itemViewControllers().first(), ann);
+    EXPECT_EQ(tintOf(ann->iconImage()).rgb(), one.rgb());
 }

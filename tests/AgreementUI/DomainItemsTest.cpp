@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         AgreementTest::AgreementSession::SetUp();
+        previousLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QString html
             = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
@@ -81,7 +82,7 @@ protected:
         window.reset();
         items.clear();
         session.reset();
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(previousLocale);
         AgreementTest::AgreementSession::TearDown();
     }
     // A domain item for \a documentKey, shown in the window under the ones before.
@@ -133,6 +134,7 @@ protected:
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
     }
 
+    QLocale previousLocale;
     VKTDocument *document = nullptr;
     VKTQuotation *quotationA = nullptr;
     VKTQuotation *quotationB = nullptr;
