@@ -340,3 +340,25 @@ TEST_F(DomainItems, DeleteAmongTheCoderRowsBeeps)
     EXPECT_EQ(domain->count(), 1u);
     EXPECT_EQ(rows(item, 0).size(), 2);
 }
+
+// Marks of one coder that overlap (a passage coded again inside a longer one) are filled
+// throughout, the overlap too.
+TEST_F(DomainItems, OverlappingMarksAreFilledThroughout)
+{
+    const auto table
+        = tableFor(u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x')));
+    code(tags[0], quotation(document, *textLocator(*table, 0, 10)), coders[0]);
+    stores.project()->processPendingChanges();
+    domain->addTags({ tags[0] });
+    while (runner->holdsRun())
+        runner->release();
+    VKTAgreementSemanticDomainViewController *item = show(VKTDocumentIdentifier(document));
+    layOut();
+    VKTUnitizedContinuumObserverDataView *annA = strip(rows(item, 0).at(0));
+    ASSERT_EQ(annA->quotationRects().entries().size(), 2u) << "[0, 5) and [0, 10)";
+    const QImage image = annA->grab().toImage();
+    const double scale = (annA->width() - 25.0) / 20.0;
+    // The coder has no colour: black at 80 % over the strip's light ground.
+    for (const double unit : { 2.5, 7.5 })
+        EXPECT_LT(qGray(image.pixel(int(25 + unit * scale), 5)), 128) << "at unit " << unit;
+}

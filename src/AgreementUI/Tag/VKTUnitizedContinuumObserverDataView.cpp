@@ -216,8 +216,11 @@ void VKTUnitizedContinuumObserverDataView::paintEvent(QPaintEvent *event)
 
     const QRectF continuum = continuumRect();
     if (!m_rects.isEmpty()) {
+        // Marks overlap where a coder coded a passage inside another: fill the union.
         QPainterPath wide;
+        wide.setFillRule(Qt::WindingFill);
         QPainterPath narrow;
+        narrow.setFillRule(Qt::WindingFill);
         for (const VKTUnitizedContinuumStripRects::Entry &entry : m_rects.entries()) {
             if (entry.rect.width() > 1.0)
                 wide.addRoundedRect(toView(entry.rect.adjusted(0.5, 0.5, -0.5, -0.5)), 1.0, 1.0);
