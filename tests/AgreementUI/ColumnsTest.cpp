@@ -363,18 +363,27 @@ TEST_F(Columns, TheProgressCoverLiesOverTheWindowWhileLengthsAreMeasured)
     show(documents);
     QPointer<QWidget> cover;
     bool coveredWindow = false;
+    bool coveredResizedWindow = false;
     const quint64 observer = session->addObserver([&](const QString &keyPath) {
         if (keyPath != VKTAgreementSessionCalculatingDocumentLengthsKeyPath
             || !session->isCalculatingDocumentLengths())
             return;
         VKTCoveringProgressViewController *shown = documents->coveringProgressViewController();
         cover = shown ? shown->view() : nullptr;
-        coveredWindow = cover && cover->parentWidget() == window->contentView()
-            && cover->geometry() == window->contentView()->rect() && cover->isVisible();
+        QWidget *content = window->contentView();
+        coveredWindow = cover && cover->parentWidget() == content
+            && cover->geometry() == content->rect() && cover->isVisible();
+        // The user makes the window larger while the lengths are measured.
+        const QSize before = content->size();
+        window->resize(window->width() + 120, window->height() + 80);
+        TavrelTest::processEventsUntil([&] { return content->size() != before; });
+        coveredResizedWindow
+            = content->size() != before && cover && cover->geometry() == content->rect();
     });
     session->addDocuments({ first });
     session->removeObserver(observer);
     EXPECT_TRUE(coveredWindow);
+    EXPECT_TRUE(coveredResizedWindow) << "the cover follows the window's size";
     EXPECT_EQ(documents->coveringProgressViewController(), nullptr);
     ASSERT_TRUE(cover) << "deleted later";
     EXPECT_FALSE(cover->isVisible());

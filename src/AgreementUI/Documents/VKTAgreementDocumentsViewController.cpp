@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QSet>
 
 #include <algorithm>
@@ -158,12 +159,26 @@ void VKTAgreementDocumentsViewController::showProgressIfNeeded()
     cover->setGeometry(content->rect());
     cover->show();
     cover->raise();
+    // The window may be resized while the lengths are measured.
+    m_coveredView = content;
+    content->installEventFilter(this);
+}
+
+bool VKTAgreementDocumentsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_coveredView && event->type() == QEvent::Resize && m_cover
+        && m_cover->isViewLoaded())
+        m_cover->view()->setGeometry(m_coveredView->rect());
+    return VKTAgreementItemViewController::eventFilter(watched, event);
 }
 
 void VKTAgreementDocumentsViewController::hideProgressIfNeeded()
 {
     if (!m_cover)
         return;
+    if (m_coveredView)
+        m_coveredView->removeEventFilter(this);
+    m_coveredView = nullptr;
     // Hidden at once: the deletion waits for the event loop.
     if (m_cover->isViewLoaded()) {
         m_cover->view()->hide();

@@ -18,7 +18,7 @@ class VKTDocument;
     One document shows expanded. When a second one arrives every document item collapses and
     only "All Documents" stays open; back to one document, the remaining item opens again; a
     document arriving while "All Documents" shows arrives collapsed. While the session measures
-    documents being added, a progress cover lies over the window's content.
+    documents being added, a progress cover lies over the window's content, following its size.
 
     Documents dropped on the column join the analysis with the users who coded them and are no
     coders yet (those first, since the session only takes documents a coder has coded); only
@@ -59,6 +59,8 @@ protected:
     Platform::View *makeRootView() override;
     // The items and the add button at the top; the column's free room below them takes drops.
     void layOutStack() override;
+    // Keeps the progress cover over the whole content when the window is resized.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     VKTAgreementDocumentViewController *documentViewControllerForDocument(VKTDocument *document);
@@ -66,6 +68,7 @@ private:
     quint64 m_observer = 0;
     QHash<QString, VKTAgreementDocumentViewController *> m_itemsByDocument;
     QPointer<VKTCoveringProgressViewController> m_cover;
+    QPointer<QWidget> m_coveredView;
     bool m_showsAggregated = false;
     bool m_previousShowsAggregated = false;
     QPointer<VKTAgreementEntityDraggingDestinationView> m_dropView;
