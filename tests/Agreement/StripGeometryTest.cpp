@@ -135,6 +135,10 @@ TEST_F(StripHitTest, TwoQuotationsAtOneStartKeepTheirOwnRectangles)
     EXPECT_EQ(hitAt(rects, 70), -1);
     EXPECT_EQ(rects.entryAtPoint(QPointF(55, 1.0)), nullptr) << "below the rectangles";
     EXPECT_EQ(rects.entryAtPoint(QPointF(10, 8.5)), nullptr) << "over the icon";
+    // The marks span y 3 to 14 (upward): a click on the view's pixel row 3, the mark's top row,
+    // comes as y 17 − 3 = 14 and hits; row 14, just under the mark, comes as 3 and misses.
+    EXPECT_NE(rects.entryAtPoint(QPointF(55, 14.0)), nullptr) << "the top row";
+    EXPECT_EQ(rects.entryAtPoint(QPointF(55, 3.0)), nullptr) << "the row under the mark";
     // Each rectangle leads to the coding it was drawn from.
     EXPECT_EQ(rects.entryAtPoint(QPointF(55, 8.5))->linkID, pairs.at(1).linkID);
 }

@@ -141,8 +141,8 @@ VKTUnitizedContinuumStripRects::entryAtPoint(const QPointF &point) const
         if (it->rect.x() < point.x() - m_widest)
             break;
         const QRectF &rect = it->rect;
-        if (point.x() < rect.x() || point.x() >= rect.right() || point.y() < rect.y()
-            || point.y() >= rect.bottom())
+        if (point.x() < rect.x() || point.x() >= rect.right() || point.y() <= rect.y()
+            || point.y() > rect.bottom())
             continue;
         if (!best || rect.width() < best->rect.width()
             || (rect.width() == best->rect.width() && it->order < best->order))

@@ -88,8 +88,9 @@ public:
 
     const std::vector<Entry> &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.empty(); }
-    // The narrowest entry whose rectangle holds \a point (lower and left edges inside, upper and
-    // right edges outside), or null.
+    // The narrowest entry whose rectangle holds \a point, or null: the left and upper edges
+    // inside, the right and lower edges outside, so that a pixel row of the view hits exactly the
+    // rows a mark is drawn on (the view's row r comes as y = height − r).
     const Entry *entryAtPoint(const QPointF &point) const;
 
 private:
