@@ -31,12 +31,22 @@ void VKTAgreementObserverStatistics::updateStatistics()
     m_ratio = totalUnits != 0 ? double(observedUnits) / double(totalUnits) : 0.0;
 }
 
+QString VKTAgreementObserverStatistics::statisticsString(const QLocale &locale) const
+{
+    QLocale grouped = locale;
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
+    // One fraction digit, halves to even (the current rounding mode's nearest), on the tenths
+    // of a percent so that the locale writes exactly that digit.
+    const double tenths = std::nearbyint(m_ratio * 1000.0);
+    const QString ratio = ungrouped.toString(tenths / 10.0, 'f', 1) + u' ' + locale.percent();
+    return QStringLiteral("%1× · %2 ⧸ %3 · %4")
+        .arg(grouped.toString(m_observations), grouped.toString(m_observedUnits),
+             grouped.toString(m_totalUnits), ratio);
+}
+
 QString VKTAgreementObserverStatistics::statisticsString() const
 {
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    // One fraction digit, halves to even (the current rounding mode's nearest).
-    const double percent = std::nearbyint(m_ratio * 1000.0) / 10.0;
-    return QStringLiteral("%1× · %2 ⧸ %3 · %4 %")
-        .arg(english.toString(m_observations), english.toString(m_observedUnits),
-             english.toString(m_totalUnits), QString::asprintf("%0.1f", percent));
+    return statisticsString(QLocale(QLocale::English, QLocale::UnitedStates));
 }

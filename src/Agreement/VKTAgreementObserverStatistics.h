@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QLocale;
+
 /*!
     \brief How often and how much one coder applied one code within one continuum.
 
@@ -32,8 +34,11 @@ public:
     const VKTUnitizedContinuumObserverDataPointer &observerData() const { return m_observerData; }
     const VKTTagID &tagID() const { return m_tagID; }
 
-    // "<observations>× · <observed> ⧸ <total> · <ratio>" with the C locale's digits: the
-    // counts with thousands separators, the ratio as a percentage with one decimal.
+    // "<observations>× · <observed> ⧸ <total> · <ratio>" in \a locale: the counts with the
+    // locale's group separators, the ratio as a percentage with one decimal (halves to even),
+    // without grouping, a blank and the locale's percent sign.
+    QString statisticsString(const QLocale &locale) const;
+    // The same in English (United States): "1,234× · 5,678 ⧸ 10,000 · 56.8 %".
     QString statisticsString() const;
 
 private:

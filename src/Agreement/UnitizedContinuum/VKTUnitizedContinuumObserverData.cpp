@@ -74,7 +74,7 @@ VKTUnitizedContinuumObserverData::VKTUnitizedContinuumObserverData(
             const VKTDocumentRange range { start, coding.range.length };
             m_tagIDs.insert(coding.tagID);
             m_tagIDByLinkID.insert(coding.linkID, coding.tagID);
-            m_pairsByTagID[coding.tagID].append({ range, coding.quotationID });
+            m_pairsByTagID[coding.tagID].append({ range, coding.quotationID, coding.linkID });
             codings.push_back(coding);
             continuumRanges.push_back(range);
         }

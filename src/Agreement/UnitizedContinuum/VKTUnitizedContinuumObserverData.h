@@ -55,11 +55,12 @@ public:
     QString description() const;
 };
 
-// One application of one code: its range in continuum units and its quotation.
+// One application of one code: its range in continuum units, its quotation and its coding.
 struct VKTUnitizedContinuumRangeQuotationIDPair
 {
     VKTDocumentRange range;
     VKTQuotationID quotationID;
+    VKTTagQuotationLinkID linkID;
 };
 
 /*!
@@ -113,6 +114,11 @@ public:
 
     // Once per recorded application of \a tagID, in recording order, unclipped.
     void enumerateRangesForTagID(const VKTTagID &tagID, const RangeBlock &block) const;
+    // The same applications with their codings, in recording order.
+    QList<VKTUnitizedContinuumRangeQuotationIDPair> rangesForTagID(const VKTTagID &tagID) const
+    {
+        return m_pairsByTagID.value(tagID);
+    }
     // The code of a link of these codings (null ID for another link).
     VKTTagID tagIDForLinkID(const VKTTagQuotationLinkID &linkID) const
     {

@@ -37,9 +37,14 @@ VKTAgreementItemViewController::~VKTAgreementItemViewController()
         m_nameObservation->cancel();
 }
 
+Platform::View *VKTAgreementItemViewController::makeRootView()
+{
+    return new Platform::View;
+}
+
 void VKTAgreementItemViewController::loadView()
 {
-    auto *root = new Platform::View;
+    Platform::View *root = makeRootView();
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -264,6 +269,9 @@ void VKTAgreementItemViewController::removeItemViewControllers(
         child->m_parent = nullptr;
         removeViewForItemViewController(child);
         kept.removeAll(child);
+        // The view lies in this item's stack, which would keep it: it goes with its controller.
+        if (child->isViewLoaded())
+            child->view()->deleteLater();
         child->deleteLater();
     }
     setItemViewControllers(kept);
@@ -282,8 +290,9 @@ void VKTAgreementItemViewController::deleteSelectedChildItemViewControllers()
     for (VKTAgreementItemViewController *child : std::as_const(m_children))
         if (child->isSelected() && child->isDeletable())
             chosen.append(child);
-    if (!chosen.isEmpty())
-        removeModelsForItemViewControllers(chosen);
+    // Also with none: an item whose children stand for no model (a code item's coder rows)
+    // answers the key itself.
+    removeModelsForItemViewControllers(chosen);
 }
 
 void VKTAgreementItemViewController::deleteItem()

@@ -72,7 +72,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isCollapsed() const { return m_collapsed; }
-    void setCollapsed(bool collapsed);
+    virtual void setCollapsed(bool collapsed);
 
     VKTAgreementItemViewController *parentItemViewController() const { return m_parent; }
     const QList<VKTAgreementItemViewController *> &itemViewControllers() const
@@ -118,11 +118,16 @@ public:
 
 protected:
     void loadView() override;
+    // The view that holds the item's line and stack; a plain view unless a subclass needs more
+    // of it (a drop target).
+    virtual Platform::View *makeRootView();
+    // Puts the children's views, then the auxiliary view, where the item shows them: its stack
+    // in the base.
+    virtual void layOutStack();
+    void updateVisibility(QWidget *view);
 
 private:
     void updateAppearance();
-    void layOutStack();
-    void updateVisibility(QWidget *view);
     bool isFirstResponderOfWindow() const;
 
     QVariant m_representedObject;

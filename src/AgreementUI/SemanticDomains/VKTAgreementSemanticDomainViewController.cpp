@@ -1,0 +1,160 @@
+#include "AgreementUI/SemanticDomains/VKTAgreementSemanticDomainViewController.h"
+
+#include "Agreement/VKTAgreementSession.h"
+#include "AgreementUI/General/VKTAgreementAddSemanticDomainViewController.h"
+#include "AgreementUI/General/VKTAgreementEntityDraggingDestinationView.h"
+#include "AgreementUI/Tag/VKTAgreementTagViewController.h"
+#include "Common/VKTInterfaceColor.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Application.h"
+#include "Presentation/VKTEntityIcons.h"
+
+#include <QPixmap>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+VKTAgreementSemanticDomainViewController::VKTAgreementSemanticDomainViewController(
+    VKTAgreementSession *session, VKTSemanticDomainPointer domain,
+    const QString &documentIdentifier, QObject *parent)
+    : VKTAgreementItemViewController(session, parent)
+    , m_domain(std::move(domain))
+    , m_documentIdentifier(documentIdentifier)
+{
+    setRepresentedObject(QVariant::fromValue(m_domain));
+    if (!m_domain)
+        return;
+    QPointer<VKTAgreementSemanticDomainViewController> weak(this);
+    m_domainObserver = m_domain->addObserver([weak](const QString &keyPath) {
+        if (!weak)
+            return;
+        if (keyPath == VKTSemanticDomainOrderedTagIDsKeyPath)
+            weak->updateTagViewControllers();
+        else if (keyPath == VKTSemanticDomainTagIDsKeyPath)
+            weak->updateNameAndIcon();
+    });
+}
+
+VKTAgreementSemanticDomainViewController::~VKTAgreementSemanticDomainViewController()
+{
+    if (m_domain && m_domainObserver)
+        m_domain->removeObserver(m_domainObserver);
+}
+
+QString VKTAgreementSemanticDomainViewController::name() const
+{
+    VKTAgreementSession *current = session();
+    return m_domain && current ? m_domain->nameWithContext(current->context()) : QString();
+}
+
+QIcon VKTAgreementSemanticDomainViewController::iconImage() const
+{
+    static const QIcon icon(QPixmap::fromImage(VKTEntityIcons::namedIcon(u"VKTNewIcon_Code"_s)));
+    return icon;
+}
+
+VKTAgreementAddTagsContainerViewController *
+VKTAgreementSemanticDomainViewController::addTagsContainerViewController() const
+{
+    return m_addTags;
+}
+
+VKTAgreementEntityDraggingDestinationView *
+VKTAgreementSemanticDomainViewController::draggingDestinationView() const
+{
+    return m_dropView;
+}
+
+Platform::View *VKTAgreementSemanticDomainViewController::makeRootView()
+{
+    // The whole item takes drops of codes.
+    m_dropView = new VKTAgreementEntityDraggingDestinationView;
+    m_dropView->setObjectName(u"semanticDomainDropView"_s);
+    m_dropView->setDraggingDelegate(this);
+    m_dropView->setColor(VKTInterfaceColor::calibratedWhite_0_95_alpha_1_0());
+    return m_dropView;
+}
+
+void VKTAgreementSemanticDomainViewController::loadView()
+{
+    VKTAgreementItemViewController::loadView();
+    backgroundView()->setColor(VKTInterfaceColor::calibratedWhite_0_95_alpha_1_0());
+    m_addTags = new VKTAgreementAddTagsContainerViewController(session(), m_domain,
+                                                               m_documentIdentifier, this);
+    setAuxiliaryViewController(m_addTags);
+    updateTagViewControllers();
+}
+
+void VKTAgreementSemanticDomainViewController::updateTagViewControllers()
+{
+    VKTAgreementSession *current = session();
+    if (!m_domain || !current)
+        return;
+    QList<VKTAgreementItemViewController *> items;
+    std::map<Platform::ObjectID, VKTAgreementTagViewController *> kept;
+    for (VKTTag *tag : m_domain->orderedTagsInContext(current->context())) {
+        const auto found = m_tagItemsByTagID.find(tag->objectID());
+        VKTAgreementTagViewController *item = found != m_tagItemsByTagID.end()
+            ? found->second
+            : new VKTAgreementTagViewController(current, tag, m_domain, m_documentIdentifier);
+        items.append(item);
+        kept.emplace(tag->objectID(), item);
+    }
+    setItemViewControllers(items);
+    // The items of codes that left the domain go with their views.
+    for (const auto &[tagID, item] : m_tagItemsByTagID)
+        if (!kept.count(tagID)) {
+            if (item->isViewLoaded())
+                item->view()->deleteLater();
+            item->deleteLater();
+        }
+    m_tagItemsByTagID = std::move(kept);
+}
+
+void VKTAgreementSemanticDomainViewController::removeModelsForItemViewControllers(
+    const QList<VKTAgreementItemViewController *> &children)
+{
+    QList<VKTTag *> tags;
+    for (VKTAgreementItemViewController *child : children)
+        if (auto *item = qobject_cast<VKTAgreementTagViewController *>(child))
+            if (VKTTag *tag = item->tag())
+                tags.append(tag);
+    if (m_domain && !tags.isEmpty())
+        m_domain->removeTags(tags);
+    else
+        Platform::Application::shared().beep();
+}
+
+QList<Platform::ManagedObject *> VKTAgreementSemanticDomainViewController::validItemsForDropInItems(
+    const QList<Platform::ManagedObject *> &entities) const
+{
+    VKTAgreementSession *current = session();
+    if (!current)
+        return {};
+    QList<Platform::ManagedObject *> valid;
+    QSet<Platform::ManagedObject *> seen;
+    for (Platform::ManagedObject *entity : entities) {
+        auto *tag = dynamic_cast<VKTTag *>(entity);
+        if (tag && current->remainingTags().contains(tag) && !seen.contains(entity)) {
+            seen.insert(entity);
+            valid.append(entity);
+        }
+    }
+    return valid;
+}
+
+bool VKTAgreementSemanticDomainViewController::performDragOperationWithItemsForDrop(
+    const QList<Platform::ManagedObject *> &items)
+{
+    VKTAgreementSession *current = session();
+    if (!current || !m_domain)
+        return false;
+    QList<VKTTag *> tags;
+    for (Platform::ManagedObject *item : items)
+        if (auto *tag = dynamic_cast<VKTTag *>(item); tag && current->remainingTags().contains(tag))
+            tags.append(tag);
+    if (tags.isEmpty())
+        return false;
+    m_domain->addTags(tags);
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "AgreementUI/Tag/VKTAgreementObserverResultsViewController.h"
+
+#include "AgreementUI/General/VKTSelectableBackgroundView.h"
+#include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/View.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+VKTUnitizedContinuumObserverDataViewController::VKTUnitizedContinuumObserverDataViewController(
+    VKTAgreementSession *session, VKTUnitizedContinuumObserverDataPointer data, VKTTag *tag,
+    QObject *parent)
+    : VKTAgreementViewController(session, parent)
+    , m_data(std::move(data))
+    , m_tag(tag)
+{ }
+
+VKTUnitizedContinuumObserverDataViewController::~VKTUnitizedContinuumObserverDataViewController()
+    = default;
+
+VKTUnitizedContinuumObserverDataView *
+VKTUnitizedContinuumObserverDataViewController::observerDataView() const
+{
+    return m_view;
+}
+
+void VKTUnitizedContinuumObserverDataViewController::loadView()
+{
+    // The strip is the view itself: inside a view of its own the strip would be placed by two
+    // masters at once, the box layout and the enclosing view's frames of its subviews.
+    m_view = new VKTUnitizedContinuumObserverDataView;
+    setView(m_view);
+    m_view->setSession(session());
+    m_view->setObserverData(m_data);
+    m_view->setAgreementTag(m_tag.get());
+}
+
+VKTAgreementObserverStatisticsViewController::VKTAgreementObserverStatisticsViewController(
+    VKTAgreementSession *session, VKTAgreementObserverStatistics statistics, QObject *parent)
+    : VKTAgreementViewController(session, parent)
+    , m_statistics(std::move(statistics))
+{ }
+
+VKTAgreementObserverStatisticsViewController::~VKTAgreementObserverStatisticsViewController()
+    = default;
+
+QString VKTAgreementObserverStatisticsViewController::statisticsString() const
+{
+    return m_statistics.statisticsString(QLocale());
+}
+
+QLabel *VKTAgreementObserverStatisticsViewController::label() const
+{
+    return m_label;
+}
+
+void VKTAgreementObserverStatisticsViewController::loadView()
+{
+    auto *root = new Platform::View;
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(25, 0, 0, 2);
+    m_label = new QLabel(statisticsString(), root);
+    m_label->setObjectName(u"statisticsLabel"_s);
+    QFont font = m_label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    m_label->setFont(font);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    m_label->setPalette(palette);
+    layout->addWidget(m_label);
+    setView(root);
+}
+
+VKTAgreementObserverResultsViewController *VKTAgreementObserverResultsViewController::make(
+    VKTAgreementSession *session, VKTUnitizedContinuumObserverDataPointer data, VKTTag *tag)
+{
+    if (!data || !tag)
+        return nullptr;
+    return new VKTAgreementObserverResultsViewController(session, std::move(data), tag);
+}
+
+VKTAgreementObserverResultsViewController::VKTAgreementObserverResultsViewController(
+    VKTAgreementSession *session, VKTUnitizedContinuumObserverDataPointer data, VKTTag *tag)
+    : VKTAgreementItemViewController(session)
+    , m_data(std::move(data))
+    , m_tag(tag)
+    , m_tagID(tag->objectID())
+{ }
+
+VKTAgreementObserverResultsViewController::~VKTAgreementObserverResultsViewController() = default;
+
+void VKTAgreementObserverResultsViewController::loadView()
+{
+    VKTAgreementItemViewController::loadView();
+    // The row has no line of its own: the strip shows the coder in the coder's colour.
+    backgroundView()->hide();
+    auto *stack = qobject_cast<QVBoxLayout *>(stackView()->layout());
+    // Room at the right for the strip's last tick.
+    stack->setContentsMargins(0, 0, 8, 0);
+    stack->setSpacing(0);
+    m_dataViewController
+        = new VKTUnitizedContinuumObserverDataViewController(session(), m_data, m_tag.get(), this);
+    m_statisticsViewController = new VKTAgreementObserverStatisticsViewController(
+        session(), VKTAgreementObserverStatistics(m_data, m_tagID), this);
+    stack->addWidget(m_dataViewController->view());
+    stack->addWidget(m_statisticsViewController->view());
+}
+
+void VKTAgreementObserverResultsViewController::removeModelsForItemViewControllers(
+    const QList<VKTAgreementItemViewController *> &)
+{
+    // A coder's results are no model of the analysis: nothing to remove.
+    Platform::Application::shared().beep();
+}

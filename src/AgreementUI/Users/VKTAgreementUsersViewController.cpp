@@ -1,0 +1,206 @@
+#include "AgreementUI/Users/VKTAgreementUsersViewController.h"
+
+#include "Agreement/VKTAgreementSession.h"
+#include "AgreementUI/General/VKTAgreementAddEntitiesViewController.h"
+#include "AgreementUI/General/VKTAgreementEntityDraggingDestinationView.h"
+#include "AgreementUI/General/VKTSelectableBackgroundView.h"
+#include "AgreementUI/Users/VKTAgreementUsersView.h"
+#include "Common/VKTInterfaceColor.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "Platform/AppKit/Application.h"
+#include "Presentation/VKTUser+VKTView.h"
+
+#include <QBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+VKTAgreementUserViewController::VKTAgreementUserViewController(VKTUser *user,
+                                                               VKTAgreementSession *session,
+                                                               QObject *parent)
+    : VKTAgreementItemViewController(session, parent)
+    , m_user(user)
+{
+    setRepresentedObject(QVariant::fromValue<Platform::Object *>(user));
+    if (!session)
+        return;
+    // Colours follow the coders' positions: a change of the coders may recolour this one.
+    QPointer<VKTAgreementUserViewController> weak(this);
+    m_observer = session->addObserver([weak](const QString &keyPath) {
+        if (weak && keyPath == VKTAgreementSessionCurrentUsersKeyPath)
+            weak->updateNameAndIcon();
+    });
+}
+
+VKTAgreementUserViewController::~VKTAgreementUserViewController()
+{
+    if (session() && m_observer)
+        session()->removeObserver(m_observer);
+}
+
+QIcon VKTAgreementUserViewController::iconImage() const
+{
+    VKTUser *user = m_user.get();
+    if (!user || user->isDeleted())
+        return {};
+    QImage image = VKTUserView::iconImage(*user)
+                       .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QColor color
+        = session() ? session()->colorForUserID(user->objectID()) : QColor(Qt::black);
+    QPainter painter(&image);
+    // The silhouette takes the colour; its transparent parts stay transparent.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+void VKTAgreementUserViewController::loadView()
+{
+    VKTAgreementItemViewController::loadView();
+    backgroundView()->setColor(VKTInterfaceColor::calibratedWhite_0_9_alpha_1_0());
+    // A chip is its line alone.
+    stackView()->hide();
+}
+
+VKTAgreementUsersViewController::VKTAgreementUsersViewController(VKTAgreementSession *session,
+                                                                 QObject *parent)
+    : VKTAgreementItemViewController(session, parent)
+{
+    if (!session)
+        return;
+    QPointer<VKTAgreementUsersViewController> weak(this);
+    m_observer = session->addObserver([weak](const QString &keyPath) {
+        if (weak && keyPath == VKTAgreementSessionCurrentUsersKeyPath)
+            weak->updateUserViewControllers();
+    });
+}
+
+VKTAgreementUsersViewController::~VKTAgreementUsersViewController()
+{
+    if (session() && m_observer)
+        session()->removeObserver(m_observer);
+}
+
+VKTAgreementUsersView *VKTAgreementUsersViewController::usersView() const
+{
+    return m_usersView;
+}
+
+VKTAgreementEntityDraggingDestinationView *
+VKTAgreementUsersViewController::draggingDestinationView() const
+{
+    return m_dropView;
+}
+
+Platform::View *VKTAgreementUsersViewController::makeRootView()
+{
+    m_dropView = new VKTAgreementEntityDraggingDestinationView;
+    m_dropView->setObjectName(u"usersDropView"_s);
+    m_dropView->setDraggingDelegate(this);
+    m_dropView->setColor(Qt::transparent);
+    return m_dropView;
+}
+
+void VKTAgreementUsersViewController::loadView()
+{
+    VKTAgreementItemViewController::loadView();
+    // The column has no line of its own; its chips flow in the users view inside the stack.
+    backgroundView()->hide();
+    stackView()->layout()->setContentsMargins(0, 0, 0, 0);
+    m_usersView = new VKTAgreementUsersView(stackView());
+    static_cast<QBoxLayout *>(stackView()->layout())->addWidget(m_usersView);
+    setAuxiliaryViewController(new VKTAgreementAddUsersViewController(session(), this));
+    updateUserViewControllers();
+}
+
+void VKTAgreementUsersViewController::layOutStack()
+{
+    if (!m_usersView)
+        return;
+    QList<QWidget *> views;
+    for (VKTAgreementItemViewController *child : itemViewControllers()) {
+        views.append(child->view());
+        updateVisibility(child->view());
+    }
+    if (auxiliaryViewController())
+        views.append(auxiliaryViewController()->view());
+    m_usersView->setViews(views);
+}
+
+void VKTAgreementUsersViewController::updateUserViewControllers()
+{
+    VKTAgreementSession *current = session();
+    if (!current || !isViewLoaded())
+        return;
+    QList<VKTAgreementItemViewController *> chips;
+    std::map<Platform::ObjectID, VKTAgreementUserViewController *> kept;
+    for (VKTUser *user : current->currentUsers()) {
+        const auto found = m_chipsByUserID.find(user->objectID());
+        VKTAgreementUserViewController *chip = found != m_chipsByUserID.end()
+            ? found->second
+            : new VKTAgreementUserViewController(user, current);
+        chips.append(chip);
+        kept.emplace(user->objectID(), chip);
+    }
+    QList<VKTAgreementItemViewController *> gone;
+    for (const auto &[userID, chip] : m_chipsByUserID)
+        if (!kept.count(userID))
+            gone.append(chip);
+    if (!gone.isEmpty())
+        removeItemViewControllers(gone);
+    setItemViewControllers(chips);
+    m_chipsByUserID = std::move(kept);
+}
+
+void VKTAgreementUsersViewController::removeModelsForItemViewControllers(
+    const QList<VKTAgreementItemViewController *> &children)
+{
+    QList<VKTUser *> users;
+    for (VKTAgreementItemViewController *child : children)
+        if (auto *chip = qobject_cast<VKTAgreementUserViewController *>(child))
+            if (VKTUser *user = chip->user())
+                users.append(user);
+    if (session() && !users.isEmpty())
+        session()->removeUsers(users);
+    else
+        Platform::Application::shared().beep();
+}
+
+QList<Platform::ManagedObject *> VKTAgreementUsersViewController::validItemsForDropInItems(
+    const QList<Platform::ManagedObject *> &entities) const
+{
+    VKTAgreementSession *current = session();
+    if (!current)
+        return {};
+    QList<Platform::ManagedObject *> valid;
+    QSet<Platform::ManagedObject *> seen;
+    for (Platform::ManagedObject *entity : entities) {
+        auto *user = dynamic_cast<VKTUser *>(entity);
+        if (user && current->remainingUsers().contains(user) && !seen.contains(entity)) {
+            seen.insert(entity);
+            valid.append(entity);
+        }
+    }
+    return valid;
+}
+
+bool VKTAgreementUsersViewController::performDragOperationWithItemsForDrop(
+    const QList<Platform::ManagedObject *> &items)
+{
+    VKTAgreementSession *current = session();
+    if (!current)
+        return false;
+    QList<VKTUser *> users;
+    for (Platform::ManagedObject *item : items)
+        if (auto *user = dynamic_cast<VKTUser *>(item))
+            users.append(user);
+    if (users.isEmpty())
+        return false;
+    current->addUsers(users);
+    return true;
+}
