@@ -4,12 +4,14 @@
 // spreadsheet save flow. Scripted panels and alerts;
 // a real store for the entities.
 
+#include "../Library/ActionPerforming.h"
 #include "../ModelKit/ModelStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTTagListExportAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -93,6 +95,11 @@ protected:
         projectExports.append(u"xml %1"_s.arg(url.fileName()));
         return true;
     }
+    bool performWorkbookAction(const VKTActionPtr &action, QObject *) override
+    {
+        workbookActions.append(action);
+        return runWorkbook && runWorkbook(action);
+    }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
     void performRenumber(const std::optional<QSet<quint64>> &kinds, QObject *) override
     {
@@ -126,6 +133,8 @@ protected:
 public:
     QStringList imports;
     QList<VKTActionPtr> imported;
+    QList<VKTActionPtr> workbookActions;
+    std::function<bool(const VKTActionPtr &)> runWorkbook;
 };
 
 // A controller with no project and the real command runs.
@@ -273,17 +282,17 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     Beeps beeps;
     for (const char *action :
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
-           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodeList:",
-           "exportCodebook:", "exportStatisticalData:", "exportSPSS:", "exportDocumentGroups:",
-           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
-           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:" }) {
+           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodebook:",
+           "exportSPSS:", "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
+           "calculateIntercoderAgreement:", "openRedundantCodingsAnalyzer:", "autoCoding:",
+           "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"exportCodebook:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
 }
 
@@ -1598,4 +1607,54 @@ TEST_F(ProjectCommands, ATranscriptIsImportedForTheFirstActiveDocument)
     std::swap(project->documents.first(), project->documents.last());
     EXPECT_FALSE(validTranscript()) << "the first active document is a text";
     VKTProjectImportActions::setTranscriptMaker({});
+}
+
+// The code list and the statistics are enabled; the code list's action runs first and its
+// workbook goes to the save flow under "<project> - Code List"; an action that does not complete
+// asks nothing, and without a project both commands only beep.
+TEST_F(ProjectCommands, TheCodeListIsBuiltThenOfferedUnderTheProjectsName)
+{
+    EXPECT_TRUE(validate(u"exportCodeList:"_s));
+    EXPECT_TRUE(validate(u"exportStatisticalData:"_s));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setValue(u"name"_s, u"Code"_s);
+    stores.project()->processPendingChanges();
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    QTemporaryDir folder;
+    ScriptedPanel panel;
+    panel.chosen = QDir(folder.path()).filePath(u"list.xlsx"_s);
+    project->runWorkbook = [this](const VKTActionPtr &action) {
+        VKTActionContext context;
+        const VKTActionResultPtr result = LibraryTest::performAction(stores, action, context);
+        return result && result->hasCompleted();
+    };
+    project->exportCodeListOfTags({ tag }, nullptr);
+    TavrelTest::processEventsUntil([&] { return !project->exports.isEmpty(); });
+    ASSERT_EQ(project->workbookActions.size(), 1);
+    const auto *made
+        = dynamic_cast<VKTTagListExportAction *>(project->workbookActions.first().get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->tags(), QList<VKTTag *> { tag });
+    EXPECT_EQ(
+        panel.proposedName,
+        VKTAdditions::vkt_filesystemCompatibleString(project->displayName() + u" - Code List"_s));
+    ASSERT_EQ(project->exports.size(), 1);
+    EXPECT_TRUE(project->exports.first().endsWith(u"list.xlsx"_s));
+
+    project->runWorkbook = [](const VKTActionPtr &) { return false; };
+    project->exports.clear();
+    panel.proposedName.clear();
+    project->exportCodeListOfTags({ tag }, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.proposedName.isEmpty()) << "no save panel after a failed list";
+    EXPECT_TRUE(project->exports.isEmpty());
+    project->setWindowControllers({});
+
+    Beeps beeps;
+    const int before = beeps.count;
+    EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"exportStatisticalData:"_s, nullptr));
+    EXPECT_EQ(beeps.count, before + 2);
 }
