@@ -27,6 +27,7 @@ class VKTIntercoderAgreementModeSwitching;
 class VKTMemo;
 class VKTNetwork;
 class VKTQuotation;
+class VKTSPSSExportSettings;
 class VKTStopList;
 class VKTSynchroList;
 class VKTPopoverController;
@@ -308,6 +309,12 @@ public:
     // The statistical case table of the project, then the save flow proposing
     // "<project> - statistical data"; a beep without a project.
     void exportStatisticalData(QObject *sender);
+    // The SPSS settings sheet (VKTExportSheets) for the current settings; once confirmed they
+    // are stored, then a target other than 0 is exported at once, else a save panel ("Export
+    // as:", the last file's name or "Export SPSS", type "sps") asks where, the settings are
+    // stored again with the file and exported. A beep while the sheet or the SPSS action is
+    // missing, or without a window for the sheet.
+    void exportSPSS(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -546,6 +553,9 @@ protected:
     // The run of a table export's action (the code list, the statistical data) with \a sender;
     // true when it completed, its workbook then being ready for the save flow.
     virtual bool performWorkbookAction(const VKTActionPtr &action, QObject *sender);
+    // The SPSS export of \a settings, made by the installed maker, with \a sender.
+    virtual void performSPSSExport(const std::shared_ptr<const VKTSPSSExportSettings> &settings,
+                                   QObject *sender);
     // Whether the project has a password (validation of removePassword:).
     virtual bool projectHasPassword() const;
     // The active memos' documents, made by the memo conversion and opened.

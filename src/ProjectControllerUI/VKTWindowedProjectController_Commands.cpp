@@ -40,7 +40,6 @@ const QStringList unavailableOwnCommands {
     // Exports.
     u"exportCodebook:"_s,
     u"exportDocumentGroups:"_s,
-    u"exportSPSS:"_s,
     // Intercoder agreement.
     u"calculateIntercoderAgreement:"_s,
 };
@@ -119,6 +118,7 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"exportCodeList:"_s, [this](QObject *sender) { exportCodeList(sender); });
     addActionHandler(u"exportStatisticalData:"_s,
                      [this](QObject *sender) { exportStatisticalData(sender); });
+    addActionHandler(u"exportSPSS:"_s, [this](QObject *sender) { exportSPSS(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

@@ -1,16 +1,24 @@
 // The project's table exports: the code list and the statistical case table, each built by its
-// action and then handed to the spreadsheet save flow.
+// action and then handed to the spreadsheet save flow; the SPSS export's settings sheet and
+// save panel.
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Exports/VKTExportStatisticalDataAction.h"
+#include "Exports/VKTSPSSExportSettings.h"
 #include "Exports/VKTTagListExportAction.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
+#include "Shell/VKTApplicationState.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -73,4 +81,60 @@ void VKTWindowedProjectController::exportStatisticalData(QObject *sender)
     exportExcel(action->excelExport(), from,
                 dataExportsLocalized("%@ - statistical data").replace(u"%@"_s, project()->name()),
                 nullptr);
+}
+
+void VKTWindowedProjectController::performSPSSExport(
+    const std::shared_ptr<const VKTSPSSExportSettings> &settings, QObject *sender)
+{
+    const VKTExportSheets::SPSSActionMaker &maker = VKTExportSheets::spssActionMaker();
+    const VKTActionPtr action = maker ? maker(settings) : nullptr;
+    if (!action) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    performCommandAction(action, sender);
+}
+
+void VKTWindowedProjectController::exportSPSS(QObject *sender)
+{
+    VKTExportSheets *sheets = VKTExportSheets::installed();
+    Platform::Window *window = windowForSheet();
+    if (!VKTExportSheets::spssExportIsAvailable() || !sheets || !window) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    // The sheet edits this object; it becomes the current settings once confirmed.
+    auto settings = std::make_shared<VKTSPSSExportSettings>(
+        VKTApplicationState::sharedInstance().spssSettings());
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    sheets->showSPSSExportSheet(
+        *this, settings, window, [this, guard, from, settings](int returnCode) {
+            if (!guard || returnCode == 0)
+                return;
+            VKTApplicationState::sharedInstance().setSpssSettings(settings->toDictionary());
+            if (settings->exportTarget() != 0) {
+                performSPSSExport(settings, from);
+                return;
+            }
+            Platform::Window *sheetWindow = windowForSheet();
+            if (!sheetWindow)
+                return;
+            auto panel = std::make_shared<Platform::SavePanel>();
+            const QUrl previous = settings->exportURL();
+            panel->setNameFieldStringValue(
+                previous.isEmpty() ? dataExportsLocalized("Export SPSS")
+                                   : QFileInfo(previous.toLocalFile()).completeBaseName());
+            panel->setNameFieldLabel(dataExportsLocalized("Export as:"));
+            panel->setAllowedFileTypes({ u"sps"_s });
+            WZBlocks::wz_beginSheetModalForWindow(
+                *panel, sheetWindow,
+                [this, guard, from, settings, panel](Platform::ModalResponse response) {
+                    if (!guard || response != Platform::ModalResponseOK)
+                        return;
+                    settings->setExportURL(QUrl::fromLocalFile(panel->path()));
+                    VKTApplicationState::sharedInstance().setSpssSettings(settings->toDictionary());
+                    performSPSSExport(settings, from);
+                });
+        });
 }

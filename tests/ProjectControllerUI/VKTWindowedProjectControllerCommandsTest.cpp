@@ -11,6 +11,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTSPSSExportSettings.h"
 #include "Exports/VKTTagListExportAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
@@ -29,6 +30,7 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -100,6 +102,11 @@ protected:
         workbookActions.append(action);
         return runWorkbook && runWorkbook(action);
     }
+    void performSPSSExport(const std::shared_ptr<const VKTSPSSExportSettings> &settings,
+                           QObject *) override
+    {
+        spssExports.append(*settings);
+    }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
     void performRenumber(const std::optional<QSet<quint64>> &kinds, QObject *) override
     {
@@ -134,6 +141,7 @@ public:
     QStringList imports;
     QList<VKTActionPtr> imported;
     QList<VKTActionPtr> workbookActions;
+    QList<VKTSPSSExportSettings> spssExports;
     std::function<bool(const VKTActionPtr &)> runWorkbook;
 };
 
@@ -1657,4 +1665,107 @@ TEST_F(ProjectCommands, TheCodeListIsBuiltThenOfferedUnderTheProjectsName)
     EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
     EXPECT_TRUE(project->performAction(u"exportStatisticalData:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 2);
+}
+
+namespace {
+
+// The SPSS sheet: records the settings it is shown, lets the test change them as the user
+// would, then ends with the return code.
+class ScriptedExportSheets : public VKTExportSheets
+{
+public:
+    void showSPSSExportSheet(VKTWindowedProjectController &,
+                             const std::shared_ptr<VKTSPSSExportSettings> &settings,
+                             Platform::Window *window, std::function<void(int)> done) override
+    {
+        shownOn = window;
+        shown.append(*settings);
+        if (edit)
+            edit(*settings);
+        done(returnCode);
+    }
+    Platform::Window *shownOn = nullptr;
+    QList<VKTSPSSExportSettings> shown;
+    std::function<void(VKTSPSSExportSettings &)> edit;
+    int returnCode = 1;
+};
+
+} // namespace
+
+// The SPSS command: disabled until its sheet and action are there; the sheet shows the current
+// settings, confirmed ones are stored; target 0 asks for the file ("Export SPSS" on a first run,
+// the last file's name later), another target exports at once and keeps the file; a cancelled
+// sheet stores nothing and a cancelled panel exports nothing.
+TEST_F(ProjectCommands, TheSPSSExportShowsItsSheetThenAsksForTheFile)
+{
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const QVariantMap before = state.spssSettings();
+    state.setSpssSettings(
+        VKTApplicationState::registeredDefaults().value(u"VKTSPSSSettings"_s).toMap());
+    EXPECT_FALSE(validate(u"exportSPSS:"_s));
+    auto sheets = std::make_shared<ScriptedExportSheets>();
+    VKTExportSheets::install(sheets);
+    EXPECT_FALSE(validate(u"exportSPSS:"_s)) << "no action yet";
+    VKTExportSheets::setSPSSActionMaker(
+        [](const std::shared_ptr<const VKTSPSSExportSettings> &) { return VKTActionPtr(); });
+    EXPECT_TRUE(validate(u"exportSPSS:"_s));
+
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    QTemporaryDir folder;
+    ScriptedPanel panel;
+    const QString file = QDir(folder.path()).filePath(u"Study SPSS.sps"_s);
+    panel.chosen = file;
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setValueSeparator(u"#"_s); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !project->spssExports.isEmpty(); });
+    ASSERT_EQ(sheets->shown.size(), 1);
+    EXPECT_EQ(sheets->shown.first(), VKTSPSSExportSettings()) << "a first run's settings";
+    EXPECT_EQ(sheets->shownOn, project->windowForSheet());
+    EXPECT_EQ(panel.proposedName, u"Export SPSS"_s);
+    EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
+    EXPECT_EQ(panel.allowedTypes, QStringList { u"sps"_s });
+    ASSERT_EQ(project->spssExports.size(), 1);
+    EXPECT_EQ(project->spssExports.first().exportURL(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(project->spssExports.first().valueSeparator(), u"#"_s);
+    EXPECT_EQ(state.spssSettings().size(), 9);
+    EXPECT_EQ(state.spssSettings().value(u"exportUrl"_s), QVariant(file));
+
+    // Next time: the last file's name; another target exports at once, the file kept.
+    project->spssExports.clear();
+    panel.proposedName.clear();
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setExportTarget(1); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !project->spssExports.isEmpty(); });
+    EXPECT_TRUE(panel.proposedName.isEmpty()) << "no panel for a text editor";
+    ASSERT_EQ(project->spssExports.size(), 1);
+    EXPECT_EQ(project->spssExports.first().exportTarget(), 1u);
+    EXPECT_EQ(project->spssExports.first().exportURL(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(sheets->shown.last().valueSeparator(), u"#"_s) << "the stored settings are shown";
+
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setExportTarget(0); };
+    panel.chosen.clear();
+    project->spssExports.clear();
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !panel.proposedName.isEmpty(); });
+    EXPECT_EQ(panel.proposedName, u"Study SPSS"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->spssExports.isEmpty()) << "a cancelled panel exports nothing";
+    EXPECT_EQ(state.spssSettings().value(u"exportTarget"_s).toULongLong(), 0u)
+        << "the sheet's settings are stored before the panel";
+
+    // A cancelled sheet: nothing stored, nothing exported.
+    const QVariantMap stored = state.spssSettings();
+    sheets->returnCode = 0;
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setValueSeparator(u"!"_s); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.spssSettings(), stored);
+    EXPECT_TRUE(project->spssExports.isEmpty());
+
+    project->setWindowControllers({});
+    VKTExportSheets::install(nullptr);
+    VKTExportSheets::setSPSSActionMaker({});
+    state.setSpssSettings(before);
 }
