@@ -194,6 +194,7 @@ void VKTSPSSExportWindowController::loadWindow()
     m_dropDownExportTarget->addItem(spssSheetText("Open in a Text Editor"));
     form->addRow(spssSheetText("Export to:"), m_dropDownExportTarget);
     layout->addLayout(form);
+    layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
