@@ -183,6 +183,37 @@ std::array<std::optional<qint64>, 8> statisticalPositions(VKTQuotation *quotatio
     return cells;
 }
 
+// Makes the computation terms of the documents' groups and quotations before any is read: the
+// first read then computes them in one pass, where reading each as it is made would run a pass
+// per document, each going through every term made before it.
+void statisticalMakeDocumentTerms(const QList<VKTDocument *> &documents)
+{
+    for (VKTDocument *document : documents) {
+        VKTEntityQueries::allGroupsComputationQueryTerm(document);
+        VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
+    }
+}
+
+// The same for the codes of every quotation of \a documents and the groups of every code of
+// \a project: one pass for them all instead of one per quotation and per code, which made the
+// table's time grow with the square of its quotations.
+void statisticalMakeRowTerms(VKTProject *project, const QList<VKTDocument *> &documents)
+{
+    // Every document's quotations are read before the first quotation's term is made: a term
+    // made between two reads would make the second one compute again.
+    QList<QSet<VKTEntity *>> quotations;
+    quotations.reserve(documents.size());
+    for (VKTDocument *document : documents)
+        quotations.append(VKTDocumentQueries::validAllQuotations(document));
+    for (const QSet<VKTEntity *> &ofDocument : std::as_const(quotations))
+        for (VKTEntity *entity : ofDocument)
+            if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+                VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
+    for (ManagedObject *object : statisticalAll(*project->managedObjectContext(), u"Tag"_s))
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            VKTEntityQueries::allGroupsComputationQueryTerm(tag);
+}
+
 } // namespace
 
 VKTExportStatisticalDataAction::VKTExportStatisticalDataAction(VKTProject *project)
@@ -224,7 +255,7 @@ VKTExportStatisticalDataAction::prepareDocumentGroups(VKTProject *project)
     // A family stays one column when every document is in exactly one of its groups.
     families.sort();
     const QList<VKTDocument *> documents = statisticalDocuments(project);
-    QHash<QString, qsizetype> memberships;
+    statisticalMakeDocumentTerms(documents);
     QList<QHash<QString, qsizetype>> perDocument;
     perDocument.reserve(documents.size());
     for (VKTDocument *document : documents) {
@@ -346,6 +377,8 @@ VKTActionResultPtr VKTExportStatisticalDataAction::performWithContext(VKTActionC
     task.advance();
 
     const QList<VKTDocument *> documents = statisticalDocuments(project);
+    statisticalMakeDocumentTerms(documents);
+    statisticalMakeRowTerms(project, documents);
     {
         VKTActionProgressTask perDocument(task.monitor(), quint64(documents.size()));
         const Attributes text { { VKTXMLStringWrap, VKTXMLStringTrue } };
