@@ -2,17 +2,15 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
-#include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTWorkbookCells.h"
 #include "Exports/VKTWorkbookSpool.h"
 #include "Exports/VKTWorkbookXML.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/ObjectValue.h"
-#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Query/VKTEntity+VKTQueries.h"
@@ -30,55 +28,18 @@ QString tagListLocalized(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// Project text for a cell: cut to 32,767 characters, control characters (line breaks and tabs
-// too) removed; the writer escapes it.
-QString tagListCellText(const QString &text)
-{
-    const QString cut = VKTAdditions::vkt_stringByTruncatingToLength(text, 32767);
-    QString clean;
-    clean.reserve(cut.size());
-    for (const QChar c : cut) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
-            continue;
-        clean.append(c);
-    }
-    return clean;
-}
-
-// The foreground colour of a code in the workbook colour form; empty without one.
-QString tagListColor(const ManagedObject *tag)
-{
-    const ManagedObject *color = tag->toOne(u"color"_s);
-    if (!color)
-        return QString();
-    const auto component = [&](const QString &key) {
-        return unsigned(std::clamp<qint64>(color->integerValue(key), 0, 255));
-    };
-    return QString::asprintf("#%02x%02x%02x", component(u"foregroundRed"_s),
-                             component(u"foregroundGreen"_s), component(u"foregroundBlue"_s));
-}
-
+// The codes in the default order of codes.
 QList<VKTTag *> tagListInDefaultOrder(const QList<VKTTag *> &tags)
 {
-    static const Platform::FunctionKeyValueAccess access(
-        [](const QVariant &value, const QString &key) -> QVariant {
-            const auto *object = Platform::objectCast<Platform::Object>(value);
-            return object ? object->valueForKey(key) : QVariant();
-        });
     const auto descriptors
         = VKTEntityGroupings::defaultSortDescriptorsForResultType(VKTResultType { 8, 0, 0, 0 });
-    if (!descriptors || descriptors->isEmpty())
+    if (!descriptors)
         return tags;
-    QVariantList values;
-    values.reserve(tags.size());
-    for (VKTTag *tag : tags)
-        values.append(Platform::objectVariant(tag));
-    Platform::SortDescriptor::sortObjects(values, *descriptors, access);
     QList<VKTTag *> result;
-    result.reserve(values.size());
-    for (const QVariant &value : std::as_const(values))
-        result.append(Platform::objectCast<VKTTag>(value));
+    result.reserve(tags.size());
+    for (ManagedObject *object :
+         VKTWorkbookCells::sorted(QList<ManagedObject *>(tags.cbegin(), tags.cend()), *descriptors))
+        result.append(static_cast<VKTTag *>(object));
     return result;
 }
 
@@ -129,19 +90,21 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
         if (tag->isSmart())
             continue;
         rows.beginRow();
-        const QString name = tagListCellText(tag->stringValue(u"name"_s));
-        const QString color = tagListColor(tag);
+        const QString name = VKTWorkbookCells::preparedText(tag->stringValue(u"name"_s));
+        const QString color = VKTWorkbookCells::foregroundColor(tag);
         if (color.isEmpty())
             rows.cell(name, {});
         else
             rows.coloredTextCell(name, color);
         const ManagedObject *comment = tag->currentComment();
-        rows.cell(comment ? tagListCellText(comment->stringValue(u"plainText"_s)) : QString(), {});
+        rows.cell(comment ? VKTWorkbookCells::preparedText(comment->stringValue(u"plainText"_s))
+                          : QString(),
+                  {});
         QStringList groups;
         for (VKTEntity *group : VKTEntityQueries::validAllGroups(tag)) {
             const auto *entityGroup = dynamic_cast<VKTEntityGroup *>(group);
             if (entityGroup && !entityGroup->isSmart())
-                groups.append(tagListCellText(entityGroup->stringValue(u"name"_s)));
+                groups.append(VKTWorkbookCells::preparedText(entityGroup->stringValue(u"name"_s)));
         }
         // The groups have no order of their own: by name, so that two exports agree.
         groups.sort();
