@@ -80,6 +80,12 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
         found.append(tag);
     }
     found = tagListInDefaultOrder(found);
+    // The groups' terms of every code are made before the first is read, so that one
+    // computation pass answers them all: read one by one, each ran a pass through every term
+    // made before it.
+    for (VKTTag *tag : std::as_const(found))
+        if (!tag->isSmart())
+            VKTEntityQueries::allGroupsComputationQueryTerm(tag);
 
     // The code rows first (the header's group titles depend on them), into a spool of their
     // own: the header is written before them.
