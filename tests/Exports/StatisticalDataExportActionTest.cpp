@@ -13,7 +13,9 @@
 #include "Platform/XML/XMLDocument.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTImageRectLocator.h"
+#include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -47,6 +49,22 @@ protected:
         made->setProject(project);
         auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
         layer->setDocument(made);
+        stores.project()->processPendingChanges();
+        return made;
+    }
+    // A PDF document whose search lookup table joins \a pages.
+    VKTDocument *pdfWithText(const QString &name, const QStringList &pages)
+    {
+        VKTDocument *made = document(VKTRendererTypePDF, name);
+        auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+        medium->setName(name);
+        made->setMedium(medium);
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+        metadatum->setName(VKTMediumMetadatumNameSearchLookupTable);
+        metadatum->setMedium(medium);
+        metadatum->setContentHandle(
+            handleFor(archived(VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings(pages)),
+                      u"public.data"_s));
         stores.project()->processPendingChanges();
         return made;
     }
@@ -137,13 +155,17 @@ TEST_F(StatisticalExport, CasesWithTheirPositionsGroupsAndCodes)
     VKTDocument *pdf = document(VKTRendererTypePDF, u"Paper"_s);
     quotation(pdf, VKTPDFTextLocator(VKTPagedRange {}));
     VKTDocument *odd = document(u"VKTRendererTypeSomethingElse"_s, u"Odd"_s);
+    // "Page one" and "Page two" joined: the second page's "two" is 14 to 17 of the whole.
+    VKTDocument *paged = pdfWithText(u"Paged"_s, { u"Page one"_s, u"Page two"_s });
+    quotation(paged, VKTPDFTextLocator(1, 5, 1, 8));
+    quotation(paged, VKTPDFRectLocator(1, Platform::Rect(10.5, 20.9, 100.2, 50.7)));
     VKTQuotation *bare = VKTQuotation::insertInManagedObjectContext(stores.project());
     bare->setLayer(odd->layers().first());
     bare->setNumberValue(1);
 
     // Every document in exactly one age group: one column.
     group(u"Age::young"_s, 3, u"includedDocuments"_s, { text, video, geo });
-    group(u"Age::old"_s, 3, u"includedDocuments"_s, { image, pdf, odd });
+    group(u"Age::old"_s, 3, u"includedDocuments"_s, { image, pdf, odd, paged });
     group(u"Interviews"_s, 3, u"includedDocuments"_s, { text });
     ManagedObject *calm = named(u"Tag"_s, u"Mood%calm"_s);
     named(u"Tag"_s, u"Mood%tense"_s);
@@ -187,6 +209,8 @@ TEST_F(StatisticalExport, CasesWithTheirPositionsGroupsAndCodes)
         // No search lookup table: 0 and 0.
         { "Q5_6", "5", "PDF", "#0 #0      ", "old" },
         { "Q6_1", "6", "unknown", "       ", "old" },
+        { "Q7_7", "7", "PDF", "#14 #17      ", "old" },
+        { "Q7_8", "7", "PDF", "    #20 #10 #71 #110", "old" },
     };
     ASSERT_EQ(rows.size(), qsizetype(std::size(cases)));
     for (const auto &c : cases) {
