@@ -2,11 +2,11 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
-#include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTWorkbookCells.h"
 #include "Exports/VKTWorkbookSheetNames.h"
 #include "Exports/VKTWorkbookSpool.h"
 #include "Exports/VKTWorkbookXML.h"
@@ -157,22 +157,6 @@ int widthOfKind(const QString &kind)
     return 0;
 }
 
-// Text taken from project data: cut to 32,767 characters, control characters (line breaks and
-// tabs too) removed; the writer escapes it.
-QString prepared(const QString &text)
-{
-    const QString cut = VKTAdditions::vkt_stringByTruncatingToLength(text, 32767);
-    QString clean;
-    clean.reserve(cut.size());
-    for (const QChar c : cut) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
-            continue;
-        clean.append(c);
-    }
-    return clean;
-}
-
 QString entityNameOf(const ManagedObject *object)
 {
     if (!object)
@@ -180,21 +164,6 @@ QString entityNameOf(const ManagedObject *object)
     if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object))
         return quotation->displayName();
     return object->entity().hasAttribute(u"name"_s) ? object->stringValue(u"name"_s) : QString();
-}
-
-// The colour of an entity in the workbook colour form; empty without one.
-QString colorOf(const ManagedObject *object)
-{
-    const ManagedObject *color = object && object->entity().hasRelationship(u"color"_s)
-        ? object->toOne(u"color"_s)
-        : nullptr;
-    if (!color)
-        return QString();
-    const auto component = [&](const QString &key) {
-        return unsigned(std::clamp<qint64>(color->integerValue(key), 0, 255));
-    };
-    return QString::asprintf("#%02x%02x%02x", component(u"foregroundRed"_s),
-                             component(u"foregroundGreen"_s), component(u"foregroundBlue"_s));
 }
 
 QString formalTitle(qint64 formalType)
@@ -209,34 +178,6 @@ QString formalTitle(qint64 formalType)
     default:
         return entitiesExportLocalized("Undefined");
     }
-}
-
-// Reads values of managed objects for sorting and grouping.
-const Platform::FunctionKeyValueAccess &objectAccess()
-{
-    static const Platform::FunctionKeyValueAccess access(
-        [](const QVariant &value, const QString &key) -> QVariant {
-            const auto *object = Platform::objectCast<Platform::Object>(value);
-            return object ? object->valueForKey(key) : QVariant();
-        });
-    return access;
-}
-
-QList<ManagedObject *> sorted(const QList<ManagedObject *> &objects,
-                              const QList<Platform::SortDescriptor> &descriptors)
-{
-    if (descriptors.isEmpty())
-        return objects;
-    QVariantList values;
-    values.reserve(objects.size());
-    for (ManagedObject *object : objects)
-        values.append(Platform::objectVariant(object));
-    Platform::SortDescriptor::sortObjects(values, descriptors, objectAccess());
-    QList<ManagedObject *> result;
-    result.reserve(values.size());
-    for (const QVariant &value : std::as_const(values))
-        result.append(Platform::objectCast<ManagedObject>(value));
-    return result;
 }
 
 class RowWriter
@@ -294,7 +235,7 @@ private:
         else
             m_writer.cell(title, { { VKTXMLStringAutofitColumn, VKTXMLStringTrue } }, true);
     }
-    void text(const QString &value) { m_writer.cell(prepared(value), {}); }
+    void text(const QString &value) { m_writer.cell(VKTWorkbookCells::preparedText(value), {}); }
     void integer(qint64 value) { m_writer.integerCell(value); }
     void date(const QDateTime &value)
     {
@@ -305,7 +246,7 @@ private:
     }
     void color(const ManagedObject *object)
     {
-        const QString color = colorOf(object);
+        const QString color = VKTWorkbookCells::foregroundColor(object);
         if (color.isEmpty())
             m_writer.cell(u"\u25CB"_s, {});
         else
@@ -542,12 +483,12 @@ VKTActionResultPtr VKTEntitiesExportAction::performWithContext(VKTActionContext 
                 return !passing.contains(dynamic_cast<VKTEntity *>(object));
             });
         }
-        entities
-            = sorted(entities,
-                     !m_sortDescriptors.isEmpty()
-                         ? m_sortDescriptors
-                         : VKTEntityGroupings::defaultSortDescriptorsForResultType(m_resultType)
-                               .value_or(QList<Platform::SortDescriptor>()));
+        entities = VKTWorkbookCells::sorted(
+            entities,
+            !m_sortDescriptors.isEmpty()
+                ? m_sortDescriptors
+                : VKTEntityGroupings::defaultSortDescriptorsForResultType(m_resultType)
+                      .value_or(QList<Platform::SortDescriptor>()));
     }
 
     VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
@@ -584,8 +525,8 @@ VKTActionResultPtr VKTEntitiesExportAction::performWithContext(VKTActionContext 
         };
         const QStringList components = keyPath.split(u'.');
         for (ManagedObject *object : std::as_const(entities)) {
-            const QVariant value
-                = objectAccess().valueForKeyPath(Platform::objectVariant(object), components);
+            const QVariant value = VKTWorkbookCells::objectAccess().valueForKeyPath(
+                Platform::objectVariant(object), components);
             const QVariantList each = Platform::ToMany::isToMany(value)
                 ? Platform::ToMany::elements(value)
                 : QVariantList { value };
@@ -604,7 +545,7 @@ VKTActionResultPtr VKTEntitiesExportAction::performWithContext(VKTActionContext 
         }
         if (const auto order
             = VKTEntityGroupings::sortDescriptorsForGrouping(m_grouping, m_resultType))
-            Platform::SortDescriptor::sortObjects(values, *order, objectAccess());
+            Platform::SortDescriptor::sortObjects(values, *order, VKTWorkbookCells::objectAccess());
         VKTWorkbookSheetNames names;
         const auto sheet = [&](const QVariant &value, const QList<ManagedObject *> &list) {
             const QString title = VKTEntityGroupings::titleForGrouping(m_grouping, value,

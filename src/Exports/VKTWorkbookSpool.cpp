@@ -200,6 +200,13 @@ void VKTWorkbookXMLWriter::cell(const QString &text, const Attributes &attribute
     m_spool.append(bold ? "</bold></col>\n" : "</col>\n");
 }
 
+void VKTWorkbookXMLWriter::coloredTextCell(const QString &text, const QString &color)
+{
+    m_spool.append("   <col><textColor");
+    appendAttributes({ { VKTXMLStringColor, color } });
+    m_spool.append(">" + escapedText(text) + "</textColor></col>\n");
+}
+
 void VKTWorkbookXMLWriter::textCell(const QString &text, const Attributes &attributes)
 {
     Attributes all = attributes;

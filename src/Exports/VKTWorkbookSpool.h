@@ -87,6 +87,8 @@ public:
     void dateCell(const QDateTime &date);
     // A cell with exactly the given attributes and \a text (no wrap added).
     void cell(const QString &text, const Attributes &attributes, bool bold = false);
+    // A cell whose text is shown in \a color (a "textColor" element around it).
+    void coloredTextCell(const QString &text, const QString &color);
 
     qint64 rowsWritten() const { return m_rows; }
 

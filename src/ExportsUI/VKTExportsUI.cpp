@@ -3,11 +3,13 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "ExportsUI/VKTSPSSExportWindowController.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
@@ -83,6 +85,7 @@ void install()
     VKTManagerExports::install(std::make_shared<ListExports>());
     static QueryToolExports queryTool;
     VKTQueryToolWindowController::setResultsSink(&queryTool);
+    VKTExportSheets::install(VKTSPSSExportWindowController::makeExportSheets());
 }
 
 } // namespace VKTExportsUI

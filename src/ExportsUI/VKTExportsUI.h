@@ -8,6 +8,8 @@
     window's title. Their reports stay unavailable: canShowReports() and canReportResults() say
     no, so "Export as Report" and "Report…" stay disabled.
 
+    The project controller's export sheets (VKTExportSheets): the SPSS settings sheet.
+
     \note Main thread.
 */
 namespace VKTExportsUI {

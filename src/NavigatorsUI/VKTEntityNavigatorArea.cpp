@@ -11,6 +11,8 @@
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
@@ -215,9 +217,8 @@ VKTEntityNavigatorArea::VKTEntityNavigatorArea(const VKTResultType &resultType,
             [](VKTEntityNavigatorArea *area, QObject *) { area->insertNewline(); });
     command(u"selectAll:"_s, [](VKTEntityNavigatorArea *area, QObject *) { area->selectAll(); });
     command(u"deselectAll:"_s, [](VKTEntityNavigatorArea *area, QObject *) { area->reset(); });
-    // The code-list export is not in this build: the command is answered (and disabled).
     command(u"exportCodeList:"_s,
-            [](VKTEntityNavigatorArea *, QObject *) { Platform::Application::shared().beep(); });
+            [](VKTEntityNavigatorArea *area, QObject *sender) { area->exportCodeList(sender); });
     for (const QString &selector : { u"performFindPanelAction:"_s, u"performTextFinderAction:"_s })
         command(selector, [](VKTEntityNavigatorArea *area, QObject *) {
             if (area->m_searchField)
@@ -695,6 +696,21 @@ void VKTEntityNavigatorArea::deleteSelection(QObject *)
         std::make_shared<VKTDeleteEntitiesAction>(selected, m_resultType));
 }
 
+void VKTEntityNavigatorArea::exportCodeList(QObject *sender)
+{
+    VKTWindowedProjectController *controller
+        = VKTWindowedProjectController::from(m_projectController);
+    if (m_resultType.entityType != VKTEntityTypeTag || !controller) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    QList<VKTTag *> tags;
+    for (VKTEntity *entity : entities())
+        if (auto *tag = dynamic_cast<VKTTag *>(entity))
+            tags.append(tag);
+    controller->exportCodeListOfTags(tags, sender);
+}
+
 void VKTEntityNavigatorArea::insertNewline()
 {
     if (m_delegate)
@@ -713,9 +729,10 @@ bool VKTEntityNavigatorArea::validateUserInterfaceItem(Platform::UserInterfaceIt
         return !selectedEntities().isEmpty();
     if (action == u"selectAll:"_s)
         return selectedEntities().size() < entities().size();
-    // The code-list export does not exist in this build (and takes codes only).
+    // The code list takes codes only: answered by every navigator, enabled in the codes'.
     if (action == u"exportCodeList:"_s)
-        return false;
+        return m_resultType.entityType == VKTEntityTypeTag
+            && VKTWindowedProjectController::from(m_projectController);
     return VKTArea::validateUserInterfaceItem(item);
 }
 

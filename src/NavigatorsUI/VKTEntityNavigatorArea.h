@@ -121,6 +121,9 @@ public:
     VKTEphemeralQueryTermPointer queryTerm() const { return m_queryTerm; }
     void setQueryTerm(const VKTEphemeralQueryTermPointer &term);
 
+    // The code list of the codes the list shows (the codes' navigator only; a beep elsewhere),
+    // through the project controller's save flow.
+    void exportCodeList(QObject *sender);
     QList<VKTEntity *> entities() const;
     QList<VKTEntity *> selectedEntities() const;
     void setSelectedEntities(const QList<VKTEntity *> &entities);

@@ -27,6 +27,7 @@ class VKTIntercoderAgreementModeSwitching;
 class VKTMemo;
 class VKTNetwork;
 class VKTQuotation;
+class VKTSPSSExportSettings;
 class VKTStopList;
 class VKTSynchroList;
 class VKTPopoverController;
@@ -300,6 +301,20 @@ public:
     // The project as legacy project XML ("xml"): the same save panel, then the XML export of
     // the whole project.
     void exportProjectToXML(QObject *sender);
+    // The code list of every code of the project (a beep without a project), or of \a tags,
+    // then the spreadsheet save flow proposing "<project> - Code List"; nothing is asked when
+    // the list's action did not complete.
+    void exportCodeList(QObject *sender);
+    void exportCodeListOfTags(const QList<VKTTag *> &tags, QObject *sender);
+    // The statistical case table of the project, then the save flow proposing
+    // "<project> - statistical data"; a beep without a project.
+    void exportStatisticalData(QObject *sender);
+    // The SPSS settings sheet (VKTExportSheets) for the current settings; once confirmed they
+    // are stored, then a target other than 0 is exported at once, else a save panel ("Export
+    // as:", the last file's name or "Export SPSS", type "sps") asks where, the settings are
+    // stored again with the file and exported. A beep while the sheet or the SPSS action is
+    // missing, or without a window for the sheet.
+    void exportSPSS(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -535,6 +550,12 @@ protected:
     // The writing step of exportProjectToXML(): the legacy project XML of the project to \a url,
     // no options. True when it completed.
     virtual bool performProjectXMLExport(const QUrl &url, QObject *sender);
+    // The run of a table export's action (the code list, the statistical data) with \a sender;
+    // true when it completed, its workbook then being ready for the save flow.
+    virtual bool performWorkbookAction(const VKTActionPtr &action, QObject *sender);
+    // The SPSS export of \a settings, made by the installed maker, with \a sender.
+    virtual void performSPSSExport(const std::shared_ptr<const VKTSPSSExportSettings> &settings,
+                                   QObject *sender);
     // Whether the project has a password (validation of removePassword:).
     virtual bool projectHasPassword() const;
     // The active memos' documents, made by the memo conversion and opened.

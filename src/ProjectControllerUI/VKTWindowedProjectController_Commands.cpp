@@ -38,11 +38,8 @@ const QStringList unavailableOwnCommands {
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
     // Exports.
-    u"exportCodeList:"_s,
-    u"exportStatisticalData:"_s,
     u"exportCodebook:"_s,
     u"exportDocumentGroups:"_s,
-    u"exportSPSS:"_s,
     // Intercoder agreement.
     u"calculateIntercoderAgreement:"_s,
 };
@@ -118,6 +115,10 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { exportProjectToQDPX(sender); });
     addActionHandler(u"exportProjectToXML:"_s,
                      [this](QObject *sender) { exportProjectToXML(sender); });
+    addActionHandler(u"exportCodeList:"_s, [this](QObject *sender) { exportCodeList(sender); });
+    addActionHandler(u"exportStatisticalData:"_s,
+                     [this](QObject *sender) { exportStatisticalData(sender); });
+    addActionHandler(u"exportSPSS:"_s, [this](QObject *sender) { exportSPSS(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

@@ -1,6 +1,7 @@
 // Menu validation of the project's commands: enabled, hidden and checked from the project's
 // state and the key window's active entities.
 
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -129,6 +130,9 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
         break;
     }
     }
+    // The SPSS export is there once its sheet and its action are.
+    if (action == u"exportSPSS:"_s && !VKTExportSheets::spssExportIsAvailable())
+        return false;
     // What this build lacks stays disabled, after the item got its other effects; an import is
     // there once its module has registered the action behind it.
     if (unavailableCommands().contains(action) && !importActionIsAvailable(action)

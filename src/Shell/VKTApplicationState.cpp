@@ -142,8 +142,9 @@ QString VKTApplicationState::twitterKeychainService()
 
 QVariantMap VKTApplicationState::registeredDefaults()
 {
-    // The settings classes fill their dictionaries; until they say more, a fresh settings
-    // object is an empty dictionary.
+    // The settings classes fill their dictionaries: a fresh SPSS settings object's is below
+    // (the exports' VKTSPSSExportSettings gives the same); until the others say more, a fresh
+    // settings object is an empty dictionary.
     return {
         { stateInStateRestorationKey, false },
         { stateShowUndoRedoKey, true },
@@ -157,7 +158,16 @@ QVariantMap VKTApplicationState::registeredDefaults()
         { stateOverwriteCodesKey, false },
         { stateOverwriteStoplistKey, false },
         { stateTwitterSettingsKey, QVariantMap() },
-        { stateSPSSSettingsKey, QVariantMap() },
+        // The dictionary of fresh SPSS export settings (no "exportUrl").
+        { stateSPSSSettingsKey,
+          QVariantMap { { u"useSeparateDataFilename"_s, false },
+                        { u"dataFilename"_s, u""_s },
+                        { u"createFreshDataFile"_s, true },
+                        { u"includeQuotationsAuthor"_s, true },
+                        { u"valueSeparator"_s, u"%"_s },
+                        { u"createTaskSection"_s, true },
+                        { u"createSaveOutfile"_s, true },
+                        { u"exportTarget"_s, 0 } } },
         { stateReferenceManagerImportSettingsKey, QVariantMap() },
         // A duplication never set up copies everything.
         { stateDocumentDuplicationSettingsKey,

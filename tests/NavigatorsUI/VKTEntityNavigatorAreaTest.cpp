@@ -138,7 +138,8 @@ TEST_F(EntityNavigatorAreaTest, TheSearchTextIsTheListsOnlyTermAndTheSearchRowCo
     SelectorItem remove(u"delete:"_s);
     SelectorItem exportList(u"exportCodeList:"_s);
     EXPECT_FALSE(area->validateUserInterfaceItem(remove));
-    EXPECT_FALSE(area->validateUserInterfaceItem(exportList)) << "no code-list export here";
+    EXPECT_FALSE(area->validateUserInterfaceItem(exportList))
+        << "a project without windows has no save flow for the code list";
     const int before = beeps.count;
     area->deleteSelection(nullptr);
     EXPECT_EQ(beeps.count, before + 1);

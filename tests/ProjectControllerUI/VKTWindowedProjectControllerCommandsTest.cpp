@@ -4,12 +4,15 @@
 // spreadsheet save flow. Scripted panels and alerts;
 // a real store for the entities.
 
+#include "../Library/ActionPerforming.h"
 #include "../ModelKit/ModelStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTSPSSExportSettings.h"
+#include "Exports/VKTTagListExportAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -27,6 +30,7 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -93,6 +97,16 @@ protected:
         projectExports.append(u"xml %1"_s.arg(url.fileName()));
         return true;
     }
+    bool performWorkbookAction(const VKTActionPtr &action, QObject *) override
+    {
+        workbookActions.append(action);
+        return runWorkbook && runWorkbook(action);
+    }
+    void performSPSSExport(const std::shared_ptr<const VKTSPSSExportSettings> &settings,
+                           QObject *) override
+    {
+        spssExports.append(*settings);
+    }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
     void performRenumber(const std::optional<QSet<quint64>> &kinds, QObject *) override
     {
@@ -126,6 +140,9 @@ protected:
 public:
     QStringList imports;
     QList<VKTActionPtr> imported;
+    QList<VKTActionPtr> workbookActions;
+    QList<VKTSPSSExportSettings> spssExports;
+    std::function<bool(const VKTActionPtr &)> runWorkbook;
 };
 
 // A controller with no project and the real command runs.
@@ -273,17 +290,17 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     Beeps beeps;
     for (const char *action :
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
-           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodeList:",
-           "exportCodebook:", "exportStatisticalData:", "exportSPSS:", "exportDocumentGroups:",
-           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
-           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:" }) {
+           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodebook:",
+           "exportSPSS:", "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
+           "calculateIntercoderAgreement:", "openRedundantCodingsAnalyzer:", "autoCoding:",
+           "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"exportCodebook:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
 }
 
@@ -1598,4 +1615,157 @@ TEST_F(ProjectCommands, ATranscriptIsImportedForTheFirstActiveDocument)
     std::swap(project->documents.first(), project->documents.last());
     EXPECT_FALSE(validTranscript()) << "the first active document is a text";
     VKTProjectImportActions::setTranscriptMaker({});
+}
+
+// The code list and the statistics are enabled; the code list's action runs first and its
+// workbook goes to the save flow under "<project> - Code List"; an action that does not complete
+// asks nothing, and without a project both commands only beep.
+TEST_F(ProjectCommands, TheCodeListIsBuiltThenOfferedUnderTheProjectsName)
+{
+    EXPECT_TRUE(validate(u"exportCodeList:"_s));
+    EXPECT_TRUE(validate(u"exportStatisticalData:"_s));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setValue(u"name"_s, u"Code"_s);
+    stores.project()->processPendingChanges();
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    QTemporaryDir folder;
+    ScriptedPanel panel;
+    panel.chosen = QDir(folder.path()).filePath(u"list.xlsx"_s);
+    project->runWorkbook = [this](const VKTActionPtr &action) {
+        VKTActionContext context;
+        const VKTActionResultPtr result = LibraryTest::performAction(stores, action, context);
+        return result && result->hasCompleted();
+    };
+    project->exportCodeListOfTags({ tag }, nullptr);
+    TavrelTest::processEventsUntil([&] { return !project->exports.isEmpty(); });
+    ASSERT_EQ(project->workbookActions.size(), 1);
+    const auto *made
+        = dynamic_cast<VKTTagListExportAction *>(project->workbookActions.first().get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->tags(), QList<VKTTag *> { tag });
+    EXPECT_EQ(
+        panel.proposedName,
+        VKTAdditions::vkt_filesystemCompatibleString(project->displayName() + u" - Code List"_s));
+    ASSERT_EQ(project->exports.size(), 1);
+    EXPECT_TRUE(project->exports.first().endsWith(u"list.xlsx"_s));
+
+    project->runWorkbook = [](const VKTActionPtr &) { return false; };
+    project->exports.clear();
+    panel.proposedName.clear();
+    project->exportCodeListOfTags({ tag }, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.proposedName.isEmpty()) << "no save panel after a failed list";
+    EXPECT_TRUE(project->exports.isEmpty());
+    project->setWindowControllers({});
+
+    Beeps beeps;
+    const int before = beeps.count;
+    EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"exportStatisticalData:"_s, nullptr));
+    EXPECT_EQ(beeps.count, before + 2);
+}
+
+namespace {
+
+// The SPSS sheet: records the settings it is shown, lets the test change them as the user
+// would, then ends with the return code.
+class ScriptedExportSheets : public VKTExportSheets
+{
+public:
+    void showSPSSExportSheet(VKTWindowedProjectController &,
+                             const std::shared_ptr<VKTSPSSExportSettings> &settings,
+                             Platform::Window *window, std::function<void(int)> done) override
+    {
+        shownOn = window;
+        shown.append(*settings);
+        if (edit)
+            edit(*settings);
+        done(returnCode);
+    }
+    Platform::Window *shownOn = nullptr;
+    QList<VKTSPSSExportSettings> shown;
+    std::function<void(VKTSPSSExportSettings &)> edit;
+    int returnCode = 1;
+};
+
+} // namespace
+
+// The SPSS command: disabled until its sheet and action are there; the sheet shows the current
+// settings, confirmed ones are stored; target 0 asks for the file ("Export SPSS" on a first run,
+// the last file's name later), another target exports at once and keeps the file; a cancelled
+// sheet stores nothing and a cancelled panel exports nothing.
+TEST_F(ProjectCommands, TheSPSSExportShowsItsSheetThenAsksForTheFile)
+{
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const QVariantMap before = state.spssSettings();
+    state.setSpssSettings(
+        VKTApplicationState::registeredDefaults().value(u"VKTSPSSSettings"_s).toMap());
+    EXPECT_FALSE(validate(u"exportSPSS:"_s));
+    auto sheets = std::make_shared<ScriptedExportSheets>();
+    VKTExportSheets::install(sheets);
+    EXPECT_FALSE(validate(u"exportSPSS:"_s)) << "no action yet";
+    VKTExportSheets::setSPSSActionMaker(
+        [](const std::shared_ptr<const VKTSPSSExportSettings> &) { return VKTActionPtr(); });
+    EXPECT_TRUE(validate(u"exportSPSS:"_s));
+
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    QTemporaryDir folder;
+    ScriptedPanel panel;
+    const QString file = QDir(folder.path()).filePath(u"Study SPSS.sps"_s);
+    panel.chosen = file;
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setValueSeparator(u"#"_s); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !project->spssExports.isEmpty(); });
+    ASSERT_EQ(sheets->shown.size(), 1);
+    EXPECT_EQ(sheets->shown.first(), VKTSPSSExportSettings()) << "a first run's settings";
+    EXPECT_EQ(sheets->shownOn, project->windowForSheet());
+    EXPECT_EQ(panel.proposedName, u"Export SPSS"_s);
+    EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
+    EXPECT_EQ(panel.allowedTypes, QStringList { u"sps"_s });
+    ASSERT_EQ(project->spssExports.size(), 1);
+    EXPECT_EQ(project->spssExports.first().exportURL(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(project->spssExports.first().valueSeparator(), u"#"_s);
+    EXPECT_EQ(state.spssSettings().size(), 9);
+    EXPECT_EQ(state.spssSettings().value(u"exportUrl"_s), QVariant(file));
+
+    // Next time: the last file's name; another target exports at once, the file kept.
+    project->spssExports.clear();
+    panel.proposedName.clear();
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setExportTarget(1); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !project->spssExports.isEmpty(); });
+    EXPECT_TRUE(panel.proposedName.isEmpty()) << "no panel for a text editor";
+    ASSERT_EQ(project->spssExports.size(), 1);
+    EXPECT_EQ(project->spssExports.first().exportTarget(), 1u);
+    EXPECT_EQ(project->spssExports.first().exportURL(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(sheets->shown.last().valueSeparator(), u"#"_s) << "the stored settings are shown";
+
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setExportTarget(0); };
+    panel.chosen.clear();
+    project->spssExports.clear();
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !panel.proposedName.isEmpty(); });
+    EXPECT_EQ(panel.proposedName, u"Study SPSS"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->spssExports.isEmpty()) << "a cancelled panel exports nothing";
+    EXPECT_EQ(state.spssSettings().value(u"exportTarget"_s).toULongLong(), 0u)
+        << "the sheet's settings are stored before the panel";
+
+    // A cancelled sheet: nothing stored, nothing exported.
+    const QVariantMap stored = state.spssSettings();
+    sheets->returnCode = 0;
+    sheets->edit = [](VKTSPSSExportSettings &settings) { settings.setValueSeparator(u"!"_s); };
+    EXPECT_TRUE(project->performAction(u"exportSPSS:"_s, nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.spssSettings(), stored);
+    EXPECT_TRUE(project->spssExports.isEmpty());
+
+    project->setWindowControllers({});
+    VKTExportSheets::install(nullptr);
+    VKTExportSheets::setSPSSActionMaker({});
+    state.setSpssSettings(before);
 }

@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         StateWrongTypeCase { "ShortUUID", "VKTRecentProjects", QVariantList { QByteArray(3, 'x') },
                              "recentProjectProxyUUIDs", QVariantList(), 1 },
         StateWrongTypeCase { "SettingsAsText", "VKTSPSSSettings", u"x"_s, "spssSettings",
-                             QVariantMap(), 1 }),
+                             VKTApplicationState::registeredDefaults().value(u"VKTSPSSSettings"_s),
+                             1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class VKTApplicationStateChangeCounter : public Platform::KeyValueObserver

@@ -1,0 +1,117 @@
+// The SPSS settings sheet: the first-run state of its controls, the fresh-data check box
+// following the data-file one, the very settings object edited, the return codes of Export and
+// Cancel, and the sheets installed for the project controller.
+
+#include "Exports/VKTSPSSExportSettings.h"
+#include "ExportsUI/VKTExportsUI.h"
+#include "ExportsUI/VKTSPSSExportWindowController.h"
+#include "NavigatorsUI/VKTManagerExports.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
+#include "QueryWindowsUI/VKTQueryToolWindowController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "TestSupport/TavrelTest.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The controls in one line, as the settings' fields: data file, name, fresh (enabled or not),
+// author, separator, task, save, target.
+QString sheetState(VKTSPSSExportWindowController &sheet)
+{
+    sheet.window();
+    const auto on = [](const QCheckBox *box) { return box->isChecked() ? u"on"_s : u"off"_s; };
+    return u"%1 '%2' %3%4 %5 '%6' %7 %8 %9"_s.arg(on(sheet.checkboxDataFile()))
+        .arg(sheet.textFieldDataListFile()->text())
+        .arg(on(sheet.checkBoxCreateFreshData()))
+        .arg(sheet.checkBoxCreateFreshData()->isEnabled() && sheet.freshDataLabel()->isEnabled()
+                 ? QString()
+                 : u"(disabled)"_s)
+        .arg(on(sheet.checkBoxIncludeAuthor()))
+        .arg(sheet.textFieldSeparator()->text())
+        .arg(on(sheet.checkBoxCreateTaskSection()))
+        .arg(on(sheet.checkBoxSaveOutFile()))
+        .arg(sheet.dropDownExportTarget()->currentIndex());
+}
+
+} // namespace
+
+TEST(SPSSExportSheet, AFirstRunShowsTheDefaultsAndTheDataFileBoxEnablesTheFreshOne)
+{
+    VKTSPSSExportWindowController sheet;
+    EXPECT_EQ(sheetState(sheet), u"off '' on(disabled) on '%' on on 0"_s);
+
+    sheet.checkboxDataFile()->setChecked(true);
+    EXPECT_EQ(sheetState(sheet), u"on '' on on '%' on on 0"_s);
+    sheet.checkBoxCreateFreshData()->setChecked(false);
+    sheet.checkboxDataFile()->setChecked(false);
+    EXPECT_EQ(sheetState(sheet), u"off '' off(disabled) on '%' on on 0"_s);
+    // Disabled, its value is still copied.
+    sheet.checkBoxCreateFreshData()->setChecked(true);
+    EXPECT_TRUE(sheet.settings()->createFreshDataFile());
+}
+
+// The sheet edits the object it was given: settings() copies the controls into it and leaves
+// its file alone; a stored object sets the controls.
+TEST(SPSSExportSheet, TheSheetEditsTheVeryObjectItHolds)
+{
+    QVariantMap stored = VKTSPSSExportSettings().toDictionary();
+    stored.insert(u"useSeparateDataFilename"_s, true);
+    stored.insert(u"dataFilename"_s, u"/data/cases.dat"_s);
+    stored.insert(u"valueSeparator"_s, u"#"_s);
+    stored.insert(u"exportTarget"_s, 1);
+    stored.insert(u"exportUrl"_s, u"/data/Study.sps"_s);
+    auto settings = std::make_shared<VKTSPSSExportSettings>(stored);
+    VKTSPSSExportWindowController sheet(settings);
+    EXPECT_EQ(sheetState(sheet), u"on '/data/cases.dat' on on '#' on on 1"_s);
+
+    sheet.textFieldSeparator()->setText(u"::"_s);
+    sheet.checkBoxIncludeAuthor()->setChecked(false);
+    sheet.dropDownExportTarget()->setCurrentIndex(0);
+    const std::shared_ptr<VKTSPSSExportSettings> read = sheet.settings();
+    EXPECT_EQ(read, settings);
+    EXPECT_EQ(settings->valueSeparator(), u"::"_s);
+    EXPECT_FALSE(settings->includeQuotationsAuthor());
+    EXPECT_EQ(settings->exportTarget(), 0u);
+    EXPECT_EQ(settings->exportURL(), QUrl::fromLocalFile(u"/data/Study.sps"_s));
+}
+
+// Export ends the sheet with 1, Cancel with 0; the installed sheets copy the controls into the
+// settings only for Export.
+TEST(SPSSExportSheet, ExportAndCancelEndTheSheetWithTheirCodes)
+{
+    Platform::Window parent;
+    parent.resize(600, 400);
+    parent.show();
+    for (const bool confirm : { true, false }) {
+        SCOPED_TRACE(confirm ? "Export" : "Cancel");
+        VKTSPSSExportWindowController sheet;
+        int code = -1;
+        bool shown = false;
+        QTimer::singleShot(0, &sheet, [&] {
+            shown = sheet.window()->isVisible();
+            sheet.checkBoxSaveOutFile()->setChecked(false);
+            (confirm ? sheet.buttonExport() : sheet.buttonCancel())->click();
+        });
+        sheet.showSheetForWindow(&parent, [&](int returnCode) { code = returnCode; });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return code != -1; }));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(code, confirm ? 1 : 0);
+    }
+
+    VKTExportsUI::install();
+    VKTExportSheets *sheets = VKTExportSheets::installed();
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_FALSE(VKTExportSheets::spssExportIsAvailable()) << "no SPSS action yet";
+    VKTExportSheets::install(nullptr);
+    VKTManagerExports::install(nullptr);
+    VKTQueryToolWindowController::setResultsSink(nullptr);
+}
