@@ -76,13 +76,12 @@ public:
         VKTRelation::createDefaultRelationsForManagedObjectContext(stores.project());
         stores.project()->processPendingChanges();
     }
-    void TearDown() override
+    void TearDown() override { closeWizard(); }
+    void closeWizard()
     {
-        if (wizard) {
-            if (wizard->wizardWindow())
-                wizard->wizardWindow()->orderOut();
-            wizard.reset();
-        }
+        if (wizard && wizard->wizardWindow())
+            wizard->wizardWindow()->orderOut();
+        wizard.reset();
     }
 
     VKTDocument *transcript(const QStringList &paragraphs)
@@ -115,7 +114,7 @@ public:
         hooks.performAction = [this](const VKTActionPtr &action) {
             ++performed;
             VKTActionContext context;
-            const VKTActionResultPtr result = perform(action, context);
+            const VKTActionResultPtr result = perform(action, context, cancelling);
             undoNames.append(context.undoActionName());
             return result;
         };
@@ -147,6 +146,8 @@ public:
     std::unique_ptr<VKTFocusGroupsWizardController> wizard;
     std::optional<QSet<VKTEntity *>> filtered;
     int performed = 0;
+    // The actions run under a cancelled monitor (Cancel pressed on the progress sheet).
+    bool cancelling = false;
     QStringList undoNames;
 };
 
@@ -167,12 +168,12 @@ TEST_F(FocusGroupsWizard, TheActiveTextDocumentIsChosen)
     EXPECT_EQ(stage1()->documentsButton()->titleOfSelectedItem(), u"Select Document"_s);
     EXPECT_EQ(stage1()->offeredDocuments(), (QList { talk, other }));
     EXPECT_EQ(wizard->wizardWindow()->windowTitle(), u"Focus Group Coding"_s);
-    wizard.reset();
+    closeWizard();
 
     open({ talk });
     EXPECT_EQ(stage1()->document(), talk);
     EXPECT_EQ(stage1()->documentsButton()->titleOfSelectedItem(), talk->name());
-    wizard.reset();
+    closeWizard();
 
     // Outside the global filters the chosen document is not offered: the pop-up reads as no
     // choice, and Continue refuses as for none (FocusGroupsWizardRefusals).
@@ -398,6 +399,27 @@ TEST_F(FocusGroupsWizard, TheSpeakersTable)
     next();
     EXPECT_EQ(alerts.messages, QStringList { u"No speakers selected"_s });
     EXPECT_EQ(stage(), 1);
+}
+
+// Cancel pressed while the search or the coding runs leaves the wizard on its stage, without
+// an alert.
+TEST_F(FocusGroupsWizard, ACancelledSearchOrCodingStays)
+{
+    VKTDocument *talk = transcript({ u"Anna: a"_s, u"Ben: b"_s });
+    open({ talk });
+    FocusGroupsAlerts alerts;
+    cancelling = true;
+    next();
+    EXPECT_EQ(stage(), 0);
+    EXPECT_FALSE(wizard->coding());
+    cancelling = false;
+    next();
+    ASSERT_EQ(stage(), 1);
+    cancelling = true;
+    next();
+    EXPECT_EQ(stage(), 1);
+    EXPECT_EQ(performed, 3);
+    EXPECT_TRUE(alerts.messages.isEmpty()) << alerts.messages.join(u", "_s).toStdString();
 }
 
 // One left click on an editable cell starts editing it; a click elsewhere, or with another
