@@ -7,18 +7,23 @@
 #include "CodingToolsUI/VKTFocusGroupsWizardController.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "../ProjectController/ProjectControllerFixture.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "CodingToolsUI/VKTEditingTableView.h"
+#include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PopUpButton.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Project/VKTUndoManager.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -451,4 +456,52 @@ TEST(EditingTableView, OneLeftClickEditsAnEditableCell)
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centre(1, 1));
     EXPECT_TRUE(editing());
     EXPECT_EQ(table.currentIndex(), table.model()->index(1, 1));
+}
+
+// A wizard of an open project: the search and the coding run through the action pipeline on
+// behalf of the wizard, and the coding is one undo step, "Focus Group Coding", that Redo brings
+// back whole.
+TEST(FocusGroupsProjectWizard, TheCodingIsOneUndoStep)
+{
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(0);
+    const std::shared_ptr<VKTProjectController> project = fixture.open();
+    ASSERT_TRUE(project);
+    const std::shared_ptr<VKTManagedObjectContext> context = project->managedObjectContext();
+    VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                         fixture.dataURL());
+    // Coding links relate codes and quotations by the project's default relations.
+    VKTRelation::createDefaultRelationsForManagedObjectContext(context.get());
+    context->processPendingChanges();
+    const auto create = std::make_shared<VKTCreateTextDocumentAction>(
+        project->project(), u"Group talk"_s, u"Anna: I agree.\nMore.\nBen: I do not.\n"_s);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->isSuccess());
+    ASSERT_TRUE(create->document());
+    const auto codes = [&context] {
+        return Platform::ObjectStoreConvenience::countOf(*context, VKTTag::entityName());
+    };
+
+    VKTFocusGroupsWizardController wizard(project, QGuiApplication::primaryScreen());
+    wizard.wizardWindow()->setAnimates(false);
+    wizard.showWindow(nullptr);
+    TavrelTest::processEventsUntil([&wizard] { return wizard.stage1Controller()->isViewLoaded(); });
+    EXPECT_EQ(wizard.stage1Controller()->offeredDocuments(), QList { create->document() });
+    wizard.stage1Controller()->setDocument(create->document());
+    wizard.wizardWindow()->nextButton()->click();
+    ASSERT_EQ(wizard.wizardWindow()->currentStage(), 1);
+    ASSERT_EQ(wizard.stage2Controller()->numberOfRows(), 2);
+    wizard.wizardWindow()->nextButton()->click();
+    ASSERT_EQ(wizard.wizardWindow()->currentStage(), 2);
+    EXPECT_EQ(wizard.stage3Controller()->text(), u"2 coding(s) were created"_s);
+    EXPECT_EQ(codes(), 2);
+
+    VKTUndoManager *undo = project->undoManager();
+    ASSERT_TRUE(undo && undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), u"Focus Group Coding"_s);
+    undo->undo();
+    EXPECT_EQ(codes(), 0);
+    undo->redo();
+    EXPECT_EQ(codes(), 2);
+    wizard.wizardWindow()->orderOut();
+    project->close(true);
 }
