@@ -37,6 +37,25 @@ Platform::RegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsP
     return pattern.isEmpty() ? Platform::RegularExpression() : Platform::RegularExpression(pattern);
 }
 
+namespace {
+
+// The lines of \a paragraph (parted by line separators) that hold a colon, in order.
+void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &lines)
+{
+    constexpr QChar lineSeparator(0x2028);
+    qsizetype colon = paragraph.indexOf(u':');
+    while (colon >= 0) {
+        const qsizetype start = paragraph.lastIndexOf(lineSeparator, colon) + 1;
+        qsizetype end = paragraph.indexOf(lineSeparator, colon);
+        if (end < 0)
+            end = paragraph.size();
+        lines.append(Platform::Range(start, end - start));
+        colon = end < paragraph.size() ? paragraph.indexOf(u':', end) : -1;
+    }
+}
+
+} // namespace
+
 QString VKTFocusGroupsCoding::searchedText(VKTDocument &document)
 {
     const QString renderer = document.rendererType();
@@ -74,10 +93,15 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         VKTResultTypeWithEntityType(VKTEntityTypeTag), &context);
     const int group = matcher.numberOfCaptureGroups() > 0 ? 1 : 0;
-    // Every match of the offered patterns ends with the mark's colon.
+    // Every match of the offered patterns ends with the mark's colon and holds no line
+    // separator: each line of a paragraph is searched alone, and only while the rest of the line
+    // holds a colon. The engine has no such shortcut of its own, so a long line before a colon
+    // it cannot reach would be searched again from each of its positions, which runs out of the
+    // engine's steps after a few thousand characters.
     const bool needsColon
         = matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeColon)
         || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);
+    QList<Platform::Range> pieces;
     QMap<QString, VKTFocusGroupsSpeaker> speakers;
 
     for (VKTDocument *document : std::as_const(found)) {
@@ -103,42 +127,49 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
             // The paragraph alone: its ends are the pattern's anchors, and nothing around it is
             // seen, not even by a look-behind.
             const QString part = text.mid(paragraph.location, paragraph.length);
-            if (needsColon && !part.contains(u':'))
-                continue;
+            pieces.clear();
+            if (needsColon)
+                appendLinesWithColon(part, pieces);
+            else
+                pieces.append(Platform::Range(0, part.size()));
             bool cancelled = false;
             Platform::Error matchError;
-            const bool finished = matcher.enumerateMatches(
-                part, Platform::Range(0, part.size()),
-                [&](const Platform::RegularExpressionMatch &match) {
-                    if (inner->isCancelled()) {
-                        cancelled = true;
-                        return false;
-                    }
-                    const Platform::Range whole = match.range();
-                    const Platform::Range found = match.rangeAt(group);
-                    // An optional first group that took no part gives no name.
-                    if (whole.length > 0 && !found.isNotFound()) {
-                        const QString name
-                            = rule.cleanNameForName(part.mid(found.location, found.length));
-                        if (!name.isEmpty()) {
-                            auto speaker = speakers.find(name);
-                            if (speaker == speakers.end())
-                                speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
-                            speaker->hits.append(
-                                { document->objectID(),
-                                  Platform::Range(paragraph.location + found.location,
-                                                  found.length) });
+            bool finished = true;
+            for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
+                const qint64 pieceEnd = pieces.at(each).end();
+                finished = matcher.enumerateMatches(
+                    part, pieces.at(each),
+                    [&](const Platform::RegularExpressionMatch &match) {
+                        if (inner->isCancelled()) {
+                            cancelled = true;
+                            return false;
                         }
-                    }
-                    // The rest of the paragraph is searched only while it can hold a match: a
-                    // long paragraph after its one mark is not searched again from every
-                    // position, each search running to its end.
-                    const qint64 after = whole.location + whole.length;
-                    if (needsColon && part.indexOf(u':', after) < 0)
-                        return false;
-                    return matcher.mayMatch(part, Platform::Range(after, part.size() - after));
-                },
-                &matchError);
+                        const Platform::Range whole = match.range();
+                        const Platform::Range found = match.rangeAt(group);
+                        // An optional first group that took no part gives no name.
+                        if (whole.length > 0 && !found.isNotFound()) {
+                            const QString name
+                                = rule.cleanNameForName(part.mid(found.location, found.length));
+                            if (!name.isEmpty()) {
+                                auto speaker = speakers.find(name);
+                                if (speaker == speakers.end())
+                                    speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+                                speaker->hits.append(
+                                    { document->objectID(),
+                                      Platform::Range(paragraph.location + found.location,
+                                                      found.length) });
+                            }
+                        }
+                        // The rest is searched only while it can hold a match: a long paragraph
+                        // after its one mark is not searched again from every position, each
+                        // search running to its end.
+                        const qint64 after = whole.location + whole.length;
+                        if (needsColon)
+                            return QStringView(part).mid(after, pieceEnd - after).contains(u':');
+                        return matcher.mayMatch(part, Platform::Range(after, pieceEnd - after));
+                    },
+                    &matchError);
+            }
             if (cancelled)
                 return std::nullopt;
             if (!finished) {

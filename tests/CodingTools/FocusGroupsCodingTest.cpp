@@ -196,7 +196,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {} },
         // Blanks before a colon clean to no name: no speaker.
-        FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} }),
+        FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} },
+        // Long lines of a paragraph that no mark can leave (a line separator ends every mark)
+        // are searched once, not from each of their positions until the engine gives up.
+        FinderCase { "LongLinesBeforeLineSeparators",
+                     { QString(4000, u'w') + u"\u2028Anna: yes\u2028"_s + QString(4000, u'w')
+                       + u"\u2028Ben: no"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"Ben"_s },
+                     { 1, 1 } },
+        FinderCase { "ALongLineOfAtSignsBeforeALineSeparator",
+                     { QString(4000, u'@') + u"\u2028@Ben: yes"_s },
+                     VKTFocusGroupsPatternTypeAtColon,
+                     { u"Ben"_s },
+                     { 1 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
