@@ -535,6 +535,17 @@ INSTANTIATE_TEST_SUITE_P(
                                           u"(?<=x\\n)(\\w+):"_s,
                                           { u"x"_s, u"Anna: one"_s },
                                           {} },
+                      // Long turns after their marks are not searched from each position
+                      // until the engine gives up: no match can lie where no colon is.
+                      CustomPatternCase { "LazyNamesBeforeLongTurns",
+                                          u"(.+?):"_s,
+                                          { u"Anna: "_s + u"we talked "_s.repeated(500),
+                                            u"Ben: "_s + u"we talked "_s.repeated(500) },
+                                          { u"Anna"_s, u"Ben"_s } },
+                      CustomPatternCase { "NamedGroupsBeforeLongTurns",
+                                          u"(?<code>[^:]+)\\:"_s,
+                                          { u"Anna: "_s + u"we talked "_s.repeated(500) },
+                                          { u"Anna"_s } },
                       CustomPatternCase { "EndlessBacktrackingEndsTheSearch",
                                           u"^((a+)+)$"_s,
                                           { u"Anna"_s, QString(40, u'a') + u'!', u"aa"_s },
