@@ -39,7 +39,8 @@ Platform::RegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsP
 
 namespace {
 
-// The lines of \a paragraph (parted by line separators) that hold a colon, in order.
+// The lines of \a paragraph (parted by line separators) that hold a colon, in order, each up to
+// its last colon.
 void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &lines)
 {
     constexpr QChar lineSeparator(0x2028);
@@ -49,7 +50,8 @@ void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &line
         qsizetype end = paragraph.indexOf(lineSeparator, colon);
         if (end < 0)
             end = paragraph.size();
-        lines.append(Platform::Range(start, end - start));
+        const qsizetype last = paragraph.lastIndexOf(u':', end - 1);
+        lines.append(Platform::Range(start, last + 1 - start));
         colon = end < paragraph.size() ? paragraph.indexOf(u':', end) : -1;
     }
 }
@@ -94,10 +96,11 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         VKTResultTypeWithEntityType(VKTEntityTypeTag), &context);
     const int group = matcher.numberOfCaptureGroups() > 0 ? 1 : 0;
     // Every match of the offered patterns ends with the mark's colon and holds no line
-    // separator: each line of a paragraph is searched alone, and only while the rest of the line
-    // holds a colon. The engine has no such shortcut of its own, so a long line before a colon
-    // it cannot reach would be searched again from each of its positions, which runs out of the
-    // engine's steps after a few thousand characters.
+    // separator: each line of a paragraph is searched alone, up to its last colon, and only
+    // while the rest of the line holds a colon. The engine has no such shortcut of its own, so
+    // a long line before a colon it cannot reach (or after the last one, with at signs) would
+    // be searched again from each of its positions, which runs out of the engine's steps after
+    // a few thousand characters.
     const bool needsColon
         = matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeColon)
         || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);

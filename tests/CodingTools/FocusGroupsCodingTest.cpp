@@ -209,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                      { QString(4000, u'@') + u"\u2028@Ben: yes"_s },
                      VKTFocusGroupsPatternTypeAtColon,
                      { u"Ben"_s },
+                     { 1 } },
+        FinderCase { "AtSignsAfterTheLastColon",
+                     { u"Anna: yes "_s + QString(4000, u'@'), u"@Ben: no"_s },
+                     VKTFocusGroupsPatternTypeAtColon,
+                     { u"Ben"_s },
                      { 1 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
