@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 VKTCreateFocusGroupsCodingAction::VKTCreateFocusGroupsCodingAction(
-    const QList<VKTDocument *> &documents, const QRegularExpression &matcher)
+    const QList<VKTDocument *> &documents, const Platform::RegularExpression &matcher)
     : m_documentIDs(Support::objectIDs(documents))
     , m_matcher(matcher)
 {
@@ -32,8 +32,9 @@ VKTActionResultPtr VKTCreateFocusGroupsCodingAction::performWithContext(VKTActio
     for (const Platform::ObjectID &id : std::as_const(m_documentIDs))
         if (auto *document = Support::existing<VKTDocument>(id, projectContext))
             documents.append(document);
-    std::optional<VKTFocusGroupsCoding> coding
-        = VKTFocusGroupsCoding::codingWithDocuments(documents, m_matcher, projectContext);
+    m_matchingError = Platform::Error();
+    std::optional<VKTFocusGroupsCoding> coding = VKTFocusGroupsCoding::codingWithDocuments(
+        documents, m_matcher, projectContext, &m_matchingError);
     m_coding = coding ? std::make_shared<VKTFocusGroupsCoding>(std::move(*coding)) : nullptr;
     return VKTActionResult::unchanged();
 }

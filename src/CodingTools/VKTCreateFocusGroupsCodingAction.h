@@ -3,28 +3,33 @@
 #include "Actions/VKTAction.h"
 #include "CodingTools/VKTFocusGroupsCoding.h"
 
-#include <QRegularExpression>
+#include "Platform/Foundation/Error.h"
+#include "Platform/Text/RegularExpression.h"
 
 /*!
     \brief Finds the speakers of focus-group transcripts as an action (VKTFocusGroupsCoding over
-    the run's project context): coding() holds the result, none when the search was cancelled.
-    It changes nothing: Unchanged.
+    the run's project context): coding() holds the result, none when the search was cancelled
+    or when the pattern's engine gave up on a match (matchingFailed(), with the engine's error in
+    matchingError(); the caller tells the user about the pattern). It changes nothing: Unchanged.
 */
 class VKTCreateFocusGroupsCodingAction : public VKTProjectAction
 {
 public:
     // Hard assertions: at least one document ("documents.count > 0") and a valid matcher.
     VKTCreateFocusGroupsCodingAction(const QList<VKTDocument *> &documents,
-                                     const QRegularExpression &matcher);
+                                     const Platform::RegularExpression &matcher);
     ~VKTCreateFocusGroupsCodingAction() override;
 
     const VKTFocusGroupsCodingPointer &coding() const { return m_coding; }
+    bool matchingFailed() const { return !m_matchingError.isNull(); }
+    const Platform::Error &matchingError() const { return m_matchingError; }
 
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
 
 private:
     QList<Platform::ObjectID> m_documentIDs;
-    QRegularExpression m_matcher;
+    Platform::RegularExpression m_matcher;
     VKTFocusGroupsCodingPointer m_coding;
+    Platform::Error m_matchingError;
 };

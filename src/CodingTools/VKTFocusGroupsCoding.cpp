@@ -7,6 +7,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTextLookupTable.h"
@@ -18,17 +19,44 @@
 
 using namespace Qt::StringLiterals;
 
-QRegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternType type)
+QString VKTFocusGroupsCoding::patternStringForType(VKTFocusGroupsPatternType type)
 {
     switch (type) {
     case VKTFocusGroupsPatternTypeColon:
-        return QRegularExpression(u"(?<code>([^\\p{Zl}\\p{Zp}:]+)):"_s);
+        return u"(?<code>([^\\p{Zl}\\p{Zp}:]+)):"_s;
     case VKTFocusGroupsPatternTypeAtColon:
-        return QRegularExpression(u"@(?<code>([^\\p{Zl}\\p{Zp}:]+))\\:"_s);
+        return u"@(?<code>([^\\p{Zl}\\p{Zp}:]+))\\:"_s;
     default:
-        return QRegularExpression(u"("_s);
+        return {};
     }
 }
+
+Platform::RegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternType type)
+{
+    const QString pattern = patternStringForType(type);
+    return pattern.isEmpty() ? Platform::RegularExpression() : Platform::RegularExpression(pattern);
+}
+
+namespace {
+
+// The lines of \a paragraph (parted by line separators) that hold a colon, in order, each up to
+// its last colon.
+void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &lines)
+{
+    constexpr QChar lineSeparator(0x2028);
+    qsizetype colon = paragraph.indexOf(u':');
+    while (colon >= 0) {
+        const qsizetype start = paragraph.lastIndexOf(lineSeparator, colon) + 1;
+        qsizetype end = paragraph.indexOf(lineSeparator, colon);
+        if (end < 0)
+            end = paragraph.size();
+        const qsizetype last = paragraph.lastIndexOf(u':', end - 1);
+        lines.append(Platform::Range(start, last + 1 - start));
+        colon = end < paragraph.size() ? paragraph.indexOf(u':', end) : -1;
+    }
+}
+
+} // namespace
 
 QString VKTFocusGroupsCoding::searchedText(VKTDocument &document)
 {
@@ -46,10 +74,9 @@ QString VKTFocusGroupsCoding::searchedText(VKTDocument &document)
     return {};
 }
 
-std::optional<VKTFocusGroupsCoding>
-VKTFocusGroupsCoding::codingWithDocuments(const QList<VKTDocument *> &documents,
-                                          const QRegularExpression &matcher,
-                                          Platform::ManagedObjectContext &context)
+std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
+    const QList<VKTDocument *> &documents, const Platform::RegularExpression &matcher,
+    Platform::ManagedObjectContext &context, Platform::Error *error)
 {
     QList<VKTDocument *> found;
     for (VKTDocument *document : documents) {
@@ -67,7 +94,17 @@ VKTFocusGroupsCoding::codingWithDocuments(const QList<VKTDocument *> &documents,
     VKTActionProgressTask task(monitor, quint64(2 * found.size()));
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         VKTResultTypeWithEntityType(VKTEntityTypeTag), &context);
-    const bool hasGroup = matcher.captureCount() > 0;
+    const int group = matcher.numberOfCaptureGroups() > 0 ? 1 : 0;
+    // Every match of the offered patterns ends with the mark's colon and holds no line
+    // separator: each line of a paragraph is searched alone, up to its last colon, and only
+    // while the rest of the line holds a colon. The engine has no such shortcut of its own, so
+    // a long line before a colon it cannot reach (or after the last one, with at signs) would
+    // be searched again from each of its positions, which runs out of the engine's steps after
+    // a few thousand characters.
+    const bool needsColon
+        = matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeColon)
+        || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);
+    QList<Platform::Range> pieces;
     QMap<QString, VKTFocusGroupsSpeaker> speakers;
 
     for (VKTDocument *document : std::as_const(found)) {
@@ -90,27 +127,58 @@ VKTFocusGroupsCoding::codingWithDocuments(const QList<VKTDocument *> &documents,
                 inner->advance(quint64(reached - percent));
                 percent = reached;
             }
+            // The paragraph alone: its ends are the pattern's anchors, and nothing around it is
+            // seen, not even by a look-behind.
             const QString part = text.mid(paragraph.location, paragraph.length);
-            QRegularExpressionMatchIterator matches = matcher.globalMatch(part);
-            while (matches.hasNext()) {
-                if (inner->isCancelled())
-                    return std::nullopt;
-                const QRegularExpressionMatch match = matches.next();
-                if (match.capturedLength(0) == 0)
-                    continue;
-                const int group = hasGroup ? 1 : 0;
-                // An optional first group that took no part gives no name.
-                if (match.capturedStart(group) < 0)
-                    continue;
-                const Platform::Range range(paragraph.location + match.capturedStart(group),
-                                            match.capturedLength(group));
-                const QString name = rule.cleanNameForName(match.captured(group));
-                if (name.isEmpty())
-                    continue;
-                auto speaker = speakers.find(name);
-                if (speaker == speakers.end())
-                    speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
-                speaker->hits.append({ document->objectID(), range });
+            pieces.clear();
+            if (needsColon)
+                appendLinesWithColon(part, pieces);
+            else
+                pieces.append(Platform::Range(0, part.size()));
+            bool cancelled = false;
+            Platform::Error matchError;
+            bool finished = true;
+            for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
+                const qint64 pieceEnd = pieces.at(each).end();
+                finished = matcher.enumerateMatches(
+                    part, pieces.at(each),
+                    [&](const Platform::RegularExpressionMatch &match) {
+                        if (inner->isCancelled()) {
+                            cancelled = true;
+                            return false;
+                        }
+                        const Platform::Range whole = match.range();
+                        const Platform::Range found = match.rangeAt(group);
+                        // An optional first group that took no part gives no name.
+                        if (whole.length > 0 && !found.isNotFound()) {
+                            const QString name
+                                = rule.cleanNameForName(part.mid(found.location, found.length));
+                            if (!name.isEmpty()) {
+                                auto speaker = speakers.find(name);
+                                if (speaker == speakers.end())
+                                    speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+                                speaker->hits.append(
+                                    { document->objectID(),
+                                      Platform::Range(paragraph.location + found.location,
+                                                      found.length) });
+                            }
+                        }
+                        // The rest is searched only while it can hold a match: a long paragraph
+                        // after its one mark is not searched again from every position, each
+                        // search running to its end.
+                        const qint64 after = whole.location + whole.length;
+                        if (needsColon)
+                            return QStringView(part).mid(after, pieceEnd - after).contains(u':');
+                        return matcher.mayMatch(part, Platform::Range(after, pieceEnd - after));
+                    },
+                    &matchError);
+            }
+            if (cancelled)
+                return std::nullopt;
+            if (!finished) {
+                if (error)
+                    *error = matchError;
+                return std::nullopt;
             }
         }
         if (percent < 100)

@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Range.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/Text/RegularExpression.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +12,9 @@
 #include <optional>
 
 namespace Platform {
+class Error;
 class ManagedObjectContext;
-}
+} // namespace Platform
 class VKTDocument;
 
 // The speaker patterns the focus-group wizard offers.
@@ -61,19 +62,29 @@ struct VKTFocusGroupsSpeaker
     cleans to nothing is left out. Names that differ in case are different speakers. The coding
     refers to documents by object ID only.
 
+    Patterns are the kit's regular expressions, compiled with no options: each match has the
+    engine's step budget, and a match that runs out of it (a pattern that backtracks without end)
+    ends the search with no coding and the engine's error, never a search that hangs or a coding
+    that silently lacks what the paragraph held.
+
     \note Thread: the context's queue; progress and cancellation through the thread's monitor.
 */
 class VKTFocusGroupsCoding
 {
 public:
-    // The pattern of \a type 0 or 1; an invalid expression for the custom type.
-    static QRegularExpression patternForType(VKTFocusGroupsPatternType type);
+    // The pattern text of \a type 0 or 1; empty for the custom type.
+    static QString patternStringForType(VKTFocusGroupsPatternType type);
+    // The pattern of \a type 0 or 1 compiled with no options; an invalid expression for the
+    // custom type.
+    static Platform::RegularExpression patternForType(VKTFocusGroupsPatternType type);
 
     // The speakers of \a documents (those found in \a context) matched by \a matcher; none when
-    // the monitor was cancelled.
+    // the monitor was cancelled or when the engine gave up on a match (then \a error, when
+    // given, holds why).
     static std::optional<VKTFocusGroupsCoding>
-    codingWithDocuments(const QList<VKTDocument *> &documents, const QRegularExpression &matcher,
-                        Platform::ManagedObjectContext &context);
+    codingWithDocuments(const QList<VKTDocument *> &documents,
+                        const Platform::RegularExpression &matcher,
+                        Platform::ManagedObjectContext &context, Platform::Error *error = nullptr);
 
     // The text the speakers are searched in: empty for a document of another kind or without
     // its table.

@@ -213,6 +213,9 @@ public:
     VKTWindowController *createRedundantCodingsAnalyzerWindowController();
     VKTWindowController *activeAutoCodingWindowController() const;
     VKTWindowController *createAutoCodingWindowController();
+    // The focus-group wizard: one per project, never saved with the window state.
+    VKTWindowController *activeFocusGroupsWizardController() const;
+    VKTWindowController *createFocusGroupsWizardController();
     VKTWindowController *activeIntercoderAgreementWindowController() const;
     VKTWindowController *createIntercoderAgreementWindowController();
     VKTWindowController *activeProjectExplorerWindowController() const;

@@ -93,6 +93,8 @@ const QList<ToolWindow> &toolWindows()
           &C::createTagDocumentTableWindowController },
         { u"autoCoding:"_s, &C::activeAutoCodingWindowController,
           &C::createAutoCodingWindowController },
+        { u"codeFocusGroups:"_s, &C::activeFocusGroupsWizardController,
+          &C::createFocusGroupsWizardController },
     };
     return windows;
 }
@@ -202,6 +204,8 @@ void VKTWindowedProjectController::showToolWindow(const QString &selector, QObje
         // Option held: a new window beside the one there is; never a second auto-coding window,
         // which a project has once.
         if (selector == u"autoCoding:"_s
+            // Nor a second focus-group wizard.
+            || selector == u"codeFocusGroups:"_s
             || !Platform::ModifierSource::currentFlags().testFlag(Platform::ModifierFlag::Option))
             controller = (this->*window.finder)();
         if (!controller)

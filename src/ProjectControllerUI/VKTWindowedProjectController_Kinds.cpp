@@ -430,6 +430,16 @@ VKTWindowController *VKTWindowedProjectController::createAutoCodingWindowControl
     return createWindowControllerOfKind("VKTAutoCodingWindowController", VKTWindowKindKey {});
 }
 
+VKTWindowController *VKTWindowedProjectController::activeFocusGroupsWizardController() const
+{
+    return windowControllerOfKind("VKTFocusGroupsWizardController", VKTWindowKindKey {});
+}
+
+VKTWindowController *VKTWindowedProjectController::createFocusGroupsWizardController()
+{
+    return createWindowControllerOfKind("VKTFocusGroupsWizardController", VKTWindowKindKey {});
+}
+
 VKTWindowController *VKTWindowedProjectController::activeIntercoderAgreementWindowController() const
 {
     return windowControllerOfKind("VKTAgreementWindowController", VKTWindowKindKey {});

@@ -24,6 +24,7 @@ bool toolWindowIsAvailable(const QString &action)
 {
     static const QHash<QString, QByteArray> kinds {
         { QStringLiteral("autoCoding:"), QByteArrayLiteral("VKTAutoCodingWindowController") },
+        { QStringLiteral("codeFocusGroups:"), QByteArrayLiteral("VKTFocusGroupsWizardController") },
     };
     const auto found = kinds.constFind(action);
     return found != kinds.constEnd() && VKTProjectWindowKinds::isRegistered(*found);

@@ -50,7 +50,8 @@ protected:
         return textDocument(u"<html><body>%1</body></html>"_s.arg(body));
     }
     VKTFocusGroupsCodingPointer find(const QList<VKTDocument *> &documents,
-                                     const QRegularExpression &matcher, bool cancelled = false)
+                                     const Platform::RegularExpression &matcher,
+                                     bool cancelled = false)
     {
         const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, matcher);
         EXPECT_TRUE(perform(action, cancelled)->isUnchanged());
@@ -195,7 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {} },
         // Blanks before a colon clean to no name: no speaker.
-        FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} }),
+        FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} },
+        // Long lines of a paragraph that no mark can leave (a line separator ends every mark)
+        // are searched once, not from each of their positions until the engine gives up.
+        FinderCase { "LongLinesBeforeLineSeparators",
+                     { QString(4000, u'w') + u"\u2028Anna: yes\u2028"_s + QString(4000, u'w')
+                       + u"\u2028Ben: no"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"Ben"_s },
+                     { 1, 1 } },
+        FinderCase { "ALongLineOfAtSignsBeforeALineSeparator",
+                     { QString(4000, u'@') + u"\u2028@Ben: yes"_s },
+                     VKTFocusGroupsPatternTypeAtColon,
+                     { u"Ben"_s },
+                     { 1 } },
+        FinderCase { "AtSignsAfterTheLastColon",
+                     { u"Anna: yes "_s + QString(4000, u'@'), u"@Ben: no"_s },
+                     VKTFocusGroupsPatternTypeAtColon,
+                     { u"Ben"_s },
+                     { 1 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
@@ -216,7 +235,7 @@ TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
 TEST_F(FocusGroups, ACustomPatternWithoutGroupNamesByTheWholeMatch)
 {
     const VKTFocusGroupsCodingPointer coding
-        = find({ transcript({ u"Anna: yes"_s }) }, QRegularExpression(u"\\w+:"_s));
+        = find({ transcript({ u"Anna: yes"_s }) }, Platform::RegularExpression(u"\\w+:"_s));
     ASSERT_TRUE(coding);
     EXPECT_EQ(names(*coding), QStringList { u"Anna:"_s });
 }
@@ -398,7 +417,8 @@ TEST_F(FocusGroups, PDFTurnsGetPDFTextLocators)
     VKTDocument *document = import->documents()->first();
     ASSERT_TRUE(document);
 
-    VKTFocusGroupsCodingPointer coding = find({ document }, QRegularExpression(u"(Page) \\d"_s));
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, Platform::RegularExpression(u"(Page) \\d"_s));
     ASSERT_TRUE(coding);
     ASSERT_EQ(names(*coding), QStringList { u"Page"_s });
     EXPECT_EQ(coding->speakers.first().hits.size(), 2);
@@ -439,19 +459,15 @@ TEST_F(FocusGroups, HostileTranscriptsFinishAndFindWhatIsThere)
     ASSERT_EQ(names(*anna), QStringList { u"Anna"_s });
 
     // Empty matches are skipped, never looped on.
-    VKTFocusGroupsCodingPointer empty = find({ plain }, QRegularExpression(u"x*"_s));
+    VKTFocusGroupsCodingPointer empty = find({ plain }, Platform::RegularExpression(u"x*"_s));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->speakers.isEmpty());
-    VKTFocusGroupsCodingPointer optional = find({ plain }, QRegularExpression(u"(y)?no"_s));
+    VKTFocusGroupsCodingPointer optional
+        = find({ plain }, Platform::RegularExpression(u"(y)?no"_s));
     ASSERT_TRUE(optional);
     EXPECT_TRUE(optional->speakers.isEmpty());
-    // A pattern that backtracks without end gives up on the paragraph, never hangs.
-    VKTFocusGroupsCodingPointer backtracking = find(
-        { transcript({ QString(40, u'a') + u'!', u"aa"_s }) }, QRegularExpression(u"^((a+)+)$"_s));
-    ASSERT_TRUE(backtracking);
-    ASSERT_EQ(names(*backtracking), QStringList { u"aa"_s });
     // A name longer than the name rule allows is cut, not refused.
-    VKTFocusGroupsCodingPointer whole = find({ oneLine }, QRegularExpression(u"^.*$"_s));
+    VKTFocusGroupsCodingPointer whole = find({ oneLine }, Platform::RegularExpression(u"^.*$"_s));
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->speakers.size(), 1);
     EXPECT_EQ(whole->speakers.first().name.size(), 1000);
@@ -464,6 +480,98 @@ TEST_F(FocusGroups, HostileTranscriptsFinishAndFindWhatIsThere)
     const auto cut = code(whole, result);
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
     EXPECT_EQ(cut->numberOfCodings(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Custom patterns: only the first group names the speaker, whatever it is called; the example
+// the wizard offers; anchors and look-behinds see one paragraph; zero-length matches give
+// nothing; a pattern that backtracks without end ends the search (with the engine's error, no
+// coding) rather than hanging or passing over what the paragraph held.
+struct CustomPatternCase
+{
+    const char *name;
+    QString pattern;
+    QStringList paragraphs;
+    QStringList speakers;
+    bool fails = false;
+};
+
+class CustomPatterns : public FocusGroups, public ::testing::WithParamInterface<CustomPatternCase>
+{
+};
+
+TEST_P(CustomPatterns, FindTheSpeakersOrGiveUp)
+{
+    const CustomPatternCase &row = GetParam();
+    const Platform::RegularExpression matcher(row.pattern);
+    ASSERT_TRUE(matcher.isValid());
+    const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(
+        QList { transcript(row.paragraphs) }, matcher);
+    EXPECT_TRUE(perform(action)->isUnchanged());
+    EXPECT_EQ(action->matchingFailed(), row.fails);
+    if (row.fails) {
+        EXPECT_FALSE(action->coding());
+        return;
+    }
+    ASSERT_TRUE(action->coding());
+    EXPECT_EQ(names(*action->coding()), row.speakers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matching, CustomPatterns,
+    ::testing::Values(CustomPatternCase { "OnlyTheFirstGroupCounts",
+                                          u"(\\w+) (?<code>\\w+):"_s,
+                                          { u"Dr Anna: hello"_s },
+                                          { u"Dr"_s } },
+                      CustomPatternCase { "TheOfferedExample",
+                                          u"(?<code>([\\p{L}0-9!-~]+))\\:"_s,
+                                          { u"Anna: hi"_s, u"B2: ok"_s },
+                                          { u"Anna"_s, u"B2"_s } },
+                      CustomPatternCase { "AnchorsAreTheParagraphsEnds",
+                                          u"^(\\w+):"_s,
+                                          { u"Anna: one"_s, u"x Ben: two"_s, u"Cleo:"_s },
+                                          { u"Anna"_s, u"Cleo"_s } },
+                      CustomPatternCase {
+                          "ALoneAnchorFindsNothing", u"^"_s, { u"Anna: one"_s }, {} },
+                      CustomPatternCase { "NoLookBehindIntoThePreviousParagraph",
+                                          u"(?<=x\\n)(\\w+):"_s,
+                                          { u"x"_s, u"Anna: one"_s },
+                                          {} },
+                      // Long turns after their marks are not searched from each position
+                      // until the engine gives up: no match can lie where no colon is.
+                      CustomPatternCase { "LazyNamesBeforeLongTurns",
+                                          u"(.+?):"_s,
+                                          { u"Anna: "_s + u"we talked "_s.repeated(500),
+                                            u"Ben: "_s + u"we talked "_s.repeated(500) },
+                                          { u"Anna"_s, u"Ben"_s } },
+                      CustomPatternCase { "NamedGroupsBeforeLongTurns",
+                                          u"(?<code>[^:]+)\\:"_s,
+                                          { u"Anna: "_s + u"we talked "_s.repeated(500) },
+                                          { u"Anna"_s } },
+                      CustomPatternCase { "EndlessBacktrackingEndsTheSearch",
+                                          u"^((a+)+)$"_s,
+                                          { u"Anna"_s, QString(40, u'a') + u'!', u"aa"_s },
+                                          {},
+                                          true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Documents without a searched text (an image) are passed over without a word, and still named
+// by the coding.
+TEST_F(FocusGroups, AnImageDocumentIsSkippedSilently)
+{
+    VKTDocument *talk = transcript({ u"Anna: yes"_s });
+    VKTDocument *image = transcript({ u"Ben: no"_s });
+    image->setRendererType(VKTRendererTypeImage);
+    stores.project()->processPendingChanges();
+    const VKTFocusGroupsCodingPointer coding = find(
+        { image, talk }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    EXPECT_EQ(names(*coding), QStringList { u"Anna"_s });
+    EXPECT_EQ(coding->documentIDs,
+              (QList<Platform::ObjectID> { image->objectID(), talk->objectID() }));
 }
 
 } // namespace

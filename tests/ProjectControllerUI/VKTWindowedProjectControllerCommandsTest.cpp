@@ -1050,6 +1050,36 @@ TEST_F(ProjectWindows, TheAutoCodingWindowIsOneAndNeedsItsKind)
     VKTProjectWindowKinds::unregisterKind("VKTAutoCodingWindowController");
 }
 
+// Tools > Code Focus Groups is there once the wizard's kind is, and shows the project's one
+// wizard, Option held or not; the wizard is never part of the window state.
+TEST_F(ProjectWindows, TheFocusGroupWizardIsOneAndNeedsItsKind)
+{
+    RecordingItem item(u"codeFocusGroups:"_s, true);
+    EXPECT_FALSE(project->validateUserInterfaceItem(item)) << "no kind registered";
+    QList<VKTFocusGroupsWizardController *> made;
+    VKTProjectWindowKind kind;
+    kind.keyOf = [](const VKTWindowController *) { return VKTWindowKindKey {}; };
+    kind.make = [&made](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+        made.append(new VKTFocusGroupsWizardController);
+        return made.last();
+    };
+    VKTProjectWindowKinds::registerKind("VKTFocusGroupsWizardController", kind);
+    EXPECT_TRUE(project->validateUserInterfaceItem(item));
+    project->performAction(u"codeFocusGroups:"_s, nullptr);
+    {
+        OptionHeld option;
+        project->performAction(u"codeFocusGroups:"_s, nullptr);
+    }
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first()->window()->isVisible());
+    EXPECT_EQ(project->activeFocusGroupsWizardController(), made.first());
+
+    project->setWindowControllers({});
+    made.first()->window()->orderOut();
+    qDeleteAll(made);
+    VKTProjectWindowKinds::unregisterKind("VKTFocusGroupsWizardController");
+}
+
 TEST_F(ProjectWindows, ManagersAreBroughtForwardAndOptionMakesAnotherOne)
 {
     QList<VKTEntityBrowserWindowController *> managers;

@@ -170,13 +170,30 @@ bool isAsciiAlphanumeric(char16_t u)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
+// ASCII punctuation that stands for itself outside a set when written unescaped (outside the
+// comments mode, where the space and "#" do not).
+bool isLiteralPunctuation(char16_t u)
+{
+    return QStringView(u" !\"#%&',-/:;<=>@`~").contains(QChar(u));
+}
+
+// ASCII punctuation that a backslash makes stand for itself, as escapedPattern() writes it.
+bool isEscapedPunctuation(char16_t u)
+{
+    return u == u' ' || u == u'\t'
+        || (u > 0x20 && u < 0x7f && !isAsciiAlphanumeric(u) && u != u'_');
+}
+
 /*
-    A text every match of \a pattern holds: the longest run (two code units at least) of plain
-    characters at the top level of a pattern without alternatives there, each taken once (not
-    followed by a quantifier). Plain are letters, digits and every character from U+0080 but the
-    surrogates, written as themselves. Whatever the scan cannot be sure of gives none: inline
-    options and other "(?" groups, quoting, unbalanced brackets; escapes are skipped with the
-    letters and digits after them (so "\u0041" is not read as "0041"), sets and groups whole.
+    A text every match of \a pattern holds: the longest run (one code unit at least, so that the
+    ":" of "(.+?):" counts) of plain characters at the top level of a pattern without
+    alternatives there, each taken once (not followed by a quantifier). Plain are letters,
+    digits and every character from U+0080 but the surrogates, written as themselves, the ASCII
+    punctuation that stands for itself unescaped, and ASCII punctuation escaped. Groups, the
+    non-capturing "(?:" and the named "(?<name>" among them, are skipped whole. Whatever the
+    scan cannot be sure of gives none: inline options and every other "(?" group (look-arounds,
+    atomic groups, comments), quoting, unbalanced brackets; other escapes are skipped with the
+    letters and digits after them (so "\u0041" is not read as "0041"), sets whole.
 */
 std::optional<QString> requiredTextOfPattern(const QString &pattern,
                                              RegularExpression::Options options)
@@ -243,12 +260,20 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
         }
         return -1;
     };
-    if (pattern.contains(QStringLiteral("(?")) || pattern.contains(QStringLiteral("\\Q")))
+    if (pattern.contains(QStringLiteral("\\Q")))
         return std::nullopt;
     int depth = 0;
     qsizetype i = 0;
     while (i < n) {
         const char16_t u = pattern.at(i).unicode();
+        if (u == u'\\' && i + 1 < n && isEscapedPunctuation(pattern.at(i + 1).unicode())) {
+            if (depth == 0 && !isQuantifier(i + 2))
+                run += pattern.at(i + 1);
+            else
+                endRun();
+            i += 2;
+            continue;
+        }
         if (u == u'\\') {
             endRun();
             i = skipEscape(i);
@@ -277,6 +302,23 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
             endRun();
             ++depth;
             ++i;
+            if (i < n && pattern.at(i) == u'?') {
+                // Only groups that match as plain ones do: "(?:" and "(?<name>".
+                if (i + 1 < n && pattern.at(i + 1) == u':') {
+                    i += 2;
+                    continue;
+                }
+                if (i + 2 >= n || pattern.at(i + 1) != u'<'
+                    || !QChar::isLetter(pattern.at(i + 2).unicode())
+                    || pattern.at(i + 2).unicode() >= 0x80)
+                    return std::nullopt;
+                i += 2;
+                while (i < n && isAsciiAlphanumeric(pattern.at(i).unicode()))
+                    ++i;
+                if (i == n || pattern.at(i) != u'>')
+                    return std::nullopt;
+                ++i;
+            }
             continue;
         }
         if (u == u')') {
@@ -289,7 +331,8 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
         if (u == u'|' && depth == 0)
             return std::nullopt;
         const bool plain
-            = (isAsciiAlphanumeric(u) || u == u'_' || u >= 0x80) && !QChar::isSurrogate(u);
+            = ((isAsciiAlphanumeric(u) || u == u'_' || u >= 0x80) && !QChar::isSurrogate(u))
+            || isLiteralPunctuation(u);
         if (depth == 0 && plain && !isQuantifier(i + 1)) {
             run += QChar(u);
         } else {
@@ -300,7 +343,7 @@ std::optional<QString> requiredTextOfPattern(const QString &pattern,
     if (depth != 0)
         return std::nullopt;
     endRun();
-    if (best.size() < 2)
+    if (best.isEmpty())
         return std::nullopt;
     return best;
 }

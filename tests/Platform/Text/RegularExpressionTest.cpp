@@ -137,7 +137,8 @@ TEST(RegularExpression, RunawayMatchStopsWithAnError)
 {
     const QString pattern = u"(a+)+b"_s;
     const RegularExpression expression(pattern);
-    const QString text(28, u'a');
+    // The "b" every match holds is there, so the engine is asked.
+    const QString text = QString(28, u'a') + u"!b"_s;
 
     Error error;
     int visits = 0;
@@ -303,6 +304,19 @@ TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
         // A control escape takes the character after its letter, brackets too.
         { u"\\c[|abc]def"_s, u"x\u001By"_s, false },
         { u"[\\c]abc]xyz"_s, u"\u001Dxyz"_s, false },
+        // One character, punctuation as itself or escaped, after plain and named groups.
+        { u"(.+?):"_s, u"Anna: yes\nBen: no: x"_s, false },
+        { u"Dr\\. (\\w+) ?:"_s, u"Dr. Ann:"_s, false },
+        { u"(?<code>\\w+)\\:"_s, u"Anna: x B:"_s, true },
+        { u"@(?<code>[^:]+)\\:"_s, u"@Ben: x @Cleo:"_s, false },
+        { u"(?:ab)+c-"_s, u"ababc- c-"_s, false },
+        { u"x\\:?y"_s, u"xy"_s, false },
+        { u"\\(?x;"_s, u"x;"_s, false },
+        { u"\\.{2}z"_s, u"..z"_s, false },
+        { u"(?i:a)b"_s, u"Ab"_s, false },
+        { u"(?i)ab"_s, u"AB"_s, false },
+        { u"(?<=a)b"_s, u"ab"_s, false },
+        { u"(?=a)a"_s, u"a"_s, false },
     };
     for (const PatternCase &c : cases) {
         const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
@@ -317,6 +331,30 @@ TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
             found.append(match.range());
         EXPECT_EQ(found, expected) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
         EXPECT_FALSE(expected.isEmpty()) << qPrintable(c.pattern) << " finds something";
+    }
+}
+
+// A long range without the one character every match holds ("(.+?):" after a turn's mark) is
+// not searched from each of its positions, which would run out of steps.
+TEST(RegularExpression, ARangeWithoutTheRequiredCharacterIsNotSearched)
+{
+    const QString turn = u"Anna: "_s + u"and so we talked "_s.repeated(600);
+    for (const QString &pattern : { u"(.+?):"_s, u"(?<code>[^:]+)\\:"_s }) {
+        const RegularExpression expression(pattern);
+        EXPECT_FALSE(expression.mayMatch(turn, { 5, turn.size() - 5 })) << qPrintable(pattern);
+        Error error;
+        QList<Range> found;
+        EXPECT_TRUE(expression.enumerateMatches(
+            turn, { 0, turn.size() },
+            [&](const RegularExpressionMatch &match) {
+                found.append(match.range());
+                const qint64 after = match.range().end();
+                return expression.mayMatch(turn, { after, turn.size() - after });
+            },
+            &error))
+            << qPrintable(pattern);
+        EXPECT_TRUE(error.isNull()) << qPrintable(error.localizedDescription());
+        EXPECT_EQ(found, QList<Range> { Range(0, 5) }) << qPrintable(pattern);
     }
 }
 
