@@ -3,6 +3,7 @@
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImportUI/VKTReferenceManagerImportCommand.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
 using namespace Qt::StringLiterals;
@@ -23,6 +24,8 @@ void registerDataImportCommands()
         u"importDocumentGroups:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
             return std::make_shared<VKTImportDocumentGroupsAction>(project, url);
         });
+    VKTProjectImportActions::registerCommand(
+        u"importReferenceManager:"_s, VKTReferenceManagerImportCommand::importReferenceManager);
 }
 
 void unregisterDataImportCommands()
@@ -30,6 +33,7 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importSurvey:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importReferenceManager:"_s);
 }
 
 } // namespace VKTDataImportUI
