@@ -2,7 +2,9 @@
 
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverterImporter.h"
 #include "DataImport/DataImportLogging.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/XML/XMLDocument.h"

@@ -3,6 +3,7 @@
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImportUI/VKTDirectImportCommands.h"
 #include "DataImportUI/VKTReferenceManagerImportCommand.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
@@ -26,6 +27,10 @@ void registerDataImportCommands()
         });
     VKTProjectImportActions::registerCommand(
         u"importReferenceManager:"_s, VKTReferenceManagerImportCommand::importReferenceManager);
+    VKTProjectImportActions::registerCommand(u"importDocumentsDirect:"_s,
+                                             VKTDirectImportCommands::importDocumentsDirect);
+    VKTProjectImportActions::registerCommand(u"importMemosDirect:"_s,
+                                             VKTDirectImportCommands::importMemosDirect);
 }
 
 void unregisterDataImportCommands()
@@ -34,6 +39,8 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
     VKTProjectImportActions::unregisterCommand(u"importReferenceManager:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importDocumentsDirect:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importMemosDirect:"_s);
 }
 
 } // namespace VKTDataImportUI

@@ -6,7 +6,10 @@
     them. A command without a maker stays disabled.
 
     Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
-    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction). The
+    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction).
+    Commands carried out whole, sheets and all: "importReferenceManager:"
+    (VKTReferenceManagerImportCommand), "importDocumentsDirect:" and "importMemosDirect:"
+    (VKTDirectImportCommands). The
    commands' open panels, options and alerts are the project controller's (ProjectControllerUI);
    they hand the encoding and separator to the action.
 

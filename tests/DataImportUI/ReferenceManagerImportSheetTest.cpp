@@ -102,12 +102,18 @@ TEST_F(ReferenceManagerSheet, CancelLeavesTheSettingsAndImportWritesTheBoxesInto
     EXPECT_FALSE(sheet.window()->isVisible());
 }
 
-TEST(ReferenceManagerCommand, RegisteredAtStartUp)
+// The commands carried out whole by the data imports: registered at start-up, enabled with
+// them; gone again, their items beep.
+TEST(DataImportWholeCommands, RegisteredAtStartUp)
 {
+    const QStringList selectors { u"importReferenceManager:"_s, u"importDocumentsDirect:"_s,
+                                  u"importMemosDirect:"_s };
     VKTDataImportUI::registerDataImportCommands();
-    EXPECT_TRUE(VKTProjectImportActions::command(u"importReferenceManager:"_s));
+    for (const QString &selector : selectors)
+        EXPECT_TRUE(VKTProjectImportActions::command(selector)) << selector.toStdString();
     VKTDataImportUI::unregisterDataImportCommands();
-    EXPECT_FALSE(VKTProjectImportActions::command(u"importReferenceManager:"_s));
+    for (const QString &selector : selectors)
+        EXPECT_FALSE(VKTProjectImportActions::command(selector)) << selector.toStdString();
 }
 
 } // namespace
