@@ -81,6 +81,9 @@ VKTReferenceManagerImportSettingsWindowController::
 {
     addActionHandler(u"import:"_s, [this](QObject *sender) { import(sender); });
     addActionHandler(u"cancel:"_s, [this](QObject *sender) { cancel(sender); });
+    // Return: Import is the default button; Escape: Cancel.
+    addActionHandler(u"insertNewline:"_s, [this](QObject *sender) { import(sender); });
+    addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancel(sender); });
     addActionHandler(u"nameFromAuthor:"_s, [this](QObject *sender) { nameFromAuthor(sender); });
     addActionHandler(u"nameFromYear:"_s, [this](QObject *sender) { nameFromYear(sender); });
 }

@@ -21,7 +21,8 @@ class VKTReferenceManagerImportSettings;
 
     The controller keeps the settings object it is given (not a copy) and shows it; the check
     boxes are written into it only when settings() is asked, so a cancelled sheet leaves it as it
-    was. Import ends the sheet with 1, Cancel with 0 (a window that is not a sheet is closed).
+    was. Import (or Return) ends the sheet with 1, Cancel (or Escape) with 0 (a window that is not
+    a sheet is closed).
 
     \note Main thread only. Showing the sheet without a parent window fails the parameter
     assertion "parentWindow".

@@ -6,6 +6,7 @@
 
 #include "DataImport/VKTReferenceManagerImportSettings.h"
 #include "DataImportUI/VKTDataImportUI.h"
+#include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -100,6 +102,41 @@ TEST_F(ReferenceManagerSheet, CancelLeavesTheSettingsAndImportWritesTheBoxesInto
     EXPECT_TRUE(settings->documentGroupFromVolume());
     EXPECT_FALSE(settings->documentGroupFromYear());
     EXPECT_FALSE(sheet.window()->isVisible());
+}
+
+// Return presses Import, as on every sheet, and Escape Cancel, wherever the focus is.
+TEST_F(ReferenceManagerSheet, ReturnImportsAndEscapeCancels)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        int code;
+        bool written;
+    } cases[] = {
+        { "Return", Qt::Key_Return, 1, true },
+        { "Enter", Qt::Key_Enter, 1, true },
+        { "Escape", Qt::Key_Escape, 0, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto settings = std::make_shared<VKTReferenceManagerImportSettings>();
+        Sheet sheet(settings);
+        ASSERT_TRUE(sheet.window());
+        EXPECT_EQ(run(sheet,
+                      [&] {
+                          QCheckBox *volume = sheet.checkBox(u"volume"_s);
+                          volume->click();
+                          volume->setFocus();
+                          QTest::keyClick(volume, c.key);
+                          // A key that ends nothing: the sheet ends here, with a code of its own.
+                          WZBlocks::wz_endSheetWithReturnCode(sheet, Platform::ModalResponse(-1));
+                      }),
+                  c.code);
+        if (c.written)
+            sheet.settings();
+        EXPECT_EQ(settings->documentGroupFromVolume(), c.written);
+    }
 }
 
 // The commands carried out whole by the data imports: registered at start-up, enabled with
