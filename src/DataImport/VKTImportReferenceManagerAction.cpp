@@ -256,8 +256,11 @@ VKTActionResultPtr VKTImportReferenceManagerAction::processRecords()
     QVariantList rows;
     for (const VKTConversionResult &row : std::as_const(summary))
         rows.append(row.toVariantMap());
-    return stop(VKTActionResult::mixedWithError(Platform::Error(
-        VKTErrorDomain, referenceSummaryErrorCode, { { VKTConversionSummaryKey, rows } })));
+    // The heading of the conversion report: the run completed, with rows to look at.
+    return stop(VKTActionResult::mixedWithError(
+        Platform::Error::make(VKTErrorDomain, referenceSummaryErrorCode,
+                              localized("Reference manager data imported with warnings."),
+                              { { VKTConversionSummaryKey, rows } })));
 }
 
 VKTActionResultPtr VKTImportReferenceManagerAction::addGroupPrefix(const QString &prefix,

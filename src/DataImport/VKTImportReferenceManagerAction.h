@@ -32,7 +32,8 @@ class VKTEntityCreator;
     A record without a title, a document, comment or chosen group that cannot be made, or a
     failed deletion of the last run's group stops the run (nothing is kept); a record that did
     not become a document of its own file is listed in the summary (status 2 or 3), and a run
-    with entries ends mixed (142, the entries under VKTConversionSummaryKey).
+    with entries ends mixed (142 "Reference manager data imported with warnings.", the entries
+    under VKTConversionSummaryKey).
 */
 class VKTImportReferenceManagerAction : public VKTImportDataAction
 {

@@ -422,6 +422,9 @@ TEST_F(ReferenceManagerImport, RecordsBecomeDocumentsOfFilesOrAbstractsWithASumm
                  "<record><title>Nothing at all</title></record>");
     ASSERT_TRUE(result->isMixed()) << result->description().toStdString();
     EXPECT_EQ(result->error().code(), 142);
+    // The conversion report's heading.
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"Reference manager data imported with warnings."_s);
     EXPECT_EQ(summary(result),
               (QStringList {
                   u"2 (1999) - From abstract: Document was created from reference manager meta "
