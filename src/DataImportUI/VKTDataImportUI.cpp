@@ -3,6 +3,8 @@
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImportUI/VKTDirectImportCommands.h"
+#include "DataImportUI/VKTReferenceManagerImportCommand.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
 using namespace Qt::StringLiterals;
@@ -23,6 +25,12 @@ void registerDataImportCommands()
         u"importDocumentGroups:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
             return std::make_shared<VKTImportDocumentGroupsAction>(project, url);
         });
+    VKTProjectImportActions::registerCommand(
+        u"importReferenceManager:"_s, VKTReferenceManagerImportCommand::importReferenceManager);
+    VKTProjectImportActions::registerCommand(u"importDocumentsDirect:"_s,
+                                             VKTDirectImportCommands::importDocumentsDirect);
+    VKTProjectImportActions::registerCommand(u"importMemosDirect:"_s,
+                                             VKTDirectImportCommands::importMemosDirect);
 }
 
 void unregisterDataImportCommands()
@@ -30,6 +38,9 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importSurvey:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importReferenceManager:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importDocumentsDirect:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importMemosDirect:"_s);
 }
 
 } // namespace VKTDataImportUI

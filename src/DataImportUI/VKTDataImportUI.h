@@ -6,9 +6,12 @@
     them. A command without a maker stays disabled.
 
     Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
-    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction). The
-   commands' open panels, options and alerts are the project controller's (ProjectControllerUI);
-   they hand the encoding and separator to the action.
+    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction).
+    Commands carried out whole, sheets and all: "importReferenceManager:"
+    (VKTReferenceManagerImportCommand), "importDocumentsDirect:" and "importMemosDirect:"
+    (VKTDirectImportCommands), which show their own sheets and panels. The makers' commands have
+    their open panels, options and alerts in the project controller (ProjectControllerUI), which
+    hands the encoding and separator to the action.
 
     \note Main thread.
 */

@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class QObject;
 class VKTDocument;
 class VKTProject;
+class VKTWindowedProjectController;
 
 /*!
     \brief The actions behind the project's import and merge commands, registered by the modules
@@ -23,6 +25,12 @@ class VKTProject;
     \a format 0 doc, 1 docx, 2 odt, to \a url, from the HTML page at \a reportURL. A transcript
     ("importTranscript:") is made by the transcript maker from the chosen files for the
     multimedia document it belongs to.
+
+    A command that its module carries out whole, with sheets of its own before the action
+    ("importReferenceManager:", the direct imports "importDocumentsDirect:" and
+    "importMemosDirect:"), is registered as a Command: the project controller that answers the
+    command hands itself and the sender to it. Registered, such a command is enabled; otherwise
+    it only beeps.
 */
 namespace VKTProjectImportActions {
 
@@ -42,5 +50,11 @@ using TranscriptMaker = std::function<VKTActionPtr(VKTProject *project, const QL
                                                    VKTDocument *multimediaDocument)>;
 void setTranscriptMaker(TranscriptMaker maker);
 TranscriptMaker transcriptMaker();
+
+using Command = std::function<void(VKTWindowedProjectController &controller, QObject *sender)>;
+void registerCommand(const QString &selector, Command command);
+void unregisterCommand(const QString &selector);
+// The registered command of \a selector, or an empty function.
+Command command(const QString &selector);
 
 } // namespace VKTProjectImportActions

@@ -327,8 +327,11 @@ public:
     static const QSet<QString> &unavailableCommands();
     static const QStringList &importCommands();
     // Whether the action behind the import command \a selector (one of importCommands() or
-    // "importTranscript:") is registered.
+    // "importTranscript:") is registered, or the command itself (VKTProjectImportActions).
     static bool importActionIsAvailable(const QString &selector);
+    // The run of the action of a registered command (VKTProjectImportActions::Command), as an
+    // import's, with \a sender.
+    VKTActionResultPtr performRegisteredCommandAction(const VKTActionPtr &action, QObject *sender);
 
     // A transcript ("rtf", "docx", "doc", "txt") for the first active document, chosen on a
     // sheet; a beep without an active document.

@@ -24,6 +24,7 @@
 #include "Platform/Foundation/Log.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTDocumentImportFilters.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "Shell/VKTConstants.h"
 
@@ -32,7 +33,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The commands of this file's family whose actions this build does not have yet: answered
-// here (a beep) so that their items are validated, and disabled, by this controller.
+// here (a beep) so that their items are validated, and disabled, by this controller. One that
+// its module registers (VKTProjectImportActions::registerCommand) runs and is enabled.
 const QStringList unavailableOwnCommands {
     // Data imports.
     u"importReferenceManager:"_s,
@@ -45,7 +47,8 @@ const QStringList unavailableOwnCommands {
 };
 
 // The direct HTML imports: their items stay hidden while the feature switch is off (they are
-// enabled, as validation says), and their actions are not here: a call only beeps.
+// enabled, as validation says); their commands are the data imports' (a call beeps until they
+// are registered).
 const QStringList hiddenOwnCommands { u"importDocumentsDirect:"_s, u"importMemosDirect:"_s };
 
 // Tool commands answered by the entity and tool commands whose windows this build does not
@@ -131,8 +134,13 @@ void VKTWindowedProjectController::registerProjectCommands()
          { &unavailableOwnCommands, &hiddenOwnCommands, &unavailableToolCommands })
         for (const QString &selector : *list)
             if (list != &unavailableToolCommands || !toolWindows.contains(selector))
-                addActionHandler(selector,
-                                 [](QObject *) { Platform::Application::shared().beep(); });
+                addActionHandler(selector, [this, selector](QObject *sender) {
+                    // A command another module carries out whole, once it is registered.
+                    if (const VKTProjectImportActions::Command command
+                        = VKTProjectImportActions::command(selector))
+                        return command(*this, sender);
+                    Platform::Application::shared().beep();
+                });
 }
 
 VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,

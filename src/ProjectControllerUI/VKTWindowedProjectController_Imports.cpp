@@ -284,6 +284,12 @@ TranscriptMaker &registeredTranscriptMaker()
     return registered;
 }
 
+QHash<QString, Command> &registeredCommands()
+{
+    static QHash<QString, Command> registered;
+    return registered;
+}
+
 } // namespace
 
 void registerMaker(const QString &selector, Maker maker)
@@ -319,6 +325,21 @@ void setTranscriptMaker(TranscriptMaker maker)
 TranscriptMaker transcriptMaker()
 {
     return registeredTranscriptMaker();
+}
+
+void registerCommand(const QString &selector, Command command)
+{
+    registeredCommands().insert(selector, std::move(command));
+}
+
+void unregisterCommand(const QString &selector)
+{
+    registeredCommands().remove(selector);
+}
+
+Command command(const QString &selector)
+{
+    return registeredCommands().value(selector);
 }
 
 } // namespace VKTProjectImportActions
@@ -366,6 +387,8 @@ bool VKTWindowedProjectController::importActionIsAvailable(const QString &select
 {
     if (selector == u"importTranscript:")
         return bool(VKTProjectImportActions::transcriptMaker());
+    if (VKTProjectImportActions::command(selector))
+        return true;
     return importCommands().contains(selector) && VKTProjectImportActions::maker(selector);
 }
 
@@ -416,6 +439,13 @@ void VKTWindowedProjectController::importTranscript(QObject *sender)
         WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
     else
         chosen(panel->runModal());
+}
+
+VKTActionResultPtr
+VKTWindowedProjectController::performRegisteredCommandAction(const VKTActionPtr &action,
+                                                             QObject *sender)
+{
+    return performImportAction(action, sender);
 }
 
 VKTActionPtr VKTWindowedProjectController::makeImportAction(const QString &selector,
