@@ -111,13 +111,13 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
     if (!project)
         return;
     for (VKTTag *tag : project->tags()) {
-        m_tagsByName.insert(tag->name().toLower(), tag);
+        m_tagsByName.insert(nameKey(tag->name()), tag);
         m_tagsByUUID.insert(tag->UUID(), tag);
     }
     for (VKTEntityGroup *group : project->entityGroups()) {
         const quint64 itemType = group->itemEntityTypeValue();
         if (itemType == entityCreatorCodeItemType) {
-            m_groupsByName.insert(group->name().toLower(), group);
+            m_groupsByName.insert(nameKey(group->name()), group);
             m_groupsByUUID.insert(group->UUID(), group);
         } else if (itemType == entityCreatorDocumentItemType) {
             m_documentGroupsByName.insert(group->name().toLower(), group->objectID());
@@ -127,12 +127,12 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
 
 bool VKTEntityCreator::tagExists(const QString &name, const QUuid &uuid) const
 {
-    return m_tagsByName.contains(name.toLower()) && m_tagsByUUID.contains(uuid);
+    return m_tagsByName.contains(nameKey(name)) && m_tagsByUUID.contains(uuid);
 }
 
 bool VKTEntityCreator::groupExists(const QString &name, const QUuid &uuid) const
 {
-    return m_groupsByName.contains(name.toLower()) && m_groupsByUUID.contains(uuid);
+    return m_groupsByName.contains(nameKey(name)) && m_groupsByUUID.contains(uuid);
 }
 
 VKTEntityGroup *VKTEntityCreator::selectGroup(const QString &, const QUuid &uuid)
@@ -195,7 +195,7 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
         return VKTActionResult::failureWithError(entityCreatorError(
             ContentErrorCode, entityCreatorLocalized("No valid name for code given")));
     }
-    if (VKTTag *known = m_tagsByName.value(clean.toLower())) {
+    if (VKTTag *known = m_tagsByName.value(nameKey(clean))) {
         if (VKTApplicationState::sharedInstance().overwriteCodes()) {
             m_currentTag = known;
             return nullptr;
@@ -218,7 +218,7 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
         return VKTActionResult::failureWithError(entityCreatorError(
             ContentErrorCode,
             entityCreatorLocalized("Duplicate code \"%@\"").replace(u"%@"_s, clean)));
-    m_tagsByName.insert(clean.toLower(), m_currentTag);
+    m_tagsByName.insert(nameKey(clean), m_currentTag);
     return VKTActionResult::success();
 }
 
@@ -237,14 +237,14 @@ VKTEntityGroup *VKTEntityCreator::createGroupWithName(const QString &name, Platf
     group->setOwner(m_user);
     group->setCreationDate(now);
     group->setModificationDate(now);
-    m_groupsByName.insert(name.toLower(), group);
+    m_groupsByName.insert(nameKey(name), group);
     m_currentGroup = group;
     return group;
 }
 
 VKTEntityGroup *VKTEntityCreator::groupWithName(const QString &name, Platform::Error *error)
 {
-    if (VKTEntityGroup *known = m_groupsByName.value(name.toLower()))
+    if (VKTEntityGroup *known = m_groupsByName.value(nameKey(name)))
         return known;
     return createGroupWithName(name, error);
 }

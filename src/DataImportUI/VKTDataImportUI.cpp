@@ -1,5 +1,6 @@
 #include "DataImportUI/VKTDataImportUI.h"
 
+#include "DataImport/VKTImportCodebookAction.h"
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
@@ -23,6 +24,11 @@ void registerDataImportCommands()
         u"importDocumentGroups:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
             return std::make_shared<VKTImportDocumentGroupsAction>(project, url);
         });
+    // The code-book import reads the chosen QDC file itself (no converter).
+    VKTProjectImportActions::registerMaker(
+        u"importCodebook:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
+            return std::make_shared<VKTImportCodebookAction>(project, url);
+        });
 }
 
 void unregisterDataImportCommands()
@@ -30,6 +36,7 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importSurvey:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
+    VKTProjectImportActions::unregisterMaker(u"importCodebook:"_s);
 }
 
 } // namespace VKTDataImportUI

@@ -6,7 +6,8 @@
     them. A command without a maker stays disabled.
 
     Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
-    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction). The
+    (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction).
+    Registered too: "importCodebook:" (VKTImportCodebookAction, of the chosen QDC file). The
    commands' open panels, options and alerts are the project controller's (ProjectControllerUI);
    they hand the encoding and separator to the action.
 

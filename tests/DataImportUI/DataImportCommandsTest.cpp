@@ -7,6 +7,7 @@
 #include "../ModelKit/ModelStores.h"
 
 #include "Conversion/VKTConverterImporter.h"
+#include "DataImport/VKTImportCodebookAction.h"
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
@@ -58,6 +59,20 @@ TEST(DataImportCommands, RegisteredMakersMakeTheSpreadsheetImports)
     VKTDataImportUI::unregisterDataImportCommands();
     for (const Case &row : cases)
         EXPECT_FALSE(VKTProjectImportActions::maker(row.selector)) << row.selector.toStdString();
+}
+
+TEST(DataImportCommands, TheCodebookMakerMakesTheImportOfTheChosenFile)
+{
+    ModelKitTest::ModelStores stores;
+    auto *project = VKTProject::insertInManagedObjectContext(stores.project());
+    VKTDataImportUI::registerDataImportCommands();
+    const VKTProjectImportActions::Maker maker
+        = VKTProjectImportActions::maker(u"importCodebook:"_s);
+    ASSERT_TRUE(maker);
+    const VKTActionPtr action = maker(project, QUrl::fromLocalFile(u"/data/book.qdc"_s));
+    EXPECT_TRUE(dynamic_cast<const VKTImportCodebookAction *>(action.get()));
+    VKTDataImportUI::unregisterDataImportCommands();
+    EXPECT_FALSE(VKTProjectImportActions::maker(u"importCodebook:"_s));
 }
 
 } // namespace
