@@ -4,6 +4,7 @@
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImport/VKTImportTranscriptsAction.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,18 @@ void registerDataImportCommands()
         u"importCodebook:"_s, [](VKTProject *project, const QUrl &url) -> VKTActionPtr {
             return std::make_shared<VKTImportCodebookAction>(project, url);
         });
+    // The transcripts of an audio or video document, and the list the editor opens after.
+    VKTProjectImportActions::setTranscriptMaker(
+        [](VKTProject *project, const QList<QUrl> &urls, VKTDocument *multimedia) -> VKTActionPtr {
+            if (!project || urls.isEmpty() || !multimedia)
+                return nullptr;
+            return std::make_shared<VKTImportTranscriptsAction>(project, urls, multimedia);
+        });
+    VKTProjectImportActions::setTranscriptSynchroListReader(
+        [](const VKTAction &action) -> VKTSynchroList * {
+            const auto *transcripts = dynamic_cast<const VKTImportTranscriptsAction *>(&action);
+            return transcripts ? transcripts->transcriptSynchroList() : nullptr;
+        });
 }
 
 void unregisterDataImportCommands()
@@ -37,6 +50,8 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodebook:"_s);
+    VKTProjectImportActions::setTranscriptMaker({});
+    VKTProjectImportActions::setTranscriptSynchroListReader({});
 }
 
 } // namespace VKTDataImportUI

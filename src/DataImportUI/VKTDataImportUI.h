@@ -7,7 +7,9 @@
 
     Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
     (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction).
-    Registered too: "importCodebook:" (VKTImportCodebookAction, of the chosen QDC file). The
+    Registered too: "importCodebook:" (VKTImportCodebookAction, of the chosen QDC file), and the
+    transcript maker (VKTImportTranscriptsAction, for File ▸ Import Transcript… and the audio and
+    video editor's command) with the reader of the synchro list it made. The
    commands' open panels, options and alerts are the project controller's (ProjectControllerUI);
    they hand the encoding and separator to the action.
 

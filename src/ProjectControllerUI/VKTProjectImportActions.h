@@ -11,6 +11,7 @@
 
 class VKTDocument;
 class VKTProject;
+class VKTSynchroList;
 
 /*!
     \brief The actions behind the project's import and merge commands, registered by the modules
@@ -42,5 +43,10 @@ using TranscriptMaker = std::function<VKTActionPtr(VKTProject *project, const QL
                                                    VKTDocument *multimediaDocument)>;
 void setTranscriptMaker(TranscriptMaker maker);
 TranscriptMaker transcriptMaker();
+// The synchro list a transcript import made (in the main context once it has finished), for
+// the editor to open; registered with the maker.
+using TranscriptSynchroListReader = std::function<VKTSynchroList *(const VKTAction &action)>;
+void setTranscriptSynchroListReader(TranscriptSynchroListReader reader);
+TranscriptSynchroListReader transcriptSynchroListReader();
 
 } // namespace VKTProjectImportActions

@@ -12,6 +12,7 @@
 
 #include "TestSupport/OfficeFixtures.h"
 
+#include "Conversion/VKTConverterImporter.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQuotation.h"

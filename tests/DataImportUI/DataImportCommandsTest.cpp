@@ -11,6 +11,8 @@
 #include "DataImport/VKTImportCodelistAction.h"
 #include "DataImport/VKTImportDocumentGroupsAction.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImport/VKTImportTranscriptsAction.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
@@ -73,6 +75,32 @@ TEST(DataImportCommands, TheCodebookMakerMakesTheImportOfTheChosenFile)
     EXPECT_TRUE(dynamic_cast<const VKTImportCodebookAction *>(action.get()));
     VKTDataImportUI::unregisterDataImportCommands();
     EXPECT_FALSE(VKTProjectImportActions::maker(u"importCodebook:"_s));
+}
+
+TEST(DataImportCommands, TheTranscriptMakerMakesTheImportForTheMediaDocument)
+{
+    ModelKitTest::ModelStores stores;
+    auto *project = VKTProject::insertInManagedObjectContext(stores.project());
+    auto *media = VKTDocument::insertInManagedObjectContext(stores.project());
+    media->setProject(project);
+    const QList<QUrl> files { QUrl::fromLocalFile(u"/data/a.txt"_s),
+                              QUrl::fromLocalFile(u"/data/b.docx"_s) };
+    VKTDataImportUI::registerDataImportCommands();
+    const VKTProjectImportActions::TranscriptMaker maker
+        = VKTProjectImportActions::transcriptMaker();
+    ASSERT_TRUE(maker);
+    const VKTActionPtr action = maker(project, files, media);
+    const auto *transcripts = dynamic_cast<const VKTImportTranscriptsAction *>(action.get());
+    ASSERT_TRUE(transcripts);
+    EXPECT_EQ(transcripts->URLs(), files);
+    EXPECT_FALSE(maker(project, {}, media)) << "no file, no import";
+    const VKTProjectImportActions::TranscriptSynchroListReader reader
+        = VKTProjectImportActions::transcriptSynchroListReader();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader(*action), nullptr) << "not run yet";
+    VKTDataImportUI::unregisterDataImportCommands();
+    EXPECT_FALSE(VKTProjectImportActions::transcriptMaker());
+    EXPECT_FALSE(VKTProjectImportActions::transcriptSynchroListReader());
 }
 
 } // namespace
