@@ -341,6 +341,7 @@ TEST_F(TranscriptImport, TextPositionsTheTableCannotPlace)
         { "far past its end", u"Test"_s, u"6"_s, std::nullopt },
         { "the mark of no position", u"Test"_s, u"9223372036854775807"_s, std::nullopt },
         { "negative", u"Test"_s, u"-1"_s, std::nullopt },
+        { "the start of an empty text", QString(), u"0"_s, 0 },
     };
     int run = 0;
     for (const Case &row : cases) {
@@ -348,9 +349,9 @@ TEST_F(TranscriptImport, TextPositionsTheTableCannotPlace)
         const qsizetype listsBefore = lists().size();
         const QString name = u"p%1"_s.arg(++run);
         // Texts of one length, each its own content.
-        const VKTActionResultPtr result
-            = importFiles({ scripted(name, row.text.left(3) + QChar(u'a' + run),
-                                     u"<textFile>%1</textFile>"_s + timeCode(10, row.position)) });
+        const VKTActionResultPtr result = importFiles(
+            { scripted(name, row.text.isNull() ? QString() : row.text.left(3) + QChar(u'a' + run),
+                       u"<textFile>%1</textFile>"_s + timeCode(10, row.position)) });
         if (row.placedAt) {
             ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
             EXPECT_EQ(entryPositions(lastAction->transcriptSynchroList()),
