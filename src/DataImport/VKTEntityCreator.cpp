@@ -33,6 +33,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Assertions.h"
@@ -127,7 +128,29 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
 
 bool VKTEntityCreator::tagExists(const QString &name, const QUuid &uuid) const
 {
-    return m_tagsByName.contains(nameKey(name)) && m_tagsByUUID.contains(uuid);
+    return tagNameExists(name) && m_tagsByUUID.contains(uuid);
+}
+
+VKTTag *VKTEntityCreator::tagWithName(const QString &name) const
+{
+    if (VKTTag *known = m_tagsByName.value(nameKey(name)))
+        return known;
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    if (!projectContext)
+        return nullptr;
+    const VKTResultType codeType = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+    const QString clean
+        = VKTEntityNameRule::ruleWithResultType(codeType, projectContext).cleanNameForName(name);
+    const auto map = VKTEntityNameMap::entitiyNameMapWithType(codeType, projectContext);
+    if (clean.isEmpty() || !map)
+        return nullptr;
+    const auto named = map->entitiesByName(clean, projectContext);
+    if (!named)
+        return nullptr;
+    for (Platform::ManagedObject *object : *named)
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            return tag;
+    return nullptr;
 }
 
 bool VKTEntityCreator::groupExists(const QString &name, const QUuid &uuid) const
@@ -195,7 +218,7 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
         return VKTActionResult::failureWithError(entityCreatorError(
             ContentErrorCode, entityCreatorLocalized("No valid name for code given")));
     }
-    if (VKTTag *known = m_tagsByName.value(nameKey(clean))) {
+    if (VKTTag *known = tagWithName(clean)) {
         if (VKTApplicationState::sharedInstance().overwriteCodes()) {
             m_currentTag = known;
             return nullptr;

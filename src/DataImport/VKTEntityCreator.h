@@ -98,8 +98,11 @@ public:
     {
         return name.normalized(QString::NormalizationForm_C).toLower();
     }
-    bool tagNameExists(const QString &name) const { return m_tagsByName.contains(nameKey(name)); }
-    VKTTag *tagWithName(const QString &name) const { return m_tagsByName.value(nameKey(name)); }
+    // The code of that name: filed under its key, or one the project's name rule takes for the
+    // same name although its key differs (a ligature or another compatibility form: "\uFB01n" is
+    // "fin"), the code the create action would hand back.
+    bool tagNameExists(const QString &name) const { return tagWithName(name) != nullptr; }
+    VKTTag *tagWithName(const QString &name) const;
     VKTTag *tagWithUUID(const QUuid &uuid) const { return m_tagsByUUID.value(uuid); }
     bool groupExists(const QString &name, const QUuid &uuid) const;
     bool groupUUIDExists(const QUuid &uuid) const { return m_groupsByUUID.contains(uuid); }

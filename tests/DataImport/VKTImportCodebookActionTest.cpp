@@ -442,6 +442,51 @@ TEST_F(CodebookFile, NamesAreComposedBeforeTheyAreMatched)
     EXPECT_EQ(code(composed + u" (2)"_s)->UUID(), QUuid(guidB));
 }
 
+// A name the project's name rule takes for a code's although it is written otherwise (a
+// ligature) is that code's name: it is never created again, which would hand back the existing
+// code and give it the code book's UUID and colour.
+TEST_F(CodebookFile, NamesTheProjectTakesForACodesFindThatCode)
+{
+    struct Case
+    {
+        const char *name;
+        QString existing;
+        QString imported;
+        bool withUUID;
+        QString made; // empty: no code made
+    };
+    const Case cases[] = {
+        { "without a UUID, existing codes kept", u"fin"_s, u"\ufb01n"_s, false, {} },
+        { "with a UUID of its own", u"fit"_s, u"\ufb01t"_s, true, u"\ufb01t (2)"_s },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QUuid existingUUID = QUuid::createUuid();
+        ASSERT_TRUE(importText(book(u"<Code name=\"%1\" guid=\"%2\"/>"_s.arg(
+                                   row.existing, existingUUID.toString(QUuid::WithoutBraces))))
+                        ->isSuccess());
+        const qsizetype codesBefore = project->tags().size();
+        const QUuid importedUUID = QUuid::createUuid();
+        const QString guid = row.withUUID
+            ? u" guid=\"%1\""_s.arg(importedUUID.toString(QUuid::WithoutBraces))
+            : QString();
+        const VKTActionResultPtr result = importText(
+            book(u"<Code name=\"%1\"%2 color=\"#FF0000\"/>"_s.arg(row.imported, guid)));
+        ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+        ASSERT_NE(code(row.existing), nullptr);
+        EXPECT_EQ(code(row.existing)->UUID(), existingUUID);
+        EXPECT_EQ(rgb(code(row.existing)), u"none"_s);
+        if (row.made.isEmpty()) {
+            EXPECT_EQ(project->tags().size(), codesBefore);
+        } else {
+            EXPECT_EQ(project->tags().size(), codesBefore + 1);
+            ASSERT_NE(code(row.made), nullptr);
+            EXPECT_EQ(code(row.made)->UUID(), importedUUID);
+            EXPECT_EQ(rgb(code(row.made)), u"255,0,0"_s);
+        }
+    }
+}
+
 TEST_F(CodebookFile, CancelledAndFailedRunsLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(importText(book(u"<Code name=\"Joy\" guid=\"%1\"/>"_s.arg(guidA)))->isSuccess());
