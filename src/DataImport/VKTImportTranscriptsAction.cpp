@@ -382,7 +382,14 @@ VKTActionResultPtr VKTImportTranscriptsAction::readTextFile(const QString &encod
     Platform::ManagedObjectContext &projectContext = *actionContext()->projectContext();
     auto *list = VKTSynchroList::insertInManagedObjectContext(&projectContext);
     list->setUUID(QUuid::createUuid());
-    list->setName(VKTAdditions::vkt_stringByReplacingXMLEscapes(QFileInfo(*path).fileName()));
+    // Named as the converted text would be if it kept the chosen file's name: the converter
+    // works on a copy of its own name, which the user never chose ("talk.txt" gives "talk.html").
+    const QString chosenBase = QFileInfo(m_currentInputFileName).completeBaseName();
+    const QString textSuffix = QFileInfo(*path).suffix();
+    QString listName = m_currentInputFileName;
+    if (!chosenBase.isEmpty())
+        listName = textSuffix.isEmpty() ? chosenBase : chosenBase + u'.' + textSuffix;
+    list->setName(listName);
     list->setCreationDate(m_nowDate);
     list->setModificationDate(m_nowDate);
     list->setCreatingUser(user());

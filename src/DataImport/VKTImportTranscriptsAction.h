@@ -36,10 +36,12 @@ class VKTSynchroListEntry;
     content whose original path is the key, and made into a document named after the chosen
     file (numbered after the project's highest number), its medium named by the key, its layer
     "Layer 1 for Document %lu" and its "TextLookupTable" metadatum (a failure there is logged
-    and passed over). The synchro list, named after the text file, holds [the new document, the
-    media document]; each accepted time code adds an entry whose locator1 is the text locator
-    of {position, 0} (tried once more at position − 1 when the table cannot place it; else 262
-    naming the document) and whose locator2 the empty time range at the time code.
+    and passed over). The synchro list, named after the chosen file with the text's extension
+    ("talk.txt" gives "talk.html"; the converter's text file has a name of its own), holds [the
+    new document, the media document]; each accepted time code adds an entry whose locator1 is
+    the text locator of {position, 0} (tried once more at position − 1 when the table cannot
+    place it; else 262 naming the document) and whose locator2 the empty time range at the
+    time code.
 
     The media's duration is loaded from its file (VKTAVURLAssetCache) while the run checks its
     user; the run waits for it at most durationTimeout() (30 s), then goes on without one (a

@@ -215,6 +215,8 @@ TEST_F(TranscriptImport, MakesTheDocumentAndItsSynchroListThroughTheConverter)
     EXPECT_EQ(list->managedObjectContext(), stores.project());
     EXPECT_EQ(lastAction->transcriptDocument(), text);
     EXPECT_EQ(list->documents(), (QList<VKTDocument *> { text, audio }));
+    // Named after the chosen file, not after the converter's copy of it.
+    EXPECT_EQ(list->name(), u"talk.html"_s);
     EXPECT_EQ(entryTimes(list), (QList<qint64> { 1000, 2000 }));
     ASSERT_EQ(list->entries().size(), 2);
     // The segment's text as written: the converter escapes it for the reader's second pass.
