@@ -339,8 +339,6 @@ TEST_F(MediaTranscripts, MenuPaneAndToggles)
     EXPECT_TRUE(editor->synchroListButtonItem()->isHidden());
 }
 
-// A transcript deleted meanwhile and chosen from a menu made before: nothing opens, and the
-// menu made anew no longer offers it.
 // With the transcript import in the build the editor's command is enabled: its panel's files go
 // to the import for this editor's document, and the transcript the import made opens here.
 TEST_F(MediaTranscripts, TheImportedTranscriptOpens)
@@ -391,6 +389,8 @@ TEST_F(MediaTranscripts, TheImportedTranscriptOpens)
                                                std::chrono::seconds(5)));
 }
 
+// A transcript deleted meanwhile and chosen from a menu made before: nothing opens, and the
+// menu made anew no longer offers it.
 TEST_F(MediaTranscripts, ATranscriptGoneMeanwhileOpensNothing)
 {
     Platform::MenuItem stale(u"gone"_s, u"switchSynchroList:"_s);
