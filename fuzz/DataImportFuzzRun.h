@@ -41,6 +41,12 @@ struct DataImportFuzzRun
     {
         if (!folder.isValid())
             std::abort();
+        // Request folders go to a temporary folder of this run's own: the check after each run
+        // must not see the folders of other programs converting meanwhile.
+        const QString temporary = folder.filePath(QStringLiteral("tmp"));
+        if (!QDir().mkpath(temporary))
+            std::abort();
+        qputenv("TMPDIR", QFile::encodeName(temporary));
         dataURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Data/")));
         Platform::Error error;
         if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))

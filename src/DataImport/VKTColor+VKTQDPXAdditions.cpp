@@ -8,6 +8,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
 
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
@@ -17,18 +18,50 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 namespace VKTQDPXColor {
 
+namespace {
+
+bool colorIsHexDigits(const QString &digits)
+{
+    for (const QChar c : digits) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+// "rgb(r, g, b)", each a decimal of 0 to 255, blanks around the numbers allowed, any case.
+std::optional<std::array<int, 3>> colorFunctionComponents(const QString &string)
+{
+    static const QRegularExpression form(
+        u"^\\s*rgb\\(\\s*(\\d{1,3})\\s*,\\s*(\\d{1,3})\\s*,\\s*(\\d{1,3})\\s*\\)\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(string);
+    if (!match.hasMatch())
+        return std::nullopt;
+    std::array<int, 3> components {};
+    for (int i = 0; i < 3; ++i) {
+        components[i] = match.captured(i + 1).toInt();
+        if (components[i] > 255)
+            return std::nullopt;
+    }
+    return components;
+}
+
+} // namespace
+
 std::optional<std::array<int, 3>> componentsOfRotterdamColorString(const QString &string)
 {
-    if (string.size() != 7 && string.size() != 4)
+    if (string.trimmed().startsWith(u"rgb"_s, Qt::CaseInsensitive))
+        return colorFunctionComponents(string);
+    if (string.size() != 7 && string.size() != 4 && string.size() != 9)
         return std::nullopt;
     // The first character is the "#" of the form, whatever it is.
     const QString digits = string.mid(1);
     std::array<int, 3> components {};
-    for (const QChar c : digits) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return std::nullopt;
-    }
-    if (digits.size() == 6) {
+    if (!colorIsHexDigits(digits))
+        return std::nullopt;
+    if (digits.size() == 6 || digits.size() == 8) {
+        // "#RRGGBBAA": the opacity pair is dropped (a code's colour is opaque).
         for (int i = 0; i < 3; ++i)
             components[i] = digits.mid(i * 2, 2).toInt(nullptr, 16);
     } else {
@@ -46,7 +79,12 @@ VKTColor *colorFromRotterdamColorString(const QString &string,
     if (!components || !context)
         return nullptr;
     const auto [red, green, blue] = *components;
-    const QString digits = string.mid(1);
+    // The name is the digits as written; an opacity or a colour function gives the six digits.
+    const QString digits = string.size() == 7 || string.size() == 4
+        ? string.mid(1)
+        : u"%1%2%3"_s.arg(red, 2, 16, QChar(u'0'))
+              .arg(green, 2, 16, QChar(u'0'))
+              .arg(blue, 2, 16, QChar(u'0'));
     TAVREL_LOG(lcDataImport, Info).noquote()
         << u"Color %1: %2 - %3 - %4"_s.arg(digits).arg(red).arg(green).arg(blue);
     const Platform::Predicate same = Platform::Predicate::andPredicate({

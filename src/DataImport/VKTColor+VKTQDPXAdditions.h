@@ -11,11 +11,13 @@ class ManagedObjectContext;
 class VKTColor;
 
 /*!
-    \brief The colours of REFI-QDA files ("#RRGGBB", or "#RGB" where each digit d stands for
-    17 × d, so "#FFF" is white): the colour of the project with that foreground (a preset
-    counts), or a new one named by its digits, whose background is the foreground lightened
-    toward white by three quarters (c + (255 − c) × 0.75, rounded). A text of another length, or
-    with a character after the first that is no hexadecimal digit, gives no colour.
+    \brief The colours of REFI-QDA files ("#RRGGBB", or "#RGB" where each digit d stands for 17 × d,
+    so "#FFF" is white; as other programs write them also "#RRGGBBAA", whose opacity is dropped, and
+    "rgb(r, g, b)" of decimals 0 to 255): the colour of the project with that foreground (a preset
+    counts), or a new one named by its digits, whose background is the foreground lightened toward
+    white by three quarters (c + (255 − c) × 0.75, rounded; the name is the six digits for the
+    longer forms). A text of another length, with a character after the first that is no hexadecimal
+    digit, or a colour function out of range gives no colour.
 
     \note Thread: the context's queue.
 */

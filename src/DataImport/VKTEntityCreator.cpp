@@ -33,6 +33,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Assertions.h"
@@ -111,13 +112,13 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
     if (!project)
         return;
     for (VKTTag *tag : project->tags()) {
-        m_tagsByName.insert(tag->name().toLower(), tag);
+        m_tagsByName.insert(nameKey(tag->name()), tag);
         m_tagsByUUID.insert(tag->UUID(), tag);
     }
     for (VKTEntityGroup *group : project->entityGroups()) {
         const quint64 itemType = group->itemEntityTypeValue();
         if (itemType == entityCreatorCodeItemType) {
-            m_groupsByName.insert(group->name().toLower(), group);
+            m_groupsByName.insert(nameKey(group->name()), group);
             m_groupsByUUID.insert(group->UUID(), group);
         } else if (itemType == entityCreatorDocumentItemType) {
             m_documentGroupsByName.insert(group->name().toLower(), group->objectID());
@@ -127,12 +128,34 @@ void VKTEntityCreator::setProjectAndCopyTags(VKTProject *project)
 
 bool VKTEntityCreator::tagExists(const QString &name, const QUuid &uuid) const
 {
-    return m_tagsByName.contains(name.toLower()) && m_tagsByUUID.contains(uuid);
+    return tagNameExists(name) && m_tagsByUUID.contains(uuid);
+}
+
+VKTTag *VKTEntityCreator::tagWithName(const QString &name) const
+{
+    if (VKTTag *known = m_tagsByName.value(nameKey(name)))
+        return known;
+    Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
+    if (!projectContext)
+        return nullptr;
+    const VKTResultType codeType = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+    const QString clean
+        = VKTEntityNameRule::ruleWithResultType(codeType, projectContext).cleanNameForName(name);
+    const auto map = VKTEntityNameMap::entitiyNameMapWithType(codeType, projectContext);
+    if (clean.isEmpty() || !map)
+        return nullptr;
+    const auto named = map->entitiesByName(clean, projectContext);
+    if (!named)
+        return nullptr;
+    for (Platform::ManagedObject *object : *named)
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            return tag;
+    return nullptr;
 }
 
 bool VKTEntityCreator::groupExists(const QString &name, const QUuid &uuid) const
 {
-    return m_groupsByName.contains(name.toLower()) && m_groupsByUUID.contains(uuid);
+    return m_groupsByName.contains(nameKey(name)) && m_groupsByUUID.contains(uuid);
 }
 
 VKTEntityGroup *VKTEntityCreator::selectGroup(const QString &, const QUuid &uuid)
@@ -195,7 +218,7 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
         return VKTActionResult::failureWithError(entityCreatorError(
             ContentErrorCode, entityCreatorLocalized("No valid name for code given")));
     }
-    if (VKTTag *known = m_tagsByName.value(clean.toLower())) {
+    if (VKTTag *known = tagWithName(clean)) {
         if (VKTApplicationState::sharedInstance().overwriteCodes()) {
             m_currentTag = known;
             return nullptr;
@@ -218,7 +241,7 @@ VKTActionResultPtr VKTEntityCreator::createTagWithName(const QString &name)
         return VKTActionResult::failureWithError(entityCreatorError(
             ContentErrorCode,
             entityCreatorLocalized("Duplicate code \"%@\"").replace(u"%@"_s, clean)));
-    m_tagsByName.insert(clean.toLower(), m_currentTag);
+    m_tagsByName.insert(nameKey(clean), m_currentTag);
     return VKTActionResult::success();
 }
 
@@ -237,14 +260,14 @@ VKTEntityGroup *VKTEntityCreator::createGroupWithName(const QString &name, Platf
     group->setOwner(m_user);
     group->setCreationDate(now);
     group->setModificationDate(now);
-    m_groupsByName.insert(name.toLower(), group);
+    m_groupsByName.insert(nameKey(name), group);
     m_currentGroup = group;
     return group;
 }
 
 VKTEntityGroup *VKTEntityCreator::groupWithName(const QString &name, Platform::Error *error)
 {
-    if (VKTEntityGroup *known = m_groupsByName.value(name.toLower()))
+    if (VKTEntityGroup *known = m_groupsByName.value(nameKey(name)))
         return known;
     return createGroupWithName(name, error);
 }

@@ -28,11 +28,11 @@ class VKTTextImportHelper;
 class VKTUser;
 
 /*!
-    \brief The find-or-create factory of the imports: knows the project's codes and code groups
-    by lower-cased name and by UUID and its document groups by lower-cased name, creates codes,
-    code groups, document groups, text documents with their layer and lookup tables, comments,
-    quotations and links in the project context of an action context, stamped with one user, and
-    remembers what it made or chose last (currentTag, currentGroup, currentQuotation,
+    \brief The find-or-create factory of the imports: knows the project's codes and code groups by
+    composed, lower-cased name (nameKey()) and by UUID and its document groups by lower-cased name,
+    creates codes, code groups, document groups, text documents with their layer and lookup tables,
+    comments, quotations and links in the project context of an action context, stamped with one
+    user, and remembers what it made or chose last (currentTag, currentGroup, currentQuotation,
     currentContentHandle), so that the next element read can attach to it.
 
     prepare() finds the project in the context's project context, indexes it and makes sure the
@@ -92,11 +92,26 @@ public:
     // --- Look-ups ---
     bool tagExists(const QString &name, const QUuid &uuid) const;
     bool tagUUIDExists(const QUuid &uuid) const { return m_tagsByUUID.contains(uuid); }
-    bool tagNameExists(const QString &name) const { return m_tagsByName.contains(name.toLower()); }
-    VKTTag *tagWithName(const QString &name) const { return m_tagsByName.value(name.toLower()); }
+    // The key of a code's or code group's name: composed (NFC) and lower-cased, so that a name
+    // written with a combining accent finds the one written with the accented letter.
+    static QString nameKey(const QString &name)
+    {
+        return name.normalized(QString::NormalizationForm_C).toLower();
+    }
+    // The code of that name: filed under its key, or one the project's name rule takes for the
+    // same name although its key differs (a ligature or another compatibility form: "\uFB01n" is
+    // "fin"), the code the create action would hand back.
+    bool tagNameExists(const QString &name) const { return tagWithName(name) != nullptr; }
+    VKTTag *tagWithName(const QString &name) const;
     VKTTag *tagWithUUID(const QUuid &uuid) const { return m_tagsByUUID.value(uuid); }
     bool groupExists(const QString &name, const QUuid &uuid) const;
-    bool groupExists(const QString &name) const { return m_groupsByName.contains(name.toLower()); }
+    bool groupUUIDExists(const QUuid &uuid) const { return m_groupsByUUID.contains(uuid); }
+    bool groupExists(const QString &name) const { return m_groupsByName.contains(nameKey(name)); }
+    // The code group filed under the name's key; none without one.
+    VKTEntityGroup *groupNamed(const QString &name) const
+    {
+        return m_groupsByName.value(nameKey(name));
+    }
     bool documentGroupExists(const QString &name) const
     {
         return m_documentGroupsByName.contains(name.toLower());

@@ -8,6 +8,7 @@
 #include "DataImport/VKTColor+VKTQDPXAdditions.h"
 #include "DataImport/VKTEntityCreator.h"
 #include "DataImport/VKTExchangeIdentifier.h"
+#include "Library/VKTCreateContentHandlesAction.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr qint64 codebookFileErrorCode = 128;
 constexpr qint64 codebookPrepareErrorCode = 262;
+constexpr qint64 codebookReportErrorCode = 261;
 
 QString codebookLocalized(const char *english)
 {
@@ -51,8 +53,8 @@ const QRegularExpression &codebookUUIDForm()
 }
 
 // A code's "guid": the characters outside hexadecimal digits and "-" dropped, then read as a
-// UUID; a text that is none names the UUID derived from it.
-QUuid codebookCodeUUID(const QString &text)
+// UUID; a text that is none names the UUID derived from it (\a derived set).
+QUuid codebookCodeUUID(const QString &text, bool &derived)
 {
     QString kept;
     for (const QChar c : text) {
@@ -61,18 +63,31 @@ QUuid codebookCodeUUID(const QString &text)
     }
     if (codebookUUIDForm().match(kept).hasMatch())
         return QUuid::fromString(kept);
-    return VKTExchangeIdentifier::UUIDForIdentifier(text);
+    bool made = false;
+    const QUuid uuid = VKTExchangeIdentifier::UUIDForIdentifier(text, &made);
+    derived = derived || made;
+    return uuid;
 }
 
 // A set's or member code's "guid": read as a UUID as it stands (a UUID in braces is unreadable
 // and gives none); a text that is no UUID at all names the UUID derived from it.
-QUuid codebookReferenceUUID(const QString &text)
+QUuid codebookReferenceUUID(const QString &text, bool &derived)
 {
     if (codebookUUIDForm().match(text).hasMatch())
         return QUuid::fromString(text);
     if (!VKTExchangeIdentifier::UUIDForUUIDText(text).isNull())
         return {};
-    return VKTExchangeIdentifier::UUIDForIdentifier(text);
+    bool made = false;
+    const QUuid uuid = VKTExchangeIdentifier::UUIDForIdentifier(text, &made);
+    derived = derived || made;
+    return uuid;
+}
+
+// A name as it is matched and stored: composed (NFC), the XML escapes replaced once more.
+QString codebookName(const QString &name)
+{
+    return VKTAdditions::vkt_stringByReplacingXMLEscapes(name).normalized(
+        QString::NormalizationForm_C);
 }
 
 // Line terminators trimmed at both ends; spaces and tabs stay.
@@ -167,7 +182,9 @@ VKTActionResultPtr VKTImportCodebookAction::performWithContext(VKTActionContext 
             m_monitor->endTask();
         m_taskOpen = false;
     };
+    m_replacedIdentifiers = false;
     m_entityCreator = std::make_unique<VKTEntityCreator>(context, m_project);
+    m_entityCreator->setStoredFiles(&m_storedFiles);
     const VKTActionResultPtr prepared = m_entityCreator->prepare();
     if (prepared->isCancelled()) {
         endTask();
@@ -198,11 +215,34 @@ VKTActionResultPtr VKTImportCodebookAction::performWithContext(VKTActionContext 
         // The user reads which code stopped the import; the cause goes with it.
         result = VKTActionResult::failureWithError(
             codebookError(text).withUnderlyingError(result->error()));
+    } else if (!result->isCancelled() && m_replacedIdentifiers) {
+        // Identifiers that are no UUIDs were given UUIDs of their own: the run says so once.
+        VKTConversionResult row;
+        row.status = 2;
+        row.title = m_URL.isEmpty() ? codebookLocalized("Codebook") : m_URL.fileName();
+        row.userFacingDescription
+            = codebookLocalized("Identifiers that are not GUIDs were replaced.");
+        QString text = codebookLocalized("Codebook imported with warnings. (Error code: %llu)");
+        text.replace(u"%llu"_s, QString::number(codebookReportErrorCode));
+        result = VKTActionResult::mixedWithError(Platform::Error::make(
+            VKTErrorDomain, codebookReportErrorCode, text,
+            { { VKTConversionSummaryKey, QVariantList { row.toVariantMap() } } }));
     } else if (!result->isCancelled()) {
         result = VKTActionResult::success();
     }
     context.setUndoActionName(codebookLocalized("Import Codebook (QDC)"));
     return result;
+}
+
+VKTActionResultPtr VKTImportCodebookAction::finishSuccessfully(bool successfully,
+                                                               VKTActionContext &)
+{
+    // The comments of a run that did not land take their stored pages along.
+    if (successfully)
+        m_storedFiles.forget();
+    else
+        m_storedFiles.removeAll();
+    return VKTActionResult::success();
 }
 
 VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
@@ -231,7 +271,7 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
                     break;
                 name = *upper + u"::"_s + name;
             }
-            m_currentTagName = VKTAdditions::vkt_stringByReplacingXMLEscapes(name);
+            m_currentTagName = codebookName(name);
             if (codable && codable->compare(u"true"_s, Qt::CaseInsensitive) != 0) {
                 m_skipThatCode = true;
                 continue;
@@ -243,7 +283,7 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
                     continue;
                 }
             } else {
-                const QUuid uuid = codebookCodeUUID(*GUID);
+                const QUuid uuid = codebookCodeUUID(*GUID, m_replacedIdentifiers);
                 if (uuid.isNull())
                     return VKTActionResult::failureWithError(codebookError(
                         codebookLocalized("Unable to load Codebook file, code has wrong UUID")));
@@ -292,27 +332,41 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
                     continue;
                 name = u"unnamed codegroup"_s;
             }
+            *name = codebookName(*name);
             const std::optional<QString> GUID = node.attribute(u"guid"_s);
-            const QUuid uuid = GUID ? codebookReferenceUUID(*GUID) : QUuid();
+            const QUuid uuid = GUID ? codebookReferenceUUID(*GUID, m_replacedIdentifiers) : QUuid();
             TAVREL_LOG(lcDataImport, Info).noquote()
                 << u"group %1 %2"_s.arg(*name, uuid.toString(QUuid::WithoutBraces));
             if (m_entityCreator->groupExists(*name, uuid)) {
                 m_entityCreator->selectGroup(*name, uuid);
                 continue;
             }
+            // A known name under an unknown UUID (or none) is the same set, as another program
+            // wrote it: its group is reused rather than doubled.
+            if (VKTEntityGroup *named = m_entityCreator->groupNamed(*name)) {
+                m_entityCreator->setCurrentGroup(named);
+                continue;
+            }
             Platform::Error error;
             VKTEntityGroup *group = m_entityCreator->createGroupWithName(*name, &error);
             if (!group)
                 return VKTActionResult::failureWithError(error);
-            if (!uuid.isNull())
+            // A UUID the project gives another group stays that group's: the new one keeps its
+            // own.
+            if (!uuid.isNull() && !m_entityCreator->groupUUIDExists(uuid))
                 m_entityCreator->storeGroup(group, uuid);
             TAVREL_LOG(lcDataImport, Info).noquote()
                 << u"create group %1 %2"_s.arg(*name, group->UUID().toString(QUuid::WithoutBraces));
             continue;
         }
         if (codebookIs(node, u"MemberCode"_s)) {
-            if (const std::optional<QString> GUID = node.attribute(u"guid"_s))
-                m_entityCreator->addToCurrentGroupTag(codebookReferenceUUID(*GUID));
+            // Some programs name the member by "targetGUID".
+            std::optional<QString> GUID = node.attribute(u"guid"_s);
+            if (!GUID)
+                GUID = node.attribute(u"targetGUID"_s);
+            if (GUID)
+                m_entityCreator->addToCurrentGroupTag(
+                    codebookReferenceUUID(*GUID, m_replacedIdentifiers));
             continue;
         }
         if (codebookIs(node, u"Description"_s)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "DataImport/VKTImportStoredFiles.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
 #include <QString>
@@ -30,9 +31,19 @@ class VKTProject;
     skip it, a known name with a new UUID gets " (2)" (or the next free number), a known UUID
     under a new name fails the import. A "guid" that is no UUID (after the characters outside
     hexadecimal digits and "-" are dropped) names the UUID derived from its text (the
-    exchange-identifier rule), so that code books of programs that write "c001" import and their
-    member codes resolve. Descriptions (the first text child, line breaks trimmed at both ends)
-    become comments of the code or group. Colours come from the REFI-QDA colour rule.
+    exchange-identifier rule, the same as the project import's), so that code books of programs
+    that write "c001" import and their member codes resolve; such a run ends Mixed (261 "Codebook
+    imported with warnings.") with one report row "Identifiers that are not GUIDs were replaced."
+    under VKTConversionSummaryKey. A member code is named by "guid" or "targetGUID". Names are
+    composed (NFC) before they are matched. A set whose name is known takes that group (its UUID
+    known or not); a set's UUID that another group has stays that group's. Descriptions (the
+    first text child, line breaks trimmed at both ends) become comments of the code or group.
+    Colours come from the REFI-QDA colour rule. A run that does not complete removes the comment
+    pages it stored.
+
+    The document is read only through the XML document layer: no document type, entity or
+    network access, and the parser's depth and size limits (a file nested deeper than they allow
+    is refused as not well-formed).
 
     Errors: 262 "Could not import codebook. (Error code: %llu)" when the creator cannot prepare;
     128 for a file that cannot be read or parsed; 128 "Failed to import code %@. Import
@@ -50,6 +61,8 @@ public:
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
+    // A run that did not complete removes the comment pages it stored.
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
     // "NumGroups", "NumCodes": the code groups and codes the creator knows after the run.
     QVariantMap metricMeasurements() const override;
     QString className() const override;
@@ -71,6 +84,9 @@ private:
     QString m_currentTagName;
     bool m_skipThatCode = false;
     bool m_taskOpen = false;
+    // An identifier of the run was no UUID and was given one derived from it.
+    bool m_replacedIdentifiers = false;
+    VKTImportStoredFiles m_storedFiles;
     qsizetype m_groupCount = 0;
     qsizetype m_codeCount = 0;
 };

@@ -7,6 +7,9 @@
 
     Registered: "importSurvey:" (VKTImportSurveyAction), "importCodelist:"
     (VKTImportCodelistAction) and "importDocumentGroups:" (VKTImportDocumentGroupsAction).
+    Registered too: "importCodebook:" (VKTImportCodebookAction, of the chosen QDC file), and the
+    transcript maker (VKTImportTranscriptsAction, for File ▸ Import Transcript… and the audio and
+    video editor's command) with the reader of the synchro list it made.
     Commands carried out whole, sheets and all: "importReferenceManager:"
     (VKTReferenceManagerImportCommand), "importDocumentsDirect:" and "importMemosDirect:"
     (VKTDirectImportCommands), which show their own sheets and panels. The makers' commands have

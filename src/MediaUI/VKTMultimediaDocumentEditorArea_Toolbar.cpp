@@ -12,6 +12,7 @@
 #include "Platform/AppKit/PlayerView.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -165,9 +166,9 @@ bool VKTMultimediaDocumentEditorArea::validateTranscriptCommand(Platform::UserIn
         setChecked(m_editSynchroListButton, isSynchroListEditable());
         return bool(controller);
     }
-    // Transcript files are not imported by this program: the command shows, disabled.
+    // Enabled once the build has the transcript import.
     if (action == u"importTranscript:"_s)
-        return false;
+        return bool(VKTProjectImportActions::transcriptMaker());
     *handled = false;
     return false;
 }

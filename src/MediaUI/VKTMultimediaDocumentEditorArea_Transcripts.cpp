@@ -30,6 +30,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTimeLocator.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTMultimediaPreviewWindow.h"
 
@@ -196,10 +197,22 @@ void VKTMultimediaDocumentEditorArea::switchSynchroList(QObject *sender)
     Platform::Application::shared().beep();
 }
 
-void VKTMultimediaDocumentEditorArea::importTranscript(QObject *)
+void VKTMultimediaDocumentEditorArea::importTranscript(QObject *sender)
 {
-    // Validation keeps the command disabled: transcript files are not imported here.
-    Platform::Application::shared().beep();
+    VKTWindowedProjectController *controller = projectController();
+    if (!controller || !document())
+        return Platform::Application::shared().beep();
+    // The new list opens here once the import has landed.
+    const QPointer<QObject> guard(this);
+    controller->importTranscriptForDocument(
+        document(), sender, [this, guard](const VKTActionPtr &action) {
+            const VKTProjectImportActions::TranscriptSynchroListReader reader
+                = VKTProjectImportActions::transcriptSynchroListReader();
+            if (!guard || !action || !reader)
+                return;
+            if (VKTSynchroList *list = reader(*action))
+                openSynchroList(list);
+        });
 }
 
 // --- The pane and the toggles ---

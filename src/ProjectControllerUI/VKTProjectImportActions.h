@@ -12,6 +12,7 @@
 class QObject;
 class VKTDocument;
 class VKTProject;
+class VKTSynchroList;
 class VKTWindowedProjectController;
 
 /*!
@@ -50,6 +51,11 @@ using TranscriptMaker = std::function<VKTActionPtr(VKTProject *project, const QL
                                                    VKTDocument *multimediaDocument)>;
 void setTranscriptMaker(TranscriptMaker maker);
 TranscriptMaker transcriptMaker();
+// The synchro list a transcript import made (in the main context once it has finished), for
+// the editor to open; registered with the maker.
+using TranscriptSynchroListReader = std::function<VKTSynchroList *(const VKTAction &action)>;
+void setTranscriptSynchroListReader(TranscriptSynchroListReader reader);
+TranscriptSynchroListReader transcriptSynchroListReader();
 
 using Command = std::function<void(VKTWindowedProjectController &controller, QObject *sender)>;
 void registerCommand(const QString &selector, Command command);

@@ -336,6 +336,11 @@ public:
     // A transcript ("rtf", "docx", "doc", "txt") for the first active document, chosen on a
     // sheet; a beep without an active document.
     void importTranscript(QObject *sender);
+    // The same for \a multimediaDocument (the audio and video editor's command); \a imported
+    // hears the action of a run that completed.
+    using TranscriptImported = std::function<void(const VKTActionPtr &action)>;
+    void importTranscriptForDocument(VKTDocument *multimediaDocument, QObject *sender,
+                                     TranscriptImported imported);
 
     // The survey and code-list imports: the spreadsheet panel (with the header and code options
     // for the code list), then the import action with what the panel found out.

@@ -342,6 +342,26 @@ Command command(const QString &selector)
     return registeredCommands().value(selector);
 }
 
+namespace {
+
+TranscriptSynchroListReader &registeredTranscriptSynchroListReader()
+{
+    static TranscriptSynchroListReader reader;
+    return reader;
+}
+
+} // namespace
+
+void setTranscriptSynchroListReader(TranscriptSynchroListReader reader)
+{
+    registeredTranscriptSynchroListReader() = std::move(reader);
+}
+
+TranscriptSynchroListReader transcriptSynchroListReader()
+{
+    return registeredTranscriptSynchroListReader();
+}
+
 } // namespace VKTProjectImportActions
 
 namespace {
@@ -399,9 +419,18 @@ void VKTWindowedProjectController::importTranscript(QObject *sender)
     const QList<VKTDocument *> documents = activeDocuments();
     if (documents.isEmpty() || !documents.first())
         return Platform::Application::shared().beep();
+    importTranscriptForDocument(documents.first(), sender, {});
+}
+
+void VKTWindowedProjectController::importTranscriptForDocument(VKTDocument *multimediaDocument,
+                                                               QObject *sender,
+                                                               TranscriptImported imported)
+{
+    if (!multimediaDocument)
+        return Platform::Application::shared().beep();
     // Found again by its ID when the panel has ended: the document may be gone by then.
-    const Platform::ObjectID multimediaID = documents.first()->objectID();
-    Platform::ManagedObjectContext *documentContext = documents.first()->managedObjectContext();
+    const Platform::ObjectID multimediaID = multimediaDocument->objectID();
+    Platform::ManagedObjectContext *documentContext = multimediaDocument->managedObjectContext();
     const std::weak_ptr<Platform::ManagedObjectContext> weakContext = documentContext
         ? documentContext->weak_from_this()
         : std::weak_ptr<Platform::ManagedObjectContext>();
@@ -413,28 +442,31 @@ void VKTWindowedProjectController::importTranscript(QObject *sender)
     panel->setAllowedFileTypes({ u"rtf"_s, u"docx"_s, u"doc"_s, u"txt"_s });
     const QPointer<QObject> guard(this);
     const QPointer<QObject> from(sender);
-    auto chosen
-        = [this, guard, from, panel, multimediaID, weakContext](Platform::ModalResponse response) {
-              if (!guard || response != Platform::ModalResponseOK)
-                  return;
-              const std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
-              auto *multimedia = context
-                  ? dynamic_cast<VKTDocument *>(context->objectRegisteredForID(multimediaID))
-                  : nullptr;
-              if (!multimedia || multimedia->isDeleted())
-                  return;
-              QList<QUrl> urls;
-              for (const QString &path : panel->paths())
-                  urls.append(QUrl::fromLocalFile(path));
-              const VKTProjectImportActions::TranscriptMaker maker
-                  = VKTProjectImportActions::transcriptMaker();
-              if (!maker) {
-                  TAVREL_LOG(lcProjectControllerUI, Info) << "No transcript import in this build";
-                  return;
-              }
-              if (const VKTActionPtr action = maker(project(), urls, multimedia))
-                  performImportAction(action, from);
-          };
+    auto chosen = [this, guard, from, panel, multimediaID, weakContext,
+                   imported = std::move(imported)](Platform::ModalResponse response) {
+        if (!guard || response != Platform::ModalResponseOK)
+            return;
+        const std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
+        auto *multimedia = context
+            ? dynamic_cast<VKTDocument *>(context->objectRegisteredForID(multimediaID))
+            : nullptr;
+        if (!multimedia || multimedia->isDeleted())
+            return;
+        QList<QUrl> urls;
+        for (const QString &path : panel->paths())
+            urls.append(QUrl::fromLocalFile(path));
+        const VKTProjectImportActions::TranscriptMaker maker
+            = VKTProjectImportActions::transcriptMaker();
+        if (!maker) {
+            TAVREL_LOG(lcProjectControllerUI, Info) << "No transcript import in this build";
+            return;
+        }
+        if (const VKTActionPtr action = maker(project(), urls, multimedia)) {
+            const VKTActionResultPtr result = performImportAction(action, from);
+            if (imported && result && result->hasCompleted())
+                imported(action);
+        }
+    };
     if (Platform::Window *window = windowForSheet())
         WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
     else

@@ -19,7 +19,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "TestSupport/TestEnvironment.h"
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace DataImportTest {
 
@@ -111,12 +115,14 @@ protected:
 
     VKTActionResultPtr run(const VKTActionPtr &action, std::function<bool()> cancelWhen = {})
     {
-        auto library = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        // Off the main thread the children are private, as the pipeline makes them.
+        const auto type = performOffMainThread
+            ? Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue
+            : Platform::ManagedObjectContext::ConcurrencyType::MainQueue;
+        auto library = VKTManagedObjectContext::make(type);
         library->setParentContext(LibraryTest::unowned(stores.library()));
         VKTModel::setDataURL(library.get(), stores.dataURL());
-        auto projectChild = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        auto projectChild = VKTManagedObjectContext::make(type);
         projectChild->setParentContext(LibraryTest::unowned(stores.project()));
         VKTModel::setLibraryManagedObjectContext(projectChild.get(), library);
         childProject = projectChild.get();
@@ -126,13 +132,34 @@ protected:
         CancellingMonitor monitor;
         monitor.when = std::move(cancelWhen);
         VKTActionResultPtr result;
-        monitor.performBlock([&] { result = context.performAction(action); });
+        if (performOffMainThread) {
+            // As the pipeline runs it: on a thread of its own, while this one serves the main
+            // queue (an action that asks the user needs it).
+            std::atomic_bool done = false;
+            std::thread worker([&] {
+                monitor.m_runThread = QThread::currentThread();
+                monitor.performBlock([&] {
+                    projectChild->performAndWait([&] {
+                        library->performAndWait([&] { result = context.performAction(action); });
+                    });
+                });
+                done = true;
+            });
+            TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(60));
+            worker.join();
+        } else {
+            monitor.performBlock([&] { result = context.performAction(action); });
+        }
         lastUndoName = context.undoActionName();
         const bool completed = result->hasCompleted();
         if (completed) {
             Platform::Error error;
-            EXPECT_TRUE(projectChild->save(&error)) << error.debugDescription().toStdString();
-            EXPECT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+            projectChild->performAndWait([&] {
+                EXPECT_TRUE(projectChild->save(&error)) << error.debugDescription().toStdString();
+            });
+            library->performAndWait([&] {
+                EXPECT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+            });
             stores.library()->save();
             stores.project()->save();
         }
@@ -149,6 +176,8 @@ protected:
     bool hadTemp = false;
     QByteArray previousTemp;
     QString lastUndoName;
+    // run() performs the action on a thread of its own.
+    bool performOffMainThread = false;
     // The run's project context while it runs (for cancel conditions).
     Platform::ManagedObjectContext *childProject = nullptr;
 };

@@ -1,19 +1,27 @@
 // The code-book import: nested names, codes that are not codable, GUIDs known by name or UUID,
 // braces and identifiers that are no GUIDs, sets and their members, descriptions, colours, a
-// second import of the same code book, and the colour rule of exchange files.
+// second import of the same code book, and the colour rule of exchange files; files of other
+// programs (a third-party code book and hand-made ones in the shapes two other programs write),
+// hostile files, and runs that are cancelled or fail, which leave the project and the library's
+// files as they were.
 
 #include "DataImport/VKTImportCodebookAction.h"
 #include "DataImport/VKTColor+VKTQDPXAdditions.h"
 #include "DataImport/VKTExchangeIdentifier.h"
 
+#include "ImportRunFixture.h"
+
 #include "../Library/ContentActionFixture.h"
 
+#include "Library/VKTCreateContentHandlesAction.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/XML/XMLDocument.h"
 #include "Shell/VKTApplicationState.h"
+#include "Shell/VKTConstants.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <algorithm>
 
@@ -127,7 +135,11 @@ TEST_F(CodebookImport, SetsAndTheirMembersAlsoOnASecondImport)
                    u"bbbbbbbb-0000-0000-0000-000000000001"_s, guidA));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(import(codebook)->isSuccess());
+        // "c21" is no UUID: the run says once that it replaced it.
+        const VKTActionResultPtr result = import(codebook);
+        ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(result->error().code(), 261);
+        EXPECT_EQ(result->error().userInfo().value(VKTConversionSummaryKey).toList().size(), 1);
         EXPECT_EQ(codeNames(), (QStringList { u"Joy"_s, u"Rage"_s }));
         // An identifier that is no UUID names one UUID for the code and its members.
         EXPECT_EQ(code(u"Rage"_s)->UUID(), VKTExchangeIdentifier::UUIDForIdentifier(u"c21"_s));
@@ -170,6 +182,12 @@ TEST(ExchangeColors, ReadsSixAndThreeDigits)
         { u"#FFF"_s, std::array { 255, 255, 255 } },
         { u"#888"_s, std::array { 136, 136, 136 } },
         { u"x000000"_s, std::array { 0, 0, 0 } },
+        // As other programs write them: an opacity pair (dropped) and the colour function.
+        { u"#336699FF"_s, std::array { 51, 102, 153 } },
+        { u"rgb(229, 115, 115)"_s, std::array { 229, 115, 115 } },
+        { u"RGB(0,128,255)"_s, std::array { 0, 128, 255 } },
+        { u"rgb(256, 0, 0)"_s, std::nullopt },
+        { u"rgb(1, 2)"_s, std::nullopt },
         { u"#12345"_s, std::nullopt },
         { u"#1234567"_s, std::nullopt },
         { u"#GG0000"_s, std::nullopt },
@@ -199,6 +217,316 @@ TEST_F(CodebookImport, ColoursAreFoundOrMadeOnce)
     EXPECT_EQ(made->backgroundBlueValue(), 203u);
     EXPECT_EQ(VKTQDPXColor::colorFromRotterdamColorString(u"#102030"_s, stores.project()), made);
     EXPECT_EQ(VKTQDPXColor::colorFromRotterdamColorString(u"#10203"_s, stores.project()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class CodebookFile : public DataImportTest::ImportRun
+{
+protected:
+    void TearDown() override
+    {
+        VKTApplicationState::sharedInstance().setOverwriteCodes(false);
+        DataImportTest::ImportRun::TearDown();
+    }
+    VKTActionResultPtr importFile(const QString &path, std::function<bool()> cancelWhen = {})
+    {
+        return run(std::make_shared<VKTImportCodebookAction>(project, QUrl::fromLocalFile(path)),
+                   std::move(cancelWhen));
+    }
+    VKTActionResultPtr importText(const QString &codebook, std::function<bool()> cancelWhen = {})
+    {
+        return importFile(writeFile(u"book.qdc"_s, codebook.toUtf8()), std::move(cancelWhen));
+    }
+    static QString fixture(const QString &name)
+    {
+        return TavrelTest::fixturesPath() + u"/"_s + name;
+    }
+    VKTTag *code(const QString &name) const
+    {
+        for (VKTTag *tag : project->tags())
+            if (tag->name() == name)
+                return tag;
+        return nullptr;
+    }
+    QList<VKTEntityGroup *> groups(const QString &name) const
+    {
+        QList<VKTEntityGroup *> found;
+        for (VKTEntityGroup *group : project->entityGroups())
+            if (group->name() == name)
+                found.append(group);
+        return found;
+    }
+    static QString rgb(const VKTTag *tag)
+    {
+        if (!tag || !tag->color())
+            return u"none"_s;
+        return u"%1,%2,%3"_s.arg(tag->color()->foregroundRedValue())
+            .arg(tag->color()->foregroundGreenValue())
+            .arg(tag->color()->foregroundBlueValue());
+    }
+};
+
+TEST_F(CodebookFile, ReadsTheCodeBooksOfOtherPrograms)
+{
+    struct Code
+    {
+        QString name;
+        QString rgb;
+        QUuid uuid; // null: any
+        QString description; // a part of its comment; empty: none
+    };
+    struct Case
+    {
+        const char *file;
+        bool replacedIdentifiers;
+        qsizetype codes;
+        QList<Code> checked;
+        QString group;
+        qsizetype members;
+    };
+    const QString cafe = u"Caf\u00e9"_s;
+    const Case cases[] = {
+        { "refi-qda/openqda-example-codebook.qdc",
+          true,
+          44,
+          { { u"Negativ/Aufgeregt"_s, u"229,115,115"_s,
+              VKTExchangeIdentifier::UUIDForIdentifier(u"c001"_s),
+              u"All emotions with negative valence and positive arousal."_s },
+            { u"Negativ/Aufgeregt::Rage"_s, u"201,88,88"_s,
+              VKTExchangeIdentifier::UUIDForIdentifier(u"c21"_s), QString() } },
+          QString(),
+          0 },
+        { "DataImport/Codebook/shape-a-rgb-target-guid.qdc",
+          false,
+          2,
+          { { u"Themes::Family"_s, u"229,115,115"_s,
+              QUuid(u"5b1c0a4e-2f6d-4a8b-9c3e-7d1f2a3b4c02"_s), u"parents & siblings"_s },
+            { u"Themes::Work"_s, u"0,128,255"_s, QUuid(), QString() } },
+          u"Life areas"_s,
+          2 },
+        { "DataImport/Codebook/shape-b-alpha-numbered-ids.qdc",
+          true,
+          2,
+          { { cafe, u"51,102,153"_s, VKTExchangeIdentifier::UUIDForIdentifier(u"1"_s),
+              u"A place to meet"_s },
+            { cafe + u"::R\u00e9sum\u00e9"_s, u"204,0,204"_s, QUuid(), QString() } },
+          u"Places"_s,
+          2 },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.file);
+        // The files share no name and no identifier: each adds its own codes.
+        const qsizetype codesBefore = project->tags().size();
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const VKTActionResultPtr result = importFile(fixture(QString::fromUtf8(row.file)));
+            if (row.replacedIdentifiers) {
+                ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+                EXPECT_EQ(result->error().code(), 261);
+                const QVariantList rows
+                    = result->error().userInfo().value(VKTConversionSummaryKey).toList();
+                ASSERT_EQ(rows.size(), 1);
+                EXPECT_EQ(
+                    VKTConversionResult::fromVariantMap(rows.first().toMap()).userFacingDescription,
+                    u"Identifiers that are not GUIDs were replaced."_s);
+            } else {
+                ASSERT_TRUE(result->isSuccess())
+                    << result->error().debugDescription().toStdString();
+            }
+            EXPECT_EQ(lastUndoName, u"Import Codebook (QDC)"_s);
+            // A second run finds every code by name and UUID and adds nothing.
+            EXPECT_EQ(project->tags().size(), codesBefore + row.codes);
+            for (const Code &expected : row.checked) {
+                SCOPED_TRACE(expected.name.toStdString());
+                VKTTag *tag = code(expected.name);
+                ASSERT_NE(tag, nullptr);
+                EXPECT_EQ(rgb(tag), expected.rgb);
+                if (!expected.uuid.isNull()) {
+                    EXPECT_EQ(tag->UUID(), expected.uuid);
+                }
+                if (expected.description.isEmpty()) {
+                    EXPECT_TRUE(tag->comments().isEmpty());
+                } else {
+                    ASSERT_EQ(tag->comments().size(), 1);
+                    EXPECT_TRUE(tag->comments().first()->plainText().contains(expected.description))
+                        << tag->comments().first()->plainText().toStdString();
+                }
+            }
+            if (!row.group.isEmpty()) {
+                // The set is found again by its name, whether its UUID could be read or not.
+                const QList<VKTEntityGroup *> found = groups(row.group);
+                ASSERT_EQ(found.size(), 1);
+                EXPECT_EQ(found.first()->includedTags().size(), row.members);
+            }
+        }
+    }
+}
+
+TEST_F(CodebookFile, HostileFilesAreRefusedWhole)
+{
+    QString nested;
+    for (int level = 0; level < 10000; ++level)
+        nested += u"<Code name=\"L\">"_s;
+    for (int level = 0; level < 10000; ++level)
+        nested += u"</Code>"_s;
+    struct Case
+    {
+        const char *name;
+        QString path;
+    };
+    const Case cases[] = {
+        { "an external entity", fixture(u"DataImport/Codebook/external-entity.qdc"_s) },
+        { "nested entities", fixture(u"DataImport/Codebook/billion-laughs.qdc"_s) },
+        { "10,000 nested codes",
+          writeFile(u"deep.qdc"_s,
+                    (u"<CodeBook><Codes>"_s + nested + u"</Codes></CodeBook>"_s).toUtf8()) },
+        { "not well-formed", writeFile(u"broken.qdc"_s, "<CodeBook><Codes><Code name=\"A\">") },
+        { "an empty file", writeFile(u"empty.qdc"_s, QByteArray()) },
+        { "no file", scratch.filePath(u"missing.qdc"_s) },
+    };
+    const QStringList before = libraryFiles();
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const VKTActionResultPtr result = importFile(row.path);
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 128);
+        EXPECT_EQ(result->error().localizedDescription(), u"Unable to load Codebook file"_s);
+        EXPECT_TRUE(project->tags().isEmpty());
+        EXPECT_EQ(libraryFiles(), before);
+    }
+}
+
+TEST_F(CodebookFile, SetsAreFoundByNameAndNeverShareAUUID)
+{
+    const QString feelings = u"bbbbbbbb-0000-0000-0000-000000000001"_s;
+    const QString other = u"bbbbbbbb-0000-0000-0000-000000000002"_s;
+    ASSERT_TRUE(importText(book(u"<Code name=\"Joy\" guid=\"%1\"/>"_s.arg(guidA),
+                                u"<Set name=\"Feelings\" guid=\"%1\"/><Set name=\"Other\" "
+                                u"guid=\"%2\"/>"_s.arg(feelings, other)))
+                    ->isSuccess());
+    // Another program's copy: the same set under a new UUID, and a new set under a UUID the
+    // project gives another group.
+    const VKTActionResultPtr result = importText(book(
+        u"<Code name=\"Joy\" guid=\"%1\"/>"_s.arg(guidA),
+        u"<Set name=\"feelings\" guid=\"cccccccc-0000-0000-0000-000000000001\">"
+        u"<MemberCode guid=\"%1\"/></Set>"
+        u"<Set name=\"Fresh\" guid=\"%2\"><MemberCode guid=\"%1\"/></Set>"_s.arg(guidA, other)));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    ASSERT_EQ(groups(u"Feelings"_s).size(), 1);
+    EXPECT_EQ(groups(u"Feelings"_s).first()->UUID(), QUuid(feelings));
+    EXPECT_EQ(groups(u"Feelings"_s).first()->includedTags().size(), 1);
+    ASSERT_EQ(groups(u"Fresh"_s).size(), 1);
+    EXPECT_NE(groups(u"Fresh"_s).first()->UUID(), QUuid(other));
+    EXPECT_EQ(groups(u"Fresh"_s).first()->includedTags().size(), 1);
+    EXPECT_EQ(groups(u"Other"_s).first()->UUID(), QUuid(other));
+    EXPECT_TRUE(groups(u"Other"_s).first()->includedTags().isEmpty());
+}
+
+TEST_F(CodebookFile, NamesAreComposedBeforeTheyAreMatched)
+{
+    const QString composed = u"Caf\u00e9"_s;
+    const QString decomposed = u"Cafe\u0301"_s;
+    ASSERT_TRUE(importText(book(u"<Code name=\"%1\"/>"_s.arg(composed)))->isSuccess());
+    VKTApplicationState::sharedInstance().setOverwriteCodes(true);
+    ASSERT_TRUE(importText(book(u"<Code name=\"%1\" color=\"#FF0000\"/>"_s.arg(decomposed)))
+                    ->hasCompleted());
+    ASSERT_EQ(project->tags().size(), 1);
+    EXPECT_EQ(rgb(code(composed)), u"255,0,0"_s);
+    // With a UUID of its own the decomposed name is the known name: it is numbered.
+    ASSERT_TRUE(
+        importText(book(u"<Code name=\"%1\" guid=\"%2\"/>"_s.arg(decomposed, guidB)))->isSuccess());
+    ASSERT_NE(code(composed + u" (2)"_s), nullptr);
+    EXPECT_EQ(code(composed + u" (2)"_s)->UUID(), QUuid(guidB));
+}
+
+// A name the project's name rule takes for a code's although it is written otherwise (a
+// ligature) is that code's name: it is never created again, which would hand back the existing
+// code and give it the code book's UUID and colour.
+TEST_F(CodebookFile, NamesTheProjectTakesForACodesFindThatCode)
+{
+    struct Case
+    {
+        const char *name;
+        QString existing;
+        QString imported;
+        bool withUUID;
+        QString made; // empty: no code made
+    };
+    const Case cases[] = {
+        { "without a UUID, existing codes kept", u"fin"_s, u"\ufb01n"_s, false, {} },
+        { "with a UUID of its own", u"fit"_s, u"\ufb01t"_s, true, u"\ufb01t (2)"_s },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QUuid existingUUID = QUuid::createUuid();
+        ASSERT_TRUE(importText(book(u"<Code name=\"%1\" guid=\"%2\"/>"_s.arg(
+                                   row.existing, existingUUID.toString(QUuid::WithoutBraces))))
+                        ->isSuccess());
+        const qsizetype codesBefore = project->tags().size();
+        const QUuid importedUUID = QUuid::createUuid();
+        const QString guid = row.withUUID
+            ? u" guid=\"%1\""_s.arg(importedUUID.toString(QUuid::WithoutBraces))
+            : QString();
+        const VKTActionResultPtr result = importText(
+            book(u"<Code name=\"%1\"%2 color=\"#FF0000\"/>"_s.arg(row.imported, guid)));
+        ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+        ASSERT_NE(code(row.existing), nullptr);
+        EXPECT_EQ(code(row.existing)->UUID(), existingUUID);
+        EXPECT_EQ(rgb(code(row.existing)), u"none"_s);
+        if (row.made.isEmpty()) {
+            EXPECT_EQ(project->tags().size(), codesBefore);
+        } else {
+            EXPECT_EQ(project->tags().size(), codesBefore + 1);
+            ASSERT_NE(code(row.made), nullptr);
+            EXPECT_EQ(code(row.made)->UUID(), importedUUID);
+            EXPECT_EQ(rgb(code(row.made)), u"255,0,0"_s);
+        }
+    }
+}
+
+TEST_F(CodebookFile, CancelledAndFailedRunsLeaveEverythingAsItWas)
+{
+    ASSERT_TRUE(importText(book(u"<Code name=\"Joy\" guid=\"%1\"/>"_s.arg(guidA)))->isSuccess());
+    QString codes;
+    for (int number = 1; number <= 6; ++number)
+        codes += u"<Code name=\"Code %1\"><Description>About %1</Description></Code>"_s.arg(number);
+    const QStringList before = libraryFiles();
+    struct Case
+    {
+        const char *name;
+        QString codebook;
+        std::function<bool()> cancelWhen;
+    };
+    const Case cases[] = {
+        { "cancelled at the third code", book(codes),
+          [&] {
+              qsizetype made = 0;
+              for (Platform::ManagedObject *object : childProject->insertedObjects())
+                  made += dynamic_cast<VKTTag *>(object) ? 1 : 0;
+              return made >= 3;
+          } },
+        // The last code's UUID is Joy's: the whole file fails.
+        { "a known UUID under another name",
+          book(codes + u"<Code name=\"Anger\" guid=\"%1\"/>"_s.arg(guidA)),
+          {} },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const VKTActionResultPtr result = importText(row.codebook, row.cancelWhen);
+        if (row.cancelWhen) {
+            EXPECT_TRUE(result->isCancelled()) << result->error().debugDescription().toStdString();
+        } else {
+            ASSERT_TRUE(result->isFailure());
+            EXPECT_EQ(
+                result->error().localizedDescription(),
+                u"Failed to import code Anger. Import cancelled. Project remains unchanged."_s);
+        }
+        EXPECT_EQ(project->tags().size(), 1);
+        EXPECT_EQ(libraryFiles(), before);
+    }
 }
 
 } // namespace

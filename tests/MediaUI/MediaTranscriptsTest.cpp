@@ -14,16 +14,19 @@
 #include "MediaUI/VKTMultimediaResizingHandleView.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/PopUpButton.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -334,6 +337,56 @@ TEST_F(MediaTranscripts, MenuPaneAndToggles)
     EXPECT_FALSE(editor->isTranscriptPaneShown());
     EXPECT_TRUE(editor->synchronizedScrollingButton()->isHidden());
     EXPECT_TRUE(editor->synchroListButtonItem()->isHidden());
+}
+
+// With the transcript import in the build the editor's command is enabled: its panel's files go
+// to the import for this editor's document, and the transcript the import made opens here.
+TEST_F(MediaTranscripts, TheImportedTranscriptOpens)
+{
+    class ChosenFile : public Platform::FilePanelPresenter
+    {
+    public:
+        ChosenFile() { Platform::SavePanel::setPresenter(this); }
+        ~ChosenFile() override { Platform::SavePanel::setPresenter(nullptr); }
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            panel.setPaths({ u"/in/talk.txt"_s });
+            return Platform::ModalResponseOK;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+    } panel;
+    // An import that lands without changing anything; its list is the fixture's.
+    class LandedImport : public VKTProjectAction
+    {
+    public:
+        QString className() const override { return u"LandedImport"_s; }
+        VKTActionResultPtr performWithContext(VKTActionContext &) override
+        {
+            return VKTActionResult::unchanged();
+        }
+    };
+    QList<VKTDocument *> importedFor;
+    VKTProjectImportActions::setTranscriptMaker(
+        [&](VKTProject *, const QList<QUrl> &, VKTDocument *media) -> VKTActionPtr {
+            importedFor.append(media);
+            return std::make_shared<LandedImport>();
+        });
+    VKTProjectImportActions::setTranscriptSynchroListReader(
+        [this](const VKTAction &) { return list; });
+    const auto restore = qScopeGuard([] {
+        VKTProjectImportActions::setTranscriptMaker({});
+        VKTProjectImportActions::setTranscriptSynchroListReader({});
+    });
+    EXPECT_TRUE(validate(u"importTranscript:"_s));
+    ASSERT_FALSE(editor->currentSynchroList());
+    editor->importTranscript(nullptr);
+    EXPECT_EQ(importedFor, QList<VKTDocument *> { document });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor->currentSynchroList() == list; },
+                                               std::chrono::seconds(5)));
 }
 
 // A transcript deleted meanwhile and chosen from a menu made before: nothing opens, and the

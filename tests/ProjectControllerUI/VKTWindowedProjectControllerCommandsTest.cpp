@@ -1639,6 +1639,16 @@ TEST_F(ProjectCommands, ATranscriptIsImportedForTheFirstActiveDocument)
     EXPECT_EQ(made.first().second, video);
     EXPECT_EQ(project->imported.size(), 1);
 
+    // The editor's command names its own document and hears the action that landed.
+    QList<VKTActionPtr> landed;
+    project->importTranscriptForDocument(
+        video, nullptr, [&](const VKTActionPtr &action) { landed.append(action); });
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made.last().second, video);
+    ASSERT_EQ(landed.size(), 1);
+    EXPECT_EQ(landed.first(), project->imported.last());
+    made.removeLast();
+
     panel.chosen.clear();
     project->importTranscript(nullptr);
     EXPECT_EQ(made.size(), 1) << "a cancel imports nothing";

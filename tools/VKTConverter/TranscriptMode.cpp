@@ -362,6 +362,19 @@ QString removeTimeMarks(const QString &qhtml2, QList<TranscriptTimeCode> *timeCo
     return page;
 }
 
+// The transcript import replaces the five entities once more after the XML is read; escaping
+// them once before the writer's own escaping gives it the segment's text back.
+QString transcriptEscapedOnce(const QString &text)
+{
+    QString once = text;
+    once.replace(u'&', u"&amp;"_s)
+        .replace(u'<', u"&lt;"_s)
+        .replace(u'>', u"&gt;"_s)
+        .replace(u'\'', u"&apos;"_s)
+        .replace(u'"', u"&quot;"_s);
+    return once;
+}
+
 QByteArray transcriptXML(const QString &textFile, const QList<TranscriptTimeCode> &timeCodes)
 {
     QByteArray bytes;
@@ -374,7 +387,7 @@ QByteArray transcriptXML(const QString &textFile, const QList<TranscriptTimeCode
         writer.writeStartElement(u"timeCode"_s);
         writer.writeAttribute(u"time"_s, QString::number(code.milliseconds));
         writer.writeAttribute(u"textposition"_s, QString::number(code.textPosition));
-        writer.writeCharacters(code.text);
+        writer.writeCharacters(transcriptEscapedOnce(code.text));
         writer.writeEndElement();
     }
     writer.writeEndElement();
