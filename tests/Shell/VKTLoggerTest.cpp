@@ -391,8 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VKTLoggerFilterLogsTest,
     testing::Values(LoggerFilterLogsCase { "InvalidPatternAtDebug", "(unbalanced", "/a/Thing.cpp",
                                            "Ignoring invalid regex '(unbalanced'" },
+                    // The "b" after the run of a's lets the search start (a text without the
+                    // "b" every match needs is passed over before the engine runs).
                     LoggerFilterLogsCase { "SearchOutOfSteps", "(a+)+b",
-                                           "/a/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.cpp",
+                                           "/a/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!b.cpp",
                                            "matching stopped after too many steps" }),
     [](const auto &info) { return std::string(info.param.name); });
 
