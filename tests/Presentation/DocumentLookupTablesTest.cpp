@@ -55,9 +55,11 @@ TEST_F(DocumentLookupTablesTest, tablesDecodeAndAreSharedInTheirContext)
     EXPECT_NE(again, table);
 }
 
-// Saving an edited text replaces its table: the metadatum is deleted and a new one made with a
-// handle of its own. A context that read the old table (the main context keeps its cache as long
-// as the project is open) reads the new one at once.
+// A table replaced on the same medium (the text editor rebuilding a missing or unreadable table
+// in the main context): the metadatum is deleted and a new one made with a handle of its own. A
+// context that read the old table (the main context keeps its cache as long as the project is
+// open) reads the new one at once. An edited text is saved into a new medium, whose
+// table is read afresh anyway.
 TEST_F(DocumentLookupTablesTest, aReplacedTableIsReadAgain)
 {
     VKTDocument *text = documentWithContent(
@@ -79,6 +81,24 @@ TEST_F(DocumentLookupTablesTest, aReplacedTableIsReadAgain)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->string(), QStringLiteral("Goodbye"));
     EXPECT_EQ(textLookupTable(text), after);
+}
+
+// The text editor stores a table for a text that has none: the failure the main context
+// remembered from before does not hide it.
+TEST_F(DocumentLookupTablesTest, aTableStoredAfterAFailedReadIsRead)
+{
+    VKTDocument *text = documentWithContent(VKTRendererTypeText, std::nullopt);
+    {
+        Platform::CapturingDiagnosticsSink sink;
+        ASSERT_FALSE(textLookupTable(text));
+    }
+    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project());
+    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+    metadatum->setMedium(text->medium());
+    metadatum->setContentHandle(contentHandle(htmlTableArchive(lookupTablesHTML)));
+    const auto table = textLookupTable(text);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->string(), QStringLiteral("Helloyou"));
 }
 
 TEST_F(DocumentLookupTablesTest, documentWithoutMediumAsksNothing)
