@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "ExportsUI/VKTProjectWindowController_Reports.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "Platform/AppKit/Application.h"
@@ -83,6 +84,7 @@ void install()
     VKTManagerExports::install(std::make_shared<ListExports>());
     static QueryToolExports queryTool;
     VKTQueryToolWindowController::setResultsSink(&queryTool);
+    VKTProjectWindowControllerReports::install();
 }
 
 } // namespace VKTExportsUI
