@@ -11,6 +11,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Dates.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTEntityFilter.h"
+#include "Query/VKTQueryModelHooks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -62,8 +64,10 @@ class HierarchicalReport : public LibraryTest::ContentActionFixture
 protected:
     void SetUp() override
     {
-        // The derived keys (icons, text contents) the program installs at start.
+        // The derived keys (icons, text contents) and the query engine's the program installs
+        // at start.
         VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
         ContentActionFixture::SetUp();
     }
     ManagedObject *insert(const QString &entity, const QString &name = QString())
@@ -254,6 +258,71 @@ TEST_F(HierarchicalReport, RelatedListsAndTheirSeparators)
     EXPECT_TRUE(items.contains(u"G1&#160; "_s)) << items.toStdString();
     EXPECT_TRUE(items.contains(u"G2"_s));
     EXPECT_FALSE(document.contains(u"&nbsp;"_s));
+
+    // Hyperlinks whose first has a relation: one line each, the relation in reading direction.
+    const QString html = u"<html><body><p id=\"1\">Hello brave new world</p></body></html>"_s;
+    VKTDocument *text = textDocument(html);
+    const auto table = tableFor(html);
+    VKTQuotation *from = quotation(text, *textLocator(*table, 0, 5));
+    VKTQuotation *explained = quotation(text, *textLocator(*table, 6, 5));
+    VKTQuotation *plain = quotation(text, *textLocator(*table, 12, 3));
+    ManagedObject *relation = insert(u"Relation"_s, u"explains <why>"_s);
+    relation->setValue(u"relationType"_s, 2);
+    ManagedObject *withRelation = insert(u"QuotationQuotationLink"_s);
+    withRelation->setToOne(u"source"_s, from);
+    withRelation->setToOne(u"target"_s, explained);
+    withRelation->setToOne(u"relation"_s, relation);
+    ManagedObject *without = insert(u"QuotationQuotationLink"_s);
+    without->setToOne(u"source"_s, from);
+    without->setToOne(u"target"_s, plain);
+    const QString links = generate({ of(from, VKTReportInfoForRelationship(5)) });
+    EXPECT_TRUE(links.contains(u"<p class='Caption'>Hyperlinks:</p>\n"_s));
+    EXPECT_TRUE(links.contains(u" &#x23AF; explains &lt;why&gt; &#x2192; "_s))
+        << links.toStdString();
+    EXPECT_TRUE(links.contains(u"<br/>\n"_s));
+}
+
+// A concrete filter of the list's result type narrows it (a memo's linked codes, directed links,
+// to the codes of a group); a list it empties is left out, caption and all.
+TEST_F(HierarchicalReport, FiltersNarrowRelatedListsAndEmptyOnesGo)
+{
+    auto *memo = dynamic_cast<VKTEntity *>(insert(u"Memo"_s, u"Note"_s));
+    VKTEntity *kept = code(u"Kept"_s);
+    VKTEntity *dropped = code(u"Dropped"_s);
+    for (VKTEntity *linked : { kept, dropped }) {
+        ManagedObject *link = insert(u"MemoTagLink"_s);
+        link->setToOne(u"source"_s, memo);
+        link->setToOne(u"target"_s, linked);
+    }
+    auto *keeping = dynamic_cast<VKTEntity *>(insert(u"EntityGroup"_s, u"Keeping"_s));
+    keeping->setValue(u"itemEntityType"_s, 8);
+    keeping->addToMany(u"includedTags"_s, kept);
+    auto *empty = dynamic_cast<VKTEntity *>(insert(u"EntityGroup"_s, u"Empty"_s));
+    empty->setValue(u"itemEntityType"_s, 8);
+    stores.project()->processPendingChanges();
+    const VKTResultType codeGroups { 11, 8, 0, 0 }, codes { 8, 0, 0, 0 };
+    const quint64 linkedCodes = VKTReportInfoForRelationship(7);
+
+    const auto reportWith = [&](VKTEntity *group) {
+        const VKTEntityFilterPointer filter
+            = VKTEntityFilter::make({ group }, codeGroups, VKTEntityFilterModeAny);
+        VKTHierarchicalReportGenerator generator(
+            u"Filtered"_s, nullptr, { filter->concreteEntityFilterForResultType(codes) },
+            { of(memo, linkedCodes) });
+        return generate(generator);
+    };
+    const QString narrowed = reportWith(keeping);
+    EXPECT_TRUE(narrowed.contains(u"<p class='Caption'>Linked Codes:</p>\n"_s));
+    EXPECT_TRUE(narrowed.contains(u"&#x25cb; Kept"_s)) << narrowed.toStdString();
+    EXPECT_FALSE(narrowed.contains(u"Dropped"_s));
+    // The filter is described in the header.
+    EXPECT_TRUE(
+        narrowed.contains(u"<div style='margin-bottom: 0.5em;'>\nFilter: <p class='Text'>"_s));
+    const QString emptied = reportWith(empty);
+    EXPECT_FALSE(emptied.contains(u"Linked Codes"_s));
+    EXPECT_FALSE(emptied.contains(u"Kept"_s));
+    const QString unfiltered = generate({ of(memo, linkedCodes) });
+    EXPECT_TRUE(unfiltered.contains(u"Dropped"_s) && unfiltered.contains(u"Kept"_s));
 }
 
 // One PNG file per icon image and width: a document at depth 0 twice (14 points) and once in a
