@@ -24,6 +24,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/Text/StringFormat.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTEntity+VKTRelatedEntities.h"
 #include "Presentation/VKTEntity+VKTView.h"
@@ -44,22 +45,6 @@ namespace {
 QString reportLocalized(const char *english)
 {
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-// \a format with each "%@" replaced by the next of \a arguments, in order.
-QString reportFormatted(const QString &format, const QStringList &arguments)
-{
-    QString result;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(u"%@"_s, from);
-        if (at < 0)
-            break;
-        result += QStringView(format).mid(from, at - from);
-        result += argument;
-        from = at + 2;
-    }
-    return result + QStringView(format).mid(from);
 }
 
 QString reportEscaped(const QString &text)
@@ -182,7 +167,7 @@ struct VKTHierarchicalReportGenerator::Writer
             reportEscaped(generator.m_title));
         filter(out);
         if (VKTUser *user = project ? project->currentUser() : nullptr)
-            out += u"<p class='Text'>%1</p>\n"_s.arg(reportEscaped(reportFormatted(
+            out += u"<p class='Text'>%1</p>\n"_s.arg(reportEscaped(Platform::stringWithFormat(
                 reportLocalized("Report created by %@ on %@"),
                 { user->name(),
                   Platform::Dates::mediumDateString(QDateTime::currentDateTime()) })));
@@ -497,9 +482,9 @@ struct VKTHierarchicalReportGenerator::Writer
         if (!subject)
             return;
         const auto byUser = [](const QDateTime &date, const VKTUser *user) {
-            return reportEscaped(
-                reportFormatted(reportLocalized("%@ by %@"),
-                                { reportOwnershipDate(date), user ? user->name() : QString() }));
+            return reportEscaped(Platform::stringWithFormat(
+                reportLocalized("%@ by %@"),
+                { reportOwnershipDate(date), user ? user->name() : QString() }));
         };
         out += u"<p class='Text'><b>%1</b>"_s.arg(reportEscaped(reportLocalized("Created: ")));
         out += byUser(subject->creationDate(), subject->creatingUser());
