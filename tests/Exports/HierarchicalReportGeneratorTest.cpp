@@ -9,6 +9,7 @@
 #include "EntityLists/VKTReportNode.h"
 #include "Exports/VKTHierarchicalReportGenerator.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Dates.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTEntityFilter.h"
@@ -88,6 +89,25 @@ protected:
         ManagedObject *comment = stores.project()->insertNewObject(u"Comment"_s);
         comment->setValue(u"plainText"_s, text);
         owner->addToMany(u"comments"_s, comment);
+    }
+    // An image document of a 28 × 42 point picture.
+    VKTDocument *imageDocument()
+    {
+        QImage picture(28, 42, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        auto *image = VKTDocument::insertInManagedObjectContext(stores.project());
+        image->setNumberValue(7);
+        image->setName(u"Photo"_s);
+        image->setRendererType(VKTRendererTypeImage);
+        image->setProject(project);
+        auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+        medium->setContentHandle(handleFor(png, u"public.png"_s));
+        image->setMedium(medium);
+        return image;
     }
     static VKTReportNode titled(const QString &title, const QList<VKTReportNode> &children = {})
     {
@@ -356,20 +376,7 @@ TEST_F(HierarchicalReport, ContentIsTextOrAnImageInEm)
 {
     VKTDocument *text
         = textDocument(u"<html><body><p id=\"1\">Hello &amp; bye</p></body></html>"_s);
-    QImage picture(28, 42, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    auto *image = VKTDocument::insertInManagedObjectContext(stores.project());
-    image->setNumberValue(7);
-    image->setName(u"Photo"_s);
-    image->setRendererType(VKTRendererTypeImage);
-    image->setProject(project);
-    auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
-    medium->setContentHandle(handleFor(png, u"public.png"_s));
-    image->setMedium(medium);
+    VKTDocument *image = imageDocument();
     text->setCreationDate(QDateTime(QDate(2026, 3, 7), QTime(14, 5)));
     text->setCreatingUser(user);
     const QString document = generate(
@@ -413,4 +420,41 @@ TEST_F(HierarchicalReport, ACancelledGenerationHasNoReport)
     generate(generator, &result, &never);
     EXPECT_TRUE(result && result->isUnchanged());
     EXPECT_FALSE(generator.reportURL().isEmpty());
+}
+
+// Files that cannot be written: an icon stops the generation with its error, and so does the
+// document; a content image is left out and the report goes on. Neither failure leaves a
+// reportURL.
+TEST_F(HierarchicalReport, FilesThatCannotBeWritten)
+{
+    VKTDocument *image = imageDocument();
+    const struct
+    {
+        const char *suffix;
+        bool completes;
+    } cases[] = { { ".png", false }, { ".html", false }, { ".jpg", true } };
+    for (const auto &row : cases) {
+        const QString suffix = QString::fromLatin1(row.suffix);
+        const Platform::FileSystem::ScopedFaultHook hook(
+            [suffix](Platform::FileSystem::FaultStep step, const QString &path) {
+                return step == Platform::FileSystem::FaultStep::WriteData && path.endsWith(suffix)
+                    ? ENOSPC
+                    : 0;
+            });
+        VKTHierarchicalReportGenerator generator(u"Report"_s, nullptr, {},
+                                                 { of(image, VKTReportInfoContent) });
+        VKTActionResultPtr result;
+        const QString document = generate(generator, &result);
+        ASSERT_TRUE(result) << row.suffix;
+        if (row.completes) {
+            EXPECT_TRUE(result->isUnchanged()) << row.suffix;
+            EXPECT_TRUE(document.contains(u"alt='icon'/> 7 Photo</h1>\n"_s)) << row.suffix;
+            EXPECT_FALSE(document.contains(u"Content:"_s)) << row.suffix;
+        } else {
+            EXPECT_TRUE(result->isFailure()) << row.suffix;
+            // The file system's error, as the writer reported it.
+            EXPECT_EQ(result->error().code(), Platform::FileWriteOutOfSpaceError) << row.suffix;
+            EXPECT_TRUE(generator.reportURL().isEmpty()) << row.suffix;
+        }
+    }
 }
