@@ -187,9 +187,11 @@ void exportReportWithStylesheetURL(VKTProjectWindowController &window, const QUr
         ? reportsPerformer()(window, action)
         : VKTActions::performActionFromInterface(&window, action);
     // Only a page that was written is shown: a failure has been presented by the pipeline, and
-    // an unchanged result wrote nothing.
-    if (!alive || !result || !result->isValid())
+    // an unchanged result wrote nothing. The file made for a page that is not shown goes.
+    if (!alive || !result || !result->isValid()) {
+        QFile::remove(path);
         return;
+    }
     QFile page(path);
     if (!page.open(QIODevice::ReadOnly)) {
         VKTWindowController::presentErrorFromResponder(

@@ -278,7 +278,7 @@ TEST_F(ReportCommands, CommandsWaitForThePresenter)
 
 // The stylesheet reports: the action gets the resource, the window's project and no options; a
 // page that was written is previewed under the report's title, a failed or unchanged run shows
-// nothing.
+// nothing and leaves no file.
 TEST_F(ReportCommands, StylesheetReportsPreviewOnlyAWrittenPage)
 {
     const struct
@@ -330,6 +330,8 @@ TEST_F(ReportCommands, StylesheetReportsPreviewOnlyAWrittenPage)
         } else {
             EXPECT_TRUE(presenter->previews.isEmpty()) << row.selector;
         }
+        // A shown page stays for its preview; the file of one not shown is not left behind.
+        EXPECT_EQ(QFile::exists(action->url.toLocalFile()), row.previewed) << row.selector;
         QFile::remove(action->url.toLocalFile());
     }
 }
