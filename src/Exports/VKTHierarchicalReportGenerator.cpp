@@ -7,6 +7,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/NSTextBlock+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Exports/VKTXMLExportAction.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -47,9 +48,12 @@ QString reportLocalized(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
+// \a text escaped for the document, and the characters XML 1.0 cannot hold (control characters
+// but tab and line breaks, U+FFFE, U+FFFF, lone surrogates) as spaces, as the legacy XML writes
+// them: a name holding one still gives a document every XML reader reads.
 QString reportEscaped(const QString &text)
 {
-    return vkt_stringByAddingXMLEscapes(text);
+    return vkt_stringByAddingXMLEscapes(VKTXMLExportAction::validXMLString(text));
 }
 
 // The paragraphs of \a text, empty ones kept: split at a line feed, a carriage return (with

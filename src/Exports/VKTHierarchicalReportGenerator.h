@@ -26,9 +26,10 @@ class TemporaryFile;
 
     Nodes at even depth print as headings (h1, h2, then h3), nodes at odd depth as caption
     paragraphs; each node is one division holding its name line and, indented, the details its
-    infos() ask for and its child nodes. Every text from the project is escaped; the document
-    names no character entity beyond XML's own (a no-break space is "&#160;"), so any XML reader
-    reads it without its DTD, which nothing fetches.
+    infos() ask for and its child nodes. Every text from the project is escaped, and characters
+    XML cannot hold become spaces; the document names no character entity beyond XML's own (a
+    no-break space is "&#160;"), so any XML reader reads it without its DTD, which nothing
+    fetches.
 
     Not put through the action pipeline: the report window and the report action call
     generateWithProjectContext() from their own background work (a current progress monitor is

@@ -458,3 +458,20 @@ TEST_F(HierarchicalReport, FilesThatCannotBeWritten)
         }
     }
 }
+
+// Characters XML cannot hold, in names, comments and the title, are written as spaces (a tab
+// stays), so that the document stays well-formed (generate() runs xmllint on it).
+TEST_F(HierarchicalReport, CharactersXMLCannotHoldBecomeSpaces)
+{
+    VKTEntity *bad = code(u"Bell\u0007|\uFFFE|"_s + QChar(0xD800) + u"|\U0001F600"_s);
+    comment(bad, u"tab\there\u001F"_s);
+    VKTHierarchicalReportGenerator generator(u"Report\u0001"_s, nullptr, {},
+                                             { of(bad, VKTReportInfoComments) });
+    VKTActionResultPtr result;
+    const QString document = generate(generator, &result);
+    ASSERT_TRUE(result && result->isUnchanged());
+    EXPECT_TRUE(document.contains(u"<title>Report </title>"_s));
+    EXPECT_TRUE(document.contains(u"&#x25cb; Bell | | |\U0001F600</h1>"_s))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains(u"<p class='Comment'>tab\there </p>"_s));
+}
