@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "ExportsUI/VKTProjectWindowController_Reports.h"
 #include "ExportsUI/VKTSPSSExportWindowController.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
@@ -86,6 +87,7 @@ void install()
     static QueryToolExports queryTool;
     VKTQueryToolWindowController::setResultsSink(&queryTool);
     VKTExportSheets::install(VKTSPSSExportWindowController::makeExportSheets());
+    VKTProjectWindowControllerReports::install();
 }
 
 } // namespace VKTExportsUI

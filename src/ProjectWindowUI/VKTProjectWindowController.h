@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 class VKTArea;
@@ -231,6 +232,22 @@ public:
     // delete-networks action when one is installed (setNetworkDeleter).
     using NetworkDeleter = std::function<void(VKTProjectWindowController *, VKTNetwork *)>;
     static void setNetworkDeleter(NetworkDeleter deleter);
+
+    // Commands a module above this one adds to every project window (the report commands):
+    // registerCommands() is called as each window registers its own, validate() for the items of
+    // every action the window does not validate itself (none: not one of the extension's).
+    class CommandExtension
+    {
+    public:
+        virtual ~CommandExtension();
+        virtual void registerCommands(VKTProjectWindowController &window) = 0;
+        virtual std::optional<bool> validate(VKTProjectWindowController &window,
+                                             Platform::UserInterfaceItem &item)
+            = 0;
+    };
+    // Windows made from now on get the extension's commands.
+    static void addCommandExtension(std::shared_ptr<CommandExtension> extension);
+    static void removeCommandExtension(const std::shared_ptr<CommandExtension> &extension);
 
     // --- Side bars (the jump bar's buttons) ---
     void collapseLeftArea();

@@ -44,7 +44,27 @@ template<class T> QList<T *> alive(const QList<QPointer<T>> &list)
     return result;
 }
 
+QList<std::shared_ptr<VKTProjectWindowController::CommandExtension>> &commandExtensions()
+{
+    static QList<std::shared_ptr<VKTProjectWindowController::CommandExtension>> extensions;
+    return extensions;
+}
+
 } // namespace
+
+VKTProjectWindowController::CommandExtension::~CommandExtension() = default;
+
+void VKTProjectWindowController::addCommandExtension(std::shared_ptr<CommandExtension> extension)
+{
+    if (extension && !commandExtensions().contains(extension))
+        commandExtensions().append(std::move(extension));
+}
+
+void VKTProjectWindowController::removeCommandExtension(
+    const std::shared_ptr<CommandExtension> &extension)
+{
+    commandExtensions().removeAll(extension);
+}
 
 QList<Platform::ToolbarItem *> VKTProjectWindowController::allToolbarItems() const
 {
@@ -220,6 +240,8 @@ void VKTProjectWindowController::updateMenuItems()
 
 void VKTProjectWindowController::registerCommands()
 {
+    for (const auto &extension : std::as_const(commandExtensions()))
+        extension->registerCommands(*this);
     addActionHandler(u"performClose:"_s, [this](QObject *sender) { performClose(sender); });
     addActionHandler(u"duplicateCurrentTab:"_s,
                      [this](QObject *sender) { duplicateCurrentTab(sender); });
@@ -407,5 +429,8 @@ bool VKTProjectWindowController::validateUserInterfaceItem(Platform::UserInterfa
         return key && m_activeWorkArea;
     if (action == "moveCurrentTabToNewWindow:"_L1)
         return key && m_activeWorkArea && editorCountInPrimaryArea() >= 2;
+    for (const auto &extension : std::as_const(commandExtensions()))
+        if (const std::optional<bool> valid = extension->validate(*this, item))
+            return *valid;
     return VKTProjectWindowControlling::validateUserInterfaceItem(item);
 }

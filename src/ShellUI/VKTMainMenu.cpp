@@ -199,6 +199,50 @@ void buildToolsMenu(Platform::Menu &mainMenu)
     mainMenuAddItem(menu, "Code Focus Groups\u2026", u"codeFocusGroups:"_s);
 }
 
+// The preset reports of the open project: each opens its options window, or for the last
+// three a web page preview.
+void buildReportsMenu(Platform::Menu &mainMenu)
+{
+    Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Reports");
+    // The unavailable reports say why in their tool tip.
+    menu->setToolTipsVisible(true);
+    mainMenuAddItem(menu, "List of Documents and Associated Groups\u2026",
+                    u"exportGroupsDocumentsReport:"_s);
+    mainMenuAddItem(menu, "List of Document Groups and their Members\u2026",
+                    u"exportListDocumentGroupsReport:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Commented Quotations by Documents\u2026",
+                    u"exportListDocumentsQuotationsReport:"_s);
+    mainMenuAddItem(menu, "Quotations by Code\u2026", u"exportPrintQuotationsTableReport:"_s);
+    mainMenuAddItem(menu, "Quotations by Code with Comments\u2026",
+                    u"exportPrintQuotationsInFullReport:"_s);
+    mainMenuAddItem(menu, "Quotations by Code (Alternative View)\u2026",
+                    u"exportCodeQuoteAuthorReport:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Codebook\u2026", u"exportCodebookReport:"_s);
+    mainMenuAddItem(menu, "List of Codes and Associated Groups\u2026", u"exportListCodesReport:"_s);
+    mainMenuAddItem(menu, "List of Codes by Document\u2026", u"exportDocumentsCodesReport:"_s);
+    mainMenuAddItem(menu, "List of Code Groups and their Members\u2026",
+                    u"exportListCodeGroupsReport:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "All Memos Including Content\u2026", u"exportTableMemosReport:"_s);
+    mainMenuAddItem(menu, "List of Memos and Associated Groups\u2026", u"exportListMemosReport:"_s);
+    mainMenuAddItem(menu, "Memos with Content and Linked Quotations\u2026",
+                    u"exportMemoTablesReport:"_s);
+    mainMenuAddItem(menu, "List of Memo Groups and their Members\u2026",
+                    u"exportListMemoGroupsReport:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "List of Code-Code Links with Comments\u2026",
+                    u"exportCodeLinksReport:"_s);
+    mainMenuAddItem(menu, "List of Hyperlinks with Comments\u2026", u"exportHyperlinksReport:"_s);
+    mainMenuAddItem(menu, "List(s) of Memo Links\u2026", u"exportMemoMultiLinksReport:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Code Cloud\u2026", u"exportTagsCloudReport:"_s);
+    mainMenuAddItem(menu, "Code Cloud with Code Colors\u2026", u"exportTagsCloudColorReport:"_s);
+    mainMenuAddItem(menu, "Code-Code Links with Relations (Web Page)\u2026",
+                    u"exportMemoLinksReport:"_s);
+}
+
 // The key project window's panes.
 void buildViewMenu(Platform::Menu &mainMenu)
 {
@@ -390,6 +434,7 @@ void VKTMainMenu::build(Platform::Menu &mainMenu)
     buildEditMenu(mainMenu);
     buildProjectMenu(mainMenu);
     buildToolsMenu(mainMenu);
+    buildReportsMenu(mainMenu);
     buildViewMenu(mainMenu);
     buildWindowMenu(mainMenu);
     buildHelpMenu(mainMenu);

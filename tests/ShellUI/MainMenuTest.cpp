@@ -9,6 +9,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Exports/VKTReportPresets.h"
 #include "LibraryWindowFixture.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/Application.h"
@@ -69,8 +70,8 @@ TEST(MainMenu, HoldsTheAnchorsOtherPartsLookFor)
     VKTMainMenu::build(menu);
 
     EXPECT_EQ(titlesOf(&menu),
-              (QStringList { u"Tavrel"_s, u"File"_s, u"Edit"_s, u"Project"_s, u"Tools"_s, u"View"_s,
-                             u"Window"_s, u"Help"_s }));
+              (QStringList { u"Tavrel"_s, u"File"_s, u"Edit"_s, u"Project"_s, u"Tools"_s,
+                             u"Reports"_s, u"View"_s, u"Window"_s, u"Help"_s }));
     Platform::Menu *file = menu.items().at(1)->submenu();
     ASSERT_NE(file, nullptr);
     Platform::MenuItem *recent = file->itemWithTag(VKTMainMenu::OpenRecentMenuItemTag);
@@ -89,6 +90,27 @@ TEST(MainMenu, HoldsTheAnchorsOtherPartsLookFor)
     EXPECT_EQ(end, start + 1) << "nothing between the markers until an editor fills them";
     EXPECT_FALSE(
         editor->submenu()->itemWithTag(VKTMainMenu::EditorItemsStartMarkerTag)->isVisible());
+}
+
+// The Reports menu holds the twenty preset reports in their order, each sent down the responder
+// chain, and shows the tool tips of the unavailable ones.
+TEST(MainMenu, ReportsMenuHoldsThePresetReports)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+    Platform::Menu *reports = menu.items().at(5)->submenu();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(menu.items().at(5)->title(), u"Reports"_s);
+    EXPECT_TRUE(reports->toolTipsVisible());
+    QStringList selectors;
+    for (const Platform::MenuItem *item : reports->items()) {
+        if (item->isSeparator())
+            continue;
+        selectors.append(item->selector());
+        EXPECT_EQ(item->target(), nullptr) << item->title().toStdString();
+        EXPECT_TRUE(item->title().endsWith(u"\u2026"_s)) << item->title().toStdString();
+    }
+    EXPECT_EQ(selectors, VKTReportPresets::selectors());
 }
 
 // The project's commands sit in the menus their kind belongs to, titled as the window's
@@ -216,7 +238,7 @@ TEST(MainMenu, WindowMenuListsTheShownWindowsAndBringsTheChosenOneForward)
 {
     Platform::Menu menu;
     VKTMainMenu::build(menu);
-    Platform::Menu *windowMenu = menu.items().at(6)->submenu();
+    Platform::Menu *windowMenu = menu.items().at(7)->submenu();
     ASSERT_NE(windowMenu, nullptr);
     const auto listed = [&] {
         windowMenu->prepareItems();

@@ -92,7 +92,9 @@ QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zon
     return date.toUTC();
 }
 
-QString mediumDateString(const QDateTime &date)
+namespace {
+
+QString localDateString(const QDateTime &date, UDateFormatStyle style)
 {
     if (!date.isValid())
         return {};
@@ -105,14 +107,15 @@ QString mediumDateString(const QDateTime &date)
         QByteArray zone;
         std::unique_ptr<UDateFormat, decltype(&udat_close)> format { nullptr, &udat_close };
     };
-    thread_local Formatter formatter;
+    thread_local Formatter formatters[2];
+    Formatter &formatter = formatters[style == UDAT_MEDIUM ? 0 : 1];
     const QString locale = QLocale().name();
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!formatter.format || formatter.locale != locale || formatter.zone != zone) {
         const QString zoneName = QString::fromUtf8(zone);
         UErrorCode status = U_ZERO_ERROR;
         UDateFormat *format = udat_open(
-            UDAT_NONE, UDAT_MEDIUM, locale.toUtf8().constData(),
+            UDAT_NONE, style, locale.toUtf8().constData(),
             zoneName.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(zoneName.utf16()),
             zoneName.isEmpty() ? 0 : int32_t(zoneName.size()), nullptr, 0, &status);
         if (U_FAILURE(status)) {
@@ -131,6 +134,18 @@ QString mediumDateString(const QDateTime &date)
     if (U_FAILURE(status) || length <= 0 || length > 128)
         return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+} // namespace
+
+QString mediumDateString(const QDateTime &date)
+{
+    return localDateString(date, UDAT_MEDIUM);
+}
+
+QString shortDateString(const QDateTime &date)
+{
+    return localDateString(date, UDAT_SHORT);
 }
 
 } // namespace Platform::Dates

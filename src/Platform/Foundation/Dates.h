@@ -62,5 +62,7 @@ QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zon
 // \a date in the medium date style of the default locale, without time ("Jan 5, 2026" in
 // English), in the local zone; empty for an invalid date.
 QString mediumDateString(const QDateTime &date);
+// The same in the short date style ("1/5/26" in English).
+QString shortDateString(const QDateTime &date);
 
 } // namespace Platform::Dates

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+#include "Exports/VKTReportOption.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QObject;
+class VKTManagedObjectContext;
+class VKTProject;
+class VKTProjectController;
+class VKTProjectWindowController;
+
+// What a preset report gives the report options window.
+struct VKTReportOptionsRequest
+{
+    std::shared_ptr<VKTProjectController> projectController;
+    // The project window's main context.
+    std::shared_ptr<VKTManagedObjectContext> managedObjectContext;
+    // "<project> - <report title>", offered as the file name when saving.
+    QString name;
+    VKTResultType entityResultType;
+    std::optional<VKTReportOptionTemplate> entityOptionTemplate;
+    std::optional<VKTReportOptionTemplate> groupingOptionTemplate;
+    // An entity grouping (VKTEntityGroupings); none: ungrouped.
+    std::optional<quint64> grouping;
+};
+
+/*!
+    \brief The report windows, as the report commands reach them: the report options window
+    (the report's options, its live preview, saving and printing), the stylesheet report action
+    and the report preview window. Installed by the module that has them
+    (VKTProjectWindowControllerReports::setPresenter()); until then the report commands are
+    disabled.
+
+    \note Main thread.
+*/
+class VKTReportOptionsPresenting
+{
+public:
+    virtual ~VKTReportOptionsPresenting();
+
+    // Makes the report options window for \a request and shows it as a sheet on \a window's
+    // window (no completion handler); answers its controller, which the project window keeps
+    // until the next report replaces it.
+    virtual std::shared_ptr<QObject> showReportOptions(VKTProjectWindowController &window,
+                                                       const VKTReportOptionsRequest &request)
+        = 0;
+    // The action that writes \a project as legacy project XML (leaving out what \a options say),
+    // applies the stylesheet at \a stylesheetURL to it and writes the result at \a url.
+    virtual VKTActionPtr reportExportAction(const QUrl &url, VKTProject *project,
+                                            const QUrl &stylesheetURL, quint64 options)
+        = 0;
+    // Shows \a htmlString titled \a title in a report preview window registered with \a window's
+    // project controller.
+    virtual void showReportPreview(VKTProjectWindowController &window, const QString &title,
+                                   const QString &htmlString)
+        = 0;
+};

@@ -1,0 +1,2 @@
+// The model suite's stores, shared with this suite.
+#include "../ModelKit/ModelStores.cpp"
