@@ -132,6 +132,9 @@ void VKTWindowedProjectController::registerProjectCommands()
             if (list != &unavailableToolCommands || !toolWindows.contains(selector))
                 addActionHandler(selector,
                                  [](QObject *) { Platform::Application::shared().beep(); });
+    // Tools > Redundant Codings: refused in the intercoder agreement mode.
+    addActionHandler(u"openRedundantCodingsAnalyzer:"_s,
+                     [this](QObject *sender) { openRedundantCodingsAnalyzer(sender); });
 }
 
 VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,

@@ -7,6 +7,7 @@
 #include "AnalysisTablesUI/VKTTagCooccurrenceTableWindowController.h"
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "CodingToolsUI/VKTAutoCodingWindowController.h"
+#include "CodingToolsUI/VKTRedundantCodingsAnalyzerWindowController.h"
 #include "CodingToolsUI/VKTSplitTagWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
@@ -339,6 +340,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTAutoCodingWindowController::install();
     // A code's context menu ▸ Split Code….
     VKTSplitTagWindowController::install();
+    // Tools ▸ Redundant Codings.
+    VKTRedundantCodingsAnalyzerWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.
     VKTProjectMergeUI::install();
     // File ▸ Import Data: the survey, code-list and document-groups imports.
