@@ -48,10 +48,6 @@ public:
         layout->setSpacing(0);
         title = new QLabel(this);
         title->setTextFormat(Qt::PlainText);
-        QFont font = title->font();
-        font.setPointSizeF(
-            VKTEntityView::systemFontSizeForControlSize(VKTEntityView::ControlSizeSmall));
-        title->setFont(font);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(title, 1);
         link = new QToolButton(this);
@@ -161,8 +157,23 @@ bool VKTRedundantCodingsTableArea::eventFilter(QObject *watched, QEvent *event)
 
 void VKTRedundantCodingsTableArea::setRedundantCodings(const QList<VKTRedundantCoding> &codings)
 {
+    // The selected pair stays selected where the new list still has it; otherwise none is.
+    std::optional<VKTRedundantCoding> selected;
+    if (m_tableView) {
+        const qint64 row = m_tableView->selectedRow();
+        if (row >= 0 && row < m_redundantCodings.size())
+            selected = m_redundantCodings.at(row);
+    }
     m_redundantCodings = codings;
+    if (!m_tableView)
+        return;
+    m_tableView->deselectAll();
     updateView();
+    const qsizetype row = selected ? m_redundantCodings.indexOf(*selected) : -1;
+    if (row >= 0) {
+        m_tableView->selectRowIndexes(Platform::IndexSet(row), false);
+        reportSelection();
+    }
 }
 
 void VKTRedundantCodingsTableArea::setPlaceholderString(const QString &string)
@@ -273,6 +284,8 @@ QWidget *VKTRedundantCodingsTableArea::viewForTableColumn(Platform::TableView *t
         });
     }
     cell->link->setProperty(pairRowProperty, row);
+    // The table's own small font, as its rows are 16 points high.
+    cell->title->setFont(tableView->font());
     VKTQuotation *quotation = quotationAt(row, column->identifier() == leftColumn ? 0 : 1);
     cell->title->setText(
         VKTEntityView::attributedTitleForEntity(quotation, true, true, true, true).string());

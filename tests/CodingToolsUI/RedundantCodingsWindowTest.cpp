@@ -25,6 +25,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTEntityPreviewArea.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
@@ -350,4 +351,28 @@ TEST_F(RedundantCodingsWindow, SavedStateRoundTripAndBadValues)
     EXPECT_FALSE(window->isPinned());
     controller->restoreStateWithData({ { u"Frame"_s, 12 }, { u"Pinned"_s, u"yes"_s } });
     EXPECT_FALSE(window->isPinned());
+}
+
+// After a merge the list is read again: a pair that left it is no longer selected, and the
+// previews and buttons follow (none shows the merged quotations of a pair that is gone).
+TEST_F(RedundantCodingsWindow, AfterAMergeTheSelectionFollowsTheNewList)
+{
+    choose(3);
+    selectPair(0);
+    controller->mergeQuotations(controller->actionArea()->centerButton());
+    ASSERT_FALSE(exists(b));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        controller->updateRedundantCodings();
+        return controller->redundantCodingsArea()->redundantCodings().size() == 1;
+    }));
+    EXPECT_EQ(controller->selectedRedundantCoding(), std::nullopt);
+    EXPECT_EQ(controller->leftQuotationPreviewArea()->entity(), nullptr);
+    EXPECT_EQ(controller->rightQuotationPreviewArea()->entity(), nullptr);
+    EXPECT_FALSE(enabled(u"mergeQuotations:"_s));
+
+    // A pair still listed stays selected.
+    selectPair(0);
+    const VKTRedundantCoding kept = *controller->selectedRedundantCoding();
+    controller->updateRedundantCodings();
+    EXPECT_EQ(controller->selectedRedundantCoding(), kept);
 }
