@@ -13,6 +13,7 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -20,6 +21,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -29,6 +31,8 @@
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Query/VKTTag+VKTQueries.h"
 
@@ -375,4 +379,70 @@ TEST_F(RedundantCodingsWindow, AfterAMergeTheSelectionFollowsTheNewList)
     const VKTRedundantCoding kept = *controller->selectedRedundantCoding();
     controller->updateRedundantCodings();
     EXPECT_EQ(controller->selectedRedundantCoding(), kept);
+}
+
+namespace {
+
+class RedundantOptionHeld : public Platform::ModifierSource
+{
+public:
+    RedundantOptionHeld() { Platform::ModifierSource::setCurrent(this); }
+    ~RedundantOptionHeld() override { Platform::ModifierSource::setCurrent(nullptr); }
+    Platform::ModifierFlags currentModifierFlags() const override
+    {
+        return Platform::ModifierFlags(Platform::ModifierFlag::Option);
+    }
+};
+
+} // namespace
+
+// Tools > Redundant Codings on an opened project: refused with its alert in the intercoder
+// agreement mode, otherwise the project's window, and another one with Option held.
+TEST(RedundantCodingsCommand, RefusedInTheAgreementModeElseOneWindowOrAnother)
+{
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    VKTWindowedProjectController::install();
+    VKTProjectWindowKinds::registerProjectWindowKind();
+    VKTRedundantCodingsAnalyzerWindowController::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(1);
+    VKTModel::setDataURL(fixture.library->managedObjectContext().get(), fixture.dataURL());
+    const std::shared_ptr<VKTProjectController> controller
+        = fixture.open(VKTProjectControllerOptionSkipPassword);
+    ASSERT_TRUE(controller);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    ASSERT_TRUE(windowed);
+    const auto analyzers = [&] {
+        QList<VKTWindowController *> found;
+        for (VKTWindowController *window : windowed->windowControllers())
+            if (dynamic_cast<VKTRedundantCodingsAnalyzerWindowController *>(window))
+                found.append(window);
+        return found;
+    };
+
+    controller->project()->setInIntercoderAgreementMode(true);
+    {
+        PairAlerts alerts(0);
+        windowed->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+        EXPECT_EQ(alerts.messages, QStringList { u"Could not open the Redundant Codings tool."_s });
+        EXPECT_EQ(alerts.buttons, QStringList { u"OK"_s });
+    }
+    EXPECT_TRUE(analyzers().isEmpty());
+
+    controller->project()->setInIntercoderAgreementMode(false);
+    windowed->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    windowed->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    ASSERT_EQ(analyzers().size(), 1);
+    EXPECT_TRUE(analyzers().first()->window()->isVisible());
+    {
+        RedundantOptionHeld option;
+        windowed->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    }
+    EXPECT_EQ(analyzers().size(), 2);
+
+    controller->closeImmediately();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
+    VKTProjectController::setMaker({});
+    VKTProjectWindowKinds::unregisterKind("VKTRedundantCodingsAnalyzerWindowController");
 }
