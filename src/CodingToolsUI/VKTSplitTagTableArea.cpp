@@ -121,6 +121,7 @@ void VKTSplitTagTableArea::loadView()
     table->setRowHeight(16);
     table->setAlternatingRowColors(true);
     table->setAllowsMultipleSelection(true);
+    table->setAllowsEmptySelection(false);
     table->setUsesViewPool(true);
     table->horizontalHeader()->setSectionsMovable(false);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -20,15 +20,19 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTQueryModelHooks.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -453,5 +457,58 @@ TEST_F(SplitTagWindow, TheKindKeysTheWindowByItsCode)
     EXPECT_EQ(keys.value(u"TagID"_s).toString(),
               tag->UUID().toString(QUuid::WithoutBraces).toUpper());
     EXPECT_FALSE(keys.value(u"TagID"_s).toString().contains(u'{'));
+    VKTProjectWindowKinds::unregisterKind("VKTSplitTagWindowController");
+}
+
+// On an opened project: "Split Code…" shows one window per code, and a saved entry is read back
+// by the code's UUID; an unknown or malformed "TagID" restores nothing.
+TEST(SplitTagProjectWindow, OneWindowPerCodeAndTheSavedCodeID)
+{
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    VKTWindowedProjectController::install();
+    VKTProjectWindowKinds::registerProjectWindowKind();
+    VKTSplitTagWindowController::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(2);
+    VKTModel::setDataURL(fixture.library->managedObjectContext().get(), fixture.dataURL());
+    const std::shared_ptr<VKTProjectController> controller
+        = fixture.open(VKTProjectControllerOptionSkipPassword);
+    ASSERT_TRUE(controller);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    ASSERT_TRUE(windowed);
+    QList<VKTTag *> tags;
+    for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+             *controller->managedObjectContext(), VKTTag::entityName()))
+        tags.append(dynamic_cast<VKTTag *>(object));
+    ASSERT_EQ(tags.size(), 2);
+    const auto splits = [&] {
+        QList<VKTSplitTagWindowController *> found;
+        for (VKTWindowController *window : windowed->windowControllers())
+            if (auto *split = dynamic_cast<VKTSplitTagWindowController *>(window))
+                found.append(split);
+        return found;
+    };
+    windowed->openSplitTagForTag(tags[0]);
+    windowed->openSplitTagForTag(tags[0]);
+    windowed->openSplitTagForTag(tags[1]);
+    ASSERT_EQ(splits().size(), 2);
+    EXPECT_EQ(splits()[0]->originalTag(), tags[0]);
+    EXPECT_EQ(splits()[1]->originalTag(), tags[1]);
+
+    const VKTProjectWindowKind *kind = VKTProjectWindowKinds::kind("VKTSplitTagWindowController");
+    ASSERT_TRUE(kind);
+    const QVariantMap entry = kind->writeKeys(splits()[1]);
+    const std::optional<VKTWindowKindKey> key = kind->readKey(*windowed, entry);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->originalTag, tags[1]);
+    for (const QVariant &bad : { QVariant(u"not a UUID"_s), QVariant(42), QVariant(),
+                                 QVariant(QUuid::createUuid().toString(QUuid::WithoutBraces)) })
+        EXPECT_EQ(kind->readKey(*windowed, { { u"TagID"_s, bad } }), std::nullopt)
+            << bad.toString().toStdString();
+
+    controller->closeImmediately();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
+    VKTProjectController::setMaker({});
     VKTProjectWindowKinds::unregisterKind("VKTSplitTagWindowController");
 }
