@@ -142,7 +142,8 @@ void VKTSplitTagTableArea::loadView()
     codings->setResizingMask(Platform::TableColumn::UserResizingMask);
     codings->setEditable(false);
     codings->setDataCell(std::make_unique<VKTCompactEntityTableCellView>());
-    table->addTableColumn(makeTickColumn(originalTagColumn, m_originalTag->name(), false));
+    table->addTableColumn(makeTickColumn(originalTagColumn,
+                                         m_originalTag ? m_originalTag->name() : QString(), false));
     table->addTableColumn(std::move(codings));
     table->setDelegate(this);
     table->setDataSource(this);
@@ -154,7 +155,8 @@ void VKTSplitTagTableArea::loadView()
     root->installEventFilter(this);
     setView(root);
 
-    if (Platform::ManagedObjectContext *context = m_originalTag->managedObjectContext())
+    if (Platform::ManagedObjectContext *context
+        = m_originalTag ? m_originalTag->managedObjectContext() : nullptr)
         m_contextObservation = Platform::NotificationCenter::defaultCenter().addObserver(
             Platform::NSManagedObjectContextObjectsDidChangeNotification, context,
             [self](const Platform::Notification &) {

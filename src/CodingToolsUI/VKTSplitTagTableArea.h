@@ -54,6 +54,12 @@ public:
     static QList<VKTQuotation *> codedQuotations(VKTTag *tag);
 
     VKTTag *originalTag() const { return m_originalTag; }
+    // The original code was deleted: the table lists nothing more of it.
+    void forgetOriginalTag()
+    {
+        m_originalTag = nullptr;
+        updateView();
+    }
     VKTSplitTagTableAreaDelegate *delegate() const { return m_delegate; }
     void setDelegate(VKTSplitTagTableAreaDelegate *delegate) { m_delegate = delegate; }
     bool isMutuallyExclusive() const { return m_mutuallyExclusive; }

@@ -457,6 +457,9 @@ void VKTSplitTagWindowController::contextDidChange(const Platform::Notification 
         if (isWindowLoaded())
             window()->hide();
         m_originalTag = nullptr;
+        // The deleted code may go once the deletion is saved: nothing keeps pointing at it.
+        if (m_tableArea)
+            m_tableArea->forgetOriginalTag();
         return;
     }
     const QString original = m_originalTag->name();

@@ -380,9 +380,16 @@ TEST_F(SplitTagWindow, DeletingTheOriginalHidesTheWindowAndDoneOnlyBeeps)
     context->processPendingChanges();
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_EQ(controller->originalTag(), nullptr);
+    EXPECT_EQ(area()->originalTag(), nullptr);
     controller->done(controller->doneButton());
     EXPECT_EQ(beeps.count, 1);
     EXPECT_EQ(codeNamed(u"Early"_s), nullptr);
+    // The deletion saved: later changes reach the window without the code.
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    quotations[0]->setNumberValue(7);
+    context->processPendingChanges();
+    EXPECT_TRUE(area()->quotations().isEmpty());
 }
 
 TEST_F(SplitTagWindow, ACodeWithoutQuotationsShowsThePlaceholderAndAsksAtOnce)
