@@ -33,6 +33,7 @@
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Query/VKTTag+VKTQueries.h"
 
@@ -324,6 +325,44 @@ TEST_F(RedundantCodingsWindow, APairGoneBeforeTheSaveIsRefused)
     EXPECT_TRUE(exists(a));
     EXPECT_EQ(codingsOf(a, tag), 1);
     EXPECT_EQ(project->undoManager()->undoActionName(), QString());
+}
+
+// Quotation filters of the global filters: the enabled ones together keep the pairs whose both
+// quotations pass all of them; a disabled one restricts nothing.
+TEST_F(RedundantCodingsWindow, EnabledQuotationFiltersRestrictThePairsTogether)
+{
+    auto *third = VKTTag::insertInManagedObjectContext(context.get());
+    third->setName(u"Third"_s);
+    third->setProject(project->project());
+    for (VKTQuotation *q : { a, b })
+        link(other, q);
+    for (VKTQuotation *q : { a, b, c })
+        link(third, q);
+    save();
+    choose(3);
+    const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+    project->setGlobalFilters({ VKTEntityFilter::make({ other }, codes, VKTEntityFilterModeAny),
+                                VKTEntityFilter::make({ third }, codes, VKTEntityFilterModeAny) });
+    ASSERT_EQ(controller->quotationConcreteEntityFilters().size(), 2);
+    const auto pairsAre = [&](const QList<VKTRedundantCoding> &wanted) {
+        return TavrelTest::processEventsUntil([&] {
+            controller->updateRedundantCodings();
+            return controller->redundantCodingsArea()->redundantCodings() == wanted;
+        });
+    };
+    const VKTRedundantCoding ab(a->objectID(), b->objectID());
+    const VKTRedundantCoding ac(a->objectID(), c->objectID());
+    const VKTRedundantCoding bc(b->objectID(), c->objectID());
+    EXPECT_TRUE(pairsAre({ ab }));
+    // The filter of "Other" switched off in the editor: "Third" alone keeps every pair.
+    VKTConcreteEntityFilterEditorArea *editor = controller->quotationGlobalFilterEditorArea();
+    editor->setEnable(false, controller->quotationConcreteEntityFilters().first());
+    controller->didDisableConcreteEntityFilter(
+        editor, controller->quotationConcreteEntityFilters().first());
+    EXPECT_TRUE(pairsAre({ ab, ac, bc }));
+    project->setGlobalFilters({});
+    EXPECT_TRUE(controller->quotationConcreteEntityFilters().isEmpty());
+    EXPECT_TRUE(pairsAre({ ab, ac, bc }));
 }
 
 TEST_F(RedundantCodingsWindow, LinksOutsideRowsBeep)
