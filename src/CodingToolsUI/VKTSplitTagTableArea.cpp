@@ -5,6 +5,7 @@
 #include "CodingToolsUI/VKTButtonTableHeaderView.h"
 #include "CodingToolsUI/VKTSplitTagTableAreaDelegate.h"
 #include "CodingToolsUI/VKTSplitTagTableView.h"
+#include "Common/NSAttributedString+VKTAdditions.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
@@ -13,9 +14,12 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableHeaderCell.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/Text/AttributedString.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "Presentation/VKTQuotationSortableObject.h"
 
@@ -46,6 +50,20 @@ void splitTableBeep()
 }
 
 const char *const rowProperty = "VKTSplitTagRow";
+
+// An icon lowered by 3 points, a space and the text.
+Platform::AttributedString headerTitle(const QString &iconName, const QString &text)
+{
+    // At the header's text size: the named icons come larger.
+    QImage icon = VKTEntityIcons::namedIcon(iconName);
+    if (!icon.isNull() && icon.height() > 12)
+        icon = icon.scaledToHeight(12, Qt::SmoothTransformation);
+    Platform::AttributedString title = VKTEntityView::attributedStringWithImage(icon);
+    title.addAttribute(Platform::BaselineOffsetAttributeName, -3.0,
+                       Platform::Range { 0, title.length() });
+    title.append(Platform::AttributedString(u" "_s + text));
+    return title;
+}
 const char *const columnProperty = "VKTSplitTagColumn";
 
 } // namespace
@@ -97,6 +115,12 @@ QList<VKTQuotation *> VKTSplitTagTableArea::codedQuotations(VKTTag *tag)
     return quotations;
 }
 
+Platform::AttributedString VKTSplitTagTableArea::headerTitleForCodeName(const QString &name)
+{
+    return VKTAdditions::vkt_attributedStringWithLineBreakMode(
+        headerTitle(u"VKTNewIcon_Code"_s, name), Platform::LineBreakMode::ByTruncatingMiddle);
+}
+
 VKTSplitTagTableView *VKTSplitTagTableArea::tableView() const
 {
     return m_tableView;
@@ -135,6 +159,8 @@ void VKTSplitTagTableArea::loadView()
     const QString quotationTitle
         = splitTableText("loadTableColumnCodings.columnHeader.title", "Quotation");
     codings->setTitle(quotationTitle);
+    codings->headerCell()->setObjectValue(
+        QVariant::fromValue(headerTitle(u"VKTNewIcon_Quotation_Generic"_s, quotationTitle)));
     codings->setHeaderToolTip(
         splitTableText("loadTableColumnCodings.columnHeader.toolTip", "Quotation"));
     codings->setMinWidth(60);
@@ -202,6 +228,7 @@ VKTSplitTagTableArea::makeTickColumn(const QString &identifier, const QString &n
     }
     column->headerCell()->setAlignment(Platform::TextAlignment::Center);
     column->setTitle(name);
+    column->headerCell()->setObjectValue(QVariant::fromValue(headerTitleForCodeName(name)));
     column->setHeaderToolTip(name);
     column->setMinWidth(40);
     const double natural = m_tableView
@@ -233,8 +260,10 @@ void VKTSplitTagTableArea::updateView()
     if (Platform::TableColumn *original = table->tableColumnWithIdentifier(originalTagColumn)) {
         const QString name
             = m_originalTag && !m_originalTag->isDeleted() ? m_originalTag->name() : QString();
-        if (original->title() != name) {
+        if (original->headerToolTip() != name) {
             original->setTitle(name);
+            original->headerCell()->setObjectValue(
+                QVariant::fromValue(headerTitleForCodeName(name)));
             original->setHeaderToolTip(name);
         }
     }

@@ -3,6 +3,7 @@
 #include "Areas/VKTArea.h"
 #include "Platform/AppKit/TableView.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/AttributedString.h"
 
 #include <QList>
 #include <QPointer>
@@ -50,6 +51,8 @@ public:
                          QObject *parent = nullptr);
     ~VKTSplitTagTableArea() override;
 
+    // The code icon, a space and \a name, truncated in the middle when too long.
+    static Platform::AttributedString headerTitleForCodeName(const QString &name);
     // The quotations coded with \a tag, each once, in the default order of quotations.
     static QList<VKTQuotation *> codedQuotations(VKTTag *tag);
 

@@ -357,7 +357,8 @@ TEST_F(SplitTagWindow, ARenamedOriginalKeepsItsQuotationsAndIsNoNewCode)
     tag->setName(u"Confidence"_s);
     context->processPendingChanges();
     EXPECT_EQ(controller->tagNameLabel()->text(), u"Confidence"_s);
-    EXPECT_EQ(table()->tableColumns().first()->title(), u"Confidence"_s);
+    EXPECT_EQ(table()->tableColumns().first()->headerToolTip(), u"Confidence"_s);
+    EXPECT_TRUE(table()->tableColumns().first()->title().endsWith(u" Confidence"_s));
     controller->done(controller->doneButton());
     EXPECT_EQ(codeNamed(u"Trust"_s), nullptr);
     EXPECT_EQ(quotationsOf(tag), QSet({ quotations[1], quotations[2] }));
