@@ -238,10 +238,17 @@ void VKTBackgroundWorker::runEnded(
     }
     if (!completion)
         return;
-    Platform::Timer::schedule(completionDelay, false,
-                              [completion, projectContext, libraryContext](Platform::Timer &) {
-                                  completion(projectContext, libraryContext);
-                              });
+    // A cancel() while the completion waits for its turn ends this run too.
+    const std::weak_ptr<VKTBackgroundWorker> weakWorker = weak_from_this();
+    const quint64 cancellations = m_cancellations;
+    Platform::Timer::schedule(
+        completionDelay, false,
+        [weakWorker, cancellations, completion, projectContext, libraryContext](Platform::Timer &) {
+            if (const auto worker = weakWorker.lock();
+                worker && worker->m_cancellations != cancellations)
+                return;
+            completion(projectContext, libraryContext);
+        });
 }
 
 void VKTBackgroundWorker::finish()
@@ -255,6 +262,7 @@ void VKTBackgroundWorker::finish()
 
 void VKTBackgroundWorker::cancel()
 {
+    ++m_cancellations;
     finish();
     // Every unfinished run, also the earlier ones a worker that keeps its runs still has.
     for (const auto &monitor : std::as_const(m_runMonitors))

@@ -69,7 +69,8 @@ public:
     // after its last slice. A cancelled run queues no further slice.
     void performSlices(SliceWork work, Completion completion = {});
     // Ends the newest run as cancelled (onFinish is called) and cancels every unfinished run:
-    // none of them completes.
+    // none of them completes, also one that has ended and whose completion has not been
+    // handed over yet.
     void cancel();
     // Stops the progress timer, cancels the newest run's monitor and calls onFinish.
     void finish();
@@ -117,4 +118,6 @@ private:
     // The monitors of the unfinished runs, oldest first (the newest is m_currentMonitor).
     QList<std::shared_ptr<VKTProgressMonitor>> m_runMonitors;
     std::shared_ptr<Platform::Timer> m_progressTimer;
+    // Counts cancel(): a completion still waiting for its turn is dropped when it changed.
+    quint64 m_cancellations = 0;
 };

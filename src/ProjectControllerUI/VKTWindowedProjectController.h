@@ -401,6 +401,9 @@ public:
     void showToolWindow(const QString &selector, QObject *sender);
     // The code explorer of the active codes; a beep without any.
     void openTagTree(QObject *sender);
+    // The project's redundant-codings window (a second one with Option held); in the intercoder
+    // agreement mode the alert "Could not open the Redundant Codings tool." instead.
+    void openRedundantCodingsAnalyzer(QObject *sender);
     // The new-codes sheet; the names entered make one code creation.
     void newCode(QObject *sender);
     // A new memo (or text document) of the kind's free name, opened in front.

@@ -141,6 +141,9 @@ void VKTWindowedProjectController::registerProjectCommands()
                         return command(*this, sender);
                     Platform::Application::shared().beep();
                 });
+    // Tools > Redundant Codings: refused in the intercoder agreement mode.
+    addActionHandler(u"openRedundantCodingsAnalyzer:"_s,
+                     [this](QObject *sender) { openRedundantCodingsAnalyzer(sender); });
 }
 
 VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,

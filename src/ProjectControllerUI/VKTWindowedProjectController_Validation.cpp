@@ -25,6 +25,8 @@ bool toolWindowIsAvailable(const QString &action)
     static const QHash<QString, QByteArray> kinds {
         { QStringLiteral("autoCoding:"), QByteArrayLiteral("VKTAutoCodingWindowController") },
         { QStringLiteral("codeFocusGroups:"), QByteArrayLiteral("VKTFocusGroupsWizardController") },
+        { QStringLiteral("openRedundantCodingsAnalyzer:"),
+          QByteArrayLiteral("VKTRedundantCodingsAnalyzerWindowController") },
     };
     const auto found = kinds.constFind(action);
     return found != kinds.constEnd() && VKTProjectWindowKinds::isRegistered(*found);

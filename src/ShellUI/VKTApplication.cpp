@@ -8,6 +8,8 @@
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "CodingToolsUI/VKTAutoCodingWindowController.h"
 #include "CodingToolsUI/VKTFocusGroupsWizardController.h"
+#include "CodingToolsUI/VKTRedundantCodingsAnalyzerWindowController.h"
+#include "CodingToolsUI/VKTSplitTagWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "DataImportUI/VKTDataImportUI.h"
@@ -339,6 +341,10 @@ int VKTApplicationMain(int argc, char **argv)
     VKTAutoCodingWindowController::install();
     // Tools ▸ Code Focus Groups….
     VKTFocusGroupsWizardController::install();
+    // A code's context menu ▸ Split Code….
+    VKTSplitTagWindowController::install();
+    // Tools ▸ Redundant Codings.
+    VKTRedundantCodingsAnalyzerWindowController::install();
     // File ▸ Merge Project… with its review sheet and report.
     VKTProjectMergeUI::install();
     // File ▸ Import Data: the survey, code-list and document-groups imports.

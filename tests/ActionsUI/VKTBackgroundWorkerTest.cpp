@@ -134,6 +134,26 @@ TEST_F(BackgroundWorker, CancelEndsTheRunWithoutItsCompletion)
     EXPECT_EQ(finishes, 1);
 }
 
+// A view that lets go of what it showed cancels its worker: a run that has just ended must not
+// show its result after that (a preview cleared and then filled again with the old entity).
+TEST_F(BackgroundWorker, CancelAfterTheRunEndedStillDropsItsCompletion)
+{
+    bool completed = false;
+    worker->performBlock([](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {},
+                         [&](const auto &, const auto &) { completed = true; });
+    // onFinish comes when the run has ended, before its completion is handed over.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return finishes == 1; }));
+    ASSERT_FALSE(completed);
+    worker->cancel();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(completed);
+
+    // The worker's next run completes as usual.
+    worker->performBlock([](Platform::ManagedObjectContext &, Platform::ManagedObjectContext &) {},
+                         [&](const auto &, const auto &) { completed = true; });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return completed; }));
+}
+
 TEST_F(BackgroundWorker, WithoutOnProgressNoTimerIsMade)
 {
     bool completed = false;

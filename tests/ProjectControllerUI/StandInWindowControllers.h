@@ -60,6 +60,19 @@ public:
     }
 };
 
+// The redundant-codings window of the coding tools' module, which this suite does not link.
+class VKTRedundantCodingsAnalyzerWindowController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTRedundantCodingsAnalyzerWindowController()
+        : VKTWindowController(new Platform::Window)
+    {
+        window()->resize(300, 200);
+    }
+};
+
 // A manager that keeps its own state, as the managers will.
 class RestorableManager : public VKTEntityBrowserWindowController, public VKTRestorable
 {

@@ -1080,6 +1080,41 @@ TEST_F(ProjectWindows, TheFocusGroupWizardIsOneAndNeedsItsKind)
     VKTProjectWindowKinds::unregisterKind("VKTFocusGroupsWizardController");
 }
 
+// Tools > Redundant Codings is there once the window's kind is; it shows the project's window,
+// and with Option held another one.
+TEST_F(ProjectWindows, TheRedundantCodingsWindowNeedsItsKindAndOptionMakesAnother)
+{
+    Beeps beeps;
+    RecordingItem item(u"openRedundantCodingsAnalyzer:"_s, true);
+    EXPECT_FALSE(project->validateUserInterfaceItem(item)) << "no kind registered";
+    project->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    EXPECT_EQ(beeps.count, 1);
+    QList<VKTRedundantCodingsAnalyzerWindowController *> made;
+    VKTProjectWindowKind kind;
+    kind.keyOf = [](const VKTWindowController *) { return VKTWindowKindKey {}; };
+    kind.make = [&made](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+        made.append(new VKTRedundantCodingsAnalyzerWindowController);
+        return made.last();
+    };
+    VKTProjectWindowKinds::registerKind("VKTRedundantCodingsAnalyzerWindowController", kind);
+    EXPECT_TRUE(project->validateUserInterfaceItem(item));
+    project->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    project->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    EXPECT_EQ(made.size(), 1);
+    {
+        OptionHeld option;
+        project->performAction(u"openRedundantCodingsAnalyzer:"_s, nullptr);
+    }
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_TRUE(made.last()->window()->isVisible());
+
+    project->setWindowControllers({});
+    for (VKTRedundantCodingsAnalyzerWindowController *window : made)
+        window->window()->orderOut();
+    qDeleteAll(made);
+    VKTProjectWindowKinds::unregisterKind("VKTRedundantCodingsAnalyzerWindowController");
+}
+
 TEST_F(ProjectWindows, ManagersAreBroughtForwardAndOptionMakesAnotherOne)
 {
     QList<VKTEntityBrowserWindowController *> managers;
