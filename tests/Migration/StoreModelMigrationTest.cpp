@@ -1,0 +1,371 @@
+// The model migration of the library migration on data folders the builder writes: every store
+// copy brought from one model version to the next in "Migration" (what the mapping policies
+// repair on the way), the edge cases of the migration itself, its progress, and the relabelling
+// of current data written before the models' later versions.
+
+#include "Migration/VKTLibraryMigrationAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "LegacyLibraryBuilder.h"
+#include "Migration/VKTMigrationManager.h"
+#include "Migration/VKTStoreMigrationManager.h"
+#include "ModelKit/Model/VKTModelObject.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuery.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
+#include "Positions/VKTLegacyLocatorCoding.h"
+#include "Positions/VKTLegacyPDFLocator.h"
+#include "Positions/VKTLegacyPDFRectLocator.h"
+#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorType.h"
+#include "Shell/VKTApplicationVersion.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+namespace Builder = LegacyLibraryBuilder;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+// Every task the run begins with its units and what it was advanced by; the tasks of one store
+// migration are those of 100 units.
+class TaskMonitor : public VKTProgressMonitor
+{
+public:
+    struct Task
+    {
+        quint64 units = 0;
+        quint64 done = 0;
+    };
+    void beginTask(quint64 units) override
+    {
+        m_open.append(qsizetype(tasks.size()));
+        tasks.append({ units, 0 });
+        VKTProgressMonitor::beginTask(units);
+    }
+    void updateTask(quint64 units) override
+    {
+        if (!m_open.isEmpty())
+            tasks[m_open.last()].done += units;
+        VKTProgressMonitor::updateTask(units);
+    }
+    void endTask() override
+    {
+        if (!m_open.isEmpty())
+            m_open.removeLast();
+        VKTProgressMonitor::endTask();
+    }
+    qsizetype openTasks() const { return m_open.size(); }
+    QList<Task> tasks;
+
+private:
+    QList<qsizetype> m_open;
+};
+
+class StoreModelMigration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_root = QDir(m_folder.path()).canonicalPath() + u"/Files"_s;
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            m_root, VKTResourceManager::applicationFilesPathDefaultsKey());
+        VKTApplicationVersion::setMigrationNumberForModelVersionHook([](quint64 version) {
+            return VKTMigrationManager::defaultManager().migrationNumberForModelVersion(version);
+        });
+    }
+    void TearDown() override
+    {
+        VKTApplicationVersion::setMigrationNumberForModelVersionHook(nullptr);
+        resources().resetApplicationFilesLocation();
+    }
+    static VKTResourceManager &resources() { return VKTResourceManager::sharedResourceManager(); }
+    static QUrl data() { return resources().applicationDataURL(); }
+    static QUrl migration() { return resources().migrationDataURL(); }
+    static QString path(const QUrl &url) { return QDir::cleanPath(url.toLocalFile()); }
+    QString file(const QString &relative) const { return m_root + u'/' + relative; }
+
+    Builder::Library build(Builder::Options options)
+    {
+        QDir(m_root).removeRecursively();
+        return Builder::build(data(), options);
+    }
+
+    // The model migration from \a source to the next version, under a monitor.
+    VKTActionResultPtr migrate(quint64 source, TaskMonitor &monitor)
+    {
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            VKTAbstractLibraryMigrationAction action;
+            result = action.migrateWithSourceModelVersion(source, source + 1);
+        });
+        return result;
+    }
+    VKTActionResultPtr migrate(quint64 source)
+    {
+        TaskMonitor monitor;
+        return migrate(source, monitor);
+    }
+
+    static QStringList identifiers(const QUrl &storeURL)
+    {
+        const auto metadata = Platform::SQLiteStore::metadataForStoreAtPath(path(storeURL));
+        return metadata ? metadata->value(Platform::StoreModelVersionIdentifiersKey).toStringList()
+                        : QStringList { u"<unreadable>"_s };
+    }
+    // The rows of \a entity of the store at \a storeURL, read at its own model version.
+    static QList<Platform::StoreRow> rows(const QUrl &storeURL, const QString &entity,
+                                          bool library = false)
+    {
+        const QString version = identifiers(storeURL).value(0);
+        const Platform::ObjectModel model = library
+            ? VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(version)
+            : VKTProjectModel::managedObjectModelWithVersionIdentifier(version);
+        Platform::SQLiteStoreOptions readOnly;
+        readOnly.readOnly = true;
+        readOnly.createIfMissing = false;
+        Platform::Error error;
+        auto store = Platform::SQLiteStore::open(path(storeURL), model, readOnly, &error);
+        EXPECT_TRUE(store) << error.debugDescription().toStdString();
+        if (!store)
+            return {};
+        return store->fetchRows(Platform::FetchRequest(entity))
+            .value_or(QList<Platform::StoreRow>());
+    }
+    static QStringList messages(const Platform::CapturingDiagnosticsSink &sink)
+    {
+        QStringList lines;
+        for (const auto &line : sink.lines())
+            lines.append(line.message);
+        return lines;
+    }
+    static VKTProject *projectOf(VKTManagedObjectContext &context)
+    {
+        return static_cast<VKTProject *>(
+            Store::findAll(context, VKTProject::entityName(), {}, {}, nullptr).value(0));
+    }
+
+    QTemporaryDir m_folder;
+    QString m_root;
+};
+
+// From the first model version to the last through every pair (the table's numbers, the model
+// migrations alone): every copy of every store records 14, what the stores held is there, the
+// data are at the last number, the contents are the same files, and every store migration's
+// progress task ends at exactly 100.
+TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
+{
+    const Builder::Library library = build({ .migrationNumber = 59,
+                                             .libraryIdentifier = u"1"_s,
+                                             .projectIdentifier = u"1"_s,
+                                             .projectNames = { u"One"_s, u"Two"_s },
+                                             .contents = { { u"A1.txt"_s, "first interview" } } });
+    const struct
+    {
+        quint64 number, from, to;
+    } pairs[]
+        = { { 66, 1, 2 },    { 79, 2, 3 },    { 95, 3, 4 },    { 140, 4, 5 },  { 164, 5, 6 },
+            { 275, 6, 7 },   { 299, 7, 8 },   { 421, 8, 9 },   { 465, 9, 10 }, { 481, 10, 11 },
+            { 485, 11, 12 }, { 526, 12, 13 }, { 1001, 13, 14 } };
+    VKTAbstractLibraryMigrationAction action;
+    for (const auto &pair : pairs)
+        action.addLibraryMigrationToMigrationNumber(pair.number, pair.from, pair.to);
+    TaskMonitor monitor;
+    VKTActionResultPtr result;
+    monitor.performBlock([&] {
+        VKTActionContext context;
+        result = context.performAction(std::shared_ptr<VKTAction>(&action, [](VKTAction *) {}));
+    });
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+
+    QFile record(file(u"Data/Version.txt"_s));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), "1001");
+    EXPECT_EQ(identifiers(resources().libraryPersistentStoreURLWithDataURL(data())),
+              QStringList { u"14"_s });
+    for (qsizetype i = 0; i < library.projects.size(); ++i) {
+        const QUuid uuid = library.projects.at(i);
+        for (bool workingCopy : { false, true }) {
+            EXPECT_EQ(identifiers(workingCopy
+                                      ? resources().projectWorkingCopyStoreURLForUUID(uuid, data())
+                                      : resources().projectPersistentStoreURLForUUID(uuid, data())),
+                      QStringList { u"14"_s });
+        }
+        const QString name = i == 0 ? u"One"_s : u"Two"_s;
+        EXPECT_EQ(Builder::userNames(data(), uuid, false), QStringList { name });
+        EXPECT_EQ(Builder::userNames(data(), uuid, true), QStringList { name + u" (working)"_s });
+    }
+    QFile content(file(u"Data/Contents/A1.txt"_s));
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    EXPECT_EQ(content.readAll(), "first interview");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(content.fileName()).constData(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+
+    EXPECT_EQ(monitor.openTasks(), 0);
+    int storeTasks = 0;
+    for (const TaskMonitor::Task &task : monitor.tasks) {
+        if (task.units != 100)
+            continue;
+        ++storeTasks;
+        EXPECT_EQ(task.done, 100u);
+    }
+    // 13 pairs, each of the library and two projects with two copies.
+    EXPECT_EQ(storeTasks, 13 * 5);
+}
+
+// The edge cases of the migration itself.
+TEST_F(StoreModelMigration, EdgeCasesOfTheStoreMigration)
+{
+    const QUrl migratedLibrary = resources().libraryPersistentStoreURLWithDataURL(migration());
+    {
+        SCOPED_TRACE("a project without working copy, no library working copy");
+        const Builder::Library library = build({ .migrationNumber = 569,
+                                                 .libraryIdentifier = u"13"_s,
+                                                 .projectIdentifier = u"13"_s,
+                                                 .workingCopies = false });
+        TaskMonitor monitor;
+        const VKTActionResultPtr result = migrate(13, monitor);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(identifiers(migratedLibrary), QStringList { u"14"_s });
+        EXPECT_FALSE(FS::exists(path(resources().libraryWorkingCopyURLWithDataURL(migration()))));
+        EXPECT_EQ(identifiers(resources().projectPersistentStoreURLForUUID(library.projects.at(0),
+                                                                           migration())),
+                  QStringList { u"14"_s });
+        EXPECT_FALSE(FS::exists(
+            path(resources().projectWorkingCopyURLForUUID(library.projects.at(0), migration()))));
+        EXPECT_EQ(monitor.openTasks(), 0);
+        for (const TaskMonitor::Task &task : monitor.tasks)
+            EXPECT_EQ(task.done, task.units);
+    }
+    {
+        SCOPED_TRACE("no Projects");
+        build({ .migrationNumber = 569, .libraryIdentifier = u"13"_s, .projectNames = {} });
+        QDir(file(u"Data/Projects"_s)).removeRecursively();
+        const VKTActionResultPtr result = migrate(13);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(identifiers(migratedLibrary), QStringList { u"14"_s });
+        EXPECT_FALSE(FS::exists(file(u"Migration/Projects"_s)));
+        // The library store of "Migration" was never started: it has no working copy.
+        EXPECT_FALSE(FS::exists(path(resources().libraryWorkingCopyURLWithDataURL(migration()))));
+    }
+    {
+        SCOPED_TRACE("a store of another model version");
+        build(
+            { .migrationNumber = 569, .libraryIdentifier = u"12"_s, .projectIdentifier = u"13"_s });
+        Platform::CapturingDiagnosticsSink sink;
+        const VKTActionResultPtr result = migrate(13);
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 138);
+        bool warned = false;
+        for (const QString &line : messages(sink))
+            warned
+                = warned || line.startsWith(u"Source model (13) is not compatible with store: "_s);
+        EXPECT_TRUE(warned) << messages(sink).join(u'\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("a hot journal in Data");
+        const Builder::Library library = build(
+            { .migrationNumber = 569, .libraryIdentifier = u"13"_s, .projectIdentifier = u"13"_s });
+        Builder::leaveHotJournal(
+            path(resources().projectPersistentStoreURLForUUID(library.projects.at(0), data())),
+            "DELETE FROM T_User;");
+        const auto before = Builder::filesBelow(path(data()));
+        const VKTActionResultPtr result = migrate(13);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(Builder::filesBelow(path(data())), before);
+        // The copy holds the store as last committed: the half-done delete is rolled back.
+        EXPECT_EQ(Builder::userNames(migration(), library.projects.at(0), false),
+                  QStringList { u"Interviews"_s });
+    }
+    {
+        SCOPED_TRACE("a migrated store that records another version");
+        build({ .migrationNumber = 569, .libraryIdentifier = u"13"_s });
+        Platform::CapturingDiagnosticsSink sink;
+        Platform::Error error;
+        const QUrl store = resources().libraryPersistentStoreURLWithDataURL(data());
+        EXPECT_FALSE(VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
+            VKTLocalLibraryModel::currentManagedObjectModel(), 14, store, &error));
+        EXPECT_EQ(error.code(), 138);
+        EXPECT_TRUE(
+            messages(sink).contains(u"Invalid model version from %1: 13"_s.arg(store.toString())))
+            << messages(sink).join(u'\n').toStdString();
+        EXPECT_TRUE(VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
+            VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(u"13"_s), 13, store,
+            &error));
+    }
+    {
+        SCOPED_TRACE("no inferred mapping between models of two stores");
+        Platform::Error error;
+        EXPECT_FALSE(VKTMappingModel::inferredMappingModel(
+            VKTLocalLibraryModel::currentManagedObjectModel(),
+            VKTProjectModel::currentManagedObjectModel(), &error));
+        EXPECT_EQ(error.code(), 134140);
+        EXPECT_TRUE(VKTMappingModel::inferredMappingModel(
+            VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(u"6"_s),
+            VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(u"7"_s), &error));
+    }
+}
+
+// Stores of the current shape written before the models' later versions (the library at "7",
+// its projects at "10"), with and without a record, are current data: the run changes nothing
+// but their labels, which become "14".
+TEST_F(StoreModelMigration, CurrentDataOfEarlierIdentifiersAreRelabelled)
+{
+    for (const std::optional<quint64> record :
+         { std::optional<quint64>(1005), std::optional<quint64>() }) {
+        SCOPED_TRACE(record ? "with its record" : "without a record");
+        const Builder::Library library = build({ .migrationNumber = record,
+                                                 .libraryIdentifier = u"7"_s,
+                                                 .projectIdentifier = u"10"_s });
+        VKTLibraryMigrationAction action;
+        VKTActionResultPtr result;
+        TaskMonitor monitor;
+        monitor.performBlock([&] {
+            VKTActionContext context;
+            result = context.performAction(std::shared_ptr<VKTAction>(&action, [](VKTAction *) {}));
+        });
+        ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(identifiers(resources().libraryPersistentStoreURLWithDataURL(data())),
+                  QStringList { u"14"_s });
+        const QUuid uuid = library.projects.at(0);
+        EXPECT_EQ(identifiers(resources().projectPersistentStoreURLForUUID(uuid, data())),
+                  QStringList { u"14"_s });
+        EXPECT_EQ(identifiers(resources().projectWorkingCopyStoreURLForUUID(uuid, data())),
+                  QStringList { u"14"_s });
+        EXPECT_EQ(Builder::userNames(data(), uuid, false), QStringList { u"Interviews"_s });
+        EXPECT_EQ(VKTApplicationVersion::migrationNumberOfApplicationData(),
+                  VKTApplicationVersion::currentMigrationNumber);
+        EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+    }
+}
+
+} // namespace
