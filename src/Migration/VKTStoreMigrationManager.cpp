@@ -1,6 +1,13 @@
 #include "Migration/VKTStoreMigrationManager.h"
 
 #include "Migration/Policies/VKTEntityMigrationPolicy.h"
+#include "Migration/Policies/VKTProjectMigrationPolicy3To4.h"
+#include "Migration/Policies/VKTProjectProxyMigrationPolicy3To4.h"
+#include "Migration/Policies/VKTProjectProxyMigrationPolicy6To7.h"
+#include "Migration/Policies/VKTQueryMigrationPolicy12To13.h"
+#include "Migration/Policies/VKTQueryTermMigrationPolicy9To10.h"
+#include "Migration/Policies/VKTQuotationMigrationPolicy10To11.h"
+#include "Migration/Policies/VKTRelationMigrationPolicy12To13.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
@@ -8,9 +15,31 @@
 using namespace Qt::StringLiterals;
 using Platform::Error;
 
-std::optional<VKTMappingModel> VKTMappingModel::mappingModel(Store, quint64, quint64)
+std::optional<VKTMappingModel> VKTMappingModel::mappingModel(Store store, quint64 sourceVersion,
+                                                             quint64 targetVersion)
 {
-    return std::nullopt;
+    if (targetVersion != sourceVersion + 1)
+        return std::nullopt;
+    VKTMappingModel mapping;
+    if (store == Store::Library) {
+        if (sourceVersion == 3)
+            mapping.policies = { std::make_shared<VKTProjectProxyMigrationPolicy3To4>() };
+        else if (sourceVersion == 6)
+            mapping.policies = { std::make_shared<VKTProjectProxyMigrationPolicy6To7>() };
+    } else {
+        if (sourceVersion == 3)
+            mapping.policies = { std::make_shared<VKTProjectMigrationPolicy3To4>() };
+        else if (sourceVersion == 9)
+            mapping.policies = { std::make_shared<VKTQueryTermMigrationPolicy9To10>() };
+        else if (sourceVersion == 10)
+            mapping.policies = { std::make_shared<VKTQuotationMigrationPolicy10To11>() };
+        else if (sourceVersion == 12)
+            mapping.policies = { std::make_shared<VKTQueryMigrationPolicy12To13>(),
+                                 std::make_shared<VKTRelationMigrationPolicy12To13>() };
+    }
+    if (mapping.policies.isEmpty())
+        return std::nullopt;
+    return mapping;
 }
 
 std::optional<VKTMappingModel>

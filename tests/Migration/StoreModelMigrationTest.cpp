@@ -220,6 +220,14 @@ TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
         EXPECT_EQ(Builder::userNames(data(), uuid, false), QStringList { name });
         EXPECT_EQ(Builder::userNames(data(), uuid, true), QStringList { name + u" (working)"_s });
     }
+    // The records went through 3 to 4 and 6 to 7: each has its project's UUID and the verifier
+    // of the empty password.
+    for (const Platform::StoreRow &row :
+         rows(resources().libraryPersistentStoreURLWithDataURL(data()), u"Project"_s, true)) {
+        EXPECT_FALSE(row.values.value(u"projectUUIDData"_s).toByteArray().isEmpty());
+        EXPECT_FALSE(row.values.value(u"passwordHash"_s).toByteArray().isEmpty());
+        EXPECT_FALSE(row.values.value(u"transient"_s).toBool());
+    }
     QFile content(file(u"Data/Contents/A1.txt"_s));
     ASSERT_TRUE(content.open(QIODevice::ReadOnly));
     EXPECT_EQ(content.readAll(), "first interview");
@@ -240,6 +248,293 @@ TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
     }
     // 13 pairs, each of the library and two projects with two copies.
     EXPECT_EQ(storeTasks, 13 * 5);
+}
+
+// What the policies repair on the way, each at its pair, and what they refuse.
+TEST_F(StoreModelMigration, MappingPoliciesRepairTheirEntities)
+{
+    const QDateTime held(QDate(2001, 2, 3), QTime(4, 5, 6), QTimeZone::utc());
+    const QByteArray heldUUID = VKTModelObject::dataFromUUID(QUuid::createUuid());
+    const QByteArray heldHash = VKTProjectProxy::projectPasswordHashForProjectUUID(
+        QUuid::createUuid(), u"secret"_s, 1000);
+    const QUrl libraryStore = resources().libraryPersistentStoreURLWithDataURL(migration());
+
+    // 3 to 4: the first record lacks its project's UUID and dates, the second holds them.
+    {
+        SCOPED_TRACE("3 to 4");
+        const Builder::Library library = build(
+            { .migrationNumber = 79,
+              .libraryIdentifier = u"3"_s,
+              .projectIdentifier = u"3"_s,
+              .projectNames = { u"Bare"_s, u"Held"_s },
+              .seedLibrary =
+                  [&](VKTManagedObjectContext &context) {
+                      for (Platform::ManagedObject *object : Store::findAll(
+                               context, VKTProjectProxy::entityName(), {}, {}, nullptr)) {
+                          auto *proxy = static_cast<VKTProjectProxy *>(object);
+                          const bool bare = proxy->name() == u"Bare"_s;
+                          proxy->setValue(u"projectUUIDData"_s, bare ? QVariant() : heldUUID);
+                          proxy->setValue(u"lastOpened"_s, bare ? QVariant() : held);
+                          proxy->setValue(u"lastSaved"_s, bare ? QVariant() : held);
+                      }
+                  },
+              .seedProject =
+                  [](VKTManagedObjectContext &context, qsizetype, bool) {
+                      // The project does not know its record yet.
+                      projectOf(context)->setProjectProxyUUIDData(
+                          VKTModelObject::dataFromUUID(QUuid::createUuid()));
+                  } });
+        const QDateTime stored = QFileInfo(path(resources().projectPersistentStoreURLForUUID(
+                                               library.projects.at(0), data())))
+                                     .lastModified();
+        const VKTActionResultPtr result = migrate(3);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        for (const Platform::StoreRow &row : rows(libraryStore, u"Project"_s, true)) {
+            const QUuid uuid
+                = VKTModelObject::UUIDFromData(row.values.value(u"uuidData"_s).toByteArray());
+            const QByteArray projectUUID
+                = rows(resources().projectPersistentStoreURLForUUID(uuid, data()), u"Project"_s)
+                      .value(0)
+                      .values.value(u"uuidData"_s)
+                      .toByteArray();
+            if (row.values.value(u"name"_s) == u"Bare"_s) {
+                EXPECT_EQ(row.values.value(u"projectUUIDData"_s).toByteArray(), projectUUID);
+                EXPECT_EQ(row.values.value(u"lastOpened"_s).toDateTime(), stored);
+                EXPECT_EQ(row.values.value(u"lastSaved"_s).toDateTime(), stored);
+            } else {
+                EXPECT_EQ(row.values.value(u"projectUUIDData"_s).toByteArray(), heldUUID);
+                EXPECT_EQ(row.values.value(u"lastOpened"_s).toDateTime(), held);
+            }
+            for (bool workingCopy : { false, true }) {
+                const QUrl copy = workingCopy
+                    ? resources().projectWorkingCopyStoreURLForUUID(uuid, migration())
+                    : resources().projectPersistentStoreURLForUUID(uuid, migration());
+                EXPECT_EQ(rows(copy, u"Project"_s).value(0).values.value(u"projectProxyUUIDData"_s),
+                          VKTModelObject::dataFromUUID(uuid));
+            }
+        }
+    }
+
+    // 6 to 7: a record without a verifier gets the empty password's, one with a password keeps
+    // it; neither is transient.
+    {
+        SCOPED_TRACE("6 to 7");
+        build({ .migrationNumber = 164,
+                .libraryIdentifier = u"6"_s,
+                .projectIdentifier = u"6"_s,
+                .projectNames = { u"Open"_s, u"Locked"_s },
+                .seedLibrary = [&](VKTManagedObjectContext &context) {
+                    for (Platform::ManagedObject *object :
+                         Store::findAll(context, VKTProjectProxy::entityName(), {}, {}, nullptr)) {
+                        auto *proxy = static_cast<VKTProjectProxy *>(object);
+                        const bool locked = proxy->name() == u"Locked"_s;
+                        proxy->setValue(u"passwordHash"_s, locked ? heldHash : QVariant());
+                        proxy->setValue(u"transient"_s, QVariant());
+                    }
+                } });
+        const VKTActionResultPtr result = migrate(6);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        for (const Platform::StoreRow &row : rows(libraryStore, u"Project"_s, true)) {
+            const QByteArray hash = row.values.value(u"passwordHash"_s).toByteArray();
+            if (row.values.value(u"name"_s) == u"Locked"_s) {
+                EXPECT_EQ(hash, heldHash);
+            } else {
+                EXPECT_FALSE(hash.isEmpty());
+                EXPECT_NE(hash, heldHash);
+            }
+            EXPECT_EQ(row.values.value(u"transient"_s), QVariant(false));
+        }
+    }
+
+    // 9 to 10: a term of no smart code, smart group or query goes with its sub-term; the
+    // terms of a smart code (nested too) and of a query stay.
+    {
+        SCOPED_TRACE("9 to 10");
+        const Builder::Library library = build(
+            { .migrationNumber = 421,
+              .libraryIdentifier = u"9"_s,
+              .projectIdentifier = u"9"_s,
+              .workingCopies = false,
+              .seedProject = [](VKTManagedObjectContext &context, qsizetype, bool) {
+                  VKTProject *project = projectOf(context);
+                  VKTTag *tag = VKTTag::insertInManagedObjectContext(&context);
+                  tag->setName(u"Smart"_s);
+                  tag->setProject(project);
+                  VKTQueryTerm *top = VKTQueryTerm::insertInManagedObjectContext(&context);
+                  top->setOwningTag(tag);
+                  VKTQueryTerm *nested = VKTQueryTerm::insertInManagedObjectContext(&context);
+                  nested->setSuperTerm(top);
+                  VKTQueryTerm *orphan = VKTQueryTerm::insertInManagedObjectContext(&context);
+                  VKTQueryTerm *orphanChild = VKTQueryTerm::insertInManagedObjectContext(&context);
+                  orphanChild->setSuperTerm(orphan);
+                  VKTQuery *query = VKTQuery::insertInManagedObjectContext(&context);
+                  query->setName(u"Query"_s);
+                  query->setProject(project);
+                  VKTQueryTerm *queryTerm = VKTQueryTerm::insertInManagedObjectContext(&context);
+                  query->setTerm(queryTerm);
+              } });
+        Platform::CapturingDiagnosticsSink sink;
+        const VKTActionResultPtr result = migrate(9);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(
+            rows(resources().projectPersistentStoreURLForUUID(library.projects.at(0), migration()),
+                 u"QueryTerm"_s)
+                .size(),
+            3);
+        EXPECT_EQ(messages(sink).count(u"Skip query term"_s), 2);
+    }
+
+    // 10 to 11: a legacy PDF locator becomes the current one; a current locator stays.
+    {
+        SCOPED_TRACE("10 to 11");
+        const VKTLegacyPDFLocator legacy(
+            std::nullopt,
+            VKTLegacyPDFLocator::RectLocators {
+                VKTLegacyPDFRectLocator(2, Platform::Rect(1, 2, 3, 4)) });
+        const QByteArray archive = VKTLegacyLocatorCoding::archivedDataWithLocator(legacy);
+        ASSERT_FALSE(archive.isEmpty());
+        const QByteArray current
+            = VKTLocatorDataTransformer::recordForLocator(legacy.pdfLocator().get());
+        ASSERT_FALSE(current.isEmpty());
+        const Builder::Library library
+            = build({ .migrationNumber = 465,
+                      .libraryIdentifier = u"10"_s,
+                      .projectIdentifier = u"10"_s,
+                      .workingCopies = false,
+                      .seedProject = [&](VKTManagedObjectContext &context, qsizetype, bool) {
+                          for (const char *name : { "legacy", "current" }) {
+                              VKTQuotation *quotation
+                                  = VKTQuotation::insertInManagedObjectContext(&context);
+                              quotation->setName(QString::fromLatin1(name));
+                              quotation->setValue(u"locator"_s,
+                                                  qstrcmp(name, "legacy") == 0 ? archive : current);
+                          }
+                      } });
+        const VKTActionResultPtr result = migrate(10);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        const auto quotations = rows(
+            resources().projectPersistentStoreURLForUUID(library.projects.at(0), migration()),
+            u"Quotation"_s);
+        ASSERT_EQ(quotations.size(), 2);
+        for (const Platform::StoreRow &row : quotations)
+            EXPECT_EQ(row.values.value(u"locator"_s).toByteArray(), current)
+                << row.values.value(u"name"_s).toString().toStdString();
+    }
+
+    // 12 to 13: a query and a relation without project get the store's project.
+    {
+        SCOPED_TRACE("12 to 13");
+        const Builder::Library library = build(
+            { .migrationNumber = 485,
+              .libraryIdentifier = u"12"_s,
+              .projectIdentifier = u"12"_s,
+              .workingCopies = false,
+              .seedProject = [](VKTManagedObjectContext &context, qsizetype, bool) {
+                  VKTQuery::insertInManagedObjectContext(&context)->setName(u"Query"_s);
+                  VKTRelation::insertInManagedObjectContext(&context)->setName(u"Relation"_s);
+              } });
+        const VKTActionResultPtr result = migrate(12);
+        ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        const QUrl store
+            = resources().projectPersistentStoreURLForUUID(library.projects.at(0), migration());
+        const Platform::ObjectID project = rows(store, u"Project"_s).value(0).objectID;
+        for (const QString &entity : { u"Query"_s, u"Relation"_s }) {
+            const auto found = rows(store, entity);
+            ASSERT_EQ(found.size(), 1) << entity.toStdString();
+            EXPECT_EQ(found.first().values.value(u"project"_s).value<Platform::ObjectID>(), project)
+                << entity.toStdString();
+        }
+    }
+}
+
+// The data a policy cannot map fail the store's migration (logged, no assertion), and "Data"
+// is as it was.
+TEST_F(StoreModelMigration, RecordsAndStoresAPolicyCannotMapFailTheMigration)
+{
+    struct Case
+    {
+        const char *name;
+        quint64 source;
+        std::function<void(VKTManagedObjectContext &)> seedLibrary;
+        std::function<void(VKTManagedObjectContext &, qsizetype, bool)> seedProject;
+        bool removeStore;
+        qint64 code;
+        QString message; // %1: the project's UUID
+    };
+    const auto noUUID = [](VKTManagedObjectContext &context) {
+        for (Platform::ManagedObject *object :
+             Store::findAll(context, VKTProjectProxy::entityName(), {}, {}, nullptr))
+            object->setValue(u"uuidData"_s, QVariant());
+    };
+    const Case cases[] = {
+        { "3 to 4, no project store",
+          3,
+          {},
+          {},
+          true,
+          138,
+          u"Error: 138, Cannot migrate library, because project \"Interviews\"(%1) was not found."_s },
+        { "6 to 7, no project store",
+          6,
+          {},
+          {},
+          true,
+          138,
+          u"Error: 138, Cannot migrate library, because project \"Interviews\"(%1) was not found."_s },
+        { "3 to 4, record without UUID",
+          3,
+          noUUID,
+          {},
+          false,
+          138,
+          u"Error: 138, Cannot migrate library, because project \"Interviews\"() has no identifier."_s },
+        { "6 to 7, project without UUID",
+          6,
+          {},
+          [](VKTManagedObjectContext &context, qsizetype, bool) {
+              projectOf(context)->setValue(u"uuidData"_s, QVariant());
+          },
+          false,
+          138,
+          u"Error: 138, Cannot migrate library, because project \"Interviews\"(%1) has no identifier."_s },
+        { "12 to 13, no project",
+          12,
+          {},
+          [](VKTManagedObjectContext &context, qsizetype, bool) {
+              VKTRelation::insertInManagedObjectContext(&context)->setName(u"Relation"_s);
+              context.deleteObject(projectOf(context));
+          },
+          false,
+          133,
+          u"Project is corrupted"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString version = QString::number(c.source);
+        const Builder::Library library = build({ .migrationNumber = 59,
+                                                 .libraryIdentifier = version,
+                                                 .projectIdentifier = version,
+                                                 .seedLibrary = c.seedLibrary,
+                                                 .seedProject = c.seedProject });
+        if (c.removeStore)
+            ASSERT_TRUE(QFile::remove(path(
+                resources().projectPersistentStoreURLForUUID(library.projects.at(0), data()))));
+        const auto before = Builder::filesBelow(path(data()));
+        const VKTActionResultPtr result = migrate(c.source);
+        ASSERT_TRUE(result->isFailure());
+        const QString message = c.message.contains(u"%1"_s)
+            ? c.message.arg(library.projects.at(0).toString(QUuid::WithoutBraces).toUpper())
+            : c.message;
+        // The policy's error, under the store's failed migration.
+        Platform::Error error = result->error();
+        bool found = false;
+        for (; !error.isNull(); error = error.underlyingError()) {
+            if (error.code() == c.code && error.localizedDescription() == message)
+                found = true;
+        }
+        EXPECT_TRUE(found) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(Builder::filesBelow(path(data())), before);
+    }
 }
 
 // The edge cases of the migration itself.
