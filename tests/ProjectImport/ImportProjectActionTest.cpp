@@ -54,7 +54,7 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         QString description;
     } cases[] = {
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 0, {} },
-        { u"2.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.3.9"_s, 0, {} },
+        { u"2.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.3.1"_s, 0, {} },
         { u"2.1"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4.1005"_s, 0, {} },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringWindows, u"7.4.0"_s, 0, {} },
         { u"2.0"_s, VKTHPRXCreatorPlatformStringiOS, u"3.1.0"_s, 0, {} },
