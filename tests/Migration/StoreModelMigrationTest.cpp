@@ -8,6 +8,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "LegacyLibraryBuilder.h"
+#include "Migration/Policies/VKTQuotationMigrationPolicy10To11.h"
 #include "Migration/VKTMigrationManager.h"
 #include "Migration/VKTStoreMigrationManager.h"
 #include "ModelKit/Model/VKTModelObject.h"
@@ -35,6 +36,7 @@
 #include "Positions/VKTLocatorType.h"
 #include "Shell/VKTApplicationVersion.h"
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -444,6 +446,29 @@ TEST_F(StoreModelMigration, MappingPoliciesRepairTheirEntities)
             EXPECT_EQ(found.first().values.value(u"project"_s).value<Platform::ObjectID>(), project)
                 << entity.toStdString();
         }
+    }
+}
+
+// The stored locator files of every kind through the conversion of 10 to 11: the legacy PDF
+// locator's archive becomes a current PDF record; everything else (current records of every
+// kind, other archives, a legacy PDF rectangle alone, files that are no locator) is kept.
+TEST_F(StoreModelMigration, StoredLocatorsOfEveryKindThroughTheConversion)
+{
+    const QDir fixtures(TavrelTest::fixturesPath() + u"/Positions"_s);
+    const QStringList names = fixtures.entryList(QDir::Files, QDir::Name);
+    ASSERT_TRUE(names.contains(u"legacy-pdf-rect.plist"_s));
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile in(fixtures.filePath(name));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const std::optional<QByteArray> record
+            = VKTQuotationMigrationPolicy10To11::migratedLocatorRecord(in.readAll());
+        EXPECT_EQ(bool(record), name == u"legacy-pdf-composite.plist"_s);
+        if (!record)
+            continue;
+        const VKTLocatorType type = VKTLocatorDataTransformer::locatorTypeOfRecord(*record);
+        EXPECT_TRUE(type == VKTLocatorTypePDFRect || type == VKTLocatorTypePDFText);
+        EXPECT_TRUE(VKTLocatorDataTransformer::locatorFromRecord(*record));
     }
 }
 

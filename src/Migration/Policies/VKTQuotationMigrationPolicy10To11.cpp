@@ -21,6 +21,28 @@ QString VKTQuotationMigrationPolicy10To11::entityName() const
     return u"Quotation"_s;
 }
 
+std::optional<QByteArray>
+VKTQuotationMigrationPolicy10To11::migratedLocatorRecord(const QByteArray &stored)
+{
+    // A current record is left alone; an older keyed archive is decoded to see whether it is a
+    // legacy PDF locator.
+    if (stored.isEmpty()
+        || VKTLocatorDataTransformer::locatorTypeOfRecord(stored) != VKTLocatorTypeNone)
+        return std::nullopt;
+    const std::unique_ptr<VKTLocator> locator
+        = VKTLegacyLocatorCoding::locatorWithArchivedData(stored);
+    const auto *legacy = dynamic_cast<const VKTLegacyPDFLocator *>(locator.get());
+    if (!legacy)
+        return std::nullopt;
+    // One that cannot be converted (logged) keeps its stored form.
+    const std::unique_ptr<VKTLocator> current = legacy->pdfLocator();
+    const QByteArray record
+        = current ? VKTLocatorDataTransformer::recordForLocator(current.get()) : QByteArray();
+    if (record.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
 bool VKTQuotationMigrationPolicy10To11::migrateEntity(Platform::StoreMigrationContext &context,
                                                       const VKTStoreMigrationManager &,
                                                       Platform::Error *error) const
@@ -28,27 +50,12 @@ bool VKTQuotationMigrationPolicy10To11::migrateEntity(Platform::StoreMigrationCo
     Platform::FetchRequest request(entityName());
     request.propertiesToFetch = { u"locator"_s };
     Platform::StoreChangeSet changes;
-    // Stored locators are bytes: a current record is left alone, an older keyed archive is
-    // decoded to see whether it is a legacy PDF locator.
     const bool visited = context.store().visitRows(
         request,
         [&](const Platform::StoreRow &row) {
-            const QByteArray stored = row.values.value(u"locator"_s).toByteArray();
-            if (stored.isEmpty()
-                || VKTLocatorDataTransformer::locatorTypeOfRecord(stored) != VKTLocatorTypeNone)
-                return;
-            const std::unique_ptr<VKTLocator> locator
-                = VKTLegacyLocatorCoding::locatorWithArchivedData(stored);
-            const auto *legacy = dynamic_cast<const VKTLegacyPDFLocator *>(locator.get());
-            if (!legacy)
-                return;
-            // One that cannot be converted (logged) keeps its stored form.
-            const std::unique_ptr<VKTLocator> current = legacy->pdfLocator();
-            const QByteArray record = current
-                ? VKTLocatorDataTransformer::recordForLocator(current.get())
-                : QByteArray();
-            if (!record.isEmpty())
-                changes.updatedRows.append({ row.objectID, { { u"locator"_s, record } } });
+            if (const std::optional<QByteArray> record
+                = migratedLocatorRecord(row.values.value(u"locator"_s).toByteArray()))
+                changes.updatedRows.append({ row.objectID, { { u"locator"_s, *record } } });
         },
         error);
     if (!visited)
