@@ -504,14 +504,16 @@ bool VKTAbstractLibraryMigrationAction::relabelStoresOfCurrentData(Error *error)
         bool isNumber = false;
         const quint64 recorded = identifiers.value(0).toULongLong(&isNumber);
         if (identifiers.size() != 1 || !isNumber
-            || recorded >= VKTApplicationVersion::currentProjectModelVersion
-            || metadata->value(Platform::StoreModelVersionHashKey).toByteArray()
-                != copy.current.versionHash())
+            || recorded >= VKTApplicationVersion::currentProjectModelVersion)
             continue;
+        // Only a store of the shape its label names (a library at "6" gains the current
+        // shape's linkData on the way); any other is left to the program's own opening.
         const Platform::ObjectModel labelled = copy.library
             ? VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(identifiers.first())
             : VKTProjectModel::managedObjectModelWithVersionIdentifier(identifiers.first());
-        if (labelled.isNull())
+        if (labelled.isNull()
+            || metadata->value(Platform::StoreModelVersionHashKey).toByteArray()
+                != labelled.versionHash())
             continue;
         Platform::SQLiteStoreOptions options;
         options.createIfMissing = false;

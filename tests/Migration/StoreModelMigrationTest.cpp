@@ -660,12 +660,20 @@ TEST_F(StoreModelMigration, EdgeCasesOfTheStoreMigration)
 // but their labels, which become "14".
 TEST_F(StoreModelMigration, CurrentDataOfEarlierIdentifiersAreRelabelled)
 {
-    for (const std::optional<quint64> record :
-         { std::optional<quint64>(1005), std::optional<quint64>() }) {
-        SCOPED_TRACE(record ? "with its record" : "without a record");
-        const Builder::Library library = build({ .migrationNumber = record,
-                                                 .libraryIdentifier = u"7"_s,
-                                                 .projectIdentifier = u"10"_s });
+    struct Case
+    {
+        const char *name;
+        std::optional<quint64> record;
+        QString library, projects;
+    };
+    // By their record, a library at "6" (without linkData) and projects at "8" are current too.
+    for (const Case &c : { Case { "with its record", 1005, u"7"_s, u"10"_s },
+                           Case { "without a record", std::nullopt, u"7"_s, u"10"_s },
+                           Case { "older labels", 1005, u"6"_s, u"8"_s } }) {
+        SCOPED_TRACE(c.name);
+        const Builder::Library library = build({ .migrationNumber = c.record,
+                                                 .libraryIdentifier = c.library,
+                                                 .projectIdentifier = c.projects });
         VKTLibraryMigrationAction action;
         VKTActionResultPtr result;
         TaskMonitor monitor;
@@ -676,6 +684,12 @@ TEST_F(StoreModelMigration, CurrentDataOfEarlierIdentifiersAreRelabelled)
         ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
         EXPECT_EQ(identifiers(resources().libraryPersistentStoreURLWithDataURL(data())),
                   QStringList { u"14"_s });
+        // The library opens with the current model as it is.
+        Platform::SQLiteStoreOptions asIs;
+        asIs.createIfMissing = false;
+        EXPECT_TRUE(Platform::SQLiteStore::open(
+            path(resources().libraryPersistentStoreURLWithDataURL(data())),
+            VKTLocalLibraryModel::currentManagedObjectModel(), asIs));
         const QUuid uuid = library.projects.at(0);
         EXPECT_EQ(identifiers(resources().projectPersistentStoreURLForUUID(uuid, data())),
                   QStringList { u"14"_s });
