@@ -100,21 +100,28 @@ bool VKTStoreMigrationManager::migrateStore(Platform::SQLiteStore &source,
     options.createIfMissing = false;
     options.migratesOtherIdentifiers = true;
     options.migrationSourceModels = { m_sourceModel };
+    // A policy's refusal is what the migration answers (the store's own error only wraps it).
+    Error refusal;
     if (!mapping.policies.isEmpty()) {
-        options.migrationStep
-            = [this, &mapping](Platform::StoreMigrationContext &context, Error *stepError) {
-                  for (const auto &policy : mapping.policies) {
-                      if (!policy->migrateEntity(context, *this, stepError))
-                          return false;
-                  }
-                  return true;
-              };
+        options.migrationStep = [this, &mapping, &refusal](Platform::StoreMigrationContext &context,
+                                                           Error *stepError) {
+            for (const auto &policy : mapping.policies) {
+                if (!policy->migrateEntity(context, *this, &refusal)) {
+                    Platform::setError(stepError, refusal);
+                    return false;
+                }
+            }
+            return true;
+        };
     }
     options.migrationProgress = [&](double fraction) { advance(0.1 + 0.85 * fraction); };
     std::unique_ptr<Platform::SQLiteStore> target
         = Platform::SQLiteStore::open(targetPath, m_destinationModel, options, error);
-    if (!target)
+    if (!target) {
+        if (!refusal.isNull())
+            Platform::setError(error, refusal);
         return false;
+    }
     target.reset();
     advance(1.0);
     return true;

@@ -550,14 +550,9 @@ TEST_F(StoreModelMigration, RecordsAndStoresAPolicyCannotMapFailTheMigration)
         const QString message = c.message.contains(u"%1"_s)
             ? c.message.arg(library.projects.at(0).toString(QUuid::WithoutBraces).toUpper())
             : c.message;
-        // The policy's error, under the store's failed migration.
-        Platform::Error error = result->error();
-        bool found = false;
-        for (; !error.isNull(); error = error.underlyingError()) {
-            if (error.code() == c.code && error.localizedDescription() == message)
-                found = true;
-        }
-        EXPECT_TRUE(found) << result->error().debugDescription().toStdString();
+        // The policy's error is the migration's.
+        EXPECT_EQ(result->error().code(), c.code);
+        EXPECT_EQ(result->error().localizedDescription(), message);
         EXPECT_EQ(Builder::filesBelow(path(data())), before);
     }
 }
