@@ -638,6 +638,25 @@ TEST_F(StoreModelMigration, EdgeCasesOfTheStoreMigration)
             &error));
     }
     {
+        SCOPED_TRACE("a migrated store that needs a write to be read");
+        build({ .migrationNumber = 569, .libraryIdentifier = u"13"_s });
+        const QString copy = m_folder.filePath(u"Checked.sqlite"_s);
+        QFile::remove(copy);
+        ASSERT_TRUE(
+            QFile::copy(path(resources().libraryPersistentStoreURLWithDataURL(data())), copy));
+        Builder::leaveHotJournal(copy, "");
+        Platform::CapturingDiagnosticsSink sink;
+        Platform::Error error;
+        EXPECT_TRUE(VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
+            VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(u"13"_s), 13,
+            QUrl::fromLocalFile(copy), &error))
+            << error.debugDescription().toStdString();
+        bool retried = false;
+        for (const QString &line : messages(sink))
+            retried = retried || line.startsWith(u"Unable to load database read-only from "_s);
+        EXPECT_TRUE(retried) << messages(sink).join(u'\n').toStdString();
+    }
+    {
         SCOPED_TRACE("no inferred mapping between models of two stores");
         Platform::Error error;
         EXPECT_FALSE(VKTMappingModel::inferredMappingModel(
