@@ -149,6 +149,30 @@ std::optional<VKTMappingModel> mappingFor(VKTMappingModel::Store store, quint64 
     return VKTMappingModel::inferredMappingModel(sourceModel, targetModel, error);
 }
 
+// The other files of a store copy's folder in "Data" (the stop list older releases kept beside a
+// project, the autosave's backups) go along into the folder of the migrated store, as a copy of
+// the whole folder for the steps takes them: the folder in "Migration" takes the place of the one
+// in "Data". The store's own journal files stay behind.
+bool bringOtherFilesAlong(const QString &sourceFolder, const QString &targetFolder,
+                          const QString &storeName, Error *error)
+{
+    const std::optional<QStringList> names = FS::contentsOfDirectory(sourceFolder, true, error);
+    if (!names)
+        return false;
+    for (const QString &name : *names) {
+        if (name == storeName || name == storeName + u"-journal"_s || name == storeName + u"-wal"_s
+            || name == storeName + u"-shm"_s)
+            continue;
+        const QString source = sourceFolder + u'/' + name;
+        const QString target = targetFolder + u'/' + name;
+        if (QFileInfo(source).isSymLink() || FS::exists(target))
+            continue;
+        if (!FS::atomicCopyItem(source, target, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithSourceModelVersion(quint64 source,
@@ -254,6 +278,9 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
+    if (!bringOtherFilesAlong(folder, QFileInfo(modelPathOf(targetStore)).absolutePath(),
+                              QFileInfo(modelPathOf(sourceStore)).fileName(), &error))
+        return modelFailure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
@@ -376,6 +403,9 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
+    if (!bringOtherFilesAlong(folder, QFileInfo(modelPathOf(targetStore)).absolutePath(),
+                              QFileInfo(modelPathOf(sourceStore)).fileName(), &error))
+        return modelFailure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();

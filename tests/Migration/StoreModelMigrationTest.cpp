@@ -194,6 +194,19 @@ TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
         = { { 66, 1, 2 },    { 79, 2, 3 },    { 95, 3, 4 },    { 140, 4, 5 },  { 164, 5, 6 },
             { 275, 6, 7 },   { 299, 7, 8 },   { 421, 8, 9 },   { 465, 9, 10 }, { 481, 10, 11 },
             { 485, 11, 12 }, { 526, 12, 13 }, { 1001, 13, 14 } };
+    // Files beside the stores (the stop list older releases kept beside a project, an autosave
+    // backup) go along with them.
+    QMap<QString, QByteArray> beside;
+    const QUuid first = library.projects.at(0);
+    beside.insert(path(resources().persistentStoplistURLforProjectID(first, data())), "stop");
+    beside.insert(path(resources().workingCopyStoplistURLforProjectID(first, data())), "working");
+    beside.insert(path(resources().libraryPersistentStoreURLWithDataURL(data())) + u".vrqbak"_s,
+                  "backup");
+    for (auto it = beside.cbegin(); it != beside.cend(); ++it) {
+        QFile out(it.key());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << it.key().toStdString();
+        out.write(it.value());
+    }
     VKTAbstractLibraryMigrationAction action;
     for (const auto &pair : pairs)
         action.addLibraryMigrationToMigrationNumber(pair.number, pair.from, pair.to);
@@ -229,6 +242,11 @@ TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
         EXPECT_FALSE(row.values.value(u"projectUUIDData"_s).toByteArray().isEmpty());
         EXPECT_FALSE(row.values.value(u"passwordHash"_s).toByteArray().isEmpty());
         EXPECT_FALSE(row.values.value(u"transient"_s).toBool());
+    }
+    for (auto it = beside.cbegin(); it != beside.cend(); ++it) {
+        QFile in(it.key());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << it.key().toStdString();
+        EXPECT_EQ(in.readAll(), it.value()) << it.key().toStdString();
     }
     QFile content(file(u"Data/Contents/A1.txt"_s));
     ASSERT_TRUE(content.open(QIODevice::ReadOnly));
