@@ -157,6 +157,7 @@ TEST_F(StoreMigration, EqualShapesMigrateBetweenIdentifiersOnlyWhenAsked)
         bool opens;
         QString recorded;
         int steps;
+        QString target = QStringLiteral("2"); // the identifier of the model it is opened with
     };
     const Case cases[] = {
         { "not asked: opens as is", false, false, QStringLiteral("1"), true, QStringLiteral("1"),
@@ -166,6 +167,8 @@ TEST_F(StoreMigration, EqualShapesMigrateBetweenIdentifiersOnlyWhenAsked)
           QStringLiteral("1"), 0 },
         { "asked, read-only: opens as is", true, true, QStringLiteral("1"), true,
           QStringLiteral("1"), 0 },
+        { "asked, already at the model's identifier: opens as is", true, false, QStringLiteral("1"),
+          true, QStringLiteral("1"), 0, QStringLiteral("1") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,9 +188,16 @@ TEST_F(StoreMigration, EqualShapesMigrateBetweenIdentifiersOnlyWhenAsked)
             return true;
         };
         options.migrationProgress = [&](double fraction) { progress.append(fraction); };
+        QByteArray bytes;
+        {
+            QFile file(storePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
         Error error;
         {
-            auto store = SQLiteStore::open(storePath(), relabelled, options, &error);
+            auto store
+                = SQLiteStore::open(storePath(), modelWithIdentifier(c.target), options, &error);
             ASSERT_EQ(bool(store), c.opens) << error.debugDescription().toStdString();
             if (!store)
                 EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
@@ -203,6 +213,10 @@ TEST_F(StoreMigration, EqualShapesMigrateBetweenIdentifiersOnlyWhenAsked)
             EXPECT_EQ(progress.last(), 1.0);
         } else {
             EXPECT_TRUE(progress.isEmpty());
+            // Nothing is rewritten.
+            QFile file(storePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
         }
         // The rows are those of the store before, whatever its label.
         auto reopened = SQLiteStore::open(storePath(), relabelled, {}, &error);
