@@ -99,6 +99,34 @@ const QString ReadCopyFolderPrefix = QStringLiteral(".MigrationRead-");
 // The error code a read-only open gives when the store needs a write first (a hot journal).
 constexpr qint64 ReadOnlyNeedsWriteCode = 256;
 
+// Copies into \a migration every entry of \a data it lacks but those named in \a built (what a
+// number builds: the record, written for it, the library and the contents) and, below the
+// projects folder \a projectsName, entry by entry: the recorded projects' folders are there
+// already, and whatever else "Data" holds (its own files, project folders no record names, which
+// the library keeps as the user's work, set-aside copies) goes along unchanged, since
+// "Migration" takes its place whole. Symbolic links are not followed or reproduced.
+bool bringRemainingDataAlong(const QString &data, const QString &migration,
+                             const QStringList &built, const QString &projectsName, Error *error)
+{
+    const std::optional<QStringList> names = FS::contentsOfDirectory(data, true, error);
+    if (!names)
+        return false;
+    for (const QString &name : *names) {
+        const QString source = data + u'/' + name;
+        const QString target = migration + u'/' + name;
+        if (built.contains(name) || QFileInfo(source).isSymLink())
+            continue;
+        if (!FS::exists(target)) {
+            if (!FS::atomicCopyItem(source, target, error))
+                return false;
+        } else if (name == projectsName && FS::isDirectory(source) && FS::isDirectory(target)
+                   && !bringRemainingDataAlong(source, target, {}, {}, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 VKTAbstractLibraryMigrationAction::VKTAbstractLibraryMigrationAction() = default;
@@ -323,6 +351,18 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
             TAVREL_LOG(lcMigration, Warning).noquote()
                 << u"Nothing was migrated at migrationNumber %1"_s.arg(number);
             return failure(migrationFailedError());
+        }
+        {
+            const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+            const QUrl data = dataURL();
+            const auto nameOf = [](const QUrl &url) { return QFileInfo(pathOf(url)).fileName(); };
+            if (!bringRemainingDataAlong(pathOf(data), migration,
+                                         { nameOf(resources.versionDataURLWithDataURL(data)),
+                                           nameOf(resources.libraryPersistentURLWithDataURL(data)),
+                                           nameOf(resources.libraryWorkingCopyURLWithDataURL(data)),
+                                           nameOf(resources.libraryContentsURLWithDataURL(data)) },
+                                         nameOf(resources.projectsURLWithDataURL(data)), &error))
+                return failure(error);
         }
         if (!FS::writeDataAtomically(
                 QByteArray::number(number),

@@ -202,6 +202,13 @@ TEST_F(StoreModelMigration, EveryModelVersionMigratesToTheCurrentOne)
     beside.insert(path(resources().workingCopyStoplistURLforProjectID(first, data())), "working");
     beside.insert(path(resources().libraryPersistentStoreURLWithDataURL(data())) + u".vrqbak"_s,
                   "backup");
+    // So does what "Data" holds besides: a project folder no record names (the library keeps it
+    // as the user's work) and a file of its own.
+    const QString unrecorded
+        = file(u"Data/Projects/"_s) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ASSERT_TRUE(QDir().mkpath(unrecorded));
+    beside.insert(unrecorded + u"/Project.sqlite"_s, "unrecorded work");
+    beside.insert(file(u"Data/Build.txt"_s), "build");
     for (auto it = beside.cbegin(); it != beside.cend(); ++it) {
         QFile out(it.key());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << it.key().toStdString();
