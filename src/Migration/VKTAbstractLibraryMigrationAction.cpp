@@ -99,6 +99,34 @@ const QString ReadCopyFolderPrefix = QStringLiteral(".MigrationRead-");
 // The error code a read-only open gives when the store needs a write first (a hot journal).
 constexpr qint64 ReadOnlyNeedsWriteCode = 256;
 
+// Copies into \a migration every entry of \a data it lacks but those named in \a built (what a
+// number builds: the record, written for it, the library and the contents) and, below the
+// projects folder \a projectsName, entry by entry: the recorded projects' folders are there
+// already, and whatever else "Data" holds (its own files, project folders no record names, which
+// the library keeps as the user's work, set-aside copies) goes along unchanged, since
+// "Migration" takes its place whole. Symbolic links are not followed or reproduced.
+bool bringRemainingDataAlong(const QString &data, const QString &migration,
+                             const QStringList &built, const QString &projectsName, Error *error)
+{
+    const std::optional<QStringList> names = FS::contentsOfDirectory(data, true, error);
+    if (!names)
+        return false;
+    for (const QString &name : *names) {
+        const QString source = data + u'/' + name;
+        const QString target = migration + u'/' + name;
+        if (built.contains(name) || QFileInfo(source).isSymLink())
+            continue;
+        if (!FS::exists(target)) {
+            if (!FS::atomicCopyItem(source, target, error))
+                return false;
+        } else if (name == projectsName && FS::isDirectory(source) && FS::isDirectory(target)
+                   && !bringRemainingDataAlong(source, target, {}, {}, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 VKTAbstractLibraryMigrationAction::VKTAbstractLibraryMigrationAction() = default;
@@ -175,14 +203,6 @@ void VKTAbstractLibraryMigrationAction::addLibraryMigrationToMigrationNumber(
         });
 }
 
-VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithSourceModelVersion(quint64 source,
-                                                                                    quint64 target)
-{
-    TAVREL_LOG(lcMigration, Warning).noquote()
-        << u"Model migration from %1 to %2 is not available."_s.arg(source).arg(target);
-    return failure(migrationFailedError());
-}
-
 VKTActionResultPtr VKTAbstractLibraryMigrationAction::performWithContext(VKTActionContext &)
 {
     const VKTActionResultPtr result = runPendingMigrations();
@@ -193,6 +213,18 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::performWithContext(VKTActi
         const QString migration = pathOf(migrationURL());
         if (FS::exists(migration))
             VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(migration));
+        return result;
+    }
+    // Current data whose stores carry the identifiers of before the models' later versions
+    // are labelled with the current ones; the data are complete either way, so a store that
+    // cannot be relabelled is only logged (the program opens it as it is).
+    if (FS::exists(pathOf(dataURL()))
+        && VKTApplicationVersion::migrationNumberOfApplicationData()
+            == VKTMigrationManager::defaultManager().currentMigrationNumber()) {
+        Error error;
+        if (!relabelStoresOfCurrentData(&error))
+            TAVREL_LOG(lcMigration, Warning).noquote()
+                << u"Cannot relabel the stores: %1"_s.arg(error.debugDescription());
     }
     return result;
 }
@@ -319,6 +351,18 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
             TAVREL_LOG(lcMigration, Warning).noquote()
                 << u"Nothing was migrated at migrationNumber %1"_s.arg(number);
             return failure(migrationFailedError());
+        }
+        {
+            const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+            const QUrl data = dataURL();
+            const auto nameOf = [](const QUrl &url) { return QFileInfo(pathOf(url)).fileName(); };
+            if (!bringRemainingDataAlong(pathOf(data), migration,
+                                         { nameOf(resources.versionDataURLWithDataURL(data)),
+                                           nameOf(resources.libraryPersistentURLWithDataURL(data)),
+                                           nameOf(resources.libraryWorkingCopyURLWithDataURL(data)),
+                                           nameOf(resources.libraryContentsURLWithDataURL(data)) },
+                                         nameOf(resources.projectsURLWithDataURL(data)), &error))
+                return failure(error);
         }
         if (!FS::writeDataAtomically(
                 QByteArray::number(number),
@@ -625,47 +669,68 @@ std::optional<QString> VKTAbstractLibraryMigrationAction::modelVersionIdentifier
     std::optional<QVariantMap> metadata
         = Platform::SQLiteStore::metadataForStoreAtPath(path, &readError);
     if (!metadata) {
-        Platform::SQLiteStoreOptions readOnly;
-        readOnly.readOnly = true;
-        readOnly.createIfMissing = false;
-        Error openError;
-        auto store = Platform::SQLiteStore::open(path, model, readOnly, &openError);
-        std::optional<QTemporaryDir> copyFolder;
-        // A journal beside the store may hold a transaction to roll back, which a read-only
-        // connection cannot do (it fails with 256, or reads the half-written pages).
-        const QFileInfo journal(path + u"-journal"_s);
-        if (!store
-            && (openError.code() == ReadOnlyNeedsWriteCode
-                || (journal.isFile() && journal.size() > 0))) {
-            TAVREL_LOG(lcMigration, Info).noquote()
-                << u"Unable to load library read-only: %1"_s.arg(openError.debugDescription());
-            // The store needs a write (a hot journal to roll back): a copy of it and its journal
-            // is opened read-write, never the store itself.
-            copyFolder.emplace(QFileInfo(pathOf(migrationURL())).absolutePath() + u'/'
-                               + ReadCopyFolderPrefix + u"XXXXXX"_s);
-            const QString copy = copyFolder->filePath(QFileInfo(path).fileName());
-            Error copyError;
-            bool copied = copyFolder->isValid() && FS::copyItem(path, copy, &copyError);
-            if (copied && FS::exists(path + u"-journal"_s))
-                copied = FS::copyItem(path + u"-journal"_s, copy + u"-journal"_s, &copyError);
-            if (copied) {
-                Platform::SQLiteStoreOptions writable;
-                writable.createIfMissing = false;
-                store = Platform::SQLiteStore::open(copy, model, writable, &openError);
-            } else {
-                openError = copyError;
-            }
-        }
-        if (!store) {
-            TAVREL_LOG(lcMigration, Info).noquote() << u"Unable to load store from %1 : %2"_s.arg(
-                storeURL.toString(), openError.debugDescription());
-            Platform::setError(error, corruptStoreError(openError));
+        const VKTStoreForReading read = openStoreForReading(path, model, &readError);
+        if (!read.store) {
+            Platform::setError(error, corruptStoreError(readError));
             return std::nullopt;
         }
-        metadata = store->metadata();
+        metadata = read.store->metadata();
     }
     if (const std::optional<QString> identifier = singleIdentifier(*metadata))
         return identifier;
     Platform::setError(error, corruptStoreError(Error()));
     return std::nullopt;
+}
+
+VKTStoreForReading::VKTStoreForReading() = default;
+VKTStoreForReading::VKTStoreForReading(VKTStoreForReading &&) noexcept = default;
+VKTStoreForReading &VKTStoreForReading::operator=(VKTStoreForReading &&) noexcept = default;
+VKTStoreForReading::~VKTStoreForReading()
+{
+    // The store closes before the folder of its copy goes.
+    store.reset();
+}
+
+VKTStoreForReading VKTAbstractLibraryMigrationAction::openStoreForReading(
+    const QString &path, const Platform::ObjectModel &model, Error *error)
+{
+    VKTStoreForReading read;
+    Platform::SQLiteStoreOptions readOnly;
+    readOnly.readOnly = true;
+    readOnly.createIfMissing = false;
+    Error openError;
+    // A journal beside the store may hold a transaction to roll back, which a read-only
+    // connection cannot do (it fails with 256, or reads the half-written pages).
+    const QFileInfo journal(path + u"-journal"_s);
+    const bool journalBeside = journal.isFile() && journal.size() > 0;
+    if (!journalBeside)
+        read.store = Platform::SQLiteStore::open(path, model, readOnly, &openError);
+    if (!read.store && (journalBeside || openError.code() == ReadOnlyNeedsWriteCode)) {
+        TAVREL_LOG(lcMigration, Info).noquote() << u"Unable to load library read-only: %1"_s.arg(
+            journalBeside ? u"a journal is beside the store"_s : openError.debugDescription());
+        // The store needs a write (a hot journal to roll back): a copy of it and its journal
+        // is opened read-write, never the store itself.
+        read.copyFolder
+            = std::make_unique<QTemporaryDir>(QFileInfo(pathOf(migrationURL())).absolutePath()
+                                              + u'/' + ReadCopyFolderPrefix + u"XXXXXX"_s);
+        const QString copy = read.copyFolder->filePath(QFileInfo(path).fileName());
+        Error copyError;
+        bool copied = read.copyFolder->isValid() && FS::copyItem(path, copy, &copyError);
+        if (copied && FS::exists(path + u"-journal"_s))
+            copied = FS::copyItem(path + u"-journal"_s, copy + u"-journal"_s, &copyError);
+        if (copied) {
+            Platform::SQLiteStoreOptions writable;
+            writable.createIfMissing = false;
+            read.store = Platform::SQLiteStore::open(copy, model, writable, &openError);
+        } else {
+            openError = copyError;
+        }
+    }
+    if (!read.store) {
+        TAVREL_LOG(lcMigration, Info).noquote() << u"Unable to load store from %1 : %2"_s.arg(
+            QUrl::fromLocalFile(path).toString(), openError.debugDescription());
+        Platform::setError(error, openError);
+        read.copyFolder.reset();
+    }
+    return read;
 }

@@ -12,12 +12,29 @@
 #include <memory>
 #include <optional>
 
+class QTemporaryDir;
+class VKTMappingModel;
 class VKTRestorableStoreManager;
+class VKTStoreMigrationManager;
 namespace Platform {
 class Error;
 class ManagedObjectContext;
 class ObjectModel;
+class SQLiteStore;
 } // namespace Platform
+
+// A store opened read-only, and the folder of the copy it was opened from when the store
+// itself needed a write first (removed after the store is closed).
+struct VKTStoreForReading
+{
+    VKTStoreForReading();
+    VKTStoreForReading(VKTStoreForReading &&) noexcept;
+    VKTStoreForReading &operator=(VKTStoreForReading &&) noexcept;
+    ~VKTStoreForReading();
+
+    std::unique_ptr<QTemporaryDir> copyFolder;
+    std::unique_ptr<Platform::SQLiteStore> store;
+};
 
 // The library part registered at a migration number: (start number, start number, an action
 // context without library or project).
@@ -97,9 +114,46 @@ public:
     static std::optional<QString> modelVersionIdentifierForLibraryStoreURL(const QUrl &storeURL,
                                                                            Platform::Error *error);
 
-    // The model migration of every store from \a source to \a target (not available in this
-    // build: failure 138).
+    // Opens the store at \a path with \a model for reading: read-only, or, when that needs a
+    // write (a hot journal to roll back: 256, or a journal beside it), a copy of the store and
+    // its journal in a folder beside "Migration" read-write (logged "Unable to load library
+    // read-only: …"). The file at \a path is never opened for writing. A null store and
+    // \a error (the store's) on failure, logged "Unable to load store from … : …".
+    static VKTStoreForReading openStoreForReading(const QString &path,
+                                                  const Platform::ObjectModel &model,
+                                                  Platform::Error *error);
+
+    // The model migration (src/Migration/VKTAbstractLibraryMigrationAction_Model.cpp): the
+    // library store, then both copies of every project store, from the model version
+    // \a source to \a target, each from "Data" to its place in "Migration" with the mapping of
+    // the pair; the contents are linked (or copied) along with the library. "Data" is only read.
     VKTActionResultPtr migrateWithSourceModelVersion(quint64 source, quint64 target);
+    VKTActionResultPtr migrateLibraryWithSourceModelVersion(quint64 source, quint64 target);
+    VKTActionResultPtr
+    migrateLibraryWithSourceModelVersion(quint64 source, const Platform::ObjectModel &sourceModel,
+                                         quint64 target, const Platform::ObjectModel &targetModel,
+                                         const VKTMappingModel &mapping, bool workingCopy);
+    VKTActionResultPtr migrateProjectsWithSourceModelVersion(quint64 source, quint64 target);
+    VKTActionResultPtr migrateProjectWithProjectProxyUUID(
+        const QUuid &projectProxyUUID, bool workingCopy, quint64 source,
+        const Platform::ObjectModel &sourceModel, quint64 target,
+        const Platform::ObjectModel &targetModel, const VKTMappingModel &mapping,
+        const QVariantMap &userInfo,
+        const std::shared_ptr<Platform::ManagedObjectContext> &library);
+    // One store copy: copied from \a sourceStore into \a targetURL and migrated there, in a
+    // task of 100 units that ends at exactly 100.
+    VKTActionResultPtr migrateWithManager(VKTStoreMigrationManager &manager,
+                                          Platform::SQLiteStore &sourceStore,
+                                          const VKTMappingModel &mapping, const QUrl &targetURL);
+    // Whether the migrated store at \a targetStoreURL opens with \a targetModel and records
+    // exactly \a targetModelVersion; else false and \a error (the opening error, or 138).
+    static bool checkStoreWithTargetModel(const Platform::ObjectModel &targetModel,
+                                          quint64 targetModelVersion, const QUrl &targetStoreURL,
+                                          Platform::Error *error);
+    // Relabels every store copy of "Data" below the current model version to it (metadata
+    // only, one transaction per store), as stores of the current shape written before the
+    // models had their later versions are; logged at Info. For data at the current number.
+    bool relabelStoresOfCurrentData(Platform::Error *error);
 
     static QUrl dataURL();
     static QUrl migrationURL();

@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Migration/MigrationLogging.h"
 #include "Migration/VKTAbstractLibraryMigrationAction.h"
+#include "Migration/VKTAbstractProjectImportMigrationAction.h"
 #include "Migration/VKTLibraryMigrationAction.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -397,4 +398,15 @@ void VKTMigrationManager::attachMigrationBlocksToLibraryMigrationAction(
         if (VKTProjectMigrationBlock block = entry.migrationBlock())
             action.addProjectMigrationToMigrationNumber(entry.migrationNumber(), std::move(block));
     }
+}
+
+void VKTMigrationManager::attachMigrationBlocksToProjectImportMigrationAction(
+    VKTAbstractProjectImportMigrationAction &action) const
+{
+    for (const VKTMigrationMetadata &entry : m_migrationMetadatas) {
+        if (VKTImportMigrationBlock block = entry.importMigrationBlock())
+            action.addProjectMigrationToMigrationNumber(entry.migrationNumber(), std::move(block));
+    }
+    if (VKTImportMigrationBlock block = m_continuousMigrations.importMigrationBlock())
+        action.setContinuousProjectMigration(std::move(block));
 }

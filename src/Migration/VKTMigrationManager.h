@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class VKTAbstractLibraryMigrationAction;
+class VKTAbstractProjectImportMigrationAction;
 class VKTHPRXCreatorInfo;
 namespace Platform {
 class Error;
@@ -61,6 +62,9 @@ public:
     // blocks on \a action.
     void
     attachMigrationBlocksToLibraryMigrationAction(VKTAbstractLibraryMigrationAction &action) const;
+    // Registers the entries' import blocks and the continuous entry's on \a action.
+    void attachMigrationBlocksToProjectImportMigrationAction(
+        VKTAbstractProjectImportMigrationAction &action) const;
 
 private:
     VKTMigrationManager();

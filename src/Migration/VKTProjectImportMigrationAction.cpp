@@ -1,32 +1,39 @@
 #include "Migration/VKTProjectImportMigrationAction.h"
 
-#include "Migration/MigrationLogging.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Migration/VKTLibraryMigrationAction.h"
+#include "Migration/VKTMigrationManager.h"
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/Log.h"
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<VKTProjectImportMigrationAction>
-VKTProjectImportMigrationAction::makeWithCreatorInfo(const VKTHPRXCreatorInfo &creator,
-                                                     Platform::Error *)
+VKTProjectImportMigrationAction::VKTProjectImportMigrationAction(quint64 startMigrationNumber,
+                                                                 bool macImport)
+    : VKTAbstractProjectImportMigrationAction(startMigrationNumber, macImport)
 {
-    return std::make_shared<VKTProjectImportMigrationAction>(creator);
+    VKTMigrationManager::defaultManager().attachMigrationBlocksToProjectImportMigrationAction(
+        *this);
 }
 
-VKTProjectImportMigrationAction::VKTProjectImportMigrationAction(const VKTHPRXCreatorInfo &creator)
-    : m_creator(creator)
+std::shared_ptr<VKTProjectImportMigrationAction>
+VKTProjectImportMigrationAction::makeWithCreatorInfo(qint64 platform,
+                                                     const VKTHPRXCreatorInfo &creator,
+                                                     Platform::Error *error)
 {
-    TAVREL_LOG(lcMigration, Info).noquote()
-        << u"Import migration steps are not available: %1"_s.arg(
-               u"%1 %2"_s.arg(creator.platform(), creator.versionAsString()));
+    if (platform < 1 || platform > 5) {
+        Platform::setError(error,
+                           Platform::Error::make(VKTErrorDomain, VKTErrorCodeLibraryNotMigrated,
+                                                 u"Unknown creatorPlatform"_s));
+        return nullptr;
+    }
+    const quint64 start = VKTMigrationManager::defaultManager().migrationNumberForCreatorInfo(
+        platform, creator, error);
+    if (start == 0)
+        return nullptr;
+    return std::make_shared<VKTProjectImportMigrationAction>(start, platform == 1);
 }
 
 QString VKTProjectImportMigrationAction::className() const
 {
     return u"VKTProjectImportMigrationAction"_s;
-}
-
-VKTActionResultPtr VKTProjectImportMigrationAction::performWithContext(VKTActionContext &)
-{
-    return VKTActionResult::unchanged();
 }

@@ -1,35 +1,30 @@
 #pragma once
 
-#include "Actions/VKTAction.h"
-#include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
+#include "Migration/VKTAbstractProjectImportMigrationAction.h"
 
 #include <memory>
 
+class VKTHPRXCreatorInfo;
 namespace Platform {
 class Error;
 }
 
 /*!
-    \brief The migration of an imported project from the version that wrote its exchange file.
-
-    The steps that would run after an import are not part of this build: the action is made for
-    any creator, logs "Import migration steps are not available: <creator>" (Info) and, when
-    performed, changes nothing (Unchanged).
+    \brief The migration of a project imported from an exchange file: the import migration with
+    the migration table's import blocks and continuous block registered on it.
 */
-class VKTProjectImportMigrationAction : public VKTProjectAction
+class VKTProjectImportMigrationAction : public VKTAbstractProjectImportMigrationAction
 {
 public:
-    // The migration for \a creator; nothing with the error when it cannot be made.
+    VKTProjectImportMigrationAction(quint64 startMigrationNumber, bool macImport);
+
+    // The migration for a file of \a creator, whose edition is \a platform (1 desktop Mac, 2
+    // Windows, 3 iOS, 4 Android, 5 cloud): from the table's start number of the creator. Nothing
+    // and the table's error 138 for a release it does not know; nothing and 138 "Unknown
+    // creatorPlatform" for another platform, refused before the table is asked.
     static std::shared_ptr<VKTProjectImportMigrationAction>
-    makeWithCreatorInfo(const VKTHPRXCreatorInfo &creator, Platform::Error *error = nullptr);
+    makeWithCreatorInfo(qint64 platform, const VKTHPRXCreatorInfo &creator,
+                        Platform::Error *error = nullptr);
 
-    explicit VKTProjectImportMigrationAction(const VKTHPRXCreatorInfo &creator);
-
-    const VKTHPRXCreatorInfo &creatorInfo() const { return m_creator; }
-
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
-
-private:
-    VKTHPRXCreatorInfo m_creator;
 };

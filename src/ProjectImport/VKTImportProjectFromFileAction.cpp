@@ -490,7 +490,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     if (m_abortedByActionResult->hasCompleted()) {
         Platform::Error migrationError;
         const auto migration = VKTProjectImportMigrationAction::makeWithCreatorInfo(
-            m_parser->creatorInfo(), &migrationError);
+            VKTHPRXCreatorPlatformOfCreator(m_parser->creatorInfo()), m_parser->creatorInfo(),
+            &migrationError);
         if (!migration)
             combine(VKTActionResult::failureWithError(migrationError));
         else

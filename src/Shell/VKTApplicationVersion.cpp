@@ -132,9 +132,13 @@ quint64 VKTApplicationVersion::migrationNumberByUsedModelVersionWithDataURL(cons
 
 bool VKTApplicationVersion::areStoresOfThisBuild(quint64 libraryVersion, quint64 projectVersion)
 {
-    if (libraryVersion == currentLibraryModelVersion)
-        return projectVersion == 0 || projectVersion == currentProjectModelVersion;
-    return libraryVersion == 0 && projectVersion == currentProjectModelVersion;
+    const bool library = libraryVersion == currentLibraryModelVersion
+        || libraryVersion == earlierLibraryModelVersion;
+    const bool projects = projectVersion == currentProjectModelVersion
+        || projectVersion == earlierProjectModelVersion;
+    if (library)
+        return projectVersion == 0 || projects;
+    return libraryVersion == 0 && projects;
 }
 
 void VKTApplicationVersion::setMigrationNumberForModelVersionHook(

@@ -17,8 +17,9 @@
 
     Without a record the number comes from the model version of the library store (else of a
     project store), read from the store's metadata without opening it for use: the current
-    stores this build writes (the library at "7" with its project stores at "10", or either
-    alone: no earlier data version mixes two model versions) answer the current migration
+    stores this build writes (the library at "14" with its project stores at "14", or their
+    earlier identifiers "7" and "10", or either alone: no earlier data version mixes two model
+    versions) answer the current migration
     number; any other model version the number the migration table gives it, through the hook
     the launch installs (0 without one). Any thread.
 */
@@ -50,10 +51,14 @@ public:
     // hook); 0 when it is not known or no hook is installed.
     static quint64 migrationNumberForModelVersion(quint64 modelVersion);
     // The model versions of the stores this build writes, read as its own data without a record.
-    static constexpr quint64 currentLibraryModelVersion = 7;
-    static constexpr quint64 currentProjectModelVersion = 10;
+    static constexpr quint64 currentLibraryModelVersion = 14;
+    static constexpr quint64 currentProjectModelVersion = 14;
+    // The identifiers the same current stores carried when the models had fewer versions (they
+    // are relabelled to the current ones after the library migration); read as current too.
+    static constexpr quint64 earlierLibraryModelVersion = 7;
+    static constexpr quint64 earlierProjectModelVersion = 10;
     // Whether a library store at \a libraryVersion with project stores at \a projectVersion (0:
-    // none there) are stores of this build.
+    // none there) are stores of this build: each at its current or earlier identifier, or absent.
     static bool areStoresOfThisBuild(quint64 libraryVersion, quint64 projectVersion);
     // Installs the mapping migrationNumberForModelVersion answers with (the migration table's);
     // null removes it. Set once before the data are read.

@@ -9,9 +9,10 @@ xdotool for the pointer and the keys. The program makes the project "Interview s
 hand-written "Tablet study.hprx" with its "documents" folder beside it (one plain text, UTF-16,
 with its digest) is imported with File > "Import a Tavrel project…": the project window
 "Tablet study" opens, and its saved store holds the document, the code "Greeting", the quotation
-and its coding; choosing the document in the navigator shows its name and the alert that its
-legacy text cannot be shown yet (the library does not migrate such texts). A second file whose data source is "../secret.txt" (a file beside the documents
-folder) ends with the error alert, and the library's projects stay as they were. Screenshots:
+and its coding, the quotation on its words of the text the import's migration brought up to
+date; choosing the document in the navigator shows its text, with no alert. A second file whose
+data source is "../secret.txt" (a file beside the documents folder) ends with the error alert,
+and the library's projects stay as they were. Screenshots:
 tablet1.png (the imported project), tablet3.png (the document chosen), tablet2.png (the
 refusal). Exit status 0 passes, 77 skips,
 anything else fails with the step that failed.
@@ -100,6 +101,12 @@ class ImportTabletPath(import_path.ImportPath):
         names = fap.query(store, "SELECT a_name FROM T_Document")
         if names != [("Morning talk",)]:
             raise fap.Failure(f"the imported store's documents are {names}")
+        # The import's migration brings the tablet's plain text up to date: the quotation
+        # stands on its words in the document's text.
+        quoted = "We talked about the harvest"
+        places = fap.quotation_places(store)
+        if places.get(quoted) != (TEXT.index(quoted), len(quoted)):
+            raise fap.Failure(f"the imported quotation stands at {places}")
         fap.log(f"step 1: {TABLET} imported into {made[0]}: {found}")
         self.open_document()
 
@@ -115,18 +122,13 @@ class ImportTabletPath(import_path.ImportPath):
         time.sleep(1)
         self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
         self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
-        # Its legacy text cannot be shown until the library migrates such texts: the editor
-        # says so in an alert, which is dismissed.
-        alert = fap.wait_for("the document's alert",
-                             lambda: [w for w, _ in self.x.visible() if w not in windows], 20)[0]
-        time.sleep(1)
+        # The text is shown: no alert comes over the window.
+        time.sleep(3)
         self.x.screenshot(os.path.join(self.out, "tablet3.png"))
-        self.x.focus(alert)
-        self.x.key("Return")
-        fap.wait_for("the alert to close",
-                     lambda: alert not in [w for w, _ in self.x.visible()], 10)
-        fap.log("step 1: the document chosen in the navigator; its legacy text cannot be shown "
-                "yet (tablet3.png)")
+        others = [title for w, title in self.x.visible() if w not in windows]
+        if others:
+            raise fap.Failure(f"choosing the document opened {others}")
+        fap.log("step 1: the document chosen in the navigator shows its text (tablet3.png)")
 
     def import_escaping(self):
         self.import_refused(self.escaping, "tablet2.png")

@@ -84,27 +84,31 @@ Library build(const QUrl &dataURL, const Options &options)
                        proxy->setProjectUUID(QUuid::createUuid());
                        proxy->setName(options.projectNames.at(i));
                    }
+                   if (options.seedLibrary)
+                       options.seedLibrary(context);
                });
     const Platform::ObjectModel projectModel
         = VKTProjectModel::managedObjectModelWithVersionIdentifier(options.projectIdentifier);
     for (qsizetype i = 0; i < options.projectNames.size(); ++i) {
         const QUuid uuid = library.projects.at(i);
-        const auto fill = [&](const QString &userName) {
-            return [&, userName](VKTManagedObjectContext &context) {
+        const auto fill = [&](const QString &userName, bool workingCopy) {
+            return [&, userName, workingCopy](VKTManagedObjectContext &context) {
                 VKTProject *project = VKTProject::insertInManagedObjectContext(&context);
                 project->setProjectProxyUUIDData(VKTModelObject::dataFromUUID(uuid));
                 VKTUser *user = VKTUser::insertInManagedObjectContext(&context);
                 user->setName(userName);
                 user->setProject(project);
+                if (options.seedProject)
+                    options.seedProject(context, i, workingCopy);
             };
         };
         writeStore(projectModel,
                    resources.projectPersistentStoreURLForUUID(uuid, dataURL).toLocalFile(), dataURL,
-                   fill(options.projectNames.at(i)));
+                   fill(options.projectNames.at(i), false));
         if (options.workingCopies)
             writeStore(projectModel,
                        resources.projectWorkingCopyStoreURLForUUID(uuid, dataURL).toLocalFile(),
-                       dataURL, fill(options.projectNames.at(i) + u" (working)"_s));
+                       dataURL, fill(options.projectNames.at(i) + u" (working)"_s, true));
     }
     if (!options.withoutContents) {
         const QString contents = stripped(resources.libraryContentsURLWithDataURL(dataURL));

@@ -16,7 +16,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+class VKTManagedObjectContext;
 
 namespace LegacyLibraryBuilder {
 
@@ -25,14 +28,20 @@ struct Options
     // The record "Version.txt"; none: no record (the stores' model version decides).
     std::optional<quint64> migrationNumber;
     // The model version identifiers the stores are written at.
-    QString libraryIdentifier = QStringLiteral("7");
-    QString projectIdentifier = QStringLiteral("10");
+    QString libraryIdentifier = QStringLiteral("14");
+    QString projectIdentifier = QStringLiteral("14");
     QStringList projectNames = { QStringLiteral("Interviews") };
     // Each project also has a working copy (a project open when the program stopped).
     bool workingCopies = true;
     // Files of "Contents" by name; none and withoutContents: no "Contents" folder at all.
     QMap<QString, QByteArray> contents = { { QStringLiteral("A1.txt"), "first interview" } };
     bool withoutContents = false;
+    // Run in the context of the library store, and of each project copy (index, working copy),
+    // after the builder's own objects are made and before the save: to seed what a step or a
+    // policy repairs.
+    std::function<void(VKTManagedObjectContext &library)> seedLibrary;
+    std::function<void(VKTManagedObjectContext &project, qsizetype index, bool workingCopy)>
+        seedProject;
 };
 
 struct Library

@@ -20,12 +20,15 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 #include "Shell/VKTApplicationVersion.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -349,37 +352,52 @@ TEST_F(LibraryMigrationRunner, ModelMigrationsStartFromTheLibrarysModelVersion)
     {
         const char *name;
         QString libraryIdentifier;
-        quint64 previous, next;
-        QString line;
+        QString projectIdentifier;
+        QString line; // empty: the migration completes
         bool hotJournal;
     };
-    // 7 to 8 on a library at 6: refused; the model migration proper comes with the store's
-    // migration (138 until then).
-    // A library store with a hot journal is read through a copy, never opened in "Data".
-    for (const Case &c : { Case { "LibraryAt6", u"6"_s, 7, 8,
+    // 7 to 8 on a library at 6: refused. A project store at another version than the library's
+    // is not the source model's. A library store with a hot journal is read through a copy,
+    // never opened in "Data".
+    for (const Case &c : { Case { "LibraryAt6", u"6"_s, u"7"_s,
                                   u"Unexpected model version (expected 7 for 275): 6"_s, false },
-                           Case { "LibraryAt7", u"7"_s, 7, 8,
-                                  u"Model migration from 7 to 8 is not available."_s, false },
-                           Case { "HotJournal", u"7"_s, 7, 8,
-                                  u"Model migration from 7 to 8 is not available."_s, true } }) {
+                           Case { "ProjectsAt10", u"7"_s, u"10"_s,
+                                  u"Source model (7) is not compatible with store: "_s, false },
+                           Case { "LibraryAt7", u"7"_s, u"7"_s, QString(), false },
+                           Case { "HotJournal", u"7"_s, u"7"_s, QString(), true } }) {
         SCOPED_TRACE(c.name);
         QDir(m_root).removeRecursively();
-        build({ .migrationNumber = 275, .libraryIdentifier = c.libraryIdentifier });
+        build({ .migrationNumber = 275,
+                .libraryIdentifier = c.libraryIdentifier,
+                .projectIdentifier = c.projectIdentifier });
         if (c.hotJournal)
             Builder::leaveHotJournal(file(u"Data/Library/Library.sqlite"_s), "");
         const auto before = Builder::filesBelow(path(data()));
         VKTAbstractLibraryMigrationAction action;
-        action.addLibraryMigrationToMigrationNumber(299, c.previous, c.next);
+        action.addLibraryMigrationToMigrationNumber(299, 7, 8);
         Platform::CapturingDiagnosticsSink sink;
         RunnerMonitor monitor;
         const VKTActionResultPtr result = run(action, monitor);
-        ASSERT_TRUE(result->isFailure());
-        EXPECT_EQ(result->error().localizedDescription(),
-                  u"Migration of project library failed. (Error code: 138)"_s);
         QStringList lines;
         for (const auto &line : sink.lines())
             lines.append(line.message);
-        EXPECT_TRUE(lines.contains(c.line)) << lines.join(u'\n').toStdString();
+        if (c.line.isEmpty()) {
+            ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+            EXPECT_EQ(records(), "299/299");
+            const auto metadata = Platform::SQLiteStore::metadataForStoreAtPath(
+                file(u"Data/Library/Library.sqlite"_s));
+            ASSERT_TRUE(metadata);
+            EXPECT_EQ(metadata->value(Platform::StoreModelVersionIdentifiersKey).toStringList(),
+                      QStringList { u"8"_s });
+            EXPECT_FALSE(FS::exists(file(u"Data/Library/Library.sqlite-journal"_s)));
+            continue;
+        }
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().localizedDescription(),
+                  u"Migration of project library failed. (Error code: 138)"_s);
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+            return line.startsWith(c.line);
+        })) << lines.join(u'\n').toStdString();
         EXPECT_EQ(Builder::filesBelow(path(data())), before);
     }
 }

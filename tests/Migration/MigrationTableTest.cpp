@@ -71,6 +71,12 @@ TEST(MigrationTable, DeclarationsValidateIntoTheEntriesOfEveryRelease)
     EXPECT_EQ(table.last().migrationNumber(), VKTApplicationVersion::currentMigrationNumber);
     EXPECT_EQ(manager().currentMigrationNumber(), 1005u);
     EXPECT_EQ(manager().currentModelVersion(), 14u);
+    // ... and the stores this build writes are at that model version.
+    const QString current = QString::number(manager().currentModelVersion());
+    EXPECT_EQ(VKTProjectModel::currentManagedObjectModel().versionIdentifiers(),
+              QSet<QString> { current });
+    EXPECT_EQ(VKTLocalLibraryModel::currentManagedObjectModel().versionIdentifiers(),
+              QSet<QString> { current });
     EXPECT_TRUE(VKTMigrationManager::metadataIntegrityError(
                     table, QString::fromLatin1(VKTApplicationVersion::exchangeReleaseString))
                     .isNull());

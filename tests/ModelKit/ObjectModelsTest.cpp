@@ -115,3 +115,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Both models have the migration table's versions 1 to 14 (current 14), all of the current
+// shape but for the library's Content.linkData, which comes with 7.
+TEST(ObjectModels, EveryModelVersionOfTheTableHasTheCurrentShape)
+{
+    const Platform::ObjectModel project = VKTProjectModel::currentManagedObjectModel();
+    const Platform::ObjectModel library = VKTLocalLibraryModel::currentManagedObjectModel();
+    EXPECT_EQ(project.versionIdentifiers(), QSet<QString> { u"14"_s });
+    EXPECT_EQ(library.versionIdentifiers(), QSet<QString> { u"14"_s });
+    EXPECT_EQ(VKTProjectModel::allManagedObjectModels().size(), 14);
+    EXPECT_EQ(VKTLocalLibraryModel::allManagedObjectModels().size(), 14);
+    const QByteArray libraryBefore7
+        = VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(u"1"_s).versionHash();
+    EXPECT_NE(libraryBefore7, library.versionHash());
+    for (int version = 1; version <= 14; ++version) {
+        SCOPED_TRACE(version);
+        const QString identifier = QString::number(version);
+        const Platform::ObjectModel p
+            = VKTProjectModel::managedObjectModelWithVersionIdentifier(identifier);
+        const Platform::ObjectModel l
+            = VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(identifier);
+        ASSERT_FALSE(p.isNull());
+        ASSERT_FALSE(l.isNull());
+        EXPECT_EQ(p.versionIdentifiers(), QSet<QString> { identifier });
+        EXPECT_EQ(p.versionHash(), project.versionHash());
+        EXPECT_EQ(l.versionHash(), version >= 7 ? library.versionHash() : libraryBefore7);
+    }
+}

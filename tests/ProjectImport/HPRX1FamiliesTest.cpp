@@ -21,7 +21,7 @@ namespace Store = Platform::ObjectStoreConvenience;
 QByteArray familiesDocument(const QString &body)
 {
     return (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.0\" "
-            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"6.1.0\">\n"
+            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"1.7.0\">\n"
             u"<dovaZode name=\"Families\" guid=\"9E0F1A2B-5C6D-4E7F-8091-AABBCCDDEEFF\">\n"
             u"<dataSources>\n"
             u"<dataSource id=\"ds_m\" loc=\"m1\" mime=\"text/qhtml\"/>\n"

@@ -270,7 +270,7 @@ TEST_F(HPRX1Positions, QuotationsAndTranscriptPositionsArePlaced)
 TEST_F(HPRX1Positions, AnEndPastTheTextIsShortened)
 {
     const auto result = import(positionsContainer(positionsDocument(
-        VKTHPRXCreatorPlatformStringMac, u"5.2.0"_s,
+        VKTHPRXCreatorPlatformStringMac, u"1.7.0"_s,
         u"<primDocs><document id=\"P_1\" name=\"Text\" loc=\"ds_1\">"
         u"<q id=\"q_1_1\" name=\"long\"><segmentedTextLoc loc=\"12\" len=\"500\"/></q>"
         u"</document></primDocs>"_s)));

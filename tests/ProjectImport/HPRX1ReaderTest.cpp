@@ -40,7 +40,7 @@ QByteArray hprx1Document(const QString &body, const QString &projectAttributes =
                          const QString &beforeProject = {})
 {
     return (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
-            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"5.2.0\">\n%1"
+            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"1.7.0\">\n%1"
             u"<dovaZode name=\"Old study\" guid=\"%2\" au=\"usr_1\" cDate=\"2009-03-04T10:11:12\" "
             u"%3>\n<users>\n"
             u"<user id=\"usr_1\" name=\"Ann\" guid=\"%2\"/>\n<user id=\"usr_3\"/>\n</users>\n"

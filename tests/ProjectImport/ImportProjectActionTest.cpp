@@ -54,7 +54,7 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         QString description;
     } cases[] = {
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 0, {} },
-        { u"2.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.3.9"_s, 0, {} },
+        { u"2.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.3.1"_s, 0, {} },
         { u"2.1"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4.1005"_s, 0, {} },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringWindows, u"7.4.0"_s, 0, {} },
         { u"2.0"_s, VKTHPRXCreatorPlatformStringiOS, u"3.1.0"_s, 0, {} },
@@ -62,6 +62,9 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0"_s, 145,
           u"Project requires a newer version of Tavrel. (Error code: 145)"_s },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.5"_s, 145, {} },
+        // A release the migration table does not know: refused after the read, nothing kept.
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"1.0.52"_s, 138,
+          u"Unsupported version \"Tavrel for Mac OS X 1.0.52\" (Error code: 138)"_s },
         // A test release counts by its leading numbers: newer than the release, and older.
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0b1"_s, 145, {} },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.5.x"_s, 145, {} },

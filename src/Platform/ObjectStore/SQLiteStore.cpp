@@ -1313,7 +1313,18 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     std::unique_ptr<SQLiteStore> store(new SQLiteStore(std::move(d)));
     SQLiteStorePrivate *p = store->d.get();
     const QByteArray storedHash = p->metadata.value(StoreModelVersionHashKey).toByteArray();
-    if (storedHash == model.versionHash()) {
+    QStringList storedIdentifiers
+        = p->metadata.value(StoreModelVersionIdentifiersKey).toStringList();
+    storedIdentifiers.sort();
+    const auto identifiersOf = [](const ObjectModel &m) {
+        QStringList identifiers(m.versionIdentifiers().cbegin(), m.versionIdentifiers().cend());
+        identifiers.sort();
+        return identifiers;
+    };
+    // Identifiers count only where the caller asks to migrate between them.
+    const bool byIdentifiers = options.migratesOtherIdentifiers && !options.readOnly;
+    if (storedHash == model.versionHash()
+        && (!byIdentifiers || identifiersOf(model) == storedIdentifiers)) {
         QString fault;
         if (!schemaMatches(p, &fault, error))
             return nullptr;
@@ -1327,7 +1338,10 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     }
     const auto sourceIt
         = std::find_if(options.migrationSourceModels.cbegin(), options.migrationSourceModels.cend(),
-                       [&](const ObjectModel &m) { return m.versionHash() == storedHash; });
+                       [&](const ObjectModel &m) {
+                           return m.versionHash() == storedHash
+                               && (!byIdentifiers || identifiersOf(m) == storedIdentifiers);
+                       });
     if (options.readOnly || sourceIt == options.migrationSourceModels.cend()) {
         setError(error, incompatibleVersionError(path));
         return nullptr;

@@ -59,6 +59,15 @@ struct SQLiteStoreOptions
     QList<ObjectModel> migrationSourceModels;
     // Runs after the lightweight part of a migration; returning false undoes the whole migration.
     std::function<bool(StoreMigrationContext &context, Error *error)> migrationStep;
+    // A store of the model's shape (same version hash) that records other version identifiers
+    // opens as is, unless this is set on a read-write open: then it is migrated from the source
+    // of migrationSourceModels of its hash and identifiers (the step runs, the model's
+    // identifiers are recorded), or refused with 134100 when no source has them. With it set,
+    // a store of another shape too migrates only from a source of its hash and identifiers.
+    bool migratesOtherIdentifiers = false;
+    // Told how far a migration is, from 0 to 1, rising (1 before its commit), on the opening
+    // thread; not called when the store opens without one.
+    std::function<void(double fraction)> migrationProgress;
     // How long to wait for another connection's lock, in milliseconds.
     int busyTimeout = 10000;
 };
@@ -84,7 +93,8 @@ struct SQLiteStoreOptions
     - 259 not a store of this program: not SQLite, damaged (quick_check), no metadata, or tables
       and columns that do not match the model version it claims;
     - 134100 the store is on another model version and no migration source matches it (also
-      for a newer version);
+      for a newer version; with migratesOtherIdentifiers, also a store of the model's shape
+      whose identifiers no source has);
     - 134110 a migration failed (the store is left as it was).
 
     Keys: each object's key is allocated by allocateObjectIDs() before its first save and never

@@ -86,10 +86,23 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
     Transaction transaction(d);
     if (!transaction.begin(&failure))
         return fail(QStringLiteral("the store is busy"));
+    const SQLiteStoreOptions &options = d->options;
+    double reported = 0;
+    const auto progress = [&](double fraction) {
+        if (options.migrationProgress && fraction > reported) {
+            reported = fraction;
+            options.migrationProgress(fraction);
+        }
+    };
+    progress(0.0);
 
     // New tables whole; new columns on old tables, with the defaults of added attributes.
     QHash<QString, QStringList> dropColumns;
+    const qsizetype tableCount = d->schema->tables().size();
+    qsizetype tablesDone = 0;
     for (const StoreSchema::Table &table : d->schema->tables()) {
+        // The schema takes the first fifth, the defaults the next, the step two fifths.
+        progress(0.2 * double(tablesDone++) / double(qMax<qsizetype>(tableCount, 1)));
         const std::optional<QStringList> columns = existingColumns(d, table.name, &failure);
         if (!columns)
             return fail(QStringLiteral("its tables cannot be read"));
@@ -113,8 +126,8 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
                 dropColumns[table.name] += column;
         }
     }
+    progress(0.2);
     // Attributes an entity did not store before get their default on its existing rows.
-    const SQLiteStoreOptions &options = d->options;
     for (const EntityDescription *entity : d->model.entities()) {
         const EntityDescription *old = source.entityNamed(entity->name());
         if (!old)
@@ -162,6 +175,7 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
             return fail(QStringLiteral("a key counter cannot be made"));
     }
 
+    progress(0.4);
     if (options.migrationStep) {
         MigrationContext context(store, d, source);
         Error stepError;
@@ -171,6 +185,7 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
         }
     }
 
+    progress(0.8);
     // Rows of entities the new model lacks, then columns and tables it lacks.
     for (const StoreSchema::Table &table : d->schema->tables()) {
         if (!table.name.startsWith(u"T_"))
@@ -237,6 +252,7 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
               { StoreModelVersionHashKey, d->model.versionHash() } },
             &failure))
         return fail(QStringLiteral("the new version cannot be recorded"));
+    progress(1.0);
     if (!transaction.commit(&failure))
         return fail(QStringLiteral("the migration cannot be committed"));
     if (!d->readMetadata(error))

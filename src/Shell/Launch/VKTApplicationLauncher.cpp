@@ -98,6 +98,11 @@ VKTApplicationLauncher::VKTApplicationLauncher(bool headless)
 void VKTApplicationLauncher::installMigrationTableHook()
 {
     // The data reader maps the model version of stores without a record through the table.
+    TAVREL_ASSERT(VKTMigrationManager::defaultManager().currentModelVersion()
+                          == VKTApplicationVersion::currentProjectModelVersion
+                      && VKTApplicationVersion::currentLibraryModelVersion
+                          == VKTApplicationVersion::currentProjectModelVersion,
+                  u"The migration table's model version is not the data reader's"_s);
     VKTApplicationVersion::setMigrationNumberForModelVersionHook([](quint64 modelVersion) {
         return VKTMigrationManager::defaultManager().migrationNumberForModelVersion(modelVersion);
     });

@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace Platform;
 using namespace StoreTest;
 
@@ -137,6 +139,90 @@ TEST_F(StoreMigration, NoMatchingSourceModelFailsWith134100)
     EXPECT_FALSE(SQLiteStore::open(storePath(), nextModel(), options, &error))
         << "read-only never migrates";
     EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
+}
+
+// A store of one shape under another identifier: opened as is unless the caller asks to migrate
+// between identifiers, then migrated (step run, identifier recorded, progress 0 to 1) only from
+// a source of its own identifiers.
+TEST_F(StoreMigration, EqualShapesMigrateBetweenIdentifiersOnlyWhenAsked)
+{
+    const ObjectModel relabelled = modelWithIdentifier(QStringLiteral("2"));
+    ASSERT_EQ(relabelled.versionHash(), model().versionHash());
+    struct Case
+    {
+        const char *name;
+        bool asked;
+        bool readOnly;
+        QString sourceIdentifier;
+        bool opens;
+        QString recorded;
+        int steps;
+        QString target = QStringLiteral("2"); // the identifier of the model it is opened with
+    };
+    const Case cases[] = {
+        { "not asked: opens as is", false, false, QStringLiteral("1"), true, QStringLiteral("1"),
+          0 },
+        { "asked: migrates", true, false, QStringLiteral("1"), true, QStringLiteral("2"), 1 },
+        { "asked, no source of its identifier", true, false, QStringLiteral("3"), false,
+          QStringLiteral("1"), 0 },
+        { "asked, read-only: opens as is", true, true, QStringLiteral("1"), true,
+          QStringLiteral("1"), 0 },
+        { "asked, already at the model's identifier: opens as is", true, false, QStringLiteral("1"),
+          true, QStringLiteral("1"), 0, QStringLiteral("1") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(storePath());
+        SetUp();
+        int steps = 0;
+        QList<double> progress;
+        SQLiteStoreOptions options;
+        options.readOnly = c.readOnly;
+        options.createIfMissing = false;
+        options.migratesOtherIdentifiers = c.asked;
+        options.migrationSourceModels = { modelWithIdentifier(c.sourceIdentifier) };
+        options.migrationStep = [&](StoreMigrationContext &context, Error *) {
+            ++steps;
+            EXPECT_EQ(context.sourceModel().versionIdentifiers(),
+                      QSet<QString> { c.sourceIdentifier });
+            return true;
+        };
+        options.migrationProgress = [&](double fraction) { progress.append(fraction); };
+        QByteArray bytes;
+        {
+            QFile file(storePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        Error error;
+        {
+            auto store
+                = SQLiteStore::open(storePath(), modelWithIdentifier(c.target), options, &error);
+            ASSERT_EQ(bool(store), c.opens) << error.debugDescription().toStdString();
+            if (!store)
+                EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
+        }
+        EXPECT_EQ(steps, c.steps);
+        const auto metadata = SQLiteStore::metadataForStoreAtPath(storePath(), &error);
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->value(StoreModelVersionIdentifiersKey).toStringList(),
+                  QStringList { c.recorded });
+        if (c.steps) {
+            ASSERT_FALSE(progress.isEmpty());
+            EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+            EXPECT_EQ(progress.last(), 1.0);
+        } else {
+            EXPECT_TRUE(progress.isEmpty());
+            // Nothing is rewritten.
+            QFile file(storePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
+        }
+        // The rows are those of the store before, whatever its label.
+        auto reopened = SQLiteStore::open(storePath(), relabelled, {}, &error);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(*reopened->countForFetchRequest(FetchRequest(QStringLiteral("Document"))), 1);
+    }
 }
 
 } // namespace

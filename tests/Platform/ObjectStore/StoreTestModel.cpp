@@ -85,6 +85,15 @@ ObjectModel freshModel()
     return m;
 }
 
+ObjectModel modelWithIdentifier(const QString &identifier)
+{
+    Error error;
+    ObjectModel m = builder({ identifier }).build(&error);
+    if (m.isNull())
+        qFatal("test model: %s", qPrintable(error.localizedDescription()));
+    return m;
+}
+
 ObjectModel model()
 {
     static const ObjectModel built = freshModel();

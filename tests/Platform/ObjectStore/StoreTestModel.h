@@ -18,5 +18,7 @@ Platform::ObjectModel freshModel();
 // its to-manys other than layers; Quotation loses "rating", "color" and "links" and gains
 // "label"; the other entities are gone.
 Platform::ObjectModel nextModel();
+// The shape of model() under the version identifier \a identifier (same version hash).
+Platform::ObjectModel modelWithIdentifier(const QString &identifier);
 
 } // namespace StoreTest
