@@ -129,24 +129,13 @@ void VKTAgreementDocumentViewController::updateSemanticDomainViewControllers()
     // A collapsed item holds no domain items.
     if (!current || !isViewLoaded() || isCollapsed())
         return;
-    QList<VKTAgreementItemViewController *> items;
-    std::map<const VKTSemanticDomain *, VKTAgreementSemanticDomainViewController *> kept;
-    for (const VKTSemanticDomainPointer &domain : current->semanticDomains()) {
-        const auto found = m_domainItemsByDomain.find(domain.get());
-        VKTAgreementSemanticDomainViewController *item = found != m_domainItemsByDomain.end()
-            ? found->second
-            : new VKTAgreementSemanticDomainViewController(current, domain, m_documentIdentifier);
-        items.append(item);
-        kept.emplace(domain.get(), item);
-    }
-    QList<VKTAgreementItemViewController *> gone;
-    for (const auto &[domain, item] : m_domainItemsByDomain)
-        if (!kept.count(domain))
-            gone.append(item);
-    if (!gone.isEmpty())
-        removeItemViewControllers(gone);
-    setItemViewControllers(items);
-    m_domainItemsByDomain = std::move(kept);
+    updateItemViewControllers(
+        m_domainItemsByDomain, current->semanticDomains(),
+        [](const VKTSemanticDomainPointer &domain) { return domain.get(); },
+        [this, current](const VKTSemanticDomainPointer &domain) {
+            return new VKTAgreementSemanticDomainViewController(current, domain,
+                                                                m_documentIdentifier);
+        });
 }
 
 void VKTAgreementDocumentViewController::removeModelsForItemViewControllers(

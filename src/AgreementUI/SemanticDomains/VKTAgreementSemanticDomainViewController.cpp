@@ -90,25 +90,12 @@ void VKTAgreementSemanticDomainViewController::updateTagViewControllers()
     VKTAgreementSession *current = session();
     if (!m_domain || !current)
         return;
-    QList<VKTAgreementItemViewController *> items;
-    std::map<Platform::ObjectID, VKTAgreementTagViewController *> kept;
-    for (VKTTag *tag : m_domain->orderedTagsInContext(current->context())) {
-        const auto found = m_tagItemsByTagID.find(tag->objectID());
-        VKTAgreementTagViewController *item = found != m_tagItemsByTagID.end()
-            ? found->second
-            : new VKTAgreementTagViewController(current, tag, m_domain, m_documentIdentifier);
-        items.append(item);
-        kept.emplace(tag->objectID(), item);
-    }
-    setItemViewControllers(items);
-    // The items of codes that left the domain go with their views.
-    for (const auto &[tagID, item] : m_tagItemsByTagID)
-        if (!kept.count(tagID)) {
-            if (item->isViewLoaded())
-                item->view()->deleteLater();
-            item->deleteLater();
-        }
-    m_tagItemsByTagID = std::move(kept);
+    updateItemViewControllers(
+        m_tagItemsByTagID, m_domain->orderedTagsInContext(current->context()),
+        [](VKTTag *tag) { return tag->objectID(); },
+        [this, current](VKTTag *tag) {
+            return new VKTAgreementTagViewController(current, tag, m_domain, m_documentIdentifier);
+        });
 }
 
 void VKTAgreementSemanticDomainViewController::removeModelsForItemViewControllers(

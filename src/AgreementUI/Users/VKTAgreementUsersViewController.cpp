@@ -137,24 +137,9 @@ void VKTAgreementUsersViewController::updateUserViewControllers()
     VKTAgreementSession *current = session();
     if (!current || !isViewLoaded())
         return;
-    QList<VKTAgreementItemViewController *> chips;
-    std::map<Platform::ObjectID, VKTAgreementUserViewController *> kept;
-    for (VKTUser *user : current->currentUsers()) {
-        const auto found = m_chipsByUserID.find(user->objectID());
-        VKTAgreementUserViewController *chip = found != m_chipsByUserID.end()
-            ? found->second
-            : new VKTAgreementUserViewController(user, current);
-        chips.append(chip);
-        kept.emplace(user->objectID(), chip);
-    }
-    QList<VKTAgreementItemViewController *> gone;
-    for (const auto &[userID, chip] : m_chipsByUserID)
-        if (!kept.count(userID))
-            gone.append(chip);
-    if (!gone.isEmpty())
-        removeItemViewControllers(gone);
-    setItemViewControllers(chips);
-    m_chipsByUserID = std::move(kept);
+    updateItemViewControllers(
+        m_chipsByUserID, current->currentUsers(), [](VKTUser *user) { return user->objectID(); },
+        [current](VKTUser *user) { return new VKTAgreementUserViewController(user, current); });
 }
 
 void VKTAgreementUsersViewController::removeModelsForItemViewControllers(
