@@ -15,7 +15,6 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QPixmap>
-#include <QSet>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -154,19 +153,8 @@ void VKTAgreementDocumentViewController::removeModelsForItemViewControllers(
 QList<Platform::ManagedObject *> VKTAgreementDocumentViewController::validItemsForDropInItems(
     const QList<Platform::ManagedObject *> &entities) const
 {
-    VKTAgreementSession *current = session();
-    if (!current)
-        return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *tag = dynamic_cast<VKTTag *>(entity);
-        if (tag && current->remainingTags().contains(tag) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTTag *> tags = remainingTagsForDrop(entities);
+    return QList<Platform::ManagedObject *>(tags.begin(), tags.end());
 }
 
 bool VKTAgreementDocumentViewController::performDragOperationWithItemsForDrop(
@@ -175,10 +163,7 @@ bool VKTAgreementDocumentViewController::performDragOperationWithItemsForDrop(
     VKTAgreementSession *current = session();
     if (!current)
         return false;
-    QList<VKTTag *> tags;
-    for (Platform::ManagedObject *item : items)
-        if (auto *tag = dynamic_cast<VKTTag *>(item); tag && current->remainingTags().contains(tag))
-            tags.append(tag);
+    const QList<VKTTag *> tags = remainingTagsForDrop(items);
     if (tags.isEmpty())
         return false;
     VKTSemanticDomainPointer domain = VKTSemanticDomain::make();

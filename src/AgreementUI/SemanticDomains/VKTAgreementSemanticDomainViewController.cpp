@@ -10,7 +10,6 @@
 #include "Presentation/VKTEntityIcons.h"
 
 #include <QPixmap>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -115,19 +114,8 @@ void VKTAgreementSemanticDomainViewController::removeModelsForItemViewController
 QList<Platform::ManagedObject *> VKTAgreementSemanticDomainViewController::validItemsForDropInItems(
     const QList<Platform::ManagedObject *> &entities) const
 {
-    VKTAgreementSession *current = session();
-    if (!current)
-        return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *tag = dynamic_cast<VKTTag *>(entity);
-        if (tag && current->remainingTags().contains(tag) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTTag *> tags = remainingTagsForDrop(entities);
+    return QList<Platform::ManagedObject *>(tags.begin(), tags.end());
 }
 
 bool VKTAgreementSemanticDomainViewController::performDragOperationWithItemsForDrop(
@@ -136,10 +124,7 @@ bool VKTAgreementSemanticDomainViewController::performDragOperationWithItemsForD
     VKTAgreementSession *current = session();
     if (!current || !m_domain)
         return false;
-    QList<VKTTag *> tags;
-    for (Platform::ManagedObject *item : items)
-        if (auto *tag = dynamic_cast<VKTTag *>(item); tag && current->remainingTags().contains(tag))
-            tags.append(tag);
+    const QList<VKTTag *> tags = remainingTagsForDrop(items);
     if (tags.isEmpty())
         return false;
     m_domain->addTags(tags);

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -162,16 +161,8 @@ QList<Platform::ManagedObject *> VKTAgreementUsersViewController::validItemsForD
     VKTAgreementSession *current = session();
     if (!current)
         return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *user = dynamic_cast<VKTUser *>(entity);
-        if (user && current->remainingUsers().contains(user) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTUser *> users = entitiesForDrop(entities, current->remainingUsers());
+    return QList<Platform::ManagedObject *>(users.begin(), users.end());
 }
 
 bool VKTAgreementUsersViewController::performDragOperationWithItemsForDrop(
