@@ -26,6 +26,26 @@ template<class T> QSet<T *> setOf(const QList<T *> &list)
     return QSet<T *>(list.cbegin(), list.cend());
 }
 
+// Makes \a known the project's \a entities of one kind; answers those \a known held that the
+// project no longer has.
+template<class T> QSet<T *> takeAvailable(QSet<T *> &known, const QList<T *> &entities)
+{
+    QSet<T *> available = setOf(entities);
+    QSet<T *> vanished = known - available;
+    known = std::move(available);
+    return vanished;
+}
+
+// \a list without the entities \a dropped holds, in its order.
+template<class T> QList<T *> listWithout(const QList<T *> &list, const QSet<T *> &dropped)
+{
+    QList<T *> kept;
+    for (T *entity : list)
+        if (!dropped.contains(entity))
+            kept.append(entity);
+    return kept;
+}
+
 QString uuidString(const VKTEntity *entity)
 {
     return entity->UUID().toString(QUuid::WithoutBraces).toUpper();
@@ -198,10 +218,7 @@ void VKTAgreementSession::removeUsers(const QList<VKTUser *> &users)
     if (removed.isEmpty())
         return;
     m_remainingUsers.unite(removed);
-    QList<VKTUser *> current;
-    for (VKTUser *user : std::as_const(m_currentUsers))
-        if (!removed.contains(user))
-            current.append(user);
+    const QList<VKTUser *> current = listWithout(m_currentUsers, removed);
     m_currentUsers = current;
     assignColorsToUsers();
     setCurrentUsers(current);
@@ -393,11 +410,7 @@ void VKTAgreementSession::removeDocuments(const QList<VKTDocument *> &documents)
         return;
     m_remainingDocumentsIgnoringUsers.unite(removed);
     m_remainingDocuments.unite(removed);
-    QList<VKTDocument *> kept;
-    for (VKTDocument *document : std::as_const(m_currentDocuments))
-        if (!removed.contains(document))
-            kept.append(document);
-    setCurrentDocuments(kept);
+    setCurrentDocuments(listWithout(m_currentDocuments, removed));
     report(VKTAgreementSessionRemainingDocumentsKeyPath);
     if (m_currentDocuments.isEmpty()) {
         m_currentRendererType = QString();
@@ -512,15 +525,9 @@ void VKTAgreementSession::updateUsersWithLevel(int level)
     VKTProject *project = m_project.get();
     if (level <= 0 || !project)
         return;
-    const QSet<VKTUser *> available = setOf(project->users());
-    const QSet<VKTUser *> vanished = m_availableUsers - available;
-    m_availableUsers = available;
+    const QSet<VKTUser *> vanished = takeAvailable(m_availableUsers, project->users());
     if (level >= 3 && !vanished.isEmpty()) {
-        QList<VKTUser *> kept;
-        for (VKTUser *user : std::as_const(m_currentUsers))
-            if (!vanished.contains(user))
-                kept.append(user);
-        m_currentUsers = kept;
+        m_currentUsers = listWithout(m_currentUsers, vanished);
         report(VKTAgreementSessionCurrentUsersKeyPath);
     }
     m_remainingUsers = m_availableUsers - setOf(m_currentUsers);
@@ -533,15 +540,9 @@ void VKTAgreementSession::updateDocumentsWithLevel(int level)
     VKTProject *project = m_project.get();
     if (level <= 0 || !project)
         return;
-    const QSet<VKTDocument *> available = setOf(project->documents());
-    const QSet<VKTDocument *> vanished = m_availableDocuments - available;
-    m_availableDocuments = available;
+    const QSet<VKTDocument *> vanished = takeAvailable(m_availableDocuments, project->documents());
     if (level >= 3 && !vanished.isEmpty()) {
-        QList<VKTDocument *> kept;
-        for (VKTDocument *document : std::as_const(m_currentDocuments))
-            if (!vanished.contains(document))
-                kept.append(document);
-        m_currentDocuments = kept;
+        m_currentDocuments = listWithout(m_currentDocuments, vanished);
         updateOffsets();
         report(VKTAgreementSessionCurrentDocumentsKeyPath);
     }
@@ -555,9 +556,7 @@ void VKTAgreementSession::updateTagsWithLevel(int level)
     VKTProject *project = m_project.get();
     if (level <= 0 || !project)
         return;
-    const QSet<VKTTag *> available = setOf(project->tags());
-    const QSet<VKTTag *> vanished = m_availableTags - available;
-    m_availableTags = available;
+    const QSet<VKTTag *> vanished = takeAvailable(m_availableTags, project->tags());
     if (level >= 3)
         m_currentTags -= vanished;
     m_remainingTags = m_availableTags - m_currentTags;

@@ -64,6 +64,13 @@ TEST_F(AgreementSession, DocumentsAreSortedByNumberWithTheirOffsets)
     session.removeDocuments({ five });
     EXPECT_EQ(session.documentOffsetsByIdentifier().value(VKTDocumentIdentifier(seven)), 12u);
     EXPECT_TRUE(session.remainingDocuments().contains(five));
+    // A document deleted from the project leaves too, and those after it move up.
+    stores.project()->deleteObject(three);
+    stores.project()->processPendingChanges();
+    runner->release();
+    EXPECT_EQ(session.currentDocuments(), QList<VKTDocument *> { seven });
+    EXPECT_EQ(session.documentOffsetsByIdentifier().value(VKTDocumentIdentifier(seven)), 0u);
+    EXPECT_FALSE(session.documentOffsetsByIdentifier().contains(VKTDocumentIdentifier(three)));
 }
 
 TEST_F(AgreementSession, AdditionsWhileLengthsAreOutstandingNeverDoubleADocument)

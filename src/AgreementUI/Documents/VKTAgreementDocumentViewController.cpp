@@ -15,7 +15,6 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QPixmap>
-#include <QSet>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -129,24 +128,13 @@ void VKTAgreementDocumentViewController::updateSemanticDomainViewControllers()
     // A collapsed item holds no domain items.
     if (!current || !isViewLoaded() || isCollapsed())
         return;
-    QList<VKTAgreementItemViewController *> items;
-    std::map<const VKTSemanticDomain *, VKTAgreementSemanticDomainViewController *> kept;
-    for (const VKTSemanticDomainPointer &domain : current->semanticDomains()) {
-        const auto found = m_domainItemsByDomain.find(domain.get());
-        VKTAgreementSemanticDomainViewController *item = found != m_domainItemsByDomain.end()
-            ? found->second
-            : new VKTAgreementSemanticDomainViewController(current, domain, m_documentIdentifier);
-        items.append(item);
-        kept.emplace(domain.get(), item);
-    }
-    QList<VKTAgreementItemViewController *> gone;
-    for (const auto &[domain, item] : m_domainItemsByDomain)
-        if (!kept.count(domain))
-            gone.append(item);
-    if (!gone.isEmpty())
-        removeItemViewControllers(gone);
-    setItemViewControllers(items);
-    m_domainItemsByDomain = std::move(kept);
+    updateItemViewControllers(
+        m_domainItemsByDomain, current->semanticDomains(),
+        [](const VKTSemanticDomainPointer &domain) { return domain.get(); },
+        [this, current](const VKTSemanticDomainPointer &domain) {
+            return new VKTAgreementSemanticDomainViewController(current, domain,
+                                                                m_documentIdentifier);
+        });
 }
 
 void VKTAgreementDocumentViewController::removeModelsForItemViewControllers(
@@ -165,19 +153,8 @@ void VKTAgreementDocumentViewController::removeModelsForItemViewControllers(
 QList<Platform::ManagedObject *> VKTAgreementDocumentViewController::validItemsForDropInItems(
     const QList<Platform::ManagedObject *> &entities) const
 {
-    VKTAgreementSession *current = session();
-    if (!current)
-        return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *tag = dynamic_cast<VKTTag *>(entity);
-        if (tag && current->remainingTags().contains(tag) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTTag *> tags = remainingTagsForDrop(entities);
+    return QList<Platform::ManagedObject *>(tags.begin(), tags.end());
 }
 
 bool VKTAgreementDocumentViewController::performDragOperationWithItemsForDrop(
@@ -186,10 +163,7 @@ bool VKTAgreementDocumentViewController::performDragOperationWithItemsForDrop(
     VKTAgreementSession *current = session();
     if (!current)
         return false;
-    QList<VKTTag *> tags;
-    for (Platform::ManagedObject *item : items)
-        if (auto *tag = dynamic_cast<VKTTag *>(item); tag && current->remainingTags().contains(tag))
-            tags.append(tag);
+    const QList<VKTTag *> tags = remainingTagsForDrop(items);
     if (tags.isEmpty())
         return false;
     VKTSemanticDomainPointer domain = VKTSemanticDomain::make();

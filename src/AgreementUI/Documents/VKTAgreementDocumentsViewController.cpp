@@ -100,12 +100,8 @@ void VKTAgreementDocumentsViewController::loadView()
 }
 
 VKTAgreementDocumentViewController *
-VKTAgreementDocumentsViewController::documentViewControllerForDocument(VKTDocument *document)
+VKTAgreementDocumentsViewController::makeDocumentViewController(VKTDocument *document)
 {
-    const QString key
-        = document ? VKTDocumentIdentifier(document) : VKTAggregatedDocumentIdentifier;
-    if (VKTAgreementDocumentViewController *item = m_itemsByDocument.value(key))
-        return item;
     auto *item = new VKTAgreementDocumentViewController(document, session());
     if (document && m_showsAggregated)
         item->setCollapsed(true);
@@ -120,24 +116,18 @@ void VKTAgreementDocumentsViewController::updateDocumentViewControllers()
     if (current->isCalculatingDocumentLengths())
         showProgressIfNeeded();
     m_showsAggregated = current->currentDocuments().size() > 1;
-    QList<VKTAgreementItemViewController *> items;
+    // Null stands for "All Documents". Items of documents that left go with their children.
+    QList<VKTDocument *> documents;
     if (m_showsAggregated)
-        items.append(documentViewControllerForDocument(nullptr));
-    for (VKTDocument *document : current->currentDocuments())
-        items.append(documentViewControllerForDocument(document));
-    // Items of documents that left go with their children.
-    QList<VKTAgreementItemViewController *> gone;
-    for (VKTAgreementDocumentViewController *item : std::as_const(m_itemsByDocument))
-        if (!items.contains(item))
-            gone.append(item);
-    if (!gone.isEmpty())
-        removeItemViewControllers(gone);
-    setItemViewControllers(items);
-    m_itemsByDocument.clear();
-    for (VKTAgreementItemViewController *child : std::as_const(items)) {
-        auto *item = static_cast<VKTAgreementDocumentViewController *>(child);
-        m_itemsByDocument.insert(item->documentIdentifier(), item);
-    }
+        documents.append(nullptr);
+    documents.append(current->currentDocuments());
+    updateItemViewControllers(
+        m_itemsByDocument, documents,
+        [](VKTDocument *document) {
+            return document ? VKTDocumentIdentifier(document) : VKTAggregatedDocumentIdentifier;
+        },
+        [this](VKTDocument *document) { return makeDocumentViewController(document); });
+    const QList<VKTAgreementItemViewController *> items = itemViewControllers();
     for (VKTAgreementItemViewController *item : std::as_const(items)) {
         if (!m_previousShowsAggregated && m_showsAggregated)
             item->setCollapsed(true);

@@ -2,8 +2,9 @@
 
 #include "AgreementUI/General/VKTAgreementItemViewController.h"
 
-#include <QHash>
 #include <QPointer>
+
+#include <map>
 
 class VKTAgreementDocumentViewController;
 class VKTAgreementEntityDraggingDestinationView;
@@ -63,10 +64,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    VKTAgreementDocumentViewController *documentViewControllerForDocument(VKTDocument *document);
+    // A new item for \a document (null: "All Documents"), collapsed while "All Documents" shows.
+    VKTAgreementDocumentViewController *makeDocumentViewController(VKTDocument *document);
 
     quint64 m_observer = 0;
-    QHash<QString, VKTAgreementDocumentViewController *> m_itemsByDocument;
+    std::map<QString, VKTAgreementDocumentViewController *> m_itemsByDocument;
     QPointer<VKTCoveringProgressViewController> m_cover;
     QPointer<QWidget> m_coveredView;
     bool m_showsAggregated = false;

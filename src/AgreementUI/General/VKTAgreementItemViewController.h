@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 
 class QLabel;
@@ -125,6 +126,13 @@ protected:
     // in the base.
     virtual void layOutStack();
     void updateVisibility(QWidget *view);
+    // Shows one child per model of \a models, in their order: the child that \a itemsByKey holds
+    // for keyOf(model) stays, a model without one gets make(model), and the children of keys no
+    // longer listed leave through removeItemViewControllers(). \a itemsByKey then holds the
+    // children shown, by key.
+    template<class ItemKey, class Item, class Models, class KeyOf, class Make>
+    void updateItemViewControllers(std::map<ItemKey, Item *> &itemsByKey, const Models &models,
+                                   KeyOf keyOf, Make make);
 
 private:
     void updateAppearance();
@@ -143,3 +151,26 @@ private:
     QPointer<QWidget> m_stack;
     QPointer<QVBoxLayout> m_stackLayout;
 };
+
+template<class ItemKey, class Item, class Models, class KeyOf, class Make>
+void VKTAgreementItemViewController::updateItemViewControllers(
+    std::map<ItemKey, Item *> &itemsByKey, const Models &models, KeyOf keyOf, Make make)
+{
+    QList<VKTAgreementItemViewController *> items;
+    std::map<ItemKey, Item *> kept;
+    for (const auto &model : models) {
+        const ItemKey key = keyOf(model);
+        const auto found = itemsByKey.find(key);
+        Item *item = found != itemsByKey.end() ? found->second : make(model);
+        items.append(item);
+        kept.emplace(key, item);
+    }
+    QList<VKTAgreementItemViewController *> gone;
+    for (const auto &[key, item] : itemsByKey)
+        if (!kept.count(key))
+            gone.append(item);
+    if (!gone.isEmpty())
+        removeItemViewControllers(gone);
+    setItemViewControllers(items);
+    itemsByKey = std::move(kept);
+}

@@ -4,6 +4,7 @@
 #include "AgreementUI/AgreementUILogging.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Log.h"
 
 VKTAgreementViewController::VKTAgreementViewController(VKTAgreementSession *session,
@@ -25,6 +26,13 @@ bool VKTAgreementViewController::performDragOperationWithItemsForDrop(
     const QList<Platform::ManagedObject *> &)
 {
     return false;
+}
+
+QList<VKTTag *> VKTAgreementViewController::remainingTagsForDrop(
+    const QList<Platform::ManagedObject *> &entities) const
+{
+    VKTAgreementSession *current = session();
+    return current ? entitiesForDrop(entities, current->remainingTags()) : QList<VKTTag *>();
 }
 
 QList<Platform::ManagedObject *>

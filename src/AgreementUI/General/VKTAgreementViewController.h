@@ -3,10 +3,12 @@
 #include "InterfaceUI/VKTViewController.h"
 
 #include <QList>
+#include <QSet>
 
 #include <memory>
 
 class VKTAgreementSession;
+class VKTTag;
 
 namespace Platform {
 class ManagedObject;
@@ -52,7 +54,34 @@ public:
     virtual bool
     performDragOperationWithItemsForDrop(const QList<Platform::ManagedObject *> &items);
 
+protected:
+    // The entities among \a entities that are a T held by \a candidates (the users or codes the
+    // session has not taken yet), each once, in their order.
+    template<class T>
+    static QList<T *> entitiesForDrop(const QList<Platform::ManagedObject *> &entities,
+                                      const QSet<T *> &candidates);
+    // The codes among \a entities that are in no semantic domain of the session, each once;
+    // none without a session.
+    QList<VKTTag *> remainingTagsForDrop(const QList<Platform::ManagedObject *> &entities) const;
+
 private:
     VKTAgreementSession *m_session;
     std::weak_ptr<void> m_sessionLifetime;
 };
+
+template<class T>
+QList<T *>
+VKTAgreementViewController::entitiesForDrop(const QList<Platform::ManagedObject *> &entities,
+                                            const QSet<T *> &candidates)
+{
+    QList<T *> found;
+    QSet<T *> seen;
+    for (Platform::ManagedObject *entity : entities) {
+        auto *candidate = dynamic_cast<T *>(entity);
+        if (candidate && candidates.contains(candidate) && !seen.contains(candidate)) {
+            seen.insert(candidate);
+            found.append(candidate);
+        }
+    }
+    return found;
+}

@@ -10,7 +10,6 @@
 #include "Presentation/VKTEntityIcons.h"
 
 #include <QPixmap>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -90,25 +89,12 @@ void VKTAgreementSemanticDomainViewController::updateTagViewControllers()
     VKTAgreementSession *current = session();
     if (!m_domain || !current)
         return;
-    QList<VKTAgreementItemViewController *> items;
-    std::map<Platform::ObjectID, VKTAgreementTagViewController *> kept;
-    for (VKTTag *tag : m_domain->orderedTagsInContext(current->context())) {
-        const auto found = m_tagItemsByTagID.find(tag->objectID());
-        VKTAgreementTagViewController *item = found != m_tagItemsByTagID.end()
-            ? found->second
-            : new VKTAgreementTagViewController(current, tag, m_domain, m_documentIdentifier);
-        items.append(item);
-        kept.emplace(tag->objectID(), item);
-    }
-    setItemViewControllers(items);
-    // The items of codes that left the domain go with their views.
-    for (const auto &[tagID, item] : m_tagItemsByTagID)
-        if (!kept.count(tagID)) {
-            if (item->isViewLoaded())
-                item->view()->deleteLater();
-            item->deleteLater();
-        }
-    m_tagItemsByTagID = std::move(kept);
+    updateItemViewControllers(
+        m_tagItemsByTagID, m_domain->orderedTagsInContext(current->context()),
+        [](VKTTag *tag) { return tag->objectID(); },
+        [this, current](VKTTag *tag) {
+            return new VKTAgreementTagViewController(current, tag, m_domain, m_documentIdentifier);
+        });
 }
 
 void VKTAgreementSemanticDomainViewController::removeModelsForItemViewControllers(
@@ -128,19 +114,8 @@ void VKTAgreementSemanticDomainViewController::removeModelsForItemViewController
 QList<Platform::ManagedObject *> VKTAgreementSemanticDomainViewController::validItemsForDropInItems(
     const QList<Platform::ManagedObject *> &entities) const
 {
-    VKTAgreementSession *current = session();
-    if (!current)
-        return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *tag = dynamic_cast<VKTTag *>(entity);
-        if (tag && current->remainingTags().contains(tag) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTTag *> tags = remainingTagsForDrop(entities);
+    return QList<Platform::ManagedObject *>(tags.begin(), tags.end());
 }
 
 bool VKTAgreementSemanticDomainViewController::performDragOperationWithItemsForDrop(
@@ -149,10 +124,7 @@ bool VKTAgreementSemanticDomainViewController::performDragOperationWithItemsForD
     VKTAgreementSession *current = session();
     if (!current || !m_domain)
         return false;
-    QList<VKTTag *> tags;
-    for (Platform::ManagedObject *item : items)
-        if (auto *tag = dynamic_cast<VKTTag *>(item); tag && current->remainingTags().contains(tag))
-            tags.append(tag);
+    const QList<VKTTag *> tags = remainingTagsForDrop(items);
     if (tags.isEmpty())
         return false;
     m_domain->addTags(tags);

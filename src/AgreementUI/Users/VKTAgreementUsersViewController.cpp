@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -137,24 +136,9 @@ void VKTAgreementUsersViewController::updateUserViewControllers()
     VKTAgreementSession *current = session();
     if (!current || !isViewLoaded())
         return;
-    QList<VKTAgreementItemViewController *> chips;
-    std::map<Platform::ObjectID, VKTAgreementUserViewController *> kept;
-    for (VKTUser *user : current->currentUsers()) {
-        const auto found = m_chipsByUserID.find(user->objectID());
-        VKTAgreementUserViewController *chip = found != m_chipsByUserID.end()
-            ? found->second
-            : new VKTAgreementUserViewController(user, current);
-        chips.append(chip);
-        kept.emplace(user->objectID(), chip);
-    }
-    QList<VKTAgreementItemViewController *> gone;
-    for (const auto &[userID, chip] : m_chipsByUserID)
-        if (!kept.count(userID))
-            gone.append(chip);
-    if (!gone.isEmpty())
-        removeItemViewControllers(gone);
-    setItemViewControllers(chips);
-    m_chipsByUserID = std::move(kept);
+    updateItemViewControllers(
+        m_chipsByUserID, current->currentUsers(), [](VKTUser *user) { return user->objectID(); },
+        [current](VKTUser *user) { return new VKTAgreementUserViewController(user, current); });
 }
 
 void VKTAgreementUsersViewController::removeModelsForItemViewControllers(
@@ -177,16 +161,8 @@ QList<Platform::ManagedObject *> VKTAgreementUsersViewController::validItemsForD
     VKTAgreementSession *current = session();
     if (!current)
         return {};
-    QList<Platform::ManagedObject *> valid;
-    QSet<Platform::ManagedObject *> seen;
-    for (Platform::ManagedObject *entity : entities) {
-        auto *user = dynamic_cast<VKTUser *>(entity);
-        if (user && current->remainingUsers().contains(user) && !seen.contains(entity)) {
-            seen.insert(entity);
-            valid.append(entity);
-        }
-    }
-    return valid;
+    const QList<VKTUser *> users = entitiesForDrop(entities, current->remainingUsers());
+    return QList<Platform::ManagedObject *>(users.begin(), users.end());
 }
 
 bool VKTAgreementUsersViewController::performDragOperationWithItemsForDrop(
