@@ -10,6 +10,7 @@
 #include "DataImport/VKTPlainTextQHTML2.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
@@ -222,6 +223,26 @@ Platform::Error VKTImportDataAction::dataError(const QString &description)
 VKTActionResultPtr VKTImportDataAction::dataFailure(const QString &description)
 {
     return VKTActionResult::failureWithError(dataError(description));
+}
+
+VKTActionResultPtr VKTImportDataAction::storeQHTML2Content(VKTActionContext &context,
+                                                           const QByteArray &data,
+                                                           VKTImportStoredFiles *storedFiles,
+                                                           VKTContentHandle **handle)
+{
+    const auto store
+        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
+    const VKTActionResultPtr stored = context.performAction(store);
+    if (stored->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"create content handles failed: %1"_s.arg(stored->error().debugDescription());
+        return stored;
+    }
+    if (storedFiles)
+        storedFiles->noteContentHandle(store->contentHandle());
+    if (handle)
+        *handle = store->contentHandle();
+    return stored;
 }
 
 VKTTextImportHelper &VKTImportDataAction::textImportHelper()

@@ -102,6 +102,14 @@ public:
     static Platform::Error dataError(const QString &description);
     static VKTActionResultPtr dataFailure(const QString &description);
 
+    // Stores \a data as a QHTML2 content ("html") through the create-content-handles step run in
+    // \a context: \a handle is the step's handle, its files noted in \a storedFiles (when given).
+    // A step that does not complete gives its result as it is, with an Info line "create content
+    // handles failed: …". The original path is the caller's to set.
+    static VKTActionResultPtr storeQHTML2Content(VKTActionContext &context, const QByteArray &data,
+                                                 VKTImportStoredFiles *storedFiles,
+                                                 VKTContentHandle **handle);
+
     VKTTextImportHelper &textImportHelper();
     void setTextImportHelper(std::unique_ptr<VKTTextImportHelper> helper);
 
