@@ -216,8 +216,6 @@ protected:
             objects.append(static_cast<T *>(object));
         return result;
     }
-    VKTActionResultPtr finishWithMadeManagedObjects(bool successfully, VKTActionContext &context,
-                                                    QList<Platform::ManagedObject *> &objects);
     // The check-or-create-user step for \a project, run in \a context; its user becomes user().
     // A cancel is its result as it is; any other fault fails with \a code and \a description,
     // the step's error underneath.
@@ -230,6 +228,10 @@ protected:
     QString kCode;
 
 private:
+    // finishWithMadeObjects() over the objects as managed objects.
+    VKTActionResultPtr finishWithMadeManagedObjects(bool successfully, VKTActionContext &context,
+                                                    QList<Platform::ManagedObject *> &objects);
+
     std::unique_ptr<VKTConverterImporter> m_importer;
     char m_separator = 0;
     Platform::ObjectID m_projectID;
