@@ -5,9 +5,6 @@
 #include "Conversion/VKTConverterImporter.h"
 #include "DataImport/VKTDirectTextDocumentImportAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
-#include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
@@ -19,7 +16,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
-#include "Shell/VKTConstants.h"
 
 #include <QDateTime>
 
@@ -54,62 +50,41 @@ VKTActionResultPtr VKTDirectMemoImportAction::performImport(VKTActionContext &co
 {
     TAVREL_ASSERT(!m_URLs.isEmpty(), u"No URLs given."_s);
     m_memos.clear();
-    Platform::Error error;
-    VKTProject *found = projectInContext(context, &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    setProject(found);
-    Platform::ManagedObjectContext &projectContext = *context.projectContext();
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    VKTProgressMonitor *run
-        = beginMonitoredRun(2 * quint64(m_URLs.size()) + 1, localized("Importing memo(s)…"));
-    const auto cancelled = [run] { return run && run->isCancelled(); };
-    const auto advance = [run] {
-        if (run)
-            run->updateTask(1);
-    };
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->hasNotCompleted())
-        return endMonitoredRun(checked);
-    VKTUser *user = userStep->user();
-    if (cancelled())
-        return endMonitoredRun(VKTActionResult::cancelled());
-    advance();
+    if (const VKTActionResultPtr ended
+        = beginFileRun(context, 2 * quint64(m_URLs.size()) + 1, localized("Importing memo(s)…")))
+        return ended;
+    Platform::ManagedObjectContext &projectContext = *context.projectContext();
 
     QList<VKTMemo *> made;
     for (const QUrl &url : std::as_const(m_URLs)) {
-        const QString fileName = url.fileName();
-        if (run)
-            run->setTaskName(formatted(localized("Import memo \"%@\""), { fileName }));
+        if (monitor())
+            monitor()->setTaskName(formatted(localized("Import memo \"%@\""), { url.fileName() }));
+        Platform::Error error;
         const std::optional<QByteArray> bytes
             = VKTDirectTextDocumentImportAction::readValidatedFile(url, &error);
         if (!bytes)
             return endMonitoredRun(VKTActionResult::failureWithError(error));
         const QString plainText = plainTextOfHTML(*bytes);
-        const auto store = std::make_shared<VKTCreateContentHandleFromDataAction>(*bytes, u"html"_s,
-                                                                                  UTTypeQHTML2);
-        const VKTActionResultPtr stored = context.performAction(store);
+        VKTContentHandle *handle = nullptr;
+        const VKTActionResultPtr stored
+            = storeQHTML2Content(context, *bytes, &storedFiles(), &handle);
         if (stored->hasNotCompleted())
             return endMonitoredRun(stored);
-        advance();
-        if (cancelled())
+        advanceRun();
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
-        const QString name = !fileName.isEmpty()
-            ? fileName
-            : VKTEntityNameRule::ruleWithResultType(VKTResultTypeWithEntityType(VKTEntityTypeMemo),
-                                                    &projectContext)
-                  .uniqueNameWithBaseName(QString());
+        const QString name = nameOfFile(url, VKTEntityTypeMemo, projectContext);
         auto *memo = VKTMemo::insertInManagedObjectContext(&projectContext);
         memo->setName(name);
         memo->setPlainText(plainText);
-        VKTProjectActionSupport::stampCreated(*memo, date, user);
-        memo->setProject(found);
-        memo->setContentHandle(store->contentHandle());
+        VKTProjectActionSupport::stampCreated(*memo, date, user());
+        memo->setProject(project());
+        memo->setContentHandle(handle);
         VKTProjectActionSupport::noteName(*memo);
         made.append(memo);
-        advance();
-        if (cancelled())
+        advanceRun();
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
     }
     m_memos = made;
@@ -120,19 +95,5 @@ VKTActionResultPtr VKTDirectMemoImportAction::performImport(VKTActionContext &co
 VKTActionResultPtr VKTDirectMemoImportAction::finishSuccessfully(bool successfully,
                                                                  VKTActionContext &context)
 {
-    VKTImportDataAction::finishSuccessfully(successfully, context);
-    if (!successfully) {
-        m_memos.clear();
-        return VKTActionResult::unchanged();
-    }
-    QList<Platform::ManagedObject *> objects(m_memos.cbegin(), m_memos.cend());
-    Platform::Error error;
-    const std::optional<QList<Platform::ManagedObject *>> found
-        = VKTProjectActionSupport::objectsInContext(objects, *context.projectContext(), &error);
-    m_memos.clear();
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    for (Platform::ManagedObject *object : *found)
-        m_memos.append(static_cast<VKTMemo *>(object));
-    return VKTActionResult::unchanged();
+    return finishWithMadeObjects(successfully, context, m_memos);
 }

@@ -9,9 +9,6 @@
 #include "DataImport/DataImportLogging.h"
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "EntityActions/VKTCheckOrCreateUserAction.h"
-#include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -81,40 +78,20 @@ VKTActionResultPtr VKTDirectTextDocumentImportAction::performImport(VKTActionCon
 {
     TAVREL_ASSERT(!m_URLs.isEmpty(), u"No URLs given."_s);
     m_documents.clear();
-    Platform::Error error;
-    VKTProject *found = projectInContext(context, &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    setProject(found);
-    Platform::ManagedObjectContext &projectContext = *context.projectContext();
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    VKTProgressMonitor *run
-        = beginMonitoredRun(4 * quint64(m_URLs.size()) + 1, localized("Importing document(s)…"));
-    const auto cancelled = [run] { return run && run->isCancelled(); };
-    const auto advance = [run] {
-        if (run)
-            run->updateTask(1);
-    };
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
-    const VKTActionResultPtr checked = context.performAction(userStep);
-    if (checked->hasNotCompleted())
-        return endMonitoredRun(checked);
-    VKTUser *user = userStep->user();
-    if (cancelled())
-        return endMonitoredRun(VKTActionResult::cancelled());
-    advance();
+    if (const VKTActionResultPtr ended = beginFileRun(context, 4 * quint64(m_URLs.size()) + 1,
+                                                      localized("Importing document(s)…")))
+        return ended;
+    Platform::ManagedObjectContext &projectContext = *context.projectContext();
 
     QList<VKTDocument *> made;
     for (const QUrl &url : std::as_const(m_URLs)) {
         const QString fileName = url.fileName();
-        if (run)
-            run->setTaskName(formatted(localized("Import document \"%@\""), { fileName }));
+        if (monitor())
+            monitor()->setTaskName(formatted(localized("Import document \"%@\""), { fileName }));
         const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(projectContext);
-        const QString name = !fileName.isEmpty()
-            ? fileName
-            : VKTEntityNameRule::ruleWithResultType(
-                  VKTResultTypeWithEntityType(VKTEntityTypeDocument), &projectContext)
-                  .uniqueNameWithBaseName(QString());
+        const QString name = nameOfFile(url, VKTEntityTypeDocument, projectContext);
+        Platform::Error error;
         const std::optional<QByteArray> bytes = readValidatedFile(url, &error);
         if (!bytes)
             return endMonitoredRun(VKTActionResult::failureWithError(error));
@@ -130,51 +107,51 @@ VKTActionResultPtr VKTDirectTextDocumentImportAction::performImport(VKTActionCon
                     localized("Please contact support and supply the file you were trying to "
                               "import.") } })));
         }
-        advance();
-        if (cancelled())
+        advanceRun();
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
-        const auto store = std::make_shared<VKTCreateContentHandleFromDataAction>(*bytes, u"html"_s,
-                                                                                  UTTypeQHTML2);
-        const VKTActionResultPtr stored = context.performAction(store);
+        VKTContentHandle *handle = nullptr;
+        const VKTActionResultPtr stored
+            = storeQHTML2Content(context, *bytes, &storedFiles(), &handle);
         if (stored->hasNotCompleted())
             return endMonitoredRun(stored);
-        if (cancelled())
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
-        advance();
+        advanceRun();
         const quint64 number = highest + 1;
         auto *medium = VKTMedium::insertInManagedObjectContext(&projectContext);
         medium->setName(name);
-        VKTProjectActionSupport::stampCreated(*medium, date, user);
-        medium->setContentHandleUUID(store->contentHandle()->UUID());
+        VKTProjectActionSupport::stampCreated(*medium, date, user());
+        medium->setContentHandleUUID(handle->UUID());
         medium->setTemporaryValue(true);
         auto *document = VKTDocument::insertInManagedObjectContext(&projectContext);
         document->setName(name);
         document->setNumberValue(number);
-        VKTProjectActionSupport::stampCreated(*document, date, user);
-        document->setProject(found);
+        VKTProjectActionSupport::stampCreated(*document, date, user());
+        document->setProject(project());
         document->setMedium(medium);
         document->setRendererType(VKTRendererTypeText);
         auto *layer = VKTLayer::insertInManagedObjectContext(&projectContext);
         layer->setName(u"Layer %1 for Document %2"_s.arg(1).arg(number));
-        VKTProjectActionSupport::stampCreated(*layer, date, user);
+        VKTProjectActionSupport::stampCreated(*layer, date, user());
         layer->setDocument(document);
         VKTProjectActionSupport::noteName(*document);
         made.append(document);
-        if (cancelled())
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
-        advance();
+        advanceRun();
         const VKTActionResultPtr table
             = context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
                 Platform::KeyedArchiver::archivedDataWithRootObject(
                     QVariant::fromValue(Platform::CodingPtr(helper.currentTextLookupTable())),
                     false),
-                medium, VKTMediumMetadatumNameTextLookupTable, found));
+                medium, VKTMediumMetadatumNameTextLookupTable, project()));
         const VKTActionResultPtr both = stored->resultByCombiningWithResult(*table);
         if (both->hasNotCompleted())
             return endMonitoredRun(both);
-        if (cancelled())
+        if (runCancelled())
             return endMonitoredRun(VKTActionResult::cancelled());
-        advance();
+        advanceRun();
     }
     m_documents = made;
     context.setUndoActionName(localized("Import Document(s)"));
@@ -184,19 +161,5 @@ VKTActionResultPtr VKTDirectTextDocumentImportAction::performImport(VKTActionCon
 VKTActionResultPtr VKTDirectTextDocumentImportAction::finishSuccessfully(bool successfully,
                                                                          VKTActionContext &context)
 {
-    VKTImportDataAction::finishSuccessfully(successfully, context);
-    if (!successfully) {
-        m_documents.clear();
-        return VKTActionResult::unchanged();
-    }
-    QList<Platform::ManagedObject *> objects(m_documents.cbegin(), m_documents.cend());
-    Platform::Error error;
-    const std::optional<QList<Platform::ManagedObject *>> found
-        = VKTProjectActionSupport::objectsInContext(objects, *context.projectContext(), &error);
-    m_documents.clear();
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    for (Platform::ManagedObject *object : *found)
-        m_documents.append(static_cast<VKTDocument *>(object));
-    return VKTActionResult::unchanged();
+    return finishWithMadeObjects(successfully, context, m_documents);
 }

@@ -17,7 +17,6 @@
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -352,17 +351,11 @@ VKTActionResultPtr VKTEntityCreator::storeText(const QString &text, Lines lines)
                || !helper.currentTextLookupTable()) {
         return createFailureResult(text);
     }
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
-    const VKTActionResultPtr result = m_context.performAction(store);
-    if (result->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"create content handles failed: %1"_s.arg(result->error().debugDescription());
+    VKTContentHandle *handle = nullptr;
+    const VKTActionResultPtr result
+        = VKTImportDataAction::storeQHTML2Content(m_context, data, m_storedFiles, &handle);
+    if (result->hasNotCompleted())
         return result;
-    }
-    VKTContentHandle *handle = store->contentHandle();
-    if (m_storedFiles)
-        m_storedFiles->noteContentHandle(handle);
     handle->setOriginalPath(QString());
     m_currentContentHandle = handle;
     m_currentIDString = key;

@@ -10,7 +10,6 @@
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTPlainTextComment.h"
 #include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -341,16 +340,11 @@ VKTActionResultPtr VKTImportCodelistAction::createContentHandleFrom(const QStrin
     helper.makeTransactionCurrentForKey(key);
     if (!helper.createTextLookupTableForContentData(data) || !helper.currentTextLookupTable())
         return VKTEntityCreator::createFailureResult(text);
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
-    const VKTActionResultPtr result = actionContext()->performAction(store);
-    if (result->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"create content handles failed: %1"_s.arg(result->error().debugDescription());
+    VKTContentHandle *handle = nullptr;
+    const VKTActionResultPtr result
+        = storeQHTML2Content(*actionContext(), data, &storedFiles(), &handle);
+    if (result->hasNotCompleted())
         return result;
-    }
-    VKTContentHandle *handle = store->contentHandle();
-    storedFiles().noteContentHandle(handle);
     handle->setOriginalPath(QString());
     contentHandles().insert(key, handle);
     m_currentContentHandle = handle;

@@ -10,7 +10,10 @@
 #include "DataImport/VKTPlainTextQHTML2.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "EntityActions/VKTEntityNameRule.h"
+#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -85,6 +88,66 @@ VKTActionResultPtr VKTImportDataAction::conversionFailed(const Platform::Error &
     TAVREL_LOG(lcDataImport, Info).noquote()
         << u"%1 conversion failed: %2"_s.arg(what, error.debugDescription());
     return failure;
+}
+
+VKTActionResultPtr VKTImportDataAction::beginFileRun(VKTActionContext &context, quint64 steps,
+                                                     const QString &taskName)
+{
+    Platform::Error error;
+    VKTProject *found = projectInContext(context, &error);
+    if (!found)
+        return VKTActionResult::failureWithError(error);
+    setProject(found);
+    beginMonitoredRun(steps, taskName);
+    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(found);
+    const VKTActionResultPtr checked = context.performAction(userStep);
+    if (checked->hasNotCompleted())
+        return endMonitoredRun(checked);
+    setUser(userStep->user());
+    if (runCancelled())
+        return endMonitoredRun(VKTActionResult::cancelled());
+    advanceRun();
+    return nullptr;
+}
+
+bool VKTImportDataAction::runCancelled() const
+{
+    return m_monitor && m_monitor->isCancelled();
+}
+
+void VKTImportDataAction::advanceRun()
+{
+    if (m_monitor)
+        m_monitor->updateTask(1);
+}
+
+QString VKTImportDataAction::nameOfFile(const QUrl &url, quint64 entityType,
+                                        Platform::ManagedObjectContext &context)
+{
+    const QString fileName = url.fileName();
+    if (!fileName.isEmpty())
+        return fileName;
+    return VKTEntityNameRule::ruleWithResultType(VKTResultTypeWithEntityType(entityType), &context)
+        .uniqueNameWithBaseName(QString());
+}
+
+VKTActionResultPtr
+VKTImportDataAction::finishWithMadeManagedObjects(bool successfully, VKTActionContext &context,
+                                                  QList<Platform::ManagedObject *> &objects)
+{
+    VKTImportDataAction::finishSuccessfully(successfully, context);
+    if (!successfully) {
+        objects.clear();
+        return VKTActionResult::unchanged();
+    }
+    Platform::Error error;
+    const std::optional<QList<Platform::ManagedObject *>> found
+        = VKTProjectActionSupport::objectsInContext(objects, *context.projectContext(), &error);
+    objects.clear();
+    if (!found)
+        return VKTActionResult::failureWithError(error);
+    objects = *found;
+    return VKTActionResult::unchanged();
 }
 
 VKTActionResultPtr VKTImportDataAction::checkOrCreateUser(VKTActionContext &context,
@@ -222,6 +285,26 @@ Platform::Error VKTImportDataAction::dataError(const QString &description)
 VKTActionResultPtr VKTImportDataAction::dataFailure(const QString &description)
 {
     return VKTActionResult::failureWithError(dataError(description));
+}
+
+VKTActionResultPtr VKTImportDataAction::storeQHTML2Content(VKTActionContext &context,
+                                                           const QByteArray &data,
+                                                           VKTImportStoredFiles *storedFiles,
+                                                           VKTContentHandle **handle)
+{
+    const auto store
+        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
+    const VKTActionResultPtr stored = context.performAction(store);
+    if (stored->hasNotCompleted()) {
+        TAVREL_LOG(lcDataImport, Info).noquote()
+            << u"create content handles failed: %1"_s.arg(stored->error().debugDescription());
+        return stored;
+    }
+    if (storedFiles)
+        storedFiles->noteContentHandle(store->contentHandle());
+    if (handle)
+        *handle = store->contentHandle();
+    return stored;
 }
 
 VKTTextImportHelper &VKTImportDataAction::textImportHelper()

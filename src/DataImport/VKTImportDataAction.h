@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
 class XMLEventHandler;
 class XMLEventParser;
 } // namespace Platform
@@ -102,6 +104,14 @@ public:
     static Platform::Error dataError(const QString &description);
     static VKTActionResultPtr dataFailure(const QString &description);
 
+    // Stores \a data as a QHTML2 content ("html") through the create-content-handles step run in
+    // \a context: \a handle is the step's handle, its files noted in \a storedFiles (when given).
+    // A step that does not complete gives its result as it is, with an Info line "create content
+    // handles failed: …". The original path is the caller's to set.
+    static VKTActionResultPtr storeQHTML2Content(VKTActionContext &context, const QByteArray &data,
+                                                 VKTImportStoredFiles *storedFiles,
+                                                 VKTContentHandle **handle);
+
     VKTTextImportHelper &textImportHelper();
     void setTextImportHelper(std::unique_ptr<VKTTextImportHelper> helper);
 
@@ -176,6 +186,36 @@ protected:
     // cancelled, else \a failure, with an Info line "<what> conversion failed: <error>".
     VKTActionResultPtr conversionFailed(const Platform::Error &error, const QString &what,
                                         VKTActionResultPtr failure);
+    // The start of a run over the files the user chose: the project of the run's project context
+    // becomes project() (none: a failure with the lookup's error), the run's monitor begins
+    // \a steps named \a taskName, the check-or-create-user step runs (its user becomes user(); a
+    // step that does not complete ends the run with its result as it is), a cancel ends it, and
+    // one step is done. Nothing when the run goes on, else the run's result.
+    VKTActionResultPtr beginFileRun(VKTActionContext &context, quint64 steps,
+                                    const QString &taskName);
+    // Whether the run's monitor is cancelled (none: never).
+    bool runCancelled() const;
+    // One step of the run's task done.
+    void advanceRun();
+    // The name of what the file at \a url becomes: its file name, extension and all (not made
+    // unique), else the unique name that the name rule of \a entityType gives in \a context.
+    static QString nameOfFile(const QUrl &url, quint64 entityType,
+                              Platform::ManagedObjectContext &context);
+    // The finish of a run that made \a objects in its project context, after the base's own:
+    // they become the same objects of the context the run finishes in (the main one), or none
+    // when the run did not complete (Unchanged either way); a failure with the lookup's error,
+    // the list empty, when one is missing there.
+    template<class T>
+    VKTActionResultPtr finishWithMadeObjects(bool successfully, VKTActionContext &context,
+                                             QList<T *> &objects)
+    {
+        QList<Platform::ManagedObject *> made(objects.cbegin(), objects.cend());
+        const VKTActionResultPtr result = finishWithMadeManagedObjects(successfully, context, made);
+        objects.clear();
+        for (Platform::ManagedObject *object : std::as_const(made))
+            objects.append(static_cast<T *>(object));
+        return result;
+    }
     // The check-or-create-user step for \a project, run in \a context; its user becomes user().
     // A cancel is its result as it is; any other fault fails with \a code and \a description,
     // the step's error underneath.
@@ -188,6 +228,10 @@ protected:
     QString kCode;
 
 private:
+    // finishWithMadeObjects() over the objects as managed objects.
+    VKTActionResultPtr finishWithMadeManagedObjects(bool successfully, VKTActionContext &context,
+                                                    QList<Platform::ManagedObject *> &objects);
+
     std::unique_ptr<VKTConverterImporter> m_importer;
     char m_separator = 0;
     Platform::ObjectID m_projectID;

@@ -12,7 +12,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTPlainTextComment.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -414,16 +413,11 @@ VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attrib
     if (!helper.makeTransactionCurrentForKey(identifier)
         && (!helper.createTextLookupTableForContentData(data) || !helper.currentTextLookupTable()))
         return processFailure();
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
-    const VKTActionResultPtr stored = actionContext()->performAction(store);
-    if (stored->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"create content handles failed: %1"_s.arg(stored->error().debugDescription());
+    VKTContentHandle *handle = nullptr;
+    const VKTActionResultPtr stored
+        = storeQHTML2Content(*actionContext(), data, &storedFiles(), &handle);
+    if (stored->hasNotCompleted())
         return stored;
-    }
-    VKTContentHandle *handle = store->contentHandle();
-    storedFiles().noteContentHandle(handle);
     handle->setOriginalPath(m_currentHash);
     contentHandles().insert(identifier, handle);
     helper.commitCurrentTransactionForKey(identifier);

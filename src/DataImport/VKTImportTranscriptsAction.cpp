@@ -11,7 +11,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "Media/VKTAVURLAssetCache.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -438,16 +437,10 @@ VKTActionResultPtr VKTImportTranscriptsAction::createContent(const QByteArray &d
         text.replace(u"%@"_s, textFileName);
         return transcriptFailure(LookupTableErrorCode, text);
     }
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(data, u"html"_s, UTTypeQHTML2);
-    const VKTActionResultPtr stored = actionContext()->performAction(store);
-    if (stored->hasNotCompleted()) {
-        TAVREL_LOG(lcDataImport, Info).noquote()
-            << u"create content handles failed: %1"_s.arg(stored->error().debugDescription());
+    const VKTActionResultPtr stored
+        = storeQHTML2Content(*actionContext(), data, &storedFiles(), &m_currentContentHandle);
+    if (stored->hasNotCompleted())
         return stored;
-    }
-    m_currentContentHandle = store->contentHandle();
-    storedFiles().noteContentHandle(m_currentContentHandle);
     m_currentContentHandle->setOriginalPath(m_currentHash);
     contentHandles().insert(QUuid::createUuid().toString(QUuid::WithoutBraces),
                             m_currentContentHandle);

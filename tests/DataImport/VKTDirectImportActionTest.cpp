@@ -1,7 +1,7 @@
 // The direct imports of QHTML2 files: documents numbered after the highest with their layer and
 // lookup table, the bytes stored as they are, names after the files (not made unique); memos
 // with the page's text; a file that is not valid QHTML2 (a script) or cannot be read fails the
-// run, which keeps nothing of it.
+// run, which keeps nothing of it; nor does a run cancelled at any point it asks.
 
 #include "DataImport/VKTDirectMemoImportAction.h"
 #include "DataImport/VKTDirectTextDocumentImportAction.h"
@@ -135,6 +135,45 @@ TEST_F(DirectImport, AFileThatIsNotValidOrCannotBeReadKeepsNothing)
             // Not even the first file's content stays in the library.
             EXPECT_EQ(libraryFiles(), filesBefore);
         }
+    }
+}
+
+// A cancel at any of the points the run asks (the user checked, each file read, stored, made
+// and given its table) ends it cancelled, with nothing of it kept, its stored pages neither; the
+// run that is asked past its last point completes.
+TEST_F(DirectImport, ARunCancelledAtAnyPointKeepsNothing)
+{
+    // The memos' runs follow the documents' completed run, with pages of their own (a page the
+    // library has already would be found again by its bytes, not stored).
+    for (const bool memos : { false, true }) {
+        SCOPED_TRACE(memos ? "memos" : "documents");
+        const QString kind = memos ? u"memo"_s : u"document"_s;
+        const QList<QUrl> files { page(kind + u"/a"_s, u"One.html"_s, u"First "_s + kind),
+                                  page(kind + u"/b"_s, u"Two.html"_s, u"Second "_s + kind) };
+        const QStringList filesBefore = libraryFiles();
+        const qsizetype documentsBefore = project->documents().size();
+        int cancelled = 0;
+        VKTActionResultPtr result;
+        for (int at = 1; at < 100; ++at) {
+            SCOPED_TRACE(at);
+            const VKTActionPtr action = memos
+                ? VKTActionPtr(std::make_shared<VKTDirectMemoImportAction>(project, files))
+                : VKTActionPtr(std::make_shared<VKTDirectTextDocumentImportAction>(project, files));
+            int asked = 0;
+            result = run(action, [&] { return ++asked == at; });
+            if (asked < at)
+                break;
+            EXPECT_TRUE(result->isCancelled()) << result->description().toStdString();
+            EXPECT_EQ(project->documents().size(), documentsBefore);
+            EXPECT_TRUE(project->memos().isEmpty());
+            EXPECT_EQ(libraryFiles(), filesBefore);
+            ++cancelled;
+        }
+        ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+        // At least the user's check and every file's steps.
+        EXPECT_GT(cancelled, 2 * files.size());
+        EXPECT_EQ(memos ? project->memos().size() : project->documents().size(), files.size());
+        EXPECT_GT(libraryFiles().size(), filesBefore.size());
     }
 }
 

@@ -3,13 +3,10 @@
 // link ends lined up with their headers, groups as sheets with names every format takes, the
 // info sheet and the declared size.
 
-#include "../Library/ContentActionFixture.h"
+#include "ExportFileFixture.h"
 
-#include "Conversion/VKTConverter.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "Exports/VKTEntitiesExportAction.h"
-#include "Exports/VKTExcelExport.h"
-#include "Exports/VKTExcelExportAction.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/XML/XMLDocument.h"
@@ -17,9 +14,6 @@
 #include "Presentation/VKTLocator+VKTView.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTMetricsEvent.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using Platform::ManagedObject;
@@ -48,14 +42,14 @@ QStringList rowOf(const XMLNode &row)
     return cells;
 }
 
-class EntitiesExport : public LibraryTest::ContentActionFixture
+class EntitiesExport : public ExportsTest::ExportFileFixture
 {
 protected:
     void SetUp() override
     {
         // The derived keys of groupings (the program installs them at start).
         VKTQueryModelHooks::install();
-        ContentActionFixture::SetUp();
+        ExportFileFixture::SetUp();
     }
 
     ManagedObject *insert(const QString &entity, const QString &name = QString())
@@ -316,32 +310,20 @@ TEST_F(EntitiesExport, SynchroEntriesShowTheirTime)
 // "Info", read back by openpyxl.
 TEST_F(EntitiesExport, TheWorkbookWithItsInfoSheetBecomesAnXLSXFile)
 {
-    if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
-        qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
     insert(u"Tag"_s, u"=1+1"_s);
     auto info = std::make_shared<VKTInfoSheet>();
     info->title = u"Entity Manager"_s;
     std::shared_ptr<VKTEntitiesExportAction> action;
     ASSERT_TRUE(exportList(codes, 0, {}, info, &action));
-    QTemporaryDir folder;
-    const QString target = folder.filePath(u"codes.xlsx"_s);
-    const VKTActionResultPtr written = perform(std::make_shared<VKTExcelExportAction>(
-        action->excelExport(), 0, ';', QUrl::fromLocalFile(target)));
-    ASSERT_TRUE(written && written->hasCompleted())
-        << written->error().debugDescription().toStdString();
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-                 { u"-c"_s,
-                   u"import sys, openpyxl\n"
-                   "book = openpyxl.load_workbook(sys.argv[1])\n"
-                   "ws = book.worksheets[0]\n"
-                   "print('|'.join(book.sheetnames), ws.cell(row=2, column=2).value,"
-                   " ws.cell(row=2, column=2).data_type)"_s,
-                   target });
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QString read = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-    EXPECT_TRUE(read.endsWith(u"|Info =1+1 s"_s))
-        << read.toStdString() << python.readAllStandardError().toStdString();
+    const QString target = writeSpreadsheet(action->excelExport(), 0, u"codes.xlsx"_s);
+    ASSERT_FALSE(target.isEmpty());
+    const QString read = python(u"import sys, openpyxl\n"
+                                "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                "ws = book.worksheets[0]\n"
+                                "print('|'.join(book.sheetnames), ws.cell(row=2, column=2).value,"
+                                " ws.cell(row=2, column=2).data_type)"_s,
+                                target);
+    EXPECT_TRUE(read.endsWith(u"|Info =1+1 s"_s)) << read.toStdString();
 }
 
 } // namespace

@@ -3,11 +3,8 @@
 // kind of quotation (a timescale of 0 and negative rectangles included), the media types, the
 // header alone without documents, a cancel, and the table read back from XLSX by openpyxl.
 
-#include "../Library/ContentActionFixture.h"
+#include "ExportFileFixture.h"
 
-#include "Conversion/VKTConverter.h"
-#include "Exports/VKTExcelExport.h"
-#include "Exports/VKTExcelExportAction.h"
 #include "Exports/VKTExportStatisticalDataAction.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/XML/XMLDocument.h"
@@ -19,9 +16,6 @@
 #include "Positions/VKTTimeLocator.h"
 #include "Query/VKTQueryModelHooks.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
-
 using namespace Qt::StringLiterals;
 using Platform::ManagedObject;
 using Platform::XMLNode;
@@ -31,13 +25,13 @@ namespace {
 // A table row: header title to the cell, integers as "#<n>", empty cells as "".
 using StatisticalRow = QMap<QString, QString>;
 
-class StatisticalExport : public LibraryTest::ContentActionFixture
+class StatisticalExport : public ExportsTest::ExportFileFixture
 {
 protected:
     void SetUp() override
     {
         VKTQueryModelHooks::install();
-        ContentActionFixture::SetUp();
+        ExportFileFixture::SetUp();
     }
 
     VKTDocument *document(const QString &rendererType, const QString &name)
@@ -286,8 +280,6 @@ TEST_F(StatisticalExport, NoDocumentsGiveTheHeaderAndACancelNoExport)
 // columns back, typed.
 TEST_F(StatisticalExport, TheTableBecomesAnXLSXFile)
 {
-    if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
-        qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
     const QString html = u"<html><body><p id=\"1\">Text</p></body></html>"_s;
     VKTQuotation *q = quotation(textDocument(html), *textLocator(*tableFor(html), 0, 2));
     code(named(u"Tag"_s, u"=cmd|' /C calc'!A0"_s), q);
@@ -296,25 +288,18 @@ TEST_F(StatisticalExport, TheTableBecomesAnXLSXFile)
     std::shared_ptr<VKTExportStatisticalDataAction> action;
     exportTable(&rows, &action);
     ASSERT_TRUE(action->excelExport());
-    QTemporaryDir folder;
-    const QString target = folder.filePath(u"Project - statistical data.xlsx"_s);
-    const VKTActionResultPtr written = perform(std::make_shared<VKTExcelExportAction>(
-        action->excelExport(), 0, ';', QUrl::fromLocalFile(target)));
-    ASSERT_TRUE(written && written->hasCompleted())
-        << written->error().debugDescription().toStdString();
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-                 { u"-c"_s,
-                   u"import sys, openpyxl\n"
-                   "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                   "print(ws.title)\n"
-                   "for row in ws.iter_rows(values_only=True):\n"
-                   "    print('|'.join('' if v is None else repr(v) for v in row))\n"_s,
-                   target });
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QStringList lines
-        = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\n');
-    ASSERT_EQ(lines.size(), 3) << python.readAllStandardError().toStdString();
+    const QString target
+        = writeSpreadsheet(action->excelExport(), 0, u"Project - statistical data.xlsx"_s);
+    ASSERT_FALSE(target.isEmpty());
+    const QString read
+        = python(u"import sys, openpyxl\n"
+                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                 "print(ws.title)\n"
+                 "for row in ws.iter_rows(values_only=True):\n"
+                 "    print('|'.join('' if v is None else repr(v) for v in row))\n"_s,
+                 target);
+    const QStringList lines = read.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << read.toStdString();
     EXPECT_EQ(lines.at(0), u"Statistical data"_s);
     EXPECT_EQ(lines.at(1),
               u"'CASENO'|'D'|'Document Name'|'MediaType'|'quote_start'|'quote_end'|'start_time'|"

@@ -3,18 +3,14 @@
 // size (never 0 rows, the group columns counted with name and comment), and the list read back
 // as CSV through the converter.
 
-#include "../Library/ContentActionFixture.h"
+#include "ExportFileFixture.h"
 
-#include "Conversion/VKTConverter.h"
-#include "Exports/VKTExcelExport.h"
-#include "Exports/VKTExcelExportAction.h"
 #include "Exports/VKTTagListExportAction.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/XML/XMLDocument.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using Platform::ManagedObject;
@@ -31,7 +27,7 @@ QString tagListCell(const XMLNode &cell)
     return cell.stringValue();
 }
 
-class TagListExport : public LibraryTest::ContentActionFixture
+class TagListExport : public ExportsTest::ExportFileFixture
 {
 protected:
     VKTTag *code(const QString &name, bool isSmart = false)
@@ -195,20 +191,14 @@ TEST_F(TagListExport, CodesAreTakenFromTheActionsContextAndACancelKeepsTheExport
 // The list reaches a CSV file: one row per code with its groups, the formula-like name guarded.
 TEST_F(TagListExport, TheCodeListBecomesACSVFile)
 {
-    if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
-        qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
     VKTTag *formula = code(u"=1+1"_s);
     VKTTag *plain = code(u"Plain"_s);
     group(u"Group; one"_s, { formula, plain });
     QList<QStringList> rows;
     const auto action = exportTags({ formula, plain }, &rows);
     ASSERT_TRUE(action->excelExport());
-    QTemporaryDir folder;
-    const QString target = folder.filePath(u"Project - Code List.csv"_s);
-    const VKTActionResultPtr written = perform(std::make_shared<VKTExcelExportAction>(
-        action->excelExport(), 1, ';', QUrl::fromLocalFile(target)));
-    ASSERT_TRUE(written && written->hasCompleted())
-        << written->error().debugDescription().toStdString();
+    const QString target = writeSpreadsheet(action->excelExport(), 1, u"Project - Code List.csv"_s);
+    ASSERT_FALSE(target.isEmpty());
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll())
