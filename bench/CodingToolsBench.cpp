@@ -585,13 +585,15 @@ public:
         library->save();
     }
 
-    int turns = 0;
+    // Set while the base class fills the store, before this class's members are made.
+    static inline int turns = 0;
 
 private:
     void fill(Platform::ManagedObjectContext &context)
     {
         Platform::ManagedObjectContext *libraryContext = library->managedObjectContext().get();
         VKTRelation::createDefaultRelationsForManagedObjectContext(&context);
+        turns = 0;
         auto *project = dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
             context, VKTProject::entityName(), {}, {}, nullptr));
         for (int d = 0; d < focusGroupsBenchTranscripts; ++d) {
@@ -660,6 +662,9 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
                 found += speaker.hits.size();
         }
         if (!find->coding() || find->coding()->speakers.size() != 8 || found != bench.turns) {
+            fprintf(stderr, "speakers %lld, hits %lld of %d turns\n",
+                    find->coding() ? static_cast<long long>(find->coding()->speakers.size()) : -1LL,
+                    static_cast<long long>(found), bench.turns);
             state.SkipWithError("the speakers were not found");
             return;
         }
