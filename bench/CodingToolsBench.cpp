@@ -22,6 +22,7 @@
 #include "CodingToolsUI/VKTAutoCodingWorkerSearcher.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "EntityActions/VKTEntityNameRule.h"
 #include "Interface/Search/VKTSearchScan.h"
 #include "InterfaceUI/Search/VKTSearchResult.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
@@ -34,6 +35,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -46,6 +48,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
+#include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
@@ -429,6 +432,48 @@ qint64 autoCodingBenchRawInserts(const QString &store, const AutoCodingBenchBefo
     return ok ? elapsed : -1;
 }
 
+// The work the raw rows leave out: every quotation's text, read from its document's lookup
+// table in fresh private children of the project's and the library's contexts, as the coding
+// action reads it.
+double autoCodingBenchTextMs(const std::shared_ptr<VKTManagedObjectContext> &main,
+                             const std::shared_ptr<Platform::ManagedObjectContext> &library,
+                             const VKTAutoCodingResults &results, qint64 *characters)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto makeChild = [](const std::shared_ptr<Platform::ManagedObjectContext> &parent) {
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(parent);
+        child->performAndWait([&] { child->setUndoManager(nullptr); });
+        return child;
+    };
+    QUrl dataURL;
+    library->performAndWait([&] { dataURL = VKTModel::dataURL(library.get()); });
+    const auto libraryChild = makeChild(library);
+    libraryChild->performAndWait([&] { VKTModel::setDataURL(libraryChild.get(), dataURL); });
+    const auto child = makeChild(main);
+    child->performAndWait(
+        [&] { VKTModel::setLibraryManagedObjectContext(child.get(), libraryChild); });
+    *characters = 0;
+    libraryChild->performAndWait([&] {
+        child->performAndWait([&] {
+            for (const VKTAutoCodingResult &result : results) {
+                auto *document = dynamic_cast<VKTDocument *>(
+                    child->existingObjectWithID(result.document->objectID()));
+                if (!document)
+                    continue;
+                for (const auto &locator : result.locators)
+                    *characters
+                        += VKTDocumentView::textContentForLocator(document, locator.get()).size();
+            }
+            VKTModel::stopObservationsIfNecessary(child.get());
+            VKTModel::stopObservationsIfNecessary(libraryChild.get());
+        });
+    });
+    return timer.nsecsElapsed() / 1e6;
+}
+
 void BM_AutoCodingCodeAll(benchmark::State &state)
 {
     AutoCodingBenchProject *project = autoCodingBenchProject();
@@ -484,8 +529,12 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
                                autoCodingBenchTable(VKTTagQuotationLink::entityName()) };
     QTemporaryDir scratch(QDir::tempPath() + u"/codingtools-bench-raw-XXXXXX"_s);
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    const auto library = std::static_pointer_cast<Platform::ManagedObjectContext>(
+        project->library->managedObjectContext());
     double total = 0;
     double limit = 0;
+    double text = 0;
+    qint64 characters = 0;
     double undo = 0;
     qint64 rows = 0;
     qint64 otherRows = 0;
@@ -517,6 +566,7 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
             return;
         }
         limit += raw / 1e6;
+        text += autoCodingBenchTextMs(main, library, *session.results(), &characters);
         timer.restart();
         controller->undoManager()->undo();
         main->processPendingChanges();
@@ -530,6 +580,9 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? total / limit : 0;
     state.counters["goal_ratio"] = 4;
+    state.counters["text_ms"] = text / runs;
+    state.counters["ratio_with_text"] = limit + text > 0 ? total / (limit + text) : 0;
+    state.counters["text_characters"] = double(characters);
     state.counters["undo_ms"] = undo / runs;
     state.counters["hits"] = double(hits);
     state.counters["links"] = double(links);
@@ -675,12 +728,14 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         for (VKTDocument *document : std::as_const(documents))
             texts << VKTFocusGroupsCoding::searchedText(*document);
         const double fetchMs = timer.nsecsElapsed() / 1e6;
+        timer.restart();
         QStringList paragraphs;
         for (const QString &text : std::as_const(texts)) {
             for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text))
                 if (paragraph.length > 0)
                     paragraphs << text.mid(paragraph.location, paragraph.length);
         }
+        const double splitMs = timer.nsecsElapsed() / 1e6;
         // The limit: the pattern over each paragraph, on while the rest holds a colon.
         timer.restart();
         qint64 matches = 0;
@@ -700,6 +755,25 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         const double regexMs = timer.nsecsElapsed() / 1e6;
         if (!finished || matches != found) {
             state.SkipWithError("the pattern alone found other matches");
+            return;
+        }
+
+        // Where the finder's time goes: the finder itself in the main context (no pipeline),
+        // and the code name rule over the names found.
+        timer.restart();
+        const std::optional<VKTFocusGroupsCoding> direct
+            = VKTFocusGroupsCoding::codingWithDocuments(documents, pattern, *main);
+        const double directMs = timer.nsecsElapsed() / 1e6;
+        const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
+            VKTResultTypeWithEntityType(VKTEntityTypeTag), main.get());
+        timer.restart();
+        qint64 cleaned = 0;
+        for (const VKTFocusGroupsSpeaker &speaker : find->coding()->speakers)
+            for (qsizetype hit = 0; hit < speaker.hits.size(); ++hit)
+                cleaned += rule.cleanNameForName(speaker.name).size();
+        const double cleanMs = timer.nsecsElapsed() / 1e6;
+        if (!direct || cleaned == 0) {
+            state.SkipWithError("the finder failed in the main context");
             return;
         }
 
@@ -737,6 +811,9 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         state.counters["find_ratio"] = regexMs > 0 ? findMs / regexMs : 0;
         state.counters["find_goal_ratio"] = 1.5;
         state.counters["fetch_ms"] = fetchMs;
+        state.counters["find_direct_ms"] = directMs;
+        state.counters["name_rule_ms"] = cleanMs;
+        state.counters["paragraphs_ms"] = splitMs;
         state.counters["find_ratio_with_fetch"]
             = regexMs + fetchMs > 0 ? findMs / (regexMs + fetchMs) : 0;
         state.counters["coding_ms"] = codingMs;
