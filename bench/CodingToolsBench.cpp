@@ -585,6 +585,7 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     state.counters["text_characters"] = double(characters);
     state.counters["undo_ms"] = undo / runs;
     state.counters["hits"] = double(hits);
+    state.counters["documents"] = double(session.results()->size());
     state.counters["links"] = double(links);
     state.counters["raw_rows"] = double(rows);
     state.counters["other_rows"] = double(otherRows);
