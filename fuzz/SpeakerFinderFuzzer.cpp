@@ -23,6 +23,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -193,8 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
     }
-    // Nothing of this input stays: the unsaved objects and everything registered for them.
+    // Nothing of this input stays: the unsaved objects and everything registered for them, and
+    // the content files placed for its text and table (no saved record names any of them).
     stores.project->reset();
     stores.library->reset();
+    Platform::FileSystem::removeItem(VKTResourceManager::sharedResourceManager()
+                                         .libraryContentsURLWithDataURL(stores.dataURL)
+                                         .toLocalFile());
     return 0;
 }
