@@ -565,6 +565,11 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
             state.SkipWithError("the raw inserts failed");
             return;
         }
+        // The limit inserts what the save wrote: a quotation and a link a hit, no fewer.
+        if (rows != 2 * links) {
+            state.SkipWithError("the saved store did not gain a quotation and a link a hit");
+            return;
+        }
         limit += raw / 1e6;
         text += autoCodingBenchTextMs(main, library, *session.results(), &characters);
         timer.restart();
@@ -804,6 +809,10 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
             state.SkipWithError("the raw inserts failed");
             return;
         }
+        if (rows != 2 * found) {
+            state.SkipWithError("the saved store did not gain a quotation and a link a turn");
+            return;
+        }
         const double rawMs = raw / 1e6;
 
         state.counters["first_find_ms"] = firstMs;
@@ -821,6 +830,9 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         state.counters["coding_limit_ms"] = rawMs;
         state.counters["coding_ratio"] = rawMs > 0 ? codingMs / rawMs : 0;
         state.counters["coding_goal_ratio"] = 4;
+        // The coding reads every document's lookup table again to place its quotations.
+        state.counters["coding_ratio_with_fetch"]
+            = rawMs + fetchMs > 0 ? codingMs / (rawMs + fetchMs) : 0;
         state.counters["turns"] = double(found);
         state.counters["paragraphs"] = double(paragraphs.size());
         state.counters["raw_rows"] = double(rows);
