@@ -10,30 +10,59 @@
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchRawStore.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
 
 #include "CodingTools/VKTAutoCodingSession.h"
 #include "CodingTools/VKTAutoCodingSettings.h"
+#include "CodingTools/VKTCodingFocusGroupsAction.h"
+#include "CodingTools/VKTCreateFocusGroupsCodingAction.h"
+#include "CodingTools/VKTFocusGroupsCoding.h"
 #include "CodingToolsUI/VKTAutoCodingWorkerSearcher.h"
+#include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "EntityActions/VKTEntityNameRule.h"
 #include "Interface/Search/VKTSearchScan.h"
 #include "InterfaceUI/Search/VKTSearchResult.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+#include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sqlite3.h>
+
+#include <random>
 
 #include <benchmark/benchmark.h>
 
@@ -261,6 +290,558 @@ BENCHMARK(BM_AutoCodingSearch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The open project's store: its working copy, which every autosave writes.
+QString autoCodingBenchStorePath(VKTProjectController &controller)
+{
+    auto *record = dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
+        *controller.managedObjectContext(), VKTProject::entityName()));
+    if (!record)
+        return {};
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    return resources
+        .projectWorkingCopyStoreURLForUUID(record->projectProxyUUID(),
+                                           resources.applicationDataURL())
+        .toLocalFile();
+}
+
+QString autoCodingBenchTable(const QString &entityName)
+{
+    return u"T_"_s
+        + VKTProjectModel::currentManagedObjectModel()
+              .entityNamed(entityName)
+              ->rootEntity()
+              ->name();
+}
+
+qint64 autoCodingBenchScalar(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// A synced copy of the store as it is now, with the largest row IDs of \a tables in it.
+struct AutoCodingBenchBefore
+{
+    QString copy;
+    QList<qint64> largest;
+};
+
+bool autoCodingBenchCopyBefore(const QString &store, const QString &copy, const QStringList &tables,
+                               AutoCodingBenchBefore &before)
+{
+    QFile::remove(copy);
+    if (!BenchRawStore::copyFileSynced(store, copy))
+        return false;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return false;
+    before.copy = copy;
+    before.largest.clear();
+    for (const QString &table : tables)
+        before.largest.append(autoCodingBenchScalar(
+            db, u"SELECT coalesce(max(rowid), 0) FROM \"%1\""_s.arg(table).toUtf8()));
+    sqlite3_close(db);
+    return true;
+}
+
+// The rows of \a tables the saved \a store gained since \a before, inserted into the copy one
+// prepared statement each in one committed transaction: the time of the transaction (-1 when
+// it failed), the rows in \a rows. With \a otherRows, the rows of the other tables that differ
+// between the copy and the store (counted before the inserts).
+qint64 autoCodingBenchRawInserts(const QString &store, const AutoCodingBenchBefore &before,
+                                 const QStringList &tables, qint64 *rows, qint64 *otherRows)
+{
+    sqlite3 *db = BenchRawStore::openRaw(before.copy);
+    if (!db)
+        return -1;
+    const QByteArray attach
+        = "ATTACH DATABASE '" + store.toUtf8().replace("'", "''") + "' AS saved";
+    bool ok = sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    *rows = 0;
+    QList<qint64> counts;
+    for (qsizetype i = 0; ok && i < tables.size(); ++i) {
+        const QByteArray sql = u"CREATE TEMP TABLE new%1 AS SELECT * FROM saved.\"%2\" WHERE rowid "
+                               "> %3 ORDER BY rowid"_s.arg(i)
+                                   .arg(tables.at(i))
+                                   .arg(before.largest.at(i))
+                                   .toUtf8();
+        ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        counts.append(
+            autoCodingBenchScalar(db, u"SELECT count(*) FROM temp.new%1"_s.arg(i).toUtf8()));
+        *rows += counts.last();
+    }
+    if (ok && otherRows) {
+        *otherRows = 0;
+        sqlite3_stmt *names = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
+                           "LIKE 'sqlite_%'",
+                           -1, &names, nullptr);
+        QStringList all;
+        while (sqlite3_step(names) == SQLITE_ROW)
+            all << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
+        sqlite3_finalize(names);
+        for (const QString &table : std::as_const(all)) {
+            if (tables.contains(table))
+                continue;
+            const qint64 changed = autoCodingBenchScalar(
+                db,
+                u"SELECT (SELECT count(*) FROM (SELECT * FROM saved.\"%1\" EXCEPT SELECT * FROM "
+                "main.\"%1\")) + (SELECT count(*) FROM (SELECT * FROM main.\"%1\" EXCEPT SELECT * "
+                "FROM saved.\"%1\"))"_s.arg(table)
+                    .toUtf8());
+            if (changed > 0) {
+                *otherRows += changed;
+                fprintf(stderr, "  the save also changed %lld row(s) of %s\n",
+                        static_cast<long long>(changed), qPrintable(table));
+            }
+        }
+    }
+    ok = ok && sqlite3_exec(db, "DETACH DATABASE saved", nullptr, nullptr, nullptr) == SQLITE_OK;
+    QList<sqlite3_stmt *> inserts;
+    for (qsizetype i = 0; ok && i < tables.size(); ++i) {
+        sqlite3_stmt *insert = nullptr;
+        const QByteArray sql
+            = u"INSERT INTO main.\"%1\" SELECT * FROM temp.new%2 WHERE rowid = ?1"_s
+                  .arg(tables.at(i))
+                  .arg(i)
+                  .toUtf8();
+        ok = sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+        inserts.append(insert);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (qsizetype i = 0; ok && i < inserts.size(); ++i) {
+        for (qint64 row = 1; ok && row <= counts.at(i); ++row) {
+            sqlite3_bind_int64(inserts.at(i), 1, row);
+            ok = sqlite3_step(inserts.at(i)) == SQLITE_DONE && sqlite3_changes(db) == 1;
+            sqlite3_reset(inserts.at(i));
+        }
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    for (sqlite3_stmt *insert : std::as_const(inserts))
+        sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return ok ? elapsed : -1;
+}
+
+// The work the raw rows leave out: every quotation's text, read from its document's lookup
+// table in fresh private children of the project's and the library's contexts, as the coding
+// action reads it.
+double autoCodingBenchTextMs(const std::shared_ptr<VKTManagedObjectContext> &main,
+                             const std::shared_ptr<Platform::ManagedObjectContext> &library,
+                             const VKTAutoCodingResults &results, qint64 *characters)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto makeChild = [](const std::shared_ptr<Platform::ManagedObjectContext> &parent) {
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(parent);
+        child->performAndWait([&] { child->setUndoManager(nullptr); });
+        return child;
+    };
+    QUrl dataURL;
+    library->performAndWait([&] { dataURL = VKTModel::dataURL(library.get()); });
+    const auto libraryChild = makeChild(library);
+    libraryChild->performAndWait([&] { VKTModel::setDataURL(libraryChild.get(), dataURL); });
+    const auto child = makeChild(main);
+    child->performAndWait(
+        [&] { VKTModel::setLibraryManagedObjectContext(child.get(), libraryChild); });
+    *characters = 0;
+    libraryChild->performAndWait([&] {
+        child->performAndWait([&] {
+            for (const VKTAutoCodingResult &result : results) {
+                auto *document = dynamic_cast<VKTDocument *>(
+                    child->existingObjectWithID(result.document->objectID()));
+                if (!document)
+                    continue;
+                for (const auto &locator : result.locators)
+                    *characters
+                        += VKTDocumentView::textContentForLocator(document, locator.get()).size();
+            }
+            VKTModel::stopObservationsIfNecessary(child.get());
+            VKTModel::stopObservationsIfNecessary(libraryChild.get());
+        });
+    });
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void BM_AutoCodingCodeAll(benchmark::State &state)
+{
+    AutoCodingBenchProject *project = autoCodingBenchProject();
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    const std::shared_ptr<VKTProjectController> controller = project->controller;
+    const std::shared_ptr<VKTManagedObjectContext> main = controller->managedObjectContext();
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(main.get()))
+        main->save();
+    // A code of the project's own (its name is what the action codes with).
+    auto *code = dynamic_cast<VKTTag *>(
+        Platform::ObjectStoreConvenience::findFirst(*main, VKTTag::entityName()));
+    if (!code) {
+        state.SkipWithError("no code");
+        return;
+    }
+    VKTAutoCodingSession::Hooks hooks;
+    hooks.performAction = [controller](const VKTActionPtr &action, const Platform::Object *) {
+        return VKTActions::performAction(controller, action);
+    };
+    VKTAutoCodingSession session(main,
+                                 std::make_shared<VKTAutoCodingWorkerSearcher>(
+                                     std::make_shared<VKTSearchWorker>(controller)),
+                                 hooks);
+    const QString word = QString::fromUtf8(BenchZipfWords::wordOfRank(int(state.range(0))));
+    session.setSearchString(word);
+    session.setUseGrep(false);
+    session.setScopeType(VKTAutoCodingScopeTypeAllDocuments);
+    session.setExtendType(VKTAutoCodingExtendTypeSentence);
+    session.setTag(code);
+    {
+        QEventLoop loop;
+        bool done = false;
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        session.updateLocators([&] {
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        if (!done || !session.results()) {
+            state.SkipWithError("the search did not report");
+            return;
+        }
+    }
+    qint64 hits = 0;
+    for (const VKTAutoCodingResult &result : *session.results())
+        hits += result.locators.size();
+    const QString store = autoCodingBenchStorePath(*controller);
+    const QStringList tables { autoCodingBenchTable(VKTQuotation::entityName()),
+                               autoCodingBenchTable(VKTTagQuotationLink::entityName()) };
+    QTemporaryDir scratch(QDir::tempPath() + u"/codingtools-bench-raw-XXXXXX"_s);
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    const auto library = std::static_pointer_cast<Platform::ManagedObjectContext>(
+        project->library->managedObjectContext());
+    double total = 0;
+    double limit = 0;
+    double text = 0;
+    qint64 characters = 0;
+    double undo = 0;
+    qint64 rows = 0;
+    qint64 otherRows = 0;
+    qint64 links = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        AutoCodingBenchBefore before;
+        if (!autoCodingBenchCopyBefore(store, scratch.filePath(u"before.sqlite"_s), tables,
+                                       before)) {
+            state.SkipWithError("the store could not be copied");
+            return;
+        }
+        const qint64 linksBefore
+            = Platform::ObjectStoreConvenience::countOf(*main, VKTTagQuotationLink::entityName());
+        QElapsedTimer timer;
+        timer.start();
+        session.codeAll(nullptr);
+        total += timer.nsecsElapsed() / 1e6;
+        links = Platform::ObjectStoreConvenience::countOf(*main, VKTTagQuotationLink::entityName())
+            - linksBefore;
+        if (links != hits) {
+            state.SkipWithError("Code All did not code every hit");
+            return;
+        }
+        const qint64 raw = autoCodingBenchRawInserts(store, before, tables, &rows,
+                                                     runs == 0 ? &otherRows : nullptr);
+        if (raw < 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        // The limit inserts what the save wrote: a quotation and a link a hit, no fewer.
+        if (rows != 2 * links) {
+            state.SkipWithError("the saved store did not gain a quotation and a link a hit");
+            return;
+        }
+        limit += raw / 1e6;
+        text += autoCodingBenchTextMs(main, library, *session.results(), &characters);
+        timer.restart();
+        controller->undoManager()->undo();
+        main->processPendingChanges();
+        main->save();
+        undo += timer.nsecsElapsed() / 1e6;
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        ++runs;
+    }
+    state.SetLabel(QString(u"\""_s + word + u"\""_s).toStdString());
+    state.counters["ms"] = total / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    state.counters["goal_ratio"] = 4;
+    state.counters["text_ms"] = text / runs;
+    state.counters["ratio_with_text"] = limit + text > 0 ? total / (limit + text) : 0;
+    state.counters["text_characters"] = double(characters);
+    state.counters["undo_ms"] = undo / runs;
+    state.counters["hits"] = double(hits);
+    state.counters["documents"] = double(session.results()->size());
+    state.counters["links"] = double(links);
+    state.counters["raw_rows"] = double(rows);
+    state.counters["other_rows"] = double(otherRows);
+}
+BENCHMARK(BM_AutoCodingCodeAll)
+    ->Arg(1440)
+    ->Arg(50)
+    ->ArgName("rank")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+constexpr int focusGroupsBenchTranscripts = 200;
+constexpr qsizetype focusGroupsBenchCharacters = 50'000;
+
+// Transcript \a index in QHTML2 markup with element IDs: turns of 100 to 900 characters of
+// seeded words, each "Name: " and its words in a paragraph of its own; \a turns counts them.
+QString focusGroupsBenchHTML(int index, int *turns)
+{
+    static const char *const speakers[]
+        = { "Moderator", "Anna", "Ben", "Chloe", "David", "Eva", "Farid", "Greta" };
+    static const char *const words[]
+        = { "we",   "think", "that", "the",  "group",  "said", "really", "about", "time",
+            "work", "home",  "not",  "sure", "people", "like", "money",  "and",   "maybe" };
+    std::mt19937 random(quint32(7919 * (index + 1)));
+    QString body;
+    qsizetype characters = 0;
+    int id = 1;
+    *turns = 0;
+    while (characters < focusGroupsBenchCharacters) {
+        QString turn = QString::fromLatin1(speakers[random() % 8]) + u": "_s;
+        const qsizetype length = 100 + qsizetype(random() % 801);
+        while (turn.size() < length) {
+            turn += QString::fromLatin1(words[random() % std::size(words)]);
+            turn += random() % 9 == 0 ? u". "_s : u" "_s;
+        }
+        characters += turn.size() + 1;
+        body += u"<p id=\"%1\"><span id=\"%2\">%3</span></p>"_s.arg(id).arg(id + 1).arg(turn);
+        id += 2;
+        ++*turns;
+    }
+    return u"<html><body>%1</body></html>"_s.arg(body);
+}
+
+class FocusGroupsBenchProject : public BenchHeadlessProject
+{
+public:
+    FocusGroupsBenchProject()
+        : BenchHeadlessProject(u"focus-groups-coding-bench"_s, u"Focus Groups"_s,
+                               [this](Platform::ManagedObjectContext &context) { fill(context); })
+    {
+        library->save();
+    }
+
+    // Set while the base class fills the store, before this class's members are made.
+    static inline int turns = 0;
+
+private:
+    void fill(Platform::ManagedObjectContext &context)
+    {
+        Platform::ManagedObjectContext *libraryContext = library->managedObjectContext().get();
+        VKTRelation::createDefaultRelationsForManagedObjectContext(&context);
+        turns = 0;
+        auto *project = dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
+            context, VKTProject::entityName(), {}, {}, nullptr));
+        for (int d = 0; d < focusGroupsBenchTranscripts; ++d) {
+            int documentTurns = 0;
+            const QString html = focusGroupsBenchHTML(d, &documentTurns);
+            turns += documentTurns;
+            const auto dom = Platform::DOM::HTMLParser::parseDocument(html);
+            const auto table = VKTHTMLLookupTable::tableWithLUTData(
+                VKTLookupTablePageData::pageDataForDocument(*dom));
+            const QByteArray tableBytes = Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(Platform::CodingPtr(table)), false);
+            auto *document = VKTDocument::insertInManagedObjectContext(&context);
+            document->setNumberValue(quint64(d + 1));
+            document->setName(u"Group %1"_s.arg(d + 1));
+            document->setRendererType(VKTRendererTypeText);
+            document->setProject(project);
+            auto *medium = VKTMedium::insertInManagedObjectContext(&context);
+            medium->setName(document->name());
+            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+                html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, libraryContext));
+            document->setMedium(medium);
+            auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(&context);
+            metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+            metadatum->setMedium(medium);
+            metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+                tableBytes, QString(), u"public.data"_s, libraryContext));
+            VKTLayer::insertInManagedObjectContext(&context)->setDocument(document);
+        }
+    }
+};
+
+void BM_FocusGroupsFindAndCode(benchmark::State &state)
+{
+    // One project at a time: the auto-coding project closes first.
+    autoCodingBenchProjectHeld.reset();
+    for (auto _ : state) {
+        FocusGroupsBenchProject bench;
+        if (!bench.controller) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        const std::shared_ptr<VKTProjectController> controller = bench.controller;
+        const std::shared_ptr<VKTManagedObjectContext> main = controller->managedObjectContext();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        QList<VKTDocument *> documents;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*main, VKTDocument::entityName()))
+            documents.append(dynamic_cast<VKTDocument *>(object));
+        const Platform::RegularExpression pattern
+            = VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon);
+
+        // The first run reads every table.
+        QElapsedTimer timer;
+        timer.start();
+        VKTActions::performAction(
+            controller, std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern));
+        const double firstMs = timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        const auto find = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        VKTActions::performAction(controller, find);
+        const double findMs = timer.nsecsElapsed() / 1e6;
+        qint64 found = 0;
+        if (find->coding()) {
+            for (const VKTFocusGroupsSpeaker &speaker : find->coding()->speakers)
+                found += speaker.hits.size();
+        }
+        if (!find->coding() || find->coding()->speakers.size() != 8 || found != bench.turns) {
+            fprintf(stderr, "speakers %lld, hits %lld of %d turns\n",
+                    find->coding() ? static_cast<long long>(find->coding()->speakers.size()) : -1LL,
+                    static_cast<long long>(found), bench.turns);
+            state.SkipWithError("the speakers were not found");
+            return;
+        }
+
+        // The texts alone, as the finder reads them.
+        timer.restart();
+        QStringList texts;
+        for (VKTDocument *document : std::as_const(documents))
+            texts << VKTFocusGroupsCoding::searchedText(*document);
+        const double fetchMs = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        QStringList paragraphs;
+        for (const QString &text : std::as_const(texts)) {
+            for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text))
+                if (paragraph.length > 0)
+                    paragraphs << text.mid(paragraph.location, paragraph.length);
+        }
+        const double splitMs = timer.nsecsElapsed() / 1e6;
+        // The limit: the pattern over each paragraph, on while the rest holds a colon.
+        timer.restart();
+        qint64 matches = 0;
+        bool finished = true;
+        for (const QString &paragraph : std::as_const(paragraphs)) {
+            Platform::Error error;
+            finished = pattern.enumerateMatches(
+                           paragraph, Platform::Range(0, paragraph.size()),
+                           [&](const Platform::RegularExpressionMatch &match) {
+                               ++matches;
+                               const qint64 after = match.range().location + match.range().length;
+                               return QStringView(paragraph).mid(after).contains(u':');
+                           },
+                           &error)
+                && finished;
+        }
+        const double regexMs = timer.nsecsElapsed() / 1e6;
+        if (!finished || matches != found) {
+            state.SkipWithError("the pattern alone found other matches");
+            return;
+        }
+
+        // Where the finder's time goes: the finder itself in the main context (no pipeline),
+        // and the code name rule over the names found.
+        timer.restart();
+        const std::optional<VKTFocusGroupsCoding> direct
+            = VKTFocusGroupsCoding::codingWithDocuments(documents, pattern, *main);
+        const double directMs = timer.nsecsElapsed() / 1e6;
+        const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
+            VKTResultTypeWithEntityType(VKTEntityTypeTag), main.get());
+        timer.restart();
+        qint64 cleaned = 0;
+        for (const VKTFocusGroupsSpeaker &speaker : find->coding()->speakers)
+            for (qsizetype hit = 0; hit < speaker.hits.size(); ++hit)
+                cleaned += rule.cleanNameForName(speaker.name).size();
+        const double cleanMs = timer.nsecsElapsed() / 1e6;
+        if (!direct || cleaned == 0) {
+            state.SkipWithError("the finder failed in the main context");
+            return;
+        }
+
+        // The coding, beside the same rows inserted with plain SQLite.
+        const QString store = autoCodingBenchStorePath(*controller);
+        const QStringList tables { autoCodingBenchTable(VKTQuotation::entityName()),
+                                   autoCodingBenchTable(VKTTagQuotationLink::entityName()) };
+        QTemporaryDir scratch(QDir::tempPath() + u"/codingtools-bench-raw-XXXXXX"_s);
+        AutoCodingBenchBefore before;
+        if (!autoCodingBenchCopyBefore(store, scratch.filePath(u"before.sqlite"_s), tables,
+                                       before)) {
+            state.SkipWithError("the store could not be copied");
+            return;
+        }
+        timer.restart();
+        const auto code = std::make_shared<VKTCodingFocusGroupsAction>(find->coding());
+        const VKTActionResultPtr result = VKTActions::performAction(controller, code);
+        const double codingMs = timer.nsecsElapsed() / 1e6;
+        if (!result->isSuccess() || qint64(code->numberOfCodings()) != found) {
+            state.SkipWithError("the coding failed");
+            return;
+        }
+        qint64 rows = 0;
+        qint64 otherRows = 0;
+        const qint64 raw = autoCodingBenchRawInserts(store, before, tables, &rows, &otherRows);
+        if (raw < 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        if (rows != 2 * found) {
+            state.SkipWithError("the saved store did not gain a quotation and a link a turn");
+            return;
+        }
+        const double rawMs = raw / 1e6;
+
+        state.counters["first_find_ms"] = firstMs;
+        state.counters["find_ms"] = findMs;
+        state.counters["find_limit_ms"] = regexMs;
+        state.counters["find_ratio"] = regexMs > 0 ? findMs / regexMs : 0;
+        state.counters["find_goal_ratio"] = 1.5;
+        state.counters["fetch_ms"] = fetchMs;
+        state.counters["find_direct_ms"] = directMs;
+        state.counters["name_rule_ms"] = cleanMs;
+        state.counters["paragraphs_ms"] = splitMs;
+        state.counters["find_ratio_with_fetch"]
+            = regexMs + fetchMs > 0 ? findMs / (regexMs + fetchMs) : 0;
+        state.counters["coding_ms"] = codingMs;
+        state.counters["coding_limit_ms"] = rawMs;
+        state.counters["coding_ratio"] = rawMs > 0 ? codingMs / rawMs : 0;
+        state.counters["coding_goal_ratio"] = 4;
+        // The coding reads every document's lookup table again to place its quotations.
+        state.counters["coding_ratio_with_fetch"]
+            = rawMs + fetchMs > 0 ? codingMs / (rawMs + fetchMs) : 0;
+        state.counters["turns"] = double(found);
+        state.counters["paragraphs"] = double(paragraphs.size());
+        state.counters["raw_rows"] = double(rows);
+        state.counters["other_rows"] = double(otherRows);
+        state.SetIterationTime((findMs + codingMs) / 1e3);
+    }
+}
+BENCHMARK(BM_FocusGroupsFindAndCode)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,7 +850,7 @@ int main(int argc, char **argv)
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     benchmark::Initialize(&argc, argv);
