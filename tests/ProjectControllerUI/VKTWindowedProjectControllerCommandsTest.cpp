@@ -97,6 +97,11 @@ protected:
         projectExports.append(u"xml %1"_s.arg(url.fileName()));
         return true;
     }
+    bool performCodebookExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"codebook %1"_s.arg(url.fileName()));
+        return true;
+    }
     bool performWorkbookAction(const VKTActionPtr &action, QObject *) override
     {
         workbookActions.append(action);
@@ -290,8 +295,8 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     Beeps beeps;
     for (const char *action :
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
-           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodebook:",
-           "exportSPSS:", "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
+           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportSPSS:",
+           "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
            "calculateIntercoderAgreement:", "openRedundantCodingsAnalyzer:", "autoCoding:",
            "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
@@ -300,7 +305,7 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"exportCodebook:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"calculateIntercoderAgreement:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
 }
 
@@ -715,7 +720,8 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
 // "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
 // "Export Project to XML…" for an "xml" file, under "Export as:" with the project's name made
 // file-system compatible, then export in container format 2 or 3 or as legacy project XML; a
-// cancel exports nothing.
+// cancel exports nothing. "Export Codebook…" asks the same for a "qdc" file named
+// "<project> - Codebook".
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
     const struct
@@ -723,10 +729,13 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
         const char *command;
         const char *type;
         const char *written;
+        // After the project's name; none for the name alone.
+        const char *nameSuffix = "";
     } cases[] = {
         { "exportProject:", "vrqproj", "2 Study.vrqproj" },
         { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
         { "exportProjectToXML:", "xml", "xml Study.xml" },
+        { "exportCodebook:", "qdc", "codebook Study.qdc", " - Codebook" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -745,7 +754,8 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
         EXPECT_EQ(panel.allowedTypes, QStringList { QString::fromLatin1(c.type) });
         EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
         EXPECT_EQ(panel.proposedName,
-                  VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
+                  VKTAdditions::vkt_filesystemCompatibleString(
+                      project->displayName() + QString::fromLatin1(c.nameSuffix)));
 
         project->projectExports.clear();
         panel.chosen.clear();
