@@ -5,6 +5,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
 
 #include <algorithm>
 

@@ -322,6 +322,11 @@ public:
     // ("Export as:", "<project> - Codebook" made file-system compatible), then the codebook
     // export. A beep without a window for the sheet (and, once confirmed, without a project).
     void exportCodebook(QObject *sender);
+    // Which document is in which document group, as a spreadsheet ("xlsx"): a save sheet
+    // ("Export as:", "<project> - Document Groups Export", the project's name made file-system
+    // compatible), then the document groups export. A beep without a window for the sheet (and,
+    // once confirmed, without a project).
+    void exportDocumentGroups(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -571,6 +576,9 @@ protected:
     // The writing step of exportCodebook(): the codebook of the project to \a url. True when it
     // completed.
     virtual bool performCodebookExport(const QUrl &url, QObject *sender);
+    // The writing step of exportDocumentGroups(): the document groups of the project to \a url.
+    // True when it completed.
+    virtual bool performDocumentGroupsExport(const QUrl &url, QObject *sender);
     // The project's name in the names these exports propose (the display name without a
     // project).
     QString projectNameForExports() const;

@@ -39,8 +39,6 @@ const QStringList unavailableOwnCommands {
     // Data imports.
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
-    // Exports.
-    u"exportDocumentGroups:"_s,
     // Intercoder agreement.
     u"calculateIntercoderAgreement:"_s,
 };
@@ -122,6 +120,8 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { exportStatisticalData(sender); });
     addActionHandler(u"exportSPSS:"_s, [this](QObject *sender) { exportSPSS(sender); });
     addActionHandler(u"exportCodebook:"_s, [this](QObject *sender) { exportCodebook(sender); });
+    addActionHandler(u"exportDocumentGroups:"_s,
+                     [this](QObject *sender) { exportDocumentGroups(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

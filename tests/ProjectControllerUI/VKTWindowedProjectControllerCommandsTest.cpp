@@ -102,6 +102,11 @@ protected:
         projectExports.append(u"codebook %1"_s.arg(url.fileName()));
         return true;
     }
+    bool performDocumentGroupsExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"document groups %1"_s.arg(url.fileName()));
+        return true;
+    }
     bool performWorkbookAction(const VKTActionPtr &action, QObject *) override
     {
         workbookActions.append(action);
@@ -296,9 +301,8 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     for (const char *action :
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
            "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportSPSS:",
-           "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
-           "calculateIntercoderAgreement:", "openRedundantCodingsAnalyzer:", "autoCoding:",
-           "codeFocusGroups:" }) {
+           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
+           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
@@ -721,7 +725,8 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
 // "Export Project to XML…" for an "xml" file, under "Export as:" with the project's name made
 // file-system compatible, then export in container format 2 or 3 or as legacy project XML; a
 // cancel exports nothing. "Export Codebook…" asks the same for a "qdc" file named
-// "<project> - Codebook".
+// "<project> - Codebook", "Export Document Groups…" for an "xlsx" file named
+// "<project> - Document Groups Export".
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
     const struct
@@ -736,6 +741,8 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
         { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
         { "exportProjectToXML:", "xml", "xml Study.xml" },
         { "exportCodebook:", "qdc", "codebook Study.qdc", " - Codebook" },
+        { "exportDocumentGroups:", "xlsx", "document groups Study.xlsx",
+          " - Document Groups Export" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
