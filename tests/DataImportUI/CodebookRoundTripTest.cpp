@@ -72,8 +72,9 @@ protected:
 } // namespace
 
 // Exported, then imported into an empty project: the same names, colours, descriptions, groups
-// and members. Names holding entity text are the one difference: the import reads "&lt;" in a
-// name as "<" (it takes the parsed text as markup once more), so such a name comes back changed.
+// and members. Names and descriptions holding entity text are the one difference: the import
+// reads "&lt;" in them as "<" (it takes the parsed text as markup once more), so they come back
+// changed, although the file holds them escaped once.
 TEST_F(CodebookRoundTrip, TheImportGivesBackWhatTheExportWrote)
 {
     VKTTag *top = code(u"Top"_s);
@@ -82,11 +83,14 @@ TEST_F(CodebookRoundTrip, TheImportGivesBackWhatTheExportWrote)
     VKTTag *child = code(u"Top::Child é"_s);
     code(u"Level::Deep::Leaf"_s);
     VKTTag *markup = code(u"A & B <c> \"d\" 'e'"_s);
-    code(u"Entity &lt; text"_s);
+    VKTTag *entityText = code(u"Entity &lt; text"_s);
+    comment(entityText, u"Less &amp; more"_s);
     VKTEntityGroup *both = group(u"Both"_s, { child, markup });
     comment(both, u"Group comment"_s);
     QByteArray bytes;
     ASSERT_TRUE(exportFile(&bytes)->isUnchanged());
+    EXPECT_TRUE(bytes.contains("name=\"Entity &amp;lt; text\""));
+    EXPECT_TRUE(bytes.contains("<Description>Less &amp;amp; more</Description>"));
 
     ModelKitTest::ModelStores other;
     auto *target = VKTProject::insertInManagedObjectContext(other.project());
@@ -126,7 +130,8 @@ TEST_F(CodebookRoundTrip, TheImportGivesBackWhatTheExportWrote)
         return codes;
     };
     QMap<QString, QString> expected = describe(project);
-    expected.insert(u"Entity < text"_s, expected.take(u"Entity &lt; text"_s));
+    expected.insert(u"Entity < text"_s,
+                    expected.take(u"Entity &lt; text"_s).replace(u"&amp;"_s, u"&"_s));
     // The levels of "Level::Deep::Leaf" are no codes of the import either.
     EXPECT_EQ(describe(target), expected);
 
