@@ -274,12 +274,13 @@ TEST_F(CodebookExport, NestsLevelsAndWritesCodesAndSets)
 }
 
 // The file as written: the declaration, the root's attributes in their order, two blanks a
-// level, short empty elements, markup escaped once; level GUIDs are fresh every time.
+// level, short empty elements, markup escaped once, leading blanks and line breaks of names and
+// descriptions kept as they are (never indented); level GUIDs are fresh every time.
 TEST_F(CodebookExport, TheFileIsIndentedAndEscapedOnce)
 {
-    VKTTag *tag = code(u"Top::A & <b> \"q\""_s);
+    VKTTag *tag = code(u"Top::  A & <b>\n\"q\""_s);
     tag->setUUID(QUuid(u"0a0b0c0d-0000-4000-8000-000000000001"_s));
-    comment(tag, u"x < y & z"_s);
+    comment(tag, u"x < y & z\n  second\r\nthird"_s);
     VKTTag *empty = code(u"Empty"_s);
     empty->setUUID(QUuid(u"0a0b0c0d-0000-4000-8000-000000000002"_s));
     comment(empty, u"   "_s);
@@ -305,9 +306,9 @@ TEST_F(CodebookExport, TheFileIsIndentedAndEscapedOnce)
           "      <Description/>\n"
           "    </Code>\n"
           "    <Code isCodable=\"false\" name=\"Top\" guid=\"LEVEL\">\n"
-          "      <Code guid=\"0A0B0C0D-0000-4000-8000-000000000001\" name=\"A &amp; &lt;b&gt; "
-          "&quot;q&quot;\" isCodable=\"true\">\n"
-          "        <Description>x &lt; y &amp; z</Description>\n"
+          "      <Code guid=\"0A0B0C0D-0000-4000-8000-000000000001\" name=\"  A &amp; &lt;b&gt;"
+          "&#10;&quot;q&quot;\" isCodable=\"true\">\n"
+          "        <Description>x &lt; y &amp; z\n  second&#13;\nthird</Description>\n"
           "      </Code>\n"
           "    </Code>\n"
           "  </Codes>\n"
