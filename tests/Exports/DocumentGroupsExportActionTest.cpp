@@ -9,6 +9,7 @@
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTExportDocumentGroupsAction.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "Platform/XML/XMLDocument.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -141,6 +142,18 @@ TEST_F(DocumentGroupsExport, ColumnsOfPlainGroupsAndStems)
           { { u"Document Name"_s, u"##1"_s, u"::Top"_s, u"Smart"_s, u"Top::"_s, u"#####x (red)"_s,
               u"#S (red)"_s },
             { u"One"_s, u"#1"_s, u"#1"_s, QString(), QString(), u"v"_s, u"a,,b,c::d"_s } } },
+        { "a smart group: its members are those its term finds",
+          [this] {
+              VKTDocument *one = document(u"One"_s, 1);
+              document(u"Two"_s, 2);
+              auto *region = dynamic_cast<VKTEntityGroup *>(group(u"Region"_s, { one }));
+              group(u"Same as Region"_s, {})
+                  ->setToOne(u"queryTerm"_s,
+                             VKTQueryTerm::identityTermForEntityGroup(region, stores.project()));
+          },
+          { { u"Document Name"_s, u"Region"_s, u"Same as Region"_s },
+            { u"One"_s, u"#1"_s, u"#1"_s },
+            { u"Two"_s, QString(), QString() } } },
         { "stems in name order whatever the groups' full names",
           [this] {
               VKTDocument *one = document(u"One"_s, 1);
