@@ -81,7 +81,8 @@ bool writeElement(xmlTextWriterPtr writer, const VKTXMLElement &element)
     return xmlTextWriterEndElement(writer) >= 0;
 }
 
-QByteArray write(const VKTXMLElement &element, bool declaration)
+QByteArray write(const VKTXMLElement &element, bool declaration,
+                 VKTExcelExporterXMLHelper::Layout layout)
 {
     std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
     if (!buffer)
@@ -89,6 +90,11 @@ QByteArray write(const VKTXMLElement &element, bool declaration)
     std::unique_ptr<xmlTextWriter, decltype(&xmlFreeTextWriter)> writer(
         xmlNewTextWriterMemory(buffer.get(), 0), &xmlFreeTextWriter);
     if (!writer)
+        return {};
+    if (layout == VKTExcelExporterXMLHelper::Layout::Indented
+        && (xmlTextWriterSetIndent(writer.get(), 1) < 0
+            || xmlTextWriterSetIndentString(writer.get(), reinterpret_cast<const xmlChar *>("  "))
+                < 0))
         return {};
     if (declaration && xmlTextWriterStartDocument(writer.get(), "1.0", "UTF-8", nullptr) < 0)
         return {};
@@ -182,14 +188,14 @@ QString dateString(const QDateTime &date)
         + u"%1%2"_s.arg(magnitude / 60, 2, 10, QChar(u'0')).arg(magnitude % 60, 2, 10, QChar(u'0'));
 }
 
-QByteArray xmlString(const VKTXMLElement &element)
+QByteArray xmlString(const VKTXMLElement &element, Layout layout)
 {
-    return write(element, false);
+    return write(element, false, layout);
 }
 
-QByteArray createXMLDocumentWithRootElement(const VKTXMLElement &root)
+QByteArray createXMLDocumentWithRootElement(const VKTXMLElement &root, Layout layout)
 {
-    return write(root, true);
+    return write(root, true, layout);
 }
 
 } // namespace VKTExcelExporterXMLHelper

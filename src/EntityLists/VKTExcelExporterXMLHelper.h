@@ -70,9 +70,16 @@ void appendEmptyCols(VKTXMLElement &row, int count);
 // "yyyy-MM-dd HH:mm:ss" in the local time zone, a space and the zone's offset as "+HHMM".
 QString dateString(const QDateTime &date);
 
-// \a element as XML text, without a declaration.
-QByteArray xmlString(const VKTXMLElement &element);
-// A document of version "1.0" and encoding "UTF-8" with \a root as its root element.
-QByteArray createXMLDocumentWithRootElement(const VKTXMLElement &root);
+// How a document is laid out: all of it on one line, or one element a line, each level indented
+// by two blanks (text stays inside its element's line). Either way an element without text and
+// children is written short ("<a/>").
+enum class Layout { Compact, Indented };
+
+// \a element as XML text, without a declaration; empty when the writer fails.
+QByteArray xmlString(const VKTXMLElement &element, Layout layout = Layout::Compact);
+// A document of version "1.0" and encoding "UTF-8" with \a root as its root element; empty when
+// the writer fails.
+QByteArray createXMLDocumentWithRootElement(const VKTXMLElement &root,
+                                            Layout layout = Layout::Compact);
 
 } // namespace VKTExcelExporterXMLHelper

@@ -318,6 +318,15 @@ public:
     // stored again with the file and exported. A beep while the sheet or the SPSS action is
     // missing, or without a window for the sheet.
     void exportSPSS(QObject *sender);
+    // The project's codes as a REFI-QDA codebook ("qdc"): an application-modal save panel
+    // ("Export as:", "<project> - Codebook" made file-system compatible), then the codebook
+    // export. A beep without a window for the sheet (and, once confirmed, without a project).
+    void exportCodebook(QObject *sender);
+    // Which document is in which document group, as a spreadsheet ("xlsx"): a save sheet
+    // ("Export as:", "<project> - Document Groups Export", the project's name made file-system
+    // compatible), then the document groups export. A beep without a window for the sheet (and,
+    // once confirmed, without a project).
+    void exportDocumentGroups(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -567,6 +576,15 @@ protected:
     // The run of a table export's action (the code list, the statistical data) with \a sender;
     // true when it completed, its workbook then being ready for the save flow.
     virtual bool performWorkbookAction(const VKTActionPtr &action, QObject *sender);
+    // The writing step of exportCodebook(): the codebook of the project to \a url. True when it
+    // completed.
+    virtual bool performCodebookExport(const QUrl &url, QObject *sender);
+    // The writing step of exportDocumentGroups(): the document groups of the project to \a url.
+    // True when it completed.
+    virtual bool performDocumentGroupsExport(const QUrl &url, QObject *sender);
+    // The project's name in the names these exports propose (the display name without a
+    // project).
+    QString projectNameForExports() const;
     // The SPSS export of \a settings, made by the installed maker, with \a sender.
     virtual void performSPSSExport(const std::shared_ptr<const VKTSPSSExportSettings> &settings,
                                    QObject *sender);

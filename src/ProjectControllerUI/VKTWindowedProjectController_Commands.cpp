@@ -39,9 +39,6 @@ const QStringList unavailableOwnCommands {
     // Data imports.
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
-    // Exports.
-    u"exportCodebook:"_s,
-    u"exportDocumentGroups:"_s,
     // Intercoder agreement.
     u"calculateIntercoderAgreement:"_s,
 };
@@ -122,6 +119,9 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"exportStatisticalData:"_s,
                      [this](QObject *sender) { exportStatisticalData(sender); });
     addActionHandler(u"exportSPSS:"_s, [this](QObject *sender) { exportSPSS(sender); });
+    addActionHandler(u"exportCodebook:"_s, [this](QObject *sender) { exportCodebook(sender); });
+    addActionHandler(u"exportDocumentGroups:"_s,
+                     [this](QObject *sender) { exportDocumentGroups(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });

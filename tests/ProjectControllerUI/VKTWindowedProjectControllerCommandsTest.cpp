@@ -97,6 +97,16 @@ protected:
         projectExports.append(u"xml %1"_s.arg(url.fileName()));
         return true;
     }
+    bool performCodebookExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"codebook %1"_s.arg(url.fileName()));
+        return true;
+    }
+    bool performDocumentGroupsExport(const QUrl &url, QObject *) override
+    {
+        projectExports.append(u"document groups %1"_s.arg(url.fileName()));
+        return true;
+    }
     bool performWorkbookAction(const VKTActionPtr &action, QObject *) override
     {
         workbookActions.append(action);
@@ -290,17 +300,16 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     Beeps beeps;
     for (const char *action :
          { "importSurvey:", "importCodelist:", "importCodebook:", "importDocumentGroups:",
-           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportCodebook:",
-           "exportSPSS:", "exportDocumentGroups:", "toggleIntercoderAgreementMode:",
-           "calculateIntercoderAgreement:", "openRedundantCodingsAnalyzer:", "autoCoding:",
-           "codeFocusGroups:" }) {
+           "importReferenceManager:", "importFromTwitter:", "mergeProject:", "exportSPSS:",
+           "toggleIntercoderAgreementMode:", "calculateIntercoderAgreement:",
+           "openRedundantCodingsAnalyzer:", "autoCoding:", "codeFocusGroups:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"exportCodebook:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"calculateIntercoderAgreement:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
 }
 
@@ -715,7 +724,9 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
 // "Export Project…" asks for a "vrqproj" file, "Export Project to QDPX…" for a "qdpx" file,
 // "Export Project to XML…" for an "xml" file, under "Export as:" with the project's name made
 // file-system compatible, then export in container format 2 or 3 or as legacy project XML; a
-// cancel exports nothing.
+// cancel exports nothing. "Export Codebook…" asks the same for a "qdc" file named
+// "<project> - Codebook", "Export Document Groups…" for an "xlsx" file named
+// "<project> - Document Groups Export".
 TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
 {
     const struct
@@ -723,10 +734,15 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
         const char *command;
         const char *type;
         const char *written;
+        // After the project's name; none for the name alone.
+        const char *nameSuffix = "";
     } cases[] = {
         { "exportProject:", "vrqproj", "2 Study.vrqproj" },
         { "exportProjectToQDPX:", "qdpx", "3 Study.qdpx" },
         { "exportProjectToXML:", "xml", "xml Study.xml" },
+        { "exportCodebook:", "qdc", "codebook Study.qdc", " - Codebook" },
+        { "exportDocumentGroups:", "xlsx", "document groups Study.xlsx",
+          " - Document Groups Export" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -745,7 +761,8 @@ TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
         EXPECT_EQ(panel.allowedTypes, QStringList { QString::fromLatin1(c.type) });
         EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
         EXPECT_EQ(panel.proposedName,
-                  VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
+                  VKTAdditions::vkt_filesystemCompatibleString(
+                      project->displayName() + QString::fromLatin1(c.nameSuffix)));
 
         project->projectExports.clear();
         panel.chosen.clear();
