@@ -443,3 +443,36 @@ TEST_F(SPSSExport, PSPPReadsTheSyntaxOfAnEmptyProject)
     EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
     EXPECT_FALSE(output.contains(u"warning:"_s)) << output.toStdString();
 }
+
+// More than 255 variables take a further record line, which the data list declares: pspp reads
+// the code of a late variable in its place.
+TEST_F(SPSSExport, PSPPReadsCodeVariablesOverSeveralRecordLines)
+{
+    const QString html = u"<html><body><p id=\"1\">Text</p></body></html>"_s;
+    VKTQuotation *q = quotation(textDocument(html), *textLocator(*tableFor(html), 0, 2));
+    for (int index = 1; index <= 300; ++index) {
+        ManagedObject *tag = named(u"Tag"_s, u'K' + QString::number(index).rightJustified(3, u'0'));
+        if (index == 280)
+            code(tag, q);
+    }
+    for (int value = 1; value <= 10; ++value) {
+        ManagedObject *tag = named(u"Tag"_s, u"V%%1"_s.arg(value));
+        if (value == 7)
+            code(tag, q);
+    }
+    const auto action = exported();
+    EXPECT_TRUE(action->syntax().contains(u"DATA LIST RECORDS=3\n"_s));
+    EXPECT_TRUE(action->syntax().contains(u"\n      /2 C1 to C255 1-255"_s));
+    EXPECT_TRUE(action->syntax().contains(u"\n      /3 C256 to C300 1-45 C301 46-47"_s));
+    const QString csv = folder.filePath(u"cases.csv"_s);
+    const QString output = runPSPP(action->writtenSyntaxPath(), csv);
+    EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
+    const QStringList lines = spssTestRead(csv).trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << output.toStdString();
+    const QStringList header = lines.at(0).split(u',');
+    const QStringList row = lines.at(1).split(u',');
+    EXPECT_EQ(row.value(header.indexOf(u"C280"_s)).trimmed(), u"1"_s);
+    EXPECT_EQ(row.value(header.indexOf(u"C279"_s)).trimmed(), u"0"_s);
+    // V's values by name: 1, 10, 2 … 7 is the eighth.
+    EXPECT_EQ(row.value(header.indexOf(u"C301"_s)).trimmed(), u"8"_s);
+}
