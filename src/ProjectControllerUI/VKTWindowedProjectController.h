@@ -318,6 +318,10 @@ public:
     // stored again with the file and exported. A beep while the sheet or the SPSS action is
     // missing, or without a window for the sheet.
     void exportSPSS(QObject *sender);
+    // The duplication settings sheet (VKTExportSheets) for the stored settings; once confirmed
+    // they are stored, \a documents are duplicated with them and the copies open in the entity
+    // browser. A beep without the sheet, a window for it or documents.
+    void parametrizedDocumentDuplication(const QList<VKTDocument *> &documents, QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
