@@ -579,9 +579,11 @@ QString VKTExportSPSSAction::createSPSSJob(const QString &projectName) const
             for (qsizetype member = 0; member < numbers.size(); ++member) {
                 if (member > 0) {
                     line += u" or "_s;
+                    // A line flush left begins a new command in batch syntax: the
+                    // continued condition is indented.
                     if (line.size() >= 61) {
                         job += line + u"\n"_s;
-                        line.clear();
+                        line = u" "_s;
                     }
                 }
                 line += u"D = %1"_s.arg(numbers.at(member));

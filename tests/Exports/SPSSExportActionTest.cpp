@@ -126,6 +126,9 @@ protected:
         QProcess pspp;
         pspp.setWorkingDirectory(folder.path());
         pspp.start(u"pspp"_s, { u"-b"_s, path });
+        if (!pspp.waitForStarted(60000))
+            return u"error: pspp could not be started (scripts/install-deps installs it): "_s
+                + pspp.errorString();
         if (!pspp.waitForFinished(60000))
             return u"error: pspp did not finish"_s;
         return QString::fromUtf8(pspp.readAllStandardOutput() + pspp.readAllStandardError());
@@ -442,6 +445,30 @@ TEST_F(SPSSExport, PSPPReadsTheSyntaxOfAnEmptyProject)
     const QString output = runPSPP(action->writtenSyntaxPath(), folder.filePath(u"cases.csv"_s));
     EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
     EXPECT_FALSE(output.contains(u"warning:"_s)) << output.toStdString();
+}
+
+// A document group of many documents continues its condition on further lines, which pspp
+// must not take for new commands.
+TEST_F(SPSSExport, PSPPReadsALongDocumentGroupCondition)
+{
+    QList<ManagedObject *> members;
+    VKTDocument *last = nullptr;
+    for (int index = 1; index <= 20; ++index)
+        members.append(last = document(VKTRendererTypeText,
+                                       u'D' + QString::number(index).rightJustified(2, u'0')));
+    group(u"Many"_s, 3, u"includedDocuments"_s, members);
+    quotation(last, VKTGeoLocator(52.5, 13.4, 0, 0, 0, 100, 0));
+    const auto action = exported();
+    EXPECT_TRUE(action->syntax().contains(u" or \n D = "_s)) << action->syntax().toStdString();
+    const QString csv = folder.filePath(u"cases.csv"_s);
+    const QString output = runPSPP(action->writtenSyntaxPath(), csv);
+    EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
+    const QStringList lines = spssTestRead(csv).trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << output.toStdString();
+    const QStringList header = lines.at(0).split(u',');
+    const QStringList row = lines.at(1).split(u',');
+    EXPECT_EQ(row.value(header.indexOf(u"D"_s)).trimmed(), u"20"_s);
+    EXPECT_EQ(row.value(header.indexOf(u"DG1"_s)).trimmed(), u"1"_s);
 }
 
 // More than 255 variables take a further record line, which the data list declares: pspp reads
