@@ -30,6 +30,8 @@ VKTDuplicateDocumentsSettingsWindowController::VKTDuplicateDocumentsSettingsWind
     addActionHandler(u"duplicate:"_s, [this](QObject *sender) { duplicate(sender); });
     addActionHandler(u"cancel:"_s, [this](QObject *sender) { cancel(sender); });
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancel(sender); });
+    // Return: Duplicate is the default button, wherever the focus is.
+    addActionHandler(u"insertNewline:"_s, [this](QObject *sender) { duplicate(sender); });
     addActionHandler(u"toggleQuotationSettings:"_s,
                      [this](QObject *sender) { toggleQuotationSettings(sender); });
 }

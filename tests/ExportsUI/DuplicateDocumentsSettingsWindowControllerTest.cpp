@@ -9,7 +9,9 @@
 #include "ProjectControllerUI/VKTExportSheets.h"
 #include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,8 +88,19 @@ TEST(DuplicateDocumentsSheet, DuplicateAndCancelEndTheSheetWithTheirCodes)
     Platform::Window parent;
     parent.resize(600, 400);
     parent.show();
-    for (const bool confirm : { true, false }) {
-        SCOPED_TRACE(confirm ? "Duplicate" : "Cancel");
+    // The buttons, and Return and Escape with the focus on a box.
+    const struct
+    {
+        const char *name;
+        bool confirm;
+        int key;
+    } cases[] = { { "Duplicate", true, 0 },
+                  { "Cancel", false, 0 },
+                  { "Return", true, Qt::Key_Return },
+                  { "Escape", false, Qt::Key_Escape } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool confirm = c.confirm;
         VKTDuplicateDocumentsSettings stored;
         stored.includeComment = false;
         VKTDuplicateDocumentsSettingsWindowController sheet(stored);
@@ -96,7 +109,13 @@ TEST(DuplicateDocumentsSheet, DuplicateAndCancelEndTheSheetWithTheirCodes)
         QTimer::singleShot(0, [&] {
             shown = sheet.window()->isVisible();
             sheet.includeDocumentGroups()->setChecked(false);
-            (confirm ? sheet.duplicateButton() : sheet.cancelButton())->click();
+            if (c.key) {
+                sheet.includeComment()->setFocus();
+                QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+                QApplication::sendEvent(sheet.includeComment(), &press);
+            } else {
+                (confirm ? sheet.duplicateButton() : sheet.cancelButton())->click();
+            }
         });
         sheet.showSheetForWindow(&parent, [&](int returnCode) { code = returnCode; });
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return code != -1; }));
