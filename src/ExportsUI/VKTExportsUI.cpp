@@ -1,20 +1,27 @@
 #include "ExportsUI/VKTExportsUI.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTExportSPSSAction.h"
+#include "Exports/VKTSPSSExportSettings.h"
 #include "ExportsUI/VKTProjectWindowController_Reports.h"
 #include "ExportsUI/VKTSPSSExportWindowController.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -88,6 +95,20 @@ void install()
     VKTQueryToolWindowController::setResultsSink(&queryTool);
     VKTExportSheets::install(VKTSPSSExportWindowController::makeExportSheets());
     VKTProjectWindowControllerReports::install();
+    VKTExportSheets::setSPSSActionMaker(
+        [](const std::shared_ptr<const VKTSPSSExportSettings> &settings) -> VKTActionPtr {
+            return std::make_shared<VKTExportSPSSAction>(settings);
+        });
+    VKTExportSPSSAction::setTextEditorOpener([](const QString &path, Platform::Error *error) {
+        if (Platform::Workspace::sharedWorkspace().openFile(path))
+            return true;
+        if (error)
+            *error = Platform::Error::make(
+                VKTErrorDomain, 275,
+                VKTLocalization::VKTLocalizedString("No text editor is available.",
+                                                    u"No text editor is available."_s));
+        return false;
+    });
 }
 
 } // namespace VKTExportsUI

@@ -10,6 +10,10 @@
 
     The project controller's export sheets (VKTExportSheets): the SPSS settings sheet.
 
+    The SPSS export: its action (VKTExportSPSSAction) for the project controller's flow, and
+    the text editor target's opener, which hands the written syntax file to the desktop
+    (Workspace::openFile()).
+
     \note Main thread.
 */
 namespace VKTExportsUI {

@@ -2,6 +2,7 @@
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Exports/VKTSPSSExportSettings.h"
+#include "ExportsUI/VKTDuplicateDocumentsSettingsWindowController.h"
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
@@ -28,7 +29,8 @@ QString spssSheetText(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// The sheet for the project controller's SPSS command: a new sheet per export, gone when done.
+// The sheets of the project controller's SPSS command and document duplication: a new sheet
+// each time, gone when done.
 class SPSSExportSheets : public VKTExportSheets
 {
 public:
@@ -47,6 +49,28 @@ public:
             if (done)
                 done(returnCode);
         });
+    }
+    VKTWindowController *
+    showDuplicateDocumentsSettingsSheet(VKTWindowedProjectController &projectController,
+                                        const VKTDuplicateDocumentsSettings &settings,
+                                        Platform::Window *window, DuplicationDone done) override
+    {
+        auto *sheet
+            = new VKTDuplicateDocumentsSettingsWindowController(settings, &projectController);
+        const QPointer<VKTDuplicateDocumentsSettingsWindowController> alive(sheet);
+        sheet->showSheetForWindow(window,
+                                  [alive, settings, done = std::move(done)](int returnCode) {
+                                      VKTDuplicateDocumentsSettings chosen = settings;
+                                      if (alive) {
+                                          chosen = alive->duplicationSettings();
+                                          alive->deleteLater();
+                                      } else {
+                                          returnCode = 0;
+                                      }
+                                      if (done)
+                                          done(returnCode, chosen);
+                                  });
+        return sheet;
     }
 };
 

@@ -18,6 +18,14 @@ VKTExportSheets::SPSSActionMaker &exportSheetsSPSSMaker()
 
 VKTExportSheets::~VKTExportSheets() = default;
 
+VKTWindowController *
+VKTExportSheets::showDuplicateDocumentsSettingsSheet(VKTWindowedProjectController &,
+                                                     const VKTDuplicateDocumentsSettings &,
+                                                     Platform::Window *, DuplicationDone)
+{
+    return nullptr;
+}
+
 void VKTExportSheets::install(std::shared_ptr<VKTExportSheets> sheets)
 {
     exportSheetsInstalled() = std::move(sheets);

@@ -6,7 +6,9 @@
 #include <memory>
 
 class VKTSPSSExportSettings;
+class VKTWindowController;
 class VKTWindowedProjectController;
+struct VKTDuplicateDocumentsSettings;
 
 namespace Platform {
 class Window;
@@ -35,6 +37,16 @@ public:
                                      const std::shared_ptr<VKTSPSSExportSettings> &settings,
                                      Platform::Window *window, std::function<void(int)> done)
         = 0;
+
+    // Shows the document duplication settings sheet of \a projectController on \a window with
+    // \a settings and answers its controller (the project controller keeps it while it shows);
+    // \a done gets the return code (1 Duplicate, 0 Cancel) and the sheet's settings once the
+    // sheet has gone. Null, and \a done never called, without such a sheet.
+    using DuplicationDone = std::function<void(int, const VKTDuplicateDocumentsSettings &)>;
+    virtual VKTWindowController *
+    showDuplicateDocumentsSettingsSheet(VKTWindowedProjectController &projectController,
+                                        const VKTDuplicateDocumentsSettings &settings,
+                                        Platform::Window *window, DuplicationDone done);
 
     static void install(std::shared_ptr<VKTExportSheets> sheets);
     static VKTExportSheets *installed();

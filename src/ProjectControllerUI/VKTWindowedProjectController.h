@@ -327,6 +327,10 @@ public:
     // compatible), then the document groups export. A beep without a window for the sheet (and,
     // once confirmed, without a project).
     void exportDocumentGroups(QObject *sender);
+    // The duplication settings sheet (VKTExportSheets) for the stored settings; once confirmed
+    // they are stored, \a documents are duplicated with them and the copies open in the entity
+    // browser. A beep without the sheet, a window for it or documents.
+    void parametrizedDocumentDuplication(const QList<VKTDocument *> &documents, QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their

@@ -72,6 +72,7 @@
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
@@ -794,6 +795,12 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                 self->openEntitiesInBrowser(copies);
         });
     }
+    // Duplication with a choice of what the copies take over.
+    if (kind == VKTEntityTypeDocument && VKTExportSheets::installed())
+        menu.add(localized("Duplicate…"), [self, subjects](Platform::MenuItem &item) {
+            if (self)
+                self->parametrizedDocumentDuplication(as<VKTDocument>(subjects), &item);
+        });
     if (kind == VKTEntityTypeGroup && std::any_of(subjects.cbegin(), subjects.cend(), &isSmart))
         menu.add(VKTLocalization::VKTLocalizedString("Create Snapshot", u"Create Snapshot"_s),
                  [self, subjects](Platform::MenuItem &item) {

@@ -110,8 +110,9 @@ TEST(SPSSExportSheet, ExportAndCancelEndTheSheetWithTheirCodes)
     VKTExportsUI::install();
     VKTExportSheets *sheets = VKTExportSheets::installed();
     ASSERT_NE(sheets, nullptr);
-    EXPECT_FALSE(VKTExportSheets::spssExportIsAvailable()) << "no SPSS action yet";
+    EXPECT_TRUE(VKTExportSheets::spssExportIsAvailable()) << "the sheet and the SPSS action";
     VKTExportSheets::install(nullptr);
+    VKTExportSheets::setSPSSActionMaker({});
     VKTManagerExports::install(nullptr);
     VKTQueryToolWindowController::setResultsSink(nullptr);
 }

@@ -10,9 +10,11 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTSPSSExportSettings.h"
 #include "Exports/VKTTagListExportAction.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -1860,4 +1862,99 @@ TEST_F(ProjectCommands, TheSPSSExportShowsItsSheetThenAsksForTheFile)
     VKTExportSheets::install(nullptr);
     VKTExportSheets::setSPSSActionMaker({});
     state.setSpssSettings(before);
+}
+
+namespace {
+
+// The duplication sheet: records the settings it is shown, hands back the test's choice.
+class ScriptedDuplicationSheets : public VKTExportSheets
+{
+public:
+    void showSPSSExportSheet(VKTWindowedProjectController &,
+                             const std::shared_ptr<VKTSPSSExportSettings> &, Platform::Window *,
+                             std::function<void(int)> done) override
+    {
+        done(0);
+    }
+    VKTWindowController *
+    showDuplicateDocumentsSettingsSheet(VKTWindowedProjectController &,
+                                        const VKTDuplicateDocumentsSettings &settings,
+                                        Platform::Window *, DuplicationDone done) override
+    {
+        shown.append(settings.toDictionary());
+        VKTDuplicateDocumentsSettings chosen = settings;
+        if (edit)
+            edit(chosen);
+        done(returnCode, chosen);
+        return &sheet;
+    }
+    VKTWindowController sheet;
+    QList<QVariantMap> shown;
+    std::function<void(VKTDuplicateDocumentsSettings &)> edit;
+    int returnCode = 1;
+};
+
+} // namespace
+
+// The parametrised duplication: the sheet shows the stored settings; confirmed ones are stored
+// and the documents, each once, duplicated with them and kept as the project's sheet; Cancel
+// changes nothing; without the sheet, a beep.
+TEST_F(ProjectCommands, TheParametrizedDuplicationAsksWhatTheCopiesTakeOver)
+{
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const QVariantMap before = state.documentDuplicationSettings();
+    state.setDocumentDuplicationSettings(VKTDuplicateDocumentsSettings().toDictionary());
+    auto *first = VKTDocument::insertInManagedObjectContext(stores.project());
+    auto *second = VKTDocument::insertInManagedObjectContext(stores.project());
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+
+    Beeps beeps;
+    int beeped = beeps.count;
+    project->parametrizedDocumentDuplication({ first }, nullptr);
+    EXPECT_EQ(beeps.count, beeped + 1) << "no sheet installed";
+    EXPECT_TRUE(project->performed.isEmpty());
+
+    auto sheets = std::make_shared<ScriptedDuplicationSheets>();
+    VKTExportSheets::install(sheets);
+    sheets->edit = [](VKTDuplicateDocumentsSettings &settings) {
+        settings.includeQuotationsCodings = false;
+        settings.includeInNetworks = false;
+    };
+    project->parametrizedDocumentDuplication({ first, second, first }, nullptr);
+    ASSERT_EQ(sheets->shown.size(), 1);
+    EXPECT_EQ(sheets->shown.first(), VKTDuplicateDocumentsSettings().toDictionary());
+    ASSERT_EQ(project->performed.size(), 1);
+    const auto *action
+        = dynamic_cast<const VKTDuplicateDocumentsAction *>(project->performed.first().get());
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->settings().includeQuotationsCodings);
+    EXPECT_FALSE(action->settings().includeInNetworks);
+    EXPECT_TRUE(action->settings().includeQuotations);
+    const QVariantMap stored = state.documentDuplicationSettings();
+    EXPECT_FALSE(VKTDuplicateDocumentsSettings::fromDictionary(stored).includeQuotationsCodings);
+    EXPECT_FALSE(VKTDuplicateDocumentsSettings::fromDictionary(stored).includeInNetworks);
+    EXPECT_TRUE(VKTDuplicateDocumentsSettings::fromDictionary(stored).includeComment);
+    EXPECT_EQ(
+        project->customSheet(VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings),
+        &sheets->sheet);
+
+    // Next time the stored settings show; Cancel stores and duplicates nothing.
+    sheets->returnCode = 0;
+    sheets->edit = [](VKTDuplicateDocumentsSettings &settings) { settings.includeComment = false; };
+    project->parametrizedDocumentDuplication({ second }, nullptr);
+    ASSERT_EQ(sheets->shown.size(), 2);
+    EXPECT_EQ(sheets->shown.last(), stored);
+    EXPECT_EQ(project->performed.size(), 1);
+    EXPECT_EQ(state.documentDuplicationSettings(), stored);
+
+    beeped = beeps.count;
+    project->parametrizedDocumentDuplication({}, nullptr);
+    EXPECT_EQ(beeps.count, beeped + 1) << "no documents";
+    EXPECT_EQ(sheets->shown.size(), 2);
+
+    project->setWindowControllers({});
+    VKTExportSheets::install(nullptr);
+    state.setDocumentDuplicationSettings(before);
 }

@@ -28,6 +28,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -603,3 +604,36 @@ TEST_F(ContextMenus, CreateSnapshotOfSmartCodesRunsTheSnapshotAction)
 }
 
 } // namespace
+
+namespace {
+
+class DuplicationSheetsOnly : public VKTExportSheets
+{
+public:
+    void showSPSSExportSheet(VKTWindowedProjectController &,
+                             const std::shared_ptr<VKTSPSSExportSettings> &, Platform::Window *,
+                             std::function<void(int)> done) override
+    {
+        done(0);
+    }
+};
+
+} // namespace
+
+// With the duplication sheet installed, documents (only they) offer "Duplicate…" right after
+// "Duplicate".
+TEST_F(ContextMenus, DocumentsOfferTheParametrizedDuplicationWithItsSheet)
+{
+    VKTDocument *document = named<VKTDocument>(u"D"_s);
+    VKTTag *tag = named<VKTTag>(u"Joy"_s);
+    const auto duplicateItems = [&](Platform::Object *entity) {
+        const QStringList list = titles(menu({ entity }, VKTContextMenuContextNavigator));
+        const qsizetype at = list.indexOf(u"Duplicate"_s);
+        return at < 0 ? QStringList() : list.mid(at, 2);
+    };
+    EXPECT_EQ(duplicateItems(document), (QStringList { u"Duplicate"_s, u"Copy"_s }));
+    VKTExportSheets::install(std::make_shared<DuplicationSheetsOnly>());
+    EXPECT_EQ(duplicateItems(document), (QStringList { u"Duplicate"_s, u"Duplicate…"_s }));
+    EXPECT_EQ(duplicateItems(tag), (QStringList { u"Duplicate"_s, u"Copy"_s }));
+    VKTExportSheets::install(nullptr);
+}
