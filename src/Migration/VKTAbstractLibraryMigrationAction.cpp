@@ -1,4 +1,5 @@
 #include "Migration/VKTAbstractLibraryMigrationAction.h"
+#include "Migration/VKTAbstractLibraryMigrationAction_p.h"
 
 #include "Actions/NSManagedObjectContext+VKTActions.h"
 #include "Actions/VKTActionContext.h"
@@ -40,7 +41,7 @@ using Platform::Error;
 namespace FS = Platform::FileSystem;
 namespace Store = Platform::ObjectStoreConvenience;
 
-namespace {
+namespace VKTLibraryMigrationRunner {
 
 QString pathOf(const QUrl &url)
 {
@@ -66,6 +67,20 @@ Error migrationFailedError()
                            .arg(VKTErrorCodeLibraryNotMigrated));
 }
 
+VKTActionResultPtr failure(const Error &error)
+{
+    return VKTActionResult::failureWithError(error);
+}
+
+} // namespace VKTLibraryMigrationRunner
+
+using VKTLibraryMigrationRunner::failure;
+using VKTLibraryMigrationRunner::migrationFailedError;
+using VKTLibraryMigrationRunner::pathOf;
+using VKTLibraryMigrationRunner::runnerMonitor;
+
+namespace {
+
 Error corruptStoreError(const Error &underlying)
 {
     QString description = VKTLocalization::VKTLocalizedString(
@@ -76,11 +91,6 @@ Error corruptStoreError(const Error &underlying)
                   .arg(underlying.localizedDescription());
     Error error = Error::make(VKTErrorDomain, VKTErrorCodeProjectLibraryCorrupt, description);
     return underlying.isNull() ? error : error.withUnderlyingError(underlying);
-}
-
-VKTActionResultPtr failure(const Error &error)
-{
-    return VKTActionResult::failureWithError(error);
 }
 
 // The one identifier of a store's metadata, or nothing.

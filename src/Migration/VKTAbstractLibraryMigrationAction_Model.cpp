@@ -2,6 +2,7 @@
 // model version to the next in its place in "Migration", and the relabelling of current data.
 
 #include "Migration/VKTAbstractLibraryMigrationAction.h"
+#include "Migration/VKTAbstractLibraryMigrationAction_p.h"
 
 #include "Actions/NSManagedObjectContext+VKTActions.h"
 #include "Actions/VKTActionProgressTask.h"
@@ -41,35 +42,6 @@ namespace FS = Platform::FileSystem;
 
 namespace {
 
-QString modelPathOf(const QUrl &url)
-{
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
-VKTProgressMonitor *modelMigrationMonitor()
-{
-    return VKTProgressMonitor::hasCurrentProgressMonitor()
-        ? VKTProgressMonitor::currentProgressMonitor()
-        : nullptr;
-}
-
-Error modelMigrationFailedError()
-{
-    return Error::make(VKTErrorDomain, VKTErrorCodeLibraryNotMigrated,
-                       VKTLocalization::VKTLocalizedString(
-                           "Migration of project library failed. (Error code: %llu)",
-                           u"Migration of project library failed. (Error code: %1)"_s)
-                           .arg(VKTErrorCodeLibraryNotMigrated));
-}
-
-VKTActionResultPtr modelFailure(const Error &error)
-{
-    return VKTActionResult::failureWithError(error);
-}
-
 QString identifiersText(const Platform::ObjectModel &model)
 {
     QStringList identifiers(model.versionIdentifiers().cbegin(), model.versionIdentifiers().cend());
@@ -99,7 +71,7 @@ VKTActionResultPtr openSourceStore(const QUrl &storeURL, quint64 sourceVersion,
                                    VKTStoreForReading &read)
 {
     Error error;
-    const QString path = modelPathOf(storeURL);
+    const QString path = VKTLibraryMigrationRunner::pathOf(storeURL);
     read = VKTAbstractLibraryMigrationAction::openStoreForReading(path, sourceModel, &error);
     std::optional<QVariantMap> metadata;
     if (read.store) {
@@ -107,7 +79,7 @@ VKTActionResultPtr openSourceStore(const QUrl &storeURL, quint64 sourceVersion,
     } else if (error.code() == Platform::PersistentStoreIncompatibleVersionHashError) {
         metadata = Platform::SQLiteStore::metadataForStoreAtPath(path);
     } else {
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     }
     const QStringList identifiers = metadata
         ? metadata->value(Platform::StoreModelVersionIdentifiersKey).toStringList()
@@ -117,7 +89,8 @@ VKTActionResultPtr openSourceStore(const QUrl &storeURL, quint64 sourceVersion,
             << u"Source model %1 is not compatible with store: %2"_s.arg(
                    identifiersText(sourceModel), metadata ? metadataText(*metadata) : u"{}"_s);
         read = VKTStoreForReading();
-        return modelFailure(modelMigrationFailedError());
+        return VKTLibraryMigrationRunner::failure(
+            VKTLibraryMigrationRunner::migrationFailedError());
     }
     return nullptr;
 }
@@ -180,10 +153,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithSourceModelVers
 {
     TAVREL_LOG(lcMigration, Info).noquote()
         << u"Migrate library from modelVersion %1 to modelVersion %2"_s.arg(source).arg(target);
-    VKTActionProgressTask task(modelMigrationMonitor(), 2);
+    VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(), 2);
     Error error;
     if (!VKTAdditions::ensureDirectoryURL(migrationURL(), &error))
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     VKTActionResultPtr result = VKTActionResult::unchanged();
     result = result->resultByCombiningWithResult(
         *migrateLibraryWithSourceModelVersion(source, target));
@@ -215,7 +188,7 @@ VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceModelVersion(quint64 
     const std::optional<VKTMappingModel> mapping = mappingFor(
         VKTMappingModel::Store::Library, source, sourceModel, target, targetModel, &error);
     if (!mapping)
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     VKTActionResultPtr result = migrateLibraryWithSourceModelVersion(source, sourceModel, target,
                                                                      targetModel, *mapping, false);
     if (result->hasNotCompleted())
@@ -225,9 +198,10 @@ VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceModelVersion(quint64 
     if (result->hasNotCompleted())
         return result;
 
-    const QString contents = modelPathOf(resources.libraryContentsURLWithDataURL(data));
+    const QString contents
+        = VKTLibraryMigrationRunner::pathOf(resources.libraryContentsURLWithDataURL(data));
     const QString migratedContents
-        = modelPathOf(resources.libraryContentsURLWithDataURL(migration));
+        = VKTLibraryMigrationRunner::pathOf(resources.libraryContentsURLWithDataURL(migration));
     if (!FS::exists(migratedContents)) {
         if (FS::isDirectory(contents) && !QFileInfo(contents).isSymLink()) {
             FS::AtomicCopyOptions options;
@@ -236,10 +210,10 @@ VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceModelVersion(quint64 
             if (VKTAdditions::vkt_supportsHardLinks(migration))
                 options.share = [](const QString &) { return true; };
             if (!FS::atomicCopyItem(contents, migratedContents, options, &error))
-                return modelFailure(error);
+                return VKTLibraryMigrationRunner::failure(error);
         } else if (!FS::ensureDirectory(migratedContents, &error)) {
             // A library without contents gets an empty folder, as a new library has.
-            return modelFailure(error);
+            return VKTLibraryMigrationRunner::failure(error);
         }
     }
     return result;
@@ -252,9 +226,9 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QUrl data = dataURL();
     const QUrl migration = migrationURL();
-    const QString folder
-        = modelPathOf(workingCopy ? resources.libraryWorkingCopyURLWithDataURL(data)
-                                  : resources.libraryPersistentURLWithDataURL(data));
+    const QString folder = VKTLibraryMigrationRunner::pathOf(
+        workingCopy ? resources.libraryWorkingCopyURLWithDataURL(data)
+                    : resources.libraryPersistentURLWithDataURL(data));
     if (!FS::isDirectory(folder) || QFileInfo(folder).isSymLink())
         return VKTActionResult::unchanged();
     const QUrl sourceStore = workingCopy ? resources.libraryWorkingCopyStoreURLWithDataURL(data)
@@ -266,9 +240,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     if (VKTActionResultPtr refused = openSourceStore(sourceStore, source, sourceModel, read))
         return refused;
     Error error;
-    if (!FS::ensureDirectory(QFileInfo(modelPathOf(targetStore)).absolutePath(), &error))
-        return modelFailure(error);
-    VKTActionProgressTask task(modelMigrationMonitor(), 2);
+    if (!FS::ensureDirectory(
+            QFileInfo(VKTLibraryMigrationRunner::pathOf(targetStore)).absolutePath(), &error))
+        return VKTLibraryMigrationRunner::failure(error);
+    VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(), 2);
     VKTStoreMigrationManager manager(sourceModel, targetModel);
     manager.setUserInfo({ { VKTMigrationSourceDataURL, data },
                           { VKTMigrationTargetDataURL, migration },
@@ -278,14 +253,15 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
-    if (!bringOtherFilesAlong(folder, QFileInfo(modelPathOf(targetStore)).absolutePath(),
-                              QFileInfo(modelPathOf(sourceStore)).fileName(), &error))
-        return modelFailure(error);
+    if (!bringOtherFilesAlong(
+            folder, QFileInfo(VKTLibraryMigrationRunner::pathOf(targetStore)).absolutePath(),
+            QFileInfo(VKTLibraryMigrationRunner::pathOf(sourceStore)).fileName(), &error))
+        return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
     if (!checkStoreWithTargetModel(targetModel, target, targetStore, &error))
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
@@ -299,21 +275,22 @@ VKTAbstractLibraryMigrationAction::migrateProjectsWithSourceModelVersion(quint64
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QUrl data = dataURL();
     const QUrl migration = migrationURL();
-    const QString projects = modelPathOf(resources.projectsURLWithDataURL(data));
+    const QString projects
+        = VKTLibraryMigrationRunner::pathOf(resources.projectsURLWithDataURL(data));
     if (!FS::isDirectory(projects) || QFileInfo(projects).isSymLink())
         return VKTActionResult::unchanged();
     Error error;
     if (!VKTAdditions::ensureDirectoryURL(resources.projectsURLWithDataURL(migration), &error))
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     const Platform::ObjectModel sourceModel = projectModel(source);
     const Platform::ObjectModel targetModel = projectModel(target);
     const std::optional<VKTMappingModel> mapping = mappingFor(
         VKTMappingModel::Store::Project, source, sourceModel, target, targetModel, &error);
     if (!mapping)
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     VKTRestorableStoreManager *store = startMigrationLibraryStore(&error);
     if (!store)
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     const std::shared_ptr<VKTManagedObjectContext> library = store->managedObjectContext();
     const VKTActionResultPtr answer = VKTActions::performActionBlockAndWait(
         *library, [&]() -> VKTActionResultPtr {
@@ -323,8 +300,9 @@ VKTAbstractLibraryMigrationAction::migrateProjectsWithSourceModelVersion(quint64
                 = Platform::ObjectStoreConvenience::findAll(*library, VKTProjectProxy::entityName(),
                                                             {}, {}, &fetchError);
             if (!fetchError.isNull())
-                return modelFailure(fetchError);
-            VKTActionProgressTask task(modelMigrationMonitor(), 2 * quint64(proxies.size()));
+                return VKTLibraryMigrationRunner::failure(fetchError);
+            VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(),
+                                       2 * quint64(proxies.size()));
             VKTActionResultPtr result = VKTActionResult::unchanged();
             for (Platform::ManagedObject *object : proxies) {
                 const auto *proxy = static_cast<VKTProjectProxy *>(object);
@@ -362,7 +340,7 @@ VKTAbstractLibraryMigrationAction::migrateProjectsWithSourceModelVersion(quint64
     if (answer->hasNotCompleted())
         return answer;
     if (!stopMigrationLibraryStore(true, &error))
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     return answer;
 }
 
@@ -375,9 +353,9 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QUrl data = dataURL();
     const QUrl migration = migrationURL();
-    const QString folder
-        = modelPathOf(workingCopy ? resources.projectWorkingCopyURLForUUID(projectProxyUUID, data)
-                                  : resources.projectPersistentURLForUUID(projectProxyUUID, data));
+    const QString folder = VKTLibraryMigrationRunner::pathOf(
+        workingCopy ? resources.projectWorkingCopyURLForUUID(projectProxyUUID, data)
+                    : resources.projectPersistentURLForUUID(projectProxyUUID, data));
     if (projectProxyUUID.isNull() || !FS::isDirectory(folder) || QFileInfo(folder).isSymLink())
         return VKTActionResult::unchanged();
     const QUrl sourceStore = workingCopy
@@ -390,9 +368,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     if (VKTActionResultPtr refused = openSourceStore(sourceStore, source, sourceModel, read))
         return refused;
     Error error;
-    if (!FS::ensureDirectory(QFileInfo(modelPathOf(targetStore)).absolutePath(), &error))
-        return modelFailure(error);
-    VKTActionProgressTask task(modelMigrationMonitor(), 2);
+    if (!FS::ensureDirectory(
+            QFileInfo(VKTLibraryMigrationRunner::pathOf(targetStore)).absolutePath(), &error))
+        return VKTLibraryMigrationRunner::failure(error);
+    VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(), 2);
     VKTStoreMigrationManager manager(sourceModel, targetModel);
     manager.setUserInfo(userInfo);
     manager.setLibraryContext(library);
@@ -403,16 +382,17 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
-    if (!bringOtherFilesAlong(folder, QFileInfo(modelPathOf(targetStore)).absolutePath(),
-                              QFileInfo(modelPathOf(sourceStore)).fileName(), &error))
-        return modelFailure(error);
+    if (!bringOtherFilesAlong(
+            folder, QFileInfo(VKTLibraryMigrationRunner::pathOf(targetStore)).absolutePath(),
+            QFileInfo(VKTLibraryMigrationRunner::pathOf(sourceStore)).fileName(), &error))
+        return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
     TAVREL_LOG(lcMigration, Info).noquote()
         << u"Finished model migration of project at %1"_s.arg(sourceStore.toString());
     if (!checkStoreWithTargetModel(targetModel, target, targetStore, &error))
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
@@ -423,7 +403,7 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithManager(
     VKTStoreMigrationManager &manager, Platform::SQLiteStore &sourceStore,
     const VKTMappingModel &mapping, const QUrl &targetURL)
 {
-    VKTActionProgressTask task(modelMigrationMonitor(), 100);
+    VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(), 100);
     quint64 reported = 0;
     // Whole percent, told only when it rises.
     manager.setProgressHandler([&](double progress) {
@@ -434,11 +414,12 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithManager(
         }
     });
     Error error;
-    const bool migrated = manager.migrateStore(sourceStore, mapping, modelPathOf(targetURL),
-                                               Platform::SQLiteStoreOptions(), &error);
+    const bool migrated
+        = manager.migrateStore(sourceStore, mapping, VKTLibraryMigrationRunner::pathOf(targetURL),
+                               Platform::SQLiteStoreOptions(), &error);
     manager.setProgressHandler({});
     if (!migrated)
-        return modelFailure(error);
+        return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance(100 - reported);
@@ -449,7 +430,7 @@ bool VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
     const Platform::ObjectModel &targetModel, quint64 targetModelVersion,
     const QUrl &targetStoreURL, Error *error)
 {
-    const QString path = modelPathOf(targetStoreURL);
+    const QString path = VKTLibraryMigrationRunner::pathOf(targetStoreURL);
     Platform::SQLiteStoreOptions options;
     options.readOnly = true;
     options.createIfMissing = false;
@@ -483,7 +464,7 @@ bool VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
             << u"Unable to load model version from %1: (%2)"_s.arg(targetStoreURL.toString(),
                                                                    identifiers.join(u", "_s));
     }
-    Platform::setError(error, modelMigrationFailedError());
+    Platform::setError(error, VKTLibraryMigrationRunner::migrationFailedError());
     return false;
 }
 
@@ -502,12 +483,13 @@ bool VKTAbstractLibraryMigrationAction::relabelStoresOfCurrentData(Error *error)
     const Platform::ObjectModel currentProject = VKTProjectModel::currentManagedObjectModel();
     for (const QUrl &url : { resources.libraryPersistentStoreURLWithDataURL(data),
                              resources.libraryWorkingCopyStoreURLWithDataURL(data) })
-        copies.append({ modelPathOf(url), currentLibrary, true });
+        copies.append({ VKTLibraryMigrationRunner::pathOf(url), currentLibrary, true });
     const QUrl projects = resources.projectsURLWithDataURL(data);
-    if (const auto names = FS::contentsOfDirectory(modelPathOf(projects), false)) {
+    if (const auto names
+        = FS::contentsOfDirectory(VKTLibraryMigrationRunner::pathOf(projects), false)) {
         QList<QUuid> uuids;
         for (const QString &name : *names) {
-            const QString entry = modelPathOf(projects) + u'/' + name;
+            const QString entry = VKTLibraryMigrationRunner::pathOf(projects) + u'/' + name;
             if (!FS::isDirectory(entry) || QFileInfo(entry).isSymLink())
                 continue;
             const QUuid uuid = resources.UUIDForProjectURL(QUrl::fromLocalFile(entry + u'/'), data);
@@ -517,7 +499,7 @@ bool VKTAbstractLibraryMigrationAction::relabelStoresOfCurrentData(Error *error)
         for (const QUuid &uuid : uuids) {
             for (const QUrl &url : { resources.projectPersistentStoreURLForUUID(uuid, data),
                                      resources.projectWorkingCopyStoreURLForUUID(uuid, data) })
-                copies.append({ modelPathOf(url), currentProject, false });
+                copies.append({ VKTLibraryMigrationRunner::pathOf(url), currentProject, false });
         }
     }
     const QString current = QString::number(VKTApplicationVersion::currentProjectModelVersion);
