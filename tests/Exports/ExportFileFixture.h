@@ -4,7 +4,7 @@
 // spreadsheet export action (through the converter program), in a folder of the test's own, and
 // that file read back by the system's Python (openpyxl, whose package it serves).
 
-#include "../Library/ContentActionFixture.h"
+#include "ProjectDataFixture.h"
 
 #include "Conversion/VKTConverter.h"
 #include "Exports/VKTExcelExport.h"
@@ -19,7 +19,7 @@
 
 namespace ExportsTest {
 
-class ExportFileFixture : public LibraryTest::ContentActionFixture
+class ExportFileFixture : public ProjectDataFixture
 {
 protected:
     // \a workbook written as the file \a name (\a format 0: XLSX, 1: CSV with ';' between the

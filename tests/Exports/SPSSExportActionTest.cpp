@@ -3,7 +3,7 @@
 // places the data go (inline, a fresh or a kept data file, the text editor), failed writes, and
 // a project of awkward names run by pspp, its cases read back.
 
-#include "../Library/ContentActionFixture.h"
+#include "ProjectDataFixture.h"
 
 #include "Exports/VKTExportSPSSAction.h"
 #include "Exports/VKTSPSSExportSettings.h"
@@ -32,7 +32,7 @@ QString spssTestRead(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class SPSSExport : public LibraryTest::ContentActionFixture
+class SPSSExport : public ExportsTest::ProjectDataFixture
 {
 protected:
     void SetUp() override
@@ -44,28 +44,6 @@ protected:
     }
     void TearDown() override { VKTExportSPSSAction::setTextEditorOpener({}); }
 
-    ManagedObject *named(const QString &entity, const QString &name)
-    {
-        ManagedObject *object = stores.project()->insertNewObject(entity);
-        object->setValue(u"name"_s, name);
-        object->setToOne(u"project"_s, project);
-        return object;
-    }
-    ManagedObject *group(const QString &name, int itemType, const QString &members,
-                         const QList<ManagedObject *> &included)
-    {
-        ManagedObject *made = named(u"EntityGroup"_s, name);
-        made->setValue(u"itemEntityType"_s, itemType);
-        for (ManagedObject *member : included)
-            made->addToMany(members, member);
-        return made;
-    }
-    void code(ManagedObject *tag, VKTQuotation *quotation)
-    {
-        ManagedObject *link = stores.project()->insertNewObject(u"TagQuotationLink"_s);
-        link->setToOne(u"source"_s, tag);
-        link->setToOne(u"target"_s, quotation);
-    }
     VKTDocument *document(const QString &rendererType, const QString &name)
     {
         auto *made = VKTDocument::insertInManagedObjectContext(stores.project());

@@ -62,28 +62,6 @@ protected:
         stores.project()->processPendingChanges();
         return made;
     }
-    ManagedObject *named(const QString &entity, const QString &name)
-    {
-        ManagedObject *object = stores.project()->insertNewObject(entity);
-        object->setValue(u"name"_s, name);
-        object->setToOne(u"project"_s, project);
-        return object;
-    }
-    ManagedObject *group(const QString &name, int itemType, const QString &members,
-                         const QList<ManagedObject *> &included)
-    {
-        ManagedObject *group = named(u"EntityGroup"_s, name);
-        group->setValue(u"itemEntityType"_s, itemType);
-        for (ManagedObject *member : included)
-            group->addToMany(members, member);
-        return group;
-    }
-    void code(ManagedObject *tag, VKTQuotation *quotation)
-    {
-        ManagedObject *link = stores.project()->insertNewObject(u"TagQuotationLink"_s);
-        link->setToOne(u"source"_s, tag);
-        link->setToOne(u"target"_s, quotation);
-    }
 
     // The export's header and rows by case number; \a made gets the action.
     QStringList exportTable(QMap<QString, StatisticalRow> *rows,
