@@ -88,6 +88,8 @@ VKTSPSSExportWindowController::VKTSPSSExportWindowController(
     addActionHandler(u"export:"_s, [this](QObject *sender) { exportSettings(sender); });
     addActionHandler(u"cancel:"_s, [this](QObject *sender) { cancel(sender); });
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancel(sender); });
+    // Return: Export is the default button, wherever the focus is.
+    addActionHandler(u"insertNewline:"_s, [this](QObject *sender) { exportSettings(sender); });
     addActionHandler(u"toggleUseSeparateDataFile:"_s,
                      [this](QObject *sender) { toggleUseSeparateDataFile(sender); });
 }

@@ -10,8 +10,10 @@
 #include "ProjectControllerUI/VKTExportSheets.h"
 #include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,15 +93,41 @@ TEST(SPSSExportSheet, ExportAndCancelEndTheSheetWithTheirCodes)
     Platform::Window parent;
     parent.resize(600, 400);
     parent.show();
-    for (const bool confirm : { true, false }) {
-        SCOPED_TRACE(confirm ? "Export" : "Cancel");
+    // The buttons, and Return and Escape with the focus on a box or in a field.
+    const struct
+    {
+        const char *name;
+        bool confirm;
+        int key;
+        bool inField;
+    } cases[] = { { "Export", true, 0, false },
+                  { "Cancel", false, 0, false },
+                  { "Return on a box", true, Qt::Key_Return, false },
+                  { "Escape on a box", false, Qt::Key_Escape, false },
+                  { "Return in the separator", true, Qt::Key_Return, true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool confirm = c.confirm;
         VKTSPSSExportWindowController sheet;
         int code = -1;
         bool shown = false;
         QTimer::singleShot(0, &sheet, [&] {
             shown = sheet.window()->isVisible();
             sheet.checkBoxSaveOutFile()->setChecked(false);
-            (confirm ? sheet.buttonExport() : sheet.buttonCancel())->click();
+            if (c.key) {
+                QWidget *target = c.inField ? static_cast<QWidget *>(sheet.textFieldSeparator())
+                                            : sheet.checkBoxIncludeAuthor();
+                target->setFocus();
+                QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+                QApplication::sendEvent(target, &press);
+                // A key the sheet ignores would leave it open: end it so the case fails.
+                QTimer::singleShot(2000, &sheet, [&] {
+                    if (code == -1)
+                        sheet.buttonCancel()->click();
+                });
+            } else {
+                (confirm ? sheet.buttonExport() : sheet.buttonCancel())->click();
+            }
         });
         sheet.showSheetForWindow(&parent, [&](int returnCode) { code = returnCode; });
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return code != -1; }));
