@@ -9,7 +9,9 @@
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
+#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/EntityListsUILogging.h"
+#include "Exports/VKTEntitiesExportAction.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -35,6 +37,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -212,6 +215,10 @@ VKTPreviewableEntitiesArea::VKTPreviewableEntitiesArea(const VKTResultType &resu
     addActionHandler(u"createGroup:"_s, [weak](QObject *sender) {
         if (weak)
             weak->createGroup(sender);
+    });
+    addActionHandler(u"export:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->exportSpreadsheet(sender);
     });
     for (const QString &selector : { u"delete:"_s, u"deleteBackward:"_s, u"deleteForward:"_s }) {
         addActionHandler(selector, [weak](QObject *sender) {
@@ -537,16 +544,22 @@ void VKTPreviewableEntitiesArea::loadView()
                 });
             }
             menu->addSeparator();
-            // The exports come with the export and report windows.
-            const QString notYet = localized("The exports are not available yet");
-            for (const auto &[title, selector] :
-                 { std::pair { "Export as Spreadsheet", u"export:"_s },
-                   std::pair { "Export as Report", u"report:"_s } }) {
-                QAction *item = menu->addAction(localized(title));
-                item->setData(selector);
-                item->setEnabled(false);
-                item->setToolTip(notYet);
-            }
+            QAction *spreadsheet = menu->addAction(localized("Export as Spreadsheet"));
+            spreadsheet->setData(u"export:"_s);
+            QObject::connect(spreadsheet, &QAction::triggered, this, [weak, spreadsheet] {
+                if (weak)
+                    weak->exportSpreadsheet(spreadsheet);
+            });
+            // An empty list has nothing to export.
+            QObject::connect(menu, &QMenu::aboutToShow, this, [weak, spreadsheet] {
+                if (weak)
+                    spreadsheet->setEnabled(!weak->isEmpty());
+            });
+            // The report comes with the report options window.
+            QAction *report = menu->addAction(localized("Export as Report"));
+            report->setData(u"report:"_s);
+            report->setEnabled(false);
+            report->setToolTip(localized("Reports are not available yet"));
             menu->setToolTipsVisible(true);
             m_optionsButton = options;
             rowLayout->addWidget(options);
@@ -825,6 +838,33 @@ void VKTPreviewableEntitiesArea::createGroup(QObject *sender)
         });
 }
 
+void VKTPreviewableEntitiesArea::exportSpreadsheet(QObject *sender)
+{
+    auto *windowed = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
+    QWidget *window = view() ? view()->window() : nullptr;
+    if (!windowed || !m_entitiesArea || !window || isEmpty()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    // The plain list holds the grouping, the combined term and the order in both view modes.
+    const QList<VKTConcreteEntityFilterPointer> filters = enabledFilters();
+    if (m_infoSheet) {
+        m_infoSheet->searchString = m_searchString.value_or(QString());
+        m_infoSheet->globalFilter = filters;
+    }
+    const auto action = std::make_shared<VKTEntitiesExportAction>(
+        m_resultType, m_entitiesArea->grouping(), m_entitiesArea->filterQueryTerm(), filters,
+        m_entitiesArea->sortDescriptors(), selectedEntities(), m_infoSheet);
+    const QPointer<VKTPreviewableEntitiesArea> alive(this);
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(this, m_projectController, action);
+    if (!alive || !result || !result->hasCompleted() || !action->excelExport() || !view())
+        return;
+    QWidget *shownIn = view()->window();
+    windowed->exportExcel(action->excelExport(), sender, shownIn->windowTitle(),
+                          qobject_cast<Platform::Window *>(shownIn));
+}
+
 void VKTPreviewableEntitiesArea::deleteSelection(QObject *sender)
 {
     const QList<VKTEntity *> selected = selectedEntities();
@@ -867,7 +907,9 @@ bool VKTPreviewableEntitiesArea::validateUserInterfaceItem(Platform::UserInterfa
     const QString action = item.action();
     if (action == u"delete:"_s || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return !selectedEntities().isEmpty();
-    if (action == u"export:"_s || action == u"report:"_s)
+    if (action == u"export:"_s)
+        return m_projectController && !isEmpty();
+    if (action == u"report:"_s)
         return false;
     return VKTArea::validateUserInterfaceItem(item);
 }

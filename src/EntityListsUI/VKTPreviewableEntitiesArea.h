@@ -175,6 +175,9 @@ public:
     void createGroup(QObject *sender = nullptr);
     // The documents of \a quotations, each once, in the order of the quotations.
     static QList<VKTDocument *> documentsOfQuotations(const QList<VKTEntity *> &quotations);
+    // The shown entities as a spreadsheet: the workbook of the list as it is filtered, sorted,
+    // grouped and selected, saved through the project controller's export panel.
+    void exportSpreadsheet(QObject *sender = nullptr);
     void deleteSelection(QObject *sender = nullptr);
     void insertNewline();
     bool keyDown(QKeyEvent *event);

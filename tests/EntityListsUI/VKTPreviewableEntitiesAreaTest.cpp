@@ -12,7 +12,9 @@
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "Exports/VKTExcelExport.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -22,12 +24,15 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -73,6 +78,58 @@ QStringList itemsOf(QToolButton *button)
             items.append(action->text());
     }
     return items;
+}
+
+// A displayed project whose spreadsheet saves keep the workbook instead of writing a file.
+class ExportingProject : public VKTWindowedProjectController
+{
+public:
+    ExportingProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+        : VKTWindowedProjectController(proxy, options)
+    { }
+    QStringList workbooks;
+
+protected:
+    bool performExcelExport(const VKTExcelExport &workbook, quint64, char16_t, const QUrl &,
+                            QObject *) override
+    {
+        workbooks.append(workbook.xmlString());
+        return true;
+    }
+};
+
+// The save panel, answered with \a chosen; notes the name it proposed.
+class ChoosingPanel : public Platform::FilePanelPresenter
+{
+public:
+    ChoosingPanel() { Platform::SavePanel::setPresenter(this); }
+    ~ChoosingPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+    {
+        proposedName = panel.nameFieldStringValue();
+        panel.setPaths({ chosen });
+        return Platform::ModalResponseOK;
+    }
+    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QString chosen;
+    QString proposedName;
+};
+
+QAction *optionsItem(VKTPreviewableEntitiesArea *area, const QString &title)
+{
+    QMenu *menu = area->optionsButton() ? area->optionsButton()->menu() : nullptr;
+    if (!menu)
+        return nullptr;
+    Q_EMIT menu->aboutToShow();
+    for (QAction *action : menu->actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
 }
 
 class PreviewableEntitiesAreaTest : public ::testing::Test
@@ -149,7 +206,7 @@ protected:
 using namespace PreviewableListTest;
 
 // Codes have no previews: one list, no view-mode button, mode 1 whatever the host asks; the
-// sort menu has only the directions, the options menu only the (not yet available) exports.
+// sort menu has only the directions, the options menu only the exports.
 TEST_F(PreviewableEntitiesAreaTest, ACodeListHasOneListAndTheMenusOfItsKind)
 {
     openProject(3);
@@ -166,11 +223,6 @@ TEST_F(PreviewableEntitiesAreaTest, ACodeListHasOneListAndTheMenusOfItsKind)
     EXPECT_EQ(itemsOf(area->sortButton()), (QStringList { u"Ascending"_s, u"Descending"_s }));
     EXPECT_EQ(itemsOf(area->optionsButton()),
               (QStringList { u"-"_s, u"Export as Spreadsheet"_s, u"Export as Report"_s }));
-    for (QAction *action : area->optionsButton()->menu()->actions()) {
-        if (!action->isSeparator() && action->isVisible()) {
-            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-        }
-    }
     EXPECT_EQ(area->searchField()->placeholderText(), u"Search Codes"_s);
     EXPECT_EQ(area->entitiesArea()->placeholderString(), u"No Codes"_s);
     // The search row adds 44 points to the inner minimum height; the width never goes below 160.
@@ -231,6 +283,65 @@ TEST_F(PreviewableEntitiesAreaTest, SearchTextNarrowsTheListAndIsSavedForItsKind
     EXPECT_EQ(area->searchString(), std::optional<QString>(u"CODE 1"_s));
     EXPECT_EQ(area->viewMode(), 1u);
     EXPECT_FALSE(area->sortAscending());
+}
+
+// "Export as Spreadsheet" saves the list as the user sees it: the searched entities only, the
+// search noted on the host's info sheet, the window's title proposed as the file's name; an
+// empty list offers nothing to export.
+TEST_F(PreviewableEntitiesAreaTest, TheSpreadsheetExportTakesTheListAsShown)
+{
+    VKTProjectController::setMaker(
+        [](VKTProjectProxy *proxy, VKTProjectControllerOptions options) -> VKTProjectController * {
+            return new ExportingProject(proxy, options);
+        });
+    fixture.makeSavedProject(12);
+    controller = fixture.open(VKTProjectControllerOptionSkipPassword);
+    VKTProjectController::setMaker({});
+    auto *project = dynamic_cast<ExportingProject *>(controller.get());
+    ASSERT_NE(project, nullptr);
+    context = controller->managedObjectContext();
+    VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                         fixture.dataURL());
+
+    VKTPreviewableEntitiesArea *area = install(codeType);
+    window->setWindowTitle(u"Codes of Interviews"_s);
+    const auto info = std::make_shared<VKTInfoSheet>();
+    area->setInfoSheet(info);
+    QTemporaryDir folder;
+    ChoosingPanel panel;
+    panel.chosen = folder.filePath(u"codes.xlsx"_s);
+
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"CODE 1"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([area] {
+        return area->entities().size() == 3 && !area->entitiesArea()->isLoadingEntities();
+    }));
+    QAction *exportItem = optionsItem(area, u"Export as Spreadsheet"_s);
+    ASSERT_NE(exportItem, nullptr);
+    EXPECT_TRUE(exportItem->isEnabled());
+    QAction *reportItem = optionsItem(area, u"Export as Report"_s);
+    ASSERT_NE(reportItem, nullptr);
+    EXPECT_FALSE(reportItem->isEnabled()) << "reports come with the report options window";
+    exportItem->trigger();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !project->workbooks.isEmpty(); }));
+    ASSERT_EQ(project->workbooks.size(), 1);
+    const QString &workbook = project->workbooks.first();
+    for (const QString &name : { u">Code 1<"_s, u">Code 10<"_s, u">Code 11<"_s })
+        EXPECT_TRUE(workbook.contains(name)) << name.toStdString();
+    EXPECT_FALSE(workbook.contains(u">Code 2<"_s)) << "the search leaves it out";
+    EXPECT_EQ(info->searchString, u"CODE 1"_s);
+    EXPECT_TRUE(info->globalFilter.isEmpty());
+    EXPECT_EQ(panel.proposedName, u"Codes of Interviews"_s);
+
+    // Nothing found: the item is off and the command only beeps.
+    QTest::keyClicks(area->searchField(), u"x"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [area] { return area->isEmpty() && !area->entitiesArea()->isLoadingEntities(); }));
+    EXPECT_FALSE(optionsItem(area, u"Export as Spreadsheet"_s)->isEnabled());
+    const int before = beeps.count;
+    area->exportSpreadsheet();
+    EXPECT_EQ(beeps.count, before + 1);
+    EXPECT_EQ(project->workbooks.size(), 1);
 }
 
 // Memos have previews: both lists, the previews shown first; a selection in either list is the
