@@ -1524,6 +1524,23 @@ protected:
         QueryPassTest::TearDown();
     }
 
+    // Waits for a pass to be running, invalidating every term for a new one when the last ended
+    // before the wait saw it (on a loaded machine a whole pass can run between two looks).
+    bool catchARunningPass()
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (attempt > 0) {
+                for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+                    queryContext->invalidateQueryTerm(each.get());
+            }
+            if (TavrelTest::processEventsUntil(
+                    [this] { return queryContext->isValidatingQueryTerms(); },
+                    std::chrono::seconds(2)))
+                return true;
+        }
+        return false;
+    }
+
     void buildProject(int codeCount, int quotationCount)
     {
         for (int i = 0; i < codeCount; ++i)
@@ -1847,8 +1864,7 @@ TEST_F(SideBySideCalculationTest, CancelledPassLeavesNoWrongResult)
 {
     buildProject(60, 400);
     VKTComputationQueryContext::setCalculationThreads(3, 1);
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([this] { return queryContext->isValidatingQueryTerms(); }));
+    ASSERT_TRUE(catchARunningPass());
     queryContext->synchronousValidate();
     ASSERT_TRUE(settle());
     for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
@@ -1869,8 +1885,7 @@ TEST_F(SideBySideCalculationTest, ChangesWhileStepsRunBesideEndInTheTermsOwnResu
     VKTComputationQueryContext::setCalculationThreads(3, 1);
     for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
         queryContext->invalidateQueryTerm(each.get());
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([this] { return queryContext->isValidatingQueryTerms(); }));
+    ASSERT_TRUE(catchARunningPass());
     for (int i = 0; i < 20; ++i)
         link(*project(), VKTLinkTypeTagQuotation, m_codes.at((i * 11 + 5) % 60),
              m_quotations.at(i * 17 % 400));
