@@ -278,6 +278,12 @@ protected:
 TEST_F(AgreementWindow, EachCoefficientShowsItsValue)
 {
     open();
+    // The area host fills the content under the toolbar.
+    TavrelTest::processEventsUntil([&] {
+        return agreement->areaHost()->size() == agreement->window()->contentView()->size();
+    });
+    EXPECT_EQ(agreement->areaHost()->size(), agreement->window()->contentView()->size());
+    EXPECT_GT(agreement->agreementArea()->view()->width(), 0);
     EXPECT_EQ(agreement->window()->windowTitle(), u"Intercoder Agreement"_s);
     EXPECT_FALSE(validate(u"calculatePercentAgreement:"_s)) << "nothing to calculate yet";
     fill();

@@ -86,47 +86,27 @@ Platform::Predicate parsed(const QString &format, const QVariantList &arguments)
         .value_or(Platform::Predicate::falsePredicate());
 }
 
-// Keeps the cover over the whole content as the content resizes.
-class CoverFollower : public QObject
+// Keeps a view over the whole of another as that one resizes (the area host and the cover over
+// the content, the event-consuming view in the cover).
+class Filling : public QObject
 {
 public:
-    CoverFollower(QWidget *content, QWidget *cover)
-        : QObject(cover)
-        , m_cover(cover)
+    Filling(QWidget *watched, QWidget *filler)
+        : QObject(filler)
+        , m_filler(filler)
     {
-        content->installEventFilter(this);
-        cover->setGeometry(content->rect());
+        watched->installEventFilter(this);
+        filler->setGeometry(watched->rect());
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize && m_cover)
-            m_cover->setGeometry(static_cast<QWidget *>(watched)->rect());
+        if (event->type() == QEvent::Resize && m_filler)
+            m_filler->setGeometry(static_cast<QWidget *>(watched)->rect());
         return false;
     }
 
 private:
-    QPointer<QWidget> m_cover;
-};
-
-// The event-consuming view fills the cover.
-class FillingFollower : public QObject
-{
-public:
-    FillingFollower(QWidget *cover, QWidget *filling)
-        : QObject(filling)
-        , m_filling(filling)
-    {
-        cover->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize && m_filling)
-            m_filling->setGeometry(static_cast<QWidget *>(watched)->rect());
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_filling;
+    QPointer<QWidget> m_filler;
 };
 
 } // namespace
@@ -203,12 +183,10 @@ void VKTAgreementWindowController::loadWindow()
     // The content under the toolbar: the area host, and the covers laid over it.
     auto *content = new Platform::View;
     content->setObjectName(u"contentView"_s);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_areaHost = new VKTAreaHost(QRect(0, 0, 1000, 660), content);
+    m_areaHost = new VKTAreaHost(QRect(), content);
     m_areaHost->setObjectName(u"areaHost"_s);
     m_areaHost->setDelegate(this);
-    contentLayout->addWidget(m_areaHost);
+    new Filling(content, m_areaHost);
     window->setContentView(content);
     m_contentView = content;
     setWindow(window);
@@ -272,10 +250,8 @@ void VKTAgreementWindowController::installPlaceholderView()
     QPalette palette = cover->palette();
     palette.setColor(QPalette::Window, VKTInterfaceColor::calibratedWhite_0_85_alpha_1_0());
     cover->setPalette(palette);
-    new CoverFollower(m_contentView, cover);
-    auto *consumer = new VKTEventConsumingView(cover);
-    consumer->setGeometry(cover->rect());
-    new FillingFollower(cover, consumer);
+    new Filling(m_contentView, cover);
+    new Filling(cover, new VKTEventConsumingView(cover));
     cover->setShowProgress(true);
     cover->setProgress(0);
     cover->setString(QString());
