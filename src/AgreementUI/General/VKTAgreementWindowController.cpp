@@ -448,6 +448,13 @@ void VKTAgreementWindowController::didChooseEntities(VKTPreviewableEntitiesArea 
 
 void VKTAgreementWindowController::sessionDidChange(const QString &keyPath)
 {
+    // What the toolbar may do follows the session at once, not only the next input event.
+    if (m_toolbar && window()->isVisible()
+        && (keyPath == VKTAgreementSessionContinuaResultKeyPath
+            || keyPath == VKTAgreementSessionCoefficientsResultKeyPath
+            || keyPath == VKTAgreementSessionBackgroundWorkerActiveKeyPath
+            || keyPath == VKTAgreementSessionCurrentDocumentsKeyPath))
+        m_toolbar->validateVisibleItems();
     if (keyPath == VKTAgreementSessionCurrentDocumentsKeyPath) {
         if (m_quotationsArea)
             m_quotationsArea->setFetchPredicate(quotationsAreaFetchPredicateForCurrentDocuments());
