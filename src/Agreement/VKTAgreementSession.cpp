@@ -584,9 +584,15 @@ VKTAgreementSessionRunner::Callbacks VKTAgreementSession::backgroundCallbacks(co
 {
     const std::weak_ptr<bool> alive = m_alive;
     VKTAgreementSessionRunner::Callbacks callbacks;
-    callbacks.onStart = [this, alive]() {
-        if (!alive.expired())
-            setBackgroundActive(true);
+    // The run is named from its start: a cover showing it waits for no progress report.
+    callbacks.onStart = [this, alive, title]() {
+        if (alive.expired())
+            return;
+        m_backgroundProgress = 0;
+        m_backgroundTitle = title;
+        report(VKTAgreementSessionBackgroundProgressKeyPath);
+        report(VKTAgreementSessionBackgroundTitleKeyPath);
+        setBackgroundActive(true);
     };
     callbacks.onProgress = [this, alive, title](double progress) {
         if (alive.expired())

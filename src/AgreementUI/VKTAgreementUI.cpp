@@ -1,6 +1,7 @@
 #include "AgreementUI/VKTAgreementUI.h"
 
 #include "Agreement/VKTChangeIntercoderAgreementModeAction.h"
+#include "AgreementUI/General/VKTAgreementWindowController.h"
 #include "AgreementUI/VKTChangeIntercoderAgreementModeWindowController.h"
 #include "ProjectControllerUI/VKTIntercoderAgreementModeSwitching.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -42,9 +43,11 @@ void VKTAgreementUI::install()
 {
     VKTWindowedProjectController::setIntercoderAgreementModeSwitching(
         std::make_shared<AgreementModeSwitching>());
+    VKTAgreementWindowController::install();
 }
 
 void VKTAgreementUI::uninstall()
 {
     VKTWindowedProjectController::setIntercoderAgreementModeSwitching(nullptr);
+    VKTAgreementWindowController::uninstall();
 }

@@ -4,7 +4,8 @@
     \brief The widget side of intercoder agreement, installed at start-up: the confirmation sheet
     (VKTChangeIntercoderAgreementModeWindowController) and the switch
     (VKTChangeIntercoderAgreementModeAction) behind the project's
-    "toggleIntercoderAgreementMode:" command.
+    "toggleIntercoderAgreementMode:" command, and the agreement window's kind
+    (VKTAgreementWindowController) behind "calculateIntercoderAgreement:".
 
     \note Main thread.
 */

@@ -457,6 +457,10 @@ public:
     // and gives up while that window stays open, then the switch to the other mode is performed
     // with \a sender.
     void toggleIntercoderAgreementMode(QObject *sender);
+    // Project ▸ Calculate Intercoder Agreement: the project's agreement window, made when it has
+    // none (its module registers the kind), shown in front; a beep outside the mode or without
+    // the kind.
+    void calculateIntercoderAgreement(QObject *sender);
     // The selectors of the manager and tool windows, each with its kind's finder and factory.
     static QStringList toolWindowCommands();
 

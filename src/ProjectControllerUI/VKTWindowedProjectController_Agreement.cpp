@@ -1,5 +1,5 @@
 // The project's intercoder agreement mode command: its confirmation sheet and the switch, both
-// made by the agreement module that installs them.
+// made by the agreement module that installs them; the command that opens the agreement window.
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -8,6 +8,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/VKTIntercoderAgreementModeSwitching.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 
 #include <QPointer>
 
@@ -69,4 +70,17 @@ void VKTWindowedProjectController::toggleIntercoderAgreementMode(QObject *sender
         if (accepted)
             confirmed(1);
     });
+}
+
+void VKTWindowedProjectController::calculateIntercoderAgreement(QObject *sender)
+{
+    VKTProject *current = project();
+    if (!current || !current->isInIntercoderAgreementMode()
+        || !VKTProjectWindowKinds::isRegistered("VKTAgreementWindowController"))
+        return Platform::Application::shared().beep();
+    VKTWindowController *controller = activeIntercoderAgreementWindowController();
+    if (!controller)
+        controller = createIntercoderAgreementWindowController();
+    if (controller)
+        controller->showWindow(sender);
 }

@@ -39,8 +39,6 @@ const QStringList unavailableOwnCommands {
     // Data imports.
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
-    // Intercoder agreement.
-    u"calculateIntercoderAgreement:"_s,
 };
 
 // The direct HTML imports: their items stay hidden while the feature switch is off (they are
@@ -108,6 +106,8 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { testLongRunningAction(sender); });
     addActionHandler(u"toggleIntercoderAgreementMode:"_s,
                      [this](QObject *sender) { toggleIntercoderAgreementMode(sender); });
+    addActionHandler(u"calculateIntercoderAgreement:"_s,
+                     [this](QObject *sender) { calculateIntercoderAgreement(sender); });
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"exportProject:"_s, [this](QObject *sender) { exportProject(sender); });

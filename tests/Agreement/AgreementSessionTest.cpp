@@ -6,6 +6,7 @@
 
 #include "Agreement/VKTAgreementSession.h"
 #include "Agreement/VKTAgreementSessionQueueRunner.h"
+#include "Agreement/VKTAgreementWindowState.h"
 
 #include "AgreementSessionFixture.h"
 
@@ -453,6 +454,46 @@ TEST(AgreementSessionState, SavedChoicesAreReadFromThePropertyListAlone)
         EXPECT_EQ(read.documentIDs, c.state.documentIDs) << c.name;
         EXPECT_EQ(read.domainTagIDs, c.state.domainTagIDs) << c.name;
         EXPECT_TRUE(VKTAgreementSessionState::fromStateData(read.stateData()) == read) << c.name;
+    }
+}
+
+// The agreement window's saved choices: each part of the wrong type is left at its default.
+TEST(AgreementWindowState, EachPartOfTheWrongTypeIsLeftOut)
+{
+    const QUuid user = QUuid::createUuid();
+    const QVariantMap session { { u"UserIDs"_s, QVariantList { user.toString() } } };
+    const QVariantMap host { { u"Area"_s, QVariantMap {} } };
+    const struct
+    {
+        const char *name;
+        QVariantMap data;
+        std::optional<QString> frame;
+        QList<QUuid> users;
+        std::optional<QVariantMap> host;
+    } cases[] = {
+        { "all parts",
+          { { u"Frame"_s, u"{{1, 2}, {3, 4}}"_s },
+            { u"Session"_s, session },
+            { u"AreaHost"_s, host } },
+          u"{{1, 2}, {3, 4}}"_s,
+          { user },
+          host },
+        { "empty", {}, std::nullopt, {}, std::nullopt },
+        { "wrong types",
+          { { u"Frame"_s, QVariantList { 1, 2, 3, 4 } },
+            { u"Session"_s, u"Ann"_s },
+            { u"AreaHost"_s, 5 } },
+          std::nullopt,
+          {},
+          std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VKTAgreementWindowState read = VKTAgreementWindowState::fromStateData(c.data);
+        EXPECT_EQ(read.frame, c.frame);
+        EXPECT_EQ(read.session.userIDs, c.users);
+        EXPECT_EQ(read.areaHost, c.host);
+        EXPECT_TRUE(VKTAgreementWindowState::fromStateData(read.stateData()) == read);
     }
 }
 

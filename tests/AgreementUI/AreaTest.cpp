@@ -5,7 +5,7 @@
 
 #include "../Agreement/AgreementSessionFixture.h"
 
-#include "StandInAgreementWindow.h"
+#include "InterfaceUI/VKTWindowController.h"
 
 #include "AgreementUI/Documents/VKTAgreementDocumentViewController.h"
 #include "AgreementUI/Documents/VKTAgreementDocumentsViewController.h"
@@ -35,11 +35,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window's stand-in with the commands of the toolbar, available as the area says.
-class CommandWindow : public VKTAgreementWindowController
+// A window answering the commands of the toolbar, available as the area says.
+class CommandWindow : public VKTWindowController
 {
 public:
     CommandWindow()
+        : VKTWindowController(new Platform::Window)
     {
         for (const QString &selector :
              { u"calculatePercentAgreement:"_s, u"calculateHolstiIndex:"_s,
@@ -139,7 +140,7 @@ TEST_F(AgreementAreaTest, TheStackFillsTheVisibleAreaAndScrollsVertically)
         [&] { return scroll->widget()->width() == scroll->viewport()->width(); });
     EXPECT_GE(scroll->widget()->height(), scroll->viewport()->height());
     EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
-    EXPECT_EQ(area->minSize(), QSizeF(300, 200));
+    EXPECT_EQ(area->minSize(), QSizeF(390, 200));
 }
 
 TEST(AgreementToolbar, ItemsAndTheCoefficientMenu)

@@ -5,8 +5,10 @@
 // that stays open keeps the mode).
 
 #include "../ProjectController/ProjectControllerFixture.h"
-#include "StandInAgreementWindow.h"
 
+#include "Agreement/VKTAgreementSession.h"
+#include "AgreementUI/General/VKTAgreementWindowController.h"
+#include "AgreementUI/VKTAgreementSessionWorkerRunner.h"
 #include "AgreementUI/VKTAgreementUI.h"
 #include "AgreementUI/VKTChangeIntercoderAgreementModeWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -300,15 +302,35 @@ TEST_F(ModeCommand, DisablingMergesTheCodingsAndUndoBringsThemBack)
 // the mode.
 TEST_F(ModeCommand, TheAgreementWindowClosesBeforeTheModeIsLeft)
 {
+    // The agreement window, refusing to close while the test says so.
+    class Agreement : public VKTAgreementWindowController
+    {
+    public:
+        using VKTAgreementWindowController::VKTAgreementWindowController;
+        bool windowShouldClose(Platform::Window *window) override
+        {
+            ++closeRequests;
+            return refusesToClose ? false : VKTAgreementWindowController::windowShouldClose(window);
+        }
+        bool refusesToClose = false;
+        int closeRequests = 0;
+    };
     VKTProjectWindowKind kind;
-    kind.make = [](VKTWindowedProjectController &, const VKTWindowKindKey &) {
-        return static_cast<VKTWindowController *>(new VKTAgreementWindowController);
+    kind.make = [](VKTWindowedProjectController &project, const VKTWindowKindKey &) {
+        return static_cast<VKTWindowController *>(
+            new Agreement(std::make_unique<VKTAgreementSession>(
+                project.project(),
+                std::make_shared<VKTAgreementSessionWorkerRunner>(project.projectController()))));
     };
     VKTProjectWindowKinds::registerKind("VKTAgreementWindowController", std::move(kind));
-    auto *agreement = qobject_cast<VKTAgreementWindowController *>(
-        windowed->createIntercoderAgreementWindowController());
+    EXPECT_TRUE(windowed->performAction(u"calculateIntercoderAgreement:"_s, nullptr));
+    QPointer<Agreement> agreement
+        = dynamic_cast<Agreement *>(windowed->activeIntercoderAgreementWindowController());
     ASSERT_NE(agreement, nullptr);
-    agreement->showWindow(nullptr);
+    EXPECT_TRUE(agreement->window()->isVisible());
+    EXPECT_TRUE(windowed->performAction(u"calculateIntercoderAgreement:"_s, nullptr));
+    EXPECT_EQ(windowed->activeIntercoderAgreementWindowController(), agreement.data())
+        << "the command shows the window it has";
 
     agreement->refusesToClose = true;
     toggle([](VKTChangeIntercoderAgreementModeWindowController &shown) {
@@ -324,8 +346,11 @@ TEST_F(ModeCommand, TheAgreementWindowClosesBeforeTheModeIsLeft)
         shown.confirmButton()->click();
     });
     TavrelTest::processEventsUntil([&] { return !inMode(); });
-    EXPECT_EQ(agreement->closeRequests, 2);
-    EXPECT_FALSE(agreement->window()->isVisible());
+    EXPECT_TRUE(!agreement || agreement->closeRequests == 2);
+    EXPECT_TRUE(!agreement || !agreement->window()->isVisible());
     EXPECT_FALSE(inMode());
-    VKTProjectWindowKinds::unregisterKind("VKTAgreementWindowController");
+    Beeps beeps;
+    EXPECT_TRUE(windowed->performAction(u"calculateIntercoderAgreement:"_s, nullptr));
+    EXPECT_EQ(beeps.count, 1) << "outside the mode the command only beeps";
+    VKTAgreementUI::install();
 }

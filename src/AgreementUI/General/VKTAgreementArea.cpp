@@ -21,7 +21,10 @@ VKTAgreementArea::VKTAgreementArea(VKTAgreementSession *session, QObject *parent
     , m_session(session)
     , m_sessionLifetime(session ? session->lifetime() : std::weak_ptr<void>())
 {
-    setMinSize(QSizeF(300, 200));
+    // Wide enough for a document item's add-domain bar (about 310 points) inside the stack's
+    // and the item's insets (about 32 points a side) beside a vertical scroll bar: a narrower
+    // area clipped the bar's buttons.
+    setMinSize(QSizeF(390, 200));
     setCollapsible(false);
 }
 

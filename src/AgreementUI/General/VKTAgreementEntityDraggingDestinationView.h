@@ -8,6 +8,10 @@
 
 class VKTAgreementViewController;
 
+namespace Platform {
+class ManagedObject;
+} // namespace Platform
+
 /*!
     \brief A selectable background that takes drops of entity references for its controller.
 
