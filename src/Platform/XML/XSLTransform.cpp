@@ -435,6 +435,17 @@ std::shared_ptr<const XSLTransform> XSLTransform::fromData(const QByteArray &byt
 std::optional<QByteArray> XSLTransform::transformFile(const QString &path, const Options &options,
                                                       Error *error) const
 {
+    if (!path.startsWith(u':')) {
+        // A file on disk is parsed from its descriptor, without a copy of its bytes.
+        QFile file(path);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly)) {
+            const int failure = errno != 0 ? errno : (QFile::exists(path) ? EACCES : ENOENT);
+            setXSLTError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
+            return std::nullopt;
+        }
+        return transform(file.handle(), QByteArray(), path, options, error);
+    }
     const std::optional<QByteArray> bytes = xsltReadFile(path, error);
     if (!bytes)
         return std::nullopt;
@@ -444,6 +455,13 @@ std::optional<QByteArray> XSLTransform::transformFile(const QString &path, const
 std::optional<QByteArray> XSLTransform::transformData(const QByteArray &xml, const QString &label,
                                                       const Options &options, Error *error) const
 {
+    return transform(-1, xml, label, options, error);
+}
+
+std::optional<QByteArray> XSLTransform::transform(int descriptor, const QByteArray &xml,
+                                                  const QString &label, const Options &options,
+                                                  Error *error) const
+{
     XML::initializeParser();
     XSLTRun run;
     run.readableFolder = d->readableFolder;
@@ -451,8 +469,9 @@ std::optional<QByteArray> XSLTransform::transformData(const QByteArray &xml, con
 
     const int parserOptions = xsltInputParserOptions | (options.hugeInput ? XML_PARSE_HUGE : 0);
     const QByteArray url = label.toUtf8();
-    xmlDocPtr document
-        = xmlReadMemory(xml.constData(), int(qMin<qsizetype>(xml.size(), INT_MAX)),
+    xmlDocPtr document = descriptor >= 0
+        ? xmlReadFd(descriptor, url.isEmpty() ? nullptr : url.constData(), nullptr, parserOptions)
+        : xmlReadMemory(xml.constData(), int(qMin<qsizetype>(xml.size(), INT_MAX)),
                         url.isEmpty() ? nullptr : url.constData(), nullptr, parserOptions);
     if (!document || xml.size() > INT_MAX) {
         if (document)

@@ -89,6 +89,9 @@ public:
 
 private:
     explicit XSLTransform(std::unique_ptr<XSLTransformPrivate> d);
+    // The input from \a descriptor when it is not -1, else from \a xml.
+    std::optional<QByteArray> transform(int descriptor, const QByteArray &xml, const QString &label,
+                                        const Options &options, Error *error) const;
     std::unique_ptr<XSLTransformPrivate> d;
 };
 
