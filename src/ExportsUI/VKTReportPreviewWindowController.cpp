@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -121,6 +122,12 @@ void VKTReportPreviewWindowController::loadWindow()
     connect(closeButton, &QPushButton::clicked, this, [this] { close(nullptr); });
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
+
+    // Escape also while the page has the keyboard: the web engine keeps its key events from
+    // the responder chain.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { cancelOperation(nullptr); });
 
     window->setContentView(content);
     window->resize(800, 700);

@@ -4,7 +4,7 @@
 // failure that leaves the target as it was; cancellation before and during the transform; the
 // option bits reach the XML export; the temporary XML goes in every case.
 
-#include "../Library/ContentActionFixture.h"
+#include "ProjectDataFixture.h"
 
 #include "Common/VKTProgressMonitor.h"
 #include "Exports/VKTReportExportAction.h"
@@ -48,30 +48,20 @@ QStringList temporaryReportXML()
     return QDir(QDir::tempPath()).entryList({ u"VKTReportExport-*"_s }, QDir::Files);
 }
 
-class ReportExport : public LibraryTest::ContentActionFixture
+class ReportExport : public ExportsTest::ProjectDataFixture
 {
 protected:
     void SetUp() override
     {
-        ContentActionFixture::SetUp();
+        ProjectDataFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         project->setToOne(u"creatingUser"_s, user);
     }
 
-    ManagedObject *insert(const QString &entity, const QString &name = QString())
-    {
-        ManagedObject *object = stores.project()->insertNewObject(entity);
-        if (!name.isNull())
-            object->setValue(u"name"_s, name);
-        if (object->entity().hasRelationship(u"project"_s))
-            object->setToOne(u"project"_s, project);
-        if (object->entity().hasRelationship(u"creatingUser"_s))
-            object->setToOne(u"creatingUser"_s, user);
-        return object;
-    }
+    // A code quoted by the first \a quotations quotations, coloured when \a red is given.
     ManagedObject *code(const QString &name, int quotations, int red = -1)
     {
-        ManagedObject *code = insert(u"Tag"_s, name);
+        ManagedObject *code = named(u"Tag"_s, name);
         if (red >= 0) {
             ManagedObject *color = stores.project()->insertNewObject(u"Color"_s);
             color->setValue(u"foregroundRed"_s, red);
@@ -79,12 +69,16 @@ protected:
             color->setValue(u"foregroundBlue"_s, 16);
             code->setToOne(u"color"_s, color);
         }
-        for (int i = 0; i < quotations; ++i) {
-            ManagedObject *link = insert(u"TagQuotationLink"_s);
-            link->setToOne(u"source"_s, code);
-            link->setToOne(u"target"_s, quotations_.at(i));
-        }
+        for (int i = 0; i < quotations; ++i)
+            ProjectDataFixture::code(code, quotations_.at(i));
         return code;
+    }
+    ManagedObject *codeLink(ManagedObject *source, ManagedObject *target)
+    {
+        ManagedObject *link = stores.project()->insertNewObject(u"TagTagLink"_s);
+        link->setToOne(u"source"_s, source);
+        link->setToOne(u"target"_s, target);
+        return link;
     }
     // A text with ten quotations, codes quoted 0, 1, 2, 5 and 10 times, two code links.
     void makeProject()
@@ -100,18 +94,14 @@ protected:
         ManagedObject *two = code(u"Caf\u00E9 & <two>"_s, 2);
         code(u"Five"_s, 5, 10);
         ManagedObject *ten = code(u"Ten"_s, 10);
-        ManagedObject *relation = insert(u"Relation"_s, u"is cause of"_s);
+        ManagedObject *relation = named(u"Relation"_s, u"is cause of"_s);
         relation->setValue(u"relationType"_s, 1);
-        ManagedObject *link = insert(u"TagTagLink"_s);
-        link->setToOne(u"source"_s, ten);
-        link->setToOne(u"target"_s, two);
+        ManagedObject *link = codeLink(ten, two);
         link->setToOne(u"relation"_s, relation);
         ManagedObject *comment = stores.project()->insertNewObject(u"Comment"_s);
         comment->setValue(u"plainText"_s, u"why <this>"_s);
         link->addToMany(u"comments"_s, comment);
-        ManagedObject *plain = insert(u"TagTagLink"_s);
-        plain->setToOne(u"source"_s, none);
-        plain->setToOne(u"target"_s, ten);
+        codeLink(none, ten);
         stores.project()->processPendingChanges();
     }
 
@@ -125,8 +115,16 @@ protected:
             context ? *context : own, cancelled);
     }
     QString path(const QString &name = u"report.html"_s) const { return folder.filePath(name); }
+    // Writes \a bytes as the file \a name of the test's folder; answers its path.
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
 
-    QList<ManagedObject *> quotations_;
+    QList<VKTQuotation *> quotations_;
     QTemporaryDir folder;
 };
 
@@ -189,26 +187,21 @@ TEST_F(ReportExport, EachStylesheetGivesXsltprocsPage)
 TEST_F(ReportExport, FailuresLeaveTheTargetAsItWas)
 {
     makeProject();
-    const QString broken = path(u"broken.xsl"_s);
-    QFile brokenFile(broken);
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write("<xsl:stylesheet version=\"1.0\" "
-                     "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-                     "<xsl:template match=\"/\">\n<xsl:value-of select=\"((\"/>\n"
-                     "</xsl:template>\n</xsl:stylesheet>\n");
-    brokenFile.close();
-    const QString writer = path(u"writer.xsl"_s);
+    const QString broken = write(u"broken.xsl"_s,
+                                 "<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+                                 "<xsl:template match=\"/\">\n<xsl:value-of select=\"((\"/>\n"
+                                 "</xsl:template>\n</xsl:stylesheet>\n");
     const QString written = path(u"elsewhere.html"_s);
-    QFile writerFile(writer);
-    ASSERT_TRUE(writerFile.open(QIODevice::WriteOnly));
-    writerFile.write("<xsl:stylesheet version=\"1.0\" "
-                     "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                     "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
-                     "<xsl:template match=\"/\"><exsl:document href=\""
-                     + written.toUtf8()
-                     + "\"><p>x</p></exsl:document><p>page</p></xsl:template>"
-                       "</xsl:stylesheet>");
-    writerFile.close();
+    const QString writer
+        = write(u"writer.xsl"_s,
+                "<xsl:stylesheet version=\"1.0\" "
+                "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+                "<xsl:template match=\"/\"><exsl:document href=\""
+                    + written.toUtf8()
+                    + "\"><p>x</p></exsl:document><p>page</p></xsl:template>"
+                      "</xsl:stylesheet>");
     // A folder that cannot be written (unless run as root), and a folder that is a plain file.
     const QString readOnly = path(u"locked"_s);
     QDir().mkpath(readOnly);
@@ -240,10 +233,7 @@ TEST_F(ReportExport, FailuresLeaveTheTargetAsItWas)
     const QStringList before = temporaryReportXML();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        QFile old(path());
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old page");
-        old.close();
+        write(u"report.html"_s, "old page");
         const VKTActionResultPtr result = run(row.target, row.stylesheet);
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->isFailure()) << int(result->type());
@@ -270,16 +260,14 @@ TEST_F(ReportExport, CancellingBeforeOrDuringTheTransformWritesNothing)
     EXPECT_FALSE(QFile::exists(path()));
 
     // During: a transform of many seconds, cancelled after a tenth of one.
-    const QString slow = path(u"slow.xsl"_s);
-    QFile slowFile(slow);
-    ASSERT_TRUE(slowFile.open(QIODevice::WriteOnly));
-    slowFile.write("<xsl:stylesheet version=\"1.0\" "
-                   "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                   "<xsl:template match=\"/\"><xsl:for-each select=\"//*\"><xsl:for-each "
-                   "select=\"//*\"><xsl:for-each select=\"//*\"><xsl:for-each select=\"//*\">"
-                   "<i/></xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each>"
-                   "</xsl:template></xsl:stylesheet>");
-    slowFile.close();
+    const QString slow
+        = write(u"slow.xsl"_s,
+                "<xsl:stylesheet version=\"1.0\" "
+                "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                "<xsl:template match=\"/\"><xsl:for-each select=\"//*\"><xsl:for-each "
+                "select=\"//*\"><xsl:for-each select=\"//*\"><xsl:for-each select=\"//*\">"
+                "<i/></xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each>"
+                "</xsl:template></xsl:stylesheet>");
     stores.project()->processPendingChanges();
     VKTProgressMonitor monitor;
     VKTActionContext context;

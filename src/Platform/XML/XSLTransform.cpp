@@ -259,16 +259,23 @@ bool setXSLTError(Error *error, const Error &value)
     return false;
 }
 
+// Opens \a file for reading, with the file layer's error when it cannot.
+bool xsltOpenFile(QFile &file, Error *error)
+{
+    errno = 0;
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    const QString path = file.fileName();
+    const int failure = errno != 0 ? errno : (QFile::exists(path) ? EACCES : ENOENT);
+    return setXSLTError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
+}
+
 // Reads \a path through QFile, with the file layer's error.
 std::optional<QByteArray> xsltReadFile(const QString &path, Error *error)
 {
     QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int failure = errno != 0 ? errno : (QFile::exists(path) ? EACCES : ENOENT);
-        setXSLTError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
+    if (!xsltOpenFile(file, error))
         return std::nullopt;
-    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         setXSLTError(error, FileSystem::fileError(EIO, path, FileSystem::Access::Read));
@@ -438,12 +445,8 @@ std::optional<QByteArray> XSLTransform::transformFile(const QString &path, const
     if (!path.startsWith(u':')) {
         // A file on disk is parsed from its descriptor, without a copy of its bytes.
         QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly)) {
-            const int failure = errno != 0 ? errno : (QFile::exists(path) ? EACCES : ENOENT);
-            setXSLTError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
+        if (!xsltOpenFile(file, error))
             return std::nullopt;
-        }
         return transform(file.handle(), QByteArray(), path, options, error);
     }
     const std::optional<QByteArray> bytes = xsltReadFile(path, error);
