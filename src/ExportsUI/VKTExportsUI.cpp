@@ -6,8 +6,11 @@
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTExportSPSSAction.h"
+#include "Exports/VKTReportExportAction.h"
 #include "Exports/VKTSPSSExportSettings.h"
 #include "ExportsUI/VKTProjectWindowController_Reports.h"
+#include "ExportsUI/VKTReportOptionsPresenting.h"
+#include "ExportsUI/VKTReportPreviewWindowController.h"
 #include "ExportsUI/VKTSPSSExportWindowController.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
@@ -17,6 +20,7 @@
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTExportSheets.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "QueryWindowsUI/VKTQueryToolWindowController.h"
 
 #include <QPointer>
@@ -84,6 +88,41 @@ public:
     }
 };
 
+// The report windows of this module: the stylesheet reports' action and preview window. The
+// report options window is not part of it yet, so the preset reports stay disabled.
+class ReportWindows : public VKTReportOptionsPresenting
+{
+public:
+    bool offersReportOptions() const override { return false; }
+    std::shared_ptr<QObject> showReportOptions(VKTProjectWindowController &,
+                                               const VKTReportOptionsRequest &) override
+    {
+        Platform::Application::shared().beep();
+        return nullptr;
+    }
+    VKTActionPtr reportExportAction(const QUrl &url, VKTProject *project, const QUrl &stylesheetURL,
+                                    quint64 options) override
+    {
+        return std::make_shared<VKTReportExportAction>(url, project, stylesheetURL, options);
+    }
+    void showReportPreview(VKTProjectWindowController &window, const QString &title,
+                           const QString &htmlString) override
+    {
+        VKTWindowedProjectController *windowed
+            = VKTWindowedProjectController::from(window.projectController().get());
+        if (!windowed) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        // The project controller keeps the window until it closes.
+        auto *preview = new VKTReportPreviewWindowController(windowed);
+        preview->setTitle(title);
+        preview->setHTMLString(htmlString);
+        windowed->addWindowController(preview);
+        preview->showWindow(nullptr);
+    }
+};
+
 } // namespace
 
 namespace VKTExportsUI {
@@ -95,6 +134,7 @@ void install()
     VKTQueryToolWindowController::setResultsSink(&queryTool);
     VKTExportSheets::install(VKTSPSSExportWindowController::makeExportSheets());
     VKTProjectWindowControllerReports::install();
+    VKTProjectWindowControllerReports::setPresenter(std::make_shared<ReportWindows>());
     VKTExportSheets::setSPSSActionMaker(
         [](const std::shared_ptr<const VKTSPSSExportSettings> &settings) -> VKTActionPtr {
             return std::make_shared<VKTExportSPSSAction>(settings);

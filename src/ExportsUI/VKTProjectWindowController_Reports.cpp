@@ -65,7 +65,7 @@ public:
 void openReportOptions(VKTProjectWindowController &window, const VKTReportPreset &preset)
 {
     VKTReportOptionsPresenting *presenter = reportsPresenter().get();
-    if (!presenter) {
+    if (!presenter || !presenter->offersReportOptions()) {
         Platform::Application::shared().beep();
         return;
     }
@@ -122,7 +122,9 @@ public:
         const QString action = item.action();
         if (!VKTReportPresets::optionReport(action) && !VKTReportPresets::stylesheetReport(action))
             return std::nullopt;
-        const bool available = reportsPresenter() != nullptr;
+        const bool available = reportsPresenter() != nullptr
+            && (VKTReportPresets::stylesheetReport(action)
+                || reportsPresenter()->offersReportOptions());
         if (auto *menuItem = qobject_cast<Platform::MenuItem *>(item.senderObject()))
             menuItem->setToolTip(available ? QString()
                                            : reportsLocalized("Reports are not available yet"));

@@ -45,6 +45,9 @@ class VKTReportOptionsPresenting
 public:
     virtual ~VKTReportOptionsPresenting();
 
+    // Whether showReportOptions() has a window to show; the preset report commands are
+    // disabled while it has not (the stylesheet reports need only the other two).
+    virtual bool offersReportOptions() const { return true; }
     // Makes the report options window for \a request and shows it as a sheet on \a window's
     // window (no completion handler); answers its controller, which the project window keeps
     // until the next report replaces it.

@@ -190,17 +190,17 @@ public:
         const QUrl url = job->requestUrl();
         const QString host = url.host();
         const QStringList parts = url.path().split(u'/');
-        // "/<generation>/<name>": three parts, the first empty.
+        // "/<generation>/<name>": three parts or more, the first empty.
         bool viewOK = false;
         bool generationOK = false;
         const quint64 viewID = host.startsWith(u'v') ? host.mid(1).toULongLong(&viewOK) : 0;
-        const quint64 generation = parts.size() == 3 ? parts[1].toULongLong(&generationOK) : 0;
+        const quint64 generation = parts.size() >= 3 ? parts[1].toULongLong(&generationOK) : 0;
         WebView *view = viewOK ? viewsByID().value(viewID).data() : nullptr;
         if (!view || !generationOK || parts[0].size() != 0 || generation != view->d->generation) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString name = parts[2];
+        const QString name = parts.mid(2).join(u'/');
         QByteArray bytes;
         QByteArray type;
         if (name == documentFileName && view->d->markupIncomplete) {
@@ -213,7 +213,7 @@ public:
         if (name == documentFileName) {
             bytes = view->d->markup;
             type = "text/html;charset=utf-8";
-        } else if (isPlainFileName(name) && view->d->subContents.contains(name)) {
+        } else if (isSubContentName(name) && view->d->subContents.contains(name)) {
             bytes = view->d->subContents.value(name);
             type = QMimeDatabase()
                        .mimeTypeForFile(name, QMimeDatabase::MatchExtension)
@@ -235,6 +235,12 @@ public:
     {
         return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != "."_L1
             && name != ".."_L1 && QDir::cleanPath(name) == name;
+    }
+    // Plain names joined by "/" ("images/a.png"): below the load's folder, never above it.
+    static bool isSubContentName(const QString &name)
+    {
+        const QStringList segments = name.split(u'/');
+        return std::all_of(segments.begin(), segments.end(), isPlainFileName);
     }
 };
 

@@ -20,7 +20,7 @@ namespace Platform {
 
     Every view shares one off-the-record profile. Documents are served through the "vkt-doc"
     scheme (registerURLScheme() must run before the QApplication exists): load() hands over the
-    markup and the sub contents (images by file name) of one load, each load gets a new
+    markup and the sub contents (images by relative file name) of one load, each load gets a new
     generation, and its URL names the view and the generation, so a request of a replaced load is
     answered with nothing. A request interceptor blocks every other scheme, the page's own scripts
     never run (JavascriptEnabled off) and local content cannot reach remote URLs.
@@ -66,7 +66,8 @@ public:
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
-    // Starts a load of \a markup (UTF-8) with \a subContents, file name → bytes. Answers the new
+    // Starts a load of \a markup (UTF-8) with \a subContents, file name → bytes (plain names,
+    // or plain names joined by "/" for the files of sub-folders: "images/a.png"). Answers the new
     // generation. Ends in loadFinished() for that generation.
     quint64 load(const QByteArray &markup, const QHash<QString, QByteArray> &subContents = {});
     // A load whose markup comes in parts: \a firstPart now, the rest through appendMarkup(). The

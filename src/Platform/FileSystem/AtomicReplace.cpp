@@ -7,6 +7,7 @@
 #include "Platform/PlatformLogging.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -269,6 +270,43 @@ bool recoverInterruptedReplacement(const QString &originalPath, const QString &b
         }
     }
     return recovered;
+}
+
+bool atomicWriteFolder(const QString &destinationPath,
+                       const QList<std::pair<QString, QByteArray>> &files, Error *error)
+{
+    const QString destination = QDir::cleanPath(destinationPath);
+    for (const auto &[name, bytes] : files) {
+        const QStringList segments = name.split(u'/');
+        for (const QString &segment : segments)
+            if (segment.isEmpty() || segment == QStringLiteral(".")
+                || segment == QStringLiteral(".."))
+                return fail(EINVAL, destination + u'/' + name, Access::Write, error);
+    }
+    const std::optional<QString> folder = itemReplacementDirectory(destination, error);
+    if (!folder)
+        return false;
+    const QString made = *folder + u'/' + QFileInfo(destination).fileName();
+    Error stepError;
+    bool done = ensureDirectory(made, &stepError);
+    for (const auto &[name, bytes] : files) {
+        if (!done)
+            break;
+        const QString path = made + u'/' + name;
+        done = ensureDirectory(QFileInfo(path).path(), &stepError)
+            && writeDataAtomically(bytes, path, &stepError);
+    }
+    if (done)
+        done = syncPath(made, true, &stepError)
+            && replaceItem(destination, made, {}, nullptr, &stepError);
+    Error removeError;
+    if (!removeItem(*folder, &removeError))
+        TAVREL_LOG(lcPlatformFileSystem, Info).noquote()
+            << QStringLiteral("Could not remove replacement folder %1: %2")
+                   .arg(*folder, removeError.localizedDescription());
+    if (!done && error)
+        *error = stepError;
+    return done;
 }
 
 } // namespace Platform::FileSystem

@@ -2,10 +2,13 @@
 
 #include "Platform/Foundation/Error.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 /*!
     \brief Replacing items in one step: the building blocks of safe saving.
@@ -66,6 +69,16 @@ struct AtomicCopyOptions
 
 bool atomicCopyItem(const QString &source, const QString &destination,
                     const AtomicCopyOptions &options, Error *error = nullptr);
+
+// Makes a folder of \a files (relative name → bytes; names of plain segments joined by "/" make
+// sub-folders) and puts it at \a destination in one step, as atomicCopyItem() puts a copy: the
+// folder is built in a replacement folder beside the destination, every file synced, then
+// replaceItem() (an existing item at \a destination is replaced whole). Made so for folders whose
+// files are not on disk, such as the program's resources. A name that is empty, absolute or
+// holds "." or ".." is an error (EINVAL), as is any failure of the steps; \a destination is then
+// untouched.
+bool atomicWriteFolder(const QString &destination,
+                       const QList<std::pair<QString, QByteArray>> &files, Error *error = nullptr);
 
 // After a crash during a replacement: when nothing is at \a original but its backup
 // (\a backupName, or the default name) is, the backup is moved back; when both are there, the

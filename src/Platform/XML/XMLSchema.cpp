@@ -1,6 +1,7 @@
 #include "Platform/XML/XMLSchema.h"
 
 #include "Platform/XML/XMLDocument.h"
+#include "Platform/XML/XSLTransform.h"
 
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Bundle.h"
@@ -151,7 +152,10 @@ namespace XML {
 void initializeParser()
 {
     static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    std::call_once(once, [] {
+        xmlInitParser();
+        detail::initializeTransforms();
+    });
 }
 
 } // namespace XML

@@ -503,3 +503,44 @@ TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)
 }
 
 } // namespace
+
+// A folder made of bytes replaces the item at its place whole; a bad name or a failed write
+// leaves that item as it was and nothing beside it.
+TEST_F(AtomicReplace, AFolderOfBytesReplacesTheItemWhole)
+{
+    const QList<std::pair<QString, QByteArray>> files
+        = { { QStringLiteral("store.sqlite"), "new database" },
+            { QStringLiteral("Data/a.txt"), "new a" },
+            { QStringLiteral("Data/b.txt"), "new b" },
+            { QStringLiteral(".hidden"), "h" } };
+    ASSERT_TRUE(atomicWriteFolder(path(QStringLiteral("fresh")), files));
+    EXPECT_EQ(readTree(path(QStringLiteral("fresh"))), NewTree);
+
+    makeTree(path(QStringLiteral("Library")), OldTree);
+    ASSERT_TRUE(atomicWriteFolder(path(QStringLiteral("Library")), files));
+    EXPECT_EQ(readTree(path(QStringLiteral("Library"))), NewTree);
+
+    makeTree(path(QStringLiteral("Kept")), OldTree);
+    for (const QString &bad : { QStringLiteral("../out.txt"), QStringLiteral("/abs.txt"),
+                                QStringLiteral("Data//a.txt"), QStringLiteral("./a.txt") }) {
+        SCOPED_TRACE(bad.toStdString());
+        Error error;
+        EXPECT_FALSE(atomicWriteFolder(path(QStringLiteral("Kept")), { { bad, "x" } }, &error));
+        EXPECT_EQ(posixCode(error), EINVAL);
+    }
+    {
+        const ScopedFaultHook hook([](FaultStep step, const QString &at) {
+            return step == FaultStep::WriteData && at.endsWith(QStringLiteral("b.txt")) ? ENOSPC
+                                                                                        : 0;
+        });
+        Error error;
+        EXPECT_FALSE(atomicWriteFolder(path(QStringLiteral("Kept")), files, &error));
+        EXPECT_EQ(posixCode(error), ENOSPC);
+    }
+    EXPECT_EQ(readTree(path(QStringLiteral("Kept"))), OldTree);
+    EXPECT_FALSE(exists(path(QStringLiteral("out.txt"))));
+    EXPECT_EQ(
+        QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        QStringList(
+            { QStringLiteral("Kept"), QStringLiteral("Library"), QStringLiteral("fresh") }));
+}
