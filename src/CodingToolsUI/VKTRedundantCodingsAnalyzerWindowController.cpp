@@ -164,7 +164,7 @@ void VKTRedundantCodingsAnalyzerWindowController::registerCommands()
     };
     const QPointer<C> weak(this);
     for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
+        addActionHandler(selector, [weak, method = method](QObject *sender) {
             if (weak)
                 (weak.data()->*method)(sender);
         });
@@ -673,8 +673,9 @@ void VKTRedundantCodingsAnalyzerWindowController::restoreStateWithData(const QVa
     const QVariant frameValue = data.value(u"Frame"_s);
     const QRectF frame = VKTRectFromString(
         frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (frame.width() > 0 && frame.height() > 0 && window())
-        window()->setGeometry(frame.toRect());
+    // Whole points: a size under one point rounds to an empty window.
+    if (const QRect rect = frame.toRect(); !rect.isEmpty() && window())
+        window()->setGeometry(rect);
     if (auto *pinnable = dynamic_cast<VKTPinnableWindow *>(window())) {
         const QVariant pinned = data.value(u"Pinned"_s);
         pinnable->setPinned(pinned.typeId() == QMetaType::Bool && pinned.toBool());
