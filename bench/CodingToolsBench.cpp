@@ -1015,15 +1015,9 @@ qint64 redundantBenchRawPairs(const RedundantBenchProject &project, const QStrin
         = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
     const BenchRawStore::RawTable quotation
         = BenchRawStore::rawTable(db, VKTQuotation::entityName());
-    const auto columnNamed = [](const BenchRawStore::RawTable &table, const QString &part) {
-        for (const QString &column : table.others)
-            if (column.contains(part, Qt::CaseInsensitive))
-                return column;
-        return QString();
-    };
-    const QString source = columnNamed(link, u"source"_s);
-    const QString target = columnNamed(link, u"target"_s);
-    const QString locator = columnNamed(quotation, u"locator"_s);
+    const QString source = BenchRawStore::rawColumnNamed(link, u"source"_s);
+    const QString target = BenchRawStore::rawColumnNamed(link, u"target"_s);
+    const QString locator = BenchRawStore::rawColumnNamed(quotation, u"locator"_s);
     qint64 longest = 0;
     for (const RedundantBenchRange &range : project.ranges)
         longest = std::max(longest, range.end - range.start);
@@ -1327,7 +1321,8 @@ constexpr int splitBenchQuotations = 10'000;
 // a window of 700 × 500 points, offscreen: a tick in a visible row from the call until the
 // window has painted it. Limit: a plain QTableView over a QStandardItemModel of the same rows
 // and columns (check boxes in the tick columns, the quotations' titles), shown the same way, one
-// row's check state changed until painted. Goal: ratio ≤ 2, under 16 ms.
+// row's check states changed until painted. Both as medians of 200 ticks. Goal: ratio ≤ 2,
+// under 16 ms.
 void BM_SplitTableTick(benchmark::State &state)
 {
     BenchProjectStores stores;
@@ -1409,10 +1404,8 @@ void BM_SplitTableTick(benchmark::State &state)
     BenchPaintCounter plainCounter(&plain);
     plainCounter.waitForPaint();
 
-    double total = 0;
-    double limit = 0;
-    double slowest = 0;
-    int runs = 0;
+    std::vector<double> ticks;
+    std::vector<double> plainTicks;
     bool on = true;
     for (auto _ : state) {
         // A row that is not selected, well inside the visible ones.
@@ -1425,8 +1418,7 @@ void BM_SplitTableTick(benchmark::State &state)
             state.SkipWithError("the tick was not painted");
             return;
         }
-        total += ms;
-        slowest = std::max(slowest, ms);
+        ticks.push_back(ms);
 
         timer.restart();
         model.item(int(row), 2)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -1435,17 +1427,27 @@ void BM_SplitTableTick(benchmark::State &state)
             state.SkipWithError("the plain table did not paint");
             return;
         }
-        limit += timer.nsecsElapsed() / 1e6;
+        plainTicks.push_back(timer.nsecsElapsed() / 1e6);
         on = !on;
-        ++runs;
     }
     host->setArea(nullptr);
     delete area;
     window.close();
-    state.counters["ms"] = total / runs;
-    state.counters["slowest_ms"] = slowest;
-    state.counters["limit_ms"] = limit / runs;
-    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    // Medians: a tick takes well under a millisecond, so one pass of another process's load
+    // would decide a mean.
+    const auto median = [](std::vector<double> times) {
+        if (times.empty())
+            return 0.0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double ms = median(ticks);
+    const double limit = median(plainTicks);
+    state.counters["ms"] = ms;
+    state.counters["slowest_ms"]
+        = ticks.empty() ? 0 : *std::max_element(ticks.begin(), ticks.end());
+    state.counters["limit_ms"] = limit;
+    state.counters["ratio"] = limit > 0 ? ms / limit : 0;
     state.counters["goal_ratio"] = 2;
     state.counters["goal_ms"] = 16;
     state.counters["open_ms"] = openMs;
