@@ -199,15 +199,6 @@ CooccurrenceBenchProject &cooccurrenceBenchProject()
     return project;
 }
 
-// The column of \a table whose name holds \a part.
-QString rawColumnNamed(const BenchRawStore::RawTable &table, const QString &part)
-{
-    for (const QString &column : table.others)
-        if (column.contains(part, Qt::CaseInsensitive))
-            return column;
-    return {};
-}
-
 // P of every cell and A, B of every code from a copy of the store, in nanoseconds; the pairs
 // counted go to \a pairs.
 qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
@@ -221,8 +212,8 @@ qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
         return -1;
     const BenchRawStore::RawTable link
         = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
-    const QString source = rawColumnNamed(link, u"source"_s);
-    const QString target = rawColumnNamed(link, u"target"_s);
+    const QString source = BenchRawStore::rawColumnNamed(link, u"source"_s);
+    const QString target = BenchRawStore::rawColumnNamed(link, u"target"_s);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db,
@@ -436,9 +427,10 @@ qint64 rawTagDocumentCounts(const TagDocumentBenchProject &project, qint64 &cell
           "INSERT INTO Q SELECT quotation.\"%5\", CAST(layer.\"%8\" AS INTEGER) "
           "FROM \"%4\" quotation JOIN \"%7\" layer "
           "ON layer.\"%9\" = CAST(quotation.\"%6\" AS INTEGER)"_s
-              .arg(link.name, rawColumnNamed(link, u"target"_s), rawColumnNamed(link, u"source"_s),
-                   quotation.name, quotation.key, rawColumnNamed(quotation, u"layer"_s), layer.name,
-                   rawColumnNamed(layer, u"document"_s), layer.key)
+              .arg(link.name, BenchRawStore::rawColumnNamed(link, u"target"_s),
+                   BenchRawStore::rawColumnNamed(link, u"source"_s), quotation.name, quotation.key,
+                   BenchRawStore::rawColumnNamed(quotation, u"layer"_s), layer.name,
+                   BenchRawStore::rawColumnNamed(layer, u"document"_s), layer.key)
               .toUtf8();
     char *message = nullptr;
     if (sqlite3_exec(db, prepare.constData(), nullptr, nullptr, &message) != SQLITE_OK) {

@@ -129,6 +129,15 @@ inline RawTable rawTable(sqlite3 *db, const QString &entityName)
     return table;
 }
 
+// The column of \a table whose name holds \a part (any case); empty when none does.
+inline QString rawColumnNamed(const RawTable &table, const QString &part)
+{
+    for (const QString &column : table.others)
+        if (column.contains(part, Qt::CaseInsensitive))
+            return column;
+    return {};
+}
+
 inline QString quoted(const QStringList &columns)
 {
     QStringList list;

@@ -7,19 +7,33 @@
 // (engine ÷ scan) at most 1.2; the engine only adds the scope, the filter, the order of the
 // documents and the delivery. "direct_ms" is the headless searcher's run of the same search in
 // the main context, for comparison.
+//
+// Then Code All (T2) and the focus-group finder and coding (T3) beside raw SQLite; the redundant
+// codings after one coding change (T4) beside an SQLite self-join on overlap; and, offscreen to
+// the screen, a tick in the split table of 10,000 quotations, and the redundant-codings window's
+// list after a merge, each beside a plain Qt table doing the same (see each benchmark).
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Areas/VKTAreaHost.h"
 
 #include "CodingTools/VKTAutoCodingSession.h"
 #include "CodingTools/VKTAutoCodingSettings.h"
 #include "CodingTools/VKTCodingFocusGroupsAction.h"
 #include "CodingTools/VKTCreateFocusGroupsCodingAction.h"
 #include "CodingTools/VKTFocusGroupsCoding.h"
+#include "CodingTools/VKTRedundantCodingsRules.h"
+#include "CodingTools/VKTSplitTagAssignments.h"
 #include "CodingToolsUI/VKTAutoCodingWorkerSearcher.h"
+#include "CodingToolsUI/VKTRedundantCodingsActionArea.h"
+#include "CodingToolsUI/VKTRedundantCodingsAnalyzerWindowController.h"
+#include "CodingToolsUI/VKTRedundantCodingsTableArea.h"
+#include "CodingToolsUI/VKTSplitTagTableArea.h"
+#include "CodingToolsUI/VKTSplitTagTableView.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTEntityNameRule.h"
@@ -39,15 +53,22 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
+#include "ModelKit/Validation/VKTRedundantCodingsMap.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
+#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
@@ -55,8 +76,15 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -842,6 +870,740 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
 }
 BENCHMARK(BM_FocusGroupsFindAndCode)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Redundant codings after one coding change: 5,000 codes over 100,000 quotations (1,000
+// documents of 100 at text ranges, about 30 % starting inside the one before), each coded
+// with 1 to 3 of ten codes of its document's own, so that overlapping quotations often share one.
+constexpr int redundantBenchDocuments = 1000;
+constexpr int redundantBenchQuotations = 100;
+constexpr int redundantBenchCodes = 5000;
+constexpr int redundantBenchCodesPerDocument = 10;
+
+struct RedundantBenchRange
+{
+    qint64 quotation, document, start, end;
+};
+
+struct RedundantBenchFilled
+{
+    QList<VKTTag *> tags;
+    QList<VKTQuotation *> quotations;
+};
+
+// The codes, documents, quotations and codings of the benchmark, in \a context; each
+// quotation's codes (indexes of the codes) in \a codes.
+RedundantBenchFilled redundantBenchFill(Platform::ManagedObjectContext *context,
+                                        std::vector<QList<int>> *codes)
+{
+    RedundantBenchFilled filled;
+    QRandomGenerator generator(17);
+    auto *project = dynamic_cast<VKTProject *>(
+        Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
+    for (int c = 0; c < redundantBenchCodes; ++c) {
+        auto *tag = VKTTag::insertInManagedObjectContext(context);
+        tag->setName(u"Code %1"_s.arg(c));
+        if (project)
+            tag->setProject(project);
+        filled.tags.append(tag);
+    }
+    quint64 number = 0;
+    for (int d = 0; d < redundantBenchDocuments; ++d) {
+        auto *document = VKTDocument::insertInManagedObjectContext(context);
+        document->setNumberValue(quint64(d + 1));
+        document->setName(u"Document %1"_s.arg(d + 1));
+        if (project)
+            document->setProject(project);
+        auto *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setDocument(document);
+        qint64 position = 0;
+        qint64 previousEnd = 0;
+        for (int q = 0; q < redundantBenchQuotations; ++q) {
+            const qint64 length = 20 + generator.bounded(400);
+            const qint64 start = (q > 0 && generator.bounded(10) < 3)
+                ? previousEnd - 1 - generator.bounded(qint64(10))
+                : position + 1 + generator.bounded(200);
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+            quotation->setLayer(layer);
+            quotation->setNumberValue(++number);
+            const VKTTextLocator locator(VKTNaturalRangeMake(quint64(start), quint64(length)));
+            quotation->setLocatorObject(&locator);
+            filled.quotations.append(quotation);
+            previousEnd = start + length;
+            position = std::max(position, previousEnd);
+            QList<int> chosen;
+            const int count = 1 + generator.bounded(3);
+            while (chosen.size() < count) {
+                const int c = (d * 5 + generator.bounded(redundantBenchCodesPerDocument))
+                    % redundantBenchCodes;
+                if (!chosen.contains(c))
+                    chosen.append(c);
+            }
+            for (const int c : std::as_const(chosen)) {
+                auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context);
+                coding->setSource(filled.tags.at(c));
+                coding->setTarget(quotation);
+            }
+            if (codes)
+                codes->push_back(chosen);
+        }
+    }
+    return filled;
+}
+
+struct RedundantBenchProject
+{
+    BenchProjectStores stores;
+    std::vector<RedundantBenchRange> ranges;
+    std::vector<QList<int>> codes;
+    QList<Platform::ObjectID> tagIDs;
+    QList<Platform::ObjectID> quotationIDs;
+    bool ready = false;
+
+    RedundantBenchProject()
+    {
+        if (!stores.open())
+            return;
+        VKTManagedObjectContext *context = stores.project.get();
+        const RedundantBenchFilled filled = redundantBenchFill(context, &codes);
+        Platform::Error error;
+        if (!context->save(&error)) {
+            fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+            return;
+        }
+        for (VKTTag *tag : filled.tags)
+            tagIDs.append(tag->objectID());
+        for (qsizetype i = 0; i < filled.quotations.size(); ++i) {
+            VKTQuotation *quotation = filled.quotations.at(i);
+            quotationIDs.append(quotation->objectID());
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+            if (!text)
+                return;
+            const VKTNaturalRange range = text->naturalRange();
+            ranges.push_back({ quotation->objectID().key(),
+                               quotation->layer()->document()->objectID().key(),
+                               qint64(range.location), qint64(range.location + range.length) });
+        }
+        ready = true;
+    }
+
+    QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
+};
+
+qint64 redundantBenchPairs(const VKTRedundantCodingsMap &map)
+{
+    qint64 pairs = 0;
+    for (const VKTRedundantCodingsMap::RedundantCodings &codings : map.redundantCodingsByTags())
+        pairs += codings.size();
+    return pairs;
+}
+
+// The limit on a copy of the store: the quotations' ranges and the codings as integer tables,
+// the ranges of each document self-joined on overlap (each pair once), joined with the codings
+// of both sides on the same code and counted by code. Nanoseconds, or -1; the pairs in \a pairs.
+// \a decodeMs gets the time of what the limit leaves out: every quotation's stored locator read
+// from the copy and decoded.
+qint64 redundantBenchRawPairs(const RedundantBenchProject &project, const QString &copy,
+                              qint64 *pairs, qint64 *codesWithPairs, double *decodeMs)
+{
+    QFile::remove(copy);
+    if (!BenchRawStore::copyFileSynced(project.storePath(), copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const BenchRawStore::RawTable quotation
+        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
+    const QString source = BenchRawStore::rawColumnNamed(link, u"source"_s);
+    const QString target = BenchRawStore::rawColumnNamed(link, u"target"_s);
+    const QString locator = BenchRawStore::rawColumnNamed(quotation, u"locator"_s);
+    qint64 longest = 0;
+    for (const RedundantBenchRange &range : project.ranges)
+        longest = std::max(longest, range.end - range.start);
+
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = sqlite3_exec(db,
+                           "CREATE TEMP TABLE R(q INTEGER PRIMARY KEY, doc INTEGER, s INTEGER, "
+                           "e INTEGER); BEGIN",
+                           nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    sqlite3_stmt *insert = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(db, "INSERT INTO R VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr)
+            == SQLITE_OK;
+    for (const RedundantBenchRange &range : project.ranges) {
+        if (!ok)
+            break;
+        sqlite3_bind_int64(insert, 1, range.quotation);
+        sqlite3_bind_int64(insert, 2, range.document);
+        sqlite3_bind_int64(insert, 3, range.start);
+        sqlite3_bind_int64(insert, 4, range.end);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    // The codings as integer (quotation, code) rows, each once: the link columns' declared types
+    // keep SQLite from searching an index of them by a quotation's integer key.
+    const QByteArray codings
+        = u"COMMIT; CREATE INDEX temp.R_doc ON R(doc, s); "
+          "CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
+          "INSERT INTO C SELECT DISTINCT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM "
+          "\"%1\" WHERE \"%2\" IS NOT NULL AND \"%3\" IS NOT NULL; "
+          "CREATE INDEX temp.C_q ON C(q, code)"_s.arg(link.name, target, source)
+              .toUtf8();
+    ok = ok && sqlite3_exec(db, codings.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // rb starts at or after ra and before ra ends (equal starts ordered by key): each
+    // overlapping pair once. The start's lower bound lets the (doc, s) index bound the run.
+    const QByteArray byCode
+        = "SELECT ca.code, count(*) FROM R ra CROSS JOIN R rb ON rb.doc = ra.doc "
+          "AND rb.s >= ra.s AND rb.s < ra.e AND rb.s > ra.s - ?1 AND (rb.s > ra.s OR rb.q > ra.q) "
+          "CROSS JOIN C ca ON ca.q = ra.q CROSS JOIN C cb ON cb.q = rb.q AND cb.code = ca.code "
+          "GROUP BY ca.code";
+    sqlite3_stmt *statement = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, byCode.constData(), -1, &statement, nullptr) == SQLITE_OK;
+    *pairs = 0;
+    *codesWithPairs = 0;
+    if (ok) {
+        sqlite3_bind_int64(statement, 1, longest);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            *pairs += sqlite3_column_int64(statement, 1);
+            ++*codesWithPairs;
+        }
+    } else {
+        fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(statement);
+    const qint64 elapsed = timer.nsecsElapsed();
+
+    timer.restart();
+    qint64 decoded = 0;
+    const QByteArray locators
+        = u"SELECT \"%1\" FROM \"%2\""_s.arg(locator, quotation.name).toUtf8();
+    if (sqlite3_prepare_v2(db, locators.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const QByteArray record(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                    sqlite3_column_bytes(statement, 0));
+            if (VKTQuotation::locatorFromRecord(QVariant(record)))
+                ++decoded;
+        }
+    }
+    sqlite3_finalize(statement);
+    *decodeMs = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    QFile::remove(copy);
+    if (decoded != qint64(project.ranges.size()))
+        return -1;
+    return ok ? elapsed : -1;
+}
+
+std::unique_ptr<RedundantBenchProject> redundantBenchProjectHeld;
+
+RedundantBenchProject *redundantBenchProject()
+{
+    if (!redundantBenchProjectHeld)
+        redundantBenchProjectHeld = std::make_unique<RedundantBenchProject>();
+    return redundantBenchProjectHeld->ready ? redundantBenchProjectHeld.get() : nullptr;
+}
+
+// A coding that makes one more pair: the first quotation that overlaps the one after it gets a
+// code of that one's that it lacks. Its indexes and the code in \a quotation and \a code.
+bool redundantBenchChange(const RedundantBenchProject &project, qsizetype *quotation, int *code)
+{
+    for (std::size_t i = 0; i + 1 < project.ranges.size(); ++i) {
+        const RedundantBenchRange &a = project.ranges[i];
+        const RedundantBenchRange &b = project.ranges[i + 1];
+        if (a.document != b.document || b.start >= a.end || b.end <= a.start)
+            continue;
+        for (const int c : project.codes[i + 1]) {
+            if (!project.codes[i].contains(c)) {
+                *quotation = qsizetype(i);
+                *code = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// T4: one coding added (or removed again) and saved, then the redundant-codings map rebuilt for
+// all codes from the stored state in the same context, as the query pass after each save does
+// ("ms": the map with the co-occurrence map it reads; the save apart, "save_ms"). Limit: plain
+// SQLite on a copy of the store after the same save: the quotations' ranges and the codings as
+// integer tables, the ranges self-joined on overlap per document and joined with the codings of
+// both sides on the same code, counted by code; the pairs and the codes with pairs must equal the
+// map's. The limit is given the ranges: "decode_ms" reads and decodes every stored locator, which
+// the format requires, and "ratio_with_decode" divides by both. Stages: "link_fetch_ms",
+// "quotation_fetch_ms" (the two maps' largest fetches), "cooccurrence_map_ms" (the co-occurrence
+// map alone in a fresh context). Goal: ratio ≤ 2.
+void BM_RedundantCodingsAfterOneChange(benchmark::State &state)
+{
+    // One project at a time.
+    autoCodingBenchProjectHeld.reset();
+    RedundantBenchProject *project = redundantBenchProject();
+    if (!project) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    VKTManagedObjectContext *context = project->stores.project.get();
+    qsizetype changed = -1;
+    int code = -1;
+    if (!redundantBenchChange(*project, &changed, &code)) {
+        state.SkipWithError("no coding to change");
+        return;
+    }
+    // Warm: the map once, as a window that has shown the list.
+    qint64 pairs = redundantBenchPairs(*VKTRedundantCodingsMap::redundantCodingsMap(context));
+    const qint64 pairsBefore = pairs;
+    QTemporaryDir scratch(QDir::tempPath() + u"/codingtools-bench-redundant-XXXXXX"_s);
+    Platform::ObjectID added;
+    double total = 0;
+    double cooccurrence = 0;
+    double linkFetch = 0;
+    double quotationFetch = 0;
+    double save = 0;
+    double limit = 0;
+    double decode = 0;
+    qint64 limitPairs = 0;
+    qint64 codesWithPairs = 0;
+    qint64 mapCodesWithPairs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        // The change: the coding added, or removed again.
+        QElapsedTimer timer;
+        timer.start();
+        if (added.isNull()) {
+            auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context);
+            coding->setSource(
+                dynamic_cast<VKTTag *>(context->existingObjectWithID(project->tagIDs.at(code))));
+            coding->setTarget(dynamic_cast<VKTQuotation *>(
+                context->existingObjectWithID(project->quotationIDs.at(changed))));
+            context->processPendingChanges();
+            if (!context->obtainPermanentIDs({ coding })) {
+                state.SkipWithError("no permanent ID");
+                return;
+            }
+            added = coding->objectID();
+        } else {
+            context->deleteObject(context->existingObjectWithID(added));
+            added = Platform::ObjectID();
+        }
+        Platform::Error error;
+        if (!context->save(&error)) {
+            state.SkipWithError("the change could not be saved");
+            return;
+        }
+        save += timer.nsecsElapsed() / 1e6;
+
+        // The map rebuilt for all codes after the save, with the co-occurrence map it reads.
+        timer.restart();
+        const std::shared_ptr<VKTRedundantCodingsMap> map
+            = VKTRedundantCodingsMap::redundantCodingsMap(context);
+        total += timer.nsecsElapsed() / 1e6;
+        pairs = redundantBenchPairs(*map);
+        mapCodesWithPairs = 0;
+        for (const VKTRedundantCodingsMap::RedundantCodings &codings :
+             map->redundantCodingsByTags())
+            mapCodesWithPairs += codings.isEmpty() ? 0 : 1;
+        if (pairs != pairsBefore + (added.isNull() ? 0 : 1)) {
+            fprintf(stderr, "pairs %lld, before the change %lld\n", static_cast<long long>(pairs),
+                    static_cast<long long>(pairsBefore));
+            state.SkipWithError("the map did not follow the change");
+            return;
+        }
+        // Stages: the codings' and the quotations' rows as the two maps fetch them.
+        const auto fetchMs = [&](const QString &entity, const QStringList &properties) {
+            Platform::FetchRequest request(entity);
+            request.includesPendingChanges = false;
+            request.propertiesToFetch = properties;
+            timer.restart();
+            const auto rows = context->fetchDictionaries(request);
+            return rows ? timer.nsecsElapsed() / 1e6 : -1.0;
+        };
+        linkFetch += fetchMs(VKTTagQuotationLink::entityName(), { u"source"_s, u"target"_s });
+        quotationFetch += fetchMs(VKTQuotation::entityName(), { u"locator"_s, u"layer"_s });
+        // Its share: the co-occurrence map alone, in a fresh context over the same store.
+        {
+            const auto fresh = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            fresh->setPersistentStoreCoordinator(project->stores.projectCoordinator);
+            timer.restart();
+            const VKTQuotationQuotationRelationMap cooccurring(fresh.get());
+            cooccurrence += timer.nsecsElapsed() / 1e6;
+        }
+
+        double decodeHere = 0;
+        const qint64 raw = redundantBenchRawPairs(*project, scratch.filePath(u"copy.sqlite"_s),
+                                                  &limitPairs, &codesWithPairs, &decodeHere);
+        if (raw < 0) {
+            state.SkipWithError("the limit could not be computed");
+            return;
+        }
+        if (limitPairs != pairs || codesWithPairs != mapCodesWithPairs) {
+            fprintf(stderr, "map %lld pairs of %lld codes, limit %lld of %lld\n",
+                    static_cast<long long>(pairs), static_cast<long long>(mapCodesWithPairs),
+                    static_cast<long long>(limitPairs), static_cast<long long>(codesWithPairs));
+            state.SkipWithError("the limit found other pairs");
+            return;
+        }
+        limit += raw / 1e6;
+        decode += decodeHere;
+        ++runs;
+    }
+    state.counters["ms"] = total / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    state.counters["goal_ratio"] = 2;
+    state.counters["decode_ms"] = decode / runs;
+    state.counters["ratio_with_decode"] = limit + decode > 0 ? total / (limit + decode) : 0;
+    state.counters["cooccurrence_map_ms"] = cooccurrence / runs;
+    state.counters["link_fetch_ms"] = linkFetch / runs;
+    state.counters["quotation_fetch_ms"] = quotationFetch / runs;
+    state.counters["save_ms"] = save / runs;
+    state.counters["pairs"] = double(pairs);
+    state.counters["codes_with_pairs"] = double(mapCodesWithPairs);
+    state.counters["quotations"] = double(project->ranges.size());
+}
+BENCHMARK(BM_RedundantCodingsAfterOneChange)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Turns the event loop until \a condition holds or \a milliseconds have passed; answers whether it
+// holds.
+bool codingToolsBenchPumpUntil(const std::function<bool()> &condition, int milliseconds = 60000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Counts the paint events of the widgets of one window.
+class BenchPaintCounter : public QObject
+{
+public:
+    explicit BenchPaintCounter(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~BenchPaintCounter() override { qApp->removeEventFilter(this); }
+
+    int paints = 0;
+
+    // Turns the event loop until the window painted again (at most 10 s); answers whether it
+    // did.
+    bool waitForPaint()
+    {
+        const int before = paints;
+        QDeadlineTimer deadline(10000);
+        while (paints == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return paints > before;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->window() == m_window)
+                ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+constexpr int splitBenchQuotations = 10'000;
+
+// The split table of a code on 10,000 quotations of one document, with two new codes, shown in
+// a window of 700 × 500 points, offscreen: a tick in a visible row from the call until the
+// window has painted it. Limit: a plain QTableView over a QStandardItemModel of the same rows
+// and columns (check boxes in the tick columns, the quotations' titles), shown the same way, one
+// row's check states changed until painted. Both as medians of 200 ticks. Goal: ratio ≤ 2,
+// under 16 ms.
+void BM_SplitTableTick(benchmark::State &state)
+{
+    BenchProjectStores stores;
+    if (!stores.open()) {
+        state.SkipWithError("no store");
+        return;
+    }
+    VKTManagedObjectContext *context = stores.project.get();
+    auto *tag = VKTTag::insertInManagedObjectContext(context);
+    tag->setName(u"Trust"_s);
+    auto *document = VKTDocument::insertInManagedObjectContext(context);
+    document->setNumberValue(1);
+    document->setName(u"Interview"_s);
+    auto *layer = VKTLayer::insertInManagedObjectContext(context);
+    layer->setDocument(document);
+    QList<Platform::ObjectID> ids;
+    for (int q = 0; q < splitBenchQuotations; ++q) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+        quotation->setLayer(layer);
+        quotation->setNumberValue(quint64(q + 1));
+        quotation->setName(u"Passage %1"_s.arg(q + 1));
+        const VKTCodeUnitTextLocator locator(Platform::Range { q * 100, 50 });
+        quotation->setLocatorObject(&locator);
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context);
+        coding->setSource(tag);
+        coding->setTarget(quotation);
+    }
+    if (!context->save()) {
+        state.SkipWithError("the store could not be saved");
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (VKTQuotation *quotation : VKTSplitTagTableArea::codedQuotations(tag))
+        ids.append(quotation->objectID());
+    VKTSplitTagAssignments assignments(ids);
+    assignments.addTagNames({ u"Trust: early"_s, u"Trust: late"_s }, tag->name());
+    auto *area = new VKTSplitTagTableArea(tag, &assignments);
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+    window.setContentView(host);
+    window.resize(700, 500);
+    host->setArea(area);
+    window.show();
+    BenchPaintCounter counter(&window);
+    if (!counter.waitForPaint() || !area->tableView()) {
+        state.SkipWithError("the table did not show");
+        return;
+    }
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    VKTSplitTagTableView *table = area->tableView();
+    if (table->numberOfRows() != splitBenchQuotations) {
+        state.SkipWithError("the table lacks rows");
+        return;
+    }
+    table->selectRowIndexes(Platform::IndexSet(0), false);
+    counter.waitForPaint();
+
+    // The limit: the same rows and columns in a plain table.
+    QStandardItemModel model(splitBenchQuotations, 4);
+    model.setHorizontalHeaderLabels(
+        { tag->name(), u"Quotation"_s, u"Trust: early"_s, u"Trust: late"_s });
+    const QList<VKTQuotation *> rows = area->quotations();
+    for (int row = 0; row < splitBenchQuotations; ++row) {
+        for (int column : { 0, 2, 3 }) {
+            auto *item = new QStandardItem;
+            item->setCheckable(true);
+            item->setCheckState(column == 0 ? Qt::Checked : Qt::Unchecked);
+            model.setItem(row, column, item);
+        }
+        model.setItem(row, 1, new QStandardItem(rows.at(row)->name()));
+    }
+    QTableView plain;
+    plain.setModel(&model);
+    plain.verticalHeader()->setDefaultSectionSize(16);
+    plain.setAlternatingRowColors(true);
+    plain.resize(700, 500);
+    plain.show();
+    BenchPaintCounter plainCounter(&plain);
+    plainCounter.waitForPaint();
+
+    std::vector<double> ticks;
+    std::vector<double> plainTicks;
+    bool on = true;
+    for (auto _ : state) {
+        // A row that is not selected, well inside the visible ones.
+        const qint64 row = 5;
+        timer.restart();
+        area->selectRow(row, VKTSplitTagTickRules::FirstNewTagColumn, on);
+        const bool painted = counter.waitForPaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!painted || area->valueForRow(row, VKTSplitTagTickRules::FirstNewTagColumn) != on) {
+            state.SkipWithError("the tick was not painted");
+            return;
+        }
+        ticks.push_back(ms);
+
+        timer.restart();
+        model.item(int(row), 2)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        model.item(int(row), 0)->setCheckState(on ? Qt::Unchecked : Qt::Checked);
+        if (!plainCounter.waitForPaint()) {
+            state.SkipWithError("the plain table did not paint");
+            return;
+        }
+        plainTicks.push_back(timer.nsecsElapsed() / 1e6);
+        on = !on;
+    }
+    host->setArea(nullptr);
+    delete area;
+    window.close();
+    // Medians: a tick takes well under a millisecond, so one pass of another process's load
+    // would decide a mean.
+    const auto median = [](std::vector<double> times) {
+        if (times.empty())
+            return 0.0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double ms = median(ticks);
+    const double limit = median(plainTicks);
+    state.counters["ms"] = ms;
+    state.counters["slowest_ms"]
+        = ticks.empty() ? 0 : *std::max_element(ticks.begin(), ticks.end());
+    state.counters["limit_ms"] = limit;
+    state.counters["ratio"] = limit > 0 ? ms / limit : 0;
+    state.counters["goal_ratio"] = 2;
+    state.counters["goal_ms"] = 16;
+    state.counters["open_ms"] = openMs;
+    state.counters["rows"] = double(splitBenchQuotations);
+}
+BENCHMARK(BM_SplitTableTick)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Answers every alert with its first button at once ("Keep Right Quotation" for two complex
+// quotations).
+class BenchAlertAnswers : public Platform::AlertPresenter
+{
+public:
+    BenchAlertAnswers() { Platform::Alert::setPresenter(this); }
+    ~BenchAlertAnswers() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &) override
+    {
+        return Platform::ModalResponseFirstButton;
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+};
+
+// The redundant-codings window over T4's project (5,000 codes, 100,000 quotations), opened on
+// the code with the most pairs, offscreen: Merge Quotations on the first pair, from the click
+// through the action, its save and the query pass after it until the list no longer holds the
+// pair and the window has painted. Limit: T4's map rebuilt for all codes in the main context
+// after the same save, plus a plain QTableView over a QStandardItemModel reset to the same rows
+// and painted. Goal: ratio ≤ 2, under 100 ms.
+void BM_RedundantListAfterMerge(benchmark::State &state)
+{
+    autoCodingBenchProjectHeld.reset();
+    redundantBenchProjectHeld.reset();
+    BenchHeadlessProject bench(
+        u"redundant-window-bench"_s, u"Redundant"_s, [](Platform::ManagedObjectContext &context) {
+            VKTRelation::createDefaultRelationsForManagedObjectContext(&context);
+            redundantBenchFill(&context, nullptr);
+        });
+    if (!bench.controller) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    const std::shared_ptr<VKTManagedObjectContext> main = bench.controller->managedObjectContext();
+    bench.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    // The code with the most pairs.
+    const std::shared_ptr<VKTRedundantCodingsMap> first
+        = VKTRedundantCodingsMap::redundantCodingsMap(main.get());
+    Platform::ObjectID busiest;
+    qsizetype most = 0;
+    for (auto it = first->redundantCodingsByTags().cbegin();
+         it != first->redundantCodingsByTags().cend(); ++it)
+        if (it.value().size() > most) {
+            most = it.value().size();
+            busiest = it.key();
+        }
+    auto *tag = dynamic_cast<VKTTag *>(main->existingObjectWithID(busiest));
+    if (!tag) {
+        state.SkipWithError("no code with pairs");
+        return;
+    }
+    BenchAlertAnswers answers;
+    auto *controller = new VKTRedundantCodingsAnalyzerWindowController;
+    controller->setProjectController(bench.controller);
+    controller->showWindow(nullptr);
+    controller->window()->resize(900, 600);
+    BenchPaintCounter counter(controller->window());
+    VKTRedundantCodingsTableArea *list = controller->redundantCodingsArea();
+    controller->setSelectedTag(tag);
+    if (!list || !codingToolsBenchPumpUntil([&] {
+            controller->updateRedundantCodings();
+            return list->redundantCodings().size() == most;
+        })) {
+        state.SkipWithError("the pairs did not show");
+        return;
+    }
+    counter.waitForPaint();
+
+    QStandardItemModel model;
+    QTableView plain;
+    plain.setModel(&model);
+    plain.resize(900, 300);
+    plain.show();
+    BenchPaintCounter plainCounter(&plain);
+    plainCounter.waitForPaint();
+
+    double total = 0;
+    double limit = 0;
+    double mapTotal = 0;
+    qsizetype rows = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        if (list->redundantCodings().isEmpty()) {
+            state.SkipWithError("no pair left");
+            return;
+        }
+        list->tableView()->selectRowIndexes(Platform::IndexSet(0), false);
+        QCoreApplication::processEvents();
+        const std::optional<VKTRedundantCoding> pair = controller->selectedRedundantCoding();
+        if (!pair) {
+            state.SkipWithError("no pair selected");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        controller->mergeQuotations(controller->actionArea()->centerButton());
+        const bool gone = codingToolsBenchPumpUntil(
+            [&] { return !list->redundantCodings().contains(*pair); }, 60000);
+        const bool painted = gone && counter.waitForPaint();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!painted) {
+            state.SkipWithError("the list did not follow the merge");
+            return;
+        }
+        total += ms;
+        rows = list->redundantCodings().size();
+
+        // The limit: the map for all codes from the saved store, and a plain table of as many
+        // rows reset and painted.
+        bench.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        timer.restart();
+        const VKTRedundantCodingsMap map(main.get());
+        const double mapMs = timer.nsecsElapsed() / 1e6;
+        const VKTRedundantCodingsMap::RedundantCodings codings
+            = map.redundantCodingsByTagID(busiest);
+        timer.restart();
+        QList<QList<QStandardItem *>> items;
+        items.reserve(codings.size());
+        for (const VKTRedundantCoding &coding : codings)
+            items.append(QList<QStandardItem *> {
+                new QStandardItem(coding.quotationID1().uriRepresentation().toString()),
+                new QStandardItem(coding.quotationID2().uriRepresentation().toString()) });
+        model.clear();
+        for (const QList<QStandardItem *> &row : std::as_const(items))
+            model.appendRow(row);
+        if (!plainCounter.waitForPaint()) {
+            state.SkipWithError("the plain table did not paint");
+            return;
+        }
+        mapTotal += mapMs;
+        limit += mapMs + timer.nsecsElapsed() / 1e6;
+        ++runs;
+    }
+    controller->close();
+    delete controller;
+    state.counters["ms"] = total / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? total / limit : 0;
+    state.counters["goal_ratio"] = 2;
+    state.counters["goal_ms"] = 100;
+    state.counters["map_ms"] = mapTotal / runs;
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_RedundantListAfterMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -856,6 +1618,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     autoCodingBenchProjectHeld.reset();
+    redundantBenchProjectHeld.reset();
     benchmark::Shutdown();
     return 0;
 }

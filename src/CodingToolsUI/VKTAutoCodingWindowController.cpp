@@ -128,7 +128,7 @@ void VKTAutoCodingWindowController::registerCommands()
     };
     const QPointer<C> weak(this);
     for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
+        addActionHandler(selector, [weak, method = method](QObject *sender) {
             if (weak)
                 (weak.data()->*method)(sender);
         });
@@ -680,8 +680,9 @@ void VKTAutoCodingWindowController::restoreStateWithData(const QVariantMap &data
     const QVariant value = data.value(u"Frame"_s);
     const QRectF frame
         = VKTRectFromString(value.typeId() == QMetaType::QString ? value.toString() : QString());
-    if (frame.width() > 0 && frame.height() > 0)
-        window()->setGeometry(frame.toRect());
+    // Whole points: a size under one point rounds to an empty window.
+    if (const QRect rect = frame.toRect(); !rect.isEmpty())
+        window()->setGeometry(rect);
 }
 
 void VKTAutoCodingWindowController::windowDidMove(Platform::Window *)

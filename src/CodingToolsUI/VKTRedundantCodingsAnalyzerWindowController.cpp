@@ -30,6 +30,7 @@
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"
@@ -163,7 +164,7 @@ void VKTRedundantCodingsAnalyzerWindowController::registerCommands()
     };
     const QPointer<C> weak(this);
     for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
+        addActionHandler(selector, [weak, method = method](QObject *sender) {
             if (weak)
                 (weak.data()->*method)(sender);
         });
@@ -293,7 +294,19 @@ void VKTRedundantCodingsAnalyzerWindowController::observe()
     Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
     const std::shared_ptr<VKTManagedObjectContext> context = controller->managedObjectContext();
     // The pairs and the filters' results are known once the query pass has run.
-    if (const auto queries = VKTComputationQueries::queryContext(context.get()))
+    if (const auto queries = VKTComputationQueries::queryContext(context.get())) {
+        m_tagsWithPairsTerm = queries->customQueryTermWithCalculationBlock(
+            [](Platform::ManagedObjectContext *passContext) {
+                return QVariant::fromValue(Rules::tagsWithRedundantCodings(passContext));
+            },
+            [](const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
+               const Platform::ObjectSet &deleted) {
+                for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
+                    for (Platform::Object *object : *objects)
+                        if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
+                            return true;
+                return false;
+            });
         m_observers.append(center.addObserver(
             VKTComputationQueryContextDidFinishComputation, queries.get(),
             [self](const Platform::Notification &) {
@@ -301,6 +314,7 @@ void VKTRedundantCodingsAnalyzerWindowController::observe()
                     self->updateRedundantCodings();
             },
             u"VKTRedundantCodingsAnalyzerWindowController"_s));
+    }
     m_observers.append(center.addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, context.get(),
         [self](const Platform::Notification &notification) {
@@ -343,9 +357,14 @@ void VKTRedundantCodingsAnalyzerWindowController::updateTagsFilter()
     if (!m_tagsArea || !controller)
         return;
     // The codes with pairs: those of the redundant-codings map, which the query pass after
-    // each save renews.
-    const QList<Platform::ObjectID> tags
-        = Rules::tagsWithRedundantCodings(controller->managedObjectContext().get());
+    // each save renews. The pass's own term answers them without a second map on the main
+    // thread; before its first pass it is computed at once.
+    QVariant result = m_tagsWithPairsTerm ? m_tagsWithPairsTerm->result() : QVariant();
+    if (m_tagsWithPairsTerm && !result.isValid())
+        result = m_tagsWithPairsTerm->validResult();
+    const QList<Platform::ObjectID> tags = result.isValid()
+        ? result.value<QList<Platform::ObjectID>>()
+        : Rules::tagsWithRedundantCodings(controller->managedObjectContext().get());
     m_tagsArea->setFilterPredicate(
         tags.isEmpty()
             ? Platform::Predicate::falsePredicate()
@@ -654,8 +673,9 @@ void VKTRedundantCodingsAnalyzerWindowController::restoreStateWithData(const QVa
     const QVariant frameValue = data.value(u"Frame"_s);
     const QRectF frame = VKTRectFromString(
         frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (frame.width() > 0 && frame.height() > 0 && window())
-        window()->setGeometry(frame.toRect());
+    // Whole points: a size under one point rounds to an empty window.
+    if (const QRect rect = frame.toRect(); !rect.isEmpty() && window())
+        window()->setGeometry(rect);
     if (auto *pinnable = dynamic_cast<VKTPinnableWindow *>(window())) {
         const QVariant pinned = data.value(u"Pinned"_s);
         pinnable->setPinned(pinned.typeId() == QMetaType::Bool && pinned.toBool());

@@ -17,6 +17,7 @@
 
 class VKTAreaHost;
 class VKTBoxArea;
+class VKTComputationCustomQueryTerm;
 class VKTEntityPreviewArea;
 class VKTRedundantCodingsActionArea;
 class VKTRedundantCodingsTableArea;
@@ -168,6 +169,8 @@ private:
     VKTTag *m_selectedTag = nullptr;
     std::optional<VKTRedundantCoding> m_selectedRedundantCoding;
     std::shared_ptr<VKTEphemeralQueryTerm> m_quotationQueryTerm;
+    // The codes with pairs, computed by the query pass from the map it builds anyway.
+    std::shared_ptr<VKTComputationCustomQueryTerm> m_tagsWithPairsTerm;
     std::unique_ptr<Platform::Alert> m_alert;
     QList<Platform::NotificationCenter::ObserverToken> m_observers;
 };

@@ -183,7 +183,7 @@ void VKTSplitTagWindowController::registerCommands()
     };
     const QPointer<C> weak(this);
     for (const auto &[selector, method] : commands)
-        addActionHandler(selector, [weak, method](QObject *sender) {
+        addActionHandler(selector, [weak, method = method](QObject *sender) {
             if (weak)
                 (weak.data()->*method)(sender);
         });
@@ -522,8 +522,9 @@ void VKTSplitTagWindowController::restoreStateWithData(const QVariantMap &data)
     const QVariant frameValue = data.value(u"Frame"_s);
     const QRectF frame = VKTRectFromString(
         frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
-    if (frame.width() > 0 && frame.height() > 0 && window())
-        window()->setGeometry(frame.toRect());
+    // Whole points: a size under one point rounds to an empty window.
+    if (const QRect rect = frame.toRect(); !rect.isEmpty() && window())
+        window()->setGeometry(rect);
     const QVariant host = data.value(u"AreaHost"_s);
     if (host.typeId() == QMetaType::QVariantMap && m_areaHost)
         m_areaHost->restoreStateWithData(host.toMap());

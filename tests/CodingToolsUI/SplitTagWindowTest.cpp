@@ -445,6 +445,9 @@ TEST_F(SplitTagWindow, SavedStateRoundTripAndBadValues)
           { u"MutuallyExclusive"_s, u"no"_s },
           { u"CopyComments"_s, 0 } });
     EXPECT_EQ(controller->window()->geometry(), frame);
+    // A size under one point would round to an empty window.
+    controller->restoreStateWithData({ { u"Frame"_s, u"{{10, 10}, {0.4, 300}}"_s } });
+    EXPECT_EQ(controller->window()->geometry(), frame);
     EXPECT_EQ(controller->tagNames(), QStringList { u"Middle"_s });
     EXPECT_TRUE(controller->isMutuallyExclusive());
     EXPECT_FALSE(controller->copiesComments());

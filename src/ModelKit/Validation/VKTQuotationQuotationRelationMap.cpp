@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString documentKey = u"layer.document"_s;
+const QString layerKey = u"layer"_s;
+const QString documentKey = u"document"_s;
 
 struct LocatedQuotation
 {
@@ -69,23 +70,38 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
     Platform::ManagedObjectContext *context, bool includingPendingChanges)
 {
     TAVREL_PARAMETER_ASSERT(context);
-    Platform::FetchRequest request(VKTEntityNameFromEntityType(VKTEntityTypeQuotation));
-    request.includesPendingChanges = includingPendingChanges;
-    request.propertiesToFetch = { VKTQuotationAttributes::locator(), documentKey };
+    // Plain columns, each table read once: the key path "layer.document" would make the store
+    // read every quotation's whole row and keep it.
+    const auto fetch
+        = [&](VKTEntityType type, const QStringList &properties, Platform::Error *error) {
+              Platform::FetchRequest request(VKTEntityNameFromEntityType(type));
+              request.includesPendingChanges = includingPendingChanges;
+              request.propertiesToFetch = properties;
+              return includingPendingChanges
+                  ? context->fetchDictionariesIncludingPendingChanges(request, error)
+                  : context->fetchDictionaries(request, error);
+          };
     Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows = includingPendingChanges
-        ? context->fetchDictionariesIncludingPendingChanges(request, &error)
-        : context->fetchDictionaries(request, &error);
-    if (!rows) {
+    const std::optional<QList<Platform::StoreRow>> rows
+        = fetch(VKTEntityTypeQuotation, { VKTQuotationAttributes::locator(), layerKey }, &error);
+    const std::optional<QList<Platform::StoreRow>> layers
+        = rows ? fetch(VKTEntityTypeLayer, { documentKey }, &error) : std::nullopt;
+    if (!rows || !layers) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to fetch quotations: %1"_s.arg(error.localizedDescription()));
         return;
     }
+    QHash<Platform::ObjectID, Platform::ObjectID> documentOfLayer;
+    documentOfLayer.reserve(layers->size());
+    for (const Platform::StoreRow &row : *layers)
+        documentOfLayer.insert(row.objectID,
+                               row.values.value(documentKey).value<Platform::ObjectID>());
 
     QHash<Platform::ObjectID, QList<LocatedQuotation>> byDocument;
     byDocument.reserve(200);
     for (const Platform::StoreRow &row : *rows) {
-        const auto document = row.values.value(documentKey).value<Platform::ObjectID>();
+        const auto document
+            = documentOfLayer.value(row.values.value(layerKey).value<Platform::ObjectID>());
         VKTLocatorPtr locator
             = VKTQuotation::locatorFromRecord(row.values.value(VKTQuotationAttributes::locator()));
         if (document.isNull() || !locator) {

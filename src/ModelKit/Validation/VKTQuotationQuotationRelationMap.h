@@ -45,13 +45,14 @@ private:
     \brief Which quotations co-occur with a quotation: those of the same document whose locator
     lies together with its own (overlaps it at either end, encloses it or is enclosed by it).
 
-    Built from one fetch of the stored rows of every quotation (the locator record and the
-    document of its layer), then one sort and sweep of the locators' edges per document: only
-    quotations whose edges overlap in sweep order are tested, each pair once. Every quotation's
-    set holds the quotation itself. Locators of different kinds in one document never co-occur.
-    Quotations without a readable locator, a layer or a document are left out with a Warning
-    line. Kept in the context's transient cache under "VKTQuotationQuotationRelationMap", so a
-    save always starts a fresh map; every answer is checked against the live objects.
+    Built from one fetch of the stored rows of every quotation (the locator record and its
+    layer) and one of the layers' documents, then one sort and sweep of the locators' edges per
+    document: only quotations whose edges overlap in sweep order are tested, each pair once.
+    Every quotation's set holds the quotation itself. Locators of different kinds in one
+    document never co-occur. Quotations without a readable locator, a layer or a document are
+    left out with a Warning line. Kept in the context's transient cache under
+    "VKTQuotationQuotationRelationMap", so a save always starts a fresh map; every answer is
+    checked against the live objects.
 
     The stored rows lag behind a context with unsaved changes: a quotation inserted or moved there
     is missing or in its old place. quotationQuotationRelationMapIncludingPendingChanges() builds

@@ -1,6 +1,7 @@
 #include "ModelKit/Validation/VKTRedundantCodingsMap.h"
 
 #include "ModelKit/Model/Generated/_VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
@@ -19,8 +20,9 @@ namespace {
 
 const QString codingCodeKey = u"source"_s;
 const QString codingQuotationKey = u"target"_s;
-const QString quotationNumberKey = u"target.number"_s;
-const QString documentNumberKey = u"target.layer.document.number"_s;
+const QString codingNumberKey = u"number"_s;
+const QString codingLayerKey = u"layer"_s;
+const QString codingDocumentKey = u"document"_s;
 
 // A coded quotation with what orders it: its document's number, then its own. Quotations
 // without a document or number come last; equal numbers keep the order of their IDs.
@@ -74,18 +76,51 @@ QString VKTRedundantCoding::description() const
 VKTRedundantCodingsMap::VKTRedundantCodingsMap(Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
-    Platform::FetchRequest request(_VKTTagQuotationLink::entityName());
-    request.includesPendingChanges = false;
-    request.propertiesToFetch
-        = { codingCodeKey, codingQuotationKey, quotationNumberKey, documentNumberKey };
-    Platform::Error error;
+    // Plain columns only, each table read once: a key path through the quotation would read
+    // every coded quotation's whole row on its own.
+    const auto fetch
+        = [context](const QString &entityName,
+                    const QStringList &properties) -> std::optional<QList<Platform::StoreRow>> {
+        Platform::FetchRequest request(entityName);
+        request.includesPendingChanges = false;
+        request.propertiesToFetch = properties;
+        Platform::Error error;
+        std::optional<QList<Platform::StoreRow>> rows = context->fetchDictionaries(request, &error);
+        if (!rows)
+            TAVREL_LOG(lcModel, Warning).noquote()
+                << (u"Unable to fetch codings: %1"_s.arg(error.localizedDescription()));
+        return rows;
+    };
     const std::optional<QList<Platform::StoreRow>> rows
-        = context->fetchDictionaries(request, &error);
-    if (!rows) {
-        TAVREL_LOG(lcModel, Warning).noquote()
-            << (u"Unable to fetch codings: %1"_s.arg(error.localizedDescription()));
+        = fetch(_VKTTagQuotationLink::entityName(), { codingCodeKey, codingQuotationKey });
+    if (!rows)
         return;
-    }
+    const std::optional<QList<Platform::StoreRow>> quotationRows = fetch(
+        VKTEntityNameFromEntityType(VKTEntityTypeQuotation), { codingNumberKey, codingLayerKey });
+    const std::optional<QList<Platform::StoreRow>> layerRows
+        = fetch(VKTEntityNameFromEntityType(VKTEntityTypeLayer), { codingDocumentKey });
+    const std::optional<QList<Platform::StoreRow>> documentRows
+        = fetch(VKTEntityNameFromEntityType(VKTEntityTypeDocument), { codingNumberKey });
+    if (!quotationRows || !layerRows || !documentRows)
+        return;
+    QHash<Platform::ObjectID, std::optional<quint64>> documentNumbers;
+    documentNumbers.reserve(documentRows->size());
+    for (const Platform::StoreRow &row : *documentRows)
+        documentNumbers.insert(row.objectID, codingNumberOf(row.values.value(codingNumberKey)));
+    QHash<Platform::ObjectID, std::optional<quint64>> layerDocumentNumbers;
+    layerDocumentNumbers.reserve(layerRows->size());
+    for (const Platform::StoreRow &row : *layerRows)
+        layerDocumentNumbers.insert(
+            row.objectID,
+            documentNumbers.value(row.values.value(codingDocumentKey).value<Platform::ObjectID>()));
+    // Each quotation's document number, then its own.
+    QHash<Platform::ObjectID, std::pair<std::optional<quint64>, std::optional<quint64>>> numbers;
+    numbers.reserve(quotationRows->size());
+    for (const Platform::StoreRow &row : *quotationRows)
+        numbers.insert(row.objectID,
+                       { layerDocumentNumbers.value(
+                             row.values.value(codingLayerKey).value<Platform::ObjectID>()),
+                         codingNumberOf(row.values.value(codingNumberKey)) });
 
     QHash<Platform::ObjectID, QList<CodedQuotation>> quotationsByCode;
     QHash<Platform::ObjectID, QSet<Platform::ObjectID>> seen;
@@ -99,9 +134,8 @@ VKTRedundantCodingsMap::VKTRedundantCodingsMap(Platform::ManagedObjectContext *c
         if (ofCode.contains(quotation))
             continue;
         ofCode.insert(quotation);
-        quotationsByCode[code].append({ quotation,
-                                        codingNumberOf(row.values.value(documentNumberKey)),
-                                        codingNumberOf(row.values.value(quotationNumberKey)) });
+        const auto numbered = numbers.value(quotation);
+        quotationsByCode[code].append({ quotation, numbered.first, numbered.second });
     }
 
     const std::shared_ptr<VKTQuotationQuotationRelationMap> cooccurrences

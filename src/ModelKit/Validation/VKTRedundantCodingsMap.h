@@ -39,13 +39,14 @@ private:
     \brief The redundant codings of every code: the pairs of quotations coded with the code that
     co-occur (VKTQuotationQuotationRelationMap), each unordered pair once per code.
 
-    Built from one fetch of the stored code-quotation links (code, quotation, the quotation's
-    number and the number of its document) and the context's co-occurrence map, both of the
-    stored state: codings and quotations made, moved or deleted since the last save are not
-    seen until it. Links that lack their code or quotation are left out (no null keys); a
-    quotation coded twice with one code counts once. Every code with codings gets an entry,
-    also an empty one; smart codes have no codings of their own and get none. Kept in the
-    context's transient cache under "VKTRedundantCodingsMap", so a save always starts afresh.
+    Built from one fetch of the stored code-quotation links (code, quotation), one each of the
+    quotations' numbers and layers, the layers' documents and the documents' numbers, and the
+    context's co-occurrence map, all of the stored state: codings and quotations made, moved
+    or deleted since the last save are not seen until it. Links that lack their code or
+    quotation are left out (no null keys); a quotation coded twice with one code counts once.
+    Every code with codings gets an entry, also an empty one; smart codes have no codings of
+    their own and get none. Kept in the context's transient cache under
+    "VKTRedundantCodingsMap", so a save always starts afresh.
 
     \note Thread: the context's queue.
 */
