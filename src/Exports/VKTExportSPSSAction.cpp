@@ -139,8 +139,11 @@ QString spssPositions(const VKTLocator *locator)
     const auto four = [](quint64 a, quint64 b, quint64 c, quint64 d) -> QString {
         return spssNumber(a, 8) + spssNumber(b, 8) + spssNumber(c, 8) + spssNumber(d, 8);
     };
+    // A quotation without a position of a known kind gets zeros, as a geographic one does: the
+    // data list declares the four fields on every record, and a shorter record would shift the
+    // fields after them.
     if (!locator)
-        return {};
+        return four(0, 0, 0, 0);
     if (const auto *text = dynamic_cast<const VKTTextLocator *>(locator)) {
         const VKTNaturalRange range = text->naturalRange();
         return four(0, range.location, 0, range.location + range.length);
@@ -170,7 +173,7 @@ QString spssPositions(const VKTLocator *locator)
                     spssWhole(rect.origin.y + rect.size.height),
                     spssWhole(rect.origin.x + rect.size.width));
     }
-    return {};
+    return four(0, 0, 0, 0);
 }
 
 // A fresh folder only the user can enter, for the text editor's files.
