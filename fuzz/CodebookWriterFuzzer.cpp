@@ -111,14 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static DataImportFuzzRun stores;
     const QStringList names = codebookFuzzNames(data, size);
 
-    auto projectChild
-        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-    projectChild->setParentContext(stores.projectContext);
-    VKTModel::setLibraryManagedObjectContext(projectChild.get(), stores.library);
-    auto *project = dynamic_cast<VKTProject *>(
-        projectChild->existingObjectWithID(stores.project->objectID()));
-    if (!project)
-        std::abort();
+    VKTProject *project = nullptr;
+    const auto projectChild = stores.childProjectContext(&project);
     QHash<QString, QString> expected;
     QList<VKTTag *> tags;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -155,14 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString target = stores.folder.filePath(QStringLiteral("Codebook.qdc"));
     QFile::remove(target);
     VKTActionContext context;
-    context.setLibraryContext(stores.library);
-    context.setProjectContext(projectChild);
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock([&] {
-        result = context.performAction(
-            std::make_shared<VKTExportCodebookAction>(project, QUrl::fromLocalFile(target)));
-    });
+    const VKTActionResultPtr result = DataImportFuzzRun::perform(
+        std::make_shared<VKTExportCodebookAction>(project, QUrl::fromLocalFile(target)),
+        projectChild, stores.library, context);
     if (!result)
         std::abort();
     if (names.isEmpty()) {

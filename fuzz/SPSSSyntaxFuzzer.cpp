@@ -82,14 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString separator = pieces.value(0).left(3);
     const QString projectName = pieces.value(1);
 
-    auto projectChild
-        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-    projectChild->setParentContext(stores.projectContext);
-    VKTModel::setLibraryManagedObjectContext(projectChild.get(), stores.library);
-    auto *project = dynamic_cast<VKTProject *>(
-        projectChild->existingObjectWithID(stores.project->objectID()));
-    if (!project)
-        std::abort();
+    VKTProject *project = nullptr;
+    const auto projectChild = stores.childProjectContext(&project);
     project->setName(projectName);
     auto *document = VKTDocument::insertInManagedObjectContext(projectChild.get());
     document->setProject(project);
@@ -134,11 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settings->setExportURL(QUrl::fromLocalFile(target));
     auto action = std::make_shared<VKTExportSPSSAction>(settings);
     VKTActionContext context;
-    context.setLibraryContext(stores.library);
-    context.setProjectContext(projectChild);
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock([&] { result = context.performAction(action); });
+    const VKTActionResultPtr result
+        = DataImportFuzzRun::perform(action, projectChild, stores.library, context);
     if (!result)
         std::abort();
     QFile::remove(target);
