@@ -4,7 +4,8 @@
 // store, its library store and data folder in a temporary folder) and one import run over them
 // as the pipeline makes it: child contexts that are never saved, then the finish step. The
 // converter is a script that answers every file request with a copy of the input, so the bytes
-// of each input reach the import's reader as the converter's XML.
+// of each input reach the import's reader as the converter's XML. The export fuzzers fill a
+// child context of their own (childProjectContext()) and perform in it.
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -114,6 +115,34 @@ struct DataImportFuzzRun
         return files;
     }
 
+    // A fresh child context of the project's, on the library's context, for a run whose objects
+    // go with it; its copy of the project in \a child.
+    std::shared_ptr<VKTManagedObjectContext> childProjectContext(VKTProject **child) const
+    {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setParentContext(projectContext);
+        VKTModel::setLibraryManagedObjectContext(context.get(), library);
+        *child = dynamic_cast<VKTProject *>(context->existingObjectWithID(project->objectID()));
+        if (!*child)
+            std::abort();
+        return context;
+    }
+
+    // \a action performed in \a context on \a projectContext and \a libraryContext under a
+    // progress monitor, as the pipeline performs it.
+    static VKTActionResultPtr perform(
+        const VKTActionPtr &action, const std::shared_ptr<VKTManagedObjectContext> &projectContext,
+        const std::shared_ptr<VKTManagedObjectContext> &libraryContext, VKTActionContext &context)
+    {
+        context.setLibraryContext(libraryContext);
+        context.setProjectContext(projectContext);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        return result;
+    }
+
     // Runs \a action in fresh child contexts that are dropped afterwards, and finishes it as a
     // run that did not complete; aborts when it left content files or its request folder.
     VKTActionResultPtr run(const VKTActionPtr &action)
@@ -130,11 +159,7 @@ struct DataImportFuzzRun
         projectChild->setParentContext(projectContext);
         VKTModel::setLibraryManagedObjectContext(projectChild.get(), libraryChild);
         VKTActionContext context;
-        context.setLibraryContext(libraryChild);
-        context.setProjectContext(projectChild);
-        VKTActionResultPtr result;
-        VKTProgressMonitor monitor;
-        monitor.performBlock([&] { result = context.performAction(action); });
+        const VKTActionResultPtr result = perform(action, projectChild, libraryChild, context);
         if (!result)
             std::abort();
         context.setLibraryContext(library);

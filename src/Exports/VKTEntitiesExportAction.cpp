@@ -37,6 +37,10 @@
 #include "Presentation/VKTSynchroListEntry+VKTView.h"
 #include "Presentation/VKTTag+VKTView.h"
 #include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTEntity+VKTQueries.h"
+#include "Query/VKTMemo+VKTQueries.h"
+#include "Query/VKTQuotation+VKTQueries.h"
+#include "Query/VKTTag+VKTQueries.h"
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QTimeZone>
@@ -397,6 +401,40 @@ private:
     QStringList m_kinds;
 };
 
+// Makes the computation terms the rows' cells of \a kinds read (a quotation's codes, a code's or
+// a memo's quotations, linked codes and groups) for every entity before any is read: the first
+// read then computes them in one pass, where making and reading them row by row ran a pass per
+// row through every term made before it.
+void entitiesMakeRowTerms(const QStringList &kinds, const QList<ManagedObject *> &entities)
+{
+    const bool codes = kinds.contains(u"Codes"_s);
+    const bool groundedness = kinds.contains(u"Groundedness"_s);
+    const bool density = kinds.contains(u"Density"_s);
+    const bool groups = kinds.contains(u"Groups"_s) || kinds.contains(u"Number of Groups"_s);
+    if (!codes && !groundedness && !density && !groups)
+        return;
+    for (ManagedObject *object : entities) {
+        if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
+            if (codes)
+                VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
+        } else if (auto *tag = dynamic_cast<VKTTag *>(object)) {
+            if (groundedness)
+                VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag);
+            if (density)
+                VKTTagQueries::linkedWithTagsComputationQueryTerm(tag);
+        } else if (auto *memo = dynamic_cast<VKTMemo *>(object)) {
+            if (groundedness)
+                VKTMemoQueries::linkedWithQuotationsComputationQueryTerm(memo);
+            if (density)
+                VKTMemoQueries::linkedWithTagsComputationQueryTerm(memo);
+        }
+        if (groups
+            && (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTMemo *>(object)
+                || dynamic_cast<VKTDocument *>(object) || dynamic_cast<VKTNetwork *>(object)))
+            VKTEntityQueries::allGroupsComputationQueryTerm(dynamic_cast<VKTEntity *>(object));
+    }
+}
+
 } // namespace
 
 VKTEntitiesExportAction::VKTEntitiesExportAction(
@@ -490,6 +528,9 @@ VKTActionResultPtr VKTEntitiesExportAction::performWithContext(VKTActionContext 
                 : VKTEntityGroupings::defaultSortDescriptorsForResultType(m_resultType)
                       .value_or(QList<Platform::SortDescriptor>()));
     }
+
+    // Before the grouping's values are read: they may read the same terms.
+    entitiesMakeRowTerms(kindsOfEntityType(m_resultType.entityType), entities);
 
     VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
         ? VKTProgressMonitor::currentProgressMonitor()

@@ -35,10 +35,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using Platform::ManagedObject;
@@ -139,8 +141,11 @@ QString spssPositions(const VKTLocator *locator)
     const auto four = [](quint64 a, quint64 b, quint64 c, quint64 d) -> QString {
         return spssNumber(a, 8) + spssNumber(b, 8) + spssNumber(c, 8) + spssNumber(d, 8);
     };
+    // A quotation without a position of a known kind gets zeros, as a geographic one does: the
+    // data list declares the four fields on every record, and a shorter record would shift the
+    // fields after them.
     if (!locator)
-        return {};
+        return four(0, 0, 0, 0);
     if (const auto *text = dynamic_cast<const VKTTextLocator *>(locator)) {
         const VKTNaturalRange range = text->naturalRange();
         return four(0, range.location, 0, range.location + range.length);
@@ -170,7 +175,7 @@ QString spssPositions(const VKTLocator *locator)
                     spssWhole(rect.origin.y + rect.size.height),
                     spssWhole(rect.origin.x + rect.size.width));
     }
-    return {};
+    return four(0, 0, 0, 0);
 }
 
 // A fresh folder only the user can enter, for the text editor's files.
@@ -395,14 +400,27 @@ bool VKTExportSPSSAction::createDataList(VKTProject *project)
     for (ManagedObject *object : spssAll(objects, u"Quotation"_s))
         if (auto *quotation = dynamic_cast<VKTQuotation *>(object))
             m_quotations.append(quotation);
-    std::stable_sort(m_quotations.begin(), m_quotations.end(),
-                     [](VKTQuotation *a, VKTQuotation *b) {
-                         const qint64 x = a->integerValue(u"number"_s);
-                         const qint64 y = b->integerValue(u"number"_s);
-                         if (x != y)
-                             return x < y;
-                         return a->creationDate() < b->creationDate();
-                     });
+    // By number, then creation date: each key read once, not in every comparison.
+    {
+        struct Keyed
+        {
+            qint64 number;
+            QDateTime created;
+            VKTQuotation *quotation;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(m_quotations.size()));
+        for (VKTQuotation *quotation : std::as_const(m_quotations))
+            keyed.push_back(
+                { quotation->integerValue(u"number"_s), quotation->creationDate(), quotation });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            if (a.number != b.number)
+                return a.number < b.number;
+            return a.created < b.created;
+        });
+        for (size_t index = 0; index < keyed.size(); ++index)
+            m_quotations[qsizetype(index)] = keyed[index].quotation;
+    }
     // All codings' terms first, then the reads: one pass instead of one per quotation.
     for (VKTQuotation *quotation : std::as_const(m_quotations))
         VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
@@ -644,6 +662,25 @@ QString VKTExportSPSSAction::createDescriptives() const
 QString VKTExportSPSSAction::createDataFile() const
 {
     const QDateTime reference(QDate(1900, 1, 1), QTime(0, 0));
+    // Where each code name sets a cell (its variable and value), each variable's column on its
+    // record line, and each line all zeros: a record is then one copy and its codes' cells.
+    QHash<QString, QList<QPair<qsizetype, quint64>>> cells;
+    QList<qsizetype> offsets(m_variables.size(), 0);
+    QStringList zeros;
+    for (qsizetype number = 0; number < m_variables.size(); ++number) {
+        const Variable &variable = m_variables.at(number);
+        if (number % 255 == 0)
+            zeros.append(QString());
+        offsets[number] = zeros.last().size();
+        zeros.last() += QString(variable.width, u'0');
+        if (!variable.valued) {
+            cells[variable.name].append({ number, 1 });
+            continue;
+        }
+        for (qsizetype position = 0; position < variable.values.size(); ++position)
+            cells[variable.name + m_separator + variable.values.at(position)].append(
+                { number, quint64(position + 1) });
+    }
     QString text;
     for (qsizetype index = 0; index < m_quotations.size(); ++index) {
         VKTQuotation *quotation = m_quotations.at(index);
@@ -664,29 +701,26 @@ QString VKTExportSPSSAction::createDataFile() const
                             : spssNumber(seconds, 10);
         text += line + u"\n"_s;
 
-        const QSet<QString> &names = m_quotationCodeNames.at(index);
         if (m_variables.isEmpty()) {
             text += u"\n"_s;
             continue;
         }
-        for (qsizetype first = 0; first < m_variables.size(); first += 255) {
+        // The lines of zeros with the cells of the quotation's codes set: a plain code's 1, a
+        // valued code's position among its stem's values (the first one the quotation has).
+        QList<quint64> values(m_variables.size(), 0);
+        for (const QString &name : m_quotationCodeNames.at(index))
+            for (const auto &[number, value] : cells.value(name))
+                if (values[number] == 0 || value < values[number])
+                    values[number] = value;
+        for (qsizetype first = 0, line = 0; first < m_variables.size(); first += 255, ++line) {
             const qsizetype end = std::min(m_variables.size(), first + 255);
-            for (qsizetype number = first; number < end; ++number) {
-                const Variable &variable = m_variables.at(number);
-                if (!variable.valued) {
-                    text += names.contains(variable.name) ? u'1' : u'0';
-                    continue;
-                }
-                quint64 value = 0;
-                for (qsizetype position = 0; position < variable.values.size(); ++position)
-                    if (names.contains(variable.name + m_separator
-                                       + variable.values.at(position))) {
-                        value = quint64(position + 1);
-                        break;
-                    }
-                text += spssNumber(value, variable.width);
-            }
-            text += u"\n"_s;
+            QString record = zeros.at(line);
+            for (qsizetype number = first; number < end; ++number)
+                if (values.at(number) != 0)
+                    record.replace(offsets.at(number), m_variables.at(number).width,
+                                   spssNumber(values.at(number), m_variables.at(number).width));
+            text += record;
+            text += u'\n';
         }
     }
     return text;

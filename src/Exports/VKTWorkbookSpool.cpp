@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using namespace VKTWorkbookXML;
@@ -239,5 +241,37 @@ void VKTWorkbookXMLWriter::integerCell(qint64 number)
 
 void VKTWorkbookXMLWriter::dateCell(const QDateTime &date)
 {
-    cell(VKTExcelExporterXMLHelper::dateString(date), { { VKTXMLStringType, VKTXMLStringDate } });
+    cell(localDateString(date), { { VKTXMLStringType, VKTXMLStringDate } });
+}
+
+// The helper's form of \a date (local time, "yyyy-MM-dd HH:mm:ss +HHMM"). The local offset is
+// asked once per quarter hour of UTC and kept while both ends of that quarter have it (no zone
+// changes its offset twice within 15 minutes); a quarter holding a change, an offset of
+// seconds or a year outside 1–9999 goes through the helper.
+QString VKTWorkbookXMLWriter::localDateString(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const qint64 milliseconds = date.toMSecsSinceEpoch();
+    const qint64 seconds = milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
+    const qint64 quarter = seconds / 900 - (seconds % 900 < 0 ? 1 : 0);
+    if (quarter != m_offsetQuarter) {
+        const int first = QDateTime::fromSecsSinceEpoch(quarter * 900).offsetFromUtc();
+        const int last = QDateTime::fromSecsSinceEpoch(quarter * 900 + 899).offsetFromUtc();
+        if (first != last || first % 60 != 0)
+            return VKTExcelExporterXMLHelper::dateString(date);
+        m_offsetQuarter = quarter;
+        m_offsetSeconds = first;
+    }
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds + m_offsetSeconds, Qt::UTC);
+    const QDate day = local.date();
+    const QTime time = local.time();
+    if (day.year() < 1 || day.year() > 9999)
+        return VKTExcelExporterXMLHelper::dateString(date);
+    const int offset = std::abs(m_offsetSeconds) / 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d", day.year(),
+                  day.month(), day.day(), time.hour(), time.minute(), time.second(),
+                  m_offsetSeconds < 0 ? '-' : '+', offset / 60, offset % 60);
+    return QString::fromLatin1(text);
 }

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -99,7 +100,12 @@ public:
 
 private:
     void appendAttributes(const Attributes &attributes);
+    QString localDateString(const QDateTime &date);
 
     VKTWorkbookSpool &m_spool;
     qint64 m_rows = 0;
+    // The local zone's offset from UTC over one quarter hour of UTC (its number), kept between
+    // date cells: converting every date to local time asks the C library each time.
+    qint64 m_offsetQuarter = std::numeric_limits<qint64>::min();
+    int m_offsetSeconds = 0;
 };

@@ -237,10 +237,12 @@ struct VKTXMLExportWriter
         if (VKTProgressMonitor::hasCurrentProgressMonitor())
             VKTProgressMonitor::currentProgressMonitor()->setTaskName(xmlExportLocalized(name));
     }
+    // One unit per written entry: handed on together (each handed on at once went through the
+    // main queue, a fifth of a large project's export).
     void advance()
     {
         if (task)
-            task->advance();
+            task->advanceCoalesced();
     }
 
     void written(int result)

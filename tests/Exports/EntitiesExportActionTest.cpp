@@ -12,6 +12,7 @@
 #include "Platform/XML/XMLDocument.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTLocator+VKTView.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -47,7 +48,9 @@ class EntitiesExport : public ExportsTest::ExportFileFixture
 protected:
     void SetUp() override
     {
-        // The derived keys of groupings (the program installs them at start).
+        // The derived keys of groupings and of the quotations' order (the program installs them
+        // at start).
+        VKTPresentationModelHooks::install();
         VKTQueryModelHooks::install();
         ExportFileFixture::SetUp();
     }
@@ -286,6 +289,78 @@ TEST_F(EntitiesExport, GroupsBecomeSheets)
     }
     EXPECT_NE(names.at(0).toCaseFolded(), names.at(1).toCaseFolded());
     EXPECT_EQ(action->excelExport()->maxNumberOfRows(), 2u + 3u + 2u);
+}
+
+// The counts and lists each row reads from the query engine are that row's own, with every
+// entity's terms made before the first row is written: quotations' codes, codes' and memos'
+// quotations, linked codes and groups, documents' groups.
+TEST_F(EntitiesExport, EveryRowReadsItsOwnLinksAndGroups)
+{
+    const QString html = u"<html><body><p id=\"1\">one two three four five six</p></body></html>"_s;
+    VKTDocument *interview = textDocument(html);
+    VKTDocument *notes = textDocument(html);
+    const auto table = tableFor(html);
+    VKTQuotation *first = quotation(interview, *textLocator(*table, 0, 3));
+    VKTQuotation *second = quotation(interview, *textLocator(*table, 4, 3));
+    quotation(notes, *textLocator(*table, 8, 5));
+    ManagedObject *alpha = named(u"Tag"_s, u"Alpha"_s);
+    ManagedObject *beta = named(u"Tag"_s, u"Beta"_s);
+    ManagedObject *gamma = named(u"Tag"_s, u"Gamma"_s);
+    code(alpha, first);
+    code(beta, first);
+    code(beta, second);
+    ManagedObject *linked = stores.project()->insertNewObject(u"TagTagLink"_s);
+    linked->setToOne(u"source"_s, alpha);
+    linked->setToOne(u"target"_s, gamma);
+    group(u"Both"_s, 8, u"includedTags"_s, { alpha, beta });
+    group(u"Second"_s, 8, u"includedTags"_s, { beta });
+    ManagedObject *memo = named(u"Memo"_s, u"Idea"_s);
+    named(u"Memo"_s, u"Loose"_s);
+    ManagedObject *memoQuotation = stores.project()->insertNewObject(u"MemoQuotationLink"_s);
+    memoQuotation->setToOne(u"source"_s, memo);
+    memoQuotation->setToOne(u"target"_s, second);
+    ManagedObject *memoCode = stores.project()->insertNewObject(u"MemoTagLink"_s);
+    memoCode->setToOne(u"source"_s, memo);
+    memoCode->setToOne(u"target"_s, gamma);
+    group(u"Theory"_s, 7, u"includedMemos"_s, { memo });
+    group(u"Wave 1"_s, 3, u"includedDocuments"_s, { notes });
+
+    const struct
+    {
+        VKTResultType type;
+        QStringList columns;
+        QStringList rows;
+    } cases[] = {
+        { { 6, 0, 0, 0 },
+          { u"Number"_s, u"Codes"_s, u"Number of Codes"_s },
+          { u"1:1 | Alpha, Beta | 2"_s, u"1:2 | Beta | 1"_s, u"2:3 |  | 0"_s } },
+        { codes,
+          { u"Name"_s, u"Groundedness"_s, u"Density"_s, u"Groups"_s, u"Number of Groups"_s },
+          { u"Alpha | 1 | 1 | Both | 1"_s, u"Beta | 2 | 0 | Both, Second | 2"_s,
+            u"Gamma | 0 | 1 |  | 0"_s } },
+        { { 7, 0, 0, 0 },
+          { u"Name"_s, u"Groundedness"_s, u"Density"_s, u"Groups"_s },
+          { u"Idea | 1 | 1 | Theory"_s, u"Loose | 0 | 0 | "_s } },
+        { { 3, 0, 0, 0 },
+          { u"Name"_s, u"Groups"_s },
+          { u"Interview 1 | "_s, u"Interview 2 | Wave 1"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type.entityType);
+        const auto xml = exportList(c.type);
+        ASSERT_TRUE(xml);
+        const QList<XMLNode> rows = sheets(*xml).first().childElements(u"row"_s);
+        const QStringList kinds = VKTEntitiesExportAction::columnKinds(c.type);
+        QStringList written;
+        for (const XMLNode &row : rows.mid(1)) {
+            const QList<XMLNode> cells = row.childElements(u"col"_s);
+            QStringList picked;
+            for (const QString &column : c.columns)
+                picked.append(cells.at(kinds.indexOf(column)).stringValue());
+            written.append(picked.join(u" | "_s));
+        }
+        EXPECT_EQ(written, c.rows) << written.join(u" // "_s).toStdString();
+    }
 }
 
 // A synchro entry's Time is the start of its position in the recording.

@@ -276,7 +276,10 @@ TEST_F(SPSSExport, DataRecords)
             u"21"_s,
             u"000002000003000002ABCDEFGHIJKLMNOP000000000000150000000000000037500000086401"_s,
             u"00"_s, u"000003000002000003 ZZoëZoëZoëZo000000000000000000000000000000000000086401"_s,
-            u"10"_s, u"000004000000000009                0000086401"_s, u"00"_s, QString() }));
+            u"10"_s,
+            // No locator: zero positions, so that the creation date stays in its columns.
+            u"000004000000000009                000000000000000000000000000000000000086401"_s,
+            u"00"_s, QString() }));
 
     // No author column: the 16 bytes go.
     settings->setIncludeQuotationsAuthor(false);

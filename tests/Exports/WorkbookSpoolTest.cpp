@@ -1,6 +1,9 @@
 // The streaming cell writer of the workbook XML: the helper's forms, text that reaches a reader
 // as written, what XML cannot hold; the spool's file and a failed write; the export's sizes.
 
+#include "LocalTimeZone.h"
+
+#include "EntityLists/VKTExcelExporterXMLHelper.h"
 #include "Exports/VKTWorkbookSpool.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/XML/XMLDocument.h"
@@ -8,6 +11,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -57,6 +61,44 @@ TEST(WorkbookXMLWriter, WritesTheHelpersFormsOnLinesOfTheirOwn)
               " </sheet>\n"
               " <sheet>\n </sheet>\n"
               "</workbook>\n");
+}
+
+// Date cells are the helper's local form in zones that change by an hour, by half an hour at a
+// half hour of UTC and by a 3:30 offset, at a change and a second either side, at the quarter
+// hours around it, and a date of 1969 with milliseconds.
+TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
+{
+    const struct
+    {
+        const char *zone;
+        QDateTime change;
+    } cases[] = {
+        { "Europe/Berlin", QDateTime(QDate(2021, 3, 28), QTime(1, 0), QTimeZone::utc()) },
+        { "Europe/Berlin", QDateTime(QDate(2021, 10, 31), QTime(1, 0), QTimeZone::utc()) },
+        { "Australia/Lord_Howe", QDateTime(QDate(2021, 4, 3), QTime(15, 0), QTimeZone::utc()) },
+        { "America/St_Johns", QDateTime(QDate(2021, 11, 7), QTime(3, 30), QTimeZone::utc()) },
+        { "UTC", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), QTimeZone::utc()) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const LocalTimeZone zone(c.zone);
+        QList<QDateTime> dates;
+        for (const qint64 step : { -1800, -900, -1, 0, 1, 899, 900, 3600 })
+            dates.append(c.change.addSecs(step));
+        const QByteArray xml = written([&](VKTWorkbookXMLWriter &writer) {
+            writer.beginSheet();
+            writer.beginRow();
+            for (const QDateTime &date : std::as_const(dates))
+                writer.dateCell(date);
+            writer.endRow();
+            writer.endSheet();
+        });
+        QByteArray expected;
+        for (const QDateTime &date : std::as_const(dates))
+            expected += "   <col type=\"date\">"
+                + VKTExcelExporterXMLHelper::dateString(date).toUtf8() + "</col>\n";
+        EXPECT_TRUE(xml.contains(expected)) << xml.constData();
+    }
 }
 
 // Markup characters, a line feed and a carriage return reach a reader as written; characters

@@ -4,6 +4,7 @@
 // URL, and where the file goes on Cancel and failure. Every written file passes xmllint.
 
 #include "../Library/ContentActionFixture.h"
+#include "LocalTimeZone.h"
 
 #include "Exports/VKTXMLExportAction.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -27,29 +28,6 @@ using Platform::ManagedObject;
 using Platform::XMLNode;
 
 namespace {
-
-// The time zone of the tests' dates, restored afterwards.
-class LocalTimeZone
-{
-public:
-    explicit LocalTimeZone(const char *zone)
-        : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~LocalTimeZone()
-    {
-        if (m_previous.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_previous);
-        ::tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
 
 QByteArray withoutLastSaved(QByteArray bytes)
 {
