@@ -11,10 +11,13 @@
 //   ("lookup_s"), the pages stored as content files by the library's content action
 //   ("store_s") and the saves of the project and the library in the pipeline ("save_s").
 // - BM_SurveyReimport10k: the same CSV a second time, every case known (the run fails with 261
-//   and changes nothing). Limit: the converter's survey run alone. Goal: ratio at most 1.2.
+//   and changes nothing). Limit: the converter's survey run alone. Goal: ratio at most 1.2. The
+//   removal of the run's request folder (its 20,000 files), which the import does and the limit
+//   leaves out, beside it ("request_folder_removal_s").
 // - BM_CodebookImport: a code book of 5,000 codes on 3 levels and 200 sets. Limit: libxml2
 //   parsing the file plus plain SQLite writing the codes, groups and memberships in one
-//   transaction on a copy of the store. Goal: ratio at most 3.
+//   transaction on a copy of the store. Goal: ratio at most 3. The pipeline's saves beside it
+//   ("save_s").
 // - BM_ReferenceImport2k: a reference export of 2,000 records, each with a PDF found in a tree of
 //   200,000 files beside the export's folder: the export read and every record's PDF found, as
 //   the import does before it makes documents. Limit: one walk of the tree and libxml2 parsing
@@ -606,7 +609,7 @@ void BM_SurveyReimport10k(benchmark::State &state)
         ScaleProject::shared().close(controller);
         return;
     }
-    double again = 0, converter = 0;
+    double again = 0, converter = 0, cleanup = 0;
     for (auto _ : state) {
         const auto action = surveyAction(*controller, path, true);
         QElapsedTimer timer;
@@ -624,7 +627,9 @@ void BM_SurveyReimport10k(benchmark::State &state)
         timer.restart();
         const bool converted = importer.convert(QUrl::fromLocalFile(path), &cases, &error, u';');
         converter = secondsOf(timer);
+        timer.restart();
         importer.endRequest();
+        cleanup = secondsOf(timer);
         if (!converted) {
             state.SkipWithError("the converter failed");
             break;
@@ -635,6 +640,7 @@ void BM_SurveyReimport10k(benchmark::State &state)
     ScaleProject::shared().close(controller);
     state.counters["reimport_s"] = again;
     state.counters["converter_s"] = converter;
+    state.counters["request_folder_removal_s"] = cleanup;
     state.counters["ratio"] = converter > 0 ? again / converter : 0;
     state.counters["goal_ratio"] = 1.2;
     state.counters["peak_rss_mb"] = peakRSSMiB();
@@ -701,14 +707,20 @@ void BM_CodebookImport(benchmark::State &state)
     if (!controller)
         return;
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    double imported = 0, parse = 0, inserts = 0;
+    double imported = 0, parse = 0, inserts = 0, saves = 0;
     for (auto _ : state) {
         const auto action = std::make_shared<VKTImportCodebookAction>(projectOf(*controller),
                                                                       QUrl::fromLocalFile(path));
-        QElapsedTimer timer;
-        timer.start();
-        const VKTActionResultPtr result = VKTActions::performAction(controller, action);
-        imported = secondsOf(timer);
+        VKTActionResultPtr result;
+        {
+            SaveClock clock({ controller->managedObjectContext().get(),
+                              ScaleProject::shared().library->managedObjectContext().get() });
+            QElapsedTimer timer;
+            timer.start();
+            result = VKTActions::performAction(controller, action);
+            imported = secondsOf(timer);
+            saves = clock.seconds();
+        }
         if (!result->isSuccess()) {
             state.SkipWithError(result->description().toUtf8().constData());
             break;
@@ -716,7 +728,8 @@ void BM_CodebookImport(benchmark::State &state)
         const qsizetype after = projectOf(*controller)->tags().size();
         undoLast(*controller);
         state.counters["codes_made"] = double(after - projectOf(*controller)->tags().size());
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         xmlDocPtr document
             = xmlReadFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET);
         parse = secondsOf(timer);
@@ -743,6 +756,7 @@ void BM_CodebookImport(benchmark::State &state)
     state.counters["libxml2_s"] = parse;
     state.counters["raw_inserts_s"] = inserts;
     state.counters["codes"] = codes;
+    state.counters["save_s"] = saves;
     state.counters["peak_rss_mb"] = peakRSSMiB();
 }
 BENCHMARK(BM_CodebookImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
