@@ -111,20 +111,6 @@ double secondsOf(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-VKTProject *projectOf(VKTProjectController &controller)
-{
-    return dynamic_cast<VKTProject *>(
-        Store::findFirst(*controller.managedObjectContext(), VKTProject::entityName()));
-}
-
-// The built-in relations codings need; the benchmark project is made without them.
-void ensureRelations(VKTProjectController &controller)
-{
-    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
-    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
-        context.save();
-}
-
 // --- The survey sheet ---
 
 const QStringList &surveyWords()
@@ -208,8 +194,8 @@ bool writeSurveyXLSX(const QString &path, const QList<QStringList> &rows)
 std::shared_ptr<VKTImportSurveyAction> surveyAction(VKTProjectController &controller,
                                                     const QString &path, bool csv)
 {
-    auto action
-        = std::make_shared<VKTImportSurveyAction>(projectOf(controller), QUrl::fromLocalFile(path));
+    auto action = std::make_shared<VKTImportSurveyAction>(scaleProjectOf(controller),
+                                                          QUrl::fromLocalFile(path));
     action->setEncodingToStringEncoding(VKTConverterImporter::UTF8StringEncoding);
     if (csv)
         action->setSeparator(';');
@@ -247,6 +233,31 @@ private:
     QElapsedTimer m_timer;
     double m_seconds = 0;
 };
+
+// \a action through the pipeline: its seconds, and those of the project's and the library's
+// saves within them.
+VKTActionResultPtr timedRun(const std::shared_ptr<VKTProjectController> &controller,
+                            const VKTActionPtr &action, double *seconds, double *saves)
+{
+    SaveClock clock({ controller->managedObjectContext().get(),
+                      ScaleProject::shared().library->managedObjectContext().get() });
+    QElapsedTimer timer;
+    timer.start();
+    VKTActionResultPtr result = VKTActions::performAction(controller, action);
+    *seconds = secondsOf(timer);
+    *saves = clock.seconds();
+    return result;
+}
+
+// The figure, its limit, their ratio and its goal, and the peak memory so far.
+void reportFigures(benchmark::State &state, double figure, double limit, double goal)
+{
+    state.counters["import_s"] = figure;
+    state.counters["limit_s"] = limit;
+    state.counters["ratio"] = limit > 0 ? figure / limit : 0;
+    state.counters["goal_ratio"] = goal;
+    state.counters["peak_rss_mb"] = peakRSSMiB();
+}
 
 // --- Raw rows ---
 
@@ -513,6 +524,18 @@ private:
     QString m_xlsx;
 };
 
+// The scale project opened, its background work done and its built-in relations made; null with
+// the benchmark skipped.
+std::shared_ptr<VKTProjectController> openForImport(benchmark::State &state)
+{
+    const auto controller = openScaleProject(state);
+    if (controller) {
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        ensureScaleRelations(*controller);
+    }
+    return controller;
+}
+
 void undoLast(VKTProjectController &controller)
 {
     controller.undoManager()->undo();
@@ -525,30 +548,18 @@ void BM_SurveyImport10k(benchmark::State &state)
     const bool csv = state.range(0) == 0;
     state.SetLabel(csv ? "CSV" : "XLSX");
     SurveyFiles &files = SurveyFiles::shared();
-    if (!files.made) {
-        state.SkipWithError("the survey files could not be written");
+    const auto controller = files.made ? openForImport(state) : nullptr;
+    if (!controller) {
+        if (!files.made)
+            state.SkipWithError("the survey files could not be written");
         return;
     }
-    const auto controller = openScaleProject(state);
-    if (!controller)
-        return;
-    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    ensureRelations(*controller);
     const QString path = files.path(csv);
     double imported = 0, saves = 0, reader = 0, inserts = 0;
     SurveyPhases phases;
     for (auto _ : state) {
         const auto action = surveyAction(*controller, path, csv);
-        VKTActionResultPtr result;
-        {
-            SaveClock clock({ controller->managedObjectContext().get(),
-                              ScaleProject::shared().library->managedObjectContext().get() });
-            QElapsedTimer timer;
-            timer.start();
-            result = VKTActions::performAction(controller, action);
-            imported = secondsOf(timer);
-            saves = clock.seconds();
-        }
+        const VKTActionResultPtr result = timedRun(controller, action, &imported, &saves);
         if (!result->isSuccess()) {
             state.SkipWithError(result->description().toUtf8().constData());
             break;
@@ -568,10 +579,7 @@ void BM_SurveyImport10k(benchmark::State &state)
     }
     ScaleProject::shared().close(controller);
     const double limit = reader + inserts;
-    state.counters["import_s"] = imported;
-    state.counters["limit_s"] = limit;
-    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
-    state.counters["goal_ratio"] = 4;
+    reportFigures(state, imported, limit, 4);
     state.counters["goal_s"] = 10;
     state.counters["sheet_reader_s"] = reader;
     state.counters["raw_inserts_s"] = inserts;
@@ -581,7 +589,6 @@ void BM_SurveyImport10k(benchmark::State &state)
     state.counters["lookup_s"] = phases.lookup;
     state.counters["store_s"] = phases.store;
     state.counters["save_s"] = saves;
-    state.counters["peak_rss_mb"] = peakRSSMiB();
 }
 BENCHMARK(BM_SurveyImport10k)
     ->Arg(0)
@@ -593,15 +600,12 @@ BENCHMARK(BM_SurveyImport10k)
 void BM_SurveyReimport10k(benchmark::State &state)
 {
     SurveyFiles &files = SurveyFiles::shared();
-    if (!files.made) {
-        state.SkipWithError("the survey files could not be written");
+    const auto controller = files.made ? openForImport(state) : nullptr;
+    if (!controller) {
+        if (!files.made)
+            state.SkipWithError("the survey files could not be written");
         return;
     }
-    const auto controller = openScaleProject(state);
-    if (!controller)
-        return;
-    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    ensureRelations(*controller);
     const QString path = files.path(true);
     if (!VKTActions::performAction(controller, surveyAction(*controller, path, true))
              ->isSuccess()) {
@@ -638,12 +642,9 @@ void BM_SurveyReimport10k(benchmark::State &state)
     }
     undoLast(*controller);
     ScaleProject::shared().close(controller);
-    state.counters["reimport_s"] = again;
+    reportFigures(state, again, converter, 1.2);
     state.counters["converter_s"] = converter;
     state.counters["request_folder_removal_s"] = cleanup;
-    state.counters["ratio"] = converter > 0 ? again / converter : 0;
-    state.counters["goal_ratio"] = 1.2;
-    state.counters["peak_rss_mb"] = peakRSSMiB();
 }
 BENCHMARK(BM_SurveyReimport10k)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -703,31 +704,21 @@ void BM_CodebookImport(benchmark::State &state)
             return;
         }
     }
-    const auto controller = openScaleProject(state);
+    const auto controller = openForImport(state);
     if (!controller)
         return;
-    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     double imported = 0, parse = 0, inserts = 0, saves = 0;
     for (auto _ : state) {
-        const auto action = std::make_shared<VKTImportCodebookAction>(projectOf(*controller),
+        const auto action = std::make_shared<VKTImportCodebookAction>(scaleProjectOf(*controller),
                                                                       QUrl::fromLocalFile(path));
-        VKTActionResultPtr result;
-        {
-            SaveClock clock({ controller->managedObjectContext().get(),
-                              ScaleProject::shared().library->managedObjectContext().get() });
-            QElapsedTimer timer;
-            timer.start();
-            result = VKTActions::performAction(controller, action);
-            imported = secondsOf(timer);
-            saves = clock.seconds();
-        }
+        const VKTActionResultPtr result = timedRun(controller, action, &imported, &saves);
         if (!result->isSuccess()) {
             state.SkipWithError(result->description().toUtf8().constData());
             break;
         }
-        const qsizetype after = projectOf(*controller)->tags().size();
+        const qsizetype after = scaleProjectOf(*controller)->tags().size();
         undoLast(*controller);
-        state.counters["codes_made"] = double(after - projectOf(*controller)->tags().size());
+        state.counters["codes_made"] = double(after - scaleProjectOf(*controller)->tags().size());
         QElapsedTimer timer;
         timer.start();
         xmlDocPtr document
@@ -749,15 +740,11 @@ void BM_CodebookImport(benchmark::State &state)
     }
     ScaleProject::shared().close(controller);
     const double limit = parse + inserts;
-    state.counters["import_s"] = imported;
-    state.counters["limit_s"] = limit;
-    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
-    state.counters["goal_ratio"] = 3;
+    reportFigures(state, imported, limit, 3);
     state.counters["libxml2_s"] = parse;
     state.counters["raw_inserts_s"] = inserts;
     state.counters["codes"] = codes;
     state.counters["save_s"] = saves;
-    state.counters["peak_rss_mb"] = peakRSSMiB();
 }
 BENCHMARK(BM_CodebookImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -811,15 +798,14 @@ void BM_ReferenceImport2k(benchmark::State &state)
         state.SkipWithError("the reference tree could not be written");
         return;
     }
-    const auto controller = openScaleProject(state);
+    const auto controller = openForImport(state);
     if (!controller)
         return;
-    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     double imported = 0, walk = 0, parse = 0;
     int found = 0;
     for (auto _ : state) {
         const auto action = std::make_shared<VKTParseReferenceManagerXMLAction>(
-            projectOf(*controller), QUrl::fromLocalFile(exportPath));
+            scaleProjectOf(*controller), QUrl::fromLocalFile(exportPath));
         QElapsedTimer timer;
         timer.start();
         const VKTActionResultPtr result = VKTActions::performAction(controller, action);
@@ -854,14 +840,10 @@ void BM_ReferenceImport2k(benchmark::State &state)
     }
     ScaleProject::shared().close(controller);
     const double limit = walk + parse;
-    state.counters["import_s"] = imported;
-    state.counters["limit_s"] = limit;
-    state.counters["ratio"] = limit > 0 ? imported / limit : 0;
-    state.counters["goal_ratio"] = 2;
+    reportFigures(state, imported, limit, 2);
     state.counters["walk_s"] = walk;
     state.counters["libxml2_s"] = parse;
     state.counters["found"] = found;
-    state.counters["peak_rss_mb"] = peakRSSMiB();
 }
 BENCHMARK(BM_ReferenceImport2k)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
