@@ -13,6 +13,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -149,4 +150,19 @@ inline std::shared_ptr<VKTProjectController> openScaleProject(benchmark::State &
     if (!controller)
         state.SkipWithError("the project did not open");
     return controller;
+}
+
+// The project of an open controller.
+inline VKTProject *scaleProjectOf(VKTProjectController &controller)
+{
+    return dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
+        *controller.managedObjectContext(), VKTProject::entityName()));
+}
+
+// The built-in relations codings need; the benchmark project is made without them.
+inline void ensureScaleRelations(VKTProjectController &controller)
+{
+    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
+        context.save();
 }

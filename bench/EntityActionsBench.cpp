@@ -289,20 +289,6 @@ void runEntityAction(benchmark::State &state, const QString &entityName, int row
         make);
 }
 
-VKTProject *projectOf(VKTProjectController &controller)
-{
-    return dynamic_cast<VKTProject *>(
-        Store::findFirst(*controller.managedObjectContext(), VKTProject::entityName()));
-}
-
-// The built-in relations codings need; the benchmark project is made without them.
-void ensureRelations(VKTProjectController &controller)
-{
-    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
-    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
-        context.save();
-}
-
 VKTLayer *firstLayer(VKTProjectController &controller)
 {
     return dynamic_cast<VKTLayer *>(
@@ -331,7 +317,7 @@ BENCHMARK(BM_Entity_RenameOneCode)->Iterations(20)->UseManualTime()->Unit(benchm
 void BM_Entity_CreateOneCode(benchmark::State &state)
 {
     runEntityAction(state, VKTTag::entityName(), 1, [](VKTProjectController &controller, int i) {
-        return std::make_shared<VKTCreateTagsAction>(projectOf(controller),
+        return std::make_shared<VKTCreateTagsAction>(scaleProjectOf(controller),
                                                      QStringList { u"New code %1"_s.arg(i) });
     });
 }
@@ -356,7 +342,7 @@ void BM_Entity_ThousandCodes(benchmark::State &state)
         QStringList names;
         for (int n = 0; n < 1000; ++n)
             names.append(u"Batch %1 code %2"_s.arg(i).arg(n));
-        return std::make_shared<VKTCreateTagsAction>(projectOf(controller), names);
+        return std::make_shared<VKTCreateTagsAction>(scaleProjectOf(controller), names);
     });
 }
 BENCHMARK(BM_Entity_ThousandCodes)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -378,11 +364,11 @@ void BM_Entity_OneCodingByName(benchmark::State &state)
 {
     runEntityAction(
         state, VKTTagQuotationLink::entityName(), 1, [](VKTProjectController &controller, int i) {
-            ensureRelations(controller);
+            ensureScaleRelations(controller);
             auto *quotation = dynamic_cast<VKTQuotation *>(
                 Store::findFirst(*controller.managedObjectContext(), VKTQuotation::entityName()));
             return std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
-                projectOf(controller), QStringList { u"Coded by name %1"_s.arg(i) },
+                scaleProjectOf(controller), QStringList { u"Coded by name %1"_s.arg(i) },
                 QList { quotation });
         });
 }
@@ -397,11 +383,11 @@ void BM_Entity_OneCodeOnTenThousandQuotations(benchmark::State &state)
     runEntityAction(
         state, VKTTagQuotationLink::entityName(), 10'000,
         [](VKTProjectController &controller, int i) {
-            ensureRelations(controller);
+            ensureScaleRelations(controller);
             Platform::ManagedObjectContext &context = *controller.managedObjectContext();
             auto *code = VKTTag::insertInManagedObjectContext(&context);
             code->setName(u"Fresh code %1"_s.arg(i));
-            code->setProject(projectOf(controller));
+            code->setProject(scaleProjectOf(controller));
             context.processPendingChanges();
             QList<VKTQuotation *> quotations;
             for (Platform::ManagedObject *object :
@@ -511,7 +497,7 @@ qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
 void BM_Entity_RenumberResearchProject(benchmark::State &state)
 {
     const auto renumber = [](VKTProjectController &controller) -> VKTActionPtr {
-        return std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(controller));
+        return std::make_shared<VKTMakeNumbersUniqueAction>(scaleProjectOf(controller));
     };
     runEntityAction(
         state, rawRenumberQuotations,
@@ -540,8 +526,8 @@ void BM_Entity_CodeGroupOfThousandCodes(benchmark::State &state)
                 if (codes.size() == 1'000)
                     break;
             }
-            return std::make_shared<VKTCreateTagGroupAction>(projectOf(controller), std::nullopt,
-                                                             codes);
+            return std::make_shared<VKTCreateTagGroupAction>(scaleProjectOf(controller),
+                                                             std::nullopt, codes);
         });
 }
 BENCHMARK(BM_Entity_CodeGroupOfThousandCodes)
@@ -749,7 +735,7 @@ void BM_Entity_ClearAllCodings(benchmark::State &state)
             // The benchmark project's codes belong to no project; the action takes the codings
             // of the project's codes. Stored before the run, outside the figure.
             Platform::ManagedObjectContext &context = *controller.managedObjectContext();
-            VKTProject *project = projectOf(controller);
+            VKTProject *project = scaleProjectOf(controller);
             for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName()))
                 static_cast<VKTTag *>(object)->setProject(project);
             context.save();
@@ -769,7 +755,7 @@ void BM_Entity_MergeFiveCodes(benchmark::State &state)
     runEntityAction(
         state, VKTTagQuotationLink::entityName(), 5 * perCode,
         [perCode](VKTProjectController &controller, int i) -> VKTActionPtr {
-            ensureRelations(controller);
+            ensureScaleRelations(controller);
             Platform::ManagedObjectContext &context = *controller.managedObjectContext();
             QList<VKTQuotation *> quotations;
             for (Platform::ManagedObject *object :
@@ -783,7 +769,7 @@ void BM_Entity_MergeFiveCodes(benchmark::State &state)
             for (int k = 0; k < 6; ++k) {
                 auto *code = VKTTag::insertInManagedObjectContext(&context);
                 code->setName(u"Merge %1 code %2"_s.arg(i).arg(k));
-                code->setProject(projectOf(controller));
+                code->setProject(scaleProjectOf(controller));
                 codes.append(code);
                 if (k == 0)
                     continue;
@@ -797,7 +783,7 @@ void BM_Entity_MergeFiveCodes(benchmark::State &state)
             }
             context.save();
             return std::make_shared<VKTMergeTagsAction>(codes.first(), codes.mid(1),
-                                                        projectOf(controller));
+                                                        scaleProjectOf(controller));
         });
 }
 BENCHMARK(BM_Entity_MergeFiveCodes)
@@ -813,7 +799,7 @@ void BM_Entity_MergeUsersByName(benchmark::State &state)
 {
     runEntityAction(state, VKTUser::entityName(), 150, [](VKTProjectController &controller, int i) {
         Platform::ManagedObjectContext &context = *controller.managedObjectContext();
-        VKTProject *project = projectOf(controller);
+        VKTProject *project = scaleProjectOf(controller);
         QList<VKTTag *> codes;
         for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName())) {
             codes.append(static_cast<VKTTag *>(object));
@@ -943,7 +929,7 @@ public:
     explicit LargeDocument(VKTProjectController &controller)
         : m_context(*controller.managedObjectContext())
     {
-        ensureRelations(controller);
+        ensureScaleRelations(controller);
         VKTRelation *coded = VKTRelation::tagQuotationRelationForManagedObjectContext(&m_context);
         const QSet<VKTRelation *> hyperlinkRelations
             = VKTRelation::defaultQuotationQuotationRelationsForManagedObjectContext(&m_context);
@@ -955,7 +941,7 @@ public:
         m_document = VKTDocument::insertInManagedObjectContext(&m_context);
         m_document->setName(u"Long interview"_s);
         m_document->setNumberValue(1'000'001);
-        m_document->setProject(projectOf(controller));
+        m_document->setProject(scaleProjectOf(controller));
         auto *layer = VKTLayer::insertInManagedObjectContext(&m_context);
         layer->setDocument(m_document);
         QList<VKTQuotation *> made;
@@ -1262,7 +1248,7 @@ void BM_Entity_ImportTwentyTextFiles(benchmark::State &state)
             state.counters["files"] = TranscriptFiles::files;
             state.counters["file_kib"]
                 = double(transcripts->bytes()) / 1024.0 / TranscriptFiles::files;
-            return std::make_shared<VKTCreateDocumentsAction>(projectOf(controller),
+            return std::make_shared<VKTCreateDocumentsAction>(scaleProjectOf(controller),
                                                               transcripts->URLs(), false);
         },
         {}, [&] { transcripts.reset(); });
