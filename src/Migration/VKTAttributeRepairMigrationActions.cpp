@@ -103,25 +103,25 @@ VKTActionResultPtr VKTRepairDefaultDatesMigrationAction::repairDatesForEntities(
     const QDateTime epoch = VKTAdditions::vkt_validDate();
     const QDateTime nilDate = VKTAdditions::vkt_nilDate();
     const QDateTime corrupted = VKTAdditions::vkt_corruptedNilDate();
-    VKTRepairStep::Task task(objects.size(), false);
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *object : objects) {
-        for (const QString &key : { u"creationDate"_s, u"modificationDate"_s }) {
-            const QVariant stored = object->value(key);
-            if (stored.isNull())
-                continue;
-            const QDateTime date = stored.toDateTime();
-            // Only what differs is stored: the corrupted placeholder is the no-date instant.
-            if ((date == epoch || date == corrupted) && date != nilDate) {
-                object->setValue(key, nilDate);
-                result = VKTActionResult::success();
+    return VKTRepairStep::walk(
+        objects,
+        [&](Platform::ManagedObject &item) {
+            Platform::ManagedObject *object = &item;
+            bool changed = false;
+            for (const QString &key : { u"creationDate"_s, u"modificationDate"_s }) {
+                const QVariant stored = object->value(key);
+                if (stored.isNull())
+                    continue;
+                const QDateTime date = stored.toDateTime();
+                // Only what differs is stored: the corrupted placeholder is the no-date instant.
+                if ((date == epoch || date == corrupted) && date != nilDate) {
+                    object->setValue(key, nilDate);
+                    changed = true;
+                }
             }
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    return result;
+            return changed;
+        },
+        false);
 }
 
 QString VKTFixInvalidUUIDsAction::className() const
@@ -229,21 +229,19 @@ VKTFixOptionalStringAttributesMigrationAction::performWithContext(VKTActionConte
 {
     const QList<Platform::ManagedObject *> relations
         = VKTRepairStep::fetchAll(*context.projectContext(), VKTRelation::entityName());
-    VKTRepairStep::Task task(relations.size(), false);
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *relation : relations) {
-        for (const QString &key : { u"shortName"_s, u"symbolicName"_s }) {
-            const QVariant stored = relation->value(key);
-            if (!stored.isNull() && stored.toString().isEmpty()) {
-                relation->setValue(key, QVariant());
-                result = VKTActionResult::success();
+    return VKTRepairStep::walk(
+        context, relations,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *relation = &object;
+            bool changed = false;
+            for (const QString &key : { u"shortName"_s, u"symbolicName"_s }) {
+                const QVariant stored = relation->value(key);
+                if (!stored.isNull() && stored.toString().isEmpty()) {
+                    relation->setValue(key, QVariant());
+                    changed = true;
+                }
             }
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+            return changed;
+        },
+        false, true);
 }

@@ -45,27 +45,27 @@ VKTInvalidGroupMembersMigrationAction::performWithContext(VKTActionContext &cont
         { 8, u"includedTags"_s },
         { 12, u"includedNetworks"_s },
     };
-    VKTRepairStep::Task task(groups.size());
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *group : groups) {
-        const qint64 itemType = group->integerValue(u"itemEntityType"_s);
-        if (itemType != 3 && itemType != 7 && itemType != 8 && itemType != 12) {
-            project.deleteObject(group);
-            result = VKTActionResult::success();
-        } else {
-            const bool smart = group->toOne(u"queryTerm"_s) != nullptr;
-            for (const auto &[kind, key] : members) {
-                if ((smart || kind != itemType) && group->toManyCount(key) > 0) {
-                    group->setToMany(key, {});
-                    result = VKTActionResult::success();
+    return VKTRepairStep::walk(
+        context, groups,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *group = &object;
+            bool changed = false;
+            const qint64 itemType = group->integerValue(u"itemEntityType"_s);
+            if (itemType != 3 && itemType != 7 && itemType != 8 && itemType != 12) {
+                project.deleteObject(group);
+                changed = true;
+            } else {
+                const bool smart = group->toOne(u"queryTerm"_s) != nullptr;
+                for (const auto &[kind, key] : members) {
+                    if ((smart || kind != itemType) && group->toManyCount(key) > 0) {
+                        group->setToMany(key, {});
+                        changed = true;
+                    }
                 }
             }
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    return result;
+            return changed;
+        },
+        true, false);
 }
 
 QString VKTLinkedSmartTagMigrationAction::className() const
@@ -138,47 +138,45 @@ VKTRemoveUnnecessaryQueryTermsMigrationAction::performWithContext(VKTActionConte
     Platform::ManagedObjectContext &project = *context.projectContext();
     const QList<Platform::ManagedObject *> terms
         = VKTRepairStep::fetchAll(project, VKTQueryTerm::entityName());
-    VKTRepairStep::Task task(terms.size(), false);
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *term : terms) {
-        const qint64 operation = term->integerValue(u"operation"_s);
-        bool deleted = false;
-        const QList<Platform::ManagedObject *> operands = term->toMany(u"subTerms"_s);
-        if (operands.size() == 1 && isSetOperation(operation)) {
-            Platform::ManagedObject *operand = operands.first();
-            term->removeFromToMany(u"subTerms"_s, operand);
-            if (Platform::ManagedObject *code = term->toOne(u"owningTag"_s))
-                code->setToOne(u"queryTerm"_s, operand);
-            if (Platform::ManagedObject *group = term->toOne(u"owningGroup"_s))
-                group->setToOne(u"queryTerm"_s, operand);
-            if (Platform::ManagedObject *super = term->toOne(u"superTerm"_s)) {
+    return VKTRepairStep::walk(
+        context, terms,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *term = &object;
+            bool changed = false;
+            const qint64 operation = term->integerValue(u"operation"_s);
+            bool deleted = false;
+            const QList<Platform::ManagedObject *> operands = term->toMany(u"subTerms"_s);
+            if (operands.size() == 1 && isSetOperation(operation)) {
+                Platform::ManagedObject *operand = operands.first();
+                term->removeFromToMany(u"subTerms"_s, operand);
+                if (Platform::ManagedObject *code = term->toOne(u"owningTag"_s))
+                    code->setToOne(u"queryTerm"_s, operand);
+                if (Platform::ManagedObject *group = term->toOne(u"owningGroup"_s))
+                    group->setToOne(u"queryTerm"_s, operand);
+                if (Platform::ManagedObject *super = term->toOne(u"superTerm"_s)) {
+                    const qsizetype index = super->toMany(u"subTerms"_s).indexOf(term);
+                    super->removeFromToMany(u"subTerms"_s, term);
+                    super->insertIntoToMany(u"subTerms"_s, operand, index);
+                }
+                project.deleteObject(term);
+                deleted = true;
+                changed = true;
+            }
+            Platform::ManagedObject *super = deleted ? nullptr : term->toOne(u"superTerm"_s);
+            if (super && isSetOperation(operation)
+                && super->integerValue(u"operation"_s) == operation) {
                 const qsizetype index = super->toMany(u"subTerms"_s).indexOf(term);
                 super->removeFromToMany(u"subTerms"_s, term);
-                super->insertIntoToMany(u"subTerms"_s, operand, index);
+                const QList<Platform::ManagedObject *> moved = term->toMany(u"subTerms"_s);
+                term->setToMany(u"subTerms"_s, {});
+                for (qsizetype i = moved.size() - 1; i >= 0; --i)
+                    super->insertIntoToMany(u"subTerms"_s, moved.at(i), index);
+                project.deleteObject(term);
+                changed = true;
             }
-            project.deleteObject(term);
-            deleted = true;
-            result = VKTActionResult::success();
-        }
-        Platform::ManagedObject *super = deleted ? nullptr : term->toOne(u"superTerm"_s);
-        if (super && isSetOperation(operation)
-            && super->integerValue(u"operation"_s) == operation) {
-            const qsizetype index = super->toMany(u"subTerms"_s).indexOf(term);
-            super->removeFromToMany(u"subTerms"_s, term);
-            const QList<Platform::ManagedObject *> moved = term->toMany(u"subTerms"_s);
-            term->setToMany(u"subTerms"_s, {});
-            for (qsizetype i = moved.size() - 1; i >= 0; --i)
-                super->insertIntoToMany(u"subTerms"_s, moved.at(i), index);
-            project.deleteObject(term);
-            result = VKTActionResult::success();
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+            return changed;
+        },
+        false, true);
 }
 
 QString VKTSwitchOverlapOperatorsAction::className() const
@@ -190,19 +188,17 @@ VKTActionResultPtr VKTSwitchOverlapOperatorsAction::performWithContext(VKTAction
 {
     const QList<Platform::ManagedObject *> terms
         = VKTRepairStep::fetchAll(*context.projectContext(), VKTQueryTerm::entityName());
-    VKTRepairStep::Task task(terms.size(), false);
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *term : terms) {
-        const qint64 operation = term->integerValue(u"operation"_s);
-        if (operation == 35 || operation == 36) {
-            term->setValue(u"operation"_s, operation == 35 ? 36 : 35);
-            result = VKTActionResult::success();
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+    return VKTRepairStep::walk(
+        context, terms,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *term = &object;
+            bool changed = false;
+            const qint64 operation = term->integerValue(u"operation"_s);
+            if (operation == 35 || operation == 36) {
+                term->setValue(u"operation"_s, operation == 35 ? 36 : 35);
+                changed = true;
+            }
+            return changed;
+        },
+        false, true);
 }

@@ -100,32 +100,31 @@ VKTActionResultPtr VKTFlippedLocatorMigrationAction::performWithContext(VKTActio
 {
     const QList<Platform::ManagedObject *> quotations
         = VKTRepairStep::fetchAll(*context.projectContext(), VKTQuotation::entityName());
-    VKTRepairStep::Task task(quotations.size());
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *object : quotations) {
-        // Stores before the locator conversion hold keyed archives; a locator is written back
-        // in the form it was read.
-        const QByteArray bytes = object->dataValue(u"locator"_s);
-        std::shared_ptr<VKTLocator> stored = VKTLocatorDataTransformer::locatorFromRecord(bytes);
-        const bool archived = !stored && !bytes.isEmpty();
-        if (archived)
-            stored = VKTLegacyLocatorCoding::locatorWithArchivedData(bytes);
-        if (const VKTLocatorPtr repaired = unflippedLocator(stored.get())) {
-            const QByteArray record = archived
-                ? VKTLegacyLocatorCoding::archivedDataWithLocator(*repaired)
-                : VKTLocatorDataTransformer::recordForLocator(repaired.get());
-            if (!record.isEmpty()) {
-                object->setValue(u"locator"_s, record);
-                result = VKTActionResult::success();
+    return VKTRepairStep::walk(
+        context, quotations,
+        [&](Platform::ManagedObject &item) {
+            Platform::ManagedObject *object = &item;
+            bool changed = false;
+            // Stores before the locator conversion hold keyed archives; a locator is written back
+            // in the form it was read.
+            const QByteArray bytes = object->dataValue(u"locator"_s);
+            std::shared_ptr<VKTLocator> stored
+                = VKTLocatorDataTransformer::locatorFromRecord(bytes);
+            const bool archived = !stored && !bytes.isEmpty();
+            if (archived)
+                stored = VKTLegacyLocatorCoding::locatorWithArchivedData(bytes);
+            if (const VKTLocatorPtr repaired = unflippedLocator(stored.get())) {
+                const QByteArray record = archived
+                    ? VKTLegacyLocatorCoding::archivedDataWithLocator(*repaired)
+                    : VKTLocatorDataTransformer::recordForLocator(repaired.get());
+                if (!record.isEmpty()) {
+                    object->setValue(u"locator"_s, record);
+                    changed = true;
+                }
             }
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+            return changed;
+        },
+        true, true);
 }
 
 QString VKTFixMissingSubContentsAction::className() const

@@ -171,21 +171,19 @@ VKTRemoveUnnecessaryRelationLegacyIDsMigrationAction::performWithContext(VKTActi
 {
     const QList<Platform::ManagedObject *> relations
         = VKTRepairStep::fetchAll(*context.projectContext(), VKTRelation::entityName());
-    VKTRepairStep::Task task(relations.size(), false);
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *relation : relations) {
-        const QString legacyID = relation->stringValue(u"legacyID"_s);
-        if (!legacyID.isEmpty() && !QUuid::fromString(legacyID).isNull()) {
-            relation->setValue(u"legacyID"_s, QVariant());
-            result = VKTActionResult::success();
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+    return VKTRepairStep::walk(
+        context, relations,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *relation = &object;
+            bool changed = false;
+            const QString legacyID = relation->stringValue(u"legacyID"_s);
+            if (!legacyID.isEmpty() && !QUuid::fromString(legacyID).isNull()) {
+                relation->setValue(u"legacyID"_s, QVariant());
+                changed = true;
+            }
+            return changed;
+        },
+        false, true);
 }
 
 QString VKTDeleteInvalidLinksAction::className() const
@@ -200,19 +198,17 @@ VKTActionResultPtr VKTDeleteInvalidLinksAction::performWithContext(VKTActionCont
     for (const QString &entity :
          { u"TagTagLink"_s, u"QuotationQuotationLink"_s, u"MemoMemoLink"_s })
         links += VKTRepairStep::fetchAll(project, entity);
-    VKTRepairStep::Task task(links.size());
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *link : links) {
-        Platform::ManagedObject *source = link->toOne(u"source"_s);
-        if (source && source == link->toOne(u"target"_s)) {
-            project.deleteObject(link);
-            result = VKTActionResult::success();
-        }
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
+    return VKTRepairStep::walk(
+        context, links,
+        [&](Platform::ManagedObject &object) {
+            Platform::ManagedObject *link = &object;
+            bool changed = false;
+            Platform::ManagedObject *source = link->toOne(u"source"_s);
+            if (source && source == link->toOne(u"target"_s)) {
+                project.deleteObject(link);
+                changed = true;
+            }
+            return changed;
+        },
+        true, true);
 }

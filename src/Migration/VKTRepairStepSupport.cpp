@@ -63,6 +63,31 @@ void Task::end()
     m_ended = true;
 }
 
+VKTActionResultPtr walk(const QList<Platform::ManagedObject *> &objects,
+                        const std::function<bool(Platform::ManagedObject &)> &repair, bool named)
+{
+    Task task(objects.size(), named);
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+    for (Platform::ManagedObject *object : objects) {
+        if (repair(*object))
+            result = VKTActionResult::success();
+        if (task.cancelled())
+            return VKTActionResult::cancelled();
+        task.advance();
+    }
+    return result;
+}
+
+VKTActionResultPtr walk(VKTActionContext &context, const QList<Platform::ManagedObject *> &objects,
+                        const std::function<bool(Platform::ManagedObject &)> &repair, bool named,
+                        bool namesUndo)
+{
+    const VKTActionResultPtr result = walk(objects, repair, named);
+    if (namesUndo && !result->isCancelled())
+        context.setUndoActionName(migrateProjectUndoName());
+    return result;
+}
+
 QList<Platform::ManagedObject *> fetchAll(Platform::ManagedObjectContext &context,
                                           const QString &entityName,
                                           const Platform::Predicate &predicate,

@@ -52,6 +52,17 @@ private:
     bool m_ended = false;
 };
 
+// The walk most steps are: a task of one unit per object (\a named: "Migrating project…");
+// \a repair answers whether it stored a value; a cancel seen after an object ends the walk
+// (Cancelled, the values stored so far kept). Success when something was stored, else
+// Unchanged; with \a namesUndo the undo is named "Migrate Project" unless cancelled.
+VKTActionResultPtr walk(VKTActionContext &context, const QList<Platform::ManagedObject *> &objects,
+                        const std::function<bool(Platform::ManagedObject &)> &repair, bool named,
+                        bool namesUndo);
+// The same without naming the undo.
+VKTActionResultPtr walk(const QList<Platform::ManagedObject *> &objects,
+                        const std::function<bool(Platform::ManagedObject &)> &repair, bool named);
+
 // Every object of \a entityName (a project or library entity) in \a context, with the predicate
 // and sort order given. A failing fetch gives nothing and \a error.
 QList<Platform::ManagedObject *> fetchAll(Platform::ManagedObjectContext &context,

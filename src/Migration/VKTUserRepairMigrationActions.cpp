@@ -12,26 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Walks \a objects on a task of one unit each; \a repair answers whether it stored a value.
-// The undo is named unless cancelled.
-VKTActionResultPtr userRepairWalk(VKTActionContext &context,
-                                  const QList<Platform::ManagedObject *> &objects,
-                                  const std::function<bool(Platform::ManagedObject &)> &repair)
-{
-    VKTRepairStep::Task task(objects.size());
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (Platform::ManagedObject *object : objects) {
-        if (repair(*object))
-            result = VKTActionResult::success();
-        if (task.cancelled())
-            return VKTActionResult::cancelled();
-        task.advance();
-    }
-    task.end();
-    context.setUndoActionName(VKTRepairStep::migrateProjectUndoName());
-    return result;
-}
-
 // The comments whose user is set.
 QList<Platform::ManagedObject *> commentsWithUser(Platform::ManagedObjectContext &context)
 {
@@ -53,18 +33,19 @@ QString VKTTrimUserNameMigrationAction::className() const
 
 VKTActionResultPtr VKTTrimUserNameMigrationAction::performWithContext(VKTActionContext &context)
 {
-    return userRepairWalk(context,
-                          VKTRepairStep::fetchAll(*context.projectContext(), VKTUser::entityName()),
-                          [](Platform::ManagedObject &object) {
-                              auto *user = dynamic_cast<VKTUser *>(&object);
-                              if (!user)
-                                  return false;
-                              const QString stored = user->stringValue(u"name"_s);
-                              QString name = stored.trimmed();
-                              if (name.isEmpty())
-                                  name = VKTUserView::newUniqueName(*user);
-                              return VKTRepairStep::storeStringIfDifferent(*user, u"name"_s, name);
-                          });
+    return VKTRepairStep::walk(
+        context, VKTRepairStep::fetchAll(*context.projectContext(), VKTUser::entityName()),
+        [](Platform::ManagedObject &object) {
+            auto *user = dynamic_cast<VKTUser *>(&object);
+            if (!user)
+                return false;
+            const QString stored = user->stringValue(u"name"_s);
+            QString name = stored.trimmed();
+            if (name.isEmpty())
+                name = VKTUserView::newUniqueName(*user);
+            return VKTRepairStep::storeStringIfDifferent(*user, u"name"_s, name);
+        },
+        true, true);
 }
 
 QString VKTChangeSuperUserNameMigrationAction::className() const
@@ -76,13 +57,14 @@ VKTActionResultPtr
 VKTChangeSuperUserNameMigrationAction::performWithContext(VKTActionContext &context)
 {
     const QByteArray uuidData = VKTUser::superUserUUID().toRfc4122();
-    return userRepairWalk(
+    return VKTRepairStep::walk(
         context,
         VKTRepairStep::fetchAll(*context.projectContext(), VKTUser::entityName(),
                                 Platform::Predicate::equal(u"uuidData"_s, uuidData), {}),
         [](Platform::ManagedObject &user) {
             return VKTRepairStep::storeStringIfDifferent(user, u"name"_s, u"Tavrel"_s);
-        });
+        },
+        true, true);
 }
 
 QString VKTCommentUserMigrationAction::className() const
@@ -92,36 +74,19 @@ QString VKTCommentUserMigrationAction::className() const
 
 VKTActionResultPtr VKTCommentUserMigrationAction::performWithContext(VKTActionContext &context)
 {
-    static const QStringList owners = {
-        u"user"_s,
-        u"document"_s,
-        u"entityGroup"_s,
-        u"layer"_s,
-        u"medium"_s,
-        u"memo"_s,
-        u"memoMemoLink"_s,
-        u"memoQuotationLink"_s,
-        u"network"_s,
-        u"project"_s,
-        u"query"_s,
-        u"quotation"_s,
-        u"quotationQuotationLink"_s,
-        u"relation"_s,
-        u"tag"_s,
-        u"tagMemoLink"_s,
-        u"tagQuotationLink"_s,
-        u"tagTagLink"_s,
-    };
-    return userRepairWalk(context, commentsWithUser(*context.projectContext()),
-                          [](Platform::ManagedObject &comment) {
-                              if (!comment.toOne(u"user"_s))
-                                  return false;
-                              int count = 0;
-                              for (const QString &key : owners)
-                                  count += comment.toOne(key) ? 1 : 0;
-                              if (count < 2)
-                                  return false;
-                              comment.setToOne(u"user"_s, nullptr);
-                              return true;
-                          });
+    return VKTRepairStep::walk(
+        context, commentsWithUser(*context.projectContext()),
+        [](Platform::ManagedObject &comment) {
+            if (!comment.toOne(u"user"_s))
+                return false;
+            int count = 0;
+            // The user and the 17 entities and links a comment may belong to.
+            for (const QString &key : VKTComment::commentableEntityKeyPaths())
+                count += comment.toOne(key) ? 1 : 0;
+            if (count < 2)
+                return false;
+            comment.setToOne(u"user"_s, nullptr);
+            return true;
+        },
+        true, true);
 }
