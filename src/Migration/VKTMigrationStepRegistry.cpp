@@ -2,6 +2,8 @@
 
 #include "EditingActions/VKTMergeUsersByNameAction.h"
 #include "Library/VKTProjectLibrarySynchronizationAction.h"
+#include "Migration/VKTAttributeRepairMigrationActions.h"
+#include "Migration/VKTColorRepairMigrationActions.h"
 #include "Migration/VKTFixMissingSynchroListDocumentRelationshipsAction.h"
 #include "Migration/VKTMigrationSteps.h"
 
@@ -46,6 +48,16 @@ VKTMigrationStepRegistry::VKTMigrationStepRegistry()
               return std::make_shared<VKTFixMissingSynchroListDocumentRelationshipsAction>(
                   uuid, workingCopy);
           } });
+    m_entries.insert(u"VKTFixProjectProxyUUIDAction"_s,
+                     { VKTMigrationStepInitializer::ProjectProxyUUID,
+                       [](const QUuid &uuid, bool) -> VKTActionPtr {
+                           return std::make_shared<VKTFixProjectProxyUUIDAction>(uuid);
+                       } });
+    m_entries.insert(u"VKTStopListMigrationAction"_s,
+                     { VKTMigrationStepInitializer::ProjectProxyUUIDAndWorkingCopy,
+                       [](const QUuid &uuid, bool workingCopy) -> VKTActionPtr {
+                           return std::make_shared<VKTStopListMigrationAction>(uuid, workingCopy);
+                       } });
 }
 
 void VKTMigrationStepRegistry::registerStep(const QString &className,

@@ -1,9 +1,17 @@
 #include "Migration/VKTMigrationSteps.h"
 
+#include "Migration/VKTAttributeRepairMigrationActions.h"
+#include "Migration/VKTColorRepairMigrationActions.h"
 #include "Migration/VKTContentRepairMigrationActions.h"
 #include "Migration/VKTConvertToQHTML2MigrationAction.h"
+#include "Migration/VKTGroupRepairMigrationActions.h"
+#include "Migration/VKTLocatorRepairMigrationActions.h"
 #include "Migration/VKTLookupTableMigrationActions.h"
+#include "Migration/VKTNameRepairMigrationActions.h"
+#include "Migration/VKTOrderRepairMigrationActions.h"
+#include "Migration/VKTRelationRepairMigrationActions.h"
 #include "Migration/VKTSynchroListRepairMigrationActions.h"
+#include "Migration/VKTUserRepairMigrationActions.h"
 #include "Migration/VKTValidateNamesMigrationAction.h"
 
 #include <algorithm>
@@ -77,6 +85,76 @@ QList<VKTMigrationStep> migrationTable()
             u"VKTFixTwitterImportsMigrationAction"_s),
         migrationStep<VKTFixWrongContentSizeAndHashMigrationAction>(
             1004, u"8.4.3"_s, Scope::Library, u"VKTFixWrongContentSizeAndHashMigrationAction"_s),
+        // The repairs of names, users, dates and identifiers, relations, groups and query
+        // terms, locators, numbers and stacking orders, colours and word lists. (The record UUID
+        // repair and the stop list take the project and are registered with their initializers.)
+        migrationStep<VKTTrimUserNameMigrationAction>(95, u"1.0.25"_s, Scope::All,
+                                                      u"VKTTrimUserNameMigrationAction"_s),
+        migrationStep<VKTCommentUserMigrationAction>(95, u"1.0.25"_s, Scope::All,
+                                                     u"VKTCommentUserMigrationAction"_s),
+        migrationStep<VKTFlippedLocatorMigrationAction>(95, u"1.0.25"_s, Scope::All,
+                                                        u"VKTFlippedLocatorMigrationAction"_s),
+        migrationStep<VKTRelationRepairMigrationAction>(121, u"1.0.34"_s, Scope::All,
+                                                        u"VKTRelationRepairMigrationAction"_s),
+        migrationStep<VKTRelationFormalRepairMigrationAction>(
+            140, u"1.0.37"_s, Scope::All, u"VKTRelationFormalRepairMigrationAction"_s),
+        migrationStep<VKTUniqueNumbersMigrationAction>(177, u"1.0.44"_s, Scope::All,
+                                                       u"VKTUniqueNumbersMigrationAction"_s),
+        migrationStep<VKTDeleteInvalidLinksAction>(177, u"1.0.44"_s, Scope::All,
+                                                   u"VKTDeleteInvalidLinksAction"_s),
+        migrationStep<VKTUniqueNamesMigrationAction>(184, u"1.0.45"_s, Scope::Library,
+                                                     u"VKTUniqueNamesMigrationAction"_s),
+        migrationStep<VKTFixMissingSubContentsAction>(263, u"1.0.49"_s, Scope::Library,
+                                                      u"VKTFixMissingSubContentsAction"_s),
+        migrationStep<VKTFixInvalidUUIDsAction>(283, u"1.0.51"_s, Scope::All,
+                                                u"VKTFixInvalidUUIDsAction"_s),
+        migrationStep<VKTChangeSuperUserNameMigrationAction>(
+            421, u"1.5.0"_s, Scope::All, u"VKTChangeSuperUserNameMigrationAction"_s),
+        migrationStep<VKTAddNetworkNodeZIndexMigrationAction>(
+            421, u"1.5.0"_s, Scope::All, u"VKTAddNetworkNodeZIndexMigrationAction"_s),
+        migrationStep<VKTFixQuotationNamesMigrationAction>(
+            432, u"1.5.1"_s, Scope::All, u"VKTFixQuotationNamesMigrationAction"_s),
+        migrationStep<VKTRelationRepairMigrationAction>(446, u"1.5.1"_s, Scope::All,
+                                                        u"VKTRelationRepairMigrationAction"_s),
+        migrationStep<VKTRelationRepairMigrationAction>(465, u"1.5.3"_s, Scope::All,
+                                                        u"VKTRelationRepairMigrationAction"_s),
+        migrationStep<VKTRemoveUnnecessaryQueryTermsMigrationAction>(
+            465, u"1.5.3"_s, Scope::All, u"VKTRemoveUnnecessaryQueryTermsMigrationAction"_s),
+        migrationStep<VKTRelationRepairMigrationAction>(467, u"1.5.4"_s, Scope::All,
+                                                        u"VKTRelationRepairMigrationAction"_s),
+        migrationStep<VKTRemoveUnnecessaryRelationLegacyIDsMigrationAction>(
+            467, u"1.5.4"_s, Scope::All, u"VKTRemoveUnnecessaryRelationLegacyIDsMigrationAction"_s),
+        migrationStep<VKTRepairDefaultDatesMigrationAction>(
+            467, u"1.5.4"_s, Scope::All, u"VKTRepairDefaultDatesMigrationAction"_s),
+        migrationStep<VKTSwitchOverlapOperatorsAction>(485, u"1.7.0"_s, Scope::ImportFromMac,
+                                                       u"VKTSwitchOverlapOperatorsAction"_s),
+        migrationStep<VKTRelationRepairMigrationAction>(485, u"1.7.0"_s, Scope::All,
+                                                        u"VKTRelationRepairMigrationAction"_s),
+        migrationStep<VKTUniqueZIndexMigrationAction>(
+            485, u"1.7.0"_s, Scope::LibraryOrImportFromMac, u"VKTUniqueZIndexMigrationAction"_s),
+        migrationStep<VKTFixOptionalStringAttributesMigrationAction>(
+            485, u"1.7.0"_s, Scope::Library, u"VKTFixOptionalStringAttributesMigrationAction"_s),
+        migrationStep<VKTRepairDefaultDatesMigrationAction>(
+            485, u"1.7.0"_s, Scope::LibraryOrImportFromMac,
+            u"VKTRepairDefaultDatesMigrationAction"_s),
+        migrationStep<VKTFixInvalidUUIDsAction>(485, u"1.7.0"_s, Scope::Library,
+                                                u"VKTFixInvalidUUIDsAction"_s),
+        migrationStep<VKTLinkedSmartTagMigrationAction>(485, u"1.7.0"_s, Scope::All,
+                                                        u"VKTLinkedSmartTagMigrationAction"_s),
+        migrationStep<VKTDefaultWordListMigrationAction>(526, u"8.2.0"_s, Scope::All,
+                                                         u"VKTDefaultWordListMigrationAction"_s),
+        migrationStep<VKTFixBlackColorFromT7ImportMigrationAction>(
+            547, u"8.2.1"_s, Scope::ImportFromMac,
+            u"VKTFixBlackColorFromT7ImportMigrationAction"_s),
+        migrationStep<VKTFixBlackColorFromT7ImportMigrationAction>(
+            548, u"8.2.1"_s, Scope::Library, u"VKTFixBlackColorFromT7ImportMigrationAction"_s),
+        migrationStep<VKTEnsureDefaultRelationsMigrationAction>(
+            560, u"8.3.0"_s, Scope::Library, u"VKTEnsureDefaultRelationsMigrationAction"_s),
+        migrationStep<VKTEnsureDefaultColorsMigrationAction>(
+            560, u"8.3.0"_s, Scope::Library, u"VKTEnsureDefaultColorsMigrationAction"_s),
+        migrationStep<VKTInvalidGroupMembersMigrationAction>(
+            1001, u"8.4.0"_s, Scope::LibraryOrImportFromMac,
+            u"VKTInvalidGroupMembersMigrationAction"_s),
     };
     std::stable_sort(table.begin(), table.end(),
                      [](const VKTMigrationStep &a, const VKTMigrationStep &b) {

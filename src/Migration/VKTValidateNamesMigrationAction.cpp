@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "Migration/VKTRepairStepSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -26,40 +27,6 @@ bool validateNamesCancelled(VKTProgressMonitor *monitor)
     return monitor && monitor->isCancelled();
 }
 
-struct ValidateNamesStage
-{
-    VKTResultType type;
-    bool byNumber = false;
-};
-
-QList<VKTEntity *> validateNamesFetch(Platform::ManagedObjectContext *context,
-                                      const ValidateNamesStage &stage, Platform::Error *error)
-{
-    Platform::FetchRequest request;
-    if (!VKTEntity::fetchRequestWithResultType(stage.type, &request))
-        return {};
-    if (stage.byNumber)
-        request.sortDescriptors.append(Platform::SortDescriptor(u"number"_s));
-    request.sortDescriptors.append(Platform::SortDescriptor(u"creationDate"_s));
-    QList<VKTEntity *> entities;
-    const auto objects = context->fetch(request, error);
-    if (!objects)
-        return {};
-    for (Platform::ManagedObject *object : *objects) {
-        if (auto *entity = dynamic_cast<VKTEntity *>(object))
-            entities.append(entity);
-    }
-    return entities;
-}
-
-// Two missing values count as equal; texts compare exactly.
-bool validateNamesSame(const QString &a, const QString &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
 } // namespace
 
 QString VKTValidateNamesMigrationAction::className() const
@@ -69,55 +36,10 @@ QString VKTValidateNamesMigrationAction::className() const
 
 VKTActionResultPtr VKTValidateNamesMigrationAction::performWithContext(VKTActionContext &context)
 {
-    VKTProgressMonitor *monitor = validateNamesMonitor();
-    if (monitor) {
-        monitor->beginTask(16);
-        monitor->setTaskName(
-            VKTLocalization::VKTLocalizedString("Migrating project…", u"Migrating project…"_s));
-    }
-    const auto end = [&](const VKTActionResultPtr &result) {
-        if (monitor)
-            monitor->endTask();
-        return result;
-    };
-    Platform::ManagedObjectContext *project = context.projectContext().get();
-    QList<ValidateNamesStage> stages = {
-        { VKTResultTypeWithEntityType(VKTEntityTypeDocument), true },
-        { VKTResultTypeWithEntityType(VKTEntityTypeQuotation), true },
-        { VKTResultTypeWithEntityType(VKTEntityTypeTag) },
-        { VKTResultTypeWithEntityType(VKTEntityTypeMemo) },
-        { VKTResultTypeWithEntityType(VKTEntityTypeNetwork) },
-    };
-    for (const VKTEntityType item :
-         { VKTEntityTypeDocument, VKTEntityTypeTag, VKTEntityTypeMemo, VKTEntityTypeNetwork })
-        stages.append({ VKTResultTypeWithItemEntityType(item) });
-    const qsizetype relationStagesFrom = stages.size();
-    for (const VKTRelationType relation : { 1, 2, 3, 5, 6, 7 })
-        stages.append({ VKTResultTypeWithRelationType(relation) });
-
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (qsizetype i = 0; i < stages.size(); ++i) {
-        Platform::Error error;
-        const QList<VKTEntity *> entities = validateNamesFetch(project, stages.at(i), &error);
-        if (!error.isNull())
-            return end(VKTActionResult::failureWithError(error));
-        QList<std::function<VKTActionResultPtr()>> operations
-            = { [&] { return makeEntityNamesValid(entities); } };
-        if (i >= relationStagesFrom) {
-            operations.append([&] { return makeEntitySymbolicNamesValid(entities); });
-            operations.append([&] { return makeEntityShortNamesValid(entities); });
-        }
-        for (const auto &operation : operations) {
-            result = result->resultByCombiningWithResult(*operation());
-            if (result->hasNotCompleted())
-                return end(result);
-        }
-        if (validateNamesCancelled(monitor))
-            return end(VKTActionResult::cancelled());
-        if (monitor)
-            monitor->updateTask(1);
-    }
-    return end(result);
+    return VKTRepairStep::performNameStages(
+        context, [this](const QList<VKTEntity *> &e) { return makeEntityNamesValid(e); },
+        [this](const QList<VKTEntity *> &e) { return makeEntitySymbolicNamesValid(e); },
+        [this](const QList<VKTEntity *> &e) { return makeEntityShortNamesValid(e); });
 }
 
 VKTActionResultPtr
@@ -145,7 +67,7 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
                 return VKTActionResult::failureWithError(error);
             }
         }
-        if (!validateNamesSame(name, stored)) {
+        if (!VKTRepairStep::sameString(name, stored)) {
             entity->setName(name);
             result = VKTActionResult::success();
         }
@@ -199,7 +121,7 @@ VKTValidateNamesMigrationAction::makeRelationFieldValid(const QList<VKTEntity *>
                     monitor->endTask();
                 return VKTActionResult::failureWithError(error);
             }
-            if (!validateNamesSame(value, stored)) {
+            if (!VKTRepairStep::sameString(value, stored)) {
                 if (key == u"symbolicName"_s)
                     relation->setSymbolicName(value);
                 else

@@ -73,6 +73,11 @@ Library build(const QUrl &dataURL, const Options &options)
     for (qsizetype i = 0; i < options.projectNames.size(); ++i)
         library.projects.append(QUuid::createUuid());
 
+    // Each project store holds its project under the UUID its record names, with its name and
+    // owner, as a program of that version wrote it.
+    QList<QUuid> projectUUIDs;
+    for (qsizetype i = 0; i < options.projectNames.size(); ++i)
+        projectUUIDs.append(QUuid::createUuid());
     const Platform::ObjectModel libraryModel
         = VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(options.libraryIdentifier);
     writeStore(libraryModel, resources.libraryPersistentStoreURLWithDataURL(dataURL).toLocalFile(),
@@ -81,7 +86,7 @@ Library build(const QUrl &dataURL, const Options &options)
                        VKTProjectProxy *proxy
                            = VKTProjectProxy::insertInManagedObjectContext(&context);
                        proxy->setUUID(library.projects.at(i));
-                       proxy->setProjectUUID(QUuid::createUuid());
+                       proxy->setProjectUUID(projectUUIDs.at(i));
                        proxy->setName(options.projectNames.at(i));
                    }
                    if (options.seedLibrary)
@@ -95,9 +100,12 @@ Library build(const QUrl &dataURL, const Options &options)
             return [&, userName, workingCopy](VKTManagedObjectContext &context) {
                 VKTProject *project = VKTProject::insertInManagedObjectContext(&context);
                 project->setProjectProxyUUIDData(VKTModelObject::dataFromUUID(uuid));
+                project->setValue(u"uuidData"_s, VKTModelObject::dataFromUUID(projectUUIDs.at(i)));
+                project->setName(options.projectNames.at(i));
                 VKTUser *user = VKTUser::insertInManagedObjectContext(&context);
                 user->setName(userName);
                 user->setProject(project);
+                project->setToOne(u"owner"_s, user);
                 if (options.seedProject)
                     options.seedProject(context, i, workingCopy);
             };

@@ -23,7 +23,7 @@ TEST(MigrationSteps, RowsRunInNumberOrderAndMakeTheStepTheyName)
     }
 
     // The conversion runs four times, three of them only for data from a later number on; at
-    // 432 the preflight folder goes first.
+    // 432 the preflight folder goes first and the quotations' placeholder names last.
     QList<std::pair<quint64, quint64>> conversions;
     QStringList at432;
     for (const VKTMigrationStep &step : VKTMigrationSteps::stepsFromMigrationNumber(432)) {
@@ -36,7 +36,8 @@ TEST(MigrationSteps, RowsRunInNumberOrderAndMakeTheStepTheyName)
               (QList<std::pair<quint64, quint64>> { { 432, 422 }, { 446, 432 }, { 465, 454 } }));
     EXPECT_EQ(at432,
               (QStringList { u"VKTRemovePreflightDirectoryMigrationAction"_s,
-                             u"VKTConvertToQHTML2MigrationAction"_s }));
+                             u"VKTConvertToQHTML2MigrationAction"_s,
+                             u"VKTFixQuotationNamesMigrationAction"_s }));
     const auto doctype = std::find_if(steps.begin(), steps.end(), [](const auto &step) {
         return step.className == u"VKTFixMissingDoctypeMigrationAction"_s;
     });

@@ -586,7 +586,8 @@ TEST(MigrationStepRegistry, EveryRowOfTheStepsIsADeclaredStepOfItsEntry)
     std::sort(available.begin(), available.end());
     EXPECT_EQ(available, VKTMigrationStepRegistry::sharedRegistry().registeredClasses());
 
-    // How a library run creates each step; the steps still to come fail a library run (above).
+    // Every declared class is available, each created as its initializer takes it; a class
+    // without its entry would fail a library run (above).
     const QHash<QString, VKTMigrationStepInitializer> withProject = {
         { u"VKTStopListMigrationAction"_s,
           VKTMigrationStepInitializer::ProjectProxyUUIDAndWorkingCopy },
@@ -604,36 +605,12 @@ TEST(MigrationStepRegistry, EveryRowOfTheStepsIsADeclaredStepOfItsEntry)
         EXPECT_EQ(entry->initializer,
                   withProject.value(name, VKTMigrationStepInitializer::NoArgument))
             << name.toStdString();
+        const VKTActionPtr made = VKTMigrationStepRegistry::sharedRegistry().makeForLibraryRun(
+            name, QUuid::createUuid(), true);
+        ASSERT_TRUE(made) << name.toStdString();
+        EXPECT_EQ(made->className(), name);
     }
-    std::sort(unavailable.begin(), unavailable.end());
-    EXPECT_EQ(unavailable,
-              (QStringList { u"VKTAddNetworkNodeZIndexMigrationAction"_s,
-                             u"VKTChangeSuperUserNameMigrationAction"_s,
-                             u"VKTCommentUserMigrationAction"_s,
-                             u"VKTDefaultWordListMigrationAction"_s,
-                             u"VKTDeleteInvalidLinksAction"_s,
-                             u"VKTEnsureDefaultColorsMigrationAction"_s,
-                             u"VKTEnsureDefaultRelationsMigrationAction"_s,
-                             u"VKTFixBlackColorFromT7ImportMigrationAction"_s,
-                             u"VKTFixInvalidUUIDsAction"_s,
-                             u"VKTFixMissingSubContentsAction"_s,
-                             u"VKTFixOptionalStringAttributesMigrationAction"_s,
-                             u"VKTFixProjectProxyUUIDAction"_s,
-                             u"VKTFixQuotationNamesMigrationAction"_s,
-                             u"VKTFlippedLocatorMigrationAction"_s,
-                             u"VKTInvalidGroupMembersMigrationAction"_s,
-                             u"VKTLinkedSmartTagMigrationAction"_s,
-                             u"VKTRelationFormalRepairMigrationAction"_s,
-                             u"VKTRelationRepairMigrationAction"_s,
-                             u"VKTRemoveUnnecessaryQueryTermsMigrationAction"_s,
-                             u"VKTRemoveUnnecessaryRelationLegacyIDsMigrationAction"_s,
-                             u"VKTRepairDefaultDatesMigrationAction"_s,
-                             u"VKTStopListMigrationAction"_s,
-                             u"VKTSwitchOverlapOperatorsAction"_s,
-                             u"VKTTrimUserNameMigrationAction"_s,
-                             u"VKTUniqueNamesMigrationAction"_s,
-                             u"VKTUniqueNumbersMigrationAction"_s,
-                             u"VKTUniqueZIndexMigrationAction"_s }));
+    EXPECT_TRUE(unavailable.isEmpty()) << unavailable.join(u", "_s).toStdString();
 }
 
 // The data reader without a record: this build's stores read as current, older model versions

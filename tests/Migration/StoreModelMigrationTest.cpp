@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -697,6 +698,51 @@ TEST_F(StoreModelMigration, EdgeCasesOfTheStoreMigration)
 // Stores of the current shape written before the models' later versions (the library at "7",
 // its projects at "10"), with and without a record, are current data: the run changes nothing
 // but their labels, which become "14".
+// The first version's data run the table's whole selection, model migrations and repair steps,
+// to the current number; the steps' repairs are in both copies.
+TEST_F(StoreModelMigration, TheFirstVersionsDataRunEveryStepToTheCurrentNumber)
+{
+    const Builder::Library library
+        = build({ .migrationNumber = 59,
+                  .libraryIdentifier = u"1"_s,
+                  .projectIdentifier = u"1"_s,
+                  .seedProject = [](VKTManagedObjectContext &context, qsizetype, bool) {
+                      // Two codes of one name (made unique at 184) and a padded user name (95).
+                      for (int age = 0; age < 2; ++age) {
+                          auto *code = VKTTag::insertInManagedObjectContext(&context);
+                          code->setName(u"Stress"_s);
+                          code->setCreationDate(
+                              QDateTime(QDate(2010, 1, 1 + age), QTime(0, 0), QTimeZone::utc()));
+                      }
+                      auto *user = VKTUser::insertInManagedObjectContext(&context);
+                      user->setName(u"  Ann  "_s);
+                  } });
+    VKTLibraryMigrationAction action;
+    VKTActionResultPtr result;
+    TaskMonitor monitor;
+    monitor.performBlock([&] {
+        VKTActionContext context;
+        result = context.performAction(std::shared_ptr<VKTAction>(&action, [](VKTAction *) {}));
+    });
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    // The last number with work (the launch then records the current one).
+    EXPECT_EQ(VKTApplicationVersion::migrationNumberOfApplicationData(), 1004u);
+    const QUuid uuid = library.projects.at(0);
+    for (const bool workingCopy : { false, true }) {
+        SCOPED_TRACE(workingCopy ? "working copy" : "persistent copy");
+        const QUrl store = workingCopy ? resources().projectWorkingCopyStoreURLForUUID(uuid, data())
+                                       : resources().projectPersistentStoreURLForUUID(uuid, data());
+        EXPECT_EQ(identifiers(store), QStringList { u"14"_s });
+        QStringList codes;
+        for (const Platform::StoreRow &row : rows(store, u"Tag"_s))
+            codes.append(row.values.value(u"name"_s).toString());
+        codes.sort();
+        EXPECT_EQ(codes, (QStringList { u"Stress"_s, u"Stress (2)"_s }));
+        EXPECT_TRUE(Builder::userNames(data(), uuid, workingCopy).contains(u"Ann"_s));
+    }
+    EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+}
+
 TEST_F(StoreModelMigration, CurrentDataOfEarlierIdentifiersAreRelabelled)
 {
     struct Case
