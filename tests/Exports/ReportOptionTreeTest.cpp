@@ -2,19 +2,17 @@
 // grouping list, templates, ticking, the information sets read from the tree and the copies a
 // preview reads.
 
+#include "ReportOptionLookup.h"
+
 #include "Exports/Reports/VKTReportOptionTree.h"
 #include "Exports/VKTReportInfo.h"
 
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
-using OptionPointer = VKTReportOptionTree::OptionPointer;
+using namespace ReportTest;
 
 namespace {
-
-constexpr VKTResultType documents { 3, 0, 0, 0 }, quotations { 6, 0, 0, 0 }, memos { 7, 0, 0, 0 },
-    codes { 8, 0, 0, 0 }, codeGroups { 11, 8, 0, 0 }, networks { 12, 0, 0, 0 },
-    users { 4, 0, 0, 0 }, projects { 1, 0, 0, 0 }, codeLinks { 9, 0, 1, 0 };
 
 // "Title" for an option, "Title*" when it is active, "Title (r)" for a related list.
 QString described(const OptionPointer &option)
@@ -31,15 +29,6 @@ QStringList described(const QList<OptionPointer> &options)
     for (const OptionPointer &option : options)
         texts.append(described(option));
     return texts;
-}
-
-OptionPointer named(const QList<OptionPointer> &options, const QString &title)
-{
-    for (const OptionPointer &option : options)
-        if (option->title() == title)
-            return option;
-    ADD_FAILURE() << "no option " << title.toStdString();
-    return std::make_shared<VKTReportOption>();
 }
 
 } // namespace
@@ -101,14 +90,14 @@ TEST(ReportOptionTree, TopListPerEntityType)
 TEST(ReportOptionTree, ThreeLevelsOfRelatedLists)
 {
     const VKTReportOptionTree tree(documents);
-    const OptionPointer level1 = named(tree.entityOption()->options(), u"Quotations"_s);
+    const OptionPointer level1 = optionTitled(tree.entityOption()->options(), u"Quotations"_s);
     EXPECT_EQ(described(level1->options()),
               (QStringList { u"Type of content"_s, u"Creating & Modifying User"_s,
                              u"In Document (1)"_s, u"Coding (7)"_s, u"Hyperlinks (5)"_s,
                              u"Linked Memos (6)"_s, u"Content"_s, u"Comments"_s }));
-    const OptionPointer level2 = named(level1->options(), u"Coding"_s);
-    EXPECT_FALSE(named(level2->options(), u"Comments"_s)->isActive());
-    const OptionPointer level3 = named(level2->options(), u"Groups"_s);
+    const OptionPointer level2 = optionTitled(level1->options(), u"Coding"_s);
+    EXPECT_FALSE(optionTitled(level2->options(), u"Comments"_s)->isActive());
+    const OptionPointer level3 = optionTitled(level2->options(), u"Groups"_s);
     EXPECT_TRUE(level3->options().isEmpty());
     for (const VKTResultType &type : { documents, quotations, memos, codes, codeGroups, users })
         EXPECT_TRUE(tree.optionsForResultType(type, 3, true).isEmpty());
@@ -117,7 +106,7 @@ TEST(ReportOptionTree, ThreeLevelsOfRelatedLists)
         tree.optionForInputType(documents, quotations, 2, 1, false, false)->options().isEmpty());
     // A group report's members offer the lists of the item type.
     const VKTReportOptionTree groups(codeGroups);
-    EXPECT_EQ(described(named(groups.entityOption()->options(), u"Members"_s)->options()),
+    EXPECT_EQ(described(optionTitled(groups.entityOption()->options(), u"Members"_s)->options()),
               (QStringList { u"Creating & Modifying User"_s, u"Used In Documents (1)"_s,
                              u"Groups (8)"_s, u"Linked Codes (7)"_s, u"Quotations (5)"_s,
                              u"Linked Memos (6)"_s, u"Comments"_s }));
@@ -182,18 +171,18 @@ TEST(ReportOptionTree, TemplatesTickWhatTheyName)
               (QStringList { u"Type of content"_s, u"Creating & Modifying User*"_s,
                              u"In Document (1)"_s, u"Coding (7)*"_s, u"Hyperlinks (5)"_s,
                              u"Linked Memos (6)"_s, u"Content*"_s, u"Comments*"_s }));
-    const OptionPointer codingList = named(top, u"Coding"_s);
-    EXPECT_TRUE(named(codingList->options(), u"Comments"_s)->isActive());
-    EXPECT_TRUE(named(codingList->options(), u"Groups"_s)->isActive());
-    EXPECT_FALSE(named(codingList->options(), u"Linked Codes"_s)->isActive());
+    const OptionPointer codingList = optionTitled(top, u"Coding"_s);
+    EXPECT_TRUE(optionTitled(codingList->options(), u"Comments"_s)->isActive());
+    EXPECT_TRUE(optionTitled(codingList->options(), u"Groups"_s)->isActive());
+    EXPECT_FALSE(optionTitled(codingList->options(), u"Linked Codes"_s)->isActive());
 
     // The grouping template goes to the grouping option.
     tree.setGrouping(5);
     VKTReportOptionTemplate grouping;
     grouping.infos = VKTReportInfoContentType;
     tree.populateOptionsWithTemplates(std::nullopt, grouping);
-    EXPECT_TRUE(named(tree.groupingChildOptions(), u"Type of content"_s)->isActive());
-    EXPECT_FALSE(named(top, u"Type of content"_s)->isActive());
+    EXPECT_TRUE(optionTitled(tree.groupingChildOptions(), u"Type of content"_s)->isActive());
+    EXPECT_FALSE(optionTitled(top, u"Type of content"_s)->isActive());
 }
 
 // A tick at the third level ticks its two ancestors; clearing a top option clears all below
@@ -206,10 +195,11 @@ TEST(ReportOptionTree, TickingKeepsAncestorsAndDescendantsInStep)
     int previews = 0;
     tree.optionChanged = [&](const OptionPointer &option) { changed.append(option); };
     tree.previewRequested = [&] { ++previews; };
-    const OptionPointer quotationList = named(tree.entityOption()->options(), u"Quotations"_s);
-    const OptionPointer codingList = named(quotationList->options(), u"Coding"_s);
-    const OptionPointer groupsList = named(codingList->options(), u"Groups"_s);
-    const OptionPointer comments = named(codingList->options(), u"Comments"_s);
+    const OptionPointer quotationList
+        = optionTitled(tree.entityOption()->options(), u"Quotations"_s);
+    const OptionPointer codingList = optionTitled(quotationList->options(), u"Coding"_s);
+    const OptionPointer groupsList = optionTitled(codingList->options(), u"Groups"_s);
+    const OptionPointer comments = optionTitled(codingList->options(), u"Comments"_s);
 
     EXPECT_TRUE(tree.selectOption(groupsList, true));
     EXPECT_EQ(changed, (QList<OptionPointer> { groupsList, codingList, quotationList }));
@@ -238,7 +228,7 @@ TEST(ReportOptionTree, TickingKeepsAncestorsAndDescendantsInStep)
 
     // A grouping option has no ancestors.
     tree.setGrouping(2);
-    const OptionPointer groupingComments = named(tree.groupingChildOptions(), u"Comments"_s);
+    const OptionPointer groupingComments = optionTitled(tree.groupingChildOptions(), u"Comments"_s);
     changed.clear();
     EXPECT_TRUE(tree.selectOption(groupingComments, true));
     EXPECT_EQ(changed, QList<OptionPointer> { groupingComments });
@@ -249,14 +239,14 @@ TEST(ReportOptionTree, TickingKeepsAncestorsAndDescendantsInStep)
 TEST(ReportOptionTree, InformationSetsReadFromTheTree)
 {
     VKTReportOptionTree tree(documents);
-    const OptionPointer codeList = named(tree.entityOption()->options(), u"Codes"_s);
+    const OptionPointer codeList = optionTitled(tree.entityOption()->options(), u"Codes"_s);
     EXPECT_EQ(VKTReportOptionTree::infosForEntityOption(*tree.entityOption()),
               VKTReportInfoContentType);
     tree.selectOption(codeList, true);
     EXPECT_TRUE(VKTReportOptionTree::isSimpleOption(*codeList));
     EXPECT_EQ(VKTReportOptionTree::infosForEntityOption(*tree.entityOption()),
               VKTReportInfoContentType | 16u);
-    tree.selectOption(named(codeList->options(), u"Comments"_s), true);
+    tree.selectOption(optionTitled(codeList->options(), u"Comments"_s), true);
     EXPECT_FALSE(VKTReportOptionTree::isSimpleOption(*codeList));
     EXPECT_EQ(VKTReportOptionTree::infosForEntityOption(*tree.entityOption()),
               VKTReportInfoContentType);
@@ -276,15 +266,15 @@ TEST(ReportOptionTree, SnapshotsAreDeepCopies)
     EXPECT_EQ(taken.groupingOption->options().last(), taken.entityOption);
     EXPECT_EQ(described(taken.entityOption->options()), described(tree.entityOption()->options()));
 
-    const OptionPointer coding = named(tree.entityOption()->options(), u"Coding"_s);
-    tree.selectOption(named(coding->options(), u"Comments"_s), true);
-    tree.selectOption(named(tree.groupingChildOptions(), u"Comments"_s), true);
-    const OptionPointer copied = named(taken.entityOption->options(), u"Coding"_s);
+    const OptionPointer coding = optionTitled(tree.entityOption()->options(), u"Coding"_s);
+    tree.selectOption(optionTitled(coding->options(), u"Comments"_s), true);
+    tree.selectOption(optionTitled(tree.groupingChildOptions(), u"Comments"_s), true);
+    const OptionPointer copied = optionTitled(taken.entityOption->options(), u"Coding"_s);
     EXPECT_FALSE(copied->isActive());
-    EXPECT_FALSE(named(copied->options(), u"Comments"_s)->isActive());
-    EXPECT_FALSE(named(taken.groupingOption->options(), u"Comments"_s)->isActive());
+    EXPECT_FALSE(optionTitled(copied->options(), u"Comments"_s)->isActive());
+    EXPECT_FALSE(optionTitled(taken.groupingOption->options(), u"Comments"_s)->isActive());
     auto *info = dynamic_cast<VKTInfoReportOption *>(
-        named(taken.entityOption->options(), u"Content"_s).get());
+        optionTitled(taken.entityOption->options(), u"Content"_s).get());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->info(), VKTReportInfoContent);
 }
