@@ -16,6 +16,7 @@
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "BenchReportPage.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -71,30 +72,6 @@ struct ReportNodesBenchProject
     }
     QString storePath() const { return stores.folder.filePath(u"Project.sqlite"_s); }
 };
-
-std::shared_ptr<VKTManagedObjectContext> reportsFreshContext(const BenchProjectStores &stores)
-{
-    auto context
-        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-    context->setPersistentStoreCoordinator(stores.projectCoordinator);
-    VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-    VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-    return context;
-}
-
-std::shared_ptr<VKTManagedObjectContext>
-reportsWorkerContext(const std::shared_ptr<VKTManagedObjectContext> &parent,
-                     const BenchProjectStores &stores)
-{
-    auto child = VKTManagedObjectContext::make(
-        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    child->setParentContext(parent);
-    child->performAndWait([&] {
-        child->setUndoManager(nullptr);
-        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
-    });
-    return child;
-}
 
 // Every column of every row of the tables the nodes read; the number of rows.
 qint64 rawReportRows(const QString &storePath)
@@ -157,12 +134,13 @@ void BM_ReportNodes(benchmark::State &state)
         return;
     }
     double nodesSeconds = 0;
+    double entitiesSeconds = 0;
     double limitSeconds = 0;
     quint64 nodes = 0;
     qint64 limitRows = 0;
     for (auto _ : state) {
-        const auto context = reportsFreshContext(project.stores);
-        const auto child = reportsWorkerContext(context, project.stores);
+        const auto context = benchFreshContext(project.stores);
+        const auto child = benchWorkerContext(context, project.stores);
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
         QElapsedTimer timer;
@@ -170,6 +148,7 @@ void BM_ReportNodes(benchmark::State &state)
         child->performAndWait([&] {
             const QList<VKTEntity *> entities = VKTReportOptionTree::currentEntities(
                 std::nullopt, quotations, nullptr, {}, {}, child.get());
+            entitiesSeconds += double(timer.nsecsElapsed()) / 1e9;
             const auto forest = VKTReportOptionTree::reportNodesForEntities(
                 entities, 2, quotations, *options.entityOption, options.groupingOption.get());
             nodes = forest ? VKTHierarchicalReportGenerator::countOfNodes(*forest) : 0;
@@ -188,6 +167,7 @@ void BM_ReportNodes(benchmark::State &state)
     state.counters["ratio"] = limitSeconds > 0 ? nodesSeconds / limitSeconds : 0;
     state.counters["nodes_ms"] = nodesSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["entities_ms"] = entitiesSeconds / runs * 1e3;
     state.counters["nodes"] = double(nodes);
     state.counters["limit_rows"] = double(limitRows);
 }
@@ -198,33 +178,6 @@ BENCHMARK(BM_ReportNodes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 
 constexpr int wordExportPages = 100;
 
-QByteArray wordExportPage()
-{
-    QByteArray xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
-                       "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Report</title></head>"
-                       "<body>";
-    for (int page = 0; page < wordExportPages; ++page) {
-        xhtml += "<h2" + QByteArray(page ? " style=\"page-break-before: always\"" : "") + ">Code "
-            + QByteArray::number(page + 1) + "</h2>";
-        for (int paragraph = 0; paragraph < 6; ++paragraph)
-            xhtml += "<p><b>Quotation " + QByteArray::number(paragraph + 1)
-                + ":</b> a passage of the interview that the code was given to, told at some "
-                  "length so that the page holds a few lines of text.</p>";
-    }
-    return xhtml + "</body></html>";
-}
-
-double wordExportSecondsOf(const QString &program, const QStringList &arguments, bool *succeeded)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(300000);
-    *succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void BM_WordExport(benchmark::State &state)
 {
     if (qEnvironmentVariableIsEmpty(VKTConverterPathEnvironmentVariable))
@@ -233,7 +186,7 @@ void BM_WordExport(benchmark::State &state)
     const QString input = folder.filePath(u"report.xhtml"_s);
     {
         QFile file(input);
-        const QByteArray page = wordExportPage();
+        const QByteArray page = BenchReportPage::reportPage(wordExportPages);
         if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()) {
             state.SkipWithError("the report could not be written");
             return;
@@ -259,7 +212,7 @@ void BM_WordExport(benchmark::State &state)
         const QString profile = folder.filePath(u"profile-%1"_s.arg(run));
         const QString outFolder = folder.filePath(u"office-%1"_s.arg(run));
         bool ran = false;
-        officeSeconds += wordExportSecondsOf(
+        officeSeconds += BenchReportPage::secondsOf(
             u"soffice"_s,
             { u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s, u"--nodefault"_s,
               u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(),

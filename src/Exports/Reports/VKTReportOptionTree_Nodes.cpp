@@ -124,8 +124,18 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
     }
 
     const QList<Platform::Object *> objects(entities.begin(), entities.end());
+    const QString keyPath
+        = VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, true);
+    // A derived relationship's valid results: every entity's term is made before the first is
+    // read, so that one computation pass answers them all (read one by one, each ran a pass
+    // through every term made before it).
+    if (const QString stored
+        = VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, false);
+        stored != keyPath)
+        for (Platform::Object *object : objects)
+            object->valueForKeyPath(stored + u"ComputationQueryTerm"_s);
     const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
-        objects, VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, true),
+        objects, keyPath,
         VKTEntityGroupings::sortDescriptorsForGrouping(grouping, entityResultType)
             .value_or(QList<Platform::SortDescriptor>()));
     TAVREL_SOFT_ASSERT_MSG(!groups.isEmpty(), u"Unexpected count of groups"_s, );
