@@ -12,6 +12,7 @@
 #include "Exports/Reports/VKTWordExportAction.h"
 #include "Exports/VKTReportInfo.h"
 #include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Process/ChildProcessLauncher.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -339,4 +341,26 @@ TEST_F(ReportDocumentActions, DocumentsThroughTheConverter)
               missing);
     ASSERT_TRUE(failed && failed->isFailure());
     EXPECT_FALSE(QFile::exists(target(u"x.docx"_s)));
+}
+
+// The initializers refuse a missing URL, a missing report file and an empty node list.
+TEST(ReportDocumentActionsArguments, MissingArgumentsAreRefused)
+{
+    const QUrl url = QUrl::fromLocalFile(u"/tmp/r.docx"_s);
+    const auto reasonOf = [](const std::function<void()> &make) {
+        try {
+            make();
+        } catch (const Platform::InternalInconsistency &refused) {
+            return refused.reason();
+        }
+        return QString();
+    };
+    EXPECT_EQ(reasonOf([] { VKTWordExportAction(1, QUrl(), QUrl::fromLocalFile(u"/tmp/p"_s)); }),
+              u"Invalid parameter not satisfying: URL"_s);
+    EXPECT_EQ(reasonOf([&] { VKTWordExportAction(1, url, QUrl()); }),
+              u"Invalid parameter not satisfying: reportURL"_s);
+    EXPECT_EQ(reasonOf([&] { VKTHierarchicalReportAction(1, url, u"T"_s, nullptr, {}, {}); }),
+              u"Invalid parameter not satisfying: nodes.count > 0"_s);
+    EXPECT_EQ(reasonOf([] { VKTDocumentsAndGroupsReportAction(1, QUrl()); }),
+              u"Invalid parameter not satisfying: URL"_s);
 }

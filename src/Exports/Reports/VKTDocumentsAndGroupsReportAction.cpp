@@ -99,7 +99,7 @@ VKTDocumentsAndGroupsReportAction::VKTDocumentsAndGroupsReportAction(quint64 for
     : m_format(format)
     , m_url(url)
 {
-    TAVREL_PARAMETER_ASSERT(!url.isEmpty());
+    TAVREL_ASSERT(!url.isEmpty(), Platform::invalidParameterMessage("URL"));
 }
 
 VKTDocumentsAndGroupsReportAction::~VKTDocumentsAndGroupsReportAction() = default;

@@ -22,8 +22,8 @@ VKTHierarchicalReportAction::VKTHierarchicalReportAction(
     , m_concreteEntityFilters(concreteEntityFilters)
     , m_nodes(nodes)
 {
-    TAVREL_PARAMETER_ASSERT(!url.isEmpty());
-    TAVREL_PARAMETER_ASSERT(nodes.count() > 0);
+    TAVREL_ASSERT(!url.isEmpty(), Platform::invalidParameterMessage("URL"));
+    TAVREL_ASSERT(nodes.count() > 0, Platform::invalidParameterMessage("nodes.count > 0"));
 }
 
 VKTHierarchicalReportAction::~VKTHierarchicalReportAction() = default;

@@ -4,6 +4,7 @@
 #include "Exports/VKTReportInfo.h"
 #include "Platform/Foundation/Assertions.h"
 
+#include <QFileInfo>
 #include <QQueue>
 
 using namespace Qt::StringLiterals;
@@ -156,7 +157,10 @@ QString VKTReportOptionTree::titleOfEntitiesWithResultType(const VKTResultType &
         }
     case VKTEntityTypeSynchroList:
     case VKTEntityTypeSynchroEntry:
-        TAVREL_SOFT_ASSERT_MSG(false, u"NOT IMPLEMENTED"_s, );
+        TAVREL_SOFT_ASSERT_MSG(
+            false,
+            u"<%1:%2> NOT IMPLEMENTED"_s.arg(QFileInfo(QString::fromUtf8(__FILE__)).fileName())
+                .arg(__LINE__), );
         return QString();
     default:
         if (resultType.entityType < std::size(plain) && plain[resultType.entityType])

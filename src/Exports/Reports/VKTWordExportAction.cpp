@@ -13,8 +13,8 @@ VKTWordExportAction::VKTWordExportAction(quint64 format, const QUrl &url, const 
     , m_url(url)
     , m_reportURL(reportURL)
 {
-    TAVREL_PARAMETER_ASSERT(!url.isEmpty());
-    TAVREL_PARAMETER_ASSERT(!reportURL.isEmpty());
+    TAVREL_ASSERT(!url.isEmpty(), Platform::invalidParameterMessage("URL"));
+    TAVREL_ASSERT(!reportURL.isEmpty(), Platform::invalidParameterMessage("reportURL"));
 }
 
 VKTWordExportAction::~VKTWordExportAction() = default;
