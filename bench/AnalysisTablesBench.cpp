@@ -67,32 +67,6 @@ constexpr int benchDocuments = 200;
 constexpr int benchQuotationsPerDocument = 50;
 constexpr int benchCodes = 500;
 
-// A fresh context over the project store of \a stores, with its library context.
-std::shared_ptr<VKTManagedObjectContext> benchFreshContext(const BenchProjectStores &stores)
-{
-    auto context
-        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-    context->setPersistentStoreCoordinator(stores.projectCoordinator);
-    VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
-    VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
-    return context;
-}
-
-// A private child of \a parent with the library context, without undo, as a worker makes.
-std::shared_ptr<VKTManagedObjectContext>
-benchWorkerContext(const std::shared_ptr<VKTManagedObjectContext> &parent,
-                   const BenchProjectStores &stores)
-{
-    auto child = VKTManagedObjectContext::make(
-        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    child->setParentContext(parent);
-    child->performAndWait([&] {
-        child->setUndoManager(nullptr);
-        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
-    });
-    return child;
-}
-
 struct BenchRange
 {
     qint64 quotation, document, start, end;

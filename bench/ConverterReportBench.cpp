@@ -3,6 +3,8 @@
 // alone with a fresh profile (what the program runs, without reading, preparing and putting the
 // file in place): goal ratio at most 1.15.
 
+#include "BenchReportPage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,42 +22,10 @@ namespace {
 
 constexpr int pageCount = 100;
 
-QByteArray reportPage()
-{
-    QByteArray xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
-                       "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Report</title></head>"
-                       "<body>";
-    for (int page = 0; page < pageCount; ++page) {
-        xhtml += "<h2" + QByteArray(page ? " style=\"page-break-before: always\"" : "") + ">Code "
-            + QByteArray::number(page + 1) + "</h2>";
-        for (int paragraph = 0; paragraph < 6; ++paragraph)
-            xhtml += "<p><b>Quotation " + QByteArray::number(paragraph + 1)
-                + ":</b> a passage of the interview that the code was given to, told at some "
-                  "length so that the page holds a few lines of text.</p>";
-    }
-    return xhtml + "</body></html>";
-}
-
 QString converterPath()
 {
     const QString path = qEnvironmentVariable("VKT_CONVERTER_PATH");
     return path.isEmpty() ? QStringLiteral(TAVREL_CONVERTER_PROGRAM) : path;
-}
-
-double secondsOf(const QString &program, const QStringList &arguments, bool *succeeded,
-                 QByteArray *output = nullptr)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(300000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const QByteArray out = process.readAllStandardOutput();
-    if (output)
-        *output = out;
-    *succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return seconds;
 }
 
 void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
@@ -64,7 +34,7 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
     const QString input = folder.filePath(u"report.xhtml"_s);
     {
         QFile file(input);
-        const QByteArray page = reportPage();
+        const QByteArray page = BenchReportPage::reportPage(pageCount);
         if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()) {
             state.SkipWithError("the report could not be written");
             return;
@@ -84,7 +54,7 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
         QFile::remove(target);
         bool ran = false;
         QByteArray replies;
-        programSeconds += secondsOf(
+        programSeconds += BenchReportPage::secondsOf(
             converterPath(),
             { input, request.path(),
               u"exportPDF='%1'"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(target, "/"))) },
@@ -94,7 +64,7 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
 
         const QString profile = folder.filePath(u"profile-%1"_s.arg(run));
         const QString outFolder = folder.filePath(u"office-%1"_s.arg(run));
-        officeSeconds += secondsOf(
+        officeSeconds += BenchReportPage::secondsOf(
             u"soffice"_s,
             { u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s, u"--nodefault"_s,
               u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(),

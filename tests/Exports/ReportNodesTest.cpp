@@ -1,0 +1,213 @@
+// The report nodes of real stores: the reported entities (selection, filter, all), the top nodes
+// ungrouped and grouped with their count nodes, and the related lists the ticked options
+// expand, down to the empty list.
+
+#include "ProjectDataFixture.h"
+
+#include "ReportOptionLookup.h"
+
+#include "Exports/Reports/VKTReportOptionTree.h"
+#include "Exports/VKTReportInfo.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTEntityFilter.h"
+#include "Query/VKTQueryModelHooks.h"
+
+using namespace Qt::StringLiterals;
+using namespace ReportTest;
+
+namespace {
+
+// A node as a line per node, indented by depth: its entity's name or its title, and its infos
+// in hexadecimal when it has any; a directed link shows its target's name after "->".
+void outline(const QList<VKTReportNode> &nodes, int depth, QStringList &lines)
+{
+    for (const VKTReportNode &node : nodes) {
+        QString line = QString(depth * 2, u' ');
+        if (node.entity())
+            line += node.entity()->valueForKey(u"name"_s).toString();
+        else if (node.directedLink())
+            line += u"-> "_s
+                + dynamic_cast<VKTEntity *>(node.directedLink()->target())
+                      ->valueForKey(u"name"_s)
+                      .toString();
+        else
+            line += node.title();
+        if (node.infos())
+            line += u" [%1]"_s.arg(node.infos(), 0, 16);
+        lines.append(line);
+        outline(node.childNodes(), depth + 1, lines);
+    }
+}
+
+QStringList outline(const std::optional<QList<VKTReportNode>> &nodes)
+{
+    QStringList lines;
+    if (nodes)
+        outline(*nodes, 0, lines);
+    return lines;
+}
+
+class ReportNodes : public ExportsTest::ProjectDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+        ProjectDataFixture::SetUp();
+    }
+    VKTEntity *entity(const QString &kind, const QString &name)
+    {
+        return dynamic_cast<VKTEntity *>(named(kind, name));
+    }
+    // Two documents with three quotations: "Q1" coded Anger and Joy, "Q2" coded Joy, "Q3"
+    // uncoded (in the second document).
+    void makeCodedProject()
+    {
+        const QString html
+            = u"<html><body><p id=\"1\">Some words to quote here.</p></body></html>"_s;
+        const auto table = tableFor(html);
+        interview = textDocument(html);
+        other = textDocument(html);
+        q1 = quotation(interview, *textLocator(*table, 0, 4));
+        q2 = quotation(interview, *textLocator(*table, 5, 5));
+        q3 = quotation(other, *textLocator(*table, 11, 2));
+        q1->setName(u"Q1"_s);
+        q2->setName(u"Q2"_s);
+        q3->setName(u"Q3"_s);
+        anger = entity(u"Tag"_s, u"Anger"_s);
+        joy = entity(u"Tag"_s, u"Joy"_s);
+        code(anger, q1);
+        code(joy, q1);
+        code(joy, q2);
+        stores.project()->processPendingChanges();
+    }
+    QList<VKTEntity *> all(const VKTResultType &type,
+                           const QList<VKTConcreteEntityFilterPointer> &filters = {})
+    {
+        return VKTReportOptionTree::currentEntities(std::nullopt, type, nullptr, filters, {},
+                                                    stores.project());
+    }
+
+    VKTDocument *interview = nullptr;
+    VKTDocument *other = nullptr;
+    VKTQuotation *q1 = nullptr, *q2 = nullptr, *q3 = nullptr;
+    VKTEntity *anger = nullptr, *joy = nullptr;
+};
+
+} // namespace
+
+// No entities give no nodes, grouped or not.
+TEST_F(ReportNodes, NoEntitiesGiveNoNodes)
+{
+    VKTReportOptionTree tree(quotations);
+    tree.setGrouping(2);
+    EXPECT_FALSE(VKTReportOptionTree::reportNodesForEntities({}, 0, quotations,
+                                                             *tree.entityOption(), nullptr));
+    EXPECT_FALSE(VKTReportOptionTree::reportNodesForEntities(
+        {}, 2, quotations, *tree.entityOption(), tree.groupingOption().get()));
+}
+
+// The selection as it stands now, in its order, one entity deleted meanwhile; without one,
+// every entity in the default order, narrowed only by concrete filters of the same type.
+TEST_F(ReportNodes, ReportedEntities)
+{
+    VKTEntity *cedar = entity(u"Tag"_s, u"Cedar"_s);
+    VKTEntity *ash = entity(u"Tag"_s, u"Ash"_s);
+    VKTEntity *birch = entity(u"Tag"_s, u"Birch"_s);
+    Platform::ManagedObject *trees = group(u"Trees"_s, 8, u"includedTags"_s, { cedar, birch });
+    stores.project()->processPendingChanges();
+    const QList<Platform::ObjectID> selection { cedar->objectID(), ash->objectID(),
+                                                birch->objectID() };
+    stores.project()->deleteObject(ash);
+    stores.project()->processPendingChanges();
+
+    EXPECT_EQ(
+        VKTReportOptionTree::currentEntities(selection, codes, nullptr, {}, {}, stores.project()),
+        (QList<VKTEntity *> { cedar, birch }));
+    EXPECT_EQ(all(codes), (QList<VKTEntity *> { birch, cedar }));
+    // An empty selection is no selection.
+    EXPECT_EQ(VKTReportOptionTree::currentEntities(QList<Platform::ObjectID>(), codes, nullptr, {},
+                                                   {}, stores.project()),
+              (QList<VKTEntity *> { birch, cedar }));
+
+    VKTEntity *lone = entity(u"Tag"_s, u"Alder"_s);
+    stores.project()->processPendingChanges();
+    const VKTEntityFilterPointer filter = VKTEntityFilter::make(
+        { dynamic_cast<VKTEntity *>(trees) }, codeGroups, VKTEntityFilterModeAny);
+    EXPECT_EQ(all(codes, { filter->concreteEntityFilterForResultType(documents) }),
+              (QList<VKTEntity *> { lone, birch, cedar }));
+    EXPECT_EQ(all(codes, { filter->concreteEntityFilterForResultType(codes) }),
+              (QList<VKTEntity *> { birch, cedar }));
+    // Descending by name.
+    EXPECT_EQ(VKTReportOptionTree::currentEntities(std::nullopt, codes, nullptr, {},
+                                                   { Platform::SortDescriptor(u"name"_s, false) },
+                                                   stores.project()),
+              (QList<VKTEntity *> { cedar, birch, lone }));
+}
+
+// Ungrouped: a node per entity with the root's information set; a ticked list without ticked
+// children adds its bit, one with a ticked child becomes a caption node over the related
+// entities (directed links for the coding), the empty list "0 …" without colon or children.
+TEST_F(ReportNodes, RelatedListsTheTicksExpand)
+{
+    makeCodedProject();
+    VKTReportOptionTree tree(documents);
+    const OptionPointer quotationList
+        = optionTitled(tree.entityOption()->options(), u"Quotations"_s);
+    const OptionPointer codeList = optionTitled(tree.entityOption()->options(), u"Codes"_s);
+    tree.selectOption(codeList, true);
+    const OptionPointer coding = optionTitled(quotationList->options(), u"Coding"_s);
+    tree.selectOption(optionTitled(coding->options(), u"Comments"_s), true);
+    tree.selectOption(optionTitled(quotationList->options(), u"Content"_s), true);
+
+    const VKTReportOptionTree::Snapshot taken = tree.snapshot();
+    const auto nodes = VKTReportOptionTree::reportNodesForEntities(all(documents), 0, documents,
+                                                                   *taken.entityOption, nullptr);
+    EXPECT_EQ(outline(nodes),
+              (QStringList { u"Interview 1 [11]"_s, u"  2 Quotations:"_s, u"    Q1 [1000]"_s,
+                             u"      2 Coding:"_s, u"        -> Anger [800]"_s,
+                             u"        -> Joy [800]"_s, u"    Q2 [1000]"_s, u"      1 Coding:"_s,
+                             u"        -> Joy [800]"_s, u"Interview 2 [11]"_s, u"  1 Quotations:"_s,
+                             u"    Q3 [1000]"_s, u"      0 Coding"_s }))
+        << outline(nodes).join(u'\n').toStdString();
+}
+
+// Grouped by codes: a group node per code with the grouping option's set, one count node
+// "%lu %@:" and the quotations below it with the root's set; the uncoded quotations under a
+// title; a grouping by values that are no entities titles its nodes and gives them no set.
+TEST_F(ReportNodes, GroupedWithCountNodes)
+{
+    makeCodedProject();
+    VKTReportOptionTree tree(quotations);
+    tree.setGrouping(2);
+    tree.selectOption(optionTitled(tree.groupingChildOptions(), u"Comments"_s), true);
+    VKTReportOptionTree::Snapshot taken = tree.snapshot();
+    auto nodes = VKTReportOptionTree::reportNodesForEntities(
+        all(quotations), 2, quotations, *taken.entityOption, taken.groupingOption.get());
+    ASSERT_TRUE(nodes);
+    const QStringList lines = outline(nodes);
+    EXPECT_EQ(
+        lines.mid(0, 7),
+        (QStringList { u"Anger [800]"_s, u"  1 Quotations:"_s, u"    Q1 [1000]"_s, u"Joy [800]"_s,
+                       u"  2 Quotations:"_s, u"    Q1 [1000]"_s, u"    Q2 [1000]"_s }))
+        << lines.join(u'\n').toStdString();
+    ASSERT_EQ(nodes->size(), 3);
+    EXPECT_FALSE(nodes->at(2).entity());
+    EXPECT_EQ(nodes->at(2).infos(), 0u);
+    EXPECT_FALSE(nodes->at(2).title().isEmpty());
+    EXPECT_EQ(lines.mid(8), (QStringList { u"  1 Quotations:"_s, u"    Q3 [1000]"_s }));
+
+    tree.setGrouping(7); // by type of content
+    taken = tree.snapshot();
+    nodes = VKTReportOptionTree::reportNodesForEntities(
+        all(quotations), 7, quotations, *taken.entityOption, taken.groupingOption.get());
+    ASSERT_TRUE(nodes);
+    ASSERT_EQ(nodes->size(), 1);
+    EXPECT_FALSE(nodes->at(0).entity());
+    EXPECT_FALSE(nodes->at(0).title().isEmpty());
+    EXPECT_EQ(nodes->at(0).infos(), 0u);
+    EXPECT_EQ(outline(nodes).mid(1, 1), QStringList { u"  3 Quotations:"_s });
+}
