@@ -80,8 +80,8 @@ QByteArray authorizationHeader(const QByteArray &method, const QUrl &url,
     for (const auto &[name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         all.append({ name, value });
     all.append(oauthParameters);
-    const QString signed_ = signature(signatureBaseString(method, url, all), consumerSecret,
-                                      tokenSecret);
+    const QString signed_
+        = signature(signatureBaseString(method, url, all), consumerSecret, tokenSecret);
     Parameters header = oauthParameters;
     header.append({ u"oauth_signature"_s, signed_ });
     QStringList fields;
@@ -226,33 +226,30 @@ void NetworkSocialNetworkClient::send(const QByteArray &method, const QString &p
         if (received > socialNetworkMaximumAnswer)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, done = std::move(done), failed = std::move(failed)] {
-                         reply->deleteLater();
-                         const QByteArray answer = reply->read(socialNetworkMaximumAnswer + 1);
-                         const int status
-                             = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                         if (const std::optional<Error> refused = errorFromAnswer(answer)) {
-                             if (failed)
-                                 failed(*refused);
-                             return;
-                         }
-                         if (reply->error() != QNetworkReply::NoError
-                             && (status == 0 || status >= 400)) {
-                             if (failed)
-                                 failed(socialNetworkError(1000 + int(reply->error()),
-                                                           reply->errorString()));
-                             return;
-                         }
-                         if (status >= 300 || answer.size() > socialNetworkMaximumAnswer) {
-                             if (failed)
-                                 failed(socialNetworkError(
-                                     0, u"Unexpected answer (HTTP %1)"_s.arg(status)));
-                             return;
-                         }
-                         if (done)
-                             done(answer);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [reply, done = std::move(done), failed = std::move(failed)] {
+            reply->deleteLater();
+            const QByteArray answer = reply->read(socialNetworkMaximumAnswer + 1);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (const std::optional<Error> refused = errorFromAnswer(answer)) {
+                if (failed)
+                    failed(*refused);
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError && (status == 0 || status >= 400)) {
+                if (failed)
+                    failed(socialNetworkError(1000 + int(reply->error()), reply->errorString()));
+                return;
+            }
+            if (status >= 300 || answer.size() > socialNetworkMaximumAnswer) {
+                if (failed)
+                    failed(socialNetworkError(0, u"Unexpected answer (HTTP %1)"_s.arg(status)));
+                return;
+            }
+            if (done)
+                done(answer);
+        });
 }
 
 void NetworkSocialNetworkClient::requestToken(const QUrl &callbackURL,
@@ -260,69 +257,72 @@ void NetworkSocialNetworkClient::requestToken(const QUrl &callbackURL,
                                               Failure failed)
 {
     const QUrl base = m_apiBaseURL;
-    send("POST", u"/oauth/request_token"_s, {},
-         { { u"oauth_callback"_s, callbackURL.toString(QUrl::FullyEncoded) } },
-         [this, base, done, failed](const QByteArray &answer) {
-             const QHash<QString, QString> fields = formFields(answer);
-             const QString token = fields.value(u"oauth_token"_s);
-             if (token.isEmpty() || fields.value(u"oauth_callback_confirmed"_s) != u"true") {
-                 if (failed)
-                     failed(socialNetworkError(0, u"No request token in the answer."_s));
-                 return;
-             }
-             m_credentials.token = token;
-             m_credentials.tokenSecret = fields.value(u"oauth_token_secret"_s);
-             QUrl page = base;
-             page.setPath(page.path().chopped(page.path().endsWith(u'/') ? 1 : 0)
-                          + u"/oauth/authenticate"_s);
-             QUrlQuery query;
-             query.addQueryItem(u"oauth_token"_s, OAuth1::percentEncode(token));
-             query.addQueryItem(u"force_login"_s, u"true"_s);
-             query.addQueryItem(u"screen_name"_s, QString());
-             page.setQuery(query);
-             if (done)
-                 done(page);
-         },
-         failed);
+    send(
+        "POST", u"/oauth/request_token"_s, {},
+        { { u"oauth_callback"_s, callbackURL.toString(QUrl::FullyEncoded) } },
+        [this, base, done, failed](const QByteArray &answer) {
+            const QHash<QString, QString> fields = formFields(answer);
+            const QString token = fields.value(u"oauth_token"_s);
+            if (token.isEmpty() || fields.value(u"oauth_callback_confirmed"_s) != u"true") {
+                if (failed)
+                    failed(socialNetworkError(0, u"No request token in the answer."_s));
+                return;
+            }
+            m_credentials.token = token;
+            m_credentials.tokenSecret = fields.value(u"oauth_token_secret"_s);
+            QUrl page = base;
+            page.setPath(page.path().chopped(page.path().endsWith(u'/') ? 1 : 0)
+                         + u"/oauth/authenticate"_s);
+            QUrlQuery query;
+            query.addQueryItem(u"oauth_token"_s, OAuth1::percentEncode(token));
+            query.addQueryItem(u"force_login"_s, u"true"_s);
+            query.addQueryItem(u"screen_name"_s, QString());
+            page.setQuery(query);
+            if (done)
+                done(page);
+        },
+        failed);
 }
 
 void NetworkSocialNetworkClient::accessToken(const QString &verifier,
                                              std::function<void(const AccessToken &)> done,
                                              Failure failed)
 {
-    send("POST", u"/oauth/access_token"_s, {}, { { u"oauth_verifier"_s, verifier } },
-         [this, done, failed](const QByteArray &answer) {
-             const QHash<QString, QString> fields = formFields(answer);
-             AccessToken token { fields.value(u"oauth_token"_s),
-                                 fields.value(u"oauth_token_secret"_s),
-                                 fields.value(u"screen_name"_s) };
-             if (token.token.isEmpty() || token.tokenSecret.isEmpty()) {
-                 if (failed)
-                     failed(socialNetworkError(0, u"No access token in the answer."_s));
-                 return;
-             }
-             m_credentials.token = token.token;
-             m_credentials.tokenSecret = token.tokenSecret;
-             if (done)
-                 done(token);
-         },
-         failed);
+    send(
+        "POST", u"/oauth/access_token"_s, {}, { { u"oauth_verifier"_s, verifier } },
+        [this, done, failed](const QByteArray &answer) {
+            const QHash<QString, QString> fields = formFields(answer);
+            AccessToken token { fields.value(u"oauth_token"_s),
+                                fields.value(u"oauth_token_secret"_s),
+                                fields.value(u"screen_name"_s) };
+            if (token.token.isEmpty() || token.tokenSecret.isEmpty()) {
+                if (failed)
+                    failed(socialNetworkError(0, u"No access token in the answer."_s));
+                return;
+            }
+            m_credentials.token = token.token;
+            m_credentials.tokenSecret = token.tokenSecret;
+            if (done)
+                done(token);
+        },
+        failed);
 }
 
 void NetworkSocialNetworkClient::verifyCredentials(std::function<void()> done, Failure failed)
 {
-    send("GET", u"/1.1/account/verify_credentials.json"_s, {}, {},
-         [done, failed](const QByteArray &answer) {
-             const QJsonDocument document = QJsonDocument::fromJson(answer);
-             if (!document.isObject()) {
-                 if (failed)
-                     failed(socialNetworkError(0, u"The account answer is no object."_s));
-                 return;
-             }
-             if (done)
-                 done();
-         },
-         failed);
+    send(
+        "GET", u"/1.1/account/verify_credentials.json"_s, {}, {},
+        [done, failed](const QByteArray &answer) {
+            const QJsonDocument document = QJsonDocument::fromJson(answer);
+            if (!document.isObject()) {
+                if (failed)
+                    failed(socialNetworkError(0, u"The account answer is no object."_s));
+                return;
+            }
+            if (done)
+                done();
+        },
+        failed);
 }
 
 void NetworkSocialNetworkClient::searchTweets(const SearchRequest &request,
@@ -335,19 +335,20 @@ void NetworkSocialNetworkClient::searchTweets(const SearchRequest &request,
                                           { u"max_id"_s, request.maxID },
                                           { u"include_entities"_s, u"true"_s },
                                           { u"tweet_mode"_s, u"extended"_s } };
-    send("GET", u"/1.1/search/tweets.json"_s, parameters, {},
-         [done, failed](const QByteArray &answer) {
-             Error error;
-             const std::optional<QVariantList> statuses = statusesFromSearchAnswer(answer, &error);
-             if (!statuses) {
-                 if (failed)
-                     failed(error);
-                 return;
-             }
-             if (done)
-                 done(*statuses);
-         },
-         failed);
+    send(
+        "GET", u"/1.1/search/tweets.json"_s, parameters, {},
+        [done, failed](const QByteArray &answer) {
+            Error error;
+            const std::optional<QVariantList> statuses = statusesFromSearchAnswer(answer, &error);
+            if (!statuses) {
+                if (failed)
+                    failed(error);
+                return;
+            }
+            if (done)
+                done(*statuses);
+        },
+        failed);
 }
 
 bool isAllowedOrigin(const QUrl &url, const QStringList &allowedOrigins)
@@ -406,8 +407,8 @@ std::optional<QByteArray> downloadPicture(const QUrl &url, const QStringList &al
     if (tooLarge || data.size() > maximumBytes)
         return fail(u"The picture is larger than %1 bytes."_s.arg(maximumBytes));
     if (failed || status != 200 || data.isEmpty())
-        return fail(u"The picture could not be downloaded: %1"_s.arg(failed ? reason
-                                                                             : u"HTTP %1"_s.arg(status)));
+        return fail(u"The picture could not be downloaded: %1"_s.arg(
+            failed ? reason : u"HTTP %1"_s.arg(status)));
     return data;
 }
 

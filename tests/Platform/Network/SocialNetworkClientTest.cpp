@@ -21,22 +21,26 @@ TEST(OAuth1Signer, SignsTheRFCExample)
 {
     // RFC 5849 3.4.1.1 and 3.4.2 (the request with the token of the example).
     const OAuth1::Parameters parameters {
-        { u"b5"_s, u"=%3D"_s },          { u"a3"_s, u"a"_s },
-        { u"c@"_s, u""_s },              { u"a2"_s, u"r b"_s },
+        { u"b5"_s, u"=%3D"_s },
+        { u"a3"_s, u"a"_s },
+        { u"c@"_s, u""_s },
+        { u"a2"_s, u"r b"_s },
         { u"oauth_consumer_key"_s, u"9djdj82h48djs9d2"_s },
         { u"oauth_token"_s, u"kkk9d7dh3k39sjv7"_s },
         { u"oauth_signature_method"_s, u"HMAC-SHA1"_s },
         { u"oauth_timestamp"_s, u"137131201"_s },
         { u"oauth_nonce"_s, u"7d8f3e4a"_s },
-        { u"c2"_s, u""_s },              { u"a3"_s, u"2 q"_s },
+        { u"c2"_s, u""_s },
+        { u"a3"_s, u"2 q"_s },
     };
     const QByteArray base = OAuth1::signatureBaseString(
         "post", QUrl(u"http://Example.com:80/request?b5=%3D%253D"_s), parameters);
-    EXPECT_EQ(base,
-              "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%"
-              "253D%25253D%26c%2540%3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_"
-              "nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%"
-              "26oauth_token%3Dkkk9d7dh3k39sjv7");
+    EXPECT_EQ(
+        base,
+        "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%"
+        "253D%25253D%26c%2540%3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_"
+        "nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%"
+        "26oauth_token%3Dkkk9d7dh3k39sjv7");
     // RFC 5849 1.2's signed request (photos.example.net, the Authorization header's value).
     const OAuth1::Parameters photo {
         { u"oauth_consumer_key"_s, u"dpf43f3p2l4k3l03"_s },
@@ -56,8 +60,8 @@ TEST(OAuth1Signer, SignsTheRFCExample)
 TEST(OAuth1Signer, EncodesByTheRFCsRule)
 {
     const std::pair<const char *, const char *> rows[] = {
-        { "abc-._~", "abc-._~" },  { "a b", "a%20b" },   { "=%", "%3D%25" },
-        { "é", "%C3%A9" },         { "+/*", "%2B%2F%2A" },
+        { "abc-._~", "abc-._~" }, { "a b", "a%20b" },     { "=%", "%3D%25" },
+        { "é", "%C3%A9" },        { "+/*", "%2B%2F%2A" },
     };
     for (const auto &[in, out] : rows)
         EXPECT_EQ(OAuth1::percentEncode(QString::fromUtf8(in)), QString::fromLatin1(out)) << in;
@@ -113,17 +117,16 @@ private:
             request.body = buffer->mid(headEnd + 4, length);
             requests.append(request);
             const auto [status, body] = answers.value(request.url.path(), { 404, "{}" });
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
-                          + body);
+            socket->write("HTTP/1.1 " + QByteArray::number(status)
+                          + " X\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }
     QTcpServer m_server;
 };
 
-template<class Start>
-void waitFor(Start start)
+template<class Start> void waitFor(Start start)
 {
     QEventLoop loop;
     bool done = false;
@@ -146,12 +149,13 @@ TEST(SocialNetworkClient, SearchesSignedWithTheUsersToken)
                                       service.base());
     QVariantList statuses;
     waitFor([&](auto finished) {
-        client.searchTweets({ u"#a b&c"_s, u"mixed"_s, u"250"_s, u"9223372036854775807"_s },
-                            [&, finished](const QVariantList &got) {
-                                statuses = got;
-                                finished();
-                            },
-                            [finished](const Error &) { finished(); });
+        client.searchTweets(
+            { u"#a b&c"_s, u"mixed"_s, u"250"_s, u"9223372036854775807"_s },
+            [&, finished](const QVariantList &got) {
+                statuses = got;
+                finished();
+            },
+            [finished](const Error &) { finished(); });
     });
     ASSERT_EQ(statuses.size(), 2) << "the entry that is no object is left out";
     EXPECT_EQ(statuses.at(1).toMap().value(u"id_str"_s), u"11"_s);
@@ -193,15 +197,16 @@ TEST(SocialNetworkClient, AnswersAndErrorsOfTheService)
         NetworkSocialNetworkClient client({ u"k"_s, u"s"_s, u"t"_s, u"ts"_s }, service.base());
         qint64 code = -2;
         waitFor([&](auto finished) {
-            client.searchTweets({ u"q"_s, u"mixed"_s, u"1"_s, u"1"_s },
-                                [&, finished](const QVariantList &) {
-                                    code = -1;
-                                    finished();
-                                },
-                                [&, finished](const Error &error) {
-                                    code = error.code();
-                                    finished();
-                                });
+            client.searchTweets(
+                { u"q"_s, u"mixed"_s, u"1"_s, u"1"_s },
+                [&, finished](const QVariantList &) {
+                    code = -1;
+                    finished();
+                },
+                [&, finished](const Error &error) {
+                    code = error.code();
+                    finished();
+                });
         });
         if (row.code >= 1000)
             EXPECT_GE(code, 1000) << row.what;
@@ -222,12 +227,13 @@ TEST(SocialNetworkClient, SignInOnTheWeb)
     NetworkSocialNetworkClient client({ u"k"_s, u"s"_s, {}, {} }, service.base());
     QUrl page;
     waitFor([&](auto finished) {
-        client.requestToken(QUrl(u"https://callback.example/twitter-mac-auth"_s),
-                            [&, finished](const QUrl &url) {
-                                page = url;
-                                finished();
-                            },
-                            [finished](const Error &) { finished(); });
+        client.requestToken(
+            QUrl(u"https://callback.example/twitter-mac-auth"_s),
+            [&, finished](const QUrl &url) {
+                page = url;
+                finished();
+            },
+            [finished](const Error &) { finished(); });
     });
     EXPECT_EQ(page.path(), u"/oauth/authenticate"_s);
     EXPECT_EQ(QUrlQuery(page).queryItemValue(u"oauth_token"_s), u"req"_s);
@@ -236,12 +242,13 @@ TEST(SocialNetworkClient, SignInOnTheWeb)
     EXPECT_TRUE(service.requests.first().authorization.contains("oauth_callback=\"https%3A%2F%2F"));
     SocialNetworkClient::AccessToken token;
     waitFor([&](auto finished) {
-        client.accessToken(u"ver"_s,
-                           [&, finished](const SocialNetworkClient::AccessToken &got) {
-                               token = got;
-                               finished();
-                           },
-                           [finished](const Error &) { finished(); });
+        client.accessToken(
+            u"ver"_s,
+            [&, finished](const SocialNetworkClient::AccessToken &got) {
+                token = got;
+                finished();
+            },
+            [finished](const Error &) { finished(); });
     });
     EXPECT_EQ(token.token, u"acc"_s);
     EXPECT_EQ(token.tokenSecret, u"accsecret"_s);
@@ -267,9 +274,12 @@ TEST(PictureDownload, OnlyFromAllowedOriginsAndWithinTheLimit)
     EXPECT_FALSE(downloadPicture(QUrl(origin + u"/a.png:small"_s), { u"https://pbs.example"_s },
                                  1000, 5000, &error));
     const std::pair<const char *, bool> origins[] = {
-        { "https://pbs.example/x.jpg", true },      { "https://pbs.example:443/x.jpg", true },
-        { "http://pbs.example/x.jpg", false },      { "https://evilpbs.example/x.jpg", false },
-        { "https://pbs.example.evil/x.jpg", false }, { "https://u@pbs.example/x.jpg", false },
+        { "https://pbs.example/x.jpg", true },
+        { "https://pbs.example:443/x.jpg", true },
+        { "http://pbs.example/x.jpg", false },
+        { "https://evilpbs.example/x.jpg", false },
+        { "https://pbs.example.evil/x.jpg", false },
+        { "https://u@pbs.example/x.jpg", false },
         { "file:///etc/passwd", false },
     };
     for (const auto &[url, expected] : origins)
