@@ -365,7 +365,8 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
         handled.insert(url);
         links.append({ url, display });
     }
-    enum class Last { None, Text, Break, Picture };
+    // The quotation ends with the text: the text view shows no range that ends at an image.
+    enum class Last { None, Text, Break };
     Last last = Last::None;
     quint64 firstTextID = 0;
     quint64 lastID = 0;
@@ -454,12 +455,11 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
                 continue;
             pictures.append(content);
             const QString linkID = id();
-            lastID = nextID;
             photos += u"<a href=\"%1\" id=\"%2\"><img src=\"%3\" id=\"%4\"/></a>"_s.arg(
                 escaped(address.toString(QUrl::FullyEncoded)), linkID, escaped(file), id());
-            last = Last::Picture;
         }
         photos += u"</span></p>"_s;
+
         body += photos;
     }
     body += u"</div>"_s;

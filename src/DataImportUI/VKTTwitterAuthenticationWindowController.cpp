@@ -1,7 +1,7 @@
 #include "DataImportUI/VKTTwitterAuthenticationWindowController.h"
 
 #include "DataImport/DataImportLogging.h"
-#include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
+#include "DataImportUI/VKTDataImportSheet.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -154,13 +154,7 @@ void VKTTwitterAuthenticationWindowController::showSheetForWindow(
     Platform::Window *parentWindow, std::function<void(int)> completionHandler)
 {
     TAVREL_PARAMETER_ASSERT(parentWindow);
-    this->window();
-    QPointer<VKTTwitterAuthenticationWindowController> controller(this);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *this, parentWindow, [controller, completionHandler](Platform::ModalResponse response) {
-            if (controller && completionHandler)
-                completionHandler(int(response));
-        });
+    VKTDataImportSheet::begin(*this, parentWindow, std::move(completionHandler));
 }
 
 void VKTTwitterAuthenticationWindowController::endWithCode(int code)
@@ -170,11 +164,7 @@ void VKTTwitterAuthenticationWindowController::endWithCode(int code)
     m_ended = true;
     if (m_view)
         m_view->stop();
-    Platform::Window *shown = window();
-    if (shown && shown->isSheet())
-        WZBlocks::wz_endSheetWithReturnCode(*this, Platform::ModalResponse(code));
-    else
-        close();
+    VKTDataImportSheet::end(*this, code);
 }
 
 void VKTTwitterAuthenticationWindowController::cancel(QObject *)

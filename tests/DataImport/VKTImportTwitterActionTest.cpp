@@ -21,6 +21,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
 #include "Shell/VKTApplicationState.h"
 
 #include <QFile>
@@ -190,8 +191,15 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
     // One quotation per tweet; "100%" kept as written.
     ASSERT_EQ(document->layers().size(), 1);
     QStringList quotations;
-    for (VKTQuotation *quotation : document->layers().first()->quotations())
+    for (VKTQuotation *quotation : document->layers().first()->quotations()) {
         quotations.append(quotation->name());
+        // Each quotation covers its tweet's text (and photo) in the document's text.
+        const auto locator
+            = std::dynamic_pointer_cast<const VKTTextLocator>(quotation->locatorObject());
+        ASSERT_TRUE(locator) << quotation->name().toStdString();
+        EXPECT_GE(locator->naturalRange().length, quint64(15)) << quotation->name().toStdString();
+        EXPECT_GT(locator->naturalRange().location, quint64(0));
+    }
     quotations.sort();
     EXPECT_EQ(quotations.size(), 2);
     EXPECT_TRUE(quotations.last().startsWith(u"hi @ana #foo 100%"_s))

@@ -5,6 +5,7 @@
 #include "DataImportUI/VKTTwitterAuthenticationWindowController.h"
 #include "DataImportUI/VKTTwitterImport.h"
 #include "DataImportUI/VKTTwitterImportWindowController.h"
+#include "TestSupport/NoSecretService.h"
 
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Window.h"
@@ -28,24 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A keychain without a secret service: it keeps what it is given in memory.
-class NoSecretService : public Platform::Keychain::Backend
-{
-public:
-    Status read(const QString &, const QString &, QString *, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status write(const QString &, const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status remove(const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-};
 
 // Answers every search with the next scripted page (or an error) and records the requests.
 class ScriptedClient : public Platform::SocialNetworkClient
@@ -118,7 +101,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         defaults = std::make_unique<Platform::UserDefaults>(folder.filePath(u"defaults.plist"_s));
-        keychain = std::make_unique<Platform::Keychain>(std::make_unique<NoSecretService>());
+        keychain
+            = std::make_unique<Platform::Keychain>(std::make_unique<TavrelTest::NoSecretService>());
         state = std::make_unique<VKTApplicationState>(*defaults, *keychain);
         query = VKTTwitterQuery::currentSettings(*state);
         query.setQuery(u"#a"_s);
@@ -357,7 +341,7 @@ TEST_F(TwitterSheets, SigningOutSavesTheSheetWithoutAccountAndEndsWithZero)
 {
     QTemporaryDir folder;
     Platform::UserDefaults defaults(folder.filePath(u"d.plist"_s));
-    Platform::Keychain keychain(std::make_unique<NoSecretService>());
+    Platform::Keychain keychain(std::make_unique<TavrelTest::NoSecretService>());
     VKTApplicationState state(defaults, keychain);
     VKTTwitterQuery query = VKTTwitterQuery::currentSettings(state);
     query.setScreenName(u"ana"_s);
