@@ -118,6 +118,13 @@ QString escaped(const QString &text)
     return VKTExport::vkt_stringByPreparingForXML(text);
 }
 
+// What the page shows of a value written with escaped(): without control characters and
+// noncharacters, cut at the export length. Lengths in the page are measured on this.
+QString shownText(const QString &text)
+{
+    return VKTAdditions::vkt_stringByReplacingXMLEscapes(escaped(text));
+}
+
 // The text as the service writes it ("&amp;", "&lt;", "&gt;" escaped) as plain text.
 QString plainText(const QVariant &value)
 {
@@ -401,7 +408,7 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
                 if (!firstTextID)
                     firstTextID = nextID;
                 lastID = nextID;
-                lastLength = piece.size();
+                lastLength = shownText(piece).size();
                 paragraph += u"<span id=\"%1\">%2</span>"_s.arg(id(), escaped(piece));
                 last = Last::Text;
             }
@@ -412,12 +419,12 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
                 firstTextID = nextID;
             lastID = nextID;
             if (isWebAddress(url)) {
-                lastLength = display.size();
+                lastLength = shownText(display).size();
                 paragraph += u"<a id=\"%1\" href=\"%2\">%3</a>"_s.arg(id(), escaped(url),
                                                                       escaped(display));
             } else {
                 // Not a web address: shown as the text it was.
-                lastLength = url.size();
+                lastLength = shownText(url).size();
                 paragraph += u"<span id=\"%1\">%2</span>"_s.arg(id(), escaped(url));
             }
             last = Last::Text;

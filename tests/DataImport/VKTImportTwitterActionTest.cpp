@@ -8,6 +8,8 @@
 
 #include "ImportRunFixture.h"
 
+#include "Common/NSString+VKTAdditions.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -22,10 +24,12 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
+#include "Positions/VKTTextLookupTable.h"
 #include "Shell/VKTApplicationState.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -281,6 +285,56 @@ TEST_F(TweetImport, HostileValuesStayText)
     EXPECT_TRUE(loaded.isEmpty()) << loaded.join(u' ').toStdString();
     // A break before every line but the first: "end" and the empty last line each have one.
     EXPECT_EQ(html.count(u"<br id="_s), 3);
+}
+
+TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
+{
+    // The page leaves out control characters and cuts a value at 32,767 characters: the
+    // quotation ends where the written text ends, not where the delivered one would.
+    struct Row
+    {
+        const char *what;
+        QString text;
+        QString shown; // the quotation's text in the page's text
+    };
+    const QString longText(40000, u'x');
+    const Row rows[] = {
+        { "plain", u"tab here"_s, u"tab here"_s },
+        { "tab and carriage return", u"tab\there\r"_s, u"tabhere"_s },
+        { "a long text", longText, longText.left(32766) + u"\u2026"_s },
+    };
+    for (const Row &row : rows) {
+        QJsonObject user { { u"name"_s, u"N"_s }, { u"screen_name"_s, u"n"_s } };
+        QJsonObject tweet { { u"id_str"_s, u"1"_s },
+                            { u"full_text"_s, row.text },
+                            { u"user"_s, user } };
+        const auto action = importer({ QJsonDocument(tweet).toJson(QJsonDocument::Compact) });
+        ASSERT_TRUE(run(action)->isSuccess()) << row.what;
+        VKTDocument *document = action->currentDocument();
+        ASSERT_TRUE(document) << row.what;
+        VKTTextImportHelper helper;
+        ASSERT_TRUE(helper.createTextLookupTableForContentData(page(document).toUtf8()));
+        const QString text = helper.currentTextLookupTable()->string();
+        ASSERT_EQ(document->layers().first()->quotations().size(), 1) << row.what;
+        const auto locator = std::dynamic_pointer_cast<const VKTTextLocator>(
+            document->layers().first()->quotations().first()->locatorObject());
+        ASSERT_TRUE(locator) << row.what;
+        const VKTNaturalRange range = locator->naturalRange();
+        ASSERT_LE(range.location + range.length, quint64(text.size())) << row.what;
+        EXPECT_EQ(text.mid(qsizetype(range.location), qsizetype(range.length)), row.shown)
+            << row.what;
+        // The end offset lies in the text of its element as written (else no DOM range, and
+        // the text view cannot place the quotation).
+        const VKTHTMLLocation end = locator->HTMLRange().endLocation;
+        const QRegularExpressionMatch span
+            = QRegularExpression(
+                  u"<span id=\"%1\">([^<]*)</span>"_s.arg(VKTHTMLLocationGetElementID(end)))
+                  .match(page(document));
+        ASSERT_TRUE(span.hasMatch()) << row.what;
+        EXPECT_EQ(VKTHTMLLocationGetTextOffset(end),
+                  quint32(VKTAdditions::vkt_stringByReplacingXMLEscapes(span.captured(1)).size()))
+            << row.what;
+    }
 }
 
 TEST_F(TweetImport, RetweetsExcludedOrCoded)
