@@ -7,6 +7,7 @@
 #include "DataImport/VKTImportTranscriptsAction.h"
 #include "DataImportUI/VKTDirectImportCommands.h"
 #include "DataImportUI/VKTReferenceManagerImportCommand.h"
+#include "DataImportUI/VKTTwitterImport.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,8 @@ void registerDataImportCommands()
         });
     VKTProjectImportActions::registerCommand(
         u"importReferenceManager:"_s, VKTReferenceManagerImportCommand::importReferenceManager);
+    VKTProjectImportActions::registerCommand(u"importFromTwitter:"_s,
+                                             VKTTwitterImportCommand::importFromTwitter);
     VKTProjectImportActions::registerCommand(u"importDocumentsDirect:"_s,
                                              VKTDirectImportCommands::importDocumentsDirect);
     VKTProjectImportActions::registerCommand(u"importMemosDirect:"_s,
@@ -58,6 +61,7 @@ void unregisterDataImportCommands()
     VKTProjectImportActions::unregisterMaker(u"importCodelist:"_s);
     VKTProjectImportActions::unregisterMaker(u"importDocumentGroups:"_s);
     VKTProjectImportActions::unregisterCommand(u"importReferenceManager:"_s);
+    VKTProjectImportActions::unregisterCommand(u"importFromTwitter:"_s);
     VKTProjectImportActions::unregisterCommand(u"importDocumentsDirect:"_s);
     VKTProjectImportActions::unregisterCommand(u"importMemosDirect:"_s);
     VKTProjectImportActions::unregisterMaker(u"importCodebook:"_s);

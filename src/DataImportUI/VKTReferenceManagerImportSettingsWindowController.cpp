@@ -1,7 +1,7 @@
 #include "DataImportUI/VKTReferenceManagerImportSettingsWindowController.h"
 
 #include "DataImport/VKTReferenceManagerImportSettings.h"
-#include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
+#include "DataImportUI/VKTDataImportSheet.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -167,22 +167,12 @@ void VKTReferenceManagerImportSettingsWindowController::showSheetForWindow(
     Platform::Window *parentWindow, std::function<void(int)> completionHandler)
 {
     TAVREL_PARAMETER_ASSERT(parentWindow);
-    this->window();
-    QPointer<VKTReferenceManagerImportSettingsWindowController> controller(this);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *this, parentWindow, [controller, completionHandler](Platform::ModalResponse response) {
-            if (controller && completionHandler)
-                completionHandler(int(response));
-        });
+    VKTDataImportSheet::begin(*this, parentWindow, std::move(completionHandler));
 }
 
 void VKTReferenceManagerImportSettingsWindowController::endWithCode(int code)
 {
-    Platform::Window *shown = window();
-    if (shown && shown->isSheet())
-        WZBlocks::wz_endSheetWithReturnCode(*this, Platform::ModalResponse(code));
-    else
-        close();
+    VKTDataImportSheet::end(*this, code);
 }
 
 void VKTReferenceManagerImportSettingsWindowController::import(QObject *)

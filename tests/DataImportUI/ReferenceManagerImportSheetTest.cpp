@@ -144,7 +144,7 @@ TEST_F(ReferenceManagerSheet, ReturnImportsAndEscapeCancels)
 TEST(DataImportWholeCommands, RegisteredAtStartUp)
 {
     const QStringList selectors { u"importReferenceManager:"_s, u"importDocumentsDirect:"_s,
-                                  u"importMemosDirect:"_s };
+                                  u"importMemosDirect:"_s, u"importFromTwitter:"_s };
     VKTDataImportUI::registerDataImportCommands();
     for (const QString &selector : selectors)
         EXPECT_TRUE(VKTProjectImportActions::command(selector)) << selector.toStdString();

@@ -7,6 +7,7 @@
 
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
+#include "TestSupport/NoSecretService.h"
 
 #include "Externals/WZFoundation/Views/WZValidatedPopUpButton.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
@@ -30,23 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class ExportNoSecrets : public Platform::Keychain::Backend
-{
-public:
-    Status read(const QString &, const QString &, QString *, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status write(const QString &, const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status remove(const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-};
 
 // A child that has written its answer and exited.
 class ExportAnsweredChild : public Platform::ChildProcessConnection
@@ -129,7 +113,7 @@ protected:
 
     QTemporaryDir folder;
     Platform::UserDefaults defaults { folder.filePath(u"defaults.ini"_s) };
-    Platform::Keychain keychain { std::make_unique<ExportNoSecrets>() };
+    Platform::Keychain keychain { std::make_unique<TavrelTest::NoSecretService>() };
     VKTApplicationState state { defaults, keychain };
     ExportDefaultsLauncher launcher;
     QString applications;

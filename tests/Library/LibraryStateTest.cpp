@@ -7,6 +7,7 @@
 // fuzzer: a well-formed file and one whose values have the wrong types.
 
 #include "LibraryControllerFixture.h"
+#include "TestSupport/NoSecretService.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "Library/VKTProjectControlling.h"
@@ -33,24 +34,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A keychain without a secret service: it keeps secrets in memory.
-class NoSecretService : public Platform::Keychain::Backend
-{
-public:
-    Status read(const QString &, const QString &, QString *, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status write(const QString &, const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-    Status remove(const QString &, const QString &, Platform::Error *) override
-    {
-        return Status::Unavailable;
-    }
-};
 
 class OpenProject : public VKTProjectControlling
 {
@@ -114,7 +97,7 @@ protected:
 
     QTemporaryDir folder;
     Platform::UserDefaults defaults { folder.filePath(u"defaults.ini"_s) };
-    Platform::Keychain keychain { std::make_unique<NoSecretService>() };
+    Platform::Keychain keychain { std::make_unique<TavrelTest::NoSecretService>() };
     VKTApplicationState state { defaults, keychain };
     int presented = 0;
     QList<VKTProjectProxy *> opened;
