@@ -7,6 +7,7 @@
 #include "Conversion/VKTXLSWriter.h"
 #include "Exports/ExportsLogging.h"
 #include "Exports/VKTExcelExport.h"
+#include "Exports/VKTPendingTargetFile.h"
 #include "Exports/VKTWorkbookSpool.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -14,15 +15,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Platform::FileSystem::FaultStep;
@@ -69,37 +64,6 @@ bool writeWorkbook(const VKTExcelExport &excelExport, Platform::TemporaryFile &f
     return !fault(FaultStep::SyncFile) && file.fileHandle().synchronize(error);
 }
 
-// A name beside \a target for the writer's file until it is renamed onto the target.
-QString pendingPathFor(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.absoluteDir().filePath(
-        u".%1.%2.%3"_s.arg(info.completeBaseName(),
-                           QUuid::createUuid().toString(QUuid::Id128).left(12), info.suffix()));
-}
-
-bool renameIntoPlace(const QString &pending, const QString &target, Platform::Error *error)
-{
-    int failure = Platform::FileSystem::injectedFault(FaultStep::RenameIntoPlace, target);
-    if (!failure
-        && std::rename(QFile::encodeName(pending).constData(),
-                       QFile::encodeName(target).constData())
-            != 0)
-        failure = errno;
-    if (failure) {
-        *error = Platform::Error::posix(failure, target);
-        return false;
-    }
-    // The rename itself lasts once the folder is synced.
-    const int folder
-        = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
-}
-
 } // namespace
 
 VKTExcelExportAction::VKTExcelExportAction(std::shared_ptr<const VKTExcelExport> excelExport,
@@ -139,7 +103,7 @@ VKTActionResultPtr VKTExcelExportAction::performWithContext(VKTActionContext &co
     }
 
     const QString target = m_targetURL.toLocalFile();
-    const QString pending = pendingPathFor(target);
+    const QString pending = VKTPendingTargetFile::pathBeside(target);
     TAVREL_LOG(lcExports, Info).noquote() << u"XML Document: %1"_s.arg(workbook.path());
     TAVREL_LOG(lcExports, Info).noquote() << u"Excel Document: %1"_s.arg(target);
     VKTXLSWriter writer;
@@ -158,7 +122,7 @@ VKTActionResultPtr VKTExcelExportAction::performWithContext(VKTActionContext &co
         workbook.setDeleteOnDestruction(false);
         return VKTActionResult::failureWithError(error);
     }
-    if (!renameIntoPlace(pending, target, &error)) {
+    if (!VKTPendingTargetFile::renameIntoPlace(pending, target, &error)) {
         QFile::remove(pending);
         return VKTActionResult::failureWithError(error);
     }

@@ -17,9 +17,11 @@
 #include "Platform/Process/ChildProcessLauncher.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "TestSupport/FakeConverterChild.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -226,7 +228,9 @@ TEST_F(ReportDocumentActions, ConverterArgumentsAndItsFailure)
         EXPECT_TRUE(arguments.value(0).endsWith(u".xml"_s)) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(arguments.last().startsWith(row.key + u"'"_s))
             << arguments.join(u' ').toStdString();
-        EXPECT_TRUE(arguments.last().contains(target(u"r"_s)));
+        // A name of its own beside the target, renamed onto it once written.
+        EXPECT_TRUE(arguments.last().contains(target(u".r."_s)))
+            << arguments.join(u' ').toStdString();
         EXPECT_EQ(monitor.outerUnits, 2u);
         EXPECT_EQ(monitor.outerDone, 1u);
     }
@@ -275,6 +279,72 @@ TEST_F(ReportDocumentActions, NoConverterAfterACancelOrAFailedWrite)
     }
     EXPECT_TRUE(launcher.requests.isEmpty());
     EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+    EXPECT_TRUE(leftFiles().isEmpty()) << leftFiles().join(u' ').toStdString();
+}
+
+// The converter writes beside the target: a cancel that comes once it has written, while it
+// runs or after it ended, ends in Cancelled with the target as it was; an export without a
+// cancel replaces the target. Nothing else is left in the target's folder.
+TEST_F(ReportDocumentActions, ACancelAfterTheConverterWroteKeepsTheTarget)
+{
+    const QString page = target(u"page.html"_s);
+    const QString docx = target(u"kept.docx"_s);
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    put(page, "<html><body><p>Kept</p></body></html>");
+    VKTProgressMonitor *cancelledWhileRunning = nullptr;
+    TavrelTest::FakeConverterChild converter([&](const Platform::ChildProcessRequest &request) {
+        QFile written(QUrl::fromPercentEncoding(
+            TavrelTest::FakeConverterChild::option(request, u"exportDOCX"_s).toUtf8()));
+        if (!written.open(QIODevice::WriteOnly))
+            return QByteArray("exception: 4\n");
+        written.write("new document");
+        written.close();
+        if (cancelledWhileRunning)
+            cancelledWhileRunning->cancel();
+        return QByteArray("max: 1\ndone: 1\nreturn: 0\n");
+    });
+    const QUrl url = QUrl::fromLocalFile(docx);
+    const struct
+    {
+        const char *name;
+        std::function<VKTActionPtr()> action;
+    } actions[] = {
+        { "word export",
+          [&] {
+              return std::make_shared<VKTWordExportAction>(1, url, QUrl::fromLocalFile(page));
+          } },
+        { "documents report",
+          [&] { return std::make_shared<VKTDocumentsAndGroupsReportAction>(1, url); } },
+    };
+    enum class Cancel { WhileRunning, AfterTheEnd, Never };
+    for (const auto &action : actions) {
+        for (const Cancel cancel : { Cancel::WhileRunning, Cancel::AfterTheEnd, Cancel::Never }) {
+            SCOPED_TRACE(::testing::Message() << action.name << " " << int(cancel));
+            put(docx, "old document");
+            RecordingMonitor monitor(cancel == Cancel::AfterTheEnd);
+            cancelledWhileRunning = cancel == Cancel::WhileRunning ? &monitor : nullptr;
+            const VKTActionResultPtr result = run(action.action(), monitor);
+            ASSERT_TRUE(result);
+            if (cancel == Cancel::Never) {
+                EXPECT_TRUE(result->isUnchanged()) << result->description().toStdString();
+                EXPECT_EQ(read(docx), "new document");
+            } else {
+                EXPECT_TRUE(result->isCancelled()) << result->description().toStdString();
+                EXPECT_EQ(read(docx), "old document");
+            }
+            EXPECT_EQ(QDir(QFileInfo(docx).path())
+                          .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                      (QStringList { u"kept.docx"_s, u"page.html"_s }));
+        }
+    }
     EXPECT_TRUE(leftFiles().isEmpty()) << leftFiles().join(u' ').toStdString();
 }
 

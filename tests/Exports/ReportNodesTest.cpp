@@ -10,7 +10,9 @@
 #include "Exports/VKTReportInfo.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -111,7 +113,8 @@ TEST_F(ReportNodes, NoEntitiesGiveNoNodes)
 }
 
 // The selection as it stands now, in its order, one entity deleted meanwhile; without one,
-// every entity in the default order, narrowed only by concrete filters of the same type.
+// every entity or the filter term's result in the default order, narrowed only by concrete
+// filters of the same type.
 TEST_F(ReportNodes, ReportedEntities)
 {
     VKTEntity *cedar = entity(u"Tag"_s, u"Cedar"_s);
@@ -146,6 +149,48 @@ TEST_F(ReportNodes, ReportedEntities)
                                                    { Platform::SortDescriptor(u"name"_s, false) },
                                                    stores.project()),
               (QList<VKTEntity *> { cedar, birch, lone }));
+
+    // As the preview work looks them up: in a private child of the project's context, an
+    // entity not yet saved among them.
+    VKTEntity *fresh = entity(u"Tag"_s, u"Fresh"_s);
+    stores.project()->processPendingChanges();
+    auto worker = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    worker->setParentContext(stores.project()->shared_from_this());
+    QStringList names;
+    worker->performAndWait([&] {
+        for (VKTEntity *found : VKTReportOptionTree::currentEntities(
+                 QList<Platform::ObjectID> { fresh->objectID(), ash->objectID(),
+                                             cedar->objectID() },
+                 codes, nullptr, {}, {}, worker.get())) {
+            EXPECT_EQ(found->managedObjectContext(), worker.get());
+            names.append(found->valueForKey(u"name"_s).toString());
+        }
+    });
+    EXPECT_EQ(names, (QStringList { u"Fresh"_s, u"Cedar"_s }));
+
+    // A filter query term: its valid result in the default order, narrowed by the concrete
+    // filters of the reported type.
+    const auto identity = [](VKTEntity *entity) {
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(codes);
+        term->setOperation(VKTComputationQueryOperationIdentity);
+        term->setEntity(entity);
+        return term;
+    };
+    VKTEphemeralQueryTermPointer either = VKTEphemeralQueryTerm::make();
+    either->setResultType(codes);
+    either->setOperation(VKTComputationQueryOperationSetUnion);
+    either->setSubTerms({ identity(cedar), identity(lone) });
+    EXPECT_EQ(
+        VKTReportOptionTree::currentEntities(std::nullopt, codes, either, {}, {}, stores.project()),
+        (QList<VKTEntity *> { lone, cedar }));
+    EXPECT_EQ(VKTReportOptionTree::currentEntities(
+                  std::nullopt, codes, either,
+                  { filter->concreteEntityFilterForResultType(codes),
+                    filter->concreteEntityFilterForResultType(documents) },
+                  {}, stores.project()),
+              QList<VKTEntity *> { cedar });
 }
 
 // Ungrouped: a node per entity with the root's information set; a ticked list without ticked

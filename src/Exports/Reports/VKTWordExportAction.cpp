@@ -4,7 +4,10 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTWordWriter.h"
+#include "Exports/VKTPendingTargetFile.h"
 #include "Platform/Foundation/Assertions.h"
+
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -31,14 +34,7 @@ VKTActionResultPtr VKTWordExportAction::performWithContext(VKTActionContext &)
         : nullptr;
     VKTActionProgressTask task(
         monitor, 1, VKTLocalization::VKTLocalizedString("Creating report…", u"Creating report…"_s));
-    VKTWordWriter writer;
-    Platform::Error error;
-    if (!writer.exportWord(m_reportURL, m_url, m_format, &error))
-        return VKTActionResult::failureWithError(error);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
-    return VKTActionResult::unchanged();
+    return convertIntoPlace(task, m_reportURL, m_url, m_format);
 }
 
 VKTActionResultPtr VKTWordExportAction::convertReport(VKTActionProgressTask &task,
@@ -48,12 +44,28 @@ VKTActionResultPtr VKTWordExportAction::convertReport(VKTActionProgressTask &tas
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
+    return convertIntoPlace(task, reportURL, url, format);
+}
+
+VKTActionResultPtr VKTWordExportAction::convertIntoPlace(VKTActionProgressTask &task,
+                                                         const QUrl &reportURL, const QUrl &url,
+                                                         quint64 format)
+{
+    // The document goes beside the target first: a cancel that comes while or after the
+    // converter writes leaves the target as it was.
+    const QString target = url.toLocalFile();
+    const QString pending = VKTPendingTargetFile::pathBeside(target);
     VKTWordWriter writer;
     Platform::Error error;
-    if (!writer.exportWord(reportURL, url, format, &error))
-        return VKTActionResult::failureWithError(error);
-    if (task.isCancelled())
+    const bool written = writer.exportWord(reportURL, QUrl::fromLocalFile(pending), format, &error);
+    if (task.isCancelled()) {
+        QFile::remove(pending);
         return VKTActionResult::cancelled();
+    }
+    if (!written || !VKTPendingTargetFile::renameIntoPlace(pending, target, &error)) {
+        QFile::remove(pending);
+        return VKTActionResult::failureWithError(error);
+    }
     task.advance();
     return VKTActionResult::unchanged();
 }

@@ -12,7 +12,9 @@ class VKTActionProgressTask;
     0 DOC, 1 DOCX, 2 PDF, 3 OpenDocument text, 4 HTML. Changes nothing in the project.
 
     A task of one unit, "Creating report…"; Unchanged when the document was written, Cancelled
-    when the monitor was cancelled meanwhile, Failure with the writer's error.
+    when the monitor was cancelled meanwhile, Failure with the writer's error. The converter
+    writes beside the target under a name of its own, renamed onto the target only when it
+    succeeded and no cancel came: a failed or cancelled export leaves the target as it was.
 */
 class VKTWordExportAction : public VKTAction
 {
@@ -35,6 +37,11 @@ public:
                                             const QUrl &url, quint64 format);
 
 private:
+    // The conversion into a file beside \a url, renamed onto it on success; Cancelled (the
+    // file removed) when \a task is cancelled by then, whatever the converter answered.
+    static VKTActionResultPtr convertIntoPlace(VKTActionProgressTask &task, const QUrl &reportURL,
+                                               const QUrl &url, quint64 format);
+
     quint64 m_format;
     QUrl m_url;
     QUrl m_reportURL;
