@@ -713,3 +713,18 @@ TEST_F(AgreementWindow, ASelectedItemDeletedListsTheCurrentDocumentsAgain)
         << "after the selected coder";
     EXPECT_TRUE(selected().isEmpty());
 }
+
+// The project closing with the window open and a run pending: the window closes with it, its run
+// is cancelled, and the run's late end touches nothing gone.
+TEST_F(AgreementWindow, TheProjectClosesWithTheWindowOpenAndARunPending)
+{
+    open();
+    fill();
+    agreement->performAction(u"calculatePercentAgreement:"_s, nullptr);
+    ASSERT_TRUE(runner->holdsRun());
+    controller->closeImmediately();
+    TavrelTest::processEventsUntil([&] { return !agreement || !agreement->session(); });
+    EXPECT_TRUE(!agreement || !agreement->session());
+    releaseRuns();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
+}
