@@ -18,6 +18,7 @@
 #include "AgreementUI/Tag/VKTAgreementObserverResultsViewController.h"
 #include "AgreementUI/Tag/VKTAgreementTagViewController.h"
 #include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
+#include "AgreementUI/Users/VKTAgreementUsersView.h"
 #include "AgreementUI/Users/VKTAgreementUsersViewController.h"
 #include "AgreementUI/VKTAgreementUI.h"
 #include "EditorsUI/VKTCommentEditorArea.h"
@@ -36,6 +37,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -628,4 +630,101 @@ TEST_F(AgreementWindow, TheWindowKeepsTheAreasMinimumSize)
     EXPECT_GT(inset, 0);
     EXPECT_GE(agreement->agreementArea()->minSize().width(),
               2 * inset + bar->minimumSizeHint().width());
+}
+
+// The first coder's chip, added to a shown window, is drawn in the coders column: it is shown
+// only once it is a child of the column's flow, never as a window of its own first (such a
+// chip kept its place in the flow but was not drawn until the next coder came).
+TEST_F(AgreementWindow, TheFirstCodersChipIsShownInTheColumnOnly)
+{
+    open();
+    VKTAgreementUsersViewController *column = agreement->agreementArea()->usersViewController();
+    class ShownWindows : public QObject
+    {
+    public:
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isWindow())
+                    shown.append(widget);
+            return false;
+        }
+        QList<QPointer<QWidget>> shown;
+    } windows;
+    qApp->installEventFilter(&windows);
+    agreement->session()->addUsers({ coders[0] });
+    qApp->removeEventFilter(&windows);
+    ASSERT_EQ(column->itemViewControllers().size(), 1);
+    QWidget *chip = column->itemViewControllers().first()->view();
+    TavrelTest::processEventsUntil([&] { return chip->isVisible() && chip->width() > 0; });
+    EXPECT_FALSE(windows.shown.contains(chip)) << "the chip was shown as a window";
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->parentWidget(), static_cast<QWidget *>(column->usersView()));
+}
+
+// A selected item whose model is deleted leaves no selection behind it: the list shows the
+// current documents' quotations again, not those of a code or a coder no longer analysed.
+TEST_F(AgreementWindow, ASelectedItemDeletedListsTheCurrentDocumentsAgain)
+{
+    open();
+    fill();
+    const auto set = [](QList<VKTEntity *> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const auto selected = [&] {
+        QList<VKTAgreementItemViewController *> items;
+        for (VKTAgreementItemViewController *column :
+             { static_cast<VKTAgreementItemViewController *>(
+                   agreement->agreementArea()->usersViewController()),
+               static_cast<VKTAgreementItemViewController *>(
+                   agreement->agreementArea()->documentsViewController()) })
+            for (VKTAgreementItemViewController *item : column->recursiveItemViewControllers())
+                if (item->isSelected())
+                    items.append(item);
+        return items;
+    };
+
+    // The code B under the first document, selected, then deleted with its codings.
+    VKTAgreementSemanticDomainViewController *domain = domainItem(documentItem(documents[0]));
+    ASSERT_NE(domain, nullptr);
+    ASSERT_EQ(domain->itemViewControllers().size(), 2);
+    domain->itemViewControllers().at(1)->backgroundMouseDown();
+    ASSERT_EQ(listed({ quotations[1] }), (QList<VKTEntity *> { quotations[1] }));
+    change([&] { context->deleteObject(tags[1]); });
+    releaseRuns();
+    const QList<VKTEntity *> all(quotations.cbegin(), quotations.cend());
+    EXPECT_EQ(listed(all), set(all)) << "after the selected code";
+    EXPECT_TRUE(selected().isEmpty());
+
+    // Bob's chip with only the first document current: a coder lists every quotation; once
+    // Bob is deleted, the first document's.
+    agreement->session()->removeDocuments({ documents[1] });
+    releaseRuns();
+    agreement->agreementArea()
+        ->usersViewController()
+        ->itemViewControllers()
+        .at(1)
+        ->backgroundMouseDown();
+    ASSERT_EQ(listed(all), set(all));
+    change([&] { context->deleteObject(coders[1]); });
+    releaseRuns();
+    EXPECT_EQ(listed({ quotations[0], quotations[1] }), set({ quotations[0], quotations[1] }))
+        << "after the selected coder";
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+// The project closing with the window open and a run pending: the window closes with it, its run
+// is cancelled, and the run's late end touches nothing gone.
+TEST_F(AgreementWindow, TheProjectClosesWithTheWindowOpenAndARunPending)
+{
+    open();
+    fill();
+    agreement->performAction(u"calculatePercentAgreement:"_s, nullptr);
+    ASSERT_TRUE(runner->holdsRun());
+    controller->closeImmediately();
+    TavrelTest::processEventsUntil([&] { return !agreement || !agreement->session(); });
+    EXPECT_TRUE(!agreement || !agreement->session());
+    releaseRuns();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
 }

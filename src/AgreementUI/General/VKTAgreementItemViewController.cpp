@@ -263,9 +263,12 @@ void VKTAgreementItemViewController::removeItemViewControllers(
     const QList<VKTAgreementItemViewController *> &children)
 {
     QList<VKTAgreementItemViewController *> kept = m_children;
+    bool selectionGone = false;
     for (VKTAgreementItemViewController *child : children) {
         if (!m_children.contains(child))
             continue;
+        for (const VKTAgreementItemViewController *item : child->recursiveItemViewControllers())
+            selectionGone = selectionGone || item->isSelected();
         child->m_parent = nullptr;
         removeViewForItemViewController(child);
         kept.removeAll(child);
@@ -275,6 +278,11 @@ void VKTAgreementItemViewController::removeItemViewControllers(
         child->deleteLater();
     }
     setItemViewControllers(kept);
+    // The selected item went with its model: nothing is selected now, which the window's list
+    // hears as a deselection (it would otherwise keep showing what the gone item chose).
+    if (selectionGone)
+        Platform::NotificationCenter::defaultCenter().post(
+            VKTAgreementWindowSelectedItemDidChangeNotification, this, QVariantMap());
 }
 
 void VKTAgreementItemViewController::removeModelsForItemViewControllers(

@@ -122,13 +122,15 @@ void VKTAgreementUsersViewController::layOutStack()
     if (!m_usersView)
         return;
     QList<QWidget *> views;
-    for (VKTAgreementItemViewController *child : itemViewControllers()) {
+    for (VKTAgreementItemViewController *child : itemViewControllers())
         views.append(child->view());
-        updateVisibility(child->view());
-    }
     if (auxiliaryViewController())
         views.append(auxiliaryViewController()->view());
+    // A chip is shown once it is in the flow: a new chip has no parent yet, and showing it first
+    // made it a window of its own, which kept its place in the flow but was not drawn there.
     m_usersView->setViews(views);
+    for (VKTAgreementItemViewController *child : itemViewControllers())
+        updateVisibility(child->view());
 }
 
 void VKTAgreementUsersViewController::updateUserViewControllers()
