@@ -152,6 +152,8 @@ TEST_F(ReportExport, EachStylesheetGivesXsltprocsPage)
         QProcess xsltproc;
         xsltproc.start(u"xsltproc"_s,
                        { u"--nonet"_s, path(name + u".xsl"_s), path(u"project.xml"_s) });
+        ASSERT_TRUE(xsltproc.waitForStarted())
+            << "xsltproc cannot be started (scripts/install-deps installs it)";
         ASSERT_TRUE(xsltproc.waitForFinished(60000));
         EXPECT_EQ(xsltproc.exitCode(), 0) << xsltproc.readAllStandardError().toStdString();
         EXPECT_EQ(page, xsltproc.readAllStandardOutput());

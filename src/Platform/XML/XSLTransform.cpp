@@ -13,8 +13,11 @@
 #include <QStringList>
 
 #include <libexslt/exslt.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+#include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
@@ -39,6 +42,10 @@ namespace {
 constexpr int xsltStylesheetParserOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 // The input and every document() it reads: no network, no DTD, no entity substitution.
 constexpr int xsltInputParserOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+// What no file a transform loads (an included or imported stylesheet, a document()) may do: load
+// a DTD, substitute entities (an external one would read any file), reach the network.
+constexpr int xsltForbiddenLoadOptions
+    = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID;
 // How often the watchdog looks at the cancellation and the clock.
 constexpr std::chrono::milliseconds xsltWatchInterval { 10 };
 
@@ -226,6 +233,26 @@ int xsltCheckCompilationRead(xsltSecurityPrefsPtr prefs, xsltTransformContextPtr
     return xsltRefuse(prefs, context, value);
 }
 
+// libxslt's own loader, which the one below calls with safe options: libxslt parses included and
+// imported stylesheets with entity substitution and DTD loading on.
+xsltDocLoaderFunc xsltOriginalLoader = nullptr;
+
+xmlDocPtr xsltSafeLoader(const xmlChar *URI, xmlDictPtr dict, int options, void *context,
+                         xsltLoadType type)
+{
+    return xsltOriginalLoader(URI, dict, (options & ~xsltForbiddenLoadOptions) | XML_PARSE_NONET,
+                              context, type);
+}
+
+// Whether \a document declares general entities: their references stay unexpanded in the tree,
+// but any reading of a text expands them again each time (a few nested ones make gigabytes).
+bool xsltDeclaresEntities(xmlDocPtr document)
+{
+    const xmlDtdPtr subset = document ? document->intSubset : nullptr;
+    return subset && subset->entities
+        && xmlHashSize(static_cast<xmlHashTablePtr>(subset->entities)) > 0;
+}
+
 xsltSecurityPrefsPtr xsltMakePrefs(xsltSecurityCheck read)
 {
     xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
@@ -329,8 +356,12 @@ private:
                 reason = Reason::TimeLimit;
             if (reason != Reason::None) {
                 m_reason = reason;
-                // libxslt looks at the state between instructions and stops there.
+                // libxslt looks at the state between instructions and stops there; one long
+                // XPath expression is stopped by its operation limit, which libxml2 checks at
+                // every step.
                 __atomic_store_n(&m_context->state, XSLT_STATE_STOPPED, __ATOMIC_SEQ_CST);
+                if (m_context->xpathCtxt)
+                    __atomic_store_n(&m_context->xpathCtxt->opLimit, 1UL, __ATOMIC_SEQ_CST);
                 return;
             }
         }
@@ -357,6 +388,8 @@ void initializeTransforms()
         xsltInit();
         exsltRegisterAll();
         xsltSetGenericErrorFunc(nullptr, xsltGenericReport);
+        xsltOriginalLoader = xsltDocDefaultLoader;
+        xsltSetLoaderFunc(xsltSafeLoader);
         // Compilations have no transform context: these preferences are theirs.
         xsltSetDefaultSecurityPrefs(xsltMakePrefs(xsltCheckCompilationRead));
     });
@@ -484,6 +517,17 @@ std::optional<QByteArray> XSLTransform::transform(int descriptor, const QByteArr
                      xsltError(XMLNotWellFormedError,
                                u"The document %1 is not well-formed XML."_s.arg(label),
                                run.problems));
+        return std::nullopt;
+    }
+
+    if (xsltDeclaresEntities(document)) {
+        xmlFreeDoc(document);
+        setXSLTError(
+            error,
+            xsltError(
+                XSLTTransformFailedError,
+                u"The document %1 declares entities, which transforms do not read."_s.arg(label),
+                XSLTProblems()));
         return std::nullopt;
     }
 

@@ -37,14 +37,17 @@ class XSLTransformPrivate;
     the path as their base URL. Nothing here changes the libraries' process-wide settings: the
     EXSLT functions are registered once at start-up (XML::initializeParser()), and every parse
     takes its own options. The stylesheet is parsed without network access; the input document
-    without network access, without a DTD loaded and without entity substitution (an external
-    entity stays a reference, never read), large texts allowed.
+    without network access, without a DTD loaded and without entity substitution, large texts
+    allowed; an input that declares entities is refused (XSLTTransformFailedError). Included and
+    imported stylesheets and document()'s files are parsed with no entity substitution, no DTD
+    and no network either (libxslt's own loader would substitute entities).
 
     A stylesheet is code, so each transform runs under security preferences of its own: it may
     not write files (exsl:document, xsl:document), create folders or reach the network, and may
     read (document(), xsl:include, xsl:import) only files inside the stylesheet's own folder.
     A refusal fails the transform. The nesting of templates is bounded (3,000), and a watchdog
-    stops a transform that runs over its time limit or whose cancellation was asked for.
+    stops a transform that runs over its time limit or whose cancellation was asked for, between
+    instructions and inside a long XPath expression (its operation limit).
 
     Errors are Errors of XMLErrorDomain: XMLNotWellFormedError for an input or stylesheet that is
     not XML, XSLTStylesheetUnusableError, XSLTTransformFailedError, XSLTTransformCancelledError,

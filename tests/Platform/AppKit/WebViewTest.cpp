@@ -157,20 +157,52 @@ TEST_F(WebViewTest, RemoteRequestsNeverLeaveTheProcess)
     EXPECT_FALSE(connected);
 }
 
-TEST_F(WebViewTest, SubContentsAreServedByTheirExactFileNameOnly)
+// Sub contents are served by their exact names, plain or of plain segments joined by "/", below
+// the load's folder only: nothing above it, no empty segment, no other case, no other scheme.
+TEST_F(WebViewTest, SubContentsAreServedByTheirExactNamesOnly)
 {
-    const QHash<QString, QByteArray> sub { { u"a.png"_s, pngBytes() } };
-    ASSERT_TRUE(loadAndWait("<body><img id=a src=\"a.png\"><img id=b src=\"../a.png\">"
-                            "<img id=c src=\"x/a.png\"><img id=d src=\"A.png\"></body>",
-                            sub));
+    const QHash<QString, QByteArray> sub { { u"a.png"_s, pngBytes() },
+                                           { u"images/a.png"_s, pngBytes() },
+                                           { u"images/deep/b.png"_s, pngBytes() } };
+    struct Row
+    {
+        const char *source;
+        int width;
+    };
+    const QList<Row> rows = {
+        { "a.png", 4 },
+        { "images/a.png", 4 },
+        { "images/deep/b.png", 4 },
+        // Resolved by the page before it asks: the same name.
+        { "images/../images/a.png", 4 },
+        { "../a.png", 0 },
+        { "../../images/a.png", 0 },
+        { "images/%2E%2E/%2E%2E/a.png", 0 },
+        { "images//a.png", 0 },
+        { "/images/a.png", 0 },
+        { "x/a.png", 0 },
+        { "A.png", 0 },
+        { "Images/a.png", 0 },
+        { "images/", 0 },
+        { "images/deep", 0 },
+        { "images%2F..%2Fa.png", 0 },
+        { "file:///etc/hostname", 0 },
+    };
+    QByteArray markup = "<body>";
+    for (const Row &row : rows)
+        markup += "<img src=\"" + QByteArray(row.source) + "\">";
+    ASSERT_TRUE(loadAndWait(markup + "</body>", sub));
     // Wait until every image has settled (loaded or failed).
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return evaluate(u"Array.from(document.images).every(i => i.complete)"_s).toBool(); },
         pageBound));
-    const QString widths
-        = evaluate(u"Array.from(document.images).map(i => i.naturalWidth).join(',')"_s).toString();
-    // "../a.png" climbs out of the load's folder, "x/a.png" into a folder, "A.png" differs.
-    EXPECT_EQ(widths, u"4,0,0,0"_s);
+    const QStringList widths
+        = evaluate(u"Array.from(document.images).map(i => i.naturalWidth).join(',')"_s)
+              .toString()
+              .split(u',');
+    ASSERT_EQ(widths.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(widths[i].toInt(), rows[i].width) << rows[i].source;
 }
 
 TEST_F(WebViewTest, MessagesOfAnotherGenerationOrMalformedAreDropped)

@@ -1,7 +1,8 @@
 // XSLT transforms: the result as xsltproc writes it, EXSLT, what a stylesheet may not do (write
-// files, create folders, read outside its folder, reach the network, expand external
-// entities of the input), recursion, the time limit and cancellation, the errors with their
-// first message and line, and a transform beside another thread's parsing.
+// files, create folders, read outside its folder, reach the network, read an imported sheet's
+// entities), an input declaring entities, recursion, one long expression, the time limit and
+// cancellation, the errors with their first message and line, and a transform beside another
+// thread's parsing.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -83,6 +84,8 @@ TEST_F(XSLTransformTest, TheResultIsXsltprocsBytes)
 
     QProcess xsltproc;
     xsltproc.start(u"xsltproc"_s, { u"--nonet"_s, sheetPath, input });
+    ASSERT_TRUE(xsltproc.waitForStarted())
+        << "xsltproc cannot be started (scripts/install-deps installs it)";
     ASSERT_TRUE(xsltproc.waitForFinished(60000));
     EXPECT_EQ(xsltproc.exitCode(), 0);
     EXPECT_EQ(*result, xsltproc.readAllStandardOutput());
@@ -130,8 +133,9 @@ TEST_F(XSLTransformTest, AStylesheetCannotWriteReadOutsideOrFetch)
             << error.debugDescription().toStdString();
         EXPECT_FALSE(QFile::exists(written));
         EXPECT_FALSE(QFile::exists(madeFolder));
-        if (result)
+        if (result) {
             EXPECT_FALSE(result->contains("kept") || result->contains("root:"));
+        }
     }
 
     // A file beside the stylesheet may be read.
@@ -158,21 +162,59 @@ TEST_F(XSLTransformTest, AStylesheetCannotWriteReadOutsideOrFetch)
         &error);
     ASSERT_TRUE(including) << error.debugDescription().toStdString();
     EXPECT_TRUE(including->transformFile(input, {}, &error).value_or("").contains("included"));
+
+    // An included stylesheet beside it is parsed as the stylesheet is: its external entity,
+    // which names a file outside, is never read.
+    const QString secretText = write(u"outside/secret.txt"_s, "kept");
+    write(u"sheets/entity.xsl"_s,
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM \"file://"
+              + secretText.toUtf8()
+              + "\">]>\n<xsl:stylesheet version=\"1.0\" "
+                "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template "
+                "name=\"t\"><p>&e;</p></xsl:template></xsl:stylesheet>\n");
+    const auto includingEntity = compile(
+        stylesheet("<xsl:include href=\"entity.xsl\"/>"
+                   "<xsl:template match=\"/\"><xsl:call-template name=\"t\"/></xsl:template>"),
+        &error);
+    ASSERT_TRUE(includingEntity) << error.debugDescription().toStdString();
+    EXPECT_FALSE(includingEntity->transformFile(input, {}, &error).value_or("").contains("kept"));
 }
 
-TEST_F(XSLTransformTest, AnExternalEntityOfTheInputIsNeverRead)
+// An input that declares entities is refused: an external one would read a file, internal ones
+// expand again at every reading of a text (a few nested ones make gigabytes).
+TEST_F(XSLTransformTest, AnInputDeclaringEntitiesIsRefused)
 {
     const QString secret = write(u"secret.txt"_s, "the secret");
-    const QByteArray input = "<?xml version=\"1.0\"?>\n<!DOCTYPE list [<!ENTITY e SYSTEM \"file://"
-        + secret.toUtf8() + "\">]>\n<list><item>&e;</item></list>\n";
     const auto transform = compile(stylesheet(
         "<xsl:template match=\"/\"><p><xsl:value-of select=\"list/item\"/></p></xsl:template>"));
     ASSERT_TRUE(transform);
+    struct Row
+    {
+        const char *what;
+        QByteArray declaration;
+    };
+    const QList<Row> rows = {
+        { "an external entity", "<!ENTITY e SYSTEM \"file://" + secret.toUtf8() + "\">" },
+        { "an internal entity", "<!ENTITY e \"the secret\">" },
+        { "nested internal entities", "<!ENTITY s \"the secret\"><!ENTITY e \"&s;&s;&s;&s;\">" },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QByteArray input = "<?xml version=\"1.0\"?>\n<!DOCTYPE list [" + row.declaration
+            + "]>\n<list><item>&e;</item></list>\n";
+        Error error;
+        const std::optional<QByteArray> result
+            = transform->transformData(input, u"input.xml"_s, {}, &error);
+        EXPECT_FALSE(result && result->contains("secret"));
+        EXPECT_FALSE(result.has_value());
+        EXPECT_TRUE(error.hasDomainAndCode(XMLErrorDomain, XSLTTransformFailedError))
+            << error.debugDescription().toStdString();
+    }
+    // A document type without entities is taken.
     Error error;
-    const std::optional<QByteArray> result
-        = transform->transformData(input, u"input.xml"_s, {}, &error);
-    ASSERT_TRUE(result) << error.debugDescription().toStdString();
-    EXPECT_FALSE(result->contains("secret"));
+    EXPECT_TRUE(transform->transformData("<!DOCTYPE list>\n<list><item>a</item></list>",
+                                         u"input.xml"_s, {}, &error))
+        << error.debugDescription().toStdString();
 }
 
 // Stylesheets that run away: each is stopped with its own error.
@@ -190,6 +232,11 @@ TEST_F(XSLTransformTest, RecursionTimeAndCancellationAreBounded)
         "<xsl:template match=\"/\"><xsl:for-each select=\"//item\"><xsl:for-each "
         "select=\"//item\"><xsl:for-each select=\"//item\"><i/></xsl:for-each></xsl:for-each>"
         "</xsl:for-each></xsl:template>");
+    // One expression of four nested counts over them: 8 billion steps in one instruction.
+    const QByteArray oneExpression
+        = stylesheet("<xsl:template match=\"/\"><xsl:value-of select=\"count(//item[count(//"
+                     "item[count(//item[count(//item) &gt; 0]) &gt; 0]) &gt; 0])\"/>"
+                     "</xsl:template>");
     std::atomic<bool> cancel { false };
     struct Row
     {
@@ -203,6 +250,10 @@ TEST_F(XSLTransformTest, RecursionTimeAndCancellationAreBounded)
         { "endless recursion", endless, XSLTTransformFailedError, std::chrono::seconds(60), false },
         { "over the time limit", slow, XSLTTimeLimitError, std::chrono::milliseconds(200), false },
         { "cancelled", slow, XSLTTransformCancelledError, std::chrono::seconds(60), true },
+        { "one expression over the time limit", oneExpression, XSLTTimeLimitError,
+          std::chrono::milliseconds(200), false },
+        { "one expression cancelled", oneExpression, XSLTTransformCancelledError,
+          std::chrono::seconds(60), true },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
