@@ -595,6 +595,11 @@ TEST_F(RepairSteps, FlippedRectanglesAreNormalised)
                       VKTLegacyPDFLocator::RectLocators {
                           VKTLegacyPDFRectLocator(1, Platform::Rect(0, 0, 10, 10)),
                           VKTLegacyPDFRectLocator(3, Platform::Rect(20, 30, -10, -10)) })));
+    // An image rectangle as an older keyed archive: repaired, and kept in that form.
+    auto *archivedImage = dynamic_cast<VKTQuotation *>(make(u"Quotation"_s));
+    archivedImage->setValue(u"locator"_s,
+                            VKTLegacyLocatorCoding::archivedDataWithLocator(
+                                VKTImageRectLocator(1, Platform::Rect(5, 5, -5, 10))));
     auto *text = quotation(*VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 4)));
     const QByteArray textBefore = text->dataValue(u"locator"_s);
     EXPECT_TRUE(run(std::make_shared<VKTFlippedLocatorMigrationAction>())->isSuccess());
@@ -614,6 +619,12 @@ TEST_F(RepairSteps, FlippedRectanglesAreNormalised)
     EXPECT_EQ(repaired->rectLocators()->at(1).pageIndex(), 3u);
     ASSERT_TRUE(repaired->textLocators());
     EXPECT_EQ(repaired->textLocators()->size(), 1u);
+    const auto archivedRect = std::dynamic_pointer_cast<const VKTImageRectLocator>(
+        std::shared_ptr<VKTLocator>(VKTLegacyLocatorCoding::locatorWithArchivedData(
+            archivedImage->dataValue(u"locator"_s))));
+    ASSERT_TRUE(archivedRect);
+    EXPECT_EQ(archivedRect->rect(), Platform::Rect(0, 5, 5, 10));
+    EXPECT_EQ(archivedRect->pageIndex(), 1u);
     EXPECT_EQ(text->dataValue(u"locator"_s), textBefore);
     EXPECT_TRUE(run(std::make_shared<VKTFlippedLocatorMigrationAction>())->isUnchanged());
 }
@@ -809,6 +820,45 @@ TEST_F(RepairSteps, StackingOrdersRiseStrictlyAndTheResultSaysWhetherTheyChanged
             EXPECT_EQ(result->isUnchanged(), row.stored == row.expected);
             EXPECT_EQ(undoName(), u"Migrate Project"_s);
         }
+    }
+}
+
+// --- A store without its project object ----------------------------------------------------
+
+TEST_F(RepairSteps, StepsThatNeedTheProjectFailOnAStoreWithoutItAndChangeNothing)
+{
+    const struct
+    {
+        const char *name;
+        quint64 number;
+        std::function<VKTActionPtr()> step;
+    } rows[] = {
+        { "default relations", 560,
+          [] { return std::make_shared<VKTEnsureDefaultRelationsMigrationAction>(); } },
+        { "supports relation", 121,
+          [] { return std::make_shared<VKTRelationRepairMigrationAction>(); } },
+        { "smart code codings", 485,
+          [] { return std::make_shared<VKTLinkedSmartTagMigrationAction>(); } },
+        { "record reference", 432,
+          [] { return std::make_shared<VKTFixProjectProxyUUIDAction>(QUuid::createUuid()); } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        open(row.number);
+        p()->deleteObject(project);
+        auto *supports
+            = make(u"Relation"_s, { { u"uuidData"_s, supportsUUID }, { u"relationType"_s, 1 } });
+        auto *smart = make(u"Tag"_s, { { u"name"_s, u"Smart"_s } });
+        smart->setToOne(u"queryTerm"_s, make(u"QueryTerm"_s));
+        make(u"TagQuotationLink"_s)->setToOne(u"source"_s, smart);
+        const qsizetype relations = Store::findAll(*p(), u"Relation"_s).size();
+        const qsizetype codes = Store::findAll(*p(), u"Tag"_s).size();
+        const VKTActionResultPtr result = run(row.step());
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 133);
+        EXPECT_FALSE(supports->isDeleted());
+        EXPECT_EQ(Store::findAll(*p(), u"Relation"_s).size(), relations);
+        EXPECT_EQ(Store::findAll(*p(), u"Tag"_s).size(), codes);
     }
 }
 
