@@ -181,10 +181,7 @@ VKTActionResultPtr VKTFixProjectProxyUUIDAction::performWithContext(VKTActionCon
     // The runner migrates the project of this record; a store without either is damaged and
     // fails the step rather than the program.
     if (!project)
-        return VKTActionResult::failureWithError(attributeRepairError(
-            133,
-            "Missing project information. Project data seems to be corrupted. (Error code: %llu)",
-            u"Missing project information. Project data seems to be corrupted. (Error code: %1)"_s));
+        return VKTRepairStep::missingProjectFailure();
     VKTActionResultPtr result = VKTActionResult::unchanged();
     const QString name = project->stringValue(u"name"_s);
     if (project->projectProxyUUID() != m_projectProxyUUID) {

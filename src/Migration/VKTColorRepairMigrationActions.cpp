@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Migration/MigrationLogging.h"
 #include "Migration/VKTRepairStepSupport.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTWord.h"
@@ -12,13 +13,18 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "WordFrequencies/VKTStopList.h"
 #include "WordFrequencies/VKTWordTextRule.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +100,40 @@ VKTActionResultPtr VKTDefaultWordListMigrationAction::performWithContext(VKTActi
     return VKTActionResult::success();
 }
 
+std::optional<QByteArray> VKTStopListMigrationAction::readStopListFile(const QString &path)
+{
+    // O_NOFOLLOW: a link in the file's place is not opened; O_NONBLOCK: a pipe there does not
+    // wait for a writer (it is refused below as not a regular file).
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaximumStopListFileSize) {
+        QByteArray read;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got == 0)
+                    bytes = read;
+                break;
+            }
+            // A file growing while it is read stops at the limit.
+            if (read.size() + got > MaximumStopListFileSize)
+                break;
+            read.append(buffer, got);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 VKTStopListMigrationAction::VKTStopListMigrationAction(const QUuid &projectProxyUUID,
                                                        bool workingCopy)
     : m_projectProxyUUID(projectProxyUUID)
@@ -119,11 +159,14 @@ VKTActionResultPtr VKTStopListMigrationAction::performWithContext(VKTActionConte
     const QUrl url = m_workingCopy
         ? resources.workingCopyStoplistURLforProjectID(m_projectProxyUUID, dataURL)
         : resources.persistentStoplistURLforProjectID(m_projectProxyUUID, dataURL);
-    // A regular file only: a link or anything else in its place is not followed.
-    const QFileInfo file(url.toLocalFile());
-    const QList<VKTStopWord> entries = file.isFile() && !file.isSymLink()
-        ? VKTStopList::wordsFromPropertyList(
-            Platform::PropertyList::readFromFile(url.toLocalFile()))
+    const std::optional<QByteArray> bytes = readStopListFile(url.toLocalFile());
+    if (!bytes && QFile::exists(url.toLocalFile()))
+        TAVREL_LOG(lcMigration, Warning).noquote()
+            << u"Stop list %1 is not read: not a regular file of at most %2 bytes"_s
+                   .arg(url.toLocalFile())
+                   .arg(MaximumStopListFileSize);
+    const QList<VKTStopWord> entries = bytes
+        ? VKTStopList::wordsFromPropertyList(Platform::PropertyList::fromData(*bytes))
         : QList<VKTStopWord>();
     if (!entries.isEmpty()) {
         auto *list = VKTWordList::insertInManagedObjectContext(&project);

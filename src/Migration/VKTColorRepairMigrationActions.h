@@ -2,7 +2,10 @@
 
 #include "Actions/VKTAction.h"
 
+#include <QByteArray>
 #include <QUuid>
+
+#include <optional>
 
 /*!
     The colours and word lists a project of an older release lacks. Project migration steps;
@@ -51,6 +54,13 @@ public:
 
     QUuid projectProxyUUID() const { return m_projectProxyUUID; }
     bool workingCopy() const { return m_workingCopy; }
+
+    // The largest stop-list file read; a larger one counts as unreadable.
+    static constexpr qint64 MaximumStopListFileSize = 16 * 1024 * 1024;
+    // The bytes of the stop-list file at \a path: a regular file of at most
+    // MaximumStopListFileSize bytes, opened without following a link in its place; nothing for
+    // anything else. The file is only read.
+    static std::optional<QByteArray> readStopListFile(const QString &path);
 
 private:
     QUuid m_projectProxyUUID;

@@ -92,10 +92,7 @@ VKTActionResultPtr VKTLinkedSmartTagMigrationAction::performWithContext(VKTActio
         if (code->toOne(u"queryTerm"_s) && !codings.isEmpty()) {
             if (!user) {
                 if (!owner)
-                    return VKTActionResult::failureWithError(Platform::Error::make(
-                        u"VKTErrorDomain"_s, 133,
-                        u"Missing project information. Project data seems to be corrupted. "
-                        u"(Error code: 133)"_s));
+                    return VKTRepairStep::missingProjectFailure();
                 auto check = std::make_shared<VKTCheckOrCreateUserAction>(owner);
                 const VKTActionResultPtr checked = context.performAction(check);
                 if (checked->hasNotCompleted())

@@ -68,18 +68,31 @@ VKTLocatorPtr unflippedLocator(const VKTLocator *locator)
     return std::make_shared<VKTLegacyPDFLocator>(pdf->textLocators(), std::move(rects));
 }
 
+// Whether \a medium belongs to a document other than \a document.
+bool belongsToAnotherDocument(const VKTMedium *medium, const Platform::ManagedObject *document)
+{
+    for (const Platform::ManagedObject *owner : medium->toMany(u"documents"_s)) {
+        if (owner != document)
+            return true;
+    }
+    return false;
+}
+
 // The media older than \a current, newest first; nothing with \a broken set when the chain
-// branches, loops or holds a medium of another document.
+// branches, loops or holds a medium of another document (the current one included: it is
+// deleted when the chain collapses).
 QList<VKTMedium *> olderMedia(VKTMedium *current, Platform::ManagedObject *document, bool *broken)
 {
     QList<VKTMedium *> older;
+    if (belongsToAnotherDocument(current, document)) {
+        *broken = true;
+        return {};
+    }
     QSet<Platform::ManagedObject *> seen = { current };
     for (auto *medium = dynamic_cast<VKTMedium *>(current->toOne(u"predecessor"_s)); medium;
          medium = dynamic_cast<VKTMedium *>(medium->toOne(u"predecessor"_s))) {
-        bool foreign = false;
-        for (Platform::ManagedObject *owner : medium->toMany(u"documents"_s))
-            foreign |= owner != document;
-        if (seen.contains(medium) || medium->toManyCount(u"successors"_s) != 1 || foreign) {
+        if (seen.contains(medium) || medium->toManyCount(u"successors"_s) != 1
+            || belongsToAnotherDocument(medium, document)) {
             *broken = true;
             return {};
         }

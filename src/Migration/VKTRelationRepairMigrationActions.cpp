@@ -65,6 +65,9 @@ QString VKTEnsureDefaultRelationsMigrationAction::className() const
 VKTActionResultPtr
 VKTEnsureDefaultRelationsMigrationAction::performWithContext(VKTActionContext &context)
 {
+    // The relations are made for the project object; a store without one is damaged.
+    if (!VKTRepairStep::projectObject(*context.projectContext()))
+        return VKTRepairStep::missingProjectFailure();
     Platform::Error error;
     const bool created = VKTRelation::createDefaultRelationsForManagedObjectContext(
         context.projectContext().get(), &error);
@@ -84,6 +87,11 @@ VKTActionResultPtr VKTRelationRepairMigrationAction::performWithContext(VKTActio
     Platform::ManagedObject *tagTag = supportsRelation(project, 1);
     if (!tagTag)
         return VKTActionResult::unchanged();
+    // The quotation relation may have to be made for the project object: without one the store
+    // is damaged, and nothing is changed.
+    Platform::ManagedObject *owner = VKTRepairStep::projectObject(project);
+    if (!owner)
+        return VKTRepairStep::missingProjectFailure();
     VKTRepairStep::Task task(2);
     const QList<Platform::ManagedObject *> quotationLinks
         = tagTag->toMany(u"quotationQuotationLinks"_s);
@@ -101,8 +109,6 @@ VKTActionResultPtr VKTRelationRepairMigrationAction::performWithContext(VKTActio
     Platform::Error error;
     Platform::ManagedObject *quotationQuotation = supportsRelation(project, 2);
     if (!quotationQuotation) {
-        auto *owner
-            = Platform::ObjectStoreConvenience::findFirst(project, VKTProject::entityName());
         VKTUser *superUser = VKTUser::superUserForManagedObjectContext(&project, &error);
         if (!superUser)
             return VKTActionResult::failureWithError(error);

@@ -1,6 +1,7 @@
 #include "Migration/VKTRepairStepSupport.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -12,6 +13,22 @@
 using namespace Qt::StringLiterals;
 
 namespace VKTRepairStep {
+
+Platform::ManagedObject *projectObject(Platform::ManagedObjectContext &context)
+{
+    return Platform::ObjectStoreConvenience::findFirst(context, u"Project"_s);
+}
+
+VKTActionResultPtr missingProjectFailure()
+{
+    constexpr qint64 code = 133;
+    return VKTActionResult::failureWithError(Platform::Error::make(
+        VKTErrorDomain, code,
+        VKTLocalization::VKTLocalizedString(
+            "Missing project information. Project data seems to be corrupted. (Error code: %llu)",
+            u"Missing project information. Project data seems to be corrupted. (Error code: %1)"_s)
+            .arg(code)));
+}
 
 VKTProgressMonitor *currentMonitor()
 {

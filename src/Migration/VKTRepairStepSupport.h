@@ -26,6 +26,12 @@ struct SortDescriptor;
 */
 namespace VKTRepairStep {
 
+// The project object of \a context (the store holds one), or null in a damaged store.
+Platform::ManagedObject *projectObject(Platform::ManagedObjectContext &context);
+// The failure of a step that needs the project object of a store that has none: 133 "Missing
+// project information. Project data seems to be corrupted. (Error code: 133)".
+VKTActionResultPtr missingProjectFailure();
+
 // The thread's progress monitor, or null when the thread has none.
 VKTProgressMonitor *currentMonitor();
 // The localised "Migrating project…" and "Migrate Project".

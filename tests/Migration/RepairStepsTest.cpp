@@ -44,6 +44,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 
@@ -504,6 +506,8 @@ TEST_F(RepairSteps, ASmartCodesCodingsMoveToANewCode)
     auto *smart = make(u"Tag"_s, { { u"name"_s, u"Important"_s } });
     smart->setToOne(u"queryTerm"_s, make(u"QueryTerm"_s));
     make(u"Tag"_s, { { u"name"_s, u"Important (new)"_s } })->setToOne(u"project"_s, project);
+    auto *calm = make(u"Tag"_s, { { u"name"_s, u"Calm"_s } });
+    calm->setToOne(u"queryTerm"_s, make(u"QueryTerm"_s));
     auto *emptySmart = make(u"Tag"_s, { { u"name"_s, u"Empty"_s } });
     emptySmart->setToOne(u"queryTerm"_s, make(u"QueryTerm"_s));
     // The codes are stored; the codings a smart code may no longer hold come on top.
@@ -514,10 +518,14 @@ TEST_F(RepairSteps, ASmartCodesCodingsMoveToANewCode)
         codings.append(make(u"TagQuotationLink"_s));
         codings.last()->setToOne(u"source"_s, smart);
     }
+    auto *calmCoding = make(u"TagQuotationLink"_s);
+    calmCoding->setToOne(u"source"_s, calm);
     const qsizetype before = Store::findAll(*p(), u"Tag"_s).size();
     const VKTActionResultPtr result = run(std::make_shared<VKTLinkedSmartTagMigrationAction>());
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
-    EXPECT_EQ(Store::findAll(*p(), u"Tag"_s).size(), before + 1);
+    EXPECT_EQ(Store::findAll(*p(), u"Tag"_s).size(), before + 2);
+    // A free name is taken as it is.
+    EXPECT_EQ(nameOf(calmCoding->toOne(u"source"_s)), u"Calm (new)"_s);
     Platform::ManagedObject *moved = codings.first()->toOne(u"source"_s);
     ASSERT_NE(moved, smart);
     EXPECT_EQ(nameOf(moved), u"Important (new) (2)"_s);
@@ -587,6 +595,11 @@ TEST_F(RepairSteps, FlippedRectanglesAreNormalised)
                       VKTLegacyPDFLocator::RectLocators {
                           VKTLegacyPDFRectLocator(1, Platform::Rect(0, 0, 10, 10)),
                           VKTLegacyPDFRectLocator(3, Platform::Rect(20, 30, -10, -10)) })));
+    // An image rectangle as an older keyed archive: repaired, and kept in that form.
+    auto *archivedImage = dynamic_cast<VKTQuotation *>(make(u"Quotation"_s));
+    archivedImage->setValue(u"locator"_s,
+                            VKTLegacyLocatorCoding::archivedDataWithLocator(
+                                VKTImageRectLocator(1, Platform::Rect(5, 5, -5, 10))));
     auto *text = quotation(*VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 4)));
     const QByteArray textBefore = text->dataValue(u"locator"_s);
     EXPECT_TRUE(run(std::make_shared<VKTFlippedLocatorMigrationAction>())->isSuccess());
@@ -606,6 +619,12 @@ TEST_F(RepairSteps, FlippedRectanglesAreNormalised)
     EXPECT_EQ(repaired->rectLocators()->at(1).pageIndex(), 3u);
     ASSERT_TRUE(repaired->textLocators());
     EXPECT_EQ(repaired->textLocators()->size(), 1u);
+    const auto archivedRect = std::dynamic_pointer_cast<const VKTImageRectLocator>(
+        std::shared_ptr<VKTLocator>(VKTLegacyLocatorCoding::locatorWithArchivedData(
+            archivedImage->dataValue(u"locator"_s))));
+    ASSERT_TRUE(archivedRect);
+    EXPECT_EQ(archivedRect->rect(), Platform::Rect(0, 5, 5, 10));
+    EXPECT_EQ(archivedRect->pageIndex(), 1u);
     EXPECT_EQ(text->dataValue(u"locator"_s), textBefore);
     EXPECT_TRUE(run(std::make_shared<VKTFlippedLocatorMigrationAction>())->isUnchanged());
 }
@@ -673,29 +692,49 @@ TEST_F(RepairSteps, ATextDocumentsMediaChainCollapsesIntoItsOldest)
     EXPECT_EQ(Store::findAll(*l(), u"ContentHandle"_s).size(), handles);
 }
 
-TEST_F(RepairSteps, AMediaChainThatBranchesIsSkippedWithAWarning)
+TEST_F(RepairSteps, AMediaChainThatBranchesOrIsSharedIsSkippedWithAWarning)
 {
-    open(263);
-    auto *main = Store::createInContext(*l(), u"Content"_s);
-    main->setValue(u"type"_s, u"public.html"_s);
-    auto *h = Store::createInContext(*l(), u"ContentHandle"_s);
-    h->setToOne(u"mainContent"_s, main);
-    auto *oldest = make(u"Medium"_s);
-    auto *current = make(u"Medium"_s);
-    auto *sibling = make(u"Medium"_s);
-    current->setValue(u"contentHandleUUIDData"_s, h->dataValue(u"uuidData"_s));
-    current->setToOne(u"predecessor"_s, oldest);
-    sibling->setToOne(u"predecessor"_s, oldest);
-    auto *document = make(u"Document"_s, { { u"rendererType"_s, u"VKTRendererTypeText"_s } });
-    document->setToOne(u"medium"_s, current);
-    Platform::CapturingDiagnosticsSink sink;
-    EXPECT_TRUE(run(std::make_shared<VKTFixMissingSubContentsAction>())->isUnchanged());
-    EXPECT_EQ(document->toOne(u"medium"_s), current);
-    EXPECT_FALSE(sibling->isDeleted());
-    bool warned = false;
-    for (const auto &line : sink.lines())
-        warned |= line.level == Platform::LogLevel::Warning;
-    EXPECT_TRUE(warned);
+    // A chain whose oldest medium has a second newer version; a current medium that another
+    // document shows too (collapsing the chain would delete it under that document).
+    for (const bool shared : { false, true }) {
+        SCOPED_TRACE(shared ? "shared current medium" : "branching chain");
+        open(263);
+        auto *main = Store::createInContext(*l(), u"Content"_s);
+        main->setValue(u"type"_s, u"public.html"_s);
+        auto *h = Store::createInContext(*l(), u"ContentHandle"_s);
+        h->setToOne(u"mainContent"_s, main);
+        auto *oldest = make(u"Medium"_s);
+        auto *current = make(u"Medium"_s);
+        current->setValue(u"contentHandleUUIDData"_s, h->dataValue(u"uuidData"_s));
+        current->setToOne(u"predecessor"_s, oldest);
+        Platform::ManagedObject *sibling = nullptr;
+        if (!shared) {
+            sibling = make(u"Medium"_s);
+            sibling->setToOne(u"predecessor"_s, oldest);
+        }
+        auto *document = make(u"Document"_s, { { u"rendererType"_s, u"VKTRendererTypeText"_s } });
+        document->setToOne(u"medium"_s, current);
+        Platform::ManagedObject *other = nullptr;
+        if (shared) {
+            other = make(u"Document"_s, { { u"rendererType"_s, u"VKTRendererTypeText"_s } });
+            other->setToOne(u"medium"_s, current);
+        }
+        Platform::CapturingDiagnosticsSink sink;
+        EXPECT_TRUE(run(std::make_shared<VKTFixMissingSubContentsAction>())->isUnchanged());
+        EXPECT_EQ(document->toOne(u"medium"_s), current);
+        EXPECT_FALSE(current->isDeleted());
+        EXPECT_FALSE(oldest->isDeleted());
+        if (sibling) {
+            EXPECT_FALSE(sibling->isDeleted());
+        }
+        if (other) {
+            EXPECT_EQ(other->toOne(u"medium"_s), current);
+        }
+        bool warned = false;
+        for (const auto &line : sink.lines())
+            warned |= line.level == Platform::LogLevel::Warning;
+        EXPECT_TRUE(warned);
+    }
 }
 
 // --- Numbers and stacking orders ------------------------------------------------------------
@@ -781,6 +820,45 @@ TEST_F(RepairSteps, StackingOrdersRiseStrictlyAndTheResultSaysWhetherTheyChanged
             EXPECT_EQ(result->isUnchanged(), row.stored == row.expected);
             EXPECT_EQ(undoName(), u"Migrate Project"_s);
         }
+    }
+}
+
+// --- A store without its project object ----------------------------------------------------
+
+TEST_F(RepairSteps, StepsThatNeedTheProjectFailOnAStoreWithoutItAndChangeNothing)
+{
+    const struct
+    {
+        const char *name;
+        quint64 number;
+        std::function<VKTActionPtr()> step;
+    } rows[] = {
+        { "default relations", 560,
+          [] { return std::make_shared<VKTEnsureDefaultRelationsMigrationAction>(); } },
+        { "supports relation", 121,
+          [] { return std::make_shared<VKTRelationRepairMigrationAction>(); } },
+        { "smart code codings", 485,
+          [] { return std::make_shared<VKTLinkedSmartTagMigrationAction>(); } },
+        { "record reference", 432,
+          [] { return std::make_shared<VKTFixProjectProxyUUIDAction>(QUuid::createUuid()); } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        open(row.number);
+        p()->deleteObject(project);
+        auto *supports
+            = make(u"Relation"_s, { { u"uuidData"_s, supportsUUID }, { u"relationType"_s, 1 } });
+        auto *smart = make(u"Tag"_s, { { u"name"_s, u"Smart"_s } });
+        smart->setToOne(u"queryTerm"_s, make(u"QueryTerm"_s));
+        make(u"TagQuotationLink"_s)->setToOne(u"source"_s, smart);
+        const qsizetype relations = Store::findAll(*p(), u"Relation"_s).size();
+        const qsizetype codes = Store::findAll(*p(), u"Tag"_s).size();
+        const VKTActionResultPtr result = run(row.step());
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 133);
+        EXPECT_FALSE(supports->isDeleted());
+        EXPECT_EQ(Store::findAll(*p(), u"Relation"_s).size(), relations);
+        EXPECT_EQ(Store::findAll(*p(), u"Tag"_s).size(), codes);
     }
 }
 
@@ -922,6 +1000,12 @@ TEST_F(StopListFile, BadFilesAreUnchangedAndMakeNoList)
         // An entry of the wrong shape is still an entry: the list is made, the word left out.
         { "wrong types", plist(QVariantList { 7, u"x"_s, entry(42, false, true) }), true, 0 },
         { "a hundred thousand entries", plist(many), true, 50 },
+        // Past the reader's limit the file is not read at all, however well formed.
+        { "larger than the limit",
+          plist(QVariantList {
+              entry(u"big"_s, false, true,
+                    QString(VKTStopListMigrationAction::MaximumStopListFileSize, u'x')) }),
+          false, 0 },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -946,6 +1030,12 @@ TEST_F(StopListFile, BadFilesAreUnchangedAndMakeNoList)
     }
     ASSERT_TRUE(QDir().mkpath(QFileInfo(pathFor(false)).absolutePath()));
     ASSERT_TRUE(QFile::link(target, pathFor(false)));
+    EXPECT_TRUE(run(std::make_shared<VKTStopListMigrationAction>(uuid, false))->isUnchanged());
+
+    // A pipe in the file's place is neither waited on nor read.
+    open(526);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pathFor(false)).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathFor(false)).constData(), 0600), 0);
     EXPECT_TRUE(run(std::make_shared<VKTStopListMigrationAction>(uuid, false))->isUnchanged());
 }
 
