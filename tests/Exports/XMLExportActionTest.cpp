@@ -547,8 +547,7 @@ TEST_F(XMLExport, TheTaskGetsEachOfItsUnits)
     for (int index = 0; index < 400; ++index) {
         ManagedObject *code = insert(u"Tag"_s, u"Code %1"_s.arg(index));
         codes->addToMany(u"includedTags"_s, code);
-        link(u"TagQuotationLink"_s, code,
-             quotation(document, *textLocator(*table, index % 10, 3)));
+        link(u"TagQuotationLink"_s, code, quotation(document, *textLocator(*table, index % 10, 3)));
         link(u"MemoTagLink"_s, memo, code);
     }
     stores.project()->processPendingChanges();
@@ -556,8 +555,8 @@ TEST_F(XMLExport, TheTaskGetsEachOfItsUnits)
     UnitsMonitor monitor;
     VKTActionContext context;
     const VKTActionResultPtr result = LibraryTest::performAction(
-        stores, std::make_shared<VKTXMLExportAction>(QUrl::fromLocalFile(path()), project),
-        context, monitor);
+        stores, std::make_shared<VKTXMLExportAction>(QUrl::fromLocalFile(path()), project), context,
+        monitor);
     ASSERT_TRUE(result && result->hasCompleted());
     ASSERT_TRUE(monitor.open.isEmpty());
     ASSERT_FALSE(monitor.ended.isEmpty());
