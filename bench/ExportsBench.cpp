@@ -691,7 +691,7 @@ void BM_DocumentGroupsWorkbook(benchmark::State &state)
     exportsBenchUseConverter();
     exportsBenchAgainstRaw(
         state, bench.stores, bench.storePath(),
-        { u"Document"_s, u"EntityGroup"_s, u"J_EntityGroup_includedDocuments"_s },
+        { u"Document"_s, u"EntityGroup"_s, u"J_Document_entityGroupsIncludedIn"_s },
         [&bench](const QString &target) {
             return std::make_shared<VKTExportDocumentGroupsAction>(bench.project(),
                                                                    QUrl::fromLocalFile(target));
