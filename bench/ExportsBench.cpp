@@ -18,11 +18,12 @@
 //   is made of (quotations, layers, documents, users, codes, codings) on a copy of the store;
 //   goal ≤ 3.
 // - BM_CodebookExport: the codebook of 5,000 codes in three levels and 200 groups, against raw
-//   SQLite reading codes, colours, comments and memberships on a copy of the store; goal ≤ 3.
+//   SQLite reading codes, colours, comments, groups and memberships on a copy of the store;
+//   goal ≤ 3.
 // - BM_DocumentGroupsWorkbook: the document groups workbook (1,000 documents × 50 groups) to
-//   XLSX, against raw SQLite reading documents, groups and memberships; goal ≤ 3. The limit
-//   leaves out writing the XLSX file, which the format requires: "xlsx_write_s" is the
-//   spreadsheet action's share.
+//   XLSX, against raw SQLite reading documents, groups and their memberships; goal ≤ 3. The limit
+//   leaves out writing the XLSX file, which the format requires: "workbook_s" is the workbook
+//   made without the converter's write, "workbook_ratio" that beside the same limit.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -567,8 +568,9 @@ void BM_QuotationsByCodeReport(benchmark::State &state)
     state.counters["xhtml_bytes"] = double(bytes);
 }
 
-// Raw SQLite reading every column of every row of \a entityNames' tables on a copy of the
-// store at \a storePath; seconds of the reads alone, -1 when the copy failed.
+// Raw SQLite reading every column of every row of \a entityNames' tables (a name starting with
+// "J_" names a join table of memberships as it is) on a copy of the store at \a storePath;
+// seconds of the reads alone, -1 when the copy failed or a table is missing.
 double exportsBenchRawReads(const QString &storePath, const QString &scratch,
                             const QStringList &entityNames, qint64 *rows)
 {
@@ -581,8 +583,9 @@ double exportsBenchRawReads(const QString &storePath, const QString &scratch,
         return -1;
     QList<QByteArray> statements;
     for (const QString &entity : entityNames) {
-        const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, entity);
-        statements.append(u"SELECT * FROM \"%1\""_s.arg(table.name).toUtf8());
+        const QString table
+            = entity.startsWith(u"J_"_s) ? entity : BenchRawStore::rawTable(db, entity).name;
+        statements.append(u"SELECT * FROM \"%1\""_s.arg(table).toUtf8());
     }
     QElapsedTimer timer;
     timer.start();
@@ -591,8 +594,12 @@ double exportsBenchRawReads(const QString &storePath, const QString &scratch,
     quint64 sum = 0;
     for (const QByteArray &sql : std::as_const(statements)) {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-            continue;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QFile::remove(copy);
+            return -1;
+        }
         const int columns = sqlite3_column_count(statement);
         while (sqlite3_step(statement) == SQLITE_ROW) {
             ++read;
@@ -641,7 +648,7 @@ void exportsBenchAgainstRaw(benchmark::State &state, BenchProjectStores &stores,
         QFile::remove(target);
         const double raw = exportsBenchRawReads(storePath, folder.path(), entityNames, &rows);
         if (raw < 0) {
-            state.SkipWithError("cannot copy the store");
+            state.SkipWithError("cannot copy the store or read one of its tables");
             return;
         }
         limitSeconds += raw;
@@ -683,7 +690,8 @@ void BM_DocumentGroupsWorkbook(benchmark::State &state)
     }
     exportsBenchUseConverter();
     exportsBenchAgainstRaw(
-        state, bench.stores, bench.storePath(), { u"Document"_s, u"EntityGroup"_s },
+        state, bench.stores, bench.storePath(),
+        { u"Document"_s, u"EntityGroup"_s, u"J_Document_entityGroupsIncludedIn"_s },
         [&bench](const QString &target) {
             return std::make_shared<VKTExportDocumentGroupsAction>(bench.project(),
                                                                    QUrl::fromLocalFile(target));
@@ -776,7 +784,7 @@ void BM_CodebookExport(benchmark::State &state)
     }
     exportsBenchAgainstRaw(
         state, bench.stores, bench.stores.folder.filePath(u"Project.sqlite"_s),
-        { u"Tag"_s, u"Color"_s, u"Comment"_s, u"EntityGroup"_s },
+        { u"Tag"_s, u"Color"_s, u"Comment"_s, u"EntityGroup"_s, u"J_EntityGroup_includedTags"_s },
         [&bench](const QString &target) {
             return std::make_shared<VKTExportCodebookAction>(bench.project(),
                                                              QUrl::fromLocalFile(target));

@@ -253,6 +253,9 @@ TEST_F(SPSSExport, DataRecords)
     VKTQuotation *q3 = quotation(geo, VKTGeoLocator(52.5, 13.4, 0, 0, 0, 100, 0));
     VKTQuotation *q4 = VKTQuotation::insertInManagedObjectContext(stores.project());
     q4->setNumberValue(9);
+    // The same number, made a second earlier: its record comes first.
+    VKTQuotation *q5 = VKTQuotation::insertInManagedObjectContext(stores.project());
+    q5->setNumberValue(9);
     q1->setCreatingUser(userNamed(u"Anna"_s));
     q2->setCreatingUser(userNamed(u"ABCDEFGHIJKLMNOPQRST"_s));
     // 17 bytes: cut before the last "ë" (15 bytes), one blank in front.
@@ -260,12 +263,15 @@ TEST_F(SPSSExport, DataRecords)
     q4->setCreatingUser(nullptr);
     for (VKTQuotation *q : { q1, q2, q3, q4 })
         q->setCreationDate(QDateTime(QDate(1900, 1, 2), QTime(0, 0, 1)));
+    q5->setCreationDate(QDateTime(QDate(1900, 1, 2), QTime(0, 0, 0)));
     ManagedObject *age30 = named(u"Tag"_s, u"Age%30"_s);
     ManagedObject *age40 = named(u"Tag"_s, u"Age%40"_s);
     ManagedObject *b = named(u"Tag"_s, u"B"_s);
     code(age40, q1);
     code(b, q1);
     code(age30, q3);
+    // Two values of one stem: the first value's number.
+    code(age40, q3);
 
     // Documents by name: "Interview 1", "Map", "Sound".
     const QStringList records = exported()->records().split(u'\n');
@@ -278,7 +284,9 @@ TEST_F(SPSSExport, DataRecords)
             u"00"_s, u"000003000002000003 ZZoëZoëZoëZo000000000000000000000000000000000000086401"_s,
             u"10"_s,
             // No locator: zero positions, so that the creation date stays in its columns.
-            u"000004000000000009                000000000000000000000000000000000000086401"_s,
+            u"000004000000000009                000000000000000000000000000000000000086400"_s,
+            u"00"_s,
+            u"000005000000000009                000000000000000000000000000000000000086401"_s,
             u"00"_s, QString() }));
 
     // No author column: the 16 bytes go.

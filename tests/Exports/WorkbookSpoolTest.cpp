@@ -63,21 +63,36 @@ TEST(WorkbookXMLWriter, WritesTheHelpersFormsOnLinesOfTheirOwn)
               "</workbook>\n");
 }
 
-// Date cells are the helper's local form in zones that change by an hour, by half an hour at a
-// half hour of UTC and by a 3:30 offset, at a change and a second either side, at the quarter
-// hours around it, and a date of 1969 with milliseconds.
+// Date cells are the helper's local form, at a change of the local offset, a second either side
+// and the quarter hours around it: changes by an hour (now and in 2100), by half an hour, of
+// offsets of 3:30 and 12:45/13:45 and of 5:30 to 5:45, changes inside a quarter hour of UTC (one
+// minute past, and before 1970 between offsets of whole minutes), an offset of seconds before
+// 1970, a date of 1969 with milliseconds, and dates past the year 9999 and before the year 1.
 TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
 {
+    const auto utc = [](int year, int month, int day, int hour, int minute, int second = 0,
+                        int millisecond = 0) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, millisecond),
+                         QTimeZone::utc());
+    };
     const struct
     {
         const char *zone;
         QDateTime change;
     } cases[] = {
-        { "Europe/Berlin", QDateTime(QDate(2021, 3, 28), QTime(1, 0), QTimeZone::utc()) },
-        { "Europe/Berlin", QDateTime(QDate(2021, 10, 31), QTime(1, 0), QTimeZone::utc()) },
-        { "Australia/Lord_Howe", QDateTime(QDate(2021, 4, 3), QTime(15, 0), QTimeZone::utc()) },
-        { "America/St_Johns", QDateTime(QDate(2021, 11, 7), QTime(3, 30), QTimeZone::utc()) },
-        { "UTC", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), QTimeZone::utc()) },
+        { "Europe/Berlin", utc(2021, 3, 28, 1, 0) },
+        { "Europe/Berlin", utc(2021, 10, 31, 1, 0) },
+        { "Europe/Berlin", utc(2100, 3, 28, 1, 0) },
+        { "Australia/Lord_Howe", utc(2021, 4, 3, 15, 0) },
+        { "America/St_Johns", utc(2021, 11, 7, 4, 30) },
+        { "America/St_Johns", utc(2010, 3, 14, 3, 31) },
+        { "Pacific/Chatham", utc(2021, 4, 3, 14, 0) },
+        { "Asia/Kathmandu", utc(1985, 12, 31, 18, 30) },
+        { "Europe/Amsterdam", utc(1937, 10, 3, 1, 40) },
+        { "Europe/Amsterdam", utc(1937, 5, 22, 1, 40, 28) },
+        { "UTC", utc(1969, 12, 31, 23, 59, 59, 500) },
+        { "Asia/Tokyo", utc(9999, 12, 31, 15, 0) },
+        { "UTC", utc(1, 1, 1, 0, 0) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zone);

@@ -511,6 +511,62 @@ TEST_F(XMLExport, WithoutAURLTheDocumentIsHeld)
     EXPECT_EQ(xml->root().firstChildElement(u"codes"_s).attributeValue(u"size"_s), u"1"_s);
 }
 
+// The export's task gets one unit per written entry, the ones handed on together included, and
+// the last one: 2 for the document, 400 quotations, 400 codes, a memo, a group and 1. Its total
+// also counts the 800 links, which advance nothing. Inner tasks end full.
+TEST_F(XMLExport, TheTaskGetsEachOfItsUnits)
+{
+    class UnitsMonitor : public VKTProgressMonitor
+    {
+    public:
+        void beginTask(quint64 units) override
+        {
+            VKTProgressMonitor::beginTask(units);
+            open.append({ units, 0 });
+        }
+        void updateTask(quint64 units) override
+        {
+            VKTProgressMonitor::updateTask(units);
+            if (!open.isEmpty())
+                open.last().second += units;
+        }
+        void endTask() override
+        {
+            if (!open.isEmpty())
+                ended.append(open.takeLast());
+            VKTProgressMonitor::endTask();
+        }
+        QList<QPair<quint64, quint64>> open, ended; // declared, done
+    };
+
+    const QString html = u"<html><body><p id=\"1\">one two three four</p></body></html>"_s;
+    VKTDocument *document = textDocument(html);
+    const auto table = tableFor(html);
+    ManagedObject *memo = insert(u"Memo"_s, u"Memo"_s);
+    ManagedObject *codes = group(u"Codes"_s, 8);
+    for (int index = 0; index < 400; ++index) {
+        ManagedObject *code = insert(u"Tag"_s, u"Code %1"_s.arg(index));
+        codes->addToMany(u"includedTags"_s, code);
+        link(u"TagQuotationLink"_s, code, quotation(document, *textLocator(*table, index % 10, 3)));
+        link(u"MemoTagLink"_s, memo, code);
+    }
+    stores.project()->processPendingChanges();
+
+    UnitsMonitor monitor;
+    VKTActionContext context;
+    const VKTActionResultPtr result = LibraryTest::performAction(
+        stores, std::make_shared<VKTXMLExportAction>(QUrl::fromLocalFile(path()), project), context,
+        monitor);
+    ASSERT_TRUE(result && result->hasCompleted());
+    ASSERT_TRUE(monitor.open.isEmpty());
+    ASSERT_FALSE(monitor.ended.isEmpty());
+    // The export's task is the outermost one.
+    EXPECT_EQ(monitor.ended.last(), qMakePair(quint64(1605), quint64(805)));
+    monitor.ended.removeLast();
+    for (const auto &[declared, done] : std::as_const(monitor.ended))
+        EXPECT_EQ(done, declared);
+}
+
 // A Cancel leaves an older file as it was and nothing beside it; a failed write or rename is
 // the file system's error, the older file again untouched.
 TEST_F(XMLExport, CancelAndFailuresLeaveTheTarget)
