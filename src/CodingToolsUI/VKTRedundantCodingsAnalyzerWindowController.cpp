@@ -299,14 +299,7 @@ void VKTRedundantCodingsAnalyzerWindowController::observe()
             [](Platform::ManagedObjectContext *passContext) {
                 return QVariant::fromValue(Rules::tagsWithRedundantCodings(passContext));
             },
-            [](const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
-               const Platform::ObjectSet &deleted) {
-                for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
-                    for (Platform::Object *object : *objects)
-                        if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
-                            return true;
-                return false;
-            });
+            VKTTagQueries::changeMayAffectRedundantCodings);
         m_observers.append(center.addObserver(
             VKTComputationQueryContextDidFinishComputation, queries.get(),
             [self](const Platform::Notification &) {
