@@ -299,14 +299,7 @@ void VKTRedundantCodingsAnalyzerWindowController::observe()
             [](Platform::ManagedObjectContext *passContext) {
                 return QVariant::fromValue(Rules::tagsWithRedundantCodings(passContext));
             },
-            [](const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
-               const Platform::ObjectSet &deleted) {
-                for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
-                    for (Platform::Object *object : *objects)
-                        if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
-                            return true;
-                return false;
-            });
+            VKTTagQueries::changeMayAffectRedundantCodings);
         m_observers.append(center.addObserver(
             VKTComputationQueryContextDidFinishComputation, queries.get(),
             [self](const Platform::Notification &) {
@@ -358,10 +351,9 @@ void VKTRedundantCodingsAnalyzerWindowController::updateTagsFilter()
         return;
     // The codes with pairs: those of the redundant-codings map, which the query pass after
     // each save renews. The pass's own term answers them without a second map on the main
-    // thread; before its first pass it is computed at once.
-    QVariant result = m_tagsWithPairsTerm ? m_tagsWithPairsTerm->result() : QVariant();
-    if (m_tagsWithPairsTerm && !result.isValid())
-        result = m_tagsWithPairsTerm->validResult();
+    // thread; until its first pass has run they come from the map here (never from a pass run
+    // and waited for on the main thread).
+    const QVariant result = m_tagsWithPairsTerm ? m_tagsWithPairsTerm->result() : QVariant();
     const QList<Platform::ObjectID> tags = result.isValid()
         ? result.value<QList<Platform::ObjectID>>()
         : Rules::tagsWithRedundantCodings(controller->managedObjectContext().get());

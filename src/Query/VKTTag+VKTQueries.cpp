@@ -319,15 +319,19 @@ std::shared_ptr<VKTComputationCustomQueryTerm> redundantCodingsComputationQueryT
             return QVariant::fromValue(map ? map->redundantCodingsByTagID(tagID)
                                            : QList<VKTRedundantCoding>());
         },
-        [](const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
-           const Platform::ObjectSet &deleted) {
-            for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
-                for (Platform::Object *object : *objects)
-                    if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
-                        return true;
-            return false;
-        });
+        changeMayAffectRedundantCodings);
     return slot.term;
+}
+
+bool changeMayAffectRedundantCodings(const Platform::ObjectSet &inserted,
+                                     const Platform::ObjectSet &updated,
+                                     const Platform::ObjectSet &deleted)
+{
+    for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
+        for (Platform::Object *object : *objects)
+            if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
+                return true;
+    return false;
 }
 
 QList<VKTRedundantCoding> redundantCodings(VKTTag *tag)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/ObjectValue.h"
 #include "Query/VKTComputationQueryTerm.h"
 
 #include <QList>
@@ -92,6 +93,11 @@ QSet<VKTTag *> cooccurringTagsWithFilteredQuotations(
 // context's redundant-codings map), as a custom term recalculated after any change of a code or
 // a quotation; its result is a QList<VKTRedundantCoding> (empty before the first pass).
 std::shared_ptr<VKTComputationCustomQueryTerm> redundantCodingsComputationQueryTerm(VKTTag *tag);
+// Whether a change can change redundant codings: a code or a quotation among the objects
+// inserted, updated or deleted (the validation rule of the terms built on the map).
+bool changeMayAffectRedundantCodings(const Platform::ObjectSet &inserted,
+                                     const Platform::ObjectSet &updated,
+                                     const Platform::ObjectSet &deleted);
 QList<VKTRedundantCoding> redundantCodings(VKTTag *tag);
 quint64 redundantCodingsCount(VKTTag *tag);
 

@@ -201,9 +201,11 @@ TEST_F(AutoCodingWindow, TheSavedFrame)
     const auto state = controller->stateDataForRestoration();
     ASSERT_TRUE(state);
     EXPECT_EQ(VKTRectFromString(state->value(u"Frame"_s).toString()).size(), frame.size());
-    // No width, no string, or not a rectangle at all: the window stays where it is.
-    for (const QVariant &bad : { QVariant(VKTStringFromRect(QRectF(10, 10, 0, 300))), QVariant(42),
-                                 QVariant(u"wide"_s) }) {
+    // No width, one under a point, no string, or not a rectangle at all: the window stays where
+    // it is.
+    for (const QVariant &bad :
+         { QVariant(VKTStringFromRect(QRectF(10, 10, 0, 300))),
+           QVariant(u"{{10, 10}, {0.4, 300}}"_s), QVariant(42), QVariant(u"wide"_s) }) {
         controller->restoreStateWithData({ { u"Frame"_s, bad } });
         EXPECT_EQ(controller->window()->geometry().size(), frame.size().toSize());
     }

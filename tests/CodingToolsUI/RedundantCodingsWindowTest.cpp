@@ -24,6 +24,7 @@
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -220,6 +221,26 @@ TEST_F(RedundantCodingsWindow, WithoutACodeThePlaceholderShowsAndTheButtonsAreOf
     EXPECT_TRUE(enabled(u"performClose:"_s));
 }
 
+// A window opened before the query pass has answered its codes with pairs lists them from the
+// map at once: it never runs the pass itself on the main thread (a nested event loop, and the
+// warning about it).
+TEST_F(RedundantCodingsWindow, AWindowOpenedBeforeThePassListsItsCodesWithoutRunningIt)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    auto *second = new VKTRedundantCodingsAnalyzerWindowController;
+    second->setProjectController(project);
+    second->showWindow(nullptr);
+    ASSERT_TRUE(second->tagsArea());
+    EXPECT_EQ(second->tagsArea()->filterPredicate(),
+              *Platform::Predicate::parse(
+                  u"self IN %@"_s,
+                  { QVariant::fromValue(QList<Platform::ObjectID> { tag->objectID() }) }));
+    second->close();
+    delete second;
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.startsWith(u"⏳⏳⏳"_s)) << line.message.toStdString();
+}
+
 TEST_F(RedundantCodingsWindow, TheChosenCodesPairsInOrderWithTheirLinks)
 {
     choose(3);
@@ -392,6 +413,8 @@ TEST_F(RedundantCodingsWindow, SavedStateRoundTripAndBadValues)
     controller->restoreStateWithData({ { u"Frame"_s, VKTStringFromRect(QRectF(0, 0, 0, 300)) } });
     EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 780));
     EXPECT_FALSE(window->isPinned());
+    controller->restoreStateWithData({ { u"Frame"_s, u"{{0, 0}, {300, 0.4}}"_s } });
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 780));
     controller->restoreStateWithData({ { u"Frame"_s, 12 }, { u"Pinned"_s, u"yes"_s } });
     EXPECT_FALSE(window->isPinned());
 }

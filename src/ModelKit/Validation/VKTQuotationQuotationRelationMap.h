@@ -57,8 +57,9 @@ private:
     The stored rows lag behind a context with unsaved changes: a quotation inserted or moved there
     is missing or in its old place. quotationQuotationRelationMapIncludingPendingChanges() builds
     the same map from the rows as the context sees them (its own and its ancestors' pending
-    changes laid over the stored rows). A context without changes of its own keeps it under
-    "VKTQuotationQuotationRelationMapIncludingPendingChanges" until its next save; one with
+    changes laid over the stored rows), the layers' documents too: the quotations of a layer
+    moved to another document are found there. A context without changes of its own keeps it
+    under "VKTQuotationQuotationRelationMapIncludingPendingChanges" until its next save; one with
     changes gets a new map on every call, since it may change again before it saves. Changes
     made in an ancestor after the map was kept are not seen: the cached form suits a context
     made for one computation and dropped afterwards (a worker's child context).

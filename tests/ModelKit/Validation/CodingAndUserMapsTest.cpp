@@ -13,7 +13,9 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
@@ -29,7 +31,7 @@ namespace {
 class RedundantCodings : public ::testing::Test
 {
 protected:
-    VKTManagedObjectContext *context() const { return stores.project(); }
+    VKTManagedObjectContext *context() const { return stores->project(); }
 
     VKTLayer *newLayer(quint64 documentNumber)
     {
@@ -72,7 +74,8 @@ protected:
         return VKTRedundantCoding(first->objectID(), second->objectID());
     }
 
-    ModelKitTest::ModelStores stores;
+    // Renewed for each case of a table.
+    std::optional<ModelKitTest::ModelStores> stores { std::in_place };
 };
 
 TEST_F(RedundantCodings, OverlapsOfOneCodeAreListedInQuotationOrder)
@@ -130,6 +133,113 @@ TEST_F(RedundantCodings, CodingsWithoutAnEndAndUnsavedOnesAreLeftOut)
     EXPECT_FALSE(map->redundantCodingsByTags().contains(Platform::ObjectID()));
     ASSERT_TRUE(context()->save());
     EXPECT_EQ(of(tag), VKTRedundantCodingsMap::RedundantCodings { pair(a, b) });
+}
+
+// The pairs of one code over quotations of two documents, one of them with two layers, numbered
+// against the order in which they were made. The map orders each code's quotations by their
+// document's number, then their own, from the stored rows: unsaved changes (numbers, a deleted
+// quotation, a coding removed, a quotation moved) leave it as saved until the save, and links of
+// other kinds change nothing.
+TEST_F(RedundantCodings, PairsFollowTheStoredNumbersOfDocumentsAndQuotations)
+{
+    struct Project
+    {
+        VKTLayer *first = nullptr, *second = nullptr, *other = nullptr;
+        QHash<char, VKTQuotation *> quotations;
+        VKTTag *tag = nullptr;
+        QHash<char, VKTTagQuotationLink *> codings;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Project &)> change;
+        bool saved;
+        QList<QByteArray> pairs;
+    } cases[] = {
+        { "as saved", [](Project &) {}, true, { "dc", "ba", "be", "ae" } },
+        { "unsaved numbers",
+          [](Project &p) {
+              p.first->document()->setNumberValue(0);
+              p.quotations['a']->setNumberValue(0);
+          },
+          false,
+          { "dc", "ba", "be", "ae" } },
+        { "saved numbers",
+          [](Project &p) {
+              p.first->document()->setNumberValue(0);
+              p.quotations['a']->setNumberValue(0);
+          },
+          true,
+          { "ab", "ae", "be", "dc" } },
+        { "unsaved deletion and removed coding",
+          [&](Project &p) {
+              context()->deleteObject(p.quotations['d']);
+              context()->deleteObject(p.codings['b']);
+          },
+          false,
+          { "dc", "ba", "be", "ae" } },
+        { "saved deletion and removed coding",
+          [&](Project &p) {
+              context()->deleteObject(p.quotations['d']);
+              context()->deleteObject(p.codings['b']);
+          },
+          true,
+          { "ae" } },
+        { "unsaved move to the other document",
+          [](Project &p) { p.quotations['e']->setLayer(p.other); },
+          false,
+          { "dc", "ba", "be", "ae" } },
+        { "saved move to the other document",
+          [](Project &p) { p.quotations['e']->setLayer(p.other); },
+          true,
+          { "dc", "ce", "ba" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.emplace();
+        Project p;
+        p.first = newLayer(2); // made first, numbered after the other document
+        p.second = VKTLayer::insertInManagedObjectContext(context());
+        p.second->setDocument(p.first->document());
+        p.other = newLayer(1);
+        p.quotations = { { 'a', quote(p.first, 5, 0, 10) },
+                         { 'b', quote(p.second, 1, 5, 10) },
+                         { 'c', quote(p.other, 9, 0, 10) },
+                         { 'd', quote(p.other, 3, 2, 2) },
+                         { 'e', quote(p.first, 0, 8, 4) } };
+        p.quotations['e']->setNumber(QVariant()); // no number: last of its document
+        p.tag = VKTTag::insertInManagedObjectContext(context());
+        for (const char name : { 'e', 'd', 'c', 'b', 'a' })
+            p.codings.insert(name, coding(p.tag, p.quotations[name]));
+        // Links of other kinds between the same quotations.
+        auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(context());
+        memoLink->setSource(VKTMemo::insertInManagedObjectContext(context()));
+        memoLink->setTarget(p.quotations['c']);
+        auto *quotationLink = VKTQuotationQuotationLink::insertInManagedObjectContext(context());
+        quotationLink->setSource(p.quotations['a']);
+        quotationLink->setTarget(p.quotations['c']);
+        ASSERT_TRUE(context()->save());
+        VKTRedundantCodingsMap::redundantCodingsMap(context()); // kept until the next save
+
+        c.change(p);
+        context()->processPendingChanges();
+        if (c.saved)
+            ASSERT_TRUE(context()->save());
+        else
+            VKTModel::clearTransientCache(context()); // built afresh over the unsaved changes
+        QList<QByteArray> pairs;
+        const auto nameOf = [&](const Platform::ObjectID &id) {
+            for (auto it = p.quotations.cbegin(); it != p.quotations.cend(); ++it)
+                if (it.value()->objectID() == id)
+                    return it.key();
+            return '?';
+        };
+        for (const VKTRedundantCoding &pair :
+             VKTRedundantCodingsMap::redundantCodingsMap(context())->redundantCodingsByTagID(
+                 p.tag->objectID()))
+            pairs.append(QByteArray(1, nameOf(pair.quotationID1())) + nameOf(pair.quotationID2()));
+        EXPECT_EQ(pairs, c.pairs);
+    }
 }
 
 class UserEntities : public ::testing::Test

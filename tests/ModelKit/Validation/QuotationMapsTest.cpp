@@ -65,9 +65,10 @@ protected:
         return VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context())
             ->cooccurringQuotationsByQuotation(quotation, context());
     }
-    VKTManagedObjectContext *context() const { return stores.project(); }
+    VKTManagedObjectContext *context() const { return stores->project(); }
 
-    ModelKitTest::ModelStores stores;
+    // Renewed for each case of a table.
+    std::optional<ModelKitTest::ModelStores> stores { std::in_place };
 };
 
 TEST_F(QuotationMaps, EqualLocatorsOfOneLayerAreFoundTogether)
@@ -285,6 +286,81 @@ TEST_F(QuotationMaps, TheCooccurrenceMapSkipsDeletedQuotationsAndIsRebuiltAfterA
     EXPECT_FALSE(cooccurring(c).has_value());
     ASSERT_TRUE(context()->save());
     EXPECT_EQ(cooccurring(c), (QSet<VKTQuotation *> { a, c }));
+}
+
+// The map over the pending changes sees the quotations as the context does: inserted into a new
+// layer, moved to another document's layer, gone with a deleted quotation, layer or document, and
+// found in the document a layer was moved to; no change gives the stored co-occurrences.
+TEST_F(QuotationMaps, TheMapOverPendingChangesFollowsLayersAndDocuments)
+{
+    struct Project
+    {
+        VKTLayer *first = nullptr, *second = nullptr, *other = nullptr;
+        QHash<char, VKTQuotation *> quotations;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Project &)> change;
+        // Each quotation's co-occurring ones (itself included), "-" when it is not in the map.
+        QStringList expected; // a, b, c, n
+    } cases[] = {
+        { "no change", [](Project &) {}, { u"ab"_s, u"ab"_s, u"c"_s, u"-"_s } },
+        { "inserted in a new layer",
+          [&](Project &p) {
+              VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context());
+              layer->setDocument(p.other->document());
+              p.quotations.insert('n', quote(layer, *span(2, 3)));
+          },
+          { u"ab"_s, u"ab"_s, u"cn"_s, u"cn"_s } },
+        { "moved to another document's layer",
+          [](Project &p) { p.quotations['a']->setLayer(p.other); },
+          { u"ac"_s, u"b"_s, u"ac"_s, u"-"_s } },
+        { "quotation deleted",
+          [&](Project &p) { context()->deleteObject(p.quotations['b']); },
+          { u"a"_s, u"-"_s, u"c"_s, u"-"_s } },
+        { "layer deleted",
+          [&](Project &p) { context()->deleteObject(p.second); },
+          { u"a"_s, u"-"_s, u"c"_s, u"-"_s } },
+        { "document deleted",
+          [&](Project &p) { context()->deleteObject(p.other->document()); },
+          { u"ab"_s, u"ab"_s, u"-"_s, u"-"_s } },
+        { "layer moved to another document",
+          [](Project &p) { p.second->setDocument(p.other->document()); },
+          { u"a"_s, u"bc"_s, u"bc"_s, u"-"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.emplace();
+        Project p;
+        p.first = newLayer(1);
+        p.second = VKTLayer::insertInManagedObjectContext(context());
+        p.second->setDocument(p.first->document());
+        p.other = newLayer(2);
+        p.quotations = { { 'a', quote(p.first, *span(0, 10)) },
+                         { 'b', quote(p.second, *span(5, 10)) },
+                         { 'c', quote(p.other, *span(0, 10)) } };
+        ASSERT_TRUE(context()->save());
+
+        c.change(p);
+        context()->processPendingChanges();
+        const auto map = VKTQuotationQuotationRelationMap::
+            quotationQuotationRelationMapIncludingPendingChanges(context());
+        QStringList found;
+        for (const char name : { 'a', 'b', 'c', 'n' }) {
+            VKTQuotation *quotation = p.quotations.value(name);
+            const auto ids = quotation
+                ? map->cooccurringQuotationIDsByQuotationID(quotation->objectID())
+                : std::nullopt;
+            QString names;
+            for (auto it = p.quotations.cbegin(); ids && it != p.quotations.cend(); ++it)
+                if (ids->contains(it.value()->objectID()))
+                    names += QLatin1Char(it.key());
+            std::sort(names.begin(), names.end());
+            found.append(ids ? names : u"-"_s);
+        }
+        EXPECT_EQ(found, c.expected);
+    }
 }
 
 TEST(QuotationLocatorEvents, StartsComeBeforeEndsAtEqualEdges)
