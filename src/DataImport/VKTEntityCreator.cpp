@@ -458,28 +458,29 @@ VKTEntityCreator::createQuotationWithLayer(VKTLayer *layer, const QString &name,
     return result;
 }
 
-void VKTEntityCreator::linkTagQuotation()
+void VKTEntityCreator::linkTagQuotation(const std::optional<QDateTime> &date)
 {
     if (!m_currentTag || !m_currentQuotation)
         return;
     Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
     auto *link = VKTTagQuotationLink::insertInManagedObjectContext(projectContext);
     link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(projectContext));
-    VKTProjectActionSupport::stampCreated(*link, entityCreatorLinkDate(), m_user);
+    VKTProjectActionSupport::stampCreated(*link, date.value_or(entityCreatorLinkDate()), m_user);
     link->setSource(m_currentTag);
     link->setTarget(m_currentQuotation);
     if (const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, projectContext))
         map->noteInsertedLink(*link);
 }
 
-void VKTEntityCreator::linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation)
+void VKTEntityCreator::linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation,
+                               const std::optional<QDateTime> &date)
 {
     if (!source || !target || !relation)
         return;
     Platform::ManagedObjectContext *projectContext = m_context.projectContext().get();
     auto *link = VKTTagTagLink::insertInManagedObjectContext(projectContext);
     link->setRelation(relation);
-    VKTProjectActionSupport::stampCreated(*link, entityCreatorLinkDate(), m_user);
+    VKTProjectActionSupport::stampCreated(*link, date.value_or(entityCreatorLinkDate()), m_user);
     link->setSource(source);
     link->setTarget(target);
     if (const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagTag, projectContext))

@@ -5,6 +5,7 @@
 #include "Platform/ObjectStore/ObjectID.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QUuid>
@@ -155,9 +156,11 @@ public:
     VKTActionResultPtr createQuotationWithLayer(VKTLayer *layer, const QString &name,
                                                 const std::shared_ptr<const VKTLocator> &locator);
     // The current code codes the current quotation (no check for an equal link); else nothing.
-    void linkTagQuotation();
-    // A code-code link with \a relation; nothing unless all three are given.
-    void linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation);
+    // The link is dated \a date, the reference date of the epoch without one.
+    void linkTagQuotation(const std::optional<QDateTime> &date = std::nullopt);
+    // A code-code link with \a relation dated as above; nothing unless all three are given.
+    void linkTag(VKTTag *source, VKTTag *target, VKTRelation *relation,
+                 const std::optional<QDateTime> &date = std::nullopt);
 
     // --- Text ---
     // The creator's page of \a text (every line trimmed) when valid, else nothing (logged).

@@ -698,7 +698,7 @@ void VKTImportTwitterAction::applyCodes(const QuotationRecord &record, VKTQuotat
         if (code.kind != Location && m_codeQuotationLink.value(tag) != quotation) {
             m_creator->setCurrentTag(tag);
             m_creator->setCurrentQuotation(quotation);
-            m_creator->linkTagQuotation();
+            m_creator->linkTagQuotation(m_runDate);
             m_codeQuotationLink.insert(tag, quotation);
         }
         addCurrentTagToGroup(u"Twitter.Imported"_s);
@@ -760,13 +760,13 @@ void VKTImportTwitterAction::createLinks()
     if (!m_authors.isEmpty() && !m_mentions.isEmpty()) {
         for (auto it = m_mentions.cbegin(); it != m_mentions.cend(); ++it) {
             if (VKTTag *author = m_authors.value(it.key()))
-                m_creator->linkTag(author, it.value(), role);
+                m_creator->linkTag(author, it.value(), role, m_runDate);
         }
     }
     if (!m_authorLocations.isEmpty() && !m_locations.isEmpty()) {
         for (auto it = m_locations.cbegin(); it != m_locations.cend(); ++it) {
             if (VKTTag *author = m_authorLocations.value(it.key()))
-                m_creator->linkTag(author, it.value(), location);
+                m_creator->linkTag(author, it.value(), location, m_runDate);
         }
     }
     if (!m_authors.isEmpty() && !m_mentions.isEmpty()) {
@@ -775,8 +775,8 @@ void VKTImportTwitterAction::createLinks()
             if (seen.contains(pair))
                 continue;
             seen.insert(pair);
-            m_creator->linkTag(m_authors.value(pair.second), m_mentions.value(pair.first),
-                               mentions);
+            m_creator->linkTag(m_authors.value(pair.second), m_mentions.value(pair.first), mentions,
+                               m_runDate);
         }
     }
 }
@@ -879,6 +879,7 @@ VKTActionResultPtr VKTImportTwitterAction::performImport(VKTActionContext &conte
     advanceRun();
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_runDate = now;
     auto *medium = VKTMedium::insertInManagedObjectContext(&projectContext);
     medium->setName(QString());
     VKTProjectActionSupport::stampCreated(*medium, now, user());

@@ -4,6 +4,7 @@
 #include "DataImport/VKTTwitterQuery.h"
 #include "Positions/VKTHTMLRange.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -117,6 +118,8 @@ private:
     QVariantList m_twitterStatuses;
     PictureLoader m_pictureLoader;
     quint64 m_documentNumber = 1;
+    // The date of the run's codings and code links.
+    QDateTime m_runDate;
     VKTDocument *m_currentDocument = nullptr;
     VKTLayer *m_currentLayer = nullptr;
     std::unique_ptr<VKTEntityCreator> m_creator;

@@ -154,6 +154,7 @@ TEST_F(TweetImport, NoStatusesFailAndMakeNothing)
 
 TEST_F(TweetImport, PageQuotationsAndCodes)
 {
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
     const auto action = importer({ anaTweet, boTweet });
     const VKTActionResultPtr result = run(action);
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
@@ -231,6 +232,13 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
                                            static_cast<VKTRelation *>(link->relation())->name(),
                                            static_cast<VKTTag *>(link->target())->name()));
     links.sort();
+    // Codings and code links are dated by the run.
+    for (VKTTag *tag : project->tags()) {
+        for (VKTTagQuotationLink *coding : tag->linksToQuotations())
+            EXPECT_GE(coding->creationDate(), started) << tag->name().toStdString();
+        for (VKTTagTagLink *link : tag->linksToTags())
+            EXPECT_GE(link->creationDate(), started) << tag->name().toStdString();
+    }
     EXPECT_EQ(links,
               (QStringList { u"@@ana Location Twitter.Loc::Berlin"_s,
                              u"@@ana Mentions @bo - Bo B"_s, u"@@ana Role @ana - Ana"_s,

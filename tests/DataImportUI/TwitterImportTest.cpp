@@ -372,8 +372,13 @@ TEST(TwitterSignIn, NavigationPolicy)
         { "https://twitter.com/login", true },
         { "https://api.twitter.com/oauth/authenticate?oauth_token=x", true },
         { "https://mobile.twitter.com/x", true },
+        { "http://TWITTER.com/login", true },
         { "https://eviltwitter.com/login", false },
+        { "https://evil-twitter.com/login", false },
+        { "https://twitter.com.evil/", false },
         { "https://twitter.com.evil.example/", false },
+        { "https://twitter.com@evil.example/", false },
+        { "ftp://twitter.com/x", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
         // Contains the callback, does not begin with it.

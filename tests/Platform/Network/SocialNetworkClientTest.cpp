@@ -4,7 +4,9 @@
 #include "Platform/Network/SocialNetworkClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -88,6 +90,9 @@ public:
     }
     QUrl base() const { return QUrl(u"http://127.0.0.1:%1"_s.arg(m_server.serverPort())); }
     QHash<QString, QPair<int, QByteArray>> answers;
+    // A redirect's target by path; paths that are never answered.
+    QHash<QString, QString> locations;
+    QSet<QString> stalled;
     QList<Request> requests;
 
 private:
@@ -116,10 +121,15 @@ private:
             request.url = QUrl(QString::fromLatin1(first.value(1)));
             request.body = buffer->mid(headEnd + 4, length);
             requests.append(request);
+            if (stalled.contains(request.url.path()))
+                return;
             const auto [status, body] = answers.value(request.url.path(), { 404, "{}" });
-            socket->write("HTTP/1.1 " + QByteArray::number(status)
-                          + " X\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: close\r\n\r\n" + body);
+            const QString location = locations.value(request.url.path());
+            socket->write(
+                "HTTP/1.1 " + QByteArray::number(status)
+                + " X\r\nContent-Length: " + QByteArray::number(body.size())
+                + (location.isEmpty() ? QByteArray() : "\r\nLocation: " + location.toLatin1())
+                + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }
@@ -273,6 +283,19 @@ TEST(PictureDownload, OnlyFromAllowedOriginsAndWithinTheLimit)
     EXPECT_FALSE(downloadPicture(QUrl(origin + u"/big.png:small"_s), allowed, 1000, 5000, &error));
     EXPECT_FALSE(downloadPicture(QUrl(origin + u"/a.png:small"_s), { u"https://pbs.example"_s },
                                  1000, 5000, &error));
+    // A redirect is not followed, not even to an allowed address.
+    service.answers.insert(u"/moved.png:small"_s, { 302, {} });
+    service.locations.insert(u"/moved.png:small"_s, origin + u"/a.png:small"_s);
+    const qsizetype asked = service.requests.size();
+    EXPECT_FALSE(
+        downloadPicture(QUrl(origin + u"/moved.png:small"_s), allowed, 1000, 5000, &error));
+    EXPECT_EQ(service.requests.size(), asked + 1) << "the redirect's target is never asked for";
+    // A service that never answers gives up at the time limit.
+    service.stalled.insert(u"/slow.png:small"_s);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(downloadPicture(QUrl(origin + u"/slow.png:small"_s), allowed, 1000, 300, &error));
+    EXPECT_LT(clock.elapsed(), 5000);
     const std::pair<const char *, bool> origins[] = {
         { "https://pbs.example/x.jpg", true },
         { "https://pbs.example:443/x.jpg", true },
