@@ -9,7 +9,9 @@
 //   the case files through the import's XML parser ("parse_s"), the QHTML2 validator over the
 //   case pages ("validate_s", work the converter does for the import), the pages' lookup tables
 //   ("lookup_s"), the pages stored as content files by the library's content action
-//   ("store_s") and the saves of the project and the library in the pipeline ("save_s").
+//   ("store_s"; the import stores each document's metadata the same way besides) and the saves
+//   of the project and the library in the pipeline ("save_s"). Each run starts from the library
+//   as it was: what a run stored there is deleted after its undo.
 // - BM_SurveyReimport10k: the same CSV a second time, every case known (the run fails with 261
 //   and changes nothing). Limit: the converter's survey run alone. Goal: ratio at most 1.2. The
 //   removal of the run's request folder (its 20,000 files), which the import does and the limit
@@ -43,6 +45,7 @@
 #include "DataImport/VKTParseReferenceManagerXMLAction.h"
 #include "DataImport/VKTReferenceManagerRecord.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
+#include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -68,6 +71,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -398,6 +402,7 @@ struct SurveyPhases
     double lookup = 0;
     double store = 0;
     qsizetype cases = 0;
+    qsizetype storedPages = 0; // the pages the phase wrote itself (none found stored)
 };
 
 SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path, bool csv)
@@ -464,6 +469,7 @@ SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path,
         phases.store = secondsOf(timer);
         library->rollback();
     });
+    phases.storedPages = stored.paths().size();
     stored.removeAll();
     return phases;
 }
@@ -536,6 +542,59 @@ std::shared_ptr<VKTProjectController> openForImport(benchmark::State &state)
     return controller;
 }
 
+// The library's objects as they stand, so that those a run adds can be taken away again: an
+// undo takes back the project's objects, while the pages and metadata the run stored stay in the
+// library (a later run would find them stored and skip writing them).
+class LibraryMark
+{
+public:
+    LibraryMark() { m_before = objectIDs(); }
+
+    // Deletes the library objects made since the mark, saves the library and removes the files
+    // of the contents among them.
+    void removeNewer() const
+    {
+        Platform::ManagedObjectContext &context
+            = *ScaleProject::shared().library->managedObjectContext();
+        QStringList files;
+        for (Platform::ManagedObject *object : objects()) {
+            if (m_before.contains(object->objectID()))
+                continue;
+            if (auto *content = dynamic_cast<VKTContent *>(object); content && !content->isLinked())
+                files << content->currentURL().toLocalFile();
+            context.deleteObject(object);
+        }
+        context.processPendingChanges();
+        ScaleProject::shared().library->save();
+        for (const QString &file : std::as_const(files))
+            QFile::remove(file);
+    }
+
+private:
+    static QList<Platform::ManagedObject *> objects()
+    {
+        Platform::ManagedObjectContext &context
+            = *ScaleProject::shared().library->managedObjectContext();
+        QSet<Platform::ManagedObject *> found;
+        for (const Platform::EntityDescription *entity :
+             VKTLocalLibraryModel::currentManagedObjectModel().entities()) {
+            if (entity->superentity())
+                continue;
+            for (Platform::ManagedObject *object : Store::findAll(context, entity->name()))
+                found.insert(object);
+        }
+        return found.values();
+    }
+    static QSet<Platform::ObjectID> objectIDs()
+    {
+        QSet<Platform::ObjectID> ids;
+        for (const Platform::ManagedObject *object : objects())
+            ids.insert(object->objectID());
+        return ids;
+    }
+    QSet<Platform::ObjectID> m_before;
+};
+
 void undoLast(VKTProjectController &controller)
 {
     controller.undoManager()->undo();
@@ -558,6 +617,7 @@ void BM_SurveyImport10k(benchmark::State &state)
     double imported = 0, saves = 0, reader = 0, inserts = 0;
     SurveyPhases phases;
     for (auto _ : state) {
+        const LibraryMark mark;
         const auto action = surveyAction(*controller, path, csv);
         const VKTActionResultPtr result = timedRun(controller, action, &imported, &saves);
         if (!result->isSuccess()) {
@@ -568,11 +628,16 @@ void BM_SurveyImport10k(benchmark::State &state)
         state.counters["documents"] = made.value(u"NumDocs"_s).toDouble();
         state.counters["quotations"] = made.value(u"NumQuotations"_s).toDouble();
         undoLast(*controller);
+        mark.removeNewer();
         reader = sheetReaderSeconds(path, csv);
         inserts = surveyRawInserts(surveyRows);
         phases = surveyPhases(*controller, path, csv);
         if (reader <= 0 || inserts <= 0 || phases.cases != surveyRows) {
             state.SkipWithError("the limit could not be measured");
+            break;
+        }
+        if (phases.storedPages != surveyRows) {
+            state.SkipWithError("the content phase found pages already stored");
             break;
         }
         state.SetIterationTime(imported);
@@ -607,6 +672,7 @@ void BM_SurveyReimport10k(benchmark::State &state)
         return;
     }
     const QString path = files.path(true);
+    const LibraryMark mark;
     if (!VKTActions::performAction(controller, surveyAction(*controller, path, true))
              ->isSuccess()) {
         state.SkipWithError("the first import failed");
@@ -641,6 +707,7 @@ void BM_SurveyReimport10k(benchmark::State &state)
         state.SetIterationTime(again);
     }
     undoLast(*controller);
+    mark.removeNewer();
     ScaleProject::shared().close(controller);
     reportFigures(state, again, converter, 1.2);
     state.counters["converter_s"] = converter;
