@@ -550,11 +550,6 @@ void VKTPreviewableEntitiesArea::loadView()
                 if (weak)
                     weak->exportSpreadsheet(spreadsheet);
             });
-            // An empty list has nothing to export.
-            QObject::connect(menu, &QMenu::aboutToShow, this, [weak, spreadsheet] {
-                if (weak)
-                    spreadsheet->setEnabled(!weak->isEmpty());
-            });
             // The report comes with the report options window.
             QAction *report = menu->addAction(localized("Export as Report"));
             report->setData(u"report:"_s);
@@ -842,7 +837,7 @@ void VKTPreviewableEntitiesArea::exportSpreadsheet(QObject *sender)
 {
     auto *windowed = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
     QWidget *window = view() ? view()->window() : nullptr;
-    if (!windowed || !m_entitiesArea || !window || isEmpty()) {
+    if (!windowed || !m_entitiesArea || !window) {
         Platform::Application::shared().beep();
         return;
     }
@@ -907,8 +902,6 @@ bool VKTPreviewableEntitiesArea::validateUserInterfaceItem(Platform::UserInterfa
     const QString action = item.action();
     if (action == u"delete:"_s || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return !selectedEntities().isEmpty();
-    if (action == u"export:"_s)
-        return m_projectController && !isEmpty();
     if (action == u"report:"_s)
         return false;
     return VKTArea::validateUserInterfaceItem(item);

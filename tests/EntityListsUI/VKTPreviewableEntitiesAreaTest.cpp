@@ -286,8 +286,8 @@ TEST_F(PreviewableEntitiesAreaTest, SearchTextNarrowsTheListAndIsSavedForItsKind
 }
 
 // "Export as Spreadsheet" saves the list as the user sees it: the searched entities only, the
-// search noted on the host's info sheet, the window's title proposed as the file's name; an
-// empty list offers nothing to export.
+// search noted on the host's info sheet, the window's title proposed as the file's name; a
+// search that finds nothing exports an empty list.
 TEST_F(PreviewableEntitiesAreaTest, TheSpreadsheetExportTakesTheListAsShown)
 {
     VKTProjectController::setMaker(
@@ -333,15 +333,18 @@ TEST_F(PreviewableEntitiesAreaTest, TheSpreadsheetExportTakesTheListAsShown)
     EXPECT_TRUE(info->globalFilter.isEmpty());
     EXPECT_EQ(panel.proposedName, u"Codes of Interviews"_s);
 
-    // Nothing found: the item is off and the command only beeps.
+    // Nothing found: the export stays offered and saves a workbook without rows of codes.
     QTest::keyClicks(area->searchField(), u"x"_s);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [area] { return area->isEmpty() && !area->entitiesArea()->isLoadingEntities(); }));
-    EXPECT_FALSE(optionsItem(area, u"Export as Spreadsheet"_s)->isEnabled());
+    exportItem = optionsItem(area, u"Export as Spreadsheet"_s);
+    EXPECT_TRUE(exportItem->isEnabled());
     const int before = beeps.count;
-    area->exportSpreadsheet();
-    EXPECT_EQ(beeps.count, before + 1);
-    EXPECT_EQ(project->workbooks.size(), 1);
+    exportItem->trigger();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return project->workbooks.size() == 2; }));
+    EXPECT_EQ(beeps.count, before);
+    EXPECT_FALSE(project->workbooks.last().contains(u">Code 1<"_s));
+    EXPECT_EQ(info->searchString, u"CODE 1x"_s);
 }
 
 // Memos have previews: both lists, the previews shown first; a selection in either list is the
