@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,14 @@ inline QByteArray reportPage(int pageCount)
                   "length so that the page holds a few lines of text.</p>";
     }
     return xhtml + "</body></html>";
+}
+
+// Writes the report page of \a pageCount pages to \a path; false when it could not be written.
+inline bool writeReportPage(const QString &path, int pageCount)
+{
+    QFile file(path);
+    const QByteArray page = reportPage(pageCount);
+    return file.open(QIODevice::WriteOnly) && file.write(page) == page.size();
 }
 
 // The seconds \a program took; \a succeeded when it exited normally with 0, its output into

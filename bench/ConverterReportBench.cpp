@@ -32,13 +32,9 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString input = folder.filePath(u"report.xhtml"_s);
-    {
-        QFile file(input);
-        const QByteArray page = BenchReportPage::reportPage(pageCount);
-        if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()) {
-            state.SkipWithError("the report could not be written");
-            return;
-        }
+    if (!BenchReportPage::writeReportPage(input, pageCount)) {
+        state.SkipWithError("the report could not be written");
+        return;
     }
     double programSeconds = 0;
     double officeSeconds = 0;

@@ -205,13 +205,9 @@ void BM_WordExport(benchmark::State &state)
         qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
     QTemporaryDir folder;
     const QString input = folder.filePath(u"report.xhtml"_s);
-    {
-        QFile file(input);
-        const QByteArray page = BenchReportPage::reportPage(wordExportPages);
-        if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()) {
-            state.SkipWithError("the report could not be written");
-            return;
-        }
+    if (!BenchReportPage::writeReportPage(input, wordExportPages)) {
+        state.SkipWithError("the report could not be written");
+        return;
     }
     double actionSeconds = 0;
     double officeSeconds = 0;
