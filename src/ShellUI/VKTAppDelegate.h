@@ -225,11 +225,11 @@ public:
     // The menu "🐞" at the end of mainMenu() when the user default "VKTShowDebugMenu" is YES.
     // Its commands are actions of the delegate: "logNotificationCenterObservers:",
     // "testCrash:", "checkUndoManager:", "traceResponderChain:", "changeLogLevel:",
-    // "changeLogFormat:", "changeSourceFileFilter:"; "showMigrations:" and "showReleaseNotes:"
-    // stay hidden: there is no migration table and no update feed on this system. The test
+    // "changeLogFormat:", "changeSourceFileFilter:", "showMigrations:"; "showReleaseNotes:"
+    // stays hidden: there is no update feed on this system. The test
     // commands "testLongRunningAction:", "newTestQuotations:" and "modifyTestQuotations:" are
     // answered further along the responder chain (the project controller, the document editor).
-    // Every command reports only through the log.
+    // Every command but "showMigrations:" reports only through the log.
     static QString showDebugMenuDefaultsKey();
     static QString recreateMissingTextLookupTablesDefaultsKey();
     // The application's main menu (VKTMainMenu's menus, the debug menu at the end); made on
@@ -242,6 +242,12 @@ public:
     VKTLogger &debugLogger() const;
     void logNotificationCenterObservers(QObject *sender);
     void testCrash(QObject *sender);
+    // The migration table as a page ("migrations.html" in the temporary folder), opened with
+    // the desktop's default application; a page that cannot be written is not shown.
+    void showMigrations(QObject *sender);
+    // The page: a full-width table under \a headings, one row per row of \a rows, the first
+    // three cells of each right-aligned; every cell's text escaped.
+    static QString migrationsPage(const QStringList &headings, const QList<QStringList> &rows);
     void checkUndoManager(QObject *sender);
     // Logs the chain from \a responder on, numbering the links from *\a chainIndex.
     static void traceChain(Platform::Responder *responder, long *chainIndex);

@@ -2,12 +2,14 @@
 
 #include "InterfaceUI/NSMenuItem+VKTBlocks.h"
 #include "InterfaceUI/VKTWindowController.h"
+#include "Migration/VKTMigrationManager.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -17,8 +19,10 @@
 #include "ShellUI/ShellUILogging.h"
 #include "ShellUI/VKTMainMenu.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMap>
+#include <QSaveFile>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -26,19 +30,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Commands of the menu that need what this system does not have: no migration table, no update
-// feed. The test commands ("testLongRunningAction:", "newTestQuotations:",
+// Commands of the menu that need what this system does not have: no update feed. The test
+// commands ("testLongRunningAction:", "newTestQuotations:",
 // "modifyTestQuotations:") are shown and left to the responder chain: the project controller
 // and the document editor answer them, and nobody else enables them.
 const QStringList &debugHiddenSelectors()
 {
-    static const QStringList selectors = { u"showMigrations:"_s, u"showReleaseNotes:"_s };
+    static const QStringList selectors = { u"showReleaseNotes:"_s };
     return selectors;
 }
 
 const QStringList &debugEnabledSelectors()
 {
     static const QStringList selectors = { u"logNotificationCenterObservers:"_s,
+                                           u"showMigrations:"_s,
                                            u"checkUndoManager:"_s,
                                            u"traceResponderChain:"_s,
                                            u"changeLogLevel:"_s,
@@ -100,6 +105,7 @@ void VKTAppDelegate::installDebugCommands()
     addCommandHandler(u"logNotificationCenterObservers:"_s,
                       &VKTAppDelegate::logNotificationCenterObservers);
     addCommandHandler(u"testCrash:"_s, &VKTAppDelegate::testCrash);
+    addCommandHandler(u"showMigrations:"_s, &VKTAppDelegate::showMigrations);
     addCommandHandler(u"checkUndoManager:"_s, &VKTAppDelegate::checkUndoManager);
     addCommandHandler(u"traceResponderChain:"_s, &VKTAppDelegate::traceResponderChain);
     addCommandHandler(u"changeLogLevel:"_s, &VKTAppDelegate::changeLogLevel);
@@ -294,6 +300,48 @@ void VKTAppDelegate::testCrash(QObject *)
 {
     if (m_telemetryManager)
         m_telemetryManager->testCrash();
+}
+
+QString VKTAppDelegate::migrationsPage(const QStringList &headings, const QList<QStringList> &rows)
+{
+    QString page = u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n"
+                   "body { font-family: Hack, Courier, monospace; font-size: 14px; }\n"
+                   "table { border-collapse: collapse; }\n"
+                   "td, th { border: 1px solid black; padding: 5px; }\n"
+                   "tr:nth-child(even) { background-color: #eee; }\n"
+                   "tr:nth-child(odd) { background-color: #fff; }\n"
+                   "th { background-color: black; color: white; }\n"
+                   ".right { text-align: right; }\n"
+                   "</style></head><body>\n<table style=\"width:100%\">\n<tr>"_s;
+    for (const QString &heading : headings)
+        page += u"<th>"_s + heading.toHtmlEscaped() + u"</th>"_s;
+    page += u"</tr>\n"_s;
+    for (const QStringList &row : rows) {
+        page += u"<tr>"_s;
+        for (qsizetype column = 0; column < row.size(); ++column)
+            page += (column < 3 ? u"<td class=\"right\">"_s : u"<td>"_s)
+                + row.at(column).toHtmlEscaped() + u"</td>"_s;
+        page += u"</tr>\n"_s;
+    }
+    page += u"</table>\n</body></html>\n"_s;
+    return page;
+}
+
+void VKTAppDelegate::showMigrations(QObject *)
+{
+    const VKTMigrationManager &manager = VKTMigrationManager::defaultManager();
+    const QString path = QDir(QDir::tempPath()).filePath(u"migrations.html"_s);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(migrationsPage(VKTMigrationManager::debugTableHeadings(), manager.debugTable())
+                       .toUtf8());
+        // A page that cannot be written is not shown; the menu has nothing else to say.
+        if (!file.commit())
+            return;
+    } else {
+        return;
+    }
+    Platform::Workspace::sharedWorkspace().openFile(path);
 }
 
 void VKTAppDelegate::checkUndoManager(QObject *)

@@ -1,11 +1,12 @@
 // The debug menu: it is added only when the user default asks for it, with its items in order;
-// the validation of its commands (what shows, what stays hidden for want of a migration table,
-// test commands and an update feed); and the logging settings it changes: the minimum level with
-// its check mark, a format bit stored in the defaults, and a source-file filter that an invalid
-// pattern clears while the field keeps the text typed.
+// the validation of its commands (what shows, what stays hidden for want of test commands and an
+// update feed); the migration table's page, written and opened; and the logging settings it
+// changes: the minimum level with its check mark, a format bit stored in the defaults, and a
+// source-file filter that an invalid pattern clears while the field keeps the text typed.
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Migration/VKTMigrationManager.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -13,11 +14,13 @@
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Shell/VKTLogger.h"
 #include "ShellUI/VKTAppDelegate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryFile>
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         DebugValidationCase { "LogLevel", "changeLogLevel:", true, false },
         DebugValidationCase { "LogFormat", "changeLogFormat:", true, false },
         DebugValidationCase { "Filter", "changeSourceFileFilter:", true, false },
-        DebugValidationCase { "NoMigrationTable", "showMigrations:", false, true },
+        DebugValidationCase { "Migrations", "showMigrations:", true, false },
         // Shown, and enabled only by a project controller or an editor further along.
         DebugValidationCase { "LongRunningAction", "testLongRunningAction:", false, false },
         DebugValidationCase { "NewTestQuotations", "newTestQuotations:", false, false },
@@ -239,6 +242,54 @@ TEST_F(DebugMenuTest, FilterFieldSetsAndClearsTheFilter)
     field->clear();
     m_delegate.changeSourceFileFilter(field);
     EXPECT_TRUE(m_logger->sourceFileFilter().isEmpty());
+}
+
+class OpenedURLs : public Platform::WorkspaceLauncher
+{
+public:
+    OpenedURLs() { Platform::Workspace::setLauncher(this); }
+    ~OpenedURLs() override { Platform::Workspace::setLauncher(nullptr); }
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return true;
+    }
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    QList<QUrl> urls;
+};
+
+TEST_F(DebugMenuTest, MigrationsPageHoldsTheTableWithItsCellsEscaped)
+{
+    const QString page = VKTAppDelegate::migrationsPage(
+        VKTMigrationManager::debugTableHeadings(),
+        { { u"8.4.4"_s, u"560"_s, u"10"_s, u"VKTStepA(Project)"_s },
+          { QString(), QString(), QString(), u"<b>A & B</b>"_s } });
+    EXPECT_TRUE(page.contains(u"<tr><th>App-Release-Version</th><th>Migration-Number</th>"
+                              "<th>Model-Version</th><th>Data-Migrations (Scope)</th></tr>"_s));
+    EXPECT_TRUE(page.contains(u"<tr><td class=\"right\">8.4.4</td><td class=\"right\">560</td>"
+                              "<td class=\"right\">10</td><td>VKTStepA(Project)</td></tr>"_s));
+    EXPECT_TRUE(page.contains(u"<td>&lt;b&gt;A &amp; B&lt;/b&gt;</td>"_s));
+    EXPECT_FALSE(page.contains(u"<b>A"_s));
+    EXPECT_TRUE(page.contains(u"table style=\"width:100%\""_s));
+}
+
+TEST_F(DebugMenuTest, ShowMigrationsWritesThePageAndOpensIt)
+{
+    OpenedURLs opened;
+    const QString path = QDir(QDir::tempPath()).filePath(u"migrations.html"_s);
+    QFile::remove(path);
+    m_delegate.showMigrations(nullptr);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.constFirst(), QUrl::fromLocalFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QList<QStringList> rows = VKTMigrationManager::defaultManager().debugTable();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(page.count(u"<tr>"_s), rows.size() + 1);
+    EXPECT_TRUE(page.contains(rows.constFirst().constLast().toHtmlEscaped()));
+    file.close();
+    QFile::remove(path);
 }
 
 class TracedWindowDelegate : public Platform::WindowDelegate, public Platform::Responder
