@@ -118,23 +118,20 @@ class DataExportPath(fap.Path):
                        and e.get("name") is not None)
         self.expect("the codes of the project XML", named, codes)
 
-        # With a navigator of another kind in front the command is the project's: every code.
-        self.click_in(fap.QUOTATIONS_TAB)
-        time.sleep(1)
-        everything = self.export(ITEM_EXPORT_CODE_LIST, "Export Code List", "codes-all", ".xlsx")
-        rows = xlsx_rows(everything)
-        self.expect("the whole code list's header", rows[0][:2], ["Code", "Comment"])
-        self.expect("the whole code list's codes", sorted(r[0] for r in rows[1:]), codes)
-        # Out of the way of the next list, which proposes the same name.
-        os.remove(everything)
+        # With a navigator of another kind in front the command is the project's (every code);
+        # the code navigator's lists the codes it shows, here all of them too.
+        def code_list(tab, shot):
+            self.click_in(tab)
+            time.sleep(1)
+            found = self.export(ITEM_EXPORT_CODE_LIST, "Export Code List", shot, ".xlsx")
+            rows = xlsx_rows(found)
+            self.expect(f"the code list's header ({shot})", rows[0][:2], ["Code", "Comment"])
+            self.expect(f"the code list's codes ({shot})", sorted(r[0] for r in rows[1:]), codes)
+            return found
 
-        # The code list of the code navigator: the codes it lists.
-        self.click_in(fap.CODES_TAB)
-        time.sleep(1)
-        listed = self.export(ITEM_EXPORT_CODE_LIST, "Export Code List", "codes", ".xlsx")
-        rows = xlsx_rows(listed)
-        self.expect("the code list's header", rows[0][:2], ["Code", "Comment"])
-        self.expect("the code list's codes", sorted(r[0] for r in rows[1:]), codes)
+        # Out of the way of the next list, which proposes the same name.
+        os.remove(code_list(fap.QUOTATIONS_TAB, "codes-all"))
+        listed = code_list(fap.CODES_TAB, "codes")
 
         table = self.export(ITEM_EXPORT_STATISTICS, "Export Statistical Data", "statistics",
                             " - statistical data.xlsx")
