@@ -101,15 +101,15 @@ bool VKTConverterWriter::runWriter(const WriterRun &run, Platform::Error *error)
                                                     u"Could not convert document."_s));
         }
         // What the user reads of a failure the program described in words ("exceptionInfo:"):
-        // those words with the code, where nothing else described it.
+        // those words with the code, where nothing else described it (in one substitution, so
+        // that a "%1" among the words stays).
         if (!m_errorUserInfo.contains(Platform::LocalizedDescriptionKey)) {
             const QString said = m_errorUserInfo.value(kVKTAsposeExceptionKey).toString().trimmed();
             if (!said.isEmpty())
                 m_errorUserInfo.insert(Platform::LocalizedDescriptionKey,
                                        VKTLocalization::VKTLocalizedString("%@ (Error code: %llu)",
                                                                            u"%1 (Error code: %2)"_s)
-                                           .arg(said)
-                                           .arg(m_errorCode));
+                                           .arg(said, QString::number(m_errorCode)));
         }
         if (!m_warnings.isEmpty()) {
             QVariantMap info = m_errorUserInfo;
