@@ -2,7 +2,8 @@
 
 // A headless library in an application files folder of its own with one project, filled by the
 // caller in the project store's context before the project is opened, and opened through its
-// project controller as the pipeline opens it.
+// project controller as the pipeline opens it (headless unless other options are given: with the
+// windowed controllers installed, a project that can show its windows).
 
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTRestorableStoreManager.h"
@@ -14,6 +15,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectController/VKTProjectControllerOptions.h"
 
 #include <QDir>
 #include <QString>
@@ -27,9 +29,10 @@ class BenchHeadlessProject
 {
 public:
     // \a folderStem names the temporary folder; \a fill runs inside the project store's context
-    // before its first save.
+    // before its first save; \a options open the project.
     BenchHeadlessProject(const QString &folderStem, const QString &projectName,
-                         const std::function<void(Platform::ManagedObjectContext &)> &fill)
+                         const std::function<void(Platform::ManagedObjectContext &)> &fill,
+                         VKTProjectControllerOptions options = VKTProjectControllerOptionHeadless)
         : m_folder(QDir::tempPath() + QLatin1Char('/') + folderStem + QStringLiteral("-XXXXXX"))
     {
         Platform::UserDefaults::standardUserDefaults().setObject(
@@ -63,7 +66,7 @@ public:
         });
         projectStore->save();
         projectStore->shutdown();
-        controller = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless);
+        controller = VKTProjectController::make(proxy, options);
         if (controller)
             library->addProjectController(controller);
     }

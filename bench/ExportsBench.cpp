@@ -24,8 +24,17 @@
 //   XLSX, against raw SQLite reading documents, groups and their memberships; goal ≤ 3. The limit
 //   leaves out writing the XLSX file, which the format requires: "workbook_s" is the workbook
 //   made without the converter's write, "workbook_ratio" that beside the same limit.
+// - BM_ExportCodeListUI: File ▸ Export Code List… of a project of 5,000 codes (the codebook
+//   project's codes in a library, opened with its windows, offscreen unless a platform is asked
+//   for), sent as the menu item sends it with the codes' navigator listing all of them in focus,
+//   until the save panel with its spreadsheet accessory is shown and has painted; beside it the
+//   limit: the same panel with its accessory opened on the same window by the benchmark alone.
+//   Goal ≤ 1.5 (aim under 300 ms). The limit leaves out the code list the command must make:
+//   "list_ms" is the code list action alone on the project's main context, "list_ratio" the
+//   command beside the panel and that list together.
 
 #include "BenchContentsProject.h"
+#include "BenchHeadlessProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 #include "ExchangeBenchSupport.h"
@@ -34,6 +43,7 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
 #include "EntityLists/VKTReportNode.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTExcelExportAction.h"
@@ -44,14 +54,22 @@
 #include "Exports/VKTHierarchicalReportGenerator.h"
 #include "Exports/VKTReportInfo.h"
 #include "Exports/VKTSPSSExportSettings.h"
+#include "Exports/VKTTagListExportAction.h"
 #include "Exports/VKTWorkbookCells.h"
 #include "Exports/VKTXMLExportAction.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/XML/XMLDocument.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
@@ -60,15 +78,20 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTView.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Query/VKTQuotation+VKTQueries.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -713,8 +736,40 @@ void BM_DocumentGroupsWorkbook(benchmark::State &state)
     state.counters["workbook_ratio"] = raw > 0 ? workbookSeconds / raw : 0;
 }
 
-// 5,000 codes named in three levels ("Area a::Theme t::Code c"), a third coloured and a third
-// commented, in 200 groups of 25.
+// 5,000 codes of \a owner named in three levels ("Area a::Theme t::Code c"), a third coloured
+// and a third commented, in 200 groups of 25.
+void fillCodebookCodes(Platform::ManagedObjectContext &context, VKTProject *owner)
+{
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 5000; ++i) {
+        auto *tag = VKTTag::insertInManagedObjectContext(&context);
+        tag->setProject(owner);
+        tag->setName(u"Area %1::Theme %2::Code %3"_s.arg(i % 10).arg(i % 50).arg(i));
+        if (i % 3 == 0) {
+            ManagedObject *color = context.insertNewObject(u"Color"_s);
+            color->setValue(u"foregroundRed"_s, i % 256);
+            color->setValue(u"foregroundGreen"_s, 128);
+            color->setValue(u"foregroundBlue"_s, 255 - i % 256);
+            tag->setToOne(u"color"_s, color);
+        }
+        if (i % 3 == 1) {
+            ManagedObject *comment = context.insertNewObject(u"Comment"_s);
+            comment->setValue(u"plainText"_s, u"What code %1 means, in a sentence."_s.arg(i));
+            comment->setToOne(u"tag"_s, tag);
+        }
+        tags.append(tag);
+    }
+    for (int g = 0; g < 200; ++g) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(&context);
+        group->setProject(owner);
+        group->setName(u"Set %1"_s.arg(g));
+        group->setItemEntityTypeValue(8);
+        group->setIncludedTags(tags.mid(g * 25, 25));
+    }
+    context.processPendingChanges();
+}
+
+// The codebook's codes in project stores of their own.
 struct CodebookBenchProject
 {
     BenchProjectStores stores;
@@ -743,33 +798,7 @@ private:
         auto *record = VKTProject::insertInManagedObjectContext(stores.project.get());
         record->setName(u"Codebook"_s);
         projectID = record->objectID();
-        QList<VKTTag *> tags;
-        for (int i = 0; i < 5000; ++i) {
-            auto *tag = VKTTag::insertInManagedObjectContext(stores.project.get());
-            tag->setProject(record);
-            tag->setName(u"Area %1::Theme %2::Code %3"_s.arg(i % 10).arg(i % 50).arg(i));
-            if (i % 3 == 0) {
-                ManagedObject *color = stores.project->insertNewObject(u"Color"_s);
-                color->setValue(u"foregroundRed"_s, i % 256);
-                color->setValue(u"foregroundGreen"_s, 128);
-                color->setValue(u"foregroundBlue"_s, 255 - i % 256);
-                tag->setToOne(u"color"_s, color);
-            }
-            if (i % 3 == 1) {
-                ManagedObject *comment = stores.project->insertNewObject(u"Comment"_s);
-                comment->setValue(u"plainText"_s, u"What code %1 means, in a sentence."_s.arg(i));
-                comment->setToOne(u"tag"_s, tag);
-            }
-            tags.append(tag);
-        }
-        for (int g = 0; g < 200; ++g) {
-            auto *group = VKTEntityGroup::insertInManagedObjectContext(stores.project.get());
-            group->setProject(record);
-            group->setName(u"Set %1"_s.arg(g));
-            group->setItemEntityTypeValue(8);
-            group->setIncludedTags(tags.mid(g * 25, 25));
-        }
-        stores.project->processPendingChanges();
+        fillCodebookCodes(*stores.project, record);
         Platform::Error error;
         ready = stores.library->save(&error) && stores.project->save(&error);
     }
@@ -792,6 +821,178 @@ void BM_CodebookExport(benchmark::State &state)
         u"Codebook.qdc"_s);
 }
 
+// Records the moment the first file dialog has painted, then ends it: the modal loop of the
+// sheet returns.
+class PanelOnScreen : public QObject
+{
+public:
+    PanelOnScreen() { qApp->installEventFilter(this); }
+    ~PanelOnScreen() override { qApp->removeEventFilter(this); }
+
+    // Times the next panel on \a start.
+    void begin(const QElapsedTimer *start)
+    {
+        m_start = start;
+        m_shownAt = -1;
+        m_seen = false;
+    }
+    // When it had painted, in ns of the timer; -1 when none showed.
+    qint64 shownAtNanoseconds() const { return m_shownAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Paint || m_seen || !m_start)
+            return false;
+        m_seen = true;
+        // Taken once the paint has been done, then the panel is cancelled.
+        const QPointer<QFileDialog> shown(dialog);
+        QTimer::singleShot(0, this, [this, shown] {
+            m_shownAt = m_start->nsecsElapsed();
+            if (shown)
+                shown->reject();
+        });
+        return false;
+    }
+
+private:
+    const QElapsedTimer *m_start = nullptr;
+    qint64 m_shownAt = -1;
+    bool m_seen = false;
+};
+
+void BM_ExportCodeListUI(benchmark::State &state)
+{
+    VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
+    // The panel opens in a folder of its own, the same for both.
+    QTemporaryDir start;
+    QDir::setCurrent(start.path());
+    BenchHeadlessProject bench(
+        u"exports-ui-bench"_s, u"Codebook"_s,
+        [](Platform::ManagedObjectContext &context) {
+            fillCodebookCodes(
+                context,
+                dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
+                    context, VKTProject::entityName())));
+        },
+        VKTProjectControllerOptionSkipPassword);
+    VKTWindowedProjectController *windowed
+        = VKTWindowedProjectController::from(bench.controller.get());
+    if (!windowed) {
+        state.SkipWithError("the project did not open with windows");
+        return;
+    }
+    windowed->makeWindowControllers();
+    VKTProjectWindowController *projectWindow = nullptr;
+    for (VKTWindowController *each : windowed->windowControllers()) {
+        each->showWindow(nullptr);
+        if (!projectWindow)
+            projectWindow = dynamic_cast<VKTProjectWindowController *>(each);
+    }
+    if (!projectWindow) {
+        state.SkipWithError("no project window");
+        return;
+    }
+    Platform::Window *window = projectWindow->window();
+    window->makeKeyAndOrderFront();
+    projectWindow->showNavigator(8, nullptr);
+    VKTEntityNavigatorArea *codes = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!codes)
+            codes = projectWindow->selectedEntityNavigatorArea();
+        if (codes && codes->entitiesArea() && !codes->entitiesArea()->isLoadingEntities()
+            && codes->entities().size() == 5000)
+            break;
+    }
+    if (!codes || codes->entities().size() != 5000) {
+        state.SkipWithError("the codes' navigator did not list the codes");
+        return;
+    }
+    window->makeFirstResponder(codes->entitiesArea()->tableView());
+    (void)window->grab();
+
+    PanelOnScreen panels;
+    Platform::MenuItem item(u"Export Code List\u2026"_s, u"exportCodeList:"_s);
+    double uiTotal = 0;
+    double limitTotal = 0;
+    bool shown = true;
+    for (auto _ : state) {
+        // The command as its menu item sends it; the panel's sheet runs its modal loop.
+        QElapsedTimer timer;
+        panels.begin(&timer);
+        timer.start();
+        item.trigger();
+        const qint64 ui = panels.shownAtNanoseconds();
+        QCoreApplication::processEvents();
+
+        // The same panel with its accessory, opened by the benchmark alone.
+        QElapsedTimer limitTimer;
+        panels.begin(&limitTimer);
+        limitTimer.start();
+        {
+            Platform::SavePanel panel;
+            panel.setNameFieldStringValue(u"Codebook - Code List"_s);
+            panel.setNameFieldLabel(u"Export as:"_s);
+            auto *accessory = new VKTExcelExportAccessoryView(Platform::Rect(0, 0, 400, 88));
+            accessory->setNumberOfRows(5001);
+            accessory->setNumberOfColumns(27);
+            panel.setAllowedFileTypes({ u"xlsx"_s });
+            panel.setAccessoryView(accessory);
+            WZBlocks::wz_beginSheetApplicationModalForWindow(panel, window,
+                                                             [](Platform::ModalResponse) {});
+            delete accessory;
+        }
+        const qint64 limit = panels.shownAtNanoseconds();
+        QCoreApplication::processEvents();
+        if (ui < 0 || limit < 0) {
+            shown = false;
+            break;
+        }
+        uiTotal += double(ui) / 1e6;
+        limitTotal += double(limit) / 1e6;
+        state.SetIterationTime(double(ui) / 1e9);
+    }
+    if (!shown) {
+        state.SkipWithError("no save panel showed");
+        return;
+    }
+    // The limit leaves out the code list itself, which the command must make: the action alone
+    // on the project's main context, as often.
+    QList<VKTTag *> tags;
+    for (VKTEntity *entity : codes->entities())
+        if (auto *tag = dynamic_cast<VKTTag *>(entity))
+            tags.append(tag);
+    double listTotal = 0;
+    for (int64_t round = 0; round < state.iterations(); ++round) {
+        VKTActionContext context;
+        context.setLibraryContext(bench.library->managedObjectContext());
+        context.setProjectContext(bench.controller->managedObjectContext());
+        VKTProgressMonitor monitor;
+        QElapsedTimer timer;
+        timer.start();
+        monitor.performBlock(
+            [&] { context.performAction(std::make_shared<VKTTagListExportAction>(tags)); });
+        listTotal += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ui_ms"] = uiTotal / iterations;
+    state.counters["limit_ms"] = limitTotal / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? uiTotal / limitTotal : 0.0;
+    state.counters["list_ms"] = listTotal / iterations;
+    state.counters["list_ratio"]
+        = limitTotal + listTotal > 0 ? uiTotal / (limitTotal + listTotal) : 0.0;
+    state.counters["goal"] = 1.5;
+    state.counters["aim_ms"] = 300;
+    for (VKTWindowController *each : windowed->windowControllers())
+        if (each->isWindowLoaded())
+            each->window()->orderOut();
+}
+
 } // namespace
 
 BENCHMARK(BM_QuotationListXLSX)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -801,10 +1002,14 @@ BENCHMARK(BM_QuotationsByCodeReport)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SPSSExport)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentGroupsWorkbook)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodebookExport)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCodeListUI)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The project window's benchmark draws offscreen unless a platform is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     // The derived keys the exports' groupings and views read (the program installs them).
     VKTPresentationModelHooks::install();
     VKTQueryModelHooks::install();

@@ -100,6 +100,17 @@ bool VKTConverterWriter::runWriter(const WriterRun &run, Platform::Error *error)
                 VKTLocalization::VKTLocalizedString("Could not convert document.",
                                                     u"Could not convert document."_s));
         }
+        // What the user reads of a failure the program described in words ("exceptionInfo:"):
+        // those words with the code, where nothing else described it (in one substitution, so
+        // that a "%1" among the words stays).
+        if (!m_errorUserInfo.contains(Platform::LocalizedDescriptionKey)) {
+            const QString said = m_errorUserInfo.value(kVKTAsposeExceptionKey).toString().trimmed();
+            if (!said.isEmpty())
+                m_errorUserInfo.insert(Platform::LocalizedDescriptionKey,
+                                       VKTLocalization::VKTLocalizedString("%@ (Error code: %llu)",
+                                                                           u"%1 (Error code: %2)"_s)
+                                           .arg(said, QString::number(m_errorCode)));
+        }
         if (!m_warnings.isEmpty()) {
             QVariantMap info = m_errorUserInfo;
             info.insert(Platform::URLErrorKey, run.targetURL);
@@ -112,7 +123,13 @@ bool VKTConverterWriter::runWriter(const WriterRun &run, Platform::Error *error)
         } else if (m_documentState == DocumentStateFinished) {
             written = true;
         } else {
-            handedBack = Platform::Error(VKTErrorDomain, qint64(m_errorCode), {});
+            // The program ended without a conclusive reply (it crashed or said nothing).
+            handedBack = Platform::Error(
+                VKTErrorDomain, qint64(m_errorCode),
+                { { Platform::LocalizedDescriptionKey,
+                    VKTLocalization::VKTLocalizedString("Could not convert document.",
+                                                        u"Could not convert document."_s) },
+                  { Platform::URLErrorKey, run.targetURL } });
         }
     }
     if (!written)

@@ -20,6 +20,10 @@
     Cancel on the monitor ends the program (its group) and fails the run (error 262, "Import
     cancelled by user. (Error code: 262)"); the caller checks the monitor afterwards.
 
+    A failure always has a description for the alert: the program's "exceptionInfo:" words with
+    the code when nothing else described it, "Could not convert document." when it ended
+    without a conclusive reply.
+
     \note One run at a time; the calling thread waits for the program's end.
 */
 class VKTConverterWriter : public VKTConverter

@@ -12,6 +12,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Query/VKTEntity+VKTQueries.h"
 
@@ -67,7 +68,11 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
         : nullptr;
     VKTActionProgressTask task(monitor, 1, tagListLocalized("Generating export…"));
 
-    // The codes of this context, each once.
+    // The codes of this context, each once. Registered first, so that loading them visits the
+    // parent context once per batch of codes, not once per code.
+    for (VKTTag *given : std::as_const(m_tags))
+        if (given)
+            objects->objectWithID(given->objectID());
     QList<VKTTag *> found;
     QSet<VKTTag *> seen;
     for (VKTTag *given : std::as_const(m_tags)) {
@@ -80,6 +85,10 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
         found.append(tag);
     }
     found = tagListInDefaultOrder(found);
+    // The colours and comments the rows read, for all the codes together.
+    Platform::RelationshipPrefetch::prefetch(*objects,
+                                             QList<ManagedObject *>(found.cbegin(), found.cend()),
+                                             { u"color.foregroundRed"_s, u"comments.plainText"_s });
     // The groups' terms of every code are made before the first is read, so that one
     // computation pass answers them all: read one by one, each ran a pass through every term
     // made before it.

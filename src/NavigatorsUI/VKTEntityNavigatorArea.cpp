@@ -700,8 +700,14 @@ void VKTEntityNavigatorArea::exportCodeList(QObject *sender)
 {
     VKTWindowedProjectController *controller
         = VKTWindowedProjectController::from(m_projectController);
-    if (m_resultType.entityType != VKTEntityTypeTag || !controller) {
+    if (!controller) {
         Platform::Application::shared().beep();
+        return;
+    }
+    // The codes' navigator exports the codes it lists; any other navigator answers the command
+    // with the project's whole code list, as the window would without it.
+    if (m_resultType.entityType != VKTEntityTypeTag) {
+        controller->exportCodeList(sender);
         return;
     }
     QList<VKTTag *> tags;
@@ -729,10 +735,9 @@ bool VKTEntityNavigatorArea::validateUserInterfaceItem(Platform::UserInterfaceIt
         return !selectedEntities().isEmpty();
     if (action == u"selectAll:"_s)
         return selectedEntities().size() < entities().size();
-    // The code list takes codes only: answered by every navigator, enabled in the codes'.
+    // Answered by every navigator: the codes' with the codes it lists, the others with all.
     if (action == u"exportCodeList:"_s)
-        return m_resultType.entityType == VKTEntityTypeTag
-            && VKTWindowedProjectController::from(m_projectController);
+        return VKTWindowedProjectController::from(m_projectController) != nullptr;
     return VKTArea::validateUserInterfaceItem(item);
 }
 

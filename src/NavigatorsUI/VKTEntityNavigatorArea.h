@@ -121,8 +121,9 @@ public:
     VKTEphemeralQueryTermPointer queryTerm() const { return m_queryTerm; }
     void setQueryTerm(const VKTEphemeralQueryTermPointer &term);
 
-    // The code list of the codes the list shows (the codes' navigator only; a beep elsewhere),
-    // through the project controller's save flow.
+    // The code list through the project controller's save flow: of the codes the list shows in
+    // the codes' navigator, of all the project's codes in any other; a beep without a windowed
+    // project controller.
     void exportCodeList(QObject *sender);
     QList<VKTEntity *> entities() const;
     QList<VKTEntity *> selectedEntities() const;

@@ -321,15 +321,19 @@ TEST_F(ExcelExportActionTest, CancelLeavesTheTargetAsItWas)
     EXPECT_EQ(targetFolder(), QStringList { u"table.xlsx"_s });
 }
 
-// A writer failure is the writer's error and keeps exactly the workbook file; the workbook
-// file that cannot be written and the rename that fails are the file system's errors, the
-// target untouched and nothing left beside it.
+// A writer failure is the writer's error, described in the converter's words, and keeps exactly
+// the workbook file; the workbook file that cannot be written and the rename that fails are the
+// file system's errors, the target untouched and nothing left beside it.
 TEST_F(ExcelExportActionTest, FailuresAreTheirOwnErrorsAndLeaveTheTarget)
 {
     const VKTActionResultPtr writer = perform(1, ';', path(u"missing/table.csv"_s));
     ASSERT_TRUE(writer);
     EXPECT_FALSE(writer->hasCompleted());
     EXPECT_EQ(writer->error().code(), 262);
+    // What the alert shows is the converter's own account, not the bare domain and code.
+    const QString shown = writer->error().localizedDescription();
+    EXPECT_TRUE(shown.startsWith(u"The spreadsheet cannot be written"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u" (Error code: 262)"_s)) << shown.toStdString();
     const QStringList kept = workbookFiles();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(fileBytes(QDir(m_temporary.path()).filePath(kept.first())), workbook.toUtf8());

@@ -6,14 +6,16 @@
 The run shares the first session's machinery (first_analysis_path.py): its own display under
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
 pointer and the keys. After the first session's codings (its steps 1 to 5: two codes, four
-quotations, four codings, saved), File > Export > Export Project to XML…, Export Code List… (with
-the code navigator shown) and Export Statistical Data… each open the save panel with the name
+quotations, four codings, saved), File > Export > Export Project to XML…, Export Code List… and
+Export Statistical Data… each open the save panel with the name
 they propose, and Return writes the file: the XML passes `xmllint --noout --nonet` and names the store's codes, the code list
-(XLSX) holds a "Code" header and the codes, the case table (XLSX) a "CASENO" header and one row
-per quotation. The project stays as it was saved: its title is not marked edited and the saved
+(XLSX) holds a "Code" header and the codes (exported once with the quotation navigator in front,
+once with the code navigator), the case table (XLSX) a "CASENO" header and one row per
+quotation. The project stays as it was saved: its title is not marked edited and the saved
 store holds what it held. Screenshots: stepdx-menu.png (the Export submenu), stepdx-xml.png
-("Export as:" "Interview study", *.xml), stepdx-codes.png ("Interview study - Code List", *.xlsx,
-the Format pull-down and "Open after saving"), stepdx-statistics.png ("Interview study -
+("Export as:" "Interview study", *.xml), stepdx-codes-all.png (the same panel as the next, over
+the quotation navigator), stepdx-codes.png ("Interview study - Code List", *.xlsx, the Format
+pull-down and "Open after saving"), stepdx-statistics.png ("Interview study -
 statistical data", *.xlsx). Exit status 0 passes, 77 skips,
 anything else fails with the step that failed.
 """
@@ -116,14 +118,20 @@ class DataExportPath(fap.Path):
                        and e.get("name") is not None)
         self.expect("the codes of the project XML", named, codes)
 
-        # The code list of the code navigator: the codes it lists (a navigator of another kind
-        # answers the command disabled).
-        self.click_in(fap.CODES_TAB)
-        time.sleep(1)
-        listed = self.export(ITEM_EXPORT_CODE_LIST, "Export Code List", "codes", ".xlsx")
-        rows = xlsx_rows(listed)
-        self.expect("the code list's header", rows[0][:2], ["Code", "Comment"])
-        self.expect("the code list's codes", sorted(r[0] for r in rows[1:]), codes)
+        # With a navigator of another kind in front the command is the project's (every code);
+        # the code navigator's lists the codes it shows, here all of them too.
+        def code_list(tab, shot):
+            self.click_in(tab)
+            time.sleep(1)
+            found = self.export(ITEM_EXPORT_CODE_LIST, "Export Code List", shot, ".xlsx")
+            rows = xlsx_rows(found)
+            self.expect(f"the code list's header ({shot})", rows[0][:2], ["Code", "Comment"])
+            self.expect(f"the code list's codes ({shot})", sorted(r[0] for r in rows[1:]), codes)
+            return found
+
+        # Out of the way of the next list, which proposes the same name.
+        os.remove(code_list(fap.QUOTATIONS_TAB, "codes-all"))
+        listed = code_list(fap.CODES_TAB, "codes")
 
         table = self.export(ITEM_EXPORT_STATISTICS, "Export Statistical Data", "statistics",
                             " - statistical data.xlsx")

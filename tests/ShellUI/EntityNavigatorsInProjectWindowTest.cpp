@@ -5,6 +5,7 @@
 
 #include "LibraryWindowFixture.h"
 
+#include "Common/NSString+VKTAdditions.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
@@ -12,6 +13,7 @@
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/VKTEditor.h"
+#include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -25,10 +27,12 @@
 #include "NavigatorsUI/VKTEntityBrowserWindowController.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -412,6 +416,78 @@ TEST_F(EntityNavigatorsInProjectWindow, TheSelectionReachesTheInspectorAndReturn
     }));
     EXPECT_EQ(projectWindow->areaForDocument(document), projectWindow->activeWorkArea());
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The save panels shown: the proposed name and the rows the accessory was given; each one is
+// cancelled.
+class SavePanelsShown : public Platform::FilePanelPresenter
+{
+public:
+    SavePanelsShown() { Platform::SavePanel::setPresenter(this); }
+    ~SavePanelsShown() override { Platform::SavePanel::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+    {
+        const auto *accessory
+            = qobject_cast<const VKTExcelExportAccessoryView *>(panel.accessoryView());
+        shown.append({ panel.nameFieldStringValue(), accessory ? accessory->numberOfRows() : 0 });
+        return Platform::ModalResponseCancel;
+    }
+    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QList<std::pair<QString, quint64>> shown;
+};
+
+// File > Export Code List... as the menu sends it, with the list of each navigator in focus: the
+// navigator answers it, enabled; the codes' one offers the codes its list shows, every other
+// one all the project's codes, each under "<project> - Code List".
+TEST_F(EntityNavigatorsInProjectWindow, ExportCodeListWorksFromEveryNavigator)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    textDocument(u"Interview"_s, 1);
+    insert<VKTMemo>(u"Method notes"_s);
+    for (const QString &name : { u"Anger"_s, u"Emotion"_s, u"Remote"_s })
+        insert<VKTTag>(name);
+    SavePanelsShown panels;
+    const QString proposed = VKTAdditions::vkt_filesystemCompatibleString(project->project()->name()
+                                                                          + u" - Code List"_s);
+
+    struct Case
+    {
+        qint64 entityType;
+        const char *search;
+        QStringList listed;
+        quint64 rows;
+    };
+    const Case cases[] = {
+        { 3, "", { u"Interview"_s }, 4 },
+        { 7, "", { u"Method notes"_s }, 4 },
+        { 8, "EMO", { u"Emotion"_s, u"Remote"_s }, 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entityType);
+        VKTEntityNavigatorArea *navigator = navigatorOf(c.entityType);
+        ASSERT_TRUE(navigator);
+        if (*c.search)
+            navigator->setSearchString(QString::fromUtf8(c.search));
+        ASSERT_TRUE(lists(navigator, c.listed))
+            << namesOf(navigator->entities()).join(u", "_s).toStdString();
+        projectWindow->window()->makeFirstResponder(navigator->entitiesArea()->tableView());
+        EXPECT_EQ(Platform::Application::shared().targetForAction(u"exportCodeList:"_s), navigator);
+
+        Platform::MenuItem item(u"Export Code List\u2026"_s, u"exportCodeList:"_s);
+        Platform::ActionItem validated(&item);
+        EXPECT_TRUE(Platform::UserInterfaceValidation::validate(validated));
+        const qsizetype before = panels.shown.size();
+        item.trigger();
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([&] { return panels.shown.size() == before + 1; }));
+        EXPECT_EQ(panels.shown.last().first, proposed);
+        EXPECT_EQ(panels.shown.last().second, c.rows) << "the header and a row per code offered";
+    }
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -248,7 +248,11 @@ TEST_F(ConverterReportsTest, AFailureKeepsTheFileAtTheTargetAndSaysWhy)
         { "MissingReport", u"missing.xhtml"_s, target, u"Cannot parse report. (Error code: 275)"_s,
           false },
         { "NoPage", u"binary.xhtml"_s, target, u"Unknown file format. (Error code: 275)"_s, false },
-        { "FolderNotThere", u"report.xhtml"_s, path(u"missing/new.docx"_s), QString(), true },
+        // The program's own words are the description.
+        { "FolderNotThere", u"report.xhtml"_s, path(u"missing/new.docx"_s),
+          u"The report cannot be written to the folder %1: No such file or directory "
+          "(Error code: 262)"_s.arg(path(u"missing"_s)),
+          true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
