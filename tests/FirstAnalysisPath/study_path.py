@@ -75,6 +75,11 @@ PDF_AREA = (300, 450, 470, 620)
 PHOTO_AREA = (300, 150, 450, 300)
 RULER_DRAG = (735, 150, 735, 400)
 END_HANDLE_DRAG = (836, 400, 836, 520)
+# The icon of the navigator list's first row, and the kinds the quotation list shows: the
+# interview's passage, the PDF's line and area, the photo's rectangle, the recording's range,
+# and no sixth row.
+LIST_ICON = (11, 131)
+LIST_ICONS = ["text", "text", "area", "area", "time", None]
 # The editors' margin column and their tab bar.
 MARGIN_AREA = (765, 100, 190, 660)
 TAB_BAR = (262, 80, 700, 20)
@@ -164,6 +169,23 @@ class StudyPath(fap.Path):
         if result.returncode != 0 or not result.stdout:
             raise fap.Failure(f"cannot crop the screenshot: {result.stderr!r}")
         return result.stdout
+
+    def list_icons(self):
+        """The kinds the icons of the navigator's first six rows show, by their colour: text
+        (blue), area (green), time (orange), or none."""
+        kinds = []
+        for row in range(6):
+            x, y = LIST_ICON[0], LIST_ICON[1] + ROW * row
+            r, g, b = self.crop((x, y, 1, 1))[:3]
+            if b > r + 40 and b > g + 20:
+                kinds.append("text")
+            elif g > r + 40 and g > b + 40:
+                kinds.append("area")
+            elif r > b + 60 and g > b + 30:
+                kinds.append("time")
+            else:
+                kinds.append(None)
+        return kinds
 
     def documents(self):
         rows = fap.query(self.store(), "SELECT a_name, a_rendererType FROM T_Document")
@@ -280,7 +302,8 @@ class StudyPath(fap.Path):
         self.x.screenshot(os.path.join(self.out, "study3-audio-range.png"))
         self.code_in_margin("audio", END_HANDLE_DRAG, by_key=True)
         self.click_in(fap.QUOTATIONS_TAB)
-        time.sleep(1.5)
+        fap.wait_for("the quotation list to show the five quotations by their kinds' icons",
+                     lambda: self.list_icons() == LIST_ICONS, 10, 0.5)
         self.x.screenshot(os.path.join(self.out, "study3-list.png"))
         made = self.save()
         self.expect("the codes", made["codes"], ["Trust"])
@@ -296,16 +319,22 @@ class StudyPath(fap.Path):
         # Where the passage stands in the interview's plain text, in UTF-16 units.
         self.expect("the Word interview's quotation's place", text[2],
                     (len(BEFORE_PASSAGE), len(PASSAGE)))
-        if pdf_text[2][0] != 1 or not pdf_text[3].startswith("The market opens"):
+        page, (start_page, start, end_page, end) = pdf_text[2]
+        if (page, start_page, end_page, end - start) != (1, 1, 1, len(LINES[1])) \
+                or pdf_text[3] != LINES[1]:
             raise fap.Failure(f"the PDF text quotation is not the line of page 2: {pdf_text}")
         page, (x, y, w, h) = pdf_area[2]
-        # Within the rotated page (792 by 612 as shown: its page box stays 612 by 792).
-        if page != 2 or not (0 <= x and 0 <= y and x + w <= 612 and y + h <= 792 and w * h > 0):
-            raise fap.Failure(f"the PDF area is not on the rotated page: {pdf_area}")
+        # The rotated page, 792 points across 485 pixels, shows the page box turned a quarter
+        # clockwise: the drag's 170 pixels are 278 points each way, its left edge 60 points from
+        # the shown page's left edge (the box's bottom), its top 77 points below the shown top
+        # (the box's left edge).
+        if page != 2 or not (65 < x < 90 and 50 < y < 77 and 265 < w < 290 and 265 < h < 290):
+            raise fap.Failure(f"the PDF area is not where it was drawn on the rotated page: "
+                              f"{pdf_area}")
         page, (x, y, w, h) = photo[2]
-        # On the upright photo (300 by 600 points).
-        if page != 0 or not (0 <= x and 0 <= y and x + w <= 300 and y + h <= 600 and w * h > 0):
-            raise fap.Failure(f"the photo's rectangle is not on the upright photo: {photo}")
+        # In the upright photo's points, as in the image run's drag.
+        if page != 0 or not (15 < x < 35 and 20 < y < 40 and 85 < w < 100 and 85 < h < 100):
+            raise fap.Failure(f"the photo's rectangle is not where it was drawn: {photo}")
         begin, end = audio[2]
         if not (0 < begin < end <= 60 * MINUTES) or end - begin < 12:
             raise fap.Failure(f"the time range was not drawn out by its end handle: {audio}")
