@@ -101,25 +101,32 @@ def flat_interview():
 """
 
 
-def write_docx(folder):
-    """The interview as a DOCX, written by the headless office from the flat text."""
+def write_office(folder, flat, name):
+    """The flat text `flat` as the file `name` in `folder`, in the format its extension names
+    (docx, odt, rtf), written by the headless office."""
+    stem, kind = os.path.splitext(name)
     work = tempfile.mkdtemp(prefix="office-fixture-")
     try:
-        source = os.path.join(work, "interview.fodt")
+        source = os.path.join(work, stem + ".fodt")
         with open(source, "w", encoding="utf-8") as f:
-            f.write(flat_interview())
+            f.write(flat)
         profile = os.path.join(work, "profile")
         subprocess.run(["soffice", "--headless", "--norestore",
-                        f"-env:UserInstallation=file://{profile}", "--convert-to", "docx",
+                        f"-env:UserInstallation=file://{profile}", "--convert-to", kind[1:],
                         "--outdir", folder, source],
                        check=True, timeout=120, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    path = os.path.join(folder, DOCUMENT)
+    path = os.path.join(folder, name)
     if not os.path.exists(path):
-        raise fap.Failure("the office did not write the interview's DOCX")
+        raise fap.Failure(f"the office did not write {name}")
     return path
+
+
+def write_docx(folder):
+    """The interview as a DOCX, written by the headless office from the flat text."""
+    return write_office(folder, flat_interview(), DOCUMENT)
 
 
 def write_protected(folder):

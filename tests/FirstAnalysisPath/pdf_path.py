@@ -38,17 +38,19 @@ RECT = (300, 420, 500, 530)
 LINE = (322, 180, 560, 180)
 
 
-def pdf(pages):
-    """A small uncompressed PDF: each page a list of text lines at 20 points, 30 apart."""
+def pdf(pages, rotated=()):
+    """A small uncompressed PDF: each page a list of text lines at 20 points, 30 apart; the
+    pages whose indexes are in `rotated` are shown turned a quarter clockwise."""
     objects = [b"", b"", b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
     kids = []
-    for lines in pages:
+    for index, lines in enumerate(pages):
+        turn = b" /Rotate 90" if index in rotated else b""
         content = b"".join(
             b"BT /F1 20 Tf 72 %d Td (%s) Tj ET\n" % (720 - 30 * i, line.encode("latin-1"))
             for i, line in enumerate(lines))
         objects.append(b"<< /Length %d >>\nstream\n%sendstream" % (len(content), content))
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
-                       b"<< /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % len(objects))
+                       b"<< /Font << /F1 3 0 R >> >> /Contents %d 0 R%s >>" % (len(objects), turn))
         kids.append(b"%d 0 R" % len(objects))
     objects[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
     objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), len(pages))
