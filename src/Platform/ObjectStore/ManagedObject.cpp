@@ -392,6 +392,7 @@ void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
 {
     values.attributes = snapshot.attributes;
     values.attributes.resize(qsizetype(entity->attributes().size()));
+    noteValuesWritten();
     values.relationships.clear();
     values.relationships.resize(qsizetype(entity->relationships().size()));
     for (qsizetype i = 0; i < snapshot.relationships.size() && i < values.relationships.size();
@@ -418,6 +419,7 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
         const auto found = row.constFind(attribute.name(), &cursor);
         values.attributes[qsizetype(i)] = found == row.cend() ? QVariant() : found.value();
     }
+    noteValuesWritten();
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
     for (size_t i = 0; i < relationships.size(); ++i) {
@@ -953,6 +955,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
             return;
         d->willModify();
         d->values.attributes[index] = std::move(coerced);
+        d->noteValuesWritten();
     });
 }
 
@@ -976,6 +979,7 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
         return;
     d->willModify();
     d->values.attributes[index] = coerced;
+    d->noteValuesWritten();
 }
 
 QString ManagedObject::stringValue(const QString &key) const
