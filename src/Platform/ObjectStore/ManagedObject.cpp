@@ -896,12 +896,15 @@ void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &
     else
         setPrimitiveToOne(key, after.isEmpty() ? nullptr : after.first());
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        // Hashed: a to-many set whole for one new member (a set proxy's add) stays linear.
+        const QSet<ManagedObject *> inAfter(after.cbegin(), after.cend());
+        const QSet<ManagedObject *> inBefore(before.cbegin(), before.cend());
         for (ManagedObject *old : before) {
-            if (!after.contains(old))
+            if (!inAfter.contains(old))
                 ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
         }
         for (ManagedObject *added : after) {
-            if (!before.contains(added))
+            if (!inBefore.contains(added))
                 ManagedObjectPrivate::get(added)->linkInverse(*inverse, this);
         }
     }
