@@ -13,6 +13,14 @@
 // to-many on first use (P 0), or RelationshipPrefetch reads them all first (P 1). Beside it,
 // counter limit_ms: the plain store read of every quotation's document (fetchDictionaries), the
 // least any reading of those members costs.
+// PendingEqualityFetch/N: a context over N saved quotations that holds N new ones besides, as an
+// import holds what it made so far; one round: 1,000 times, fetch the quotation named like a
+// new one and the one named like a saved one (pending changes included), then insert one more.
+// Beside it, the limit: the same fetches of saved names on the same store without pending
+// changes (the context's own store-only fetch, in a context with nothing new), and the same
+// inserts. Counters: fetch_us and limit_us per pair of fetches, ratio, and pending_us, what the
+// pending changes add to a pair (the store reads the names without an index, so the limit
+// itself grows with N): pending_us must not grow with N.
 
 #include "StoreBenchModel.h"
 
@@ -284,6 +292,80 @@ void ToManyOfManyOwners(benchmark::State &state)
     state.counters["limit_ms"] = limitMs;
 }
 
+void PendingEqualityFetch(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    constexpr int Rounds = 1000;
+    BenchStore store;
+    {
+        auto filling = store.context(Concurrency::PrivateQueue);
+        filling->performAndWait([&] { insertQuotations(*filling, count); });
+        saveContext(*filling);
+    }
+    const QString name = QStringLiteral("name"), number = QStringLiteral("number");
+    const QString quotation = QStringLiteral("Quotation");
+    // Rounds of the import's pattern in \a context: the fetches with pending changes or
+    // without; returns nanoseconds and the objects found.
+    const auto round = [&](ManagedObjectContext &context, bool pending, qint64 *found) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Rounds; ++i) {
+            for (const QString &asked :
+                 { QStringLiteral("New %1").arg(pending ? i * (count / Rounds) : count + i),
+                   QStringLiteral("Quotation %1").arg(i * (count / Rounds)) }) {
+                FetchRequest request(quotation, Predicate::equal(name, asked));
+                request.includesPendingChanges = pending;
+                const auto objects = context.fetch(request);
+                if (!objects)
+                    qFatal("fetch failed");
+                *found += objects->size();
+            }
+            ManagedObject *made = context.insertNewObject(quotation);
+            made->setValue(name, QStringLiteral("New %1").arg(count + i));
+            made->setValue(number, i);
+        }
+        return timer.nsecsElapsed();
+    };
+    double fetchUs = 0, limitUs = 0;
+    qint64 rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = store.context(Concurrency::PrivateQueue);
+        auto limit = store.context(Concurrency::PrivateQueue);
+        context->performAndWait([&] {
+            for (int i = 0; i < count; ++i) {
+                ManagedObject *made = context->insertNewObject(quotation);
+                made->setValue(name, QStringLiteral("New %1").arg(i));
+                made->setValue(number, i);
+            }
+        });
+        state.ResumeTiming();
+        qint64 found = 0, foundLimit = 0;
+        qint64 pendingNs = 0, limitNs = 0;
+        context->performAndWait([&] { pendingNs = round(*context, true, &found); });
+        state.PauseTiming();
+        limit->performAndWait([&] { limitNs = round(*limit, false, &foundLimit); });
+        if (found != 2 * Rounds || foundLimit != Rounds)
+            state.SkipWithError("wrong objects found");
+        fetchUs += double(pendingNs) / 1000.0 / Rounds;
+        limitUs += double(limitNs) / 1000.0 / Rounds;
+        ++rounds;
+        context.reset();
+        limit.reset();
+        state.ResumeTiming();
+    }
+    state.counters["fetch_us"] = fetchUs / double(rounds);
+    state.counters["limit_us"] = limitUs / double(rounds);
+    state.counters["ratio"] = limitUs > 0 ? fetchUs / limitUs : 0;
+    state.counters["pending_us"] = (fetchUs - limitUs) / double(rounds);
+}
+
+BENCHMARK(PendingEqualityFetch)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(ContextChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContextInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);

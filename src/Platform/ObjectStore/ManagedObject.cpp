@@ -392,6 +392,7 @@ void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
 {
     values.attributes = snapshot.attributes;
     values.attributes.resize(qsizetype(entity->attributes().size()));
+    noteValuesWritten();
     values.relationships.clear();
     values.relationships.resize(qsizetype(entity->relationships().size()));
     for (qsizetype i = 0; i < snapshot.relationships.size() && i < values.relationships.size();
@@ -418,6 +419,7 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
         const auto found = row.constFind(attribute.name(), &cursor);
         values.attributes[qsizetype(i)] = found == row.cend() ? QVariant() : found.value();
     }
+    noteValuesWritten();
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
     for (size_t i = 0; i < relationships.size(); ++i) {
@@ -894,12 +896,15 @@ void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &
     else
         setPrimitiveToOne(key, after.isEmpty() ? nullptr : after.first());
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        // Hashed: a to-many set whole for one new member (a set proxy's add) stays linear.
+        const QSet<ManagedObject *> inAfter(after.cbegin(), after.cend());
+        const QSet<ManagedObject *> inBefore(before.cbegin(), before.cend());
         for (ManagedObject *old : before) {
-            if (!after.contains(old))
+            if (!inAfter.contains(old))
                 ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
         }
         for (ManagedObject *added : after) {
-            if (!before.contains(added))
+            if (!inBefore.contains(added))
                 ManagedObjectPrivate::get(added)->linkInverse(*inverse, this);
         }
     }
@@ -953,6 +958,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
             return;
         d->willModify();
         d->values.attributes[index] = std::move(coerced);
+        d->noteValuesWritten();
     });
 }
 
@@ -976,6 +982,7 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
         return;
     d->willModify();
     d->values.attributes[index] = coerced;
+    d->noteValuesWritten();
 }
 
 QString ManagedObject::stringValue(const QString &key) const

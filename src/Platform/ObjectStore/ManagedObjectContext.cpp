@@ -792,6 +792,7 @@ void ManagedObjectContext::processPendingChanges()
     QList<UndoRecord> records;
     const bool recordUndo = d->undoManager && d->undoManager->isUndoRegistrationEnabled();
     const QList<ManagedObject *> batch = std::exchange(d->batch, {});
+    ++d->batchRemovals;
     for (ManagedObject *object : batch) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         const bool existsNow = !od->deleted && !od->removed;
@@ -1250,6 +1251,7 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             for (const QString &key : keys)
                 object->willChangeValueForKey(key);
             od->values = target;
+            od->noteValuesWritten();
             for (auto it = keys.crbegin(); it != keys.crend(); ++it)
                 object->didChangeValueForKey(*it);
             if (!od->inserted && !od->deleted && !od->removed && !od->updated) {
@@ -1341,6 +1343,7 @@ void ManagedObjectContextPrivate::dropObject(ManagedObject *object)
 void ManagedObjectContext::rollback()
 {
     QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+    ++d->batchRemovals;
     for (ManagedObject *object : std::exchange(d->batch, {})) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         od->inBatch = false;
@@ -1365,6 +1368,7 @@ void ManagedObjectContext::rollback()
             for (const QString &key : keys)
                 object->willChangeValueForKey(key);
             od->values = target;
+            od->noteValuesWritten();
             for (auto it = keys.crbegin(); it != keys.crend(); ++it)
                 object->didChangeValueForKey(*it);
         }
@@ -1416,6 +1420,7 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
             ++d->unannouncedChanges;
         if (od->inBatch) {
             d->batch.removeOne(object);
+            ++d->batchRemovals;
             od->inBatch = false;
             od->batchStart.reset();
         }
@@ -1431,6 +1436,7 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
             return;
         object->willTurnIntoFault();
         od->values = ObjectState();
+        od->noteValuesWritten();
         od->values.attributes.resize(qsizetype(od->entity->attributes().size()));
         od->values.relationships.resize(qsizetype(od->entity->relationships().size()));
         od->fault = true;
@@ -1550,6 +1556,7 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
     for (const QString &key : keys)
         object->willChangeValueForKey(key);
     od->values = target;
+    od->noteValuesWritten();
     if (od->committed)
         od->committed = saved;
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
@@ -1583,6 +1590,9 @@ void ManagedObjectContext::reset()
     d->updated.clear();
     d->deleted.clear();
     d->batch.clear();
+    ++d->batchRemovals;
+    d->forgetChangedByEntity();
+    d->valueWrites.clear(); // their objects go below
     d->deletesToProcess.clear();
     d->snapshotEvents.clear();
     d->refreshed.clear();

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Platform {
 
@@ -402,25 +403,161 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
 
 // --- fetching --------------------------------------------------------------------------------
 
+namespace {
+
+// Places in the walk over the changes: the set (inserted, updated, deleted, then the batch),
+// then the place in it.
+constexpr qint64 placeOf(int set, qsizetype position)
+{
+    return (qint64(set) << 48) | qint64(position);
+}
+
+bool isOfKind(const EntityDescription *entity, const EntityDescription *asked, bool subentities)
+{
+    return subentities ? entity->isKindOfEntity(asked) : entity == asked;
+}
+
+// The key of \a value among values that a predicate's equality (no string options) compares:
+// values equal to each other share their key; nullopt when equality is not the key's.
+std::optional<QByteArray> valueKey(const QVariant &value)
+{
+    using ValueComparison::Family;
+    switch (ValueComparison::family(value)) {
+    case Family::Nil:
+        return QByteArray(1, 'n');
+    case Family::Number: {
+        // Numbers compare by value across kinds; whole numbers beyond a double's precision may
+        // share a key with a neighbour, which only makes one more object to judge.
+        double number = value.toDouble();
+        if (std::isnan(number))
+            return std::nullopt;
+        if (number == 0)
+            number = 0; // -0 equals 0
+        QByteArray key(1, '#');
+        key.append(reinterpret_cast<const char *>(&number), sizeof number);
+        return key;
+    }
+    case Family::Date: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            return QByteArray(1, 'D');
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        QByteArray key(1, 'd');
+        key.append(reinterpret_cast<const char *>(&msecs), sizeof msecs);
+        return key;
+    }
+    case Family::String: {
+        const QString text = value.toString();
+        QByteArray key(1, 's');
+        key.append(reinterpret_cast<const char *>(text.constData()),
+                   text.size() * qsizetype(sizeof(QChar)));
+        return key;
+    }
+    case Family::Data:
+        return QByteArray(1, 'b') + value.toByteArray();
+    case Family::Object:
+    case Family::Collection:
+    case Family::Other:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The key of the values that have none: every look takes these objects too.
+const QByteArray &unkeyedValue()
+{
+    static const QByteArray key(1, '\0');
+    return key;
+}
+
+// The attribute and the constant of "attribute == constant" (no modifier, no string options),
+// or of such a condition among the parts of a conjunction: the objects that match hold that
+// value. nullopt for any other predicate.
+std::optional<std::pair<QString, QVariant>> equalityOnAttribute(const Predicate &predicate,
+                                                                const EntityDescription &entity)
+{
+    if (predicate.isNull())
+        return std::nullopt;
+    if (predicate.kind() == Predicate::Kind::And) {
+        for (const Predicate &part : predicate.subpredicates()) {
+            if (auto found = equalityOnAttribute(part, entity))
+                return found;
+        }
+        return std::nullopt;
+    }
+    if (predicate.kind() != Predicate::Kind::Comparison
+        || predicate.comparisonOperator() != Predicate::Operator::Equal
+        || predicate.modifier() != Predicate::Modifier::Direct || predicate.options() != 0)
+        return std::nullopt;
+    const Expression *path = &predicate.leftExpression();
+    const Expression *constant = &predicate.rightExpression();
+    if (path->kind() != Expression::Kind::KeyPath)
+        std::swap(path, constant);
+    if (path->kind() != Expression::Kind::KeyPath || constant->kind() != Expression::Kind::Constant
+        || path->keyPathComponents().size() != 1
+        || !entity.hasAttribute(path->keyPathComponents().first()))
+        return std::nullopt;
+    return std::pair { path->keyPathComponents().first(), constant->constantValue() };
+}
+
+void fileByValue(ManagedObjectContextPrivate::ChangedByEntity::ValueIndex &index,
+                 ManagedObject *object)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    od->valueFiled = true;
+    // A fault's values are not known here: it is judged with every look (which loads it).
+    std::optional<QByteArray> key;
+    if (!od->fault && index.index < od->values.attributes.size())
+        key = valueKey(od->values.attributes.at(index.index));
+    const QByteArray &filedAs = key ? *key : unkeyedValue();
+    const auto found = index.filed.find(object);
+    if (found != index.filed.end()) {
+        if (found.value() == filedAs)
+            return;
+        index.objects[found.value()].removeOne(object);
+        found.value() = filedAs;
+    } else {
+        index.filed.insert(object, filedAs);
+    }
+    index.objects[filedAs].append(object);
+}
+
+} // namespace
+
+void ManagedObjectPrivate::queueValueWrite()
+{
+    if (!context)
+        return;
+    valueWriteQueued = true;
+    ManagedObjectContextPrivate::get(context)->valueWrites.append(q);
+}
+
+void ManagedObjectContextPrivate::forgetChangedByEntity() const
+{
+    changedByEntity = {};
+}
+
 const ManagedObjectContextPrivate::ChangedByEntity &
 ManagedObjectContextPrivate::changedObjectsByEntity() const
 {
     ChangedByEntity &index = changedByEntity;
-    // A set that changed since it was copied has detached from its copy.
-    if (index.built && index.inserted.isSharedWith(inserted) && index.updated.isSharedWith(updated)
-        && index.deleted.isSharedWith(deleted) && index.batch.isSharedWith(batch)
-        && index.batch.size() == batch.size())
-        return index;
-    index = {};
-    index.inserted = inserted;
-    index.updated = updated;
-    index.deleted = deleted;
-    index.batch = batch;
-    // One read of each object's entity, as a walk over them all costs: the objects are not
+    const std::array<const OrderedObjectSet *, 3> sets { &inserted, &updated, &deleted };
+    // Up to date but for the objects added since, or to be built anew.
+    bool grown = index.built;
+    for (size_t s = 0; grown && s < sets.size(); ++s) {
+        grown = sets[s]->size() >= index.sizes[s]
+            && (index.sizes[s] == 0 || sets[s]->generation() == index.generations[s]);
+    }
+    grown = grown && batch.size() >= index.batchSize
+        && (index.batchSize == 0 || batchRemovals == index.batchRemovals);
+    if (!grown) {
+        index = {};
+        index.built = true;
+    }
+    // One read of each new object's entity, as a walk over them costs: the objects are not
     // hashed here (those of the entities asked for are, once, when first asked for).
-    qsizetype place = 0;
     ChangedByEntity::Objects *last = nullptr;
-    const auto add = [&](ManagedObject *object) {
+    const auto add = [&](ManagedObject *object, qint64 place) {
         const EntityDescription *entity = &object->entity();
         if (!last || last->entity != entity) {
             last = nullptr;
@@ -431,20 +568,87 @@ ManagedObjectContextPrivate::changedObjectsByEntity() const
                 }
             }
             if (!last) {
-                index.byEntity.append({ entity, {}, false });
+                index.byEntity.append({ entity, {}, false, true, {} });
                 last = &index.byEntity.last();
             }
         }
-        last->objects.append({ place++, object });
+        ChangedByEntity::Objects &objects = *last;
+        if (objects.once) {
+            if (const auto found = objects.at.constFind(object); found != objects.at.cend()) {
+                auto &entry = objects.objects[found.value()];
+                if (place < entry.first) {
+                    entry.first = place;
+                    objects.ordered = false;
+                }
+                return;
+            }
+            objects.at.insert(object, objects.objects.size());
+        }
+        if (!objects.objects.isEmpty() && place < objects.objects.last().first)
+            objects.ordered = false;
+        objects.objects.append({ place, object });
+        for (ChangedByEntity::ValueIndex &values : index.valueIndexes) {
+            if (values.entity == entity)
+                fileByValue(values, object);
+        }
     };
-    for (const OrderedObjectSet *set : { &inserted, &updated, &deleted }) {
-        for (ManagedObject *object : *set)
-            add(object);
+    for (size_t s = 0; s < sets.size(); ++s) {
+        const OrderedObjectSet &set = *sets[s];
+        for (qsizetype i = index.sizes[s]; i < set.size(); ++i)
+            add(set.begin()[i], placeOf(int(s), i));
+        index.sizes[s] = set.size();
+        index.generations[s] = set.generation();
     }
-    for (ManagedObject *object : batch)
-        add(object);
-    index.built = true;
+    for (qsizetype i = index.batchSize; i < batch.size(); ++i)
+        add(batch.at(i), placeOf(3, i));
+    index.batchSize = batch.size();
+    index.batchRemovals = batchRemovals;
     return index;
+}
+
+void ManagedObjectContextPrivate::keepFirstPlaces(ChangedByEntity::Objects &objects)
+{
+    if (objects.once && objects.ordered)
+        return;
+    const auto byPlace = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!objects.ordered)
+        std::stable_sort(objects.objects.begin(), objects.objects.end(), byPlace);
+    objects.ordered = true;
+    if (!objects.once) {
+        // An object in two of the sets, or in the batch as well, keeps its first place.
+        QSet<ManagedObject *> seen;
+        seen.reserve(objects.objects.size());
+        objects.objects.removeIf([&](const std::pair<qint64, ManagedObject *> &entry) {
+            if (seen.contains(entry.second))
+                return true;
+            seen.insert(entry.second);
+            return false;
+        });
+        objects.once = true;
+    }
+    objects.at.clear();
+    objects.at.reserve(objects.objects.size());
+    for (qsizetype i = 0; i < objects.objects.size(); ++i)
+        objects.at.insert(objects.objects.at(i).second, i);
+}
+
+bool ManagedObjectContextPrivate::anyChangedObjectsOf(const EntityDescription *entity,
+                                                      bool subentities) const
+{
+    if (!entity
+        || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
+        return false;
+    for (const ChangedByEntity::Objects &objects : changedObjectsByEntity().byEntity) {
+        if (!objects.objects.isEmpty() && isOfKind(objects.entity, entity, subentities))
+            return true;
+    }
+    return false;
+}
+
+bool ManagedObjectContextPrivate::anyChangedObjectsOfEntity(const FetchRequest &request) const
+{
+    return request.includesPendingChanges
+        && anyChangedObjectsOf(model.entityNamed(request.entityName), request.includesSubentities);
 }
 
 QList<ManagedObject *>
@@ -456,22 +660,11 @@ ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
         || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
         return result;
     changedObjectsByEntity();
-    QList<const QList<std::pair<qsizetype, ManagedObject *>> *> lists;
+    QList<const QList<std::pair<qint64, ManagedObject *>> *> lists;
     for (ChangedByEntity::Objects &objects : changedByEntity.byEntity) {
-        if (!(subentities ? objects.entity->isKindOfEntity(entity) : objects.entity == entity))
+        if (!isOfKind(objects.entity, entity, subentities))
             continue;
-        if (!objects.once) {
-            // An object in two of the sets, or in the batch as well, keeps its first place.
-            QSet<ManagedObject *> seen;
-            seen.reserve(objects.objects.size());
-            objects.objects.removeIf([&](const std::pair<qsizetype, ManagedObject *> &entry) {
-                if (seen.contains(entry.second))
-                    return true;
-                seen.insert(entry.second);
-                return false;
-            });
-            objects.once = true;
-        }
+        keepFirstPlaces(objects);
         lists.append(&objects.objects);
     }
     if (lists.size() == 1) {
@@ -481,7 +674,7 @@ ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
         return result;
     }
     // Objects of several entities: back into the walk's order.
-    QList<std::pair<qsizetype, ManagedObject *>> merged;
+    QList<std::pair<qint64, ManagedObject *>> merged;
     for (const auto *list : std::as_const(lists))
         merged += *list;
     std::sort(merged.begin(), merged.end(),
@@ -492,6 +685,70 @@ ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
     return result;
 }
 
+std::optional<QList<ManagedObject *>>
+ManagedObjectContextPrivate::changedObjectsWithValue(const EntityDescription *entity,
+                                                     bool subentities, const QString &attribute,
+                                                     const QVariant &value) const
+{
+    const std::optional<QByteArray> key
+        = valueKey(ManagedObjectKeyValueAccess::shared().comparableValue(value));
+    if (!entity || !key)
+        return std::nullopt;
+    ChangedByEntity &index = changedByEntity;
+    changedObjectsByEntity();
+    // Objects written since they were filed are filed again under their values now.
+    for (ManagedObject *object : std::exchange(valueWrites, {})) {
+        ManagedObjectPrivate::get(object)->valueWriteQueued = false;
+        for (ChangedByEntity::ValueIndex &values : index.valueIndexes) {
+            if (values.entity == &object->entity() && values.filed.contains(object))
+                fileByValue(values, object);
+        }
+    }
+    QList<ManagedObject *> result;
+    for (ChangedByEntity::Objects &objects : index.byEntity) {
+        if (!isOfKind(objects.entity, entity, subentities))
+            continue;
+        keepFirstPlaces(objects);
+        ChangedByEntity::ValueIndex *values = nullptr;
+        for (ChangedByEntity::ValueIndex &candidate : index.valueIndexes) {
+            if (candidate.entity == objects.entity && candidate.attribute == attribute) {
+                values = &candidate;
+                break;
+            }
+        }
+        if (!values) {
+            const auto &attributes = objects.entity->attributes();
+            const auto found = std::find_if(
+                attributes.cbegin(), attributes.cend(),
+                [&](const AttributeDescription &a) { return a.name() == attribute; });
+            if (found == attributes.cend())
+                return std::nullopt; // the predicate reads nil there: judge every object
+            index.valueIndexes.append(
+                { objects.entity, attribute, int(found - attributes.cbegin()), {}, {} });
+            values = &index.valueIndexes.last();
+            for (const auto &[place, object] : std::as_const(objects.objects))
+                fileByValue(*values, object);
+        }
+        result += values->objects.value(*key);
+        result += values->objects.value(unkeyedValue());
+    }
+    return result;
+}
+
+bool ManagedObjectContextPrivate::isChangedObjectOf(ManagedObject *object,
+                                                    const EntityDescription *entity,
+                                                    bool subentities) const
+{
+    const EntityDescription *own = &object->entity();
+    if (!isOfKind(own, entity, subentities))
+        return false;
+    for (const ChangedByEntity::Objects &objects : changedByEntity.byEntity) {
+        if (objects.entity == own)
+            return objects.once && objects.at.contains(object);
+    }
+    return false;
+}
+
 QList<ManagedObject *>
 ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request) const
 {
@@ -500,35 +757,14 @@ ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request)
     return changedObjectsOf(model.entityNamed(request.entityName), request.includesSubentities);
 }
 
-std::optional<QList<ObjectID>>
-ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error,
-                                                      QList<StoreRow> *storeRows)
+QList<ObjectID> ManagedObjectContextPrivate::mergeChanges(const FetchRequest &request,
+                                                          const QList<ObjectID> &ids,
+                                                          const QList<ManagedObject *> &changed,
+                                                          bool anyChanged)
 {
-    if (request.includesPendingChanges)
-        applyPendingDeletes();
-    FetchRequest base = request;
-    base.predicate = predicateWithObjectIDs(request.predicate);
-    QList<ManagedObject *> changed = changedObjectsOfEntity(request);
-    const QList<Predicate> probes = relatedChangeProbes(request);
-    const bool merge = !changed.isEmpty() || !probes.isEmpty();
-    if (merge) {
-        base.fetchLimit = 0;
-        base.fetchOffset = 0;
-    }
-    const std::optional<QList<ObjectID>> ids = fetchIDsBelow(base, error, storeRows);
-    if (!ids || !merge)
-        return ids;
-    if (!probes.isEmpty()) {
-        // Unchanged objects whose related objects changed here are judged here too.
-        const std::optional<QList<ManagedObject *>> reaching
-            = objectsReachingChanges(base, probes, changed, error);
-        if (!reaching)
-            return std::nullopt;
-        changed += *reaching;
-    }
-
-    // The changed objects come from sets: in key order, those inserted here last, so that
-    // added objects and ties of the sort below come out the same way every time.
+    // The changed objects that match and are not in the answer are added: in key order, those
+    // inserted here last, so that added objects and ties of the sort below come out the same
+    // way every time.
     const auto tieOrder = [](const ManagedObject *a, const ManagedObject *b) {
         const ManagedObjectPrivate *ad = ManagedObjectPrivate::get(a);
         const ManagedObjectPrivate *bd = ManagedObjectPrivate::get(b);
@@ -537,26 +773,26 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
             return bNew;
         return ad->objectID < bd->objectID;
     };
-    std::stable_sort(changed.begin(), changed.end(), tieOrder);
-
-    QList<ObjectID> result = *ids;
-    QSet<ObjectID> present(result.cbegin(), result.cend());
+    QList<ObjectID> result = ids;
+    const QSet<ObjectID> present(result.cbegin(), result.cend());
     const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
-    bool added = false;
+    QList<ManagedObject *> adding;
+    QSet<ObjectID> leaving;
     for (ManagedObject *object : changed) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         const bool matches = !od->deleted && !od->removed
             && request.predicate.evaluate(objectVariant(object), access);
-        if (matches && !present.contains(od->objectID)) {
-            present.insert(od->objectID);
-            result.append(od->objectID);
-            added = true;
-        } else if (!matches && present.contains(od->objectID)) {
-            present.remove(od->objectID);
-            result.removeOne(od->objectID);
-        }
+        if (matches && !present.contains(od->objectID))
+            adding.append(object);
+        else if (!matches && present.contains(od->objectID))
+            leaving.insert(od->objectID);
     }
-    if (!request.sortDescriptors.isEmpty() && (added || !changed.isEmpty())) {
+    if (!leaving.isEmpty()) // the first of each
+        result.removeIf([&](const ObjectID &id) { return leaving.remove(id); });
+    std::stable_sort(adding.begin(), adding.end(), tieOrder);
+    for (ManagedObject *object : std::as_const(adding))
+        result.append(object->objectID());
+    if (!request.sortDescriptors.isEmpty() && (anyChanged || !changed.isEmpty())) {
         // The sort is stable: ties keep the store's key order, objects inserted here after
         // the others (also in key order, which is the order they were inserted in).
         QList<ManagedObject *> ordered;
@@ -584,6 +820,68 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
     return result;
 }
 
+std::optional<QList<ObjectID>>
+ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error,
+                                                      QList<StoreRow> *storeRows)
+{
+    if (request.includesPendingChanges)
+        applyPendingDeletes();
+    FetchRequest base = request;
+    base.predicate = predicateWithObjectIDs(request.predicate);
+    const EntityDescription *entity
+        = request.includesPendingChanges ? model.entityNamed(request.entityName) : nullptr;
+    const bool anyChanged = anyChangedObjectsOf(entity, request.includesSubentities);
+    const QList<Predicate> probes = relatedChangeProbes(request);
+    if (!anyChanged && probes.isEmpty())
+        return fetchIDsBelow(base, error, storeRows);
+    base.fetchLimit = 0;
+    base.fetchOffset = 0;
+    // An equality on an attribute looks the changed objects that may match up by their value;
+    // the others are judged one by one.
+    std::optional<QList<ManagedObject *>> lookedUp;
+    if (anyChanged && probes.isEmpty()) {
+        if (const auto equality = equalityOnAttribute(request.predicate, *entity)) {
+            lookedUp = changedObjectsWithValue(entity, request.includesSubentities, equality->first,
+                                               equality->second);
+        }
+    }
+    QList<ManagedObject *> changed = lookedUp
+        ? QList<ManagedObject *>()
+        : changedObjectsOf(entity, request.includesSubentities);
+    const std::optional<QList<ObjectID>> ids = fetchIDsBelow(base, error, storeRows);
+    if (!ids)
+        return std::nullopt;
+    if (lookedUp) {
+        // Those that may match, and the changed objects of the answer below (which may no
+        // longer match): the others neither match nor are in the answer.
+        QSet<ManagedObject *> seen;
+        seen.reserve(lookedUp->size());
+        for (ManagedObject *object : std::as_const(*lookedUp)) {
+            if (!seen.contains(object)) {
+                seen.insert(object);
+                changed.append(object);
+            }
+        }
+        for (const ObjectID &id : std::as_const(*ids)) {
+            ManagedObject *object = registered.value(id);
+            if (object && !seen.contains(object)
+                && isChangedObjectOf(object, entity, request.includesSubentities)) {
+                seen.insert(object);
+                changed.append(object);
+            }
+        }
+    }
+    if (!probes.isEmpty()) {
+        // Unchanged objects whose related objects changed here are judged here too.
+        const std::optional<QList<ManagedObject *>> reaching
+            = objectsReachingChanges(base, probes, changed, error);
+        if (!reaching)
+            return std::nullopt;
+        changed += *reaching;
+    }
+    return mergeChanges(request, *ids, changed, anyChanged);
+}
+
 std::optional<QList<ObjectID>> ManagedObjectContext::fetchObjectIDs(const FetchRequest &request,
                                                                     Error *error)
 {
@@ -597,8 +895,7 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
         d->applyPendingDeletes();
     // Straight from the store's rows when nothing here changes the answer: one query fills
     // every object.
-    if (!d->parent && !request.returnsObjectsAsFaults
-        && d->changedObjectsOfEntity(request).isEmpty()
+    if (!d->parent && !request.returnsObjectsAsFaults && !d->anyChangedObjectsOfEntity(request)
         && d->relatedChangeProbes(request).isEmpty()) {
         PersistentStore *target = d->store();
         if (!target) {

@@ -954,6 +954,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             d->updated.remove(object);
             d->deleted.remove(object);
             d->batch.removeOne(object);
+            ++d->batchRemovals;
             d->deletesToProcess.removeOne(object);
             od->inBatch = false;
             od->deleted = true;

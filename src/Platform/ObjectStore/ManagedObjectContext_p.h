@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -277,37 +278,82 @@ struct ManagedObjectContextPrivate
                                                             Error *error,
                                                             QList<StoreRow> *storeRows = nullptr);
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
+    // The result of a fetch with pending changes: \a ids, the answer below, with \a changed
+    // (objects changed here, or reaching changes here; each once) judged by \a request. \a
+    // anyChanged: whether any object of the request's entities changed here (a sorted answer is
+    // then sorted again).
+    QList<ObjectID> mergeChanges(const FetchRequest &request, const QList<ObjectID> &ids,
+                                 const QList<ManagedObject *> &changed, bool anyChanged);
     // The objects changed (not inserted) here that are of \a entity or a subentity.
     QList<ManagedObject *> changedObjectsOfKind(const EntityDescription *entity) const;
     // The changed objects (inserted, updated, deleted, then the pending batch; each once) of
     // \a entity, or of it and its subentities, in the order a walk over those meets them.
     QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity,
                                             bool subentities) const;
-    // The changed objects by entity, each with its place in that walk. Built when first asked
-    // for and kept while the sets and the batch are the ones it was built from (held here, so
-    // a change to any of them detaches it from its copy and is seen): the counts and fetches
-    // between two changes each look at the objects of their own entities only.
+    // Whether any object of \a entity, or of it and its subentities, changed here.
+    bool anyChangedObjectsOf(const EntityDescription *entity, bool subentities) const;
+    bool anyChangedObjectsOfEntity(const FetchRequest &request) const;
+    // The changed objects by entity, each with its place in that walk (the set it sits in, then
+    // its place there). Kept up to date as the sets and the batch grow: objects added since the
+    // last look are added to their entities' lists; a removal from any of them (or a set made
+    // anew) builds the lists again. The counts and fetches between two changes each look at
+    // the objects of their own entities only.
     struct ChangedByEntity
     {
-        OrderedObjectSet inserted;
-        OrderedObjectSet updated;
-        OrderedObjectSet deleted;
-        QList<ManagedObject *> batch;
+        // What the lists were brought up to date with: each set's generation and size, the
+        // batch's count of removals and its size.
+        std::array<std::uint64_t, 3> generations {};
+        std::array<qsizetype, 3> sizes {};
+        quint64 batchRemovals = 0;
+        qsizetype batchSize = 0;
         // One per entity met: its objects with their places, as often as the walk meets them
-        // until a count or fetch first asks for them (then each once, at its first place).
+        // until a count or fetch first asks for them (then each once, at its first place, with
+        // \c at giving where it sits in \c objects).
         struct Objects
         {
             const EntityDescription *entity = nullptr;
-            QList<std::pair<qsizetype, ManagedObject *>> objects;
+            QList<std::pair<qint64, ManagedObject *>> objects;
             bool once = false;
+            bool ordered = true; // the objects are in the order of their places
+            QHash<ManagedObject *, qsizetype> at;
         };
         QList<Objects> byEntity;
+        // The changed objects of one entity filed by the value of one attribute, as the value
+        // stood when each was last written. Values that compare equal under a predicate's
+        // equality share a key; values whose equality is not a key's (lists, NaN, values of
+        // unknown kinds) sit under unkeyedValue(), which every look takes as well.
+        struct ValueIndex
+        {
+            const EntityDescription *entity = nullptr;
+            QString attribute;
+            int index = -1;
+            QHash<QByteArray, QList<ManagedObject *>> objects;
+            QHash<ManagedObject *, QByteArray> filed;
+        };
+        QList<ValueIndex> valueIndexes;
         bool built = false;
     };
     mutable ChangedByEntity changedByEntity;
+    // Objects whose values were written since they were filed in a value index.
+    mutable QList<ManagedObject *> valueWrites;
+    // Counts the removals from the batch (see ChangedByEntity).
+    quint64 batchRemovals = 0;
     const ChangedByEntity &changedObjectsByEntity() const;
-    // Lets go of the copies held above (a save is about to change the sets).
-    void forgetChangedByEntity() const { changedByEntity = {}; }
+    // Each of \a objects once, at its first place, in the order of the places.
+    static void keepFirstPlaces(ChangedByEntity::Objects &objects);
+    // The changed objects of \a entity (and its subentities when asked) that hold a value
+    // equal to \a value in \a attribute, and more (never fewer): each is still to be judged.
+    // nullopt when the value's kind gives no key (the caller judges every changed object).
+    std::optional<QList<ManagedObject *>> changedObjectsWithValue(const EntityDescription *entity,
+                                                                  bool subentities,
+                                                                  const QString &attribute,
+                                                                  const QVariant &value) const;
+    // Whether \a object is among the changed objects of \a entity (and its subentities when
+    // asked); valid after changedObjectsWithValue().
+    bool isChangedObjectOf(ManagedObject *object, const EntityDescription *entity,
+                           bool subentities) const;
+    // Lets go of the lists above (a save is about to change the sets).
+    void forgetChangedByEntity() const;
     // For a predicate through relationships: conditions ("layer IN {...}", "ANY links IN
     // {...}") that find the objects reaching an object changed here along one of its key
     // paths. Empty when no such object changed (or pending changes are not wanted).

@@ -478,6 +478,11 @@ struct ManagedObjectPrivate
     // A fault whose values came with a fetch of its row: they stand while the context's store
     // counter (ManagedObjectContextPrivate::prefetchCounter) still reads prefetchedAt.
     bool prefetched = false;
+    // Filed by the value of an attribute among the context's changed objects (see
+    // ManagedObjectContextPrivate::ChangedByEntity::ValueIndex); a write of its values then
+    // queues it to be filed again.
+    bool valueFiled = false;
+    bool valueWriteQueued = false;
 
     int attributeIndex(const QString &key) const;
     int relationshipIndex(const QString &key) const;
@@ -506,6 +511,13 @@ struct ManagedObjectPrivate
     // Whether \a member, deleted here, still names this object through the inverse of the
     // relationship at \a index (its deletion has not taken it out of here yet).
     bool deletedMemberStillNamesThis(ManagedObject *member, int index) const;
+    // Every write of the attribute values calls this (after the write).
+    void noteValuesWritten()
+    {
+        if (valueFiled && !valueWriteQueued)
+            queueValueWrite();
+    }
+    void queueValueWrite();
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.

@@ -1,5 +1,7 @@
 #include "Platform/ObjectStore/OrderedObjectSet.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <bit>
 
@@ -58,6 +60,12 @@ void OrderedObjectSet::eraseSlot(Data &data, size_t slot)
     }
 }
 
+std::uint64_t OrderedObjectSet::nextGeneration()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
 OrderedObjectSet::Data &OrderedObjectSet::detached()
 {
     if (!m_data)
@@ -107,6 +115,7 @@ bool OrderedObjectSet::remove(ManagedObject *object)
     if (!contains(object))
         return false;
     Data &data = detached();
+    data.generation = nextGeneration();
     const size_t last = data.objects.size() - 1;
     if (data.index.empty()) {
         const auto found = std::find(data.objects.begin(), data.objects.end(), object);

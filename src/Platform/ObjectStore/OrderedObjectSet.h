@@ -55,6 +55,11 @@ public:
     {
         return m_data == other.m_data || (isEmpty() && other.isEmpty());
     }
+    // Names the order the objects sit in, but for objects added since: it changes when one is
+    // removed (or the set cleared), never when one is added. A set that still reads the same
+    // generation and holds more objects than before holds the same ones at the same places,
+    // then the new ones.
+    std::uint64_t generation() const { return m_data ? m_data->generation : 0; }
     // The same objects, in whatever order.
     bool operator==(const OrderedObjectSet &other) const;
     bool operator!=(const OrderedObjectSet &other) const { return !(*this == other); }
@@ -69,7 +74,9 @@ private:
         // Places in objects plus one (zero: free), by hash of the object; a power of two
         // long, at least twice the objects; empty while there are few objects.
         std::vector<std::uint32_t> index;
+        std::uint64_t generation = nextGeneration();
     };
+    static std::uint64_t nextGeneration();
 
     Data &detached();
     // The index slot that holds \a object's place, or the free slot where it would go.
