@@ -113,13 +113,20 @@ QString twitterUUIDKey(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// A value as element text: the body keeps blanks, so a tab stays as in any other document.
 QString escaped(const QString &text)
+{
+    return VKTExport::vkt_stringByPreparingForXMLKeepingTabs(text);
+}
+
+// A value as an attribute (an address, a file name).
+QString escapedAttribute(const QString &text)
 {
     return VKTExport::vkt_stringByPreparingForXML(text);
 }
 
-// What the page shows of a value written with escaped(): without control characters and
-// noncharacters, cut at the export length. Lengths in the page are measured on this.
+// What the page shows of a value written with escaped(): without control characters (but the
+// tab) and noncharacters, cut at the export length. Lengths in the page are measured on this.
 QString shownText(const QString &text)
 {
     return VKTAdditions::vkt_stringByReplacingXMLEscapes(escaped(text));
@@ -319,7 +326,7 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
     const QString backSpan = id();
     header
         += u"<span class=\"tweetBackLink\" id=\"%1\"><a id=\"%2\" href=\"%3\">&gt;</a></span></p>"_s
-               .arg(backSpan, id(), escaped(backLink.toString(QUrl::FullyEncoded)));
+               .arg(backSpan, id(), escapedAttribute(backLink.toString(QUrl::FullyEncoded)));
     body += header;
 
     // Links and photos: URL entries (address → display text) and photo entries (address →
@@ -420,7 +427,7 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
             lastID = nextID;
             if (isWebAddress(url)) {
                 lastLength = shownText(display).size();
-                paragraph += u"<a id=\"%1\" href=\"%2\">%3</a>"_s.arg(id(), escaped(url),
+                paragraph += u"<a id=\"%1\" href=\"%2\">%3</a>"_s.arg(id(), escapedAttribute(url),
                                                                       escaped(display));
             } else {
                 // Not a web address: shown as the text it was.
@@ -463,7 +470,8 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
             pictures.append(content);
             const QString linkID = id();
             photos += u"<a href=\"%1\" id=\"%2\"><img src=\"%3\" id=\"%4\"/></a>"_s.arg(
-                escaped(address.toString(QUrl::FullyEncoded)), linkID, escaped(file), id());
+                escapedAttribute(address.toString(QUrl::FullyEncoded)), linkID,
+                escapedAttribute(file), id());
         }
         photos += u"</span></p>"_s;
 

@@ -297,8 +297,8 @@ TEST_F(TweetImport, HostileValuesStayText)
 
 TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
 {
-    // The page leaves out control characters and cuts a value at 32,767 characters: the
-    // quotation ends where the written text ends, not where the delivered one would.
+    // The page leaves out control characters but the tab and cuts a value at 32,767 characters:
+    // the quotation ends where the written text ends, not where the delivered one would.
     struct Row
     {
         const char *what;
@@ -308,7 +308,8 @@ TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
     const QString longText(40000, u'x');
     const Row rows[] = {
         { "plain", u"tab here"_s, u"tab here"_s },
-        { "tab and carriage return", u"tab\there\r"_s, u"tabhere"_s },
+        { "tab and carriage return", u"tab\there\r"_s, u"tab\there"_s },
+        { "tabs at the ends", u"\ta\ttab\t"_s, u"\ta\ttab\t"_s },
         { "a long text", longText, longText.left(32766) + u"\u2026"_s },
     };
     for (const Row &row : rows) {
