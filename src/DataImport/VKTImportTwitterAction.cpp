@@ -558,6 +558,7 @@ void VKTImportTwitterAction::setProjectAndCopyTags(VKTProject *project)
     setProject(project);
     tags().clear();
     m_groups.clear();
+    m_groupMembers.clear();
     m_relations.clear();
     m_colors.clear();
     for (VKTTag *tag : project->tags())
@@ -693,8 +694,18 @@ void VKTImportTwitterAction::addCurrentTagToGroup(const QString &name)
         m_groups.insert(name, group);
     }
     m_creator->setCurrentGroup(group);
+    // Collected and written once per group (addGroupMembers()): every change of a group's codes
+    // writes its whole set again, so adding each code as it comes would grow with codes times
+    // tweets.
     if (currentTag())
-        group->includedTagsSet().add(currentTag());
+        m_groupMembers[group].insert(currentTag());
+}
+
+void VKTImportTwitterAction::addGroupMembers()
+{
+    for (auto it = m_groupMembers.cbegin(); it != m_groupMembers.cend(); ++it)
+        it.key()->includedTagsSet().unite(it.value());
+    m_groupMembers.clear();
 }
 
 void VKTImportTwitterAction::applyCodes(const QuotationRecord &record, VKTQuotation *quotation)
@@ -937,26 +948,37 @@ VKTActionResultPtr VKTImportTwitterAction::performImport(VKTActionContext &conte
     }
     deleteLastGroup();
     const auto lookup = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(table);
+    // One quotation per tweet, all made by one action.
+    QStringList names;
+    QList<std::shared_ptr<const VKTLocator>> locators;
     for (const QuotationRecord &record : std::as_const(records)) {
         // The name is the tweet's text as written (no percent-decoding: "100%" stays).
         QString name = enforceNamingRules(record.name);
         if (name.isEmpty())
             name = documentName;
+        names.append(name);
         const VKTNaturalRange natural
             = lookup ? lookup->naturalRangeForHTMLRange(record.range) : VKTNaturalRange {};
-        const auto locator = std::make_shared<VKTTextLocator>(record.range, natural);
-        const VKTActionResultPtr made
-            = m_creator->createQuotationWithLayer(m_currentLayer, name, locator);
-        VKTQuotation *quotation = m_creator->currentQuotation();
-        if (made->hasNotCompleted() || !quotation)
-            return endMonitoredRun(made->hasNotCompleted() ? made : dataFailure(name));
+        locators.append(std::make_shared<VKTTextLocator>(record.range, natural));
+    }
+    QList<VKTQuotation *> quotations;
+    const VKTActionResultPtr made = records.isEmpty()
+        ? VKTActionResult::unchanged()
+        : m_creator->createQuotationsWithLayer(m_currentLayer, names, locators, &quotations);
+    if (made->hasNotCompleted())
+        return endMonitoredRun(made);
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        VKTQuotation *quotation = quotations.value(index);
+        if (!quotation)
+            return endMonitoredRun(dataFailure(names.at(index)));
         m_quotations.insert(twitterUUIDKey(quotation->UUID()), quotation);
-        applyCodes(record, quotation);
+        applyCodes(records.at(index), quotation);
         if (runCancelled()) {
             setAbortedByActionResult(VKTActionResult::cancelled());
             return endMonitoredRun(VKTActionResult::cancelled());
         }
     }
+    addGroupMembers();
     createLinks();
     advanceRun();
     context.setUndoActionName(localized("Import Tweets"));

@@ -22,6 +22,9 @@ class VKTEntityGroup;
 class VKTLayer;
 class VKTQuotation;
 class VKTRelation;
+namespace Platform {
+class Object;
+}
 
 /*!
     \brief Turns the statuses of a tweet search into one new text document of the open project:
@@ -110,6 +113,7 @@ private:
     void generateTwitterRelations();
     VKTTag *createOrSetTagWithName(const QString &name);
     void addCurrentTagToGroup(const QString &name);
+    void addGroupMembers();
     void applyCodes(const QuotationRecord &record, VKTQuotation *quotation);
     void deleteLastGroup();
     void createLinks();
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<VKTEntityCreator> m_creator;
     QHash<QString, VKTQuotation *> m_quotations;
     QHash<QString, VKTEntityGroup *> m_groups;
+    // The codes each group gains in this run.
+    QHash<VKTEntityGroup *, QSet<Platform::Object *>> m_groupMembers;
     QHash<QString, VKTColor *> m_colors;
     QHash<QString, VKTRelation *> m_relations;
     QHash<QString, VKTTag *> m_authors;

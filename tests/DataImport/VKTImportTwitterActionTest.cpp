@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -193,11 +194,13 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
                     .match(html)
                     .hasMatch());
 
-    // One quotation per tweet; "100%" kept as written.
+    // One quotation per tweet, numbered in the tweets' order; "100%" kept as written.
     ASSERT_EQ(document->layers().size(), 1);
     QStringList quotations;
+    QMap<quint64, QString> numbered;
     for (VKTQuotation *quotation : document->layers().first()->quotations()) {
         quotations.append(quotation->name());
+        numbered.insert(quotation->numberValue(), quotation->name().left(4));
         // Each quotation covers its tweet's text (and photo) in the document's text.
         const auto locator
             = std::dynamic_pointer_cast<const VKTTextLocator>(quotation->locatorObject());
@@ -209,6 +212,7 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
     EXPECT_EQ(quotations.size(), 2);
     EXPECT_TRUE(quotations.last().startsWith(u"hi @ana #foo 100%"_s))
         << quotations.join(u'|').toStdString();
+    EXPECT_EQ(numbered, (QMap<quint64, QString> { { 1, u"Look"_s }, { 2, u"hi @"_s } }));
 
     // "#Foo #bar": queried hashtags only, capitalised; authors, mentions, the location.
     EXPECT_EQ(tagNames(),
