@@ -113,20 +113,25 @@ QString twitterUUIDKey(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// Values go into the page composed (NFC): the page is refused otherwise, and a service may
+// deliver text as it was typed.
+
 // A value as element text: the body keeps blanks, so a tab stays as in any other document.
 QString escaped(const QString &text)
 {
-    return VKTExport::vkt_stringByPreparingForXMLKeepingTabs(text);
+    return VKTExport::vkt_stringByPreparingForXMLKeepingTabs(
+        text.normalized(QString::NormalizationForm_C));
 }
 
 // A value as an attribute (an address, a file name).
 QString escapedAttribute(const QString &text)
 {
-    return VKTExport::vkt_stringByPreparingForXML(text);
+    return VKTExport::vkt_stringByPreparingForXML(text.normalized(QString::NormalizationForm_C));
 }
 
-// What the page shows of a value written with escaped(): without control characters (but the
-// tab) and noncharacters, cut at the export length. Lengths in the page are measured on this.
+// What the page shows of a value written with escaped(): composed, without control characters
+// (but the tab) and noncharacters, cut at the export length. Lengths in the page are measured on
+// this.
 QString shownText(const QString &text)
 {
     return VKTAdditions::vkt_stringByReplacingXMLEscapes(escaped(text));

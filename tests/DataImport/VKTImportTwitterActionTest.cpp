@@ -301,7 +301,8 @@ TEST_F(TweetImport, HostileValuesStayText)
 
 TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
 {
-    // The page leaves out control characters but the tab and cuts a value at 32,767 characters:
+    // The page composes values, leaves out control characters but the tab and cuts a value at
+    // 32,767 characters:
     // the quotation ends where the written text ends, not where the delivered one would.
     struct Row
     {
@@ -314,6 +315,8 @@ TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
         { "plain", u"tab here"_s, u"tab here"_s },
         { "tab and carriage return", u"tab\there\r"_s, u"tab\there"_s },
         { "tabs at the ends", u"\ta\ttab\t"_s, u"\ta\ttab\t"_s },
+        // The page must be composed (NFC) to pass the validator.
+        { "decomposed", u"cafe\u0301 A\u030A \u212B"_s, u"caf\u00e9 \u00c5 \u00c5"_s },
         { "a long text", longText, longText.left(32766) + u"\u2026"_s },
     };
     for (const Row &row : rows) {
