@@ -432,6 +432,17 @@ struct SurveyPhases
     qsizetype storedPages = 0; // the pages the phase wrote itself (none found stored)
 };
 
+// A child of the scale library's context for contents stored by a phase and then dropped.
+std::shared_ptr<VKTManagedObjectContext> scratchLibraryContext()
+{
+    auto library = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    library->setParentContext(ScaleProject::shared().library->managedObjectContext());
+    VKTModel::setDataURL(library.get(),
+                         VKTResourceManager::sharedResourceManager().applicationDataURL());
+    return library;
+}
+
 SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path, bool csv)
 {
     SurveyPhases phases;
@@ -476,11 +487,7 @@ SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path,
     phases.lookup = secondsOf(timer);
     importer.endRequest();
     // The pages stored as contents in a child of the library's context, then dropped.
-    auto library = VKTManagedObjectContext::make(
-        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    library->setParentContext(ScaleProject::shared().library->managedObjectContext());
-    VKTModel::setDataURL(library.get(),
-                         VKTResourceManager::sharedResourceManager().applicationDataURL());
+    const auto library = scratchLibraryContext();
     VKTImportStoredFiles stored;
     library->performAndWait([&] {
         VKTActionContext context;
@@ -1083,11 +1090,7 @@ QList<QByteArray> tweetAnswers(const QString &pictureOrigin, QStringList *photos
 // a child of the library's context that is dropped afterwards (the files too).
 double tweetStoreSeconds(const QByteArray &page, const QStringList &photos)
 {
-    auto library = VKTManagedObjectContext::make(
-        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    library->setParentContext(ScaleProject::shared().library->managedObjectContext());
-    VKTModel::setDataURL(library.get(),
-                         VKTResourceManager::sharedResourceManager().applicationDataURL());
+    const auto library = scratchLibraryContext();
     VKTImportStoredFiles stored;
     double seconds = -1;
     library->performAndWait([&] {
