@@ -34,12 +34,12 @@ class Object;
 
     Everything the service delivers is outside data. Every value goes into the page escaped (the
     text is read as the service writes it, its "&amp;", "&lt;", "&gt;" replaced, then escaped
-    again, composed (NFC) as the validator requires; a tab in text stays, as the text view shows it
-   in other documents, while attribute values lose it); an address becomes a link only with the
-   scheme http or https, a photo only with an extension of 1 to 5 lower-case letters or digits. A
-   line break stands before every line of a text but the first. Ids are read from "id_str" (the
-   number "id" only when that is missing, digits only), never through a floating-point value. The
-   page passes the QHTML2 validator.
+    again) and composed (NFC), as the validator requires; a tab in text stays, as the text view
+    shows it in other documents, while attribute values lose it. An address becomes a link only
+    with the scheme http or https, a photo only with an extension of 1 to 5 lower-case letters or
+    digits. A line break stands before every line of a text but the first. Ids are read from
+    "id_str" (the number "id" only when that is missing, digits only), never through a
+    floating-point value. The page passes the QHTML2 validator.
 
     Photos come through the picture loader (by default Platform::downloadPicture: https, the
     origins of the user defaults' "VKTTwitterPictureOrigins", default "https://pbs.twimg.com",
