@@ -24,6 +24,17 @@
 //   200,000 files beside the export's folder: the export read and every record's PDF found, as
 //   the import does before it makes documents. Limit: one walk of the tree and libxml2 parsing
 //   the export. Goal: ratio at most 2.
+// - BM_TweetImport5k: 5,000 tweets (500 of them with a photo) of 500 authors with mentions,
+//   hashtags, locations, links, line breaks and tabs, as 50 search answers of 100 statuses on
+//   disk, read by the client's answer reader and imported as one document with 5,000 quotations
+//   and their codes; the photos come from a loopback picture service through the import's own
+//   picture loader. Limit: the QHTML2 validator and the text lookup table over the page the run
+//   wrote. Goal: ratio at most 2. The limit leaves out what the import must do besides: reading
+//   the answers ("answers_s"), the 500 photo downloads alone ("photos_s"), the page and photos
+//   stored ("store_s"), the quotations, codes and links made ("entities_s" is what remains) and
+//   the pipeline's saves ("save_s"); "ratio_without_files" is the import less the photos, the
+//   stored files and the saves over the limit. The import validates the page and builds its
+//   lookup table itself, so the limit is part of the figure.
 // Peak memory by getrusage ("peak_rss_mb"). TAVREL_SURVEY_BENCH_ROWS sets another number of
 // survey rows.
 
@@ -42,12 +53,18 @@
 #include "DataImport/VKTImportCodebookAction.h"
 #include "DataImport/VKTImportStoredFiles.h"
 #include "DataImport/VKTImportSurveyAction.h"
+#include "DataImport/VKTImportTwitterAction.h"
 #include "DataImport/VKTParseReferenceManagerXMLAction.h"
 #include "DataImport/VKTReferenceManagerRecord.h"
+#include "DataImport/VKTTwitterQuery.h"
+#include "Library/VKTContent+VKTAction.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -55,8 +72,10 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Network/SocialNetworkClient.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -70,9 +89,15 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +108,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -405,6 +432,17 @@ struct SurveyPhases
     qsizetype storedPages = 0; // the pages the phase wrote itself (none found stored)
 };
 
+// A child of the scale library's context for contents stored by a phase and then dropped.
+std::shared_ptr<VKTManagedObjectContext> scratchLibraryContext()
+{
+    auto library = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    library->setParentContext(ScaleProject::shared().library->managedObjectContext());
+    VKTModel::setDataURL(library.get(),
+                         VKTResourceManager::sharedResourceManager().applicationDataURL());
+    return library;
+}
+
 SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path, bool csv)
 {
     SurveyPhases phases;
@@ -449,11 +487,7 @@ SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path,
     phases.lookup = secondsOf(timer);
     importer.endRequest();
     // The pages stored as contents in a child of the library's context, then dropped.
-    auto library = VKTManagedObjectContext::make(
-        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-    library->setParentContext(ScaleProject::shared().library->managedObjectContext());
-    VKTModel::setDataURL(library.get(),
-                         VKTResourceManager::sharedResourceManager().applicationDataURL());
+    const auto library = scratchLibraryContext();
     VKTImportStoredFiles stored;
     library->performAndWait([&] {
         VKTActionContext context;
@@ -913,6 +947,308 @@ void BM_ReferenceImport2k(benchmark::State &state)
     state.counters["found"] = found;
 }
 BENCHMARK(BM_ReferenceImport2k)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// --- The tweets ---
+
+constexpr int tweetCount = 5000;
+constexpr int tweetsPerAnswer = 100;
+constexpr int tweetAuthors = 500;
+constexpr int tweetPhotoEvery = 10;
+constexpr int tweetPhotoBytes = 40 * 1024;
+
+// The picture the service answers for \a path: the same size for all, different bytes for each
+// (the library keeps one content per distinct data).
+QByteArray tweetPicture(const QByteArray &path)
+{
+    QByteArray picture(tweetPhotoBytes, '\0');
+    picture.replace(0, 3, "\xFF\xD8\xFF");
+    for (qsizetype i = 3; i < picture.size(); ++i)
+        picture[i] = char(i * 7);
+    picture.replace(picture.size() - path.size(), path.size(), path);
+    return picture;
+}
+
+// A loopback picture service on its own thread: a GET of a path is answered with its picture.
+class PictureService : public QThread
+{
+public:
+    PictureService()
+    {
+        start();
+        m_port = m_ready.get_future().get();
+    }
+    ~PictureService() override
+    {
+        quit();
+        wait();
+    }
+    QString origin() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
+    int requests() const { return m_requests.load(); }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    ++m_requests;
+                    const QByteArray picture
+                        = tweetPicture(buffer->left(buffer->indexOf('\r')).split(' ').value(1));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                                  + QByteArray::number(picture.size())
+                                  + "\r\nConnection: close\r\n\r\n" + picture);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_ready.set_value(server.serverPort());
+        exec();
+    }
+
+private:
+    std::promise<quint16> m_ready;
+    quint16 m_port = 0;
+    std::atomic<int> m_requests { 0 };
+};
+
+// The search answers as the service writes them ({"statuses": [...]}, newest first), the same
+// every run; \a photos the photo addresses among them.
+QList<QByteArray> tweetAnswers(const QString &pictureOrigin, QStringList *photos)
+{
+    QRandomGenerator random(5000u);
+    const QStringList &words = surveyWords();
+    const auto word = [&] { return words.at(int(random.bounded(qsizetype(words.size())))); };
+    const QStringList languages { u"en"_s, u"de"_s, u"fr"_s, u"es"_s };
+    QList<QByteArray> answers;
+    QJsonArray statuses;
+    for (int t = 0; t < tweetCount; ++t) {
+        const int author = int(random.bounded(tweetAuthors));
+        const int mentioned = int(random.bounded(tweetAuthors));
+        const int hashtag = int(random.bounded(40));
+        const QString link = u"https://t.co/l%1"_s.arg(t);
+        QString text;
+        const int length = 60 + int(random.bounded(160));
+        while (text.size() < length)
+            text += (text.isEmpty() ? QString() : u" "_s) + word();
+        if (t % 7 == 0)
+            text += u"\nand &amp; more\tafter a tab"_s;
+        text += u" #Topic%1 @user%2 %3"_s.arg(hashtag).arg(mentioned).arg(link);
+        QJsonObject entities {
+            { u"hashtags"_s,
+              QJsonArray { QJsonObject { { u"text"_s, u"Topic%1"_s.arg(hashtag) } } } },
+            { u"user_mentions"_s,
+              QJsonArray { QJsonObject { { u"screen_name"_s, u"user%1"_s.arg(mentioned) },
+                                         { u"name"_s, u"User %1"_s.arg(mentioned) } } } },
+            { u"urls"_s,
+              QJsonArray { QJsonObject { { u"url"_s, link },
+                                         { u"display_url"_s, u"example.org/%1"_s.arg(t) } } } },
+        };
+        QJsonObject status {
+            { u"id_str"_s, QString::number(1300000000000000000LL - t) },
+            { u"created_at"_s, u"Wed Aug 27 13:08:45 +0000 2008"_s },
+            { u"retweet_count"_s, int(random.bounded(50)) },
+            { u"favorite_count"_s, int(random.bounded(50)) },
+            { u"lang"_s, languages.at(t % languages.size()) },
+            { u"user"_s,
+              QJsonObject { { u"name"_s, u"User %1"_s.arg(author) },
+                            { u"screen_name"_s, u"user%1"_s.arg(author) },
+                            { u"location"_s, u"City %1"_s.arg(author % 50) } } },
+            { u"entities"_s, entities },
+        };
+        if (t % tweetPhotoEvery == 0) {
+            const QString shortLink = u"https://t.co/p%1"_s.arg(t);
+            const QString picture = pictureOrigin + u"/media/%1.jpg"_s.arg(t);
+            text += u" "_s + shortLink;
+            photos->append(picture);
+            status.insert(u"extended_entities"_s,
+                          QJsonObject { { u"media"_s,
+                                          QJsonArray { QJsonObject {
+                                              { u"type"_s, u"photo"_s },
+                                              { u"url"_s, shortLink },
+                                              { u"display_url"_s, u"pic.example/%1"_s.arg(t) },
+                                              { u"media_url_https"_s, picture } } } } });
+        }
+        status.insert(u"full_text"_s, text);
+        statuses.append(status);
+        if (statuses.size() == tweetsPerAnswer) {
+            answers << QJsonDocument(QJsonObject { { u"statuses"_s, statuses } })
+                           .toJson(QJsonDocument::Compact);
+            statuses = {};
+        }
+    }
+    return answers;
+}
+
+// The seconds of storing \a photos pictures and \a page with them as the import stores them, in
+// a child of the library's context that is dropped afterwards (the files too).
+double tweetStoreSeconds(const QByteArray &page, const QStringList &photos)
+{
+    const auto library = scratchLibraryContext();
+    VKTImportStoredFiles stored;
+    double seconds = -1;
+    library->performAndWait([&] {
+        VKTActionContext context;
+        context.setLibraryContext(library);
+        QElapsedTimer timer;
+        timer.start();
+        QList<VKTContent *> contents;
+        for (const QString &photo : photos) {
+            QUrl small(photo);
+            small.setPath(small.path() + u":small"_s);
+            VKTContent *content = VKTContentAction::createContentWithData(
+                tweetPicture(small.path(QUrl::FullyEncoded).toUtf8()), u"public.jpeg"_s, u"jpg"_s,
+                library.get());
+            if (!content)
+                return;
+            stored.notePath(content->currentURL().toLocalFile());
+            contents << content;
+        }
+        const auto action = std::make_shared<VKTCreateContentHandleFromDataAction>(
+            page, u"html"_s, UTTypeQHTML2, contents);
+        if (context.performAction(action)->hasCompleted()) {
+            stored.noteContentHandle(action->contentHandle());
+            seconds = secondsOf(timer);
+        }
+        library->rollback();
+    });
+    stored.removeAll();
+    return seconds;
+}
+
+void BM_TweetImport5k(benchmark::State &state)
+{
+    PictureService service;
+    QStringList photos;
+    const QList<QByteArray> answers = tweetAnswers(service.origin(), &photos);
+    QTemporaryDir folder;
+    QStringList answerFiles;
+    for (qsizetype a = 0; a < answers.size(); ++a) {
+        answerFiles << folder.filePath(u"search-%1.json"_s.arg(a));
+        QFile file(answerFiles.last());
+        if (!file.open(QIODevice::WriteOnly) || file.write(answers.at(a)) != answers.at(a).size()) {
+            state.SkipWithError("the search answers could not be written");
+            return;
+        }
+    }
+    // The import's own loader takes pictures from the user defaults' origins only.
+    Platform::UserDefaults::standardUserDefaults().setObject(QStringList { service.origin() },
+                                                             u"VKTTwitterPictureOrigins"_s);
+    VKTTwitterQuery query
+        = VKTTwitterQuery::initWithDictionary(VKTTwitterQuery::initializeDictionary());
+    query.setQuery(u"#Topic1 interview"_s);
+    query.setMaxTweets(tweetCount);
+    query.setCreateCodingsFromMentions(true);
+    query.setCreateLinksFromAuthorLocation(true);
+    const auto controller = openForImport(state);
+    if (!controller)
+        return;
+    double imported = 0, saves = 0, reading = 0, validate = 0, lookup = 0, pictures = 0;
+    double stores = 0;
+    for (auto _ : state) {
+        const LibraryMark mark;
+        const int asked = service.requests();
+        QElapsedTimer timer;
+        timer.start();
+        QVariantList statuses;
+        for (const QString &path : std::as_const(answerFiles)) {
+            QFile file(path);
+            Platform::Error error;
+            const std::optional<QVariantList> page = file.open(QIODevice::ReadOnly)
+                ? Platform::SocialNetworkClient::statusesFromSearchAnswer(file.readAll(), &error)
+                : std::nullopt;
+            if (page)
+                statuses += *page;
+        }
+        reading = secondsOf(timer);
+        const auto action = std::make_shared<VKTImportTwitterAction>(scaleProjectOf(*controller),
+                                                                     query, statuses);
+        double run = 0;
+        const VKTActionResultPtr result = timedRun(controller, action, &run, &saves);
+        imported = reading + run;
+        VKTDocument *document = action->currentDocument();
+        if (!result->isSuccess() || !document || statuses.size() != tweetCount) {
+            state.SkipWithError(result->description().toUtf8().constData());
+            break;
+        }
+        state.counters["quotations"]
+            = action->metricMeasurements().value(u"NumQuotations"_s).toDouble();
+        state.counters["photos"] = service.requests() - asked;
+        QFile file(document->medium()->contentHandle()->mainContent()->currentURL().toLocalFile());
+        const QByteArray page = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        undoLast(*controller);
+        mark.removeNewer();
+        if (page.isEmpty()) {
+            state.SkipWithError("the page could not be read");
+            break;
+        }
+        state.counters["page_mb"] = double(page.size()) / (1024.0 * 1024.0);
+        timer.restart();
+        bool valid = false;
+        {
+            VKTQHTML2Validator validator;
+            valid = validator.validateHTMLString(QString::fromUtf8(page));
+        }
+        validate = secondsOf(timer);
+        timer.restart();
+        bool table = false;
+        {
+            VKTTextImportHelper helper;
+            table = helper.createTextLookupTableForContentData(page)
+                && helper.currentTextLookupTable();
+        }
+        lookup = secondsOf(timer);
+        if (!valid || !table) {
+            state.SkipWithError("the page's limit could not be measured");
+            break;
+        }
+        // The photos alone, as the loader fetches them.
+        timer.restart();
+        int fetched = 0;
+        for (const QString &photo : std::as_const(photos)) {
+            QUrl small(photo);
+            small.setPath(small.path() + u":small"_s);
+            fetched
+                += Platform::downloadPicture(small, { service.origin() }, 10 * 1024 * 1024, 15000)
+                ? 1
+                : 0;
+        }
+        pictures = secondsOf(timer);
+        if (fetched != photos.size()) {
+            state.SkipWithError("the photos could not be fetched alone");
+            break;
+        }
+        // The page and the photos stored as the import stores them, then dropped.
+        stores = tweetStoreSeconds(page, photos);
+        if (stores < 0) {
+            state.SkipWithError("the page and photos could not be stored alone");
+            break;
+        }
+        state.SetIterationTime(imported);
+    }
+    ScaleProject::shared().close(controller);
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        u"VKTTwitterPictureOrigins"_s);
+    const double limit = validate + lookup;
+    reportFigures(state, imported, limit, 2);
+    state.counters["validate_s"] = validate;
+    state.counters["lookup_s"] = lookup;
+    state.counters["answers_s"] = reading;
+    state.counters["photos_s"] = pictures;
+    state.counters["store_s"] = stores;
+    state.counters["save_s"] = saves;
+    state.counters["entities_s"]
+        = std::max(0.0, imported - reading - pictures - stores - saves - limit);
+    state.counters["ratio_without_files"]
+        = limit > 0 ? (imported - pictures - stores - saves) / limit : 0;
+}
+BENCHMARK(BM_TweetImport5k)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -16,5 +16,9 @@ inline constexpr qint64 preparedXMLLength = 32767;
 // return too) and U+007F..U+009F removed and & < > ' " escaped, in one pass. Never null: the
 // empty string at worst.
 [[nodiscard]] QString vkt_stringByPreparingForXML(const QString &string);
+// The same, except that a tab stays as it is: element text of a page that keeps blanks, where a
+// tab shows as the text view shows it in any other document. Not for attribute values (a parser
+// turns a tab there into a blank).
+[[nodiscard]] QString vkt_stringByPreparingForXMLKeepingTabs(const QString &string);
 
 } // namespace VKTExport

@@ -450,11 +450,19 @@ VKTActionResultPtr
 VKTEntityCreator::createQuotationWithLayer(VKTLayer *layer, const QString &name,
                                            const std::shared_ptr<const VKTLocator> &locator)
 {
-    const auto create = std::make_shared<VKTCreateQuotationsAction>(
-        layer, QStringList { name }, QList<VKTLocatorPtr> { locator });
+    return createQuotationsWithLayer(layer, { name }, { locator });
+}
+
+VKTActionResultPtr VKTEntityCreator::createQuotationsWithLayer(
+    VKTLayer *layer, const QStringList &names,
+    const QList<std::shared_ptr<const VKTLocator>> &locators, QList<VKTQuotation *> *made)
+{
+    const auto create = std::make_shared<VKTCreateQuotationsAction>(layer, names, locators);
     const VKTActionResultPtr result = m_context.performAction(create);
     const QList<VKTQuotation *> quotations = create->quotations();
-    m_currentQuotation = quotations.isEmpty() ? nullptr : quotations.first();
+    m_currentQuotation = quotations.isEmpty() ? nullptr : quotations.last();
+    if (made)
+        *made = quotations;
     return result;
 }
 

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -155,6 +157,13 @@ public:
     // One quotation with that name and locator on \a layer; it becomes current.
     VKTActionResultPtr createQuotationWithLayer(VKTLayer *layer, const QString &name,
                                                 const std::shared_ptr<const VKTLocator> &locator);
+    // Quotations with those names and locators on \a layer in one action (numbered in their
+    // order, so that the layer's numbers are read once, not once per quotation), into \a made;
+    // the last becomes current.
+    VKTActionResultPtr
+    createQuotationsWithLayer(VKTLayer *layer, const QStringList &names,
+                              const QList<std::shared_ptr<const VKTLocator>> &locators,
+                              QList<VKTQuotation *> *made = nullptr);
     // The current code codes the current quotation (no check for an equal link); else nothing.
     // The link is dated \a date, the reference date of the epoch without one.
     void linkTagQuotation(const std::optional<QDateTime> &date = std::nullopt);

@@ -113,13 +113,25 @@ QString twitterUUIDKey(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// Values go into the page composed (NFC): the page is refused otherwise, and a service may
+// deliver text as it was typed.
+
+// A value as element text: the body keeps blanks, so a tab stays as in any other document.
 QString escaped(const QString &text)
 {
-    return VKTExport::vkt_stringByPreparingForXML(text);
+    return VKTExport::vkt_stringByPreparingForXMLKeepingTabs(
+        text.normalized(QString::NormalizationForm_C));
 }
 
-// What the page shows of a value written with escaped(): without control characters and
-// noncharacters, cut at the export length. Lengths in the page are measured on this.
+// A value as an attribute (an address, a file name).
+QString escapedAttribute(const QString &text)
+{
+    return VKTExport::vkt_stringByPreparingForXML(text.normalized(QString::NormalizationForm_C));
+}
+
+// What the page shows of a value written with escaped(): composed, without control characters
+// (but the tab) and noncharacters, cut at the export length. Lengths in the page are measured on
+// this.
 QString shownText(const QString &text)
 {
     return VKTAdditions::vkt_stringByReplacingXMLEscapes(escaped(text));
@@ -319,7 +331,7 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
     const QString backSpan = id();
     header
         += u"<span class=\"tweetBackLink\" id=\"%1\"><a id=\"%2\" href=\"%3\">&gt;</a></span></p>"_s
-               .arg(backSpan, id(), escaped(backLink.toString(QUrl::FullyEncoded)));
+               .arg(backSpan, id(), escapedAttribute(backLink.toString(QUrl::FullyEncoded)));
     body += header;
 
     // Links and photos: URL entries (address → display text) and photo entries (address →
@@ -420,7 +432,7 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
             lastID = nextID;
             if (isWebAddress(url)) {
                 lastLength = shownText(display).size();
-                paragraph += u"<a id=\"%1\" href=\"%2\">%3</a>"_s.arg(id(), escaped(url),
+                paragraph += u"<a id=\"%1\" href=\"%2\">%3</a>"_s.arg(id(), escapedAttribute(url),
                                                                       escaped(display));
             } else {
                 // Not a web address: shown as the text it was.
@@ -463,7 +475,8 @@ void VKTImportTwitterAction::renderStatus(const QVariantMap &status, QString &bo
             pictures.append(content);
             const QString linkID = id();
             photos += u"<a href=\"%1\" id=\"%2\"><img src=\"%3\" id=\"%4\"/></a>"_s.arg(
-                escaped(address.toString(QUrl::FullyEncoded)), linkID, escaped(file), id());
+                escapedAttribute(address.toString(QUrl::FullyEncoded)), linkID,
+                escapedAttribute(file), id());
         }
         photos += u"</span></p>"_s;
 
@@ -550,6 +563,7 @@ void VKTImportTwitterAction::setProjectAndCopyTags(VKTProject *project)
     setProject(project);
     tags().clear();
     m_groups.clear();
+    m_groupMembers.clear();
     m_relations.clear();
     m_colors.clear();
     for (VKTTag *tag : project->tags())
@@ -685,8 +699,18 @@ void VKTImportTwitterAction::addCurrentTagToGroup(const QString &name)
         m_groups.insert(name, group);
     }
     m_creator->setCurrentGroup(group);
+    // Collected and written once per group (addGroupMembers()): every change of a group's codes
+    // writes its whole set again, so adding each code as it comes would grow with codes times
+    // tweets.
     if (currentTag())
-        group->includedTagsSet().add(currentTag());
+        m_groupMembers[group].insert(currentTag());
+}
+
+void VKTImportTwitterAction::addGroupMembers()
+{
+    for (auto it = m_groupMembers.cbegin(); it != m_groupMembers.cend(); ++it)
+        it.key()->includedTagsSet().unite(it.value());
+    m_groupMembers.clear();
 }
 
 void VKTImportTwitterAction::applyCodes(const QuotationRecord &record, VKTQuotation *quotation)
@@ -929,26 +953,37 @@ VKTActionResultPtr VKTImportTwitterAction::performImport(VKTActionContext &conte
     }
     deleteLastGroup();
     const auto lookup = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(table);
+    // One quotation per tweet, all made by one action.
+    QStringList names;
+    QList<std::shared_ptr<const VKTLocator>> locators;
     for (const QuotationRecord &record : std::as_const(records)) {
         // The name is the tweet's text as written (no percent-decoding: "100%" stays).
         QString name = enforceNamingRules(record.name);
         if (name.isEmpty())
             name = documentName;
+        names.append(name);
         const VKTNaturalRange natural
             = lookup ? lookup->naturalRangeForHTMLRange(record.range) : VKTNaturalRange {};
-        const auto locator = std::make_shared<VKTTextLocator>(record.range, natural);
-        const VKTActionResultPtr made
-            = m_creator->createQuotationWithLayer(m_currentLayer, name, locator);
-        VKTQuotation *quotation = m_creator->currentQuotation();
-        if (made->hasNotCompleted() || !quotation)
-            return endMonitoredRun(made->hasNotCompleted() ? made : dataFailure(name));
+        locators.append(std::make_shared<VKTTextLocator>(record.range, natural));
+    }
+    QList<VKTQuotation *> quotations;
+    const VKTActionResultPtr made = records.isEmpty()
+        ? VKTActionResult::unchanged()
+        : m_creator->createQuotationsWithLayer(m_currentLayer, names, locators, &quotations);
+    if (made->hasNotCompleted())
+        return endMonitoredRun(made);
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        VKTQuotation *quotation = quotations.value(index);
+        if (!quotation)
+            return endMonitoredRun(dataFailure(names.at(index)));
         m_quotations.insert(twitterUUIDKey(quotation->UUID()), quotation);
-        applyCodes(record, quotation);
+        applyCodes(records.at(index), quotation);
         if (runCancelled()) {
             setAbortedByActionResult(VKTActionResult::cancelled());
             return endMonitoredRun(VKTActionResult::cancelled());
         }
     }
+    addGroupMembers();
     createLinks();
     advanceRun();
     context.setUndoActionName(localized("Import Tweets"));

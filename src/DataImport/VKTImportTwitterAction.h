@@ -22,6 +22,9 @@ class VKTEntityGroup;
 class VKTLayer;
 class VKTQuotation;
 class VKTRelation;
+namespace Platform {
+class Object;
+}
 
 /*!
     \brief Turns the statuses of a tweet search into one new text document of the open project:
@@ -31,10 +34,12 @@ class VKTRelation;
 
     Everything the service delivers is outside data. Every value goes into the page escaped (the
     text is read as the service writes it, its "&amp;", "&lt;", "&gt;" replaced, then escaped
-    again); an address becomes a link only with the scheme http or https, a photo only with an
-    extension of 1 to 5 lower-case letters or digits. A line break stands before every line of a
-    text but the first. Ids are read from "id_str" (the number "id" only when that is missing,
-    digits only), never through a floating-point value. The page passes the QHTML2 validator.
+    again) and composed (NFC), as the validator requires; a tab in text stays, as the text view
+    shows it in other documents, while attribute values lose it. An address becomes a link only
+    with the scheme http or https, a photo only with an extension of 1 to 5 lower-case letters or
+    digits. A line break stands before every line of a text but the first. Ids are read from
+    "id_str" (the number "id" only when that is missing, digits only), never through a
+    floating-point value. The page passes the QHTML2 validator.
 
     Photos come through the picture loader (by default Platform::downloadPicture: https, the
     origins of the user defaults' "VKTTwitterPictureOrigins", default "https://pbs.twimg.com",
@@ -109,6 +114,7 @@ private:
     void generateTwitterRelations();
     VKTTag *createOrSetTagWithName(const QString &name);
     void addCurrentTagToGroup(const QString &name);
+    void addGroupMembers();
     void applyCodes(const QuotationRecord &record, VKTQuotation *quotation);
     void deleteLastGroup();
     void createLinks();
@@ -125,6 +131,8 @@ private:
     std::unique_ptr<VKTEntityCreator> m_creator;
     QHash<QString, VKTQuotation *> m_quotations;
     QHash<QString, VKTEntityGroup *> m_groups;
+    // The codes each group gains in this run.
+    QHash<VKTEntityGroup *, QSet<Platform::Object *>> m_groupMembers;
     QHash<QString, VKTColor *> m_colors;
     QHash<QString, VKTRelation *> m_relations;
     QHash<QString, VKTTag *> m_authors;

@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -77,12 +76,7 @@ bool VKTTwitterAuthenticationWindowController::isHostOfDomain(const QString &hos
 
 bool VKTTwitterAuthenticationWindowController::isCallback(const QUrl &url, const QUrl &callback)
 {
-    if (!callback.isValid() || callback.host().isEmpty())
-        return false;
-    return url.scheme().compare(callback.scheme(), Qt::CaseInsensitive) == 0
-        && url.host().compare(callback.host(), Qt::CaseInsensitive) == 0
-        && url.port() == callback.port() && url.userInfo().isEmpty()
-        && url.path().startsWith(callback.path());
+    return Platform::SocialNetworkClient::isCallback(url, callback);
 }
 
 bool VKTTwitterAuthenticationWindowController::acceptNavigation(const QUrl &url)
@@ -92,10 +86,9 @@ bool VKTTwitterAuthenticationWindowController::acceptNavigation(const QUrl &url)
     if (isCallback(url, m_callbackURL)) {
         // Never loaded: the verifier is read from the address's query.
         TAVREL_LOG(lcDataImport, Info) << "The sign-in reached the callback address";
-        const QUrlQuery query(url);
-        if (query.hasQueryItem(u"oauth_verifier"_s)
-            && !query.queryItemValue(u"oauth_verifier"_s).isEmpty())
-            m_verifier = query.queryItemValue(u"oauth_verifier"_s, QUrl::FullyDecoded);
+        if (std::optional<QString> verifier
+            = Platform::SocialNetworkClient::callbackFields(url).verifier)
+            m_verifier = std::move(verifier);
         QMetaObject::invokeMethod(
             this, [this] { endWithCode(1); }, Qt::QueuedConnection);
         return false;

@@ -127,6 +127,22 @@ TEST(ImportDataAction, PreparesTextForXML)
     EXPECT_TRUE(VKTExport::vkt_stringByPreparingForXML(emoji).endsWith(u"\U0001F600…"_s));
     EXPECT_FALSE(VKTExport::vkt_stringByPreparingForXML(u"\u0001\u0002"_s).isNull());
     EXPECT_TRUE(VKTExport::vkt_stringByPreparingForXML(QString()).isEmpty());
+
+    // Element text of a page that keeps blanks keeps its tabs; the rest as above.
+    const std::pair<QString, QString> keepingTabs[] = {
+        { u"a\tb & <c>\r\n"_s, u"a\tb &amp; &lt;c&gt;"_s },
+        { u"\t\t"_s, u"\t\t"_s },
+        { u"\u0001\t\u0085"_s, u"\t"_s },
+        // A lone surrogate beside a tab goes, a pair split by nothing stays.
+        { u"\t"_s + QChar(0xD83D) + u"\t\U0001F600"_s, u"\t\t\U0001F600"_s },
+        { QString(), QString(u""_s) },
+    };
+    for (const auto &[text, prepared] : keepingTabs) {
+        EXPECT_EQ(VKTExport::vkt_stringByPreparingForXMLKeepingTabs(text), prepared);
+        EXPECT_FALSE(VKTExport::vkt_stringByPreparingForXMLKeepingTabs(text).isNull());
+    }
+    EXPECT_EQ(VKTExport::vkt_stringByPreparingForXMLKeepingTabs(QString(39999, u'x') + u'\t'),
+              QString(32766, u'x') + u"…"_s);
 }
 
 class ImportDataActionRun : public LibraryTest::ContentActionFixture

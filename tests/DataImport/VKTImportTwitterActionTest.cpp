@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -193,11 +194,13 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
                     .match(html)
                     .hasMatch());
 
-    // One quotation per tweet; "100%" kept as written.
+    // One quotation per tweet, numbered in the tweets' order; "100%" kept as written.
     ASSERT_EQ(document->layers().size(), 1);
     QStringList quotations;
+    QMap<quint64, QString> numbered;
     for (VKTQuotation *quotation : document->layers().first()->quotations()) {
         quotations.append(quotation->name());
+        numbered.insert(quotation->numberValue(), quotation->name().left(4));
         // Each quotation covers its tweet's text (and photo) in the document's text.
         const auto locator
             = std::dynamic_pointer_cast<const VKTTextLocator>(quotation->locatorObject());
@@ -209,6 +212,7 @@ TEST_F(TweetImport, PageQuotationsAndCodes)
     EXPECT_EQ(quotations.size(), 2);
     EXPECT_TRUE(quotations.last().startsWith(u"hi @ana #foo 100%"_s))
         << quotations.join(u'|').toStdString();
+    EXPECT_EQ(numbered, (QMap<quint64, QString> { { 1, u"Look"_s }, { 2, u"hi @"_s } }));
 
     // "#Foo #bar": queried hashtags only, capitalised; authors, mentions, the location.
     EXPECT_EQ(tagNames(),
@@ -297,8 +301,9 @@ TEST_F(TweetImport, HostileValuesStayText)
 
 TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
 {
-    // The page leaves out control characters and cuts a value at 32,767 characters: the
-    // quotation ends where the written text ends, not where the delivered one would.
+    // The page composes values, leaves out control characters but the tab and cuts a value at
+    // 32,767 characters:
+    // the quotation ends where the written text ends, not where the delivered one would.
     struct Row
     {
         const char *what;
@@ -308,7 +313,10 @@ TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
     const QString longText(40000, u'x');
     const Row rows[] = {
         { "plain", u"tab here"_s, u"tab here"_s },
-        { "tab and carriage return", u"tab\there\r"_s, u"tabhere"_s },
+        { "tab and carriage return", u"tab\there\r"_s, u"tab\there"_s },
+        { "tabs at the ends", u"\ta\ttab\t"_s, u"\ta\ttab\t"_s },
+        // The page must be composed (NFC) to pass the validator.
+        { "decomposed", u"cafe\u0301 A\u030A \u212B"_s, u"caf\u00e9 \u00c5 \u00c5"_s },
         { "a long text", longText, longText.left(32766) + u"\u2026"_s },
     };
     for (const Row &row : rows) {

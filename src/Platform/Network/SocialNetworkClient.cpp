@@ -154,6 +154,48 @@ QHash<QString, QString> SocialNetworkClient::formFields(const QByteArray &answer
     return fields;
 }
 
+std::optional<SocialNetworkClient::AccessToken>
+SocialNetworkClient::requestTokenFromAnswer(const QByteArray &answer)
+{
+    const QHash<QString, QString> fields = formFields(answer);
+    const QString token = fields.value(u"oauth_token"_s);
+    if (token.isEmpty() || fields.value(u"oauth_callback_confirmed"_s) != u"true")
+        return std::nullopt;
+    return AccessToken { token, fields.value(u"oauth_token_secret"_s), {} };
+}
+
+std::optional<SocialNetworkClient::AccessToken>
+SocialNetworkClient::accessTokenFromAnswer(const QByteArray &answer)
+{
+    const QHash<QString, QString> fields = formFields(answer);
+    AccessToken token { fields.value(u"oauth_token"_s), fields.value(u"oauth_token_secret"_s),
+                        fields.value(u"screen_name"_s) };
+    if (token.token.isEmpty() || token.tokenSecret.isEmpty())
+        return std::nullopt;
+    return token;
+}
+
+bool SocialNetworkClient::isCallback(const QUrl &url, const QUrl &callback)
+{
+    if (!callback.isValid() || callback.host().isEmpty())
+        return false;
+    return url.scheme().compare(callback.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(callback.host(), Qt::CaseInsensitive) == 0
+        && url.port() == callback.port() && url.userInfo().isEmpty()
+        && url.path().startsWith(callback.path());
+}
+
+SocialNetworkClient::CallbackFields SocialNetworkClient::callbackFields(const QUrl &url)
+{
+    const QUrlQuery query(url);
+    CallbackFields fields;
+    fields.token = query.queryItemValue(u"oauth_token"_s, QUrl::FullyDecoded);
+    const QString verifier = query.queryItemValue(u"oauth_verifier"_s, QUrl::FullyDecoded);
+    if (!verifier.isEmpty())
+        fields.verifier = verifier;
+    return fields;
+}
+
 NetworkSocialNetworkClient::NetworkSocialNetworkClient(Credentials credentials, QUrl apiBaseURL)
     : m_credentials(std::move(credentials))
     , m_apiBaseURL(apiBaseURL.isValid() && !apiBaseURL.isEmpty() ? std::move(apiBaseURL)
@@ -261,15 +303,15 @@ void NetworkSocialNetworkClient::requestToken(const QUrl &callbackURL,
         "POST", u"/oauth/request_token"_s, {},
         { { u"oauth_callback"_s, callbackURL.toString(QUrl::FullyEncoded) } },
         [this, base, done, failed](const QByteArray &answer) {
-            const QHash<QString, QString> fields = formFields(answer);
-            const QString token = fields.value(u"oauth_token"_s);
-            if (token.isEmpty() || fields.value(u"oauth_callback_confirmed"_s) != u"true") {
+            const std::optional<AccessToken> request = requestTokenFromAnswer(answer);
+            if (!request) {
                 if (failed)
                     failed(socialNetworkError(0, u"No request token in the answer."_s));
                 return;
             }
+            const QString &token = request->token;
             m_credentials.token = token;
-            m_credentials.tokenSecret = fields.value(u"oauth_token_secret"_s);
+            m_credentials.tokenSecret = request->tokenSecret;
             QUrl page = base;
             page.setPath(page.path().chopped(page.path().endsWith(u'/') ? 1 : 0)
                          + u"/oauth/authenticate"_s);
@@ -291,19 +333,16 @@ void NetworkSocialNetworkClient::accessToken(const QString &verifier,
     send(
         "POST", u"/oauth/access_token"_s, {}, { { u"oauth_verifier"_s, verifier } },
         [this, done, failed](const QByteArray &answer) {
-            const QHash<QString, QString> fields = formFields(answer);
-            AccessToken token { fields.value(u"oauth_token"_s),
-                                fields.value(u"oauth_token_secret"_s),
-                                fields.value(u"screen_name"_s) };
-            if (token.token.isEmpty() || token.tokenSecret.isEmpty()) {
+            const std::optional<AccessToken> token = accessTokenFromAnswer(answer);
+            if (!token) {
                 if (failed)
                     failed(socialNetworkError(0, u"No access token in the answer."_s));
                 return;
             }
-            m_credentials.token = token.token;
-            m_credentials.tokenSecret = token.tokenSecret;
+            m_credentials.token = token->token;
+            m_credentials.tokenSecret = token->tokenSecret;
             if (done)
-                done(token);
+                done(*token);
         },
         failed);
 }

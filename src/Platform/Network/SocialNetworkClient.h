@@ -119,6 +119,23 @@ public:
     static std::optional<Error> errorFromAnswer(const QByteArray &answer);
     // The fields of a form-encoded answer ("oauth_token=…&oauth_token_secret=…").
     static QHash<QString, QString> formFields(const QByteArray &answer);
+    // The request token of a request token answer: none without a token or without
+    // "oauth_callback_confirmed=true".
+    static std::optional<AccessToken> requestTokenFromAnswer(const QByteArray &answer);
+    // The access token of an access token answer: none without a token or its secret.
+    static std::optional<AccessToken> accessTokenFromAnswer(const QByteArray &answer);
+
+    // The web sign-in's callback: whether \a url begins with \a callback (scheme and host in any
+    // case, the same port, no user info, the path beginning with the callback's path).
+    static bool isCallback(const QUrl &url, const QUrl &callback);
+    struct CallbackFields
+    {
+        QString token;
+        // None when the query has no verifier or an empty one.
+        std::optional<QString> verifier;
+    };
+    // The "oauth_token" and "oauth_verifier" of a callback address's query, fully decoded.
+    static CallbackFields callbackFields(const QUrl &url);
 };
 
 /*!

@@ -225,6 +225,37 @@ TEST(SocialNetworkClient, AnswersAndErrorsOfTheService)
     }
 }
 
+TEST(SocialNetworkClient, TokenAnswersNeedTheirFields)
+{
+    struct Row
+    {
+        const char *answer;
+        const char *request; // the request token; nullptr: none
+        const char *access; // the access token and its secret; nullptr: none
+    };
+    const Row rows[] = {
+        { "oauth_token=r&oauth_token_secret=s&oauth_callback_confirmed=true", "r", "r s" },
+        { "oauth_token=r&oauth_token_secret=s", nullptr, "r s" },
+        { "oauth_token=r&oauth_callback_confirmed=TRUE", nullptr, nullptr },
+        { "oauth_token=&oauth_token_secret=s&oauth_callback_confirmed=true", nullptr, nullptr },
+        { "oauth_token=a%26b&oauth_token_secret=%E2%82%AC", nullptr, "a&b \u20ac" },
+        { "", nullptr, nullptr },
+        { "<html>oauth_token</html>", nullptr, nullptr },
+    };
+    for (const Row &row : rows) {
+        const QByteArray answer(row.answer);
+        const auto request = SocialNetworkClient::requestTokenFromAnswer(answer);
+        EXPECT_EQ(request ? request->token : QString(),
+                  row.request ? QString::fromUtf8(row.request) : QString())
+            << row.answer;
+        EXPECT_EQ(bool(request), row.request != nullptr) << row.answer;
+        const auto access = SocialNetworkClient::accessTokenFromAnswer(answer);
+        EXPECT_EQ(access ? access->token + u' ' + access->tokenSecret : QString(),
+                  row.access ? QString::fromUtf8(row.access) : QString())
+            << row.answer;
+    }
+}
+
 TEST(SocialNetworkClient, SignInOnTheWeb)
 {
     LoopbackService service;
