@@ -13,7 +13,8 @@
 // have none of the faults they repair), so no row is written. "ratio" is figure / limit. The
 // documents hold no media, so the content steps read no content file (the limit reads none
 // either). Time per phase of the run (seconds, from the migration's log lines) and the bytes
-// the run copied are printed as counters.
+// of the stores it copies (their size times the three numbers; the contents are linked) are
+// printed as counters.
 
 #include "../tests/Migration/LegacyLibraryBuilder.h"
 #include "BenchProjectContents.h"
