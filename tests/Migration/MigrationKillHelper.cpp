@@ -30,7 +30,6 @@
 #include <QGuiApplication>
 #include <QMap>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <mutex>

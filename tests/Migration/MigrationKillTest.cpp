@@ -101,11 +101,14 @@ QStringList storeRows(const QString &path, QString *integrity = nullptr)
     for (const QString &table : std::as_const(tables)) {
         each(u"SELECT * FROM \"%1\""_s.arg(table).toUtf8(), [&](sqlite3_stmt *s) {
             QStringList values;
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                values.append(QString::fromLatin1(
-                    QByteArray(static_cast<const char *>(sqlite3_column_blob(s, c)),
-                               sqlite3_column_bytes(s, c))
-                        .toHex()));
+            // Each value with its type (read first), so that null, an empty value and a zero
+            // stay apart.
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const int type = sqlite3_column_type(s, c);
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(s, c)),
+                                       sqlite3_column_bytes(s, c));
+                values.append(QString::number(type) + u':' + QString::fromLatin1(bytes.toHex()));
+            }
             rows.append(table + u": "_s + values.join(u','));
         });
     }
