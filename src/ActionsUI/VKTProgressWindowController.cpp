@@ -63,6 +63,8 @@ VKTProgressWindowController::VKTProgressWindowController()
     m_imageView->setScaledContents(true);
     m_imageView->setPixmap(QApplication::windowIcon().pixmap(64, 64));
     m_textField = new QLabel(m_panel.get());
+    // Task names carry user text (project and document names): never read as markup.
+    m_textField->setTextFormat(Qt::PlainText);
     m_textField->setWordWrap(true);
     m_textField->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_textField->setMinimumHeight(52);

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -246,6 +247,29 @@ TEST_F(ProgressWindow, ViewsFollowTheMonitorEveryFifthOfASecond)
     EXPECT_EQ(shownFirst, u"Sorting"_s);
     EXPECT_EQ(shownLater, u"Merging"_s);
     EXPECT_DOUBLE_EQ(barLater, 0.6) << "the bar never moves back within a run";
+}
+
+// A task name holds names the user typed: markup in them shows as typed, not as formatting.
+TEST_F(ProgressWindow, MarkupInATaskNameShowsAsTyped)
+{
+    const QString name = u"Migrating project \"<b>Caf\u00e9</b>\""_s;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    controller.performBlock([&] {
+        VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+        monitor->beginTask(10);
+        monitor->setTaskName(name);
+        clock->advance(450ms);
+        ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+        Platform::DispatchQueue::main().sync([&] {
+            shown = controller.textField()->text();
+            format = controller.textField()->textFormat();
+        });
+        monitor->endTask();
+    });
+    ASSERT_TRUE(Qt::mightBeRichText(name)) << "an automatic label would format it";
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(ProgressWindow, BusyQueueShowsWaitingUntilTheRunStarts)

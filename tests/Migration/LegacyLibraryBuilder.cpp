@@ -88,6 +88,11 @@ Library build(const QUrl &dataURL, const Options &options)
                        proxy->setUUID(library.projects.at(i));
                        proxy->setProjectUUID(projectUUIDs.at(i));
                        proxy->setName(options.projectNames.at(i));
+                       // From library model 7 on every record holds its password verifier (the
+                       // empty password's when the project has none); below, the 6 to 7 mapping
+                       // gives it one.
+                       if (options.libraryIdentifier.toInt() >= 7)
+                           proxy->resetPassword(QString());
                    }
                    if (options.seedLibrary)
                        options.seedLibrary(context);
@@ -169,6 +174,44 @@ QStringList userNames(const QUrl &dataURL, const QUuid &uuid, bool workingCopy)
     });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool relabel(const QUrl &dataURL, const QString &identifier, quint64 migrationNumber)
+{
+    const QString data = stripped(dataURL);
+    const auto entries = Platform::FileSystem::DirectoryEnumerator::entries(data);
+    if (!entries)
+        return false;
+    const QByteArray identifiers = "[\"" + identifier.toUtf8() + "\"]";
+    for (const auto &entry : *entries) {
+        if (entry.attributes.type != Platform::FileSystem::FileType::Regular
+            || !entry.path.endsWith(u".sqlite"_s))
+            continue;
+        sqlite3 *db = nullptr;
+        bool done = sqlite3_open_v2(QFile::encodeName(entry.path).constData(), &db,
+                                    SQLITE_OPEN_READWRITE, nullptr)
+            == SQLITE_OK;
+        sqlite3_stmt *statement = nullptr;
+        done = done
+            && sqlite3_prepare_v2(db,
+                                  "UPDATE tavrel_metadata SET value = ? WHERE key = "
+                                  "'VersionIdentifiers'",
+                                  -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, identifiers.constData(), int(identifiers.size()),
+                                 SQLITE_TRANSIENT)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (!done)
+            return false;
+    }
+    Platform::Error error;
+    const QByteArray record = QByteArray::number(migrationNumber);
+    return Platform::FileSystem::writeDataAtomically(record, data + u"/Version.txt"_s, &error)
+        && Platform::FileSystem::writeDataAtomically(
+               record, QFileInfo(data).absolutePath() + u"/Version.txt"_s, &error);
 }
 
 QMap<QString, QByteArray> filesBelow(const QString &folder)

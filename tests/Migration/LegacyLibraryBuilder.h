@@ -66,6 +66,12 @@ void leaveHotJournal(const QString &path, const char *update);
 // Sets or clears the immutable flag of the file at \a path; false where that is not allowed.
 bool setImmutable(const QString &path, bool immutable);
 
+// Relabels every store below \a dataURL (library and project copies) to the model version
+// \a identifier, as a program of that version left it (the models share one shape) and writes the
+// record "Version.txt" of \a migrationNumber, in "Data" and in the library folder above it (the
+// older layout's copy). False when a store could not be relabelled.
+bool relabel(const QUrl &dataURL, const QString &identifier, quint64 migrationNumber);
+
 // Every regular file below \a folder by relative path, with its bytes.
 QMap<QString, QByteArray> filesBelow(const QString &folder);
 

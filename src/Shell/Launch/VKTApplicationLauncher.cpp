@@ -541,14 +541,24 @@ bool VKTApplicationLauncher::lockLibrary()
 bool VKTApplicationLauncher::checkForNewVersions()
 {
     // A replacement of "Data" that a kill interrupted (a migrated number taking its place) is
-    // finished or undone before anything reads the data.
+    // finished or undone before anything reads the data; so are those of the backups and of the
+    // older layout's record, whose half-made copies would otherwise stay beside them for good.
     {
-        const QString data
-            = launchFolderPath(VKTResourceManager::sharedResourceManager().applicationDataURL());
+        const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+        const QString data = launchFolderPath(resources.applicationDataURL());
         Error error;
         if (!FS::recoverInterruptedReplacement(data, {}, &error) && !error.isNull())
             TAVREL_LOG(lcShellLaunch, Warning).noquote()
                 << u"Unable to recover the data folder: %1"_s.arg(error.debugDescription());
+        for (const QUrl &url :
+             { resources.backupFilesURL(), resources.backupURLWithSuffix(u"PreConversion"_s),
+               resources.legacyVersionDataURL() }) {
+            Error itemError;
+            FS::recoverInterruptedReplacement(launchFolderPath(url), {}, &itemError);
+            if (!itemError.isNull())
+                TAVREL_LOG(lcShellLaunch, Warning).noquote() << u"Unable to recover %1: %2"_s.arg(
+                    launchFolderPath(url), itemError.debugDescription());
+        }
     }
     if (!existsApplicationData()) {
         positiveHeadlessResult(

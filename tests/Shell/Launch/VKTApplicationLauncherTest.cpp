@@ -164,6 +164,26 @@ TEST_F(LaunchChain, AnInterruptedReplacementOfTheDataIsRecoveredFirst)
     EXPECT_FALSE(exists(backup));
 }
 
+// A kill during the copy of a backup or of the older layout's record leaves the half-made copy
+// in its hidden replacement folder beside it: the next launch removes it, the backup stays.
+TEST_F(LaunchChain, HalfMadeCopiesOfTheBackupsAndTheRecordAreRemoved)
+{
+    makeLibrary();
+    writeFile(path(u"Data Backup/Version.txt"_s), "1005");
+    const QStringList halfMade = { u".Data Backup.replace-a1B2c3/Data Backup/Version.txt"_s,
+                                   u".Data Backup - PreConversion.replace-d4E5f6/Marker"_s,
+                                   u".Version.txt.replace-g7H8i9/Version.txt"_s };
+    for (const QString &file : halfMade)
+        writeFile(path(file), "half");
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(launcher->finishedLaunching());
+    for (const QString &file : halfMade)
+        EXPECT_FALSE(exists(path(file.section(u'/', 0, 0)))) << file.toStdString();
+    EXPECT_EQ(readFile(path(u"Data Backup/Version.txt"_s)), "1005");
+}
+
 // A relaunch after a migration that did not finish keeps the backup made before it: the data
 // are part-migrated, the backup is the only copy of them as they were.
 TEST_F(LaunchChain, TheBackupOfAnUnfinishedMigrationIsKept)
