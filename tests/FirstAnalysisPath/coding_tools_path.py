@@ -20,8 +20,9 @@ their turns: the codes "Anna" and "Ben" in the code group "Focus Group Coding", 
 (coding6-summary.png). Tools > Redundant Codings lists "Trust" with its one pair
 (coding7-redundant.png); Merge Quotations empties the list and leaves "Trust" one passage
 (coding8-merged.png). "Split Code…" on "Knowledge" spreads its passages over two new codes
-(coding9-split.png); Done, and Delete for the emptied original, leaves "Early" and "Late" two
-passages each. After quit and start the auto-coding window is back at its frame
+(coding9-split.png): "Early" and "Late" typed in the create-codes sheet after the name it offers
+("Knowledge: "); Done, and Delete for the emptied original, leaves "Knowledge: Early" and
+"Knowledge: Late" two passages each. After quit and start the auto-coding window is back at its frame
 (coding10-restart.png) and the store passes `PRAGMA integrity_check`. Each step is checked in the
 saved store, read only. Exit status 0 passes, 77 skips, anything else fails with the step that
 failed.
@@ -38,6 +39,8 @@ import first_analysis_path as fap  # noqa: E402
 import word_frequencies_path as wp  # noqa: E402
 
 PROJECT = "Group study"
+# The first line of the first transcript, as the project maker writes it.
+FIRST_LINE = "Anna: We build knowledge together in the group. It takes time to trust each other."
 MENU_PROJECT = (153, 8)
 ITEM_NEW_CODES = (190, 51)
 MENU_TOOLS = (203, 8)
@@ -56,12 +59,29 @@ WINDOW_PLACE = (900, 500)
 # In the focus-group wizard: the document group choice of its first stage and its pop-up.
 GROUP_SCOPE = (168, 202)
 GROUP_POPUP = (451, 202)
+# The redundant codings window, moved clear of the menu bar: the name column of its first code
+# (and the middle of that name), the first and second rows of its pairs, and Merge Quotations.
+REDUNDANT_PLACE = (360, 120)
+REDUNDANT_FIRST_CODE = (40, 63, 200, 14)
+REDUNDANT_FIRST_CODE_NAME = (60, 70)
+REDUNDANT_FIRST_PAIR = (100, 311)
+REDUNDANT_FIRST_PAIR_ROW = (10, 300, 300, 20)
+REDUNDANT_SECOND_PAIR = (10, 325, 300, 20)
+MERGE_QUOTATIONS = (319, 498)
 # In the project window: the navigator's codes tab, its rows' left and the first row's middle,
 # and the rows' height.
 CODES_TAB = (130, 90)
 CODE_ROW_X = 42
 CODE_ROW_1 = 132
 CODE_ROW_HEIGHT = 19
+# "Split Code…" in a code's context menu, from the place clicked; in the split window (moved),
+# Add Codes…, the first row's quotation, the rows' height and Done.
+SPLIT_ITEM = (64, 100)
+SPLIT_PLACE = (360, 120)
+ADD_CODES = (512, 21)
+SPLIT_ROWS = (220, 69)
+SPLIT_ROW_HEIGHT = 16
+SPLIT_DONE = (514, 437)
 
 
 def coding_counts(store):
@@ -207,6 +227,132 @@ class CodingToolsPath(wp.WordsPath):
         self.x.gone("^Focus Group Coding$", 20)
         fap.log("the focus groups coded: \"Anna\" and \"Ben\" two turns each, in their group")
 
+    def redundant_codings(self):
+        self.open_menu(MENU_TOOLS, ITEM_REDUNDANT_CODINGS)
+        window = self.x.window("^Redundant Codings", 30)
+        time.sleep(1.5)
+        self.x.run("windowmove", str(window), str(REDUNDANT_PLACE[0]), str(REDUNDANT_PLACE[1]))
+        time.sleep(1)
+        self.shot("7-codes")
+        if self.dark_pixels("7-codes", window, REDUNDANT_FIRST_CODE) < 20:
+            raise fap.Failure("the redundant codings window lists no code")
+        self.click_at(window, REDUNDANT_FIRST_CODE_NAME)
+        time.sleep(1.5)
+        self.click_at(window, REDUNDANT_FIRST_PAIR)
+        time.sleep(1.5)
+        self.shot("7-redundant")
+        if self.dark_pixels("7-redundant", window, REDUNDANT_SECOND_PAIR) > 0:
+            raise fap.Failure("the redundant codings window lists more than one pair")
+        self.click_at(window, MERGE_QUOTATIONS)
+        time.sleep(3)
+        counts = self.codings()
+        self.expect("the codes after Merge Quotations", counts,
+                    {"Anna": 2, "Ben": 2, "Knowledge": 4, "Trust": 1})
+        store = self.saved()
+        merged = fap.query(store, "SELECT q.a_truncatedTextContent FROM T_Quotation q "
+                           "JOIN T_TagQuotationLink l ON l.r_target = q.pk "
+                           "JOIN T_Tag t ON t.pk = l.r_source WHERE t.a_name = 'Trust'")
+        # The two passages [6, 30) and [20, 52) as one.
+        self.expect("the merged passage", merged, [(FIRST_LINE[6:52],)])
+        # The pair left the list, and the code the list of codes with pairs.
+        self.x.focus(window)
+        time.sleep(1)
+        fap.wait_for("the code to leave the list", lambda: (
+            self.shot("8-merged"),
+            self.dark_pixels("8-merged", window, REDUNDANT_FIRST_CODE) == 0)[1], 20, 1.0)
+        if self.dark_pixels("8-merged", window, REDUNDANT_FIRST_PAIR_ROW) > 0:
+            raise fap.Failure("the merged pair is still listed")
+        fap.log(f"Merge Quotations: \"Trust\" codes {merged[0][0]!r}; the list is empty")
+        self.x.focus(window)
+        self.x.key("ctrl+w")
+        self.x.gone("^Redundant Codings", 20)
+
+    def split_code(self):
+        """"Split Code…" on "Knowledge" in the codes navigator's context menu."""
+        self.x.focus(self.project_window())
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        row = (CODE_ROW_X, CODE_ROW_1 + 2 * CODE_ROW_HEIGHT)
+        self.click_in(row)
+        x, y = self.origin()
+        self.x.click(x + row[0], y + row[1], 3)
+        time.sleep(1)
+        self.shot("9-menu")
+        self.click_in((row[0] + SPLIT_ITEM[0], row[1] + SPLIT_ITEM[1]))
+        window = self.x.window("^Split Code$", 30)
+        time.sleep(1.5)
+        self.x.run("windowmove", str(window), str(SPLIT_PLACE[0]), str(SPLIT_PLACE[1]))
+        time.sleep(1)
+        self.x.focus(window)
+        self.click_at(window, ADD_CODES)
+        time.sleep(1.5)
+        self.x.type("Early")
+        self.x.key("Tab")
+        self.x.type("Late")
+        time.sleep(0.5)
+        self.shot("9-sheet")
+        self.x.key("Return")
+        time.sleep(1.5)
+        # The first two passages to the first new code, the other two to the second (the keys
+        # 1 and 2 tick the selected row's new codes).
+        for row, key in enumerate(("1", "1", "2", "2")):
+            self.click_at(window, (SPLIT_ROWS[0], SPLIT_ROWS[1] + row * SPLIT_ROW_HEIGHT))
+            time.sleep(0.3)
+            self.x.key(key)
+            time.sleep(0.3)
+        time.sleep(0.8)
+        self.shot("9-split")
+        self.click_at(window, SPLIT_DONE)
+        time.sleep(1.5)
+        # The original code no longer codes anything: the sheet "Delete original code?", whose
+        # default button is Delete (the store below shows it was taken).
+        self.shot("9-alert")
+        self.x.key("Return")
+        time.sleep(2)
+        self.x.gone("^Split Code$", 20)
+        counts = self.codings()
+        self.expect("the codes after the split", counts,
+                    {"Anna": 2, "Ben": 2, "Knowledge: Early": 2, "Knowledge: Late": 2,
+                     "Trust": 1})
+        fap.log("Split Code: \"Knowledge: Early\" and \"Knowledge: Late\" two passages each, "
+                "the original deleted")
+
+    def restart_window(self):
+        window = self.auto_coding_window()
+        geometry = self.x.geometry(window)
+        self.saved()
+        self.x.key("ctrl+q")
+        status = self.app.wait_exit(60)
+        if status != 0:
+            raise fap.Failure(f"Tavrel quit with status {status}")
+        self.start()
+        self.project_window(90)
+        window = self.auto_coding_window(60)
+        time.sleep(2)
+        self.shot("10-restart")
+        self.expect("the window's frame after the restart", self.x.geometry(window), geometry)
+        store = fap.saved_store(self.sandbox)
+        self.expect("the codes after the restart", coding_counts(store),
+                    {"Anna": 2, "Ben": 2, "Knowledge: Early": 2, "Knowledge: Late": 2,
+                     "Trust": 1})
+        self.expect("the store's integrity", fap.query(store, "PRAGMA integrity_check"),
+                    [("ok",)])
+        fap.log("the auto-coding window is back at its frame; the store is sound")
+
+    def dark_pixels(self, step, window, area):
+        """The pixels darker than mid-grey in `area` (left, top, width, height) of `window`, on
+        the screenshot of `step`."""
+        x, y, _, _ = self.x.geometry(window)
+        left, top, width, height = area
+        shot = os.path.join(self.out, f"coding{step}.png")
+        result = subprocess.run(["convert", shot, "-crop",
+                                 f"{width}x{height}+{x + left}+{y + top}", "+repage", "-depth", "8",
+                                 "rgb:-"], capture_output=True, timeout=15)
+        if result.returncode != 0:
+            raise fap.Failure(f"cannot read {shot}")
+        data = result.stdout
+        return sum(1 for i in range(0, len(data) - 2, 3) if sum(data[i:i + 3]) < 3 * 110)
+
 
 def drive(path):
     path.make_project()
@@ -214,6 +360,9 @@ def drive(path):
     path.new_code()
     path.code_all()
     path.focus_groups()
+    path.redundant_codings()
+    path.split_code()
+    path.restart_window()
 
 
 def main(argv):
