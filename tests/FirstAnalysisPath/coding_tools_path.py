@@ -53,6 +53,9 @@ ALL_DOCUMENTS = (85, 100)
 EXTENSION_POPUP = (263, 181)
 CODE_POPUP = (263, 209)
 NEXT = (174, 277)
+# In the project window: the first line of the shown transcript, up to the end of its first
+# sentence.
+FIRST_SENTENCE = (268, 122, 300, 14)
 CODE_ALL = (395, 277)
 # Moved here, clear of the project window's menu bar and editor text.
 WINDOW_PLACE = (900, 500)
@@ -91,21 +94,19 @@ def coding_counts(store):
     return dict(found) if found is not None else None
 
 
+def passages(store, code):
+    """The texts of the passages `code` codes in the saved store, sorted."""
+    found = fap.query(store, "SELECT q.a_truncatedTextContent FROM T_Quotation q "
+                      "JOIN T_TagQuotationLink l ON l.r_target = q.pk "
+                      "JOIN T_Tag t ON t.pk = l.r_source WHERE t.a_name = ?", (code,))
+    return sorted(r[0] or "" for r in found) if found is not None else None
+
+
 class CodingToolsPath(wp.WordsPath):
+    project = PROJECT
+
     def shot(self, step):
         self.x.screenshot(os.path.join(self.out, f"coding{step}.png"))
-
-    def project_window(self, timeout=60.0):
-        return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
-
-    def make_project(self):
-        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
-            raise fap.Failure(f"the project was not made ({result.returncode}): "
-                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
-        fap.log(f"the project {PROJECT!r} is made")
 
     def open_menu(self, title, item):
         self.x.focus(self.project_window())
@@ -167,6 +168,11 @@ class CodingToolsPath(wp.WordsPath):
         self.click_at(window, NEXT)
         time.sleep(2)
         self.shot("2-next")
+        # The first hit, the first transcript's first sentence, selected in its editor.
+        selected = self.pixels_matching("2-next", self.project_window(), FIRST_SENTENCE,
+                                        lambda r, g, b: b > 200 and r < 160 and g > 150)
+        if selected < 1000:
+            raise fap.Failure(f"Next does not show the first hit: {selected} selected pixels")
         self.click_at(window, CODE_ALL)
         time.sleep(3)
         self.shot("3-coded")
@@ -180,12 +186,9 @@ class CodingToolsPath(wp.WordsPath):
         self.x.focus(self.project_window())
         self.x.key("ctrl+shift+z")
         time.sleep(2)
-        self.expect("the passages after Redo", self.codings(), {"Knowledge": 4, "Trust": 2})
         store = self.saved()
-        sentences = sorted(r[0] for r in fap.query(
-            store, "SELECT q.a_truncatedTextContent FROM T_Quotation q "
-            "JOIN T_TagQuotationLink l ON l.r_target = q.pk "
-            "JOIN T_Tag t ON t.pk = l.r_source WHERE t.a_name = 'Knowledge'"))
+        self.expect("the passages after Redo", coding_counts(store), {"Knowledge": 4, "Trust": 2})
+        sentences = passages(store, "Knowledge")
         fap.log(f"Undo takes every coding back in one step, Redo brings them again: {sentences}")
         if not all("knowledge" in s.lower() for s in sentences):
             raise fap.Failure(f"the passages coded \"Knowledge\": {sentences}")
@@ -213,10 +216,9 @@ class CodingToolsPath(wp.WordsPath):
         self.x.key("Return")
         time.sleep(2.5)
         self.shot("6-summary")
-        counts = self.codings()
-        self.expect("the codes after the focus-group coding", counts,
-                    {"Anna": 2, "Ben": 2, "Knowledge": 4, "Trust": 2})
         store = self.saved()
+        self.expect("the codes after the focus-group coding", coding_counts(store),
+                    {"Anna": 2, "Ben": 2, "Knowledge": 4, "Trust": 2})
         grouped = fap.query(store, "SELECT g.a_name, t.a_name FROM J_EntityGroup_includedTags j "
                             "JOIN T_Tag t ON t.pk = j.dst JOIN T_EntityGroup g ON g.pk = j.src "
                             "ORDER BY t.a_name")
@@ -245,15 +247,12 @@ class CodingToolsPath(wp.WordsPath):
             raise fap.Failure("the redundant codings window lists more than one pair")
         self.click_at(window, MERGE_QUOTATIONS)
         time.sleep(3)
-        counts = self.codings()
-        self.expect("the codes after Merge Quotations", counts,
-                    {"Anna": 2, "Ben": 2, "Knowledge": 4, "Trust": 1})
         store = self.saved()
-        merged = fap.query(store, "SELECT q.a_truncatedTextContent FROM T_Quotation q "
-                           "JOIN T_TagQuotationLink l ON l.r_target = q.pk "
-                           "JOIN T_Tag t ON t.pk = l.r_source WHERE t.a_name = 'Trust'")
+        self.expect("the codes after Merge Quotations", coding_counts(store),
+                    {"Anna": 2, "Ben": 2, "Knowledge": 4, "Trust": 1})
+        merged = passages(store, "Trust")
         # The two passages [6, 30) and [20, 52) as one.
-        self.expect("the merged passage", merged, [(FIRST_LINE[6:52],)])
+        self.expect("the merged passage", merged, [FIRST_LINE[6:52]])
         # The pair left the list, and the code the list of codes with pairs.
         self.x.focus(window)
         time.sleep(1)
@@ -262,7 +261,7 @@ class CodingToolsPath(wp.WordsPath):
             self.dark_pixels("8-merged", window, REDUNDANT_FIRST_CODE) == 0)[1], 20, 1.0)
         if self.dark_pixels("8-merged", window, REDUNDANT_FIRST_PAIR_ROW) > 0:
             raise fap.Failure("the merged pair is still listed")
-        fap.log(f"Merge Quotations: \"Trust\" codes {merged[0][0]!r}; the list is empty")
+        fap.log(f"Merge Quotations: \"Trust\" codes {merged[0]!r}; the list is empty")
         self.x.focus(window)
         self.x.key("ctrl+w")
         self.x.gone("^Redundant Codings", 20)
@@ -342,6 +341,9 @@ class CodingToolsPath(wp.WordsPath):
     def dark_pixels(self, step, window, area):
         """The pixels darker than mid-grey in `area` (left, top, width, height) of `window`, on
         the screenshot of `step`."""
+        return self.pixels_matching(step, window, area, lambda r, g, b: r + g + b < 3 * 110)
+
+    def pixels_matching(self, step, window, area, match):
         x, y, _, _ = self.x.geometry(window)
         left, top, width, height = area
         shot = os.path.join(self.out, f"coding{step}.png")
@@ -351,7 +353,7 @@ class CodingToolsPath(wp.WordsPath):
         if result.returncode != 0:
             raise fap.Failure(f"cannot read {shot}")
         data = result.stdout
-        return sum(1 for i in range(0, len(data) - 2, 3) if sum(data[i:i + 3]) < 3 * 110)
+        return sum(1 for i in range(0, len(data) - 2, 3) if match(*data[i:i + 3]))
 
 
 def drive(path):
