@@ -14,12 +14,7 @@
 #include "ProjectMaker.h"
 
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
-#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
-#include "EditingActions/VKTCreateTextDocumentAction.h"
-#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
-#include "ModelKit/Model/VKTLayer.h"
-#include "Positions/VKTTextLocator.h"
 
 #include <QApplication>
 
@@ -54,15 +49,12 @@ int main(int argc, char **argv)
         QList<VKTEntity *> transcripts;
         for (const auto &[name, text] :
              { std::pair { u"Group 1"_s, firstText }, std::pair { u"Group 2"_s, secondText } }) {
-            const auto document
-                = std::make_shared<VKTCreateTextDocumentAction>(project, name, text);
-            if (const auto result = VKTActions::performAction(controller, document); !result
-                || !result->isSuccess() || !document->document()
-                || document->document()->layers().isEmpty())
-                return ProjectMaker::failed("creating a document", result);
+            VKTLayer *layer = ProjectMaker::textDocument(controller, project, name, text);
+            if (!layer)
+                return 1;
             if (!firstLayer)
-                firstLayer = document->document()->layers().first();
-            transcripts.append(document->document());
+                firstLayer = layer;
+            transcripts.append(layer->document());
         }
         const auto group
             = std::make_shared<VKTCreateGroupAndAddEntitiesAction>(transcripts, project);
@@ -70,18 +62,10 @@ int main(int argc, char **argv)
             !result || !result->isSuccess() || !group->entityGroup())
             return ProjectMaker::failed("grouping the transcripts", result);
         group->entityGroup()->setName(u"Transcripts"_s);
-        for (const Passage &passage : trustPassages) {
-            const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
-                VKTHTMLRangeMakeWithTextOffsetsInElement(2, passage.offset,
-                                                         passage.offset + passage.length),
-                VKTNaturalRangeMake(passage.offset, passage.length)) };
-            const auto coding
-                = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-                    firstLayer, locators, QStringList { trustCode });
-            if (const auto result = VKTActions::performAction(controller, coding);
-                !result || !result->isSuccess())
-                return ProjectMaker::failed("coding a passage", result);
-        }
+        for (const Passage &passage : trustPassages)
+            if (!ProjectMaker::codePassage(controller, firstLayer, 2, passage.offset,
+                                           passage.offset, passage.length, { trustCode }))
+                return 1;
         return 0;
     });
 }
