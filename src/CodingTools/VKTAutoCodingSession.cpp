@@ -1,5 +1,6 @@
 #include "CodingTools/VKTAutoCodingSession.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionResult.h"
 #include "Actions/VKTCompoundAction.h"
 #include "CodingTools/CodingToolsLogging.h"
@@ -18,6 +19,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTLocator.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
@@ -536,6 +538,41 @@ void VKTAutoCodingSession::codeCurrentResult(const Platform::Object *sender)
     }
 }
 
+namespace {
+
+// Code All's one action: the creating actions of its layers, run after what each of them reads
+// of its layer first has been read for all layers together (the layer's quotations with their
+// numbers, its document's medium and metadata), instead of one fault after the other.
+class CodeAllAction : public VKTCompoundAction
+{
+public:
+    CodeAllAction(const QList<VKTActionPtr> &actions, const QList<VKTLayer *> &layers)
+        : VKTCompoundAction(actions, false, u"Create and Assign Code(s)"_s)
+    {
+        for (VKTLayer *layer : layers)
+            m_layerIDs.append(layer->objectID());
+    }
+
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override
+    {
+        if (const auto project = context.projectContext()) {
+            QList<Platform::ManagedObject *> layers;
+            for (const Platform::ObjectID &id : std::as_const(m_layerIDs))
+                if (auto *layer = project->existingObjectWithID(id, nullptr);
+                    layer && !layer->isDeleted())
+                    layers.append(layer);
+            Platform::RelationshipPrefetch::prefetch(
+                *project, layers, { u"quotations.number"_s, u"document.medium.metadata.name"_s });
+        }
+        return VKTCompoundAction::performWithContext(context);
+    }
+
+private:
+    QList<Platform::ObjectID> m_layerIDs;
+};
+
+} // namespace
+
 void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
 {
     if (!m_results || m_results->isEmpty()) {
@@ -549,6 +586,7 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
         return;
     }
     QList<std::shared_ptr<VKTAction>> actions;
+    QList<VKTLayer *> layers;
     bool leftOut = false;
     for (const VKTAutoCodingResult &result : std::as_const(*m_results)) {
         VKTLayer *layer = VKTCodingLayer::codingLayerOfDocument(autoCodingLive(result.document));
@@ -558,13 +596,13 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
         }
         actions.append(std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
             layer, result.locators, QStringList { name }));
+        layers.append(layer);
     }
     if (actions.isEmpty()) {
         beep();
         return;
     }
-    const auto compound
-        = std::make_shared<VKTCompoundAction>(actions, false, u"Create and Assign Code(s)"_s);
+    const auto compound = std::make_shared<CodeAllAction>(actions, layers);
     const std::shared_ptr<const VKTActionResult> result = m_hooks.performAction(compound, sender);
     if (result && result->hasCompleted() && m_hooks.storeSettingsInHistory)
         m_hooks.storeSettingsInHistory();

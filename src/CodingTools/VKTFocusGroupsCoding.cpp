@@ -9,10 +9,12 @@
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -91,7 +93,10 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
     VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
         ? VKTProgressMonitor::currentProgressMonitor()
         : nullptr;
-    VKTActionProgressTask task(monitor, quint64(2 * found.size()));
+    // One unit a document for its text and a hundred for its paragraphs, handed on together
+    // (a unit a paragraph of thousands of documents would keep the monitor's queue busy).
+    constexpr quint64 paragraphUnits = 100;
+    VKTActionProgressTask task(monitor, quint64(found.size()) * (1 + paragraphUnits));
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         VKTResultTypeWithEntityType(VKTEntityTypeTag), &context);
     const int group = matcher.numberOfCaptureGroups() > 0 ? 1 : 0;
@@ -106,25 +111,34 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);
     QList<Platform::Range> pieces;
     QMap<QString, VKTFocusGroupsSpeaker> speakers;
+    // The names as matched and as the rule cleans them: the same few marks come back in every
+    // turn.
+    QHash<QString, QString> cleanedNames;
+    // Each document's text is read through its medium and the medium's metadata: read for all
+    // documents together, not one store visit per document and step.
+    Platform::RelationshipPrefetch::prefetch(
+        context, QList<Platform::ManagedObject *>(found.begin(), found.end()),
+        { u"medium.metadata.name"_s });
 
     for (VKTDocument *document : std::as_const(found)) {
         const QString renderer = document->rendererType();
-        if (renderer != VKTRendererTypeText && renderer != VKTRendererTypePDF)
+        if (renderer != VKTRendererTypeText && renderer != VKTRendererTypePDF) {
+            task.advanceCoalesced(1 + paragraphUnits);
             continue;
+        }
         const QString text = searchedText(*document);
-        task.advance();
+        task.advanceCoalesced();
         if (task.isCancelled())
             return std::nullopt;
 
-        std::optional<VKTActionProgressTask> inner;
-        inner.emplace(monitor, 100);
         qint64 percent = 0;
         for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
             if (paragraph.length <= 0)
                 continue;
-            const qint64 reached = text.isEmpty() ? 0 : paragraph.location * 100 / text.size();
+            const qint64 reached
+                = text.isEmpty() ? 0 : paragraph.location * qint64(paragraphUnits) / text.size();
             if (reached > percent) {
-                inner->advance(quint64(reached - percent));
+                task.advanceCoalesced(quint64(reached - percent));
                 percent = reached;
             }
             // The paragraph alone: its ends are the pattern's anchors, and nothing around it is
@@ -143,7 +157,7 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                 finished = matcher.enumerateMatches(
                     part, pieces.at(each),
                     [&](const Platform::RegularExpressionMatch &match) {
-                        if (inner->isCancelled()) {
+                        if (task.isCancelled()) {
                             cancelled = true;
                             return false;
                         }
@@ -151,8 +165,12 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                         const Platform::Range found = match.rangeAt(group);
                         // An optional first group that took no part gives no name.
                         if (whole.length > 0 && !found.isNotFound()) {
-                            const QString name
-                                = rule.cleanNameForName(part.mid(found.location, found.length));
+                            const QString matched = part.mid(found.location, found.length);
+                            auto cleaned = cleanedNames.constFind(matched);
+                            if (cleaned == cleanedNames.constEnd())
+                                cleaned
+                                    = cleanedNames.insert(matched, rule.cleanNameForName(matched));
+                            const QString &name = *cleaned;
                             if (!name.isEmpty()) {
                                 auto speaker = speakers.find(name);
                                 if (speaker == speakers.end())
@@ -181,10 +199,7 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                 return std::nullopt;
             }
         }
-        if (percent < 100)
-            inner->advance(quint64(100 - percent));
-        inner.reset();
-        task.advance();
+        task.advanceCoalesced(paragraphUnits - quint64(percent));
     }
 
     VKTFocusGroupsCoding coding;

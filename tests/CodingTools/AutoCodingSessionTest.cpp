@@ -24,6 +24,7 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTMetricsEvent.h"
 
+#include <QMap>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
@@ -441,6 +442,30 @@ TEST_F(AutoCodingWalk, CodeAllIsOneUndoStepAndASecondRunAddsNothing)
     EXPECT_EQ(stored, 2); // completed all the same
     EXPECT_EQ(searcher->searches, 1);
     EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(AutoCodingWalk, CodeAllNumbersOnFromEachLayersQuotations)
+{
+    VKTTag *tag = code(u"Cats"_s);
+    session->setTag(tag);
+    // The first hit coded alone is its layer's first quotation; Code All reuses it.
+    session->code(nullptr);
+    session->codeAll(nullptr);
+    const auto numbers = [](VKTDocument *document) {
+        QMap<QString, quint64> found;
+        for (VKTQuotation *quotation : document->layers().first()->quotations())
+            found.insert(describe(document, quotation->locatorObject().get()),
+                         quotation->numberValue());
+        return found;
+    };
+    EXPECT_EQ(
+        numbers(first),
+        (QMap<QString, quint64> { { u"Interview 1:0+6"_s, 1 }, { u"Interview 1:7+6"_s, 2 } }));
+    EXPECT_EQ(numbers(second), (QMap<QString, quint64> { { u"Interview 2:8+8"_s, 1 } }));
+    EXPECT_EQ(
+        numbers(third),
+        (QMap<QString, quint64> { { u"Interview 3:0+8"_s, 1 }, { u"Interview 3:9+8"_s, 2 } }));
+    EXPECT_EQ(coded(tag).size(), 5);
 }
 
 TEST_F(AutoCodingWalk, CodeOneCodesTheFirstHitAndShowsTheNext)

@@ -4,8 +4,12 @@
 #pragma once
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -13,11 +17,13 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectControllerOptions.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <functional>
@@ -31,6 +37,41 @@ inline int failed(const char *step, const VKTActionResultPtr &result)
     std::fprintf(stderr, "%s failed: %s\n", step,
                  result ? qPrintable(result->description()) : "no result");
     return 1;
+}
+
+// Creates the text document \a name of \a text in \a project: its layer, or null after printing
+// the failure.
+inline VKTLayer *textDocument(const std::shared_ptr<VKTProjectController> &controller,
+                              VKTProject *project, const QString &name, const QString &text)
+{
+    const auto document = std::make_shared<VKTCreateTextDocumentAction>(project, name, text);
+    const auto result = VKTActions::performAction(controller, document);
+    if (!result || !result->isSuccess() || !document->document()
+        || document->document()->layers().isEmpty()) {
+        failed("creating a document", result);
+        return nullptr;
+    }
+    return document->document()->layers().first();
+}
+
+// Codes \a length characters of \a layer's text with \a codes: from \a offset in the line of the
+// page's \a element (the first line's is 2, each break between two lines one more), which starts
+// at \a location of the whole text. False after printing the failure.
+inline bool codePassage(const std::shared_ptr<VKTProjectController> &controller, VKTLayer *layer,
+                        quint32 element, quint32 offset, quint64 location, quint32 length,
+                        const QStringList &codes)
+{
+    const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
+        VKTHTMLRangeMakeWithTextOffsetsInElement(element, offset, offset + length),
+        VKTNaturalRangeMake(location, length)) };
+    const auto coding = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        layer, locators, codes);
+    const auto result = VKTActions::performAction(controller, coding);
+    if (!result || !result->isSuccess()) {
+        failed("coding a passage", result);
+        return false;
+    }
+    return true;
 }
 
 // Makes the project \a projectName in the library of the user it runs as (its home and XDG

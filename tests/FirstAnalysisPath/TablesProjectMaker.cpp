@@ -16,14 +16,11 @@
 #include "ProjectMaker.h"
 
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
-#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
-#include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
-#include "Positions/VKTTextLocator.h"
 
 #include <QApplication>
 
@@ -61,25 +58,14 @@ int main(int argc, char **argv)
             { { 0, 25, { u"Hope"_s, u"Joy"_s } }, { 15, 30, { u"Anger"_s } } },
         };
         for (int index = 0; index < 2; ++index) {
-            const auto document = std::make_shared<VKTCreateTextDocumentAction>(
-                project, texts[index].first, texts[index].second);
-            if (const auto result = VKTActions::performAction(controller, document); !result
-                || !result->isSuccess() || !document->document()
-                || document->document()->layers().isEmpty())
-                return ProjectMaker::failed("creating a document", result);
-            VKTLayer *layer = document->document()->layers().first();
-            for (const Passage &passage : passages[index]) {
-                const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
-                    VKTHTMLRangeMakeWithTextOffsetsInElement(2, passage.offset,
-                                                             passage.offset + passage.length),
-                    VKTNaturalRangeMake(passage.offset, passage.length)) };
-                const auto coding
-                    = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-                        layer, locators, passage.codes);
-                if (const auto result = VKTActions::performAction(controller, coding);
-                    !result || !result->isSuccess())
-                    return ProjectMaker::failed("coding a passage", result);
-            }
+            VKTLayer *layer = ProjectMaker::textDocument(controller, project, texts[index].first,
+                                                         texts[index].second);
+            if (!layer)
+                return 1;
+            for (const Passage &passage : passages[index])
+                if (!ProjectMaker::codePassage(controller, layer, 2, passage.offset, passage.offset,
+                                               passage.length, passage.codes))
+                    return 1;
         }
         QList<VKTEntity *> feelings;
         const auto context = controller->managedObjectContext();

@@ -16,12 +16,6 @@
 
 #include "ProjectMaker.h"
 
-#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
-#include "EditingActions/VKTCreateTextDocumentAction.h"
-#include "ModelKit/Model/VKTDocument.h"
-#include "ModelKit/Model/VKTLayer.h"
-#include "Positions/VKTTextLocator.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -66,24 +60,14 @@ int main(int argc, char **argv)
         VKTLayer *secondLayer = nullptr;
         for (const auto &[name, text] : { std::pair { u"Interview 1"_s, firstText },
                                           std::pair { u"Interview 2"_s, secondText } }) {
-            const auto document
-                = std::make_shared<VKTCreateTextDocumentAction>(project, name, text);
-            if (const auto result = VKTActions::performAction(controller, document); !result
-                || !result->isSuccess() || !document->document()
-                || document->document()->layers().isEmpty())
-                return ProjectMaker::failed("creating a document", result);
-            secondLayer = document->document()->layers().first();
+            secondLayer = ProjectMaker::textDocument(controller, project, name, text);
+            if (!secondLayer)
+                return 1;
         }
         const quint32 offset = quint32(secondText.indexOf(codedPassage));
-        const quint32 length = quint32(codedPassage.size());
-        const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
-            VKTHTMLRangeMakeWithTextOffsetsInElement(2, offset, offset + length),
-            VKTNaturalRangeMake(offset, length)) };
-        const auto coding = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-            secondLayer, locators, QStringList { codeName });
-        if (const auto result = VKTActions::performAction(controller, coding);
-            !result || !result->isSuccess())
-            return ProjectMaker::failed("coding the passage", result);
+        if (!ProjectMaker::codePassage(controller, secondLayer, 2, offset, offset,
+                                       quint32(codedPassage.size()), { codeName }))
+            return 1;
         return 0;
     });
 }
