@@ -9,9 +9,17 @@
 // (observer data and continuum alone),
 // "intersections", and "intersections_10x" (the same codings on a ten times longer recording:
 // the work and the memory follow the codings, not the units).
+//
+// BM_AgreementStripClick: the same codings as strips of the agreement window, one strip per coder
+// holding all of that coder's 500 codings, 641 points wide (616 for the continuum). A run answers
+// 30,000 seeded clicks over the three strips (every x, the middle row) with the strip's hit test;
+// the limit, measured beside it, is std::upper_bound over a plain sorted array of the same
+// rectangles' left edges for the same clicks. Counters: "ratio", "click_us" (one hit test),
+// "limit_us", "hits" (clicks that found a quotation).
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
+#include "Agreement/UnitizedContinuum/VKTUnitizedContinuumStripGeometry.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/VKTObjectModels.h"
 
@@ -173,7 +181,62 @@ void BM_AgreementVideo(benchmark::State &state)
     state.counters["intersections_10x"] = double(longer.build(10)->intersections().size());
 }
 
+void BM_AgreementStripClick(benchmark::State &state)
+{
+    namespace Geometry = VKTUnitizedContinuumStripGeometry;
+    const Scene scene(1);
+    const QRectF bounds(0, 0, 641, Geometry::StripHeight);
+    const QRectF continuum = Geometry::continuumRect(bounds);
+    std::vector<VKTUnitizedContinuumStripRects> strips;
+    std::vector<std::vector<double>> starts;
+    for (const auto &documents : scene.codingsByUser) {
+        QList<VKTUnitizedContinuumRangeQuotationIDPair> ranges;
+        for (const VKTAgreementCoding &coding : documents.first())
+            ranges.append({ coding.range, coding.quotationID, coding.linkID });
+        strips.emplace_back(continuum, recording, ranges);
+        std::vector<double> lefts;
+        for (const auto &entry : strips.back().entries())
+            lefts.push_back(entry.rect.x());
+        starts.push_back(std::move(lefts));
+    }
+    constexpr int clicks = 30000;
+    std::mt19937_64 random(87);
+    std::vector<QPointF> points;
+    for (int i = 0; i < clicks; ++i)
+        points.emplace_back(continuum.x() + double(random() % 6160) / 10.0,
+                            Geometry::StripHeight / 2);
+    double clickSeconds = 0, limitSeconds = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        hits = 0;
+        for (int i = 0; i < clicks; ++i)
+            hits += strips[size_t(i) % strips.size()].entryAtPoint(points[size_t(i)]) != nullptr;
+        const double whole = double(timer.nsecsElapsed()) / 1e9;
+        clickSeconds += whole;
+        state.SetIterationTime(whole);
+        benchmark::DoNotOptimize(hits);
+
+        timer.restart();
+        size_t found = 0;
+        for (int i = 0; i < clicks; ++i) {
+            const std::vector<double> &lefts = starts[size_t(i) % starts.size()];
+            found += size_t(std::upper_bound(lefts.cbegin(), lefts.cend(), points[size_t(i)].x())
+                            - lefts.cbegin());
+        }
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(found);
+    }
+    const double runs = double(state.iterations()) * clicks;
+    state.counters["ratio"] = limitSeconds > 0 ? clickSeconds / limitSeconds : 0;
+    state.counters["click_us"] = clickSeconds / runs * 1e6;
+    state.counters["limit_us"] = limitSeconds / runs * 1e6;
+    state.counters["hits"] = double(hits);
+}
+
 } // namespace
 
+BENCHMARK(BM_AgreementStripClick)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementVideo)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
