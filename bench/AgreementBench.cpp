@@ -9,18 +9,45 @@
 // (observer data and continuum alone),
 // "intersections", and "intersections_10x" (the same codings on a ten times longer recording:
 // the work and the memory follow the codings, not the units).
+//
+// BM_AgreementStripClick: the same codings as strips of the agreement window, one strip per coder
+// holding all of that coder's 500 codings, 641 points wide (616 for the continuum). A run answers
+// 30,000 seeded clicks over the three strips (every x, the middle row) with the strip's hit test;
+// the limit, measured beside it, is std::upper_bound over a plain sorted array of the same
+// rectangles' left edges for the same clicks. Counters: "ratio", "click_us" (one hit test),
+// "limit_us", "hits" (clicks that found a quotation).
+
+#include "BenchContentsProject.h"
+#include "BenchHeadlessProject.h"
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
+#include "Agreement/UnitizedContinuum/VKTUnitizedContinuumStripGeometry.h"
+#include "Agreement/VKTAgreementSession.h"
+#include "Agreement/VKTAgreementSessionQueueRunner.h"
+#include "Agreement/VKTSemanticDomain.h"
+#include "AgreementUI/Documents/VKTAgreementDocumentViewController.h"
+#include "AgreementUI/General/VKTAgreementArea.h"
+#include "AgreementUI/General/VKTAgreementItemViewController.h"
+#include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -173,7 +200,405 @@ void BM_AgreementVideo(benchmark::State &state)
     state.counters["intersections_10x"] = double(longer.build(10)->intersections().size());
 }
 
+void BM_AgreementStripClick(benchmark::State &state)
+{
+    namespace Geometry = VKTUnitizedContinuumStripGeometry;
+    const Scene scene(1);
+    const QRectF bounds(0, 0, 641, Geometry::StripHeight);
+    const QRectF continuum = Geometry::continuumRect(bounds);
+    std::vector<VKTUnitizedContinuumStripRects> strips;
+    std::vector<std::vector<double>> starts;
+    for (const auto &documents : scene.codingsByUser) {
+        QList<VKTUnitizedContinuumRangeQuotationIDPair> ranges;
+        for (const VKTAgreementCoding &coding : documents.first())
+            ranges.append({ coding.range, coding.quotationID, coding.linkID });
+        strips.emplace_back(continuum, recording, ranges);
+        std::vector<double> lefts;
+        for (const auto &entry : strips.back().entries())
+            lefts.push_back(entry.rect.x());
+        starts.push_back(std::move(lefts));
+    }
+    constexpr int clicks = 30000;
+    std::mt19937_64 random(87);
+    std::vector<QPointF> points;
+    for (int i = 0; i < clicks; ++i)
+        points.emplace_back(continuum.x() + double(random() % 6160) / 10.0,
+                            Geometry::StripHeight / 2);
+    double clickSeconds = 0, limitSeconds = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        hits = 0;
+        for (int i = 0; i < clicks; ++i)
+            hits += strips[size_t(i) % strips.size()].entryAtPoint(points[size_t(i)]) != nullptr;
+        const double whole = double(timer.nsecsElapsed()) / 1e9;
+        clickSeconds += whole;
+        state.SetIterationTime(whole);
+        benchmark::DoNotOptimize(hits);
+
+        timer.restart();
+        size_t found = 0;
+        for (int i = 0; i < clicks; ++i) {
+            const std::vector<double> &lefts = starts[size_t(i) % starts.size()];
+            found += size_t(std::upper_bound(lefts.cbegin(), lefts.cend(), points[size_t(i)].x())
+                            - lefts.cbegin());
+        }
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(found);
+    }
+    const double runs = double(state.iterations()) * clicks;
+    state.counters["ratio"] = limitSeconds > 0 ? clickSeconds / limitSeconds : 0;
+    state.counters["click_us"] = clickSeconds / runs * 1e6;
+    state.counters["limit_us"] = limitSeconds / runs * 1e6;
+    state.counters["hits"] = double(hits);
+}
+
+// --- The window -------------------------------------------------------------------------------
+
+using namespace Qt::StringLiterals;
+
+constexpr int domainCodes = 20;
+constexpr int shownDocuments = 20;
+
+class AgreementBenchProject : public BenchHeadlessProject
+{
+public:
+    AgreementBenchProject()
+        : BenchHeadlessProject(
+            u"agreement-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
+                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+                VKTProject *record = fillBenchContentsProject(
+                    &context, library->managedObjectContext().get(), 1024);
+                for (Platform::ManagedObject *object :
+                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
+                    auto *other = dynamic_cast<VKTProject *>(object);
+                    if (!other || other == record)
+                        continue;
+                    record->setProjectProxyUUID(other->projectProxyUUID());
+                    context.deleteObject(other);
+                }
+                record->setInIntercoderAgreementMode(true);
+                QList<VKTUser *> users;
+                for (const QString &name : { u"Ann"_s, u"Bob"_s, u"Cem"_s }) {
+                    auto *user = VKTUser::insertInManagedObjectContext(&context);
+                    user->setName(name);
+                    user->setProject(record);
+                    users.append(user);
+                }
+                QHash<QString, VKTTag *> domain;
+                for (Platform::ManagedObject *object :
+                     Platform::ObjectStoreConvenience::findAll(context, VKTTag::entityName()))
+                    if (auto *tag = dynamic_cast<VKTTag *>(object); tag
+                        && tag->name().mid(5).toInt() < domainCodes
+                        && tag->name().startsWith(u"Code "_s))
+                        domain.insert(tag->name(), tag);
+                const QList<VKTTag *> codes = domain.values();
+                std::mt19937_64 random(88);
+                for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                         context, VKTTagQuotationLink::entityName())) {
+                    auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+                    auto *tag = link ? dynamic_cast<VKTTag *>(link->source()) : nullptr;
+                    if (!tag)
+                        continue;
+                    link->setCreatingUser(users[0]);
+                    if (!domain.contains(tag->name()))
+                        continue;
+                    for (int coder = 1; coder < 3; ++coder) {
+                        auto *copy = VKTTagQuotationLink::insertInManagedObjectContext(&context);
+                        copy->setSource(random() % 5 == 0 ? codes.at(int(random() % codes.size()))
+                                                          : tag);
+                        copy->setTarget(link->target());
+                        copy->setCreatingUser(users[coder]);
+                    }
+                }
+                context.processPendingChanges();
+                library->save();
+            })
+    { }
+};
+
+// The project, the session and the area, made once for both benchmarks.
+struct WindowBench
+{
+    AgreementBenchProject project;
+    Platform::OperationQueue queue { u"Agreement bench queue"_s };
+    std::unique_ptr<VKTAgreementSession> session;
+    std::unique_ptr<VKTAgreementArea> area;
+    std::unique_ptr<QWidget> window;
+    QList<VKTUser *> coders;
+    QList<VKTTag *> codes;
+    quint64 results = 0;
+    bool ready = false;
+
+    WindowBench()
+    {
+        if (!project.controller) {
+            std::fprintf(stderr, "agreement bench: the project did not open\n");
+            return;
+        }
+        queue.setMaxConcurrentOperationCount(1);
+        const auto context = project.controller->managedObjectContext();
+        VKTProject *record = project.controller->project();
+        for (VKTUser *user : record->users())
+            if (user->name().size() == 3)
+                coders.append(user);
+        std::sort(coders.begin(), coders.end(),
+                  [](VKTUser *a, VKTUser *b) { return a->name() < b->name(); });
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            if (auto *tag = dynamic_cast<VKTTag *>(object); tag
+                && tag->name().startsWith(u"Code "_s) && tag->name().mid(5).toInt() < domainCodes)
+                codes.append(tag);
+        QList<VKTDocument *> documents;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
+            if (auto *document = dynamic_cast<VKTDocument *>(object))
+                documents.append(document);
+        session = std::make_unique<VKTAgreementSession>(
+            record, std::make_shared<VKTAgreementSessionQueueRunner>(context, queue));
+        session->addObserver([this](const QString &keyPath) {
+            if (keyPath == VKTAgreementSessionContinuaResultKeyPath)
+                ++results;
+        });
+        session->addUsers(coders);
+        session->addDocuments(documents);
+        waitFor([&] { return !session->isCalculatingDocumentLengths(); });
+        auto domain = VKTSemanticDomain::make();
+        domain->addTags(codes);
+        session->addSemanticDomains({ domain });
+        waitFor([&] { return session->continuaResult() && !session->isContinuaRunPending(); });
+        area = std::make_unique<VKTAgreementArea>(session.get());
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(area->view());
+        window->resize(1000, 700);
+        window->show();
+        const QList<VKTAgreementDocumentViewController *> items = area->documentViewControllers();
+        for (int i = 1; i <= shownDocuments && i < items.size(); ++i)
+            items[i]->setCollapsed(false);
+        settle();
+        // Every text (the project's video is of another kind and stays out).
+        ready = session->currentDocuments().size() == documents.size() - 1
+            && session->continuaResult();
+        if (!ready)
+            std::fprintf(stderr,
+                         "agreement bench: %lld of %lld documents, %lld coders, %lld codes\n",
+                         qlonglong(session->currentDocuments().size()), qlonglong(documents.size()),
+                         qlonglong(coders.size()), qlonglong(codes.size()));
+    }
+
+    template<class Probe> static void waitFor(Probe probe)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!probe() && timer.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Pending events handled and the window painted now.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        window->repaint();
+    }
+    // The strips of the area whose views show part of themselves in the scroll view now.
+    QList<VKTUnitizedContinuumObserverDataView *> visibleStrips(QWidget *within = nullptr) const
+    {
+        QList<VKTUnitizedContinuumObserverDataView *> found;
+        QWidget *viewport = area->scrollView()->viewport();
+        const QRect shownRect(QPoint(0, 0), viewport->size());
+        for (auto *strip :
+             (within ? within : viewport)->findChildren<VKTUnitizedContinuumObserverDataView *>()) {
+            if (!strip->isVisible())
+                continue;
+            const QRect place(strip->mapTo(viewport, QPoint(0, 0)), strip->size());
+            if (within || place.intersects(shownRect))
+                found.append(strip);
+        }
+        return found;
+    }
+};
+
+std::unique_ptr<WindowBench> windowBench;
+
+WindowBench *theWindowBench()
+{
+    if (!windowBench)
+        windowBench = std::make_unique<WindowBench>();
+    return windowBench->ready ? windowBench.get() : nullptr;
+}
+
+// The limit: the strips' marks, baselines and ticks painted into an image of each strip's size
+// with QPainter alone, from the core geometry.
+double paintStripsAlone(const QList<VKTUnitizedContinuumObserverDataView *> &strips)
+{
+    namespace Geometry = VKTUnitizedContinuumStripGeometry;
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto *strip : strips) {
+        QImage image(strip->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QRectF bounds(QPointF(0, 0), QSizeF(strip->size()));
+        const QRectF continuum = Geometry::continuumRect(bounds);
+        const auto &data = strip->observerData();
+        const quint64 length = data ? data->continuumLength() : 0;
+        painter.fillRect(Geometry::toViewRect(QRectF(continuum.x(), Geometry::baselineY(continuum),
+                                                     continuum.width(), 1),
+                                              bounds.height()),
+                         Qt::black);
+        if (data && strip->agreementTag()) {
+            const VKTUnitizedContinuumStripRects rects(
+                continuum, length, data->rangesForTagID(strip->agreementTag()->objectID()));
+            for (const auto &entry : rects.entries())
+                painter.fillRect(Geometry::toViewRect(entry.rect, bounds.height()), Qt::darkGray);
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_AgreementWindowPaint(benchmark::State &state)
+{
+    WindowBench *bench = theWindowBench();
+    if (!bench) {
+        state.SkipWithError("the agreement project or session could not be made");
+        return;
+    }
+    double first = 0, firstLimit = 0, scroll = 0, scrollLimit = 0, expand = 0, expandLimit = 0;
+    int expanded = shownDocuments + 1;
+    for (auto _ : state) {
+        QScrollBar *bar = bench->area->scrollView()->verticalScrollBar();
+        bar->setValue(0);
+        bench->settle();
+        // A new continua run over the same analysis: the time from its result to the painted
+        // area.
+        const quint64 before = bench->results;
+        bench->session->generateContinuaResult();
+        WindowBench::waitFor([&] { return bench->results > before; });
+        QElapsedTimer timer;
+        timer.start();
+        bench->settle();
+        const double paint = double(timer.nsecsElapsed()) / 1e6;
+        first += paint;
+        firstLimit += paintStripsAlone(bench->visibleStrips(bench->area->scrollView()->widget()));
+
+        timer.restart();
+        bar->setValue(bar->value() + bar->pageStep());
+        bench->window->repaint();
+        scroll += double(timer.nsecsElapsed()) / 1e6;
+        scrollLimit += paintStripsAlone(bench->visibleStrips());
+
+        const auto items = bench->area->documentViewControllers();
+        VKTAgreementDocumentViewController *item = items.value(expanded++);
+        if (!item)
+            break;
+        timer.restart();
+        item->setCollapsed(false);
+        bench->settle();
+        expand += double(timer.nsecsElapsed()) / 1e6;
+        expandLimit += paintStripsAlone(bench->visibleStrips(item->view()));
+        state.SetIterationTime(paint / 1e3);
+    }
+    const double runs = double(state.iterations());
+    state.counters["first_paint_ms"] = first / runs;
+    state.counters["first_paint_limit_ms"] = firstLimit / runs;
+    state.counters["scroll_ms"] = scroll / runs;
+    state.counters["scroll_limit_ms"] = scrollLimit / runs;
+    state.counters["expand_ms"] = expand / runs;
+    state.counters["expand_limit_ms"] = expandLimit / runs;
+    state.counters["strips"]
+        = double(bench->visibleStrips(bench->area->scrollView()->widget()).size());
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    state.counters["ratio"] = std::max(
+        { ratio(first, firstLimit), ratio(scroll, scrollLimit), ratio(expand, expandLimit) });
+}
+
+void BM_AgreementWindowUpdate(benchmark::State &state)
+{
+    WindowBench *bench = theWindowBench();
+    if (!bench) {
+        state.SkipWithError("the agreement project or session could not be made");
+        return;
+    }
+    const auto context = bench->project.controller->managedObjectContext();
+    const auto items = bench->area->documentViewControllers();
+    VKTAgreementDocumentViewController *item = items.value(1);
+    VKTDocument *document = bench->session->currentDocuments().first();
+    VKTQuotation *target = document->layers().first()->quotations().first();
+    bench->session->setCoefficientType(VKTAgreementCoefficientTypeKrippendorff_c_alpha_binary);
+    bench->session->calculateCoefficientsResult();
+    WindowBench::waitFor([&] { return bench->session->coefficientsResult() != nullptr; });
+    bench->settle();
+    double whole = 0, limit = 0;
+    int rebuilt = 0;
+    for (auto _ : state) {
+        QList<QObject *> before;
+        for (const auto *other : items)
+            for (auto *child : other->itemViewControllers())
+                before.append(child);
+        QElapsedTimer timer;
+        timer.start();
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        link->setSource(bench->codes.at(int(state.iterations()) % bench->codes.size()));
+        link->setTarget(target);
+        link->setCreatingUser(bench->coders[1]);
+        context->processPendingChanges();
+        WindowBench::waitFor([&] {
+            return !bench->session->isContinuaRunPending()
+                && bench->session->coefficientsResult() != nullptr;
+        });
+        bench->settle();
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        whole += elapsed;
+        state.SetIterationTime(elapsed / 1e3);
+
+        // The limit: this document's continua from a snapshot of its codings, and its strips
+        // painted alone.
+        QElapsedTimer alone;
+        alone.start();
+        const auto built = VKTUnitizedContinuum::makeWithDocuments(
+            { document }, *bench->session->semanticDomains().first(), bench->coders);
+        benchmark::DoNotOptimize(built.get());
+        limit += double(alone.nsecsElapsed()) / 1e6
+            + paintStripsAlone(item ? bench->visibleStrips(item->view())
+                                    : QList<VKTUnitizedContinuumObserverDataView *>());
+        for (const auto *other : items)
+            if (other != item)
+                for (auto *child : other->itemViewControllers())
+                    rebuilt += !before.contains(child);
+        context->deleteObject(link);
+        context->processPendingChanges();
+        WindowBench::waitFor([&] {
+            return !bench->session->isContinuaRunPending()
+                && bench->session->coefficientsResult() != nullptr;
+        });
+        bench->settle();
+    }
+    const double runs = double(state.iterations());
+    state.counters["update_ms"] = whole / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? whole / limit : 0;
+    state.counters["rebuilt_items_elsewhere"] = double(rebuilt);
+}
+
 } // namespace
 
+BENCHMARK(BM_AgreementStripClick)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementVideo)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_AgreementWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AgreementWindowUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    windowBench.reset();
+    return 0;
+}

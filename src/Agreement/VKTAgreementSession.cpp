@@ -516,8 +516,15 @@ void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
     updateUsersWithLevel(level);
     updateDocumentsWithLevel(level);
     updateTagsWithLevel(level);
-    if (level >= 2)
-        generateContinuaResult();
+    if (level < 2)
+        return;
+    // Coefficients shown, or being computed, describe the codings before this change: the same
+    // coefficient is computed again on the continua this refresh builds, so the values follow
+    // the project instead of falling back to none.
+    const bool recalculate = m_coefficients || m_coefficientRunPending;
+    generateContinuaResult();
+    if (recalculate && !m_waitingCoefficientRequest)
+        m_waitingCoefficientRequest = std::function<void()>();
 }
 
 void VKTAgreementSession::updateUsersWithLevel(int level)
@@ -624,6 +631,7 @@ void VKTAgreementSession::discardCoefficientsResult()
 void VKTAgreementSession::cancelBackgroundWorker()
 {
     m_runner->cancel();
+    m_coefficientRunPending = false;
     if (m_continuaRunPending) {
         // The continua held stay shown but no longer describe the analysis: a coefficient
         // request builds them again first, and one that waited for the cancelled run is dropped.
@@ -642,6 +650,7 @@ bool VKTAgreementSession::isCoefficientCalculationPossible() const
 void VKTAgreementSession::generateContinuaResult(std::function<void()> completion)
 {
     m_runner->cancel();
+    m_coefficientRunPending = false;
     discardCoefficientsResult();
 
     // Snapshots for the background: IDs, lengths measured here, copies of the domains.
@@ -821,6 +830,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
         if (monitor)
             monitor->endTask();
     };
+    m_coefficientRunPending = true;
     const std::weak_ptr<bool> alive = m_alive;
     const VKTAgreementSessionRunner::Callbacks callbacks
         = backgroundCallbacks(QStringLiteral("Calculating Agreement Coefficients"));
@@ -831,6 +841,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
         [this, alive, result, completion]() {
             if (alive.expired())
                 return;
+            m_coefficientRunPending = false;
             m_coefficients = result;
             report(VKTAgreementSessionCoefficientsResultKeyPath);
             if (completion)

@@ -236,6 +236,8 @@ private:
     double m_backgroundProgress = 0.0;
     QString m_backgroundTitle;
     bool m_continuaRunPending = false;
+    // A coefficient run is started and has neither completed nor been cancelled.
+    bool m_coefficientRunPending = false;
     // A continua run was cancelled: the continua held describe the analysis before its last
     // change, so coefficients wait for new ones.
     bool m_continuaStale = false;

@@ -420,6 +420,64 @@ TEST_F(AgreementSession, ModelChangesRefreshTheSessionByThemselves)
     EXPECT_EQ(session.currentUsers(), QList<VKTUser *> { coders[1] });
 }
 
+// A coding changed in the project while coefficients are shown, or while they are computed: the
+// same coefficient is computed again on the new continua. A coder added in the window still
+// drops them until a coefficient is chosen again.
+TEST_F(AgreementSession, CoefficientsFollowACodingChange)
+{
+    VKTDocument *text = codedText(1, 20);
+    save();
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], coders[1] });
+    session.addDocuments({ text });
+    session.addSemanticDomains({ domainOf({ tags[0], tags[1] }) });
+    runner->release();
+    session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
+    session.calculateCoefficientsResult();
+    runner->release();
+    ASSERT_TRUE(session.coefficientsResult());
+    const auto valueOf = [&] {
+        const auto holsti = session.coefficientsResult()->coefficients.value(
+            *session.semanticDomains().first(), VKTDocumentIdentifier(text));
+        EXPECT_EQ(holsti->continuum(),
+                  session.continuaResult()->value(*session.semanticDomains().first(),
+                                                  VKTDocumentIdentifier(text)))
+            << "computed on the continua shown";
+        return holsti->result();
+    };
+    EXPECT_DOUBLE_EQ(valueOf(), 2.0 / 3.0); // A agreed on [0, 5), B by one coder: 2·5 ÷ (10 + 5)
+
+    // Bob codes B on [5, 10) too: continua, then the coefficient of the same type.
+    VKTTagQuotationLink *bob
+        = code(tags[1], text->layers().first()->quotations().last(), coders[1]);
+    stores.project()->processPendingChanges();
+    EXPECT_FALSE(session.coefficientsResult()) << "the old values go at once";
+    ASSERT_TRUE(runner->holdsRun());
+    runner->release();
+    ASSERT_TRUE(runner->holdsRun()) << "the coefficient run follows the continua";
+    runner->release();
+    ASSERT_TRUE(session.coefficientsResult());
+    EXPECT_EQ(session.coefficientsResult()->coefficientType, 2u);
+    EXPECT_DOUBLE_EQ(valueOf(), 1.0);
+
+    // A change while the coefficient run is computing: it is computed again after the continua.
+    session.calculateCoefficientsResult();
+    ASSERT_TRUE(runner->holdsRun());
+    stores.project()->deleteObject(bob);
+    stores.project()->processPendingChanges();
+    runner->release(); // the continua
+    ASSERT_TRUE(runner->holdsRun());
+    runner->release();
+    ASSERT_TRUE(session.coefficientsResult());
+    EXPECT_LT(valueOf(), 1.0);
+
+    // The window adds a coder: the values go and stay gone.
+    session.removeUsers({ coders[1] });
+    runner->release();
+    EXPECT_FALSE(runner->holdsRun());
+    EXPECT_FALSE(session.coefficientsResult());
+}
+
 TEST(AgreementSessionState, SavedChoicesAreReadFromThePropertyListAlone)
 {
     const QUuid first = QUuid::createUuid();

@@ -17,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -103,6 +104,27 @@ TEST_F(AddEntities, TheChosenCodersAreAddedAndTheListCloses)
     EXPECT_TRUE(add.button()->isEnabled()) << "Ann can still be added";
     session.addUsers({ coders[0] });
     EXPECT_FALSE(add.button()->isEnabled());
+    closeWindow();
+}
+
+// The list opens wide and tall enough for its rows and their longest name, with neither cut.
+TEST_F(AddEntities, TheListOpensAtTheSizeOfItsContent)
+{
+    coders[0]->setName(u"Annemarie Vandenberghe-Oosterhuis"_s);
+    stores.project()->processPendingChanges();
+    VKTAgreementSession session(project, runner);
+    VKTAgreementAddUsersViewController add(&session);
+    open(add);
+    VKTAgreementEntitySelectionViewController *list = add.selectionViewController();
+    Platform::Window *shown = add.popover()->popoverWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return list->tableView()->isVisible(); }));
+    QTableWidget *table = list->tableView();
+    EXPECT_GE(shown->width(), 260);
+    EXPECT_GE(table->viewport()->width(), table->fontMetrics().horizontalAdvance(coders[0]->name()))
+        << "the longest name fits";
+    EXPECT_EQ(table->verticalScrollBar()->maximum(), 0) << "every row shows";
+    EXPECT_GE(list->confirmButton()->width(), list->confirmButton()->sizeHint().width());
     closeWindow();
 }
 

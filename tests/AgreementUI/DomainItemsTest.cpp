@@ -20,6 +20,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -230,7 +231,22 @@ TEST_F(DomainItems, CoderRowsFollowTheContinua)
     const auto statisticsOf = [](const QList<VKTAgreementObserverResultsViewController *> &list) {
         QStringList lines;
         for (auto *row : list)
-            lines.append(row->statisticsViewController()->label()->text());
+            lines.append(row->statisticsViewController()->statisticsString());
+        return lines;
+    };
+    // The label shows the same line in characters its font has (no box for a missing glyph):
+    // only the big solidus may give way to another slash.
+    const auto shownOf = [](const QList<VKTAgreementObserverResultsViewController *> &list) {
+        QStringList lines;
+        for (auto *row : list) {
+            const QLabel *label = row->statisticsViewController()->label();
+            const QFontMetrics metrics(label->font());
+            for (const char32_t character : label->text().toUcs4())
+                EXPECT_TRUE(character == u' ' || metrics.inFontUcs4(character))
+                    << "no glyph for U+" << QString::number(uint(character), 16).toStdString();
+            QString line = label->text();
+            lines.append(line.replace(u'\u2215', u'\u29F8').replace(u'/', u'\u29F8'));
+        }
         return lines;
     };
     ASSERT_EQ(rows(item, 0).size(), 2);
@@ -238,6 +254,8 @@ TEST_F(DomainItems, CoderRowsFollowTheContinua)
               (QStringList { u"1× · 5 ⧸ 20 · 25.0 %"_s, u"1× · 5 ⧸ 20 · 25.0 %"_s }));
     EXPECT_EQ(statisticsOf(rows(item, 1)),
               (QStringList { u"1× · 5 ⧸ 20 · 25.0 %"_s, u"0× · 0 ⧸ 20 · 0.0 %"_s }));
+    EXPECT_EQ(shownOf(rows(item, 0)), statisticsOf(rows(item, 0)));
+    EXPECT_EQ(shownOf(rows(item, 1)), statisticsOf(rows(item, 1)));
     EXPECT_FALSE(rows(item, 0).at(0)->isSelectable());
     VKTUnitizedContinuumObserverDataView *annStrip = strip(rows(item, 0).at(0));
     EXPECT_EQ(annStrip->observerColor(), session->colorForUserID(coders[0]->objectID()));

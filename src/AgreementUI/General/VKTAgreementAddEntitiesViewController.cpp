@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -144,6 +146,37 @@ void VKTAgreementEntitySelectionViewController::fillTable()
     }
     if (!shown.isEmpty())
         m_table->selectRow(0);
+}
+
+QSize VKTAgreementEntitySelectionViewController::fittingSize()
+{
+    view();
+    constexpr int leastWidth = 260, mostWidth = 560, mostRows = 12;
+    m_table->resizeColumnsToContents();
+    int columns = 0;
+    for (int column = 0; column < m_table->columnCount(); ++column)
+        columns += m_table->columnWidth(column);
+    const int frame = 2 * m_table->frameWidth();
+    const int rows = std::clamp(m_table->rowCount(), 1, mostRows);
+    const int rowHeight = m_table->rowCount() > 0 ? m_table->rowHeight(0)
+                                                  : m_table->verticalHeader()->defaultSectionSize();
+    const int header = m_table->horizontalHeader()->isHidden()
+        ? 0
+        : m_table->horizontalHeader()->sizeHint().height();
+    const int scrollBar = m_table->rowCount() > mostRows
+        ? m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table)
+        : 0;
+    QLayout *layout = view()->layout();
+    const QMargins margins = layout->contentsMargins();
+    const int spacing = std::max(layout->spacing(), 0);
+    const int tableWidth = columns + frame + scrollBar;
+    const int width = std::clamp(
+        std::max({ tableWidth, m_search->sizeHint().width(), m_confirm->sizeHint().width() })
+            + margins.left() + margins.right(),
+        leastWidth, mostWidth);
+    const int height = margins.top() + m_search->sizeHint().height() + spacing + header
+        + rows * rowHeight + frame + spacing + m_confirm->sizeHint().height() + margins.bottom();
+    return { width, height };
 }
 
 QList<VKTEntity *> VKTAgreementEntitySelectionViewController::shownEntities() const
@@ -290,6 +323,7 @@ void VKTAgreementAddEntitiesViewController::showEntitySelectionView()
         m_popover = new Platform::Popover(this);
     m_popover->setBehavior(Platform::PopoverBehavior::Transient);
     m_popover->setContentViewController(m_selection);
+    m_popover->setContentSize(Platform::Size(QSizeF(m_selection->fittingSize())));
     // An empty rectangle: the whole button; below it.
     m_popover->showRelativeToRect(Platform::Rect(), m_button, Platform::RectEdge::MinY);
     // Once the list shows, typing goes to it.

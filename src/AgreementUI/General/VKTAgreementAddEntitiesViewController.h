@@ -55,6 +55,9 @@ public:
     QLineEdit *searchField() const;
     QTableWidget *tableView() const;
     QPushButton *confirmButton() const;
+    // The size that shows the list's rows whole (up to a dozen, then it scrolls) and its longest
+    // name, never narrower than the field and the button need; the popover opens at it.
+    QSize fittingSize();
 
 protected:
     void loadView() override;

@@ -6,11 +6,28 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The big solidus of the statistics line is missing from many fonts, which draw it as a box:
+// the line then takes the first of the division slash and the plain solidus the font has.
+QString drawableStatisticsString(QString text, const QFont &font)
+{
+    constexpr char32_t bigSolidus = 0x29F8;
+    const QFontMetrics metrics(font);
+    if (metrics.inFontUcs4(bigSolidus))
+        return text;
+    const char32_t replacement = metrics.inFontUcs4(0x2215) ? 0x2215 : u'/';
+    return text.replace(QString::fromUcs4(&bigSolidus, 1), QString::fromUcs4(&replacement, 1));
+}
+
+} // namespace
 
 VKTUnitizedContinuumObserverDataViewController::VKTUnitizedContinuumObserverDataViewController(
     VKTAgreementSession *session, VKTUnitizedContinuumObserverDataPointer data, VKTTag *tag,
@@ -64,11 +81,12 @@ void VKTAgreementObserverStatisticsViewController::loadView()
     auto *root = new Platform::View;
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(25, 0, 0, 2);
-    m_label = new QLabel(statisticsString(), root);
+    m_label = new QLabel(root);
     m_label->setObjectName(u"statisticsLabel"_s);
     QFont font = m_label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     m_label->setFont(font);
+    m_label->setText(drawableStatisticsString(statisticsString(), font));
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
     m_label->setPalette(palette);

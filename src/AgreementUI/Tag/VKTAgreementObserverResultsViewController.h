@@ -38,7 +38,8 @@ private:
 };
 
 // The line under a strip: "<applications>× · <units coded> ⧸ <units> · <share>" in the
-// user's locale.
+// user's locale. The label shows it with "∕" or "/" in place of "⧸" where its font has no
+// glyph for that character.
 class VKTAgreementObserverStatisticsViewController : public VKTAgreementViewController
 {
     Q_OBJECT
