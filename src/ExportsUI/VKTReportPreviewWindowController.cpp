@@ -6,6 +6,8 @@
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/PrintInfo.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,7 +204,38 @@ void VKTReportPreviewWindowController::writeToPath(const QString &path)
 
 void VKTReportPreviewWindowController::printDocument(QObject *)
 {
-    Platform::Application::shared().beep();
+    if (!m_webView || m_webView->isPrinting()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    // The report's margins, kept for the prints after it.
+    Platform::PrintInfo info = Platform::PrintInfo::sharedPrintInfo();
+    info.setLeftMargin(0);
+    info.setRightMargin(0);
+    info.setTopMargin(36);
+    info.setBottomMargin(36);
+    Platform::PrintInfo::setSharedPrintInfo(info);
+    m_webView->setPrintsBackgrounds(true);
+    const QPointer<Platform::WebView> view(m_webView);
+    m_printOperation = Platform::PrintOperation::printOperationWithPrinting(
+        [view](QPrinter &printer, std::function<void(bool)> done) {
+            if (!view) {
+                done(false);
+                return;
+            }
+            view->print(printer, std::move(done));
+        },
+        info);
+    m_printOperation->setJobTitle(m_title);
+    const QPointer<VKTReportPreviewWindowController> self(this);
+    Platform::PrintOperation *operation = m_printOperation.get();
+    m_printOperation->runOperationModalForWindow(window(), [self, operation](bool) {
+        // The operation (and its printer) goes after this answer has returned.
+        QTimer::singleShot(0, self.data(), [self, operation] {
+            if (self && self->m_printOperation.get() == operation)
+                self->m_printOperation.reset();
+        });
+    });
 }
 
 void VKTReportPreviewWindowController::close(QObject *)

@@ -87,6 +87,14 @@ std::unique_ptr<PrintOperation> PrintOperation::printOperationWithView(PrintingV
     return std::unique_ptr<PrintOperation>(new PrintOperation(view, printInfo));
 }
 
+std::unique_ptr<PrintOperation>
+PrintOperation::printOperationWithPrinting(Printing printing, const PrintInfo &printInfo)
+{
+    auto operation = std::unique_ptr<PrintOperation>(new PrintOperation(nullptr, printInfo));
+    operation->m_printing = std::move(printing);
+    return operation;
+}
+
 PrintOperation::PrintOperation(PrintingView *view, const PrintInfo &printInfo)
     : m_view(view)
     , m_printInfo(printInfo)
@@ -174,12 +182,30 @@ void PrintOperation::runOperationModalForWindow(Window *window, std::function<vo
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printInfo.applyPaperToPrinter(*m_printer);
+    // A printing function lays out its pages with the printer's margins.
+    if (m_printing)
+        m_printer->setPageLayout(m_printInfo.pageLayout());
     if (!m_jobTitle.isEmpty())
         m_printer->setDocName(m_jobTitle);
     std::shared_ptr<PrintPanelPresenter> presenter = presenterSlot();
     if (!presenter)
         presenter = std::make_shared<WidgetPrintPanelPresenter>();
     presenter->beginSheet(*this, *m_printer, window, [this, done](bool accepted) {
+        if (m_printing) {
+            if (!accepted) {
+                if (done)
+                    done(false);
+                return;
+            }
+            // The paper the panel chose, with the operation's own margins.
+            m_printInfo.takePaperFromPrinter(*m_printer);
+            m_printer->setPageLayout(m_printInfo.pageLayout());
+            m_printing(*m_printer, [done](bool printed) {
+                if (done)
+                    done(printed);
+            });
+            return;
+        }
         const bool printed = accepted && runOperationWithPrinter(*m_printer);
         if (done)
             done(printed);
