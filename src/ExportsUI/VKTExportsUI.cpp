@@ -31,25 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What a list's window or area keeps of its report: the options window opened last.
-class ReportSheetHolder : public QObject
-{
-public:
-    explicit ReportSheetHolder(QObject *parent)
-        : QObject(parent)
-    {
-        setObjectName(u"VKTReportSheetHolder"_s);
-    }
-    std::shared_ptr<QObject> reportOptionsWindowController;
-
-    static ReportSheetHolder *of(QObject &owner)
-    {
-        auto *found = owner.findChild<ReportSheetHolder *>(u"VKTReportSheetHolder"_s,
-                                                           Qt::FindDirectChildrenOnly);
-        return found ? found : new ReportSheetHolder(&owner);
-    }
-};
-
 // Makes the report options window for \a request, keeps it with \a owner (until the owner goes
 // or the next report of the same owner replaces it) and shows it as a sheet on \a window.
 std::shared_ptr<QObject> showReportOptionsSheet(QObject *owner,
@@ -63,9 +44,22 @@ std::shared_ptr<QObject> showReportOptionsSheet(QObject *owner,
     auto controller = std::make_shared<VKTReportOptionsPreviewWindowController>();
     controller->setRequest(request);
     if (owner)
-        ReportSheetHolder::of(*owner)->reportOptionsWindowController = controller;
+        VKTProjectWindowControllerReports::keepReportOptionsWindowController(*owner, controller);
     controller->beginSheetOnWindow(window);
     return controller;
+}
+
+// The inputs a list hands over: its name, kind, grouping, filter term, filters, order and
+// selection.
+template<class List> void takeList(const List &list, VKTReportOptionsRequest &request)
+{
+    request.name = list.name;
+    request.entityResultType = list.resultType;
+    request.grouping = list.grouping;
+    request.filterQueryTerm = list.filterQueryTerm;
+    request.concreteEntityFilters = list.concreteEntityFilters;
+    request.sortDescriptors = list.sortDescriptors;
+    request.selectedEntities = list.selectedEntities;
 }
 
 class ListExports : public VKTManagerExports
@@ -94,13 +88,7 @@ public:
                 contexts->managedObjectContext());
         if (!request.managedObjectContext && request.projectController)
             request.managedObjectContext = request.projectController->managedObjectContext();
-        request.name = list.name;
-        request.entityResultType = list.resultType;
-        request.grouping = list.grouping;
-        request.filterQueryTerm = list.filterQueryTerm;
-        request.concreteEntityFilters = list.concreteEntityFilters;
-        request.sortDescriptors = list.sortDescriptors;
-        request.selectedEntities = list.selectedEntities;
+        takeList(list, request);
         showReportOptionsSheet(owner, request, window);
     }
 };
@@ -208,13 +196,7 @@ void install()
             VKTProjectController *controller = area.projectController();
             request.projectController = controller ? controller->shared_from_this() : nullptr;
             request.managedObjectContext = list.managedObjectContext;
-            request.name = list.name;
-            request.entityResultType = list.resultType;
-            request.grouping = list.grouping;
-            request.filterQueryTerm = list.filterQueryTerm;
-            request.concreteEntityFilters = list.concreteEntityFilters;
-            request.sortDescriptors = list.sortDescriptors;
-            request.selectedEntities = list.selectedEntities;
+            takeList(list, request);
             showReportOptionsSheet(&area, request, qobject_cast<Platform::Window *>(shownIn));
         });
     VKTExportSheets::setSPSSActionMaker(

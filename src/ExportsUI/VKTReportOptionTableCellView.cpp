@@ -36,7 +36,8 @@ void VKTReportOptionTableCellView::setOption(const VKTReportOption &option)
     font.setPointSizeF(std::max(1.0, font.pointSizeF() - 2));
     font.setBold(!option.isEnabled());
     m_checkBox->setFont(font);
-    m_checkBox->setText(option.title());
+    // A title such as "Creating & Modifying User" is shown as it is, never as a mnemonic.
+    m_checkBox->setText(QString(option.title()).replace(u'&', u"&&"_s));
     const QSignalBlocker quiet(m_checkBox);
     m_checkBox->setChecked(option.isActive());
 }

@@ -51,19 +51,6 @@ QString reportWindowText(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// The extension of a word-processor format of the export accessory.
-QString reportFileType(quint64 format)
-{
-    switch (format) {
-    case 0:
-        return u"doc"_s;
-    case 1:
-        return u"docx"_s;
-    default:
-        return u"odt"_s;
-    }
-}
-
 constexpr double optionRowHeight = 19;
 constexpr double textSizeOnScreen = 0.75;
 
@@ -723,9 +710,11 @@ void VKTReportOptionsPreviewWindowController::save(QObject *)
     const std::weak_ptr<Platform::SavePanel> weakPanel = panel;
     accessory->setOnChange([weakPanel](VKTWordExportAccessoryView &changed) {
         if (const auto held = weakPanel.lock())
-            held->setAllowedFileTypes({ reportFileType(changed.format()) });
+            held->setAllowedFileTypes(
+                { VKTWordExportAccessoryView::fileTypeForFormat(changed.format()) });
     });
-    panel->setAllowedFileTypes({ reportFileType(accessory->format()) });
+    panel->setAllowedFileTypes(
+        { VKTWordExportAccessoryView::fileTypeForFormat(accessory->format()) });
     panel->setAccessoryView(accessory);
     const QPointer<VKTWordExportAccessoryView> accessoryAlive(accessory);
     const QPointer<VKTReportOptionsPreviewWindowController> self(this);
@@ -762,35 +751,18 @@ void VKTReportOptionsPreviewWindowController::print(QObject *)
     m_coverView->show();
     m_webView->setZoomFactor(1.0);
     m_webView->setPrintsBackgrounds(true);
-    const QPointer<Platform::WebView> view(m_webView);
-    m_printOperation = Platform::PrintOperation::printOperationWithPrinting(
-        [view](QPrinter &printer, std::function<void(bool)> done) {
-            if (!view) {
-                done(false);
-                return;
-            }
-            view->print(printer, std::move(done));
-        },
-        Platform::PrintInfo::sharedPrintInfo());
-    m_printOperation->setJobTitle(m_name);
     const QPointer<VKTReportOptionsPreviewWindowController> self(this);
-    Platform::PrintOperation *operation = m_printOperation.get();
-    m_printOperation->runOperationModalForWindow(window(), [self, operation](bool printed) {
-        if (!self)
-            return;
-        // The operation (and its printer) goes after this answer has returned, unless a newer
-        // print has replaced it already.
-        QTimer::singleShot(0, self.data(), [self, operation] {
-            if (self && self->m_printOperation.get() == operation)
-                self->m_printOperation.reset();
+    Platform::PrintOperation::runWebPrintOperation(
+        m_webView, Platform::PrintInfo::sharedPrintInfo(), m_name, window(), [self](bool printed) {
+            if (!self)
+                return;
+            if (self->m_webView)
+                self->m_webView->setZoomFactor(textSizeOnScreen);
+            if (self->m_coverView)
+                self->m_coverView->hide();
+            if (printed)
+                self->endSheet(1);
         });
-        if (self->m_webView)
-            self->m_webView->setZoomFactor(textSizeOnScreen);
-        if (self->m_coverView)
-            self->m_coverView->hide();
-        if (printed)
-            self->endSheet(1);
-    });
 }
 
 // --- Outlines --------------------------------------------------------------------------------

@@ -24,7 +24,6 @@ class VKTManagedObjectContext;
 
 namespace Platform {
 class PopUpButton;
-class PrintOperation;
 class View;
 class WebView;
 } // namespace Platform
@@ -208,7 +207,6 @@ private:
     int m_previewRuns = 0;
     double m_groupingOutlineHeight = 10;
     double m_groupingSpacing = 8;
-    std::unique_ptr<Platform::PrintOperation> m_printOperation;
     QList<Platform::NotificationCenter::ObserverToken> m_observers;
 
     QPointer<Platform::View> m_webViewContainer;

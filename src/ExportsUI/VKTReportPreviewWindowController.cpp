@@ -216,26 +216,7 @@ void VKTReportPreviewWindowController::printDocument(QObject *)
     info.setBottomMargin(36);
     Platform::PrintInfo::setSharedPrintInfo(info);
     m_webView->setPrintsBackgrounds(true);
-    const QPointer<Platform::WebView> view(m_webView);
-    m_printOperation = Platform::PrintOperation::printOperationWithPrinting(
-        [view](QPrinter &printer, std::function<void(bool)> done) {
-            if (!view) {
-                done(false);
-                return;
-            }
-            view->print(printer, std::move(done));
-        },
-        info);
-    m_printOperation->setJobTitle(m_title);
-    const QPointer<VKTReportPreviewWindowController> self(this);
-    Platform::PrintOperation *operation = m_printOperation.get();
-    m_printOperation->runOperationModalForWindow(window(), [self, operation](bool) {
-        // The operation (and its printer) goes after this answer has returned.
-        QTimer::singleShot(0, self.data(), [self, operation] {
-            if (self && self->m_printOperation.get() == operation)
-                self->m_printOperation.reset();
-        });
-    });
+    Platform::PrintOperation::runWebPrintOperation(m_webView, info, m_title, window(), {});
 }
 
 void VKTReportPreviewWindowController::close(QObject *)

@@ -15,7 +15,6 @@ class QPushButton;
 
 namespace Platform {
 class Error;
-class PrintOperation;
 class SavePanel;
 class WebView;
 } // namespace Platform
@@ -89,5 +88,4 @@ private:
     QString m_title;
     QString m_htmlString;
     QPointer<Platform::WebView> m_webView;
-    std::unique_ptr<Platform::PrintOperation> m_printOperation;
 };

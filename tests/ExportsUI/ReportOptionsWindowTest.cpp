@@ -33,6 +33,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
+#include "ScriptedSavePanels.h"
 #include "Shell/VKTApplicationState.h"
 #include "TestSupport/FakeConverterChild.h"
 
@@ -50,29 +51,6 @@ namespace {
 
 const VKTResultType quotationsType = VKTResultTypeWithEntityType(6);
 const VKTResultType codesType = VKTResultTypeWithEntityType(8);
-
-class ReportSavePanels : public Platform::FilePanelPresenter
-{
-public:
-    ReportSavePanels() { Platform::SavePanel::setPresenter(this); }
-    ~ReportSavePanels() override { Platform::SavePanel::setPresenter(nullptr); }
-    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
-    {
-        asked.append(u"%1 %2 %3"_s.arg(panel.nameFieldLabel(), panel.nameFieldStringValue(),
-                                       panel.allowedFileTypes().join(u',')));
-        if (target.isEmpty())
-            return Platform::ModalResponseCancel;
-        panel.setPaths({ target });
-        return Platform::ModalResponseOK;
-    }
-    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
-                    std::function<void(Platform::ModalResponse)> done) override
-    {
-        done(runModal(panel));
-    }
-    QString target;
-    QStringList asked;
-};
 
 // Accepts the panel with the printer set to write a PDF file.
 class PDFPanel : public Platform::PrintPanelPresenter
@@ -389,7 +367,7 @@ TEST_F(ReportOptionsWindow, SavingAndPrinting)
     state.setWordExportFormat(1);
     state.setOpenExternally(true);
     QTemporaryDir folder;
-    ReportSavePanels panels;
+    ExportsUITest::SavePanels panels;
     panels.target = folder.filePath(u"Codes.docx"_s);
     VKTReportOptionsRequest request;
     request.entityResultType = codesType;
@@ -475,6 +453,11 @@ TEST(ReportOptionRow, CheckBoxFollowsTheOption)
     EXPECT_TRUE(cell.checkBox()->isChecked());
     EXPECT_FALSE(cell.checkBox()->font().bold());
     EXPECT_EQ(cell.checkBox()->text(), u"Comments"_s);
+
+    // An ampersand is shown, not taken for a mnemonic.
+    const VKTReportOption user(u"Creating & Modifying User"_s);
+    cell.setOption(user);
+    EXPECT_EQ(cell.checkBox()->text(), u"Creating && Modifying User"_s);
 
     VKTReportOption heading(u"Quotations"_s);
     heading.setEnabled(false);

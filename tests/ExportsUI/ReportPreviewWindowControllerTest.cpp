@@ -22,6 +22,7 @@
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "ScriptedSavePanels.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,29 +59,6 @@ public:
             completion(false);
     }
     QList<Platform::Error> errors;
-};
-
-class SavePanels : public Platform::FilePanelPresenter
-{
-public:
-    SavePanels() { Platform::SavePanel::setPresenter(this); }
-    ~SavePanels() override { Platform::SavePanel::setPresenter(nullptr); }
-    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
-    {
-        asked.append(u"%1 %2 %3"_s.arg(panel.nameFieldLabel(), panel.nameFieldStringValue(),
-                                       panel.allowedFileTypes().join(u',')));
-        if (target.isEmpty())
-            return Platform::ModalResponseCancel;
-        panel.setPaths({ target });
-        return Platform::ModalResponseOK;
-    }
-    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
-                    std::function<void(Platform::ModalResponse)> done) override
-    {
-        done(runModal(panel));
-    }
-    QString target;
-    QStringList asked;
 };
 
 // Whether \a script (a JavaScript expression) is true in the view's page, waiting a while.
@@ -206,7 +184,7 @@ TEST_F(ReportPreview, PrintingUsesTheReportMargins)
 TEST_F(ReportPreview, SavingPutsThePageWithItsFoldersBeside)
 {
     show(previewPage);
-    SavePanels panels;
+    ExportsUITest::SavePanels panels;
     // An old "images" folder is replaced whole by the program's.
     QDir().mkpath(path(u"images"_s));
     QFile stale(path(u"images/stale.png"_s));

@@ -1,5 +1,6 @@
 #include "Platform/AppKit/PrintOperation.h"
 
+#include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QPageRanges>
@@ -7,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 
 namespace Platform {
 
@@ -93,6 +95,30 @@ PrintOperation::printOperationWithPrinting(Printing printing, const PrintInfo &p
     auto operation = std::unique_ptr<PrintOperation>(new PrintOperation(nullptr, printInfo));
     operation->m_printing = std::move(printing);
     return operation;
+}
+
+void PrintOperation::runWebPrintOperation(WebView *view, const PrintInfo &printInfo,
+                                          const QString &jobTitle, Window *window,
+                                          std::function<void(bool)> done)
+{
+    const QPointer<WebView> page(view);
+    auto held = std::make_shared<std::unique_ptr<PrintOperation>>(printOperationWithPrinting(
+        [page](QPrinter &printer, std::function<void(bool)> printed) {
+            if (!page) {
+                printed(false);
+                return;
+            }
+            page->print(printer, std::move(printed));
+        },
+        printInfo));
+    (*held)->setJobTitle(jobTitle);
+    PrintOperation *operation = held->get();
+    operation->runOperationModalForWindow(window, [held, done](bool printed) {
+        // The operation goes after its answer has returned.
+        QTimer::singleShot(0, [held] { held->reset(); });
+        if (done)
+            done(printed);
+    });
 }
 
 PrintOperation::PrintOperation(PrintingView *view, const PrintInfo &printInfo)

@@ -15,6 +15,7 @@ class QPrinter;
 
 namespace Platform {
 
+class WebView;
 class Window;
 
 /*!
@@ -82,6 +83,12 @@ public:
     using Printing = std::function<void(QPrinter &printer, std::function<void(bool)> done)>;
     static std::unique_ptr<PrintOperation> printOperationWithPrinting(Printing printing,
                                                                       const PrintInfo &printInfo);
+    // Prints \a view's page through the print panel as a sheet on \a window, with \a printInfo's
+    // paper and margins: an operation of WebView::print() that keeps itself (and its printer)
+    // until it has answered \a done (true: printed). False at once for a view gone meanwhile.
+    static void runWebPrintOperation(WebView *view, const PrintInfo &printInfo,
+                                     const QString &jobTitle, Window *window,
+                                     std::function<void(bool)> done);
     ~PrintOperation();
 
     // The operation that is paginating or drawing, else null.

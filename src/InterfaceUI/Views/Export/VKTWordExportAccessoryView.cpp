@@ -117,6 +117,18 @@ quint64 VKTWordExportAccessoryView::format() const
     return stored == 0 || stored == 1 || stored == 3 ? stored : 3;
 }
 
+QString VKTWordExportAccessoryView::fileTypeForFormat(quint64 format)
+{
+    switch (format) {
+    case 0:
+        return u"doc"_s;
+    case 1:
+        return u"docx"_s;
+    default:
+        return u"odt"_s;
+    }
+}
+
 void VKTWordExportAccessoryView::setFormat(quint64 format)
 {
     m_applicationState->setWordExportFormat(format);

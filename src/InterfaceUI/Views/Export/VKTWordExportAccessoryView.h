@@ -41,6 +41,8 @@ public:
     QCheckBox *openButton() const { return m_openButton; }
 
     quint64 format() const;
+    // The file extension of \a format: "doc" for 0, "docx" for 1, "odt" for any other.
+    static QString fileTypeForFormat(quint64 format);
     void setFormat(quint64 format);
     bool openExternally() const;
     void setOpenExternally(bool openExternally);
