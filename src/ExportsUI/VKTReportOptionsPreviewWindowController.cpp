@@ -497,7 +497,13 @@ void VKTReportOptionsPreviewWindowController::endSheet(int code)
 
 void VKTReportOptionsPreviewWindowController::beginSheetOnWindow(Platform::Window *parentWindow)
 {
-    window();
+    Platform::Window *sheet = window();
+    // The sheet stays within its window where that is large enough for the options and a page.
+    if (parentWindow) {
+        const QSize room = parentWindow->size();
+        sheet->resize(std::clamp(room.width() - 20, 640, 1000),
+                      std::clamp(room.height() - 20, 480, 700));
+    }
     WZBlocks::wz_beginSheetModalForWindow(*this, parentWindow, {});
 }
 
