@@ -212,9 +212,15 @@ TEST_F(ReportOptionsWindow, FilterItemsFollowTheInputs)
         EXPECT_EQ(visibleFilterItems(window->filterButton()), row.visible);
         EXPECT_EQ(window->filter(), row.filter);
         EXPECT_EQ(window->filterButton()->indexOfSelectedItem(), int(row.filter));
+        // The run ends before the window goes (the project closes after the test).
+        bool ended = false;
+        for (const auto signal : { &VKTReportOptionsPreviewWindowController::previewShown,
+                                   &VKTReportOptionsPreviewWindowController::previewFailed })
+            QObject::connect(window, signal, window, [&ended] { ended = true; });
         window->generatePreviewNow();
         EXPECT_EQ(window->title().endsWith(u" (selection)"_s), row.filter == 0)
             << qPrintable(window->title());
+        EXPECT_TRUE(Platform::WebView::waitUntil([&] { return ended; }, 60s));
         TearDown();
     }
 }
