@@ -220,6 +220,10 @@ VKTPreviewableEntitiesArea::VKTPreviewableEntitiesArea(const VKTResultType &resu
         if (weak)
             weak->exportSpreadsheet(sender);
     });
+    addActionHandler(u"report:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->report(sender);
+    });
     for (const QString &selector : { u"delete:"_s, u"deleteBackward:"_s, u"deleteForward:"_s }) {
         addActionHandler(selector, [weak](QObject *sender) {
             if (weak)
@@ -550,11 +554,17 @@ void VKTPreviewableEntitiesArea::loadView()
                 if (weak)
                     weak->exportSpreadsheet(spreadsheet);
             });
-            // The report comes with the report options window.
             QAction *report = menu->addAction(localized("Export as Report"));
             report->setData(u"report:"_s);
-            report->setEnabled(false);
-            report->setToolTip(localized("Reports are not available yet"));
+            if (hasReportPresenter()) {
+                QObject::connect(report, &QAction::triggered, this, [weak, report] {
+                    if (weak)
+                        weak->report(report);
+                });
+            } else {
+                report->setEnabled(false);
+                report->setToolTip(localized("Reports are not available yet"));
+            }
             menu->setToolTipsVisible(true);
             m_optionsButton = options;
             rowLayout->addWidget(options);
@@ -833,6 +843,70 @@ void VKTPreviewableEntitiesArea::createGroup(QObject *sender)
         });
 }
 
+namespace {
+
+VKTPreviewableEntitiesArea::ReportPresenter &reportPresenterSlot()
+{
+    static VKTPreviewableEntitiesArea::ReportPresenter presenter;
+    return presenter;
+}
+
+} // namespace
+
+void VKTPreviewableEntitiesArea::setReportPresenter(ReportPresenter presenter)
+{
+    reportPresenterSlot() = std::move(presenter);
+}
+
+bool VKTPreviewableEntitiesArea::hasReportPresenter()
+{
+    return bool(reportPresenterSlot());
+}
+
+VKTPreviewableEntitiesArea::ReportRequest VKTPreviewableEntitiesArea::reportRequest() const
+{
+    ReportRequest request;
+    request.name = title();
+    request.resultType = m_resultType;
+    request.managedObjectContext = m_context;
+    // The shown list: the previews in mode 0, the plain list in mode 1.
+    VKTEntitiesArea *shown
+        = m_viewMode == 0 && m_entitiesPreviewArea ? m_entitiesPreviewArea : m_entitiesArea;
+    if (shown) {
+        request.grouping = shown->grouping();
+        request.filterQueryTerm = shown->filterQueryTerm();
+        request.sortDescriptors = shown->sortDescriptors();
+    }
+    request.selectedEntities = selectedEntities();
+    // Every global filter's concrete filters (of every result type), less those of this list
+    // that the filter editor has disabled.
+    const QList<VKTConcreteEntityFilterPointer> enabled = enabledFilters();
+    QList<VKTConcreteEntityFilterPointer> disabled;
+    for (const VKTConcreteEntityFilterPointer &filter : m_filters)
+        if (!enabled.contains(filter))
+            disabled.append(filter);
+    if (m_projectController) {
+        for (const VKTEntityFilterPointer &global : m_projectController->globalFilters()) {
+            if (!global)
+                continue;
+            for (const VKTConcreteEntityFilterPointer &filter : global->allConcreteEntityFilters())
+                if (!disabled.contains(filter))
+                    request.concreteEntityFilters.append(filter);
+        }
+    }
+    return request;
+}
+
+void VKTPreviewableEntitiesArea::report(QObject *)
+{
+    const ReportPresenter &presenter = reportPresenterSlot();
+    if (!presenter || !m_entitiesArea || !view() || !view()->window()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    presenter(*this, reportRequest());
+}
+
 void VKTPreviewableEntitiesArea::exportSpreadsheet(QObject *sender)
 {
     auto *windowed = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
@@ -903,7 +977,7 @@ bool VKTPreviewableEntitiesArea::validateUserInterfaceItem(Platform::UserInterfa
     if (action == u"delete:"_s || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return !selectedEntities().isEmpty();
     if (action == u"report:"_s)
-        return false;
+        return hasReportPresenter();
     return VKTArea::validateUserInterfaceItem(item);
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,8 +71,8 @@ public:
     9999 descending), "changeViewMode:", "createGroup:" (quotation lists: a document group of
     the documents of the selected quotations, or of all listed, each document once), "delete:"
     with "deleteBackward:" and "deleteForward:", "insertNewline:" (the selection is chosen),
-    "performFindPanelAction:". "export:" and "report:" are offered but stay disabled: the
-    exports do not exist yet.
+    "performFindPanelAction:", "export:" (the list as a spreadsheet) and "report:" (the report
+    options sheet, through the presenter the exports install; disabled without one).
 
     Saved state: "ResultType", "SearchString", "SortByColumn", "SortAscending", "AreaHost",
     "ViewMode"; a state of another result type is ignored whole, a value of the wrong shape key
@@ -175,6 +176,28 @@ public:
     void createGroup(QObject *sender = nullptr);
     // The documents of \a quotations, each once, in the order of the quotations.
     static QList<VKTDocument *> documentsOfQuotations(const QList<VKTEntity *> &quotations);
+    // What "report:" hands the report options sheet: the area's title and result type; the
+    // shown list's grouping, filter term, order and selection; every concrete filter of the
+    // project's global filters but those the filter editor has disabled.
+    struct ReportRequest
+    {
+        QString name;
+        VKTResultType resultType;
+        quint64 grouping = 0;
+        VKTEphemeralQueryTermPointer filterQueryTerm;
+        QList<VKTConcreteEntityFilterPointer> concreteEntityFilters;
+        QList<Platform::SortDescriptor> sortDescriptors;
+        QList<VKTEntity *> selectedEntities;
+        std::shared_ptr<VKTManagedObjectContext> managedObjectContext;
+    };
+    ReportRequest reportRequest() const;
+    // Shows the report options sheet for the list (a beep without a presenter or window).
+    void report(QObject *sender = nullptr);
+    using ReportPresenter
+        = std::function<void(VKTPreviewableEntitiesArea &area, const ReportRequest &request)>;
+    // Installed at start-up by the module that has the report options window.
+    static void setReportPresenter(ReportPresenter presenter);
+    static bool hasReportPresenter();
     // The shown entities as a spreadsheet: the workbook of the list as it is filtered, sorted,
     // grouped and selected, saved through the project controller's export panel.
     void exportSpreadsheet(QObject *sender = nullptr);

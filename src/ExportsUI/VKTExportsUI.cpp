@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExcelExport.h"
 #include "Exports/VKTExportSPSSAction.h"
@@ -10,6 +11,7 @@
 #include "Exports/VKTSPSSExportSettings.h"
 #include "ExportsUI/VKTProjectWindowController_Reports.h"
 #include "ExportsUI/VKTReportOptionsPresenting.h"
+#include "ExportsUI/VKTReportOptionsPreviewWindowController.h"
 #include "ExportsUI/VKTReportPreviewWindowController.h"
 #include "ExportsUI/VKTSPSSExportWindowController.h"
 #include "InterfaceUI/VKTWindowController.h"
@@ -29,6 +31,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Makes the report options window for \a request, keeps it with \a owner (until the owner goes
+// or the next report of the same owner replaces it) and shows it as a sheet on \a window.
+std::shared_ptr<QObject> showReportOptionsSheet(QObject *owner,
+                                                const VKTReportOptionsRequest &request,
+                                                Platform::Window *window)
+{
+    if (!window || !request.projectController || !request.managedObjectContext) {
+        Platform::Application::shared().beep();
+        return nullptr;
+    }
+    auto controller = std::make_shared<VKTReportOptionsPreviewWindowController>();
+    controller->setRequest(request);
+    if (owner)
+        VKTProjectWindowControllerReports::keepReportOptionsWindowController(*owner, controller);
+    controller->beginSheetOnWindow(window);
+    return controller;
+}
+
+// The inputs a list hands over: its name, kind, grouping, filter term, filters, order and
+// selection.
+template<class List> void takeList(const List &list, VKTReportOptionsRequest &request)
+{
+    request.name = list.name;
+    request.entityResultType = list.resultType;
+    request.grouping = list.grouping;
+    request.filterQueryTerm = list.filterQueryTerm;
+    request.concreteEntityFilters = list.concreteEntityFilters;
+    request.sortDescriptors = list.sortDescriptors;
+    request.selectedEntities = list.selectedEntities;
+}
+
 class ListExports : public VKTManagerExports
 {
 public:
@@ -44,11 +77,19 @@ public:
         const auto *exporting = dynamic_cast<const VKTEntitiesExportAction *>(action.get());
         return exporting ? exporting->excelExport() : nullptr;
     }
-    bool canShowReports() const override { return false; }
-    void showReportSheet(VKTWindowController *, const VKTManagerListRequest &,
-                         Platform::Window *) override
+    void showReportSheet(VKTWindowController *owner, const VKTManagerListRequest &list,
+                         Platform::Window *window) override
     {
-        Platform::Application::shared().beep();
+        VKTReportOptionsRequest request;
+        request.projectController = owner ? owner->projectController() : nullptr;
+        auto *contexts = dynamic_cast<VKTManagedObjectContextProviding *>(owner);
+        if (contexts)
+            request.managedObjectContext = std::dynamic_pointer_cast<VKTManagedObjectContext>(
+                contexts->managedObjectContext());
+        if (!request.managedObjectContext && request.projectController)
+            request.managedObjectContext = request.projectController->managedObjectContext();
+        takeList(list, request);
+        showReportOptionsSheet(owner, request, window);
     }
 };
 
@@ -81,24 +122,36 @@ public:
         windowed->exportExcel(action->excelExport(), sender, window.window()->windowTitle(),
                               window.window());
     }
-    bool canReportResults() const override { return false; }
-    void reportResults(VKTQueryToolWindowController &, const VKTQueryToolReportRequest &) override
+    void reportResults(VKTQueryToolWindowController &window,
+                       const VKTQueryToolReportRequest &results) override
     {
-        Platform::Application::shared().beep();
+        if (!window.isWindowLoaded()) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        VKTReportOptionsRequest request;
+        request.projectController = window.projectController();
+        request.managedObjectContext = window.managedObjectContext();
+        request.name = results.name;
+        request.entityResultType = results.entityResultType;
+        request.filterQueryTerm = results.filterQueryTerm;
+        request.concreteEntityFilters = results.concreteEntityFilters;
+        request.selectedEntities = results.selectedEntities;
+        showReportOptionsSheet(&window, request, window.window());
     }
 };
 
-// The report windows of this module: the stylesheet reports' action and preview window. The
-// report options window is not part of it yet, so the preset reports stay disabled.
+// The report windows of this module: the report options window, the stylesheet reports'
+// action and their preview window.
 class ReportWindows : public VKTReportOptionsPresenting
 {
 public:
-    bool offersReportOptions() const override { return false; }
-    std::shared_ptr<QObject> showReportOptions(VKTProjectWindowController &,
-                                               const VKTReportOptionsRequest &) override
+    std::shared_ptr<QObject> showReportOptions(VKTProjectWindowController &window,
+                                               const VKTReportOptionsRequest &request) override
     {
-        Platform::Application::shared().beep();
-        return nullptr;
+        // The project window keeps the controller it is answered.
+        return showReportOptionsSheet(nullptr, request,
+                                      window.isWindowLoaded() ? window.window() : nullptr);
     }
     VKTActionPtr reportExportAction(const QUrl &url, VKTProject *project, const QUrl &stylesheetURL,
                                     quint64 options) override
@@ -135,6 +188,17 @@ void install()
     VKTExportSheets::install(VKTSPSSExportWindowController::makeExportSheets());
     VKTProjectWindowControllerReports::install();
     VKTProjectWindowControllerReports::setPresenter(std::make_shared<ReportWindows>());
+    VKTPreviewableEntitiesArea::setReportPresenter(
+        [](VKTPreviewableEntitiesArea &area,
+           const VKTPreviewableEntitiesArea::ReportRequest &list) {
+            QWidget *shownIn = area.view() ? area.view()->window() : nullptr;
+            VKTReportOptionsRequest request;
+            VKTProjectController *controller = area.projectController();
+            request.projectController = controller ? controller->shared_from_this() : nullptr;
+            request.managedObjectContext = list.managedObjectContext;
+            takeList(list, request);
+            showReportOptionsSheet(&area, request, qobject_cast<Platform::Window *>(shownIn));
+        });
     VKTExportSheets::setSPSSActionMaker(
         [](const std::shared_ptr<const VKTSPSSExportSettings> &settings) -> VKTActionPtr {
             return std::make_shared<VKTExportSPSSAction>(settings);

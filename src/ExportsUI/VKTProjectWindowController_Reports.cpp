@@ -43,7 +43,7 @@ VKTProjectWindowControllerReports::ActionPerformer &reportsPerformer()
     return performer;
 }
 
-// What a project window keeps of its reports: the options window opened last.
+// What a window or list keeps of its reports: the options window opened last.
 class VKTReportsOfWindow : public QObject
 {
 public:
@@ -54,11 +54,11 @@ public:
     }
     std::shared_ptr<QObject> reportOptionsWindowController;
 
-    static VKTReportsOfWindow *of(VKTProjectWindowController &window)
+    static VKTReportsOfWindow *of(QObject &owner)
     {
-        auto *found = window.findChild<VKTReportsOfWindow *>(u"VKTReportsOfWindow"_s,
-                                                             Qt::FindDirectChildrenOnly);
-        return found ? found : new VKTReportsOfWindow(&window);
+        auto *found = owner.findChild<VKTReportsOfWindow *>(u"VKTReportsOfWindow"_s,
+                                                            Qt::FindDirectChildrenOnly);
+        return found ? found : new VKTReportsOfWindow(&owner);
     }
 };
 
@@ -155,6 +155,11 @@ void setPresenter(std::shared_ptr<VKTReportOptionsPresenting> presenter)
 std::shared_ptr<QObject> reportOptionsWindowController(VKTProjectWindowController &window)
 {
     return VKTReportsOfWindow::of(window)->reportOptionsWindowController;
+}
+
+void keepReportOptionsWindowController(QObject &owner, std::shared_ptr<QObject> controller)
+{
+    VKTReportsOfWindow::of(owner)->reportOptionsWindowController = std::move(controller);
 }
 
 void setActionPerformer(ActionPerformer performer)

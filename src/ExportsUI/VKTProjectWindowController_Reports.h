@@ -31,6 +31,9 @@ void setPresenter(std::shared_ptr<VKTReportOptionsPresenting> presenter);
 
 // The report options window opened last from \a window (replaced by each report command).
 std::shared_ptr<QObject> reportOptionsWindowController(VKTProjectWindowController &window);
+// Keeps \a controller with \a owner (a window controller, a list) until the owner goes or its
+// next report replaces it.
+void keepReportOptionsWindowController(QObject &owner, std::shared_ptr<QObject> controller);
 
 // Performs the stylesheet report action through the action pipeline on \a window and, once its
 // result was written (Success or Mixed), shows the page in a preview window titled \a title.

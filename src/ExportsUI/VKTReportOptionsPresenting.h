@@ -3,6 +3,11 @@
 #include "Actions/VKTAction.h"
 #include "Exports/VKTReportOption.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEphemeralQueryTerm.h"
+
+#include <QList>
 
 #include <QString>
 #include <QUrl>
@@ -11,12 +16,14 @@
 #include <optional>
 
 class QObject;
+class VKTEntity;
 class VKTManagedObjectContext;
 class VKTProject;
 class VKTProjectController;
 class VKTProjectWindowController;
 
-// What a preset report gives the report options window.
+// What the report options window is opened with: by a preset report (its templates and
+// grouping) or by a list (its grouping, filter term, filters, order and selection).
 struct VKTReportOptionsRequest
 {
     std::shared_ptr<VKTProjectController> projectController;
@@ -29,6 +36,12 @@ struct VKTReportOptionsRequest
     std::optional<VKTReportOptionTemplate> groupingOptionTemplate;
     // An entity grouping (VKTEntityGroupings); none: ungrouped.
     std::optional<quint64> grouping;
+    // The list's filter term (none: the filter item is hidden), its enabled concrete filters,
+    // order and selection.
+    VKTEphemeralQueryTermPointer filterQueryTerm;
+    QList<VKTConcreteEntityFilterPointer> concreteEntityFilters;
+    QList<Platform::SortDescriptor> sortDescriptors;
+    QList<VKTEntity *> selectedEntities;
 };
 
 /*!

@@ -6,6 +6,8 @@
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/PrintInfo.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,7 +204,19 @@ void VKTReportPreviewWindowController::writeToPath(const QString &path)
 
 void VKTReportPreviewWindowController::printDocument(QObject *)
 {
-    Platform::Application::shared().beep();
+    if (!m_webView || m_webView->isPrinting()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    // The report's margins, kept for the prints after it.
+    Platform::PrintInfo info = Platform::PrintInfo::sharedPrintInfo();
+    info.setLeftMargin(0);
+    info.setRightMargin(0);
+    info.setTopMargin(36);
+    info.setBottomMargin(36);
+    Platform::PrintInfo::setSharedPrintInfo(info);
+    m_webView->setPrintsBackgrounds(true);
+    Platform::PrintOperation::runWebPrintOperation(m_webView, info, m_title, window(), {});
 }
 
 void VKTReportPreviewWindowController::close(QObject *)

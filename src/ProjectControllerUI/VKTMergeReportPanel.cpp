@@ -13,19 +13,6 @@ QString mergeReportPanelText(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// The extension of a report format of the export accessory.
-QString mergeReportPanelExtension(quint64 format)
-{
-    switch (format) {
-    case 0:
-        return u"doc"_s;
-    case 1:
-        return u"docx"_s;
-    default:
-        return u"odt"_s;
-    }
-}
-
 } // namespace
 
 VKTMergeReportPanel VKTMergeReportPanel::make()
@@ -39,9 +26,10 @@ VKTMergeReportPanel VKTMergeReportPanel::make()
     const std::weak_ptr<Platform::SavePanel> weakPanel = panel;
     view->setOnChange([weakPanel](VKTWordExportAccessoryView &changed) {
         if (const auto held = weakPanel.lock())
-            held->setAllowedFileTypes({ mergeReportPanelExtension(changed.format()) });
+            held->setAllowedFileTypes(
+                { VKTWordExportAccessoryView::fileTypeForFormat(changed.format()) });
     });
-    panel->setAllowedFileTypes({ mergeReportPanelExtension(view->format()) });
+    panel->setAllowedFileTypes({ VKTWordExportAccessoryView::fileTypeForFormat(view->format()) });
     panel->setAccessoryView(view);
     return { std::move(panel), std::move(accessory) };
 }

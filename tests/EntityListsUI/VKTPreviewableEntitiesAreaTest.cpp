@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -345,6 +346,43 @@ TEST_F(PreviewableEntitiesAreaTest, TheSpreadsheetExportTakesTheListAsShown)
     EXPECT_EQ(beeps.count, before);
     EXPECT_FALSE(project->workbooks.last().contains(u">Code 1<"_s));
     EXPECT_EQ(info->searchString, u"CODE 1x"_s);
+}
+
+// "Export as Report" is offered once a report presenter is installed and hands it the list as
+// shown: the area's title and kind, the plain list's grouping, filter term and order, the
+// selection.
+TEST_F(PreviewableEntitiesAreaTest, TheReportTakesTheListAsShown)
+{
+    QList<VKTPreviewableEntitiesArea::ReportRequest> asked;
+    VKTPreviewableEntitiesArea::setReportPresenter(
+        [&asked](VKTPreviewableEntitiesArea &, const VKTPreviewableEntitiesArea::ReportRequest &r) {
+            asked.append(r);
+        });
+    const auto restore
+        = qScopeGuard([] { VKTPreviewableEntitiesArea::setReportPresenter(nullptr); });
+    openProject(12);
+    VKTPreviewableEntitiesArea *area = install(codeType);
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"CODE 1"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([area] {
+        return area->entities().size() == 3 && !area->entitiesArea()->isLoadingEntities();
+    }));
+    area->setSelectedEntities({ area->entities().at(1) });
+    QAction *reportItem = optionsItem(area, u"Export as Report"_s);
+    ASSERT_NE(reportItem, nullptr);
+    EXPECT_TRUE(reportItem->isEnabled());
+    reportItem->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    const VKTPreviewableEntitiesArea::ReportRequest &request = asked.first();
+    EXPECT_EQ(request.name, u"Codes"_s);
+    EXPECT_EQ(request.resultType, codeType);
+    EXPECT_EQ(request.grouping, area->entitiesArea()->grouping());
+    EXPECT_NE(request.filterQueryTerm, nullptr) << "the search narrows the report too";
+    EXPECT_EQ(request.filterQueryTerm, area->entitiesArea()->filterQueryTerm());
+    EXPECT_EQ(request.sortDescriptors, area->entitiesArea()->sortDescriptors());
+    EXPECT_EQ(namesOf(request.selectedEntities), QStringList { u"Code 10"_s });
+    EXPECT_EQ(request.managedObjectContext, context);
+    EXPECT_TRUE(request.concreteEntityFilters.isEmpty());
 }
 
 // Memos have previews: both lists, the previews shown first; a selection in either list is the

@@ -1,9 +1,10 @@
 // The installation of the list exports: the managers' export builds the entity list export of
-// the window's request and hands back its workbook, the query tool gets a receiver, and both
-// reports stay unavailable.
+// the window's request and hands back its workbook, the query tool gets a receiver; the
+// managers, the query tool and the lists with previews can report.
 
 #include "ExportsUI/VKTExportsUI.h"
 
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Exports/VKTEntitiesExportAction.h"
 #include "Exports/VKTExportSPSSAction.h"
 #include "Exports/VKTSPSSExportSettings.h"
@@ -22,12 +23,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(ExportsUI, InstallsTheSpreadsheetExportsOfTheListsButNoReports)
+TEST(ExportsUI, InstallsTheSpreadsheetExportsAndReportsOfTheLists)
 {
     VKTExportsUI::install();
     VKTManagerExports *exports = VKTManagerExports::installed();
     ASSERT_NE(exports, nullptr);
-    EXPECT_FALSE(exports->canShowReports());
+    EXPECT_TRUE(exports->canShowReports());
+    EXPECT_TRUE(VKTPreviewableEntitiesArea::hasReportPresenter());
     VKTManagerListRequest request;
     request.resultType = VKTResultType { 8, 0, 0, 0 };
     request.grouping = 3;
@@ -41,8 +43,9 @@ TEST(ExportsUI, InstallsTheSpreadsheetExportsOfTheListsButNoReports)
 
     VKTQueryToolResultsSink *queryTool = VKTQueryToolWindowController::resultsSink();
     ASSERT_NE(queryTool, nullptr);
-    EXPECT_FALSE(queryTool->canReportResults());
+    EXPECT_TRUE(queryTool->canReportResults());
     VKTManagerExports::install(nullptr);
+    VKTPreviewableEntitiesArea::setReportPresenter(nullptr);
     VKTQueryToolWindowController::setResultsSink(nullptr);
 }
 

@@ -16,13 +16,17 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/PrintInfo.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "ScriptedSavePanels.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -55,29 +59,6 @@ public:
             completion(false);
     }
     QList<Platform::Error> errors;
-};
-
-class SavePanels : public Platform::FilePanelPresenter
-{
-public:
-    SavePanels() { Platform::SavePanel::setPresenter(this); }
-    ~SavePanels() override { Platform::SavePanel::setPresenter(nullptr); }
-    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
-    {
-        asked.append(u"%1 %2 %3"_s.arg(panel.nameFieldLabel(), panel.nameFieldStringValue(),
-                                       panel.allowedFileTypes().join(u',')));
-        if (target.isEmpty())
-            return Platform::ModalResponseCancel;
-        panel.setPaths({ target });
-        return Platform::ModalResponseOK;
-    }
-    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
-                    std::function<void(Platform::ModalResponse)> done) override
-    {
-        done(runModal(panel));
-    }
-    QString target;
-    QStringList asked;
 };
 
 // Whether \a script (a JavaScript expression) is true in the view's page, waiting a while.
@@ -161,10 +142,49 @@ TEST_F(ReportPreview, ThePageShowsWithItsPicturesAndANewTextLoadsAgain)
     EXPECT_TRUE(pageAnswers(view, u"document.getElementById('new') != null"_s));
 }
 
+// Print… prints the page through the print panel with margins of 0 left and right and 36 top
+// and bottom, which stay the application's.
+TEST_F(ReportPreview, PrintingUsesTheReportMargins)
+{
+    class PDFPanel : public Platform::PrintPanelPresenter
+    {
+    public:
+        void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+                        std::function<void(bool)> done) override
+        {
+            margins = printer.pageLayout().margins(QPageLayout::Point);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            done(true);
+        }
+        QString path;
+        QMarginsF margins;
+    };
+    const Platform::PrintInfo before = Platform::PrintInfo::sharedPrintInfo();
+    auto panel = std::make_shared<PDFPanel>();
+    panel->path = path(u"Cloud.pdf"_s);
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    show(previewPage);
+    preview->printDocument(nullptr);
+    EXPECT_TRUE(preview->webView()->printsBackgrounds());
+    const bool printed = Platform::WebView::waitUntil(
+        [&] { return !preview->webView()->isPrinting(); }, std::chrono::seconds(60));
+    Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+    const Platform::PrintInfo after = Platform::PrintInfo::sharedPrintInfo();
+    Platform::PrintInfo::setSharedPrintInfo(before);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(panel->margins, QMarginsF(0, 36, 0, 36));
+    EXPECT_EQ(after.leftMargin(), 0);
+    EXPECT_EQ(after.rightMargin(), 0);
+    EXPECT_EQ(after.topMargin(), 36);
+    EXPECT_EQ(after.bottomMargin(), 36);
+    EXPECT_TRUE(readFile(panel->path).startsWith("%PDF-"));
+}
+
 TEST_F(ReportPreview, SavingPutsThePageWithItsFoldersBeside)
 {
     show(previewPage);
-    SavePanels panels;
+    ExportsUITest::SavePanels panels;
     // An old "images" folder is replaced whole by the program's.
     QDir().mkpath(path(u"images"_s));
     QFile stale(path(u"images/stale.png"_s));
@@ -237,8 +257,8 @@ TEST_F(ReportPreview, TheProposedNameAndClosing)
 }
 
 // The stylesheet report commands with the installed presenter: the real report of a project
-// with codes opens a preview window on the written page; the preset reports wait for the
-// options window.
+// with codes opens a preview window on the written page; the preset reports are enabled
+// with the options window.
 TEST_F(ReportPreview, TheCodeCloudCommandOpensThePreview)
 {
     // The commands join the project windows made after the installation.
@@ -263,7 +283,7 @@ TEST_F(ReportPreview, TheCodeCloudCommandOpensThePreview)
     EXPECT_TRUE(window->validateUserInterfaceItem(item));
     Platform::MenuItem presetItem(u"Documents"_s, u"exportGroupsDocumentsReport:"_s);
     Platform::ActionItem preset(&presetItem);
-    EXPECT_FALSE(window->validateUserInterfaceItem(preset));
+    EXPECT_TRUE(window->validateUserInterfaceItem(preset));
 
     ASSERT_TRUE(window->tryToPerform(u"exportTagsCloudReport:"_s, nullptr));
     Reports::setActionPerformer(nullptr);

@@ -233,17 +233,24 @@ TEST_F(ExportAccessory, BothViewsShareTheOpenSetting)
     EXPECT_TRUE(later.openButton()->isChecked()) << "the next export starts with the choice";
 }
 
-TEST_F(ExportAccessory, TextFormatsNotOfferedSelectNothing)
+// A stored PDF (2) or HTML (4) would name an ".odt" file while the converter writes that
+// format: any format not offered reads as ODT and is stored so.
+TEST_F(ExportAccessory, TextFormatsNotOfferedReadAsODT)
 {
-    state.setWordExportFormat(2);
-    VKTWordExportAccessoryView report(Platform::Rect(0, 0, 480, 80), nullptr, &state);
-    EXPECT_EQ(report.formatButton()->count(), 3);
-    EXPECT_EQ(report.formatButton()->currentIndex(), -1);
-    EXPECT_EQ(report.formatButton()->findData(QVariant::fromValue(qint64(3))), 2);
-    state.setWordExportFormat(1);
-    EXPECT_EQ(report.formatButton()->currentIndex(), 1);
-    state.setWordExportFormat(4);
-    EXPECT_EQ(report.formatButton()->currentIndex(), -1);
+    for (const quint64 stored : { 2u, 4u, 17u }) {
+        state.setWordExportFormat(stored);
+        VKTWordExportAccessoryView report(Platform::Rect(0, 0, 480, 80), nullptr, &state);
+        EXPECT_EQ(report.formatButton()->count(), 3);
+        EXPECT_EQ(report.format(), 3u) << stored;
+        EXPECT_EQ(state.wordExportFormat(), 3u) << stored;
+        EXPECT_EQ(report.formatButton()->currentIndex(), 2) << stored;
+        state.setWordExportFormat(1);
+        EXPECT_EQ(report.formatButton()->currentIndex(), 1);
+        state.setWordExportFormat(stored);
+        EXPECT_EQ(report.format(), 3u);
+        EXPECT_EQ(state.wordExportFormat(), 3u);
+        EXPECT_EQ(report.formatButton()->currentIndex(), 2);
+    }
 }
 
 TEST_F(ExportAccessory, ChoosingATextFormatLogsIt)

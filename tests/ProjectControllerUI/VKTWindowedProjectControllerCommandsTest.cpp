@@ -1614,13 +1614,17 @@ TEST(ImportCommands, ASuccessfulMergeOffersItsReport)
         const char *reportFile; // null: the report panel is cancelled
         quint64 format;
         QString type;
+        // The format the report is written in: a format the accessory does not offer (PDF, 2)
+        // is ODT, as the file's extension says.
+        quint64 written;
     };
     const Case cases[] = {
-        { "OK", 0, nullptr, 0, {} },
-        { "Report, cancelled", 1, nullptr, 1, u"docx"_s },
-        { "Report as docx", 1, "report.docx", 1, u"docx"_s },
-        { "Report as odt", 1, "report.odt", 2, u"odt"_s },
-        { "Report as doc", 1, "report.doc", 0, u"doc"_s },
+        { "OK", 0, nullptr, 0, {}, 0 },
+        { "Report, cancelled", 1, nullptr, 1, u"docx"_s, 1 },
+        { "Report as docx", 1, "report.docx", 1, u"docx"_s, 1 },
+        { "Report as odt", 1, "report.odt", 3, u"odt"_s, 3 },
+        { "Report of a stored PDF format", 1, "report.odt", 2, u"odt"_s, 3 },
+        { "Report as doc", 1, "report.doc", 0, u"doc"_s, 0 },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -1650,7 +1654,7 @@ TEST(ImportCommands, ASuccessfulMergeOffersItsReport)
             continue;
         }
         ASSERT_EQ(written.size(), 1);
-        EXPECT_EQ(written.first().format, row.format);
+        EXPECT_EQ(written.first().format, row.written);
         EXPECT_EQ(written.first().url, QString::fromLatin1(row.reportFile));
         EXPECT_EQ(written.first().page, u"<p>Merged</p>"_s);
         EXPECT_FALSE(QFile::exists(written.first().pagePath)) << "the page goes with the run";

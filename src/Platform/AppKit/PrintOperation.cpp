@@ -1,5 +1,6 @@
 #include "Platform/AppKit/PrintOperation.h"
 
+#include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QPageRanges>
@@ -7,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 
 namespace Platform {
 
@@ -85,6 +87,38 @@ std::unique_ptr<PrintOperation> PrintOperation::printOperationWithView(PrintingV
                                                                        const PrintInfo &printInfo)
 {
     return std::unique_ptr<PrintOperation>(new PrintOperation(view, printInfo));
+}
+
+std::unique_ptr<PrintOperation>
+PrintOperation::printOperationWithPrinting(Printing printing, const PrintInfo &printInfo)
+{
+    auto operation = std::unique_ptr<PrintOperation>(new PrintOperation(nullptr, printInfo));
+    operation->m_printing = std::move(printing);
+    return operation;
+}
+
+void PrintOperation::runWebPrintOperation(WebView *view, const PrintInfo &printInfo,
+                                          const QString &jobTitle, Window *window,
+                                          std::function<void(bool)> done)
+{
+    const QPointer<WebView> page(view);
+    auto held = std::make_shared<std::unique_ptr<PrintOperation>>(printOperationWithPrinting(
+        [page](QPrinter &printer, std::function<void(bool)> printed) {
+            if (!page) {
+                printed(false);
+                return;
+            }
+            page->print(printer, std::move(printed));
+        },
+        printInfo));
+    (*held)->setJobTitle(jobTitle);
+    PrintOperation *operation = held->get();
+    operation->runOperationModalForWindow(window, [held, done](bool printed) {
+        // The operation goes after its answer has returned.
+        QTimer::singleShot(0, [held] { held->reset(); });
+        if (done)
+            done(printed);
+    });
 }
 
 PrintOperation::PrintOperation(PrintingView *view, const PrintInfo &printInfo)
@@ -174,12 +208,30 @@ void PrintOperation::runOperationModalForWindow(Window *window, std::function<vo
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printInfo.applyPaperToPrinter(*m_printer);
+    // A printing function lays out its pages with the printer's margins.
+    if (m_printing)
+        m_printer->setPageLayout(m_printInfo.pageLayout());
     if (!m_jobTitle.isEmpty())
         m_printer->setDocName(m_jobTitle);
     std::shared_ptr<PrintPanelPresenter> presenter = presenterSlot();
     if (!presenter)
         presenter = std::make_shared<WidgetPrintPanelPresenter>();
     presenter->beginSheet(*this, *m_printer, window, [this, done](bool accepted) {
+        if (m_printing) {
+            if (!accepted) {
+                if (done)
+                    done(false);
+                return;
+            }
+            // The paper the panel chose, with the operation's own margins.
+            m_printInfo.takePaperFromPrinter(*m_printer);
+            m_printer->setPageLayout(m_printInfo.pageLayout());
+            m_printing(*m_printer, [done](bool printed) {
+                if (done)
+                    done(printed);
+            });
+            return;
+        }
         const bool printed = accepted && runOperationWithPrinter(*m_printer);
         if (done)
             done(printed);

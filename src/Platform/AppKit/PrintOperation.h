@@ -15,6 +15,7 @@ class QPrinter;
 
 namespace Platform {
 
+class WebView;
 class Window;
 
 /*!
@@ -61,6 +62,10 @@ public:
     While it paginates or draws, the operation is currentOperation(), so the view reads the print
     info it prints with from there.
 
+    A print that lays out its own pages (a web page) is made with printOperationWithPrinting():
+    the panel's printer then gets the print info's paper and margins as its page layout, and on
+    OK the printing function prints into it in its own time and answers once it has finished.
+
     runOperationWithPrinter() prints straight to a printer (a PDF file in tests, no panel); the
     panel form lets the user choose the printer, paper and orientation, and the accessory views
     (added with addAccessoryView(), each a tab of the panel titled by its window title) the rest;
@@ -73,6 +78,17 @@ class PrintOperation
 public:
     static std::unique_ptr<PrintOperation> printOperationWithView(PrintingView *view,
                                                                   const PrintInfo &printInfo);
+    // Prints into the printer it is given, laid out with the printer's page layout, and calls
+    // the answer (true: printed) when done, maybe later.
+    using Printing = std::function<void(QPrinter &printer, std::function<void(bool)> done)>;
+    static std::unique_ptr<PrintOperation> printOperationWithPrinting(Printing printing,
+                                                                      const PrintInfo &printInfo);
+    // Prints \a view's page through the print panel as a sheet on \a window, with \a printInfo's
+    // paper and margins: an operation of WebView::print() that keeps itself (and its printer)
+    // until it has answered \a done (true: printed). False at once for a view gone meanwhile.
+    static void runWebPrintOperation(WebView *view, const PrintInfo &printInfo,
+                                     const QString &jobTitle, Window *window,
+                                     std::function<void(bool)> done);
     ~PrintOperation();
 
     // The operation that is paginating or drawing, else null.
@@ -90,11 +106,13 @@ public:
     QList<QWidget *> accessoryViews() const;
 
     // Paginates with the printer's paper and prints every page to \a printer. False when the
-    // view knows no pages or the printer cannot be painted on.
+    // view knows no pages or the printer cannot be painted on. An operation of a printing
+    // function has no pages to hand: false.
     bool runOperationWithPrinter(QPrinter &printer);
     // Asks the view for its pages as they are with the current print info (the preview).
     bool paginate(Range *range);
-    // The print panel as a sheet on \a window; \a done after it closed, true when printed.
+    // The print panel as a sheet on \a window; \a done after it closed, true when printed
+    // (for a printing function: after it answered). The operation must live until then.
     void runOperationModalForWindow(Window *window, std::function<void(bool)> done);
 
     // Draws the panel's preview again (after an accessory view changed the print info); nothing
@@ -112,6 +130,7 @@ private:
     PrintOperation(PrintingView *view, const PrintInfo &printInfo);
 
     PrintingView *m_view = nullptr;
+    Printing m_printing;
     PrintInfo m_printInfo;
     QString m_jobTitle;
     QList<QPointer<QWidget>> m_accessoryViews;

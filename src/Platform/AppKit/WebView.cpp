@@ -167,6 +167,8 @@ struct WebView::Private
     bool engineTakesFocus = true;
     bool engineTakesDrops = true;
     int scriptCount = 0;
+    // The answer of the print that runs.
+    std::function<void(bool)> printDone;
 };
 
 namespace {
@@ -410,6 +412,12 @@ WebView::WebView(QWidget *parent)
 
     connect(d->page, &QWebEnginePage::loadFinished, this,
             [this](bool ok) { Q_EMIT loadFinished(d->generation, ok); });
+    connect(d->view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        std::function<void(bool)> done = std::move(d->printDone);
+        d->printDone = nullptr;
+        if (done)
+            done(ok);
+    });
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int exitCode) {
                 Q_EMIT renderProcessTerminated(exitCode);
@@ -594,6 +602,34 @@ int WebView::defaultFontSize() const
 int WebView::defaultFixedFontSize() const
 {
     return d->page->settings()->fontSize(QWebEngineSettings::DefaultFixedFontSize);
+}
+
+void WebView::setPrintsBackgrounds(bool printsBackgrounds)
+{
+    d->page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                      printsBackgrounds);
+}
+
+bool WebView::printsBackgrounds() const
+{
+    return d->page->settings()->testAttribute(QWebEngineSettings::PrintElementBackgrounds);
+}
+
+void WebView::print(QPrinter &printer, std::function<void(bool)> done)
+{
+    if (d->printDone) {
+        if (done)
+            done(false);
+        return;
+    }
+    // Never empty while a print runs: a print without an answer still counts.
+    d->printDone = done ? std::move(done) : [](bool) {};
+    d->view->print(&printer);
+}
+
+bool WebView::isPrinting() const
+{
+    return bool(d->printDone);
 }
 
 QImage WebView::grabImage()

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
+
 namespace Platform {
 
 /*!
@@ -110,6 +112,17 @@ public:
     void setDefaultFontSizes(int standard, int fixed);
     int defaultFontSize() const;
     int defaultFixedFontSize() const;
+
+    // Whether printing draws the page's background colours and images (the
+    // engine's default: yes).
+    void setPrintsBackgrounds(bool printsBackgrounds);
+    bool printsBackgrounds() const;
+    // Prints the current document to \a printer with its page layout (paper and margins), as
+    // the engine lays the page out for paper; \a done gets whether it printed, once the engine
+    // has finished. One print at a time: a second one while a print runs is answered false at
+    // once. The printer must outlive the print.
+    void print(QPrinter &printer, std::function<void(bool)> done);
+    bool isPrinting() const;
 
     // A picture of the page as it is shown now.
     QImage grabImage();

@@ -214,3 +214,52 @@ TEST(PrintOperation, ThePanelShowsAccessoriesAndAPreview)
 }
 
 } // namespace
+
+// A printing function gets the panel's printer with the print info's paper and margins (none
+// too), is called only when the panel prints, and its later answer is the operation's.
+TEST(PrintOperation, APrintingFunctionPrintsWithThePrintInfosMargins)
+{
+    QTemporaryDir folder;
+    auto panel = std::make_shared<ScriptedPanel>();
+    PrintOperation::setPrintPanelPresenter(panel);
+    const auto restore = qScopeGuard([] { PrintOperation::setPrintPanelPresenter(nullptr); });
+    const struct
+    {
+        bool accept;
+        bool answer;
+        bool printed;
+        int calls;
+    } cases[] = { { true, true, true, 1 }, { true, false, false, 1 }, { false, true, false, 0 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.accept << c.answer);
+        panel->accept = c.accept;
+        panel->path = folder.filePath(u"web.pdf"_s);
+        PrintInfo info;
+        info.setLeftMargin(0);
+        info.setRightMargin(0);
+        info.setTopMargin(36);
+        info.setBottomMargin(36);
+        int calls = 0;
+        QMarginsF margins;
+        std::function<void(bool)> answer;
+        auto operation = PrintOperation::printOperationWithPrinting(
+            [&](QPrinter &printer, std::function<void(bool)> done) {
+                ++calls;
+                margins = printer.pageLayout().margins(QPageLayout::Point);
+                answer = std::move(done);
+            },
+            info);
+        std::optional<bool> printed;
+        operation->runOperationModalForWindow(nullptr, [&](bool result) { printed = result; });
+        EXPECT_EQ(calls, c.calls);
+        if (calls) {
+            EXPECT_EQ(margins, QMarginsF(0, 36, 0, 36));
+            EXPECT_FALSE(printed.has_value()) << "the answer comes when the function gives it";
+            answer(c.answer);
+        }
+        ASSERT_TRUE(printed.has_value());
+        EXPECT_EQ(*printed, c.printed);
+        QPrinter printer;
+        EXPECT_FALSE(operation->runOperationWithPrinter(printer)) << "no pages to hand";
+    }
+}

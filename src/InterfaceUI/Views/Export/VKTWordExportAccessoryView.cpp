@@ -72,7 +72,12 @@ VKTWordExportAccessoryView::VKTWordExportAccessoryView(const Platform::Rect &fra
     m_observations.append(WZBlockObservation::observationWithObject(
         m_applicationState, u"wordExportFormat"_s, options,
         [this](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
-            // A stored format that is not offered (PDF, HTML) selects no item.
+            // A stored format that is not offered (PDF, HTML) is ODT, and is stored so: the
+            // report is never written in one format under another's extension.
+            if (m_applicationState->wordExportFormat() != format()) {
+                setFormat(format());
+                return;
+            }
             m_formatButton->setCurrentIndex(
                 m_formatButton->findData(QVariant::fromValue(qint64(format()))));
             m_openButton->setText(openButtonTitleForFormat(format()));
@@ -108,7 +113,20 @@ VKTWordExportAccessoryView::~VKTWordExportAccessoryView()
 
 quint64 VKTWordExportAccessoryView::format() const
 {
-    return m_applicationState->wordExportFormat();
+    const quint64 stored = m_applicationState->wordExportFormat();
+    return stored == 0 || stored == 1 || stored == 3 ? stored : 3;
+}
+
+QString VKTWordExportAccessoryView::fileTypeForFormat(quint64 format)
+{
+    switch (format) {
+    case 0:
+        return u"doc"_s;
+    case 1:
+        return u"docx"_s;
+    default:
+        return u"odt"_s;
+    }
 }
 
 void VKTWordExportAccessoryView::setFormat(quint64 format)

@@ -17,8 +17,8 @@ class WZValidatedPopUpButton;
 
     The choices live in the application state ("wordExportFormat", "openExternally"; the check
     box is shared with the table export view). The stored format numbers five formats, of which
-    PDF (2) and HTML (4) are not offered: a stored 2 or 4 selects no item, and the check box title
-    still follows it.
+    PDF (2) and HTML (4) are not offered: any stored format but DOC (0), DOCX (1) and ODT (3)
+    reads as ODT and is stored so.
 
     \note Main thread only.
 */
@@ -41,6 +41,8 @@ public:
     QCheckBox *openButton() const { return m_openButton; }
 
     quint64 format() const;
+    // The file extension of \a format: "doc" for 0, "docx" for 1, "odt" for any other.
+    static QString fileTypeForFormat(quint64 format);
     void setFormat(quint64 format);
     bool openExternally() const;
     void setOpenExternally(bool openExternally);
