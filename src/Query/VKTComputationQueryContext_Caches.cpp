@@ -19,6 +19,7 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "Query/QueryLogging.h"
 
@@ -1234,6 +1235,13 @@ bool VKTComputationQueryContext::calculateGroupMembershipsInContext(
                             cacheNilPredicate(VKTEntityGroupRelationships::queryTerm(), true));
     if (!groups)
         return false;
+    // The members of every group read together: over a parent context, read group by group,
+    // each of the four relationships of each group was a visit to the parent's queue.
+    Platform::RelationshipPrefetch::prefetch(*context, *groups,
+                                             { VKTEntityGroupRelationships::includedDocuments(),
+                                               VKTEntityGroupRelationships::includedTags(),
+                                               VKTEntityGroupRelationships::includedMemos(),
+                                               VKTEntityGroupRelationships::includedNetworks() });
     CacheIDVectors membersByGroup;
     CacheIDVectors groupsByMember;
     for (Platform::ManagedObject *object : *groups) {
