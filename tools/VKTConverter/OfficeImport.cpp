@@ -315,35 +315,25 @@ unnumberedHeadings(const QList<Platform::DOM::Element *> &headings, const QStrin
     return unnumbered;
 }
 
-// Whether \a list holds only items of one unnumbered heading each (or lists of such items);
-// its headings are appended to \a headings.
-bool holdsOnlyUnnumberedHeadings(const Platform::DOM::Node *list,
+// Whether \a container (a list, or an item of one) holds only items of one unnumbered heading
+// each, or lists of such items; its headings are appended to \a headings.
+bool holdsOnlyUnnumberedHeadings(const Platform::DOM::Node *container,
                                  const QSet<const Platform::DOM::Element *> &unnumbered,
                                  QList<Platform::DOM::Element *> &headings)
 {
-    for (Platform::DOM::Node *child : list->childNodes()) {
+    const bool item = hasLocalName(container, { u"li" });
+    int held = 0;
+    for (Platform::DOM::Node *child : container->childNodes()) {
         if (child->isText() && child->asText()->data().trimmed().isEmpty())
             continue;
-        if (isList(child)) {
+        if (isList(child) || (!item && hasLocalName(child, { u"li" }))) {
             if (!holdsOnlyUnnumberedHeadings(child, unnumbered, headings))
                 return false;
             continue;
         }
-        if (!hasLocalName(child, { u"li" }))
+        if (!item || !isHeading(child) || !unnumbered.contains(child->asElement()) || ++held > 1)
             return false;
-        int inItem = 0;
-        for (Platform::DOM::Node *part : child->childNodes()) {
-            if (part->isText() && part->asText()->data().trimmed().isEmpty())
-                continue;
-            if (isList(part)) {
-                if (!holdsOnlyUnnumberedHeadings(part, unnumbered, headings))
-                    return false;
-                continue;
-            }
-            if (!isHeading(part) || !unnumbered.contains(part->asElement()) || ++inItem > 1)
-                return false;
-            headings << part->asElement();
-        }
+        headings << child->asElement();
     }
     return true;
 }
