@@ -8,6 +8,7 @@
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -169,6 +170,19 @@ void VKTDocumentEditorArea::setOwnToolbarItems(const QList<Platform::ToolbarItem
     for (Platform::ToolbarItem *item : items)
         m_ownToolbarItems.append(item);
     setToolbarItems(items);
+}
+
+void VKTDocumentEditorArea::validateToolbarItemsNow()
+{
+    QSet<Platform::Toolbar *> toolbars;
+    for (const QPointer<Platform::ToolbarItem> &item : std::as_const(m_ownToolbarItems)) {
+        if (item && item->toolbar())
+            toolbars.insert(item->toolbar());
+    }
+    for (Platform::Toolbar *toolbar : std::as_const(toolbars))
+        toolbar->validateVisibleItems();
+    if (toolbars.isEmpty())
+        Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
 }
 
 void VKTDocumentEditorArea::removeOwnToolbarItems()

@@ -312,6 +312,11 @@ protected:
     {
         return m_ownToolbarItems;
     }
+    // Validates the toolbars that show the editor's own items now, and the validated controls
+    // that follow them (all of them without such a toolbar): for a change the next pass after
+    // an input event does not see, one that came without an event or after a validation its
+    // own work caused.
+    void validateToolbarItemsNow();
     // The separator between groups of an action bar's items (1 wide, 4 points clear of the top
     // and bottom, not validated).
     static std::shared_ptr<WZActionBarItem> separatorActionBarItem();

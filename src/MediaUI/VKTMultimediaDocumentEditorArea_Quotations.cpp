@@ -594,8 +594,12 @@ void VKTMultimediaDocumentEditorArea::createQuotationWithLocator(const VKTLocato
     if (!result || !result->hasCompleted())
         return;
     const QList<VKTQuotation *> made = action->quotations();
-    if (!made.isEmpty())
-        setSelectedQuotations({ made.first() });
+    if (made.isEmpty())
+        return;
+    setSelectedQuotations({ made.first() });
+    // Saving the quotation validated the toolbar while nothing was selected yet, which takes
+    // the validation the mouse's release had asked for.
+    validateToolbarItemsNow();
 }
 
 void VKTMultimediaDocumentEditorArea::outPointButtonClicked(QObject *)

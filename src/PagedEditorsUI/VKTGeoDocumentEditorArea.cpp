@@ -16,7 +16,6 @@
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
-#include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -34,14 +33,12 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/ScrollView.h"
-#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTGeoLocator.h"
@@ -634,17 +631,8 @@ void VKTGeoDocumentEditorArea::afterMarkerChange()
         m_mapView->deselectAnnotation(m_currentHighlightedAnnotation, false);
     m_currentHighlightedAnnotation.reset();
     updateView();
-    // The marker came without an input event (a timer, a pick): the toolbar and the controls
-    // that follow it validate now, not at the next event.
-    QSet<Platform::Toolbar *> toolbars;
-    for (const QPointer<Platform::ToolbarItem> &item : ownToolbarItems()) {
-        if (item && item->toolbar())
-            toolbars.insert(item->toolbar());
-    }
-    for (Platform::Toolbar *toolbar : std::as_const(toolbars))
-        toolbar->validateVisibleItems();
-    if (toolbars.isEmpty())
-        Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
+    // The marker came without an input event (a timer, a pick).
+    validateToolbarItemsNow();
 }
 
 void VKTGeoDocumentEditorArea::insertMarker(const Platform::Coordinate &coordinate)

@@ -707,9 +707,9 @@ class Path:
                     self.unchanged("the refused file")["documents"], 2)
         log("step 2: the interview and the web page imported, the unknown file refused")
 
-    def code(self, passage, name, by_key=False):
+    def code(self, passage, name, by_key=False, button=ADD_CODING):
         """Selects a passage with the mouse and codes it through the Add Coding sheet, opened
-        with Ctrl+J or from the toolbar."""
+        with Ctrl+J or with the toolbar's button at `button`."""
         # A progress window still up (of a save, an import) would be taken for the sheet.
         self.no_dialog(None, "the windows over the project window")
         window = self.project_window()
@@ -718,7 +718,7 @@ class Path:
         if by_key:
             self.x.key("ctrl+j")
         else:
-            self.click_in(ADD_CODING)
+            self.click_in(button)
         sheet = self.dialog(window, "the Add Coding sheet")
         self.x.focus(sheet)
         self.x.type(name)

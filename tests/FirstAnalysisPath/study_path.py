@@ -35,6 +35,7 @@ with the step that failed.
 import base64
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -74,6 +75,8 @@ PDF_LINE = (362, 160, 584, 160)
 PDF_AREA = (300, 450, 470, 620)
 PHOTO_AREA = (300, 150, 450, 300)
 RULER_DRAG = (735, 150, 735, 400)
+# The media editor's Add Coding button, first in its toolbar.
+MEDIA_ADD_CODING = (86, 35)
 END_HANDLE_DRAG = (836, 400, 836, 520)
 # The icon of the navigator list's first row, and the kinds the quotation list shows: the
 # interview's passage, the PDF's line and area, the photo's rectangle, the recording's range,
@@ -249,6 +252,9 @@ class StudyPath(fap.Path):
             missing = [part for part in WORD_PARTS if part not in page]
             if missing:
                 raise fap.Failure(f"an interview's stored text lacks {missing}")
+            # The headings are not numbered: none stands as the item of a list.
+            if re.search(r"<li[^>]*>(<p[^>]*>)?<h[1-6]", page):
+                raise fap.Failure("an interview's heading stands in a numbered list")
         self.made = made
         fap.log(f"step 2: six documents of their kinds from one import, the seventh file refused")
 
@@ -273,10 +279,10 @@ class StudyPath(fap.Path):
         self.x.run("click", "--repeat", "2", "1")
         time.sleep(3)
 
-    def code_in_margin(self, what, selection, by_key=False):
+    def code_in_margin(self, what, selection, by_key=False, button=fap.ADD_CODING):
         """Codes a selection with Trust and checks that the editor's margin shows it."""
         before = self.crop(MARGIN_AREA)
-        self.code(selection, "Trust", by_key=by_key)
+        self.code(selection, "Trust", by_key=by_key, button=button)
         fap.wait_for(f"the margin to show the quotation of {what}",
                      lambda: self.crop(MARGIN_AREA) != before, 10, 0.5)
         self.x.screenshot(os.path.join(self.out, f"study3-{what}.png"))
@@ -300,7 +306,7 @@ class StudyPath(fap.Path):
         self.select(*RULER_DRAG)
         time.sleep(1.5)
         self.x.screenshot(os.path.join(self.out, "study3-audio-range.png"))
-        self.code_in_margin("audio", END_HANDLE_DRAG, by_key=True)
+        self.code_in_margin("audio", END_HANDLE_DRAG, button=MEDIA_ADD_CODING)
         self.click_in(fap.QUOTATIONS_TAB)
         fap.wait_for("the quotation list to show the five quotations by their kinds' icons",
                      lambda: self.list_icons() == LIST_ICONS, 10, 0.5)

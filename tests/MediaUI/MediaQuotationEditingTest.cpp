@@ -3,6 +3,13 @@
 // land in the project's store through the action pipeline; undo takes them back.
 #include "MediaEditorInProject.h"
 
+#include "Platform/AppKit/Toolbar.h"
+#include "Platform/AppKit/ToolbarItem.h"
+
+#include <QElapsedTimer>
+#include <QToolBar>
+#include <QWindow>
+
 namespace {
 
 // Records the alerts the actions would show, answering the first button.
@@ -87,6 +94,52 @@ TEST_F(MediaEditorInProject, DraggingOverTheMarginCreatesQuotations)
 // The out-point: from the in point to the playhead, the in point moving there; pressed again at
 // the same playhead it makes nothing; an out-point before the in point makes the range the other
 // way round.
+// The editor's toolbar shown in its window, as the project window shows it: the quotation a drag
+// makes is selected and Add Coding is enabled for it without a further event, whatever validated
+// the toolbar while the quotation was being made.
+TEST_F(MediaEditorInProject, AddCodingIsEnabledForTheQuotationADragMakes)
+{
+    Platform::Toolbar toolbar(u"Editor"_s);
+    for (Platform::ToolbarItem *item : editor->toolbarItems())
+        toolbar.addItem(item);
+    toolbar.widget()->setParent(window->contentView());
+    toolbar.widget()->setGeometry(0, 0, 900, 40);
+    toolbar.widget()->show();
+    toolbar.setWindow(window.get());
+    QWidget *addCoding = editor->toolbarItemWithIdentifier(u"CodingFromSelection"_s)->view();
+    const auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        TavrelTest::processEventsUntil([&] { return timer.elapsed() > 400; },
+                                       std::chrono::seconds(2));
+    };
+    settle();
+    EXPECT_FALSE(addCoding->isEnabled()) << "nothing is selected";
+
+    // Through the window, where the application's event monitors see the mouse first.
+    VKTScrollForwardingView *surface = editor->quotationCreationContainerView();
+    QWindow *handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    const auto mouse = [&](QEvent::Type type, double seconds) {
+        const QPointF at(surface->width() - 20.0, surface->bounds().height() - surfaceYOf(seconds));
+        const QPointF global = surface->mapToGlobal(at);
+        const QPointF inWindow = handle->mapFromGlobal(global);
+        QMouseEvent event(type, inWindow, inWindow, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+        QCoreApplication::processEvents();
+    };
+    mouse(QEvent::MouseButtonPress, 2);
+    mouse(QEvent::MouseMove, 4);
+    mouse(QEvent::MouseMove, 6);
+    mouse(QEvent::MouseButtonRelease, 6);
+    ASSERT_EQ(storedRanges().size(), 1);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    settle();
+    EXPECT_TRUE(addCoding->isEnabled());
+}
+
 TEST_F(MediaEditorInProject, OutPointCreatesFromTheInPoint)
 {
     editor->setCurrentTime(Platform::MediaTime::make(30000, 10000));

@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <variant>
 
@@ -35,8 +37,8 @@ constexpr qint64 pictureLimit = 256 * 1024 * 1024;
 // The exit code of the UNO helper for a password the document does not open with.
 constexpr int wrongPasswordExit = 3;
 
-// Loads a protected document with the password from standard input and stores it with a
-// filter: the password never stands on a command line.
+// Loads a protected document with the password from standard input and stores it with each
+// filter given: the password never stands on a command line.
 const char unoHelperScript[] = R"PY(
 import subprocess, sys, time, uuid
 import uno
@@ -49,7 +51,9 @@ def prop(name, value):
     return p
 
 def main():
-    soffice, profile, source, target, filter_name = sys.argv[1:6]
+    soffice, profile, source = sys.argv[1:4]
+    # Pairs of a target and its filter, a filter's options after its first colon.
+    targets = list(zip(sys.argv[4::2], sys.argv[5::2]))
     password = sys.stdin.readline().rstrip('\r\n')
     pipe = 'vkt' + uuid.uuid4().hex
     office = subprocess.Popen([soffice, '--headless', '--invisible', '--norestore', '--nologo',
@@ -85,10 +89,16 @@ def main():
     if document is None:
         code = 3
     else:
-        try:
-            document.storeToURL(target, (prop('FilterName', filter_name),))
-        except Exception:
-            code = 2
+        for target, filter_text in targets:
+            filter_name, _, options = filter_text.partition(':')
+            properties = (prop('FilterName', filter_name),)
+            if options:
+                properties += (prop('FilterOptions', options),)
+            try:
+                document.storeToURL(target, properties)
+            except Exception:
+                code = 2
+                break
         try:
             document.close(True)
         except Exception:
@@ -143,9 +153,36 @@ struct OfficeRun
     QString exportFolder;
     bool presentation = false;
     std::optional<QString> password;
+    // Opened with a password (kept after the password is gone).
+    bool isProtected = false;
 };
 
-// Runs the office over the document; answers the exported file, or an exception number.
+// The office's plain text filter, in UTF-8.
+constexpr QStringView plainTextFilter = u"Text (encoded):UTF8";
+
+QString exportPath(const OfficeRun &run, const QString &extension)
+{
+    return QDir(run.exportFolder)
+        .filePath(QFileInfo(run.input).completeBaseName() + u'.' + extension);
+}
+
+// Runs the office's own conversion of the document into the export folder, \a format being
+// "extension:filter[:options]"; answers the office's exit status.
+int convertWithOffice(const QString &soffice, const OfficeRun &run, const QString &format)
+{
+    const QString profileURL = QUrl::fromLocalFile(run.profile).toString(QUrl::FullyEncoded);
+    ChildOptions options;
+    options.ownProcessGroup = true;
+    return runChild(soffice,
+                    { u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s,
+                      u"--nodefault"_s, u"-env:UserInstallation="_s + profileURL, u"--convert-to"_s,
+                      format, u"--outdir"_s, run.exportFolder, run.input },
+                    options);
+}
+
+// Runs the office over the document; answers the exported file, or an exception number. A
+// protected text document is exported as plain text as well (exportPath(run, "txt")), in the
+// same session, since the password is not kept for a second one.
 std::variant<QString, int> runOffice(const OfficeRun &run)
 {
     const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
@@ -156,19 +193,12 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
     const QString filter = run.presentation ? u"impress_pdf_Export"_s : u"HTML (StarWriter)"_s;
     const QString extension = run.presentation ? u"pdf"_s : u"html"_s;
     const QString profileURL = QUrl::fromLocalFile(run.profile).toString(QUrl::FullyEncoded);
-    const QString exported
-        = QDir(run.exportFolder)
-              .filePath(QFileInfo(run.input).completeBaseName() + u'.' + extension);
+    const QString exported = exportPath(run, extension);
     ChildOptions options;
     options.ownProcessGroup = true;
     int status = 0;
     if (!run.password) {
-        status = runChild(soffice,
-                          { u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s,
-                            u"--nodefault"_s, u"-env:UserInstallation="_s + profileURL,
-                            u"--convert-to"_s, extension + u':' + filter, u"--outdir"_s,
-                            run.exportFolder, run.input },
-                          options);
+        status = convertWithOffice(soffice, run, extension + u':' + filter);
     } else {
         // The system's Python, for which the office's UNO bridge is installed (python3-uno),
         // before one that PATH may name first.
@@ -184,11 +214,16 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
         }
         file.close();
         options.standardInput = run.password->toUtf8() + '\n';
-        status = runChild(python,
-                          { script, soffice, profileURL,
-                            QUrl::fromLocalFile(run.input).toString(QUrl::FullyEncoded),
-                            QUrl::fromLocalFile(exported).toString(QUrl::FullyEncoded), filter },
-                          options);
+        QStringList arguments { script,
+                                soffice,
+                                profileURL,
+                                QUrl::fromLocalFile(run.input).toString(QUrl::FullyEncoded),
+                                QUrl::fromLocalFile(exported).toString(QUrl::FullyEncoded),
+                                filter };
+        if (!run.presentation)
+            arguments << QUrl::fromLocalFile(exportPath(run, u"txt"_s)).toString(QUrl::FullyEncoded)
+                      << plainTextFilter.toString();
+        status = runChild(python, arguments, options);
         options.standardInput.reset();
         if (status == wrongPasswordExit)
             return 8;
@@ -199,6 +234,145 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
         return 2;
     }
     return exported;
+}
+
+// The lines of the office's plain text of the document, each paragraph one line, beginning
+// with the label its list or outline shows ("1.", "a)", none where it shows none); exported
+// now unless the office's run made it already. None where the office cannot make it.
+std::optional<QStringList> plainTextLines(const OfficeRun &run)
+{
+    const QString path = exportPath(run, u"txt"_s);
+    if (!QFileInfo(path).isFile() && !run.isProtected) {
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        const int status
+            = soffice.isEmpty() ? -1 : convertWithOffice(soffice, run, u"txt:"_s + plainTextFilter);
+        if (status != 0)
+            logLine(
+                u"The office did not export the document's plain text (status %1)"_s.arg(status));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.split(QRegularExpression(u"\r\n|\n|\r"_s));
+}
+
+bool hasLocalName(const Platform::DOM::Node *node, std::initializer_list<QStringView> names)
+{
+    if (!node || !node->isElement())
+        return false;
+    const QString &name = static_cast<const Platform::DOM::Element *>(node)->localName();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isHeading(const Platform::DOM::Node *node)
+{
+    return hasLocalName(node, { u"h1", u"h2", u"h3", u"h4", u"h5", u"h6" });
+}
+
+bool isList(const Platform::DOM::Node *node)
+{
+    return hasLocalName(node, { u"ol", u"ul" });
+}
+
+// The headings the office exports as items of a list.
+QList<Platform::DOM::Element *> listedHeadings(Platform::DOM::Document &document)
+{
+    QList<Platform::DOM::Element *> headings;
+    Platform::DOM::Element *body = document.body();
+    for (Platform::DOM::Node *node = body; node; node = node->nextInTree(body)) {
+        if (isHeading(node) && hasLocalName(node->parentNode(), { u"li" }))
+            headings << node->asElement();
+    }
+    return headings;
+}
+
+// Of the \a headings, in document order, those whose lines in the office's plain text begin
+// with no label: each is found on the first line after the last one found that ends with its
+// text behind at most a label's length.
+QSet<const Platform::DOM::Element *>
+unnumberedHeadings(const QList<Platform::DOM::Element *> &headings, const QStringList &lines)
+{
+    constexpr qsizetype longestLabel = 32;
+    QSet<const Platform::DOM::Element *> unnumbered;
+    qsizetype next = 0;
+    for (const Platform::DOM::Element *heading : headings) {
+        const QString text = heading->textContent().simplified();
+        if (text.isEmpty())
+            continue;
+        for (qsizetype at = next; at < lines.size(); ++at) {
+            const QString line = lines.at(at).simplified();
+            if (!line.endsWith(text) || line.size() - text.size() > longestLabel)
+                continue;
+            if (line.size() == text.size())
+                unnumbered.insert(heading);
+            next = at + 1;
+            break;
+        }
+    }
+    return unnumbered;
+}
+
+// Whether \a container (a list, or an item of one) holds only items of one unnumbered heading
+// each, or lists of such items; its headings are appended to \a headings.
+bool holdsOnlyUnnumberedHeadings(const Platform::DOM::Node *container,
+                                 const QSet<const Platform::DOM::Element *> &unnumbered,
+                                 QList<Platform::DOM::Element *> &headings)
+{
+    const bool item = hasLocalName(container, { u"li" });
+    int held = 0;
+    for (Platform::DOM::Node *child : container->childNodes()) {
+        if (child->isText() && child->asText()->data().trimmed().isEmpty())
+            continue;
+        if (isList(child) || (!item && hasLocalName(child, { u"li" }))) {
+            if (!holdsOnlyUnnumberedHeadings(child, unnumbered, headings))
+                return false;
+            continue;
+        }
+        if (!item || !isHeading(child) || !unnumbered.contains(child->asElement()) || ++held > 1)
+            return false;
+        headings << child->asElement();
+    }
+    return true;
+}
+
+// A word processor's document often ties its heading styles to an outline list whose levels
+// show no number (every DOCX and RTF the office writes does); the office's HTML still wraps
+// those headings in <ol><li>, which would show numbers the document does not. A list that
+// holds nothing but such headings gives way to them; a heading that shows a number keeps its
+// list.
+void unlistUnnumberedHeadings(Platform::DOM::Document &document, const OfficeRun &run)
+{
+    const QList<Platform::DOM::Element *> headings = listedHeadings(document);
+    if (headings.isEmpty())
+        return;
+    const std::optional<QStringList> lines = plainTextLines(run);
+    if (!lines)
+        return;
+    const QSet<const Platform::DOM::Element *> unnumbered = unnumberedHeadings(headings, *lines);
+    if (unnumbered.isEmpty())
+        return;
+    QList<Platform::DOM::Node *> outermost;
+    for (Platform::DOM::Element *heading : headings) {
+        Platform::DOM::Node *list = nullptr;
+        for (Platform::DOM::Node *up = heading->parentNode();
+             up && (isList(up) || hasLocalName(up, { u"li" })); up = up->parentNode()) {
+            if (isList(up))
+                list = up;
+        }
+        if (list && !outermost.contains(list))
+            outermost << list;
+    }
+    for (Platform::DOM::Node *list : std::as_const(outermost)) {
+        QList<Platform::DOM::Element *> held;
+        if (!list->parentNode() || !holdsOnlyUnnumberedHeadings(list, unnumbered, held))
+            continue;
+        for (Platform::DOM::Element *heading : std::as_const(held))
+            list->parentNode()->insertBefore(heading, list);
+        list->remove();
+    }
 }
 
 struct Pictures
@@ -335,6 +509,7 @@ std::optional<OfficeImportResult> importOfficeDocument(const ConverterRequest &r
     run.input = QFileInfo(request.inputPath).absoluteFilePath();
     run.presentation = kind.kind == OfficeDocumentKind::Presentation || kind.presentation;
     run.password = password;
+    run.isProtected = password.has_value();
     password.reset();
     run.profile = QDir(run.requestFolder).filePath(u"office-profile"_s);
     run.exportFolder = QDir(run.requestFolder).filePath(u"office-export"_s);
@@ -374,6 +549,7 @@ std::optional<OfficeImportResult> importOfficeDocument(const ConverterRequest &r
         replies.exception(2);
         return std::nullopt;
     }
+    unlistUnnumberedHeadings(*document, run);
     condenseLayoutWhitespace(*document);
     const Pictures pictures = takePictures(*document, run.exportFolder, run.requestFolder);
     const QString page = u"<!DOCTYPE html>\n"_s

@@ -86,8 +86,8 @@ QString linkedPicture()
 }
 
 // A flat OpenDocument text with \a body after the interview's heading, speaker line, list and
-// table.
-QByteArray flatText(const QString &body)
+// table, and the common \a styles.
+QByteArray flatText(const QString &body, const QString &styles = {})
 {
     QString table;
     for (int row = 1; row <= 3; ++row) {
@@ -99,7 +99,7 @@ QByteArray flatText(const QString &body)
     }
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document %1 office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles><style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style><style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:styles>%4</office:styles><office:automatic-styles><style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style><style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
 <office:body><office:text>
 <text:h text:outline-level="1">Interview with Ana</text:h>
 <text:p><text:span text:style-name="B">Speaker A:</text:span> we met in <text:span text:style-name="I">spring</text:span></text:p>
@@ -107,8 +107,19 @@ QByteArray flatText(const QString &body)
 <table:table table:name="Table"><table:table-column table:number-columns-repeated="3"/>%2</table:table>
 %3
 </office:text></office:body></office:document>)"_s
-        .arg(QString::fromLatin1(officeNamespaces), table, body)
+        .arg(QString::fromLatin1(officeNamespaces), table, body, styles)
         .toUtf8();
+}
+
+// The interview with a second-level heading, its headings numbered by the outline: "1." on the
+// first level, no number on the second.
+QByteArray flatNumberedHeadings()
+{
+    return flatText(
+        uR"(<text:h text:outline-level="2">Family</text:h><text:p>A daughter in Zürich.</text:p>)"_s,
+        uR"(<text:outline-style style:name="Outline">)"
+        uR"(<text:outline-level-style text:level="1" style:num-format="1" style:num-suffix="."/>)"
+        uR"(<text:outline-level-style text:level="2" style:num-format=""/></text:outline-style>)"_s);
 }
 
 QByteArray flatPresentation()
@@ -242,6 +253,7 @@ protected:
         write(u"partly.fodt"_s, flatText(embeddedPicture() + linkedPicture()));
         write(u"linked.fodt"_s, flatText(linkedPicture()));
         write(u"slides.fodp"_s, flatPresentation());
+        write(u"numbered.fodt"_s, flatNumberedHeadings());
         QString pages;
         for (int page = 0; page < 200; ++page) {
             pages += u"<text:p text:style-name=\"Break\">Page %1</text:p>"_s.arg(page);
@@ -253,6 +265,8 @@ protected:
         for (const char *format : { "docx", "doc", "rtf", "odt" })
             convert(u"interview.fodt"_s, QString::fromLatin1(format));
         convert(u"long.fodt"_s, u"docx"_s);
+        for (const char *format : { "docx", "rtf" })
+            convert(u"numbered.fodt"_s, QString::fromLatin1(format));
         convert(u"slides.fodp"_s, u"odp"_s);
         convert(u"slides.fodp"_s, u"pptx"_s);
         protect(u"interview.fodt"_s, u"protected.odt"_s, u"writer8"_s);
@@ -332,6 +346,15 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Whether the heading of \a level whose text ends with \a text stands as an item of a list,
+// which shows a number before it.
+bool headingIsListed(const QString &html, int level, const QString &text)
+{
+    return html.contains(
+        QRegularExpression(u"<li[^>]*>(<p[^>]*>)?<h%1[^>]*>(<span[^>]*>)?[^<]*%2"_s.arg(level).arg(
+            QRegularExpression::escape(text))));
+}
+
 // --- Text documents ---
 
 class ConverterOfficeTextFormats : public ConverterOfficeTest,
@@ -355,6 +378,9 @@ TEST_P(ConverterOfficeTextFormats, BecomeValidQHTML2WithTheirFormattingAndPictur
     EXPECT_TRUE(html.contains(
         QRegularExpression(u"<h1[^>]*>(<span[^>]*>)?Interview with Ana(</span>)?</h1>"_s)))
         << html.toStdString();
+    // The heading shows no number: the word processors' formats tie it to an outline list whose
+    // level shows none.
+    EXPECT_FALSE(headingIsListed(html, 1, u"Interview with Ana"_s)) << html.toStdString();
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(b|strong)[^>]*>Speaker A:</(b|strong)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(i|em)[^>]*>spring</(i|em)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(
@@ -380,6 +406,32 @@ TEST_P(ConverterOfficeTextFormats, BecomeValidQHTML2WithTheirFormattingAndPictur
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterOfficeTextFormats,
                          ::testing::Values("docx", "doc", "rtf", "odt", "fodt"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// Headings numbered on one outline level and not on the next keep the numbers they show, and
+// show none where they have none.
+class ConverterOfficeNumberedHeadings : public ConverterOfficeTest,
+                                        public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ConverterOfficeNumberedHeadings, ShowTheNumbersOfTheirOutline)
+{
+    const QString format = QString::fromLatin1(GetParam());
+    const Replies replies = run(u"numbered."_s + format);
+    ASSERT_TRUE(replies.returnedZero) << replies.lines.join(u" | ").toStdString();
+    const QString html = readText(replies.url);
+    // The first level's number is written before the text, or shown by the list it stands in.
+    EXPECT_TRUE(headingIsListed(html, 1, u"Interview with Ana"_s)
+                || html.contains(
+                    QRegularExpression(u"<h1[^>]*>(<span[^>]*>)?1\\.\\s*Interview with Ana</"_s)))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression(u"<h2[^>]*>(<span[^>]*>)?Family</"_s)))
+        << html.toStdString();
+    EXPECT_FALSE(headingIsListed(html, 2, u"Family"_s)) << html.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConverterOfficeNumberedHeadings, ::testing::Values("docx", "rtf"),
                          [](const auto &info) { return std::string(info.param); });
 
 TEST_F(ConverterOfficeTest, PicturesThatCannotBeTakenAreReportedWhileTheTextImports)
