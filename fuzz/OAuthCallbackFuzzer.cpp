@@ -1,8 +1,8 @@
 // The web sign-in's readers of outside data: the address the sign-in page sends the browser to
 // (is it the callback, and its oauth_token and oauth_verifier) and the form-encoded token
-// answers. Arbitrary bytes never crash them; only an address of the callback's origin counts as
-// the callback; a verifier is never empty; a verifier written into a callback address comes back
-// as it was; a token answer gives a token only with its required fields.
+// answers. Arbitrary bytes never crash them; only the callback's own address (origin and path)
+// counts as the callback; a verifier is never empty; a verifier written into a callback address
+// comes back as it was; a token answer gives a token only with its required fields.
 
 #include "Platform/Network/SocialNetworkClient.h"
 
@@ -22,7 +22,8 @@ void checkCallback(const QUrl &url, const QUrl &callback)
     if (SocialNetworkClient::isCallback(url, callback)
         && (url.host().compare(callback.host(), Qt::CaseInsensitive) != 0
             || url.scheme().compare(callback.scheme(), Qt::CaseInsensitive) != 0
-            || url.port() != callback.port() || !url.userInfo().isEmpty()))
+            || url.port() != callback.port() || !url.userInfo().isEmpty()
+            || url.path() != callback.path()))
         std::abort();
     const SocialNetworkClient::CallbackFields fields = SocialNetworkClient::callbackFields(url);
     if (fields.verifier && fields.verifier->isEmpty())

@@ -84,11 +84,13 @@ bool VKTTwitterAuthenticationWindowController::acceptNavigation(const QUrl &url)
     if (m_ended)
         return false;
     if (isCallback(url, m_callbackURL)) {
-        // Never loaded: the verifier is read from the address's query.
+        // Never loaded: the verifier and the token are read from the address's query.
         TAVREL_LOG(lcDataImport, Info) << "The sign-in reached the callback address";
-        if (std::optional<QString> verifier
-            = Platform::SocialNetworkClient::callbackFields(url).verifier)
-            m_verifier = std::move(verifier);
+        Platform::SocialNetworkClient::CallbackFields fields
+            = Platform::SocialNetworkClient::callbackFields(url);
+        m_callbackToken = std::move(fields.token);
+        if (fields.verifier)
+            m_verifier = std::move(fields.verifier);
         QMetaObject::invokeMethod(
             this, [this] { endWithCode(1); }, Qt::QueuedConnection);
         return false;

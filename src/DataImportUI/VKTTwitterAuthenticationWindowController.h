@@ -15,14 +15,15 @@
     \brief The sign-in window of the tweet import: the social network's sign-in page in a web
     view of its own off-the-record profile (no cookie, cache or storage outlives the window).
 
-    Navigation policy (acceptNavigationRequest): an address that begins with the callback URL
-    (scheme, host, port and path equal; the settings' "VKTTwitterCallBackURL") is never loaded:
-    the verifier is taken from its query ("oauth_verifier") and the sheet ends with 1 (without
-    one: 1 and no verifier). Any other address is loaded only over https or http whose host is
-    the network's web domain ("VKTTwitterWebDomain", default "twitter.com") or a subdomain of it,
-    and ignored otherwise. New windows load in the same view. A page that finishes loading at the
-    authenticate page itself (no query: the user left without granting access) ends the sheet
-    with 0; Cancel ends it with 0. The verifier is never logged.
+    Navigation policy (acceptNavigationRequest): the callback URL itself (scheme, host, port and
+    path equal, whatever the query; the settings' "VKTTwitterCallBackURL") is never loaded: the
+    verifier and the request token it answers for are taken from its query ("oauth_verifier",
+    "oauth_token") and the sheet ends with 1 (without a verifier: 1 and none). Whoever started
+    the sign-in checks that token against its own request token. Any other address is loaded only
+   over https or http whose host is the network's web domain ("VKTTwitterWebDomain", default
+   "twitter.com") or a subdomain of it, and ignored otherwise. New windows load in the same view. A
+   page that finishes loading at the authenticate page itself (no query: the user left without
+   granting access) ends the sheet with 0; Cancel ends it with 0. The verifier is never logged.
 
     \note Main thread only. Showing the sheet without a parent window fails the parameter
     assertion "parentWindow".
@@ -39,6 +40,8 @@ public:
     void setURL(const QUrl &url) { m_URL = url; }
     const QUrl &URL() const { return m_URL; }
     const std::optional<QString> &verifier() const { return m_verifier; }
+    // The request token the callback named (empty until the callback, or when it named none).
+    const QString &callbackToken() const { return m_callbackToken; }
     void setCallbackURL(const QUrl &url) { m_callbackURL = url; }
     void setWebDomain(const QString &domain) { m_webDomain = domain; }
     void setAuthenticatePageURL(const QUrl &url) { m_authenticatePage = url; }
@@ -51,7 +54,7 @@ public:
     bool acceptNavigation(const QUrl &url);
     // Whether \a host is the web domain or one of its subdomains.
     static bool isHostOfDomain(const QString &host, const QString &domain);
-    // Whether \a url begins with \a callback (scheme, host, port, path).
+    // Whether \a url is the address \a callback (scheme, host, port, path).
     static bool isCallback(const QUrl &url, const QUrl &callback);
     QWebEngineView *authenticationView() const { return m_view; }
 
@@ -68,6 +71,7 @@ private:
     QString m_webDomain;
     QUrl m_authenticatePage;
     std::optional<QString> m_verifier;
+    QString m_callbackToken;
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEngineProfile> m_profile;
     bool m_ended = false;

@@ -92,7 +92,8 @@ void VKTTwitterImport::useWindow(Platform::Window *window)
         });
     };
     m_signInSheet
-        = [this, parent](const QUrl &page, std::function<void(int, const QString &)> done) {
+        = [this, parent](const QUrl &page,
+                         std::function<void(int, const QString &, const QString &)> done) {
               if (!parent)
                   return;
               auto *sheet = new VKTTwitterAuthenticationWindowController(this);
@@ -102,9 +103,10 @@ void VKTTwitterImport::useWindow(Platform::Window *window)
                   if (!shown)
                       return;
                   const QString verifier = shown->verifier().value_or(QString());
+                  const QString token = shown->callbackToken();
                   shown->close();
                   shown->deleteLater();
-                  done(code, verifier);
+                  done(code, verifier, token);
               });
           };
     m_errorPresenter = [parent](const Platform::Error &error) {
@@ -154,34 +156,45 @@ void VKTTwitterImport::loginOnTheWeb(std::function<void()> completion)
     const QUrl callback(defaults.stringForKey(VKTTwitterCallBackURLDefaultsKey));
     m_twitter->requestToken(
         callback,
-        [guard](const QUrl &page) {
+        [guard](const QUrl &page, const QString &requestToken) {
             if (!guard || !guard->m_signInSheet)
                 return;
-            guard->m_signInSheet(page, [guard](int code, const QString &verifier) {
-                if (!guard || code == 0)
-                    return;
-                if (verifier.isEmpty()) {
-                    QString text = twitterLocalized("Failed to authenticate with Twitter (error "
-                                                    "code %li)");
-                    text.replace(u"%li"_s, QString::number(twitterErrorCode));
-                    guard->m_errorPresenter(
-                        Platform::Error::make(VKTErrorDomain, twitterErrorCode, text));
-                    return;
-                }
-                guard->m_twitter->accessToken(
-                    verifier,
-                    [guard](const Platform::SocialNetworkClient::AccessToken &token) {
-                        if (!guard)
-                            return;
-                        guard->m_query.setScreenName(token.screenName);
-                        guard->save();
-                        guard->showQuerySheet(true, token);
-                    },
-                    [guard](const Platform::Error &error) {
-                        if (guard)
-                            guard->handleError(error);
-                    });
-            });
+            guard->m_signInSheet(
+                page,
+                [guard, requestToken](int code, const QString &verifier,
+                                      const QString &callbackToken) {
+                    if (!guard || code == 0)
+                        return;
+                    const auto fail = [&guard](const char *message) {
+                        QString text = twitterLocalized(message);
+                        text.replace(u"%li"_s, QString::number(twitterErrorCode));
+                        guard->m_errorPresenter(
+                            Platform::Error::make(VKTErrorDomain, twitterErrorCode, text));
+                    };
+                    if (verifier.isEmpty())
+                        return fail("Failed to authenticate with Twitter (error code %li)");
+                    // The verifier is good only for the request token the callback names: a
+                    // callback of another sign-in is refused before anything is asked for or saved.
+                    if (requestToken.isEmpty() || callbackToken != requestToken) {
+                        TAVREL_LOG(lcDataImport, Warning)
+                            << "The sign-in's callback named another request token; refused";
+                        return fail("Failed to authenticate with Twitter: the sign-in answered for "
+                                    "another request (error code %li)");
+                    }
+                    guard->m_twitter->accessToken(
+                        verifier,
+                        [guard](const Platform::SocialNetworkClient::AccessToken &token) {
+                            if (!guard)
+                                return;
+                            guard->m_query.setScreenName(token.screenName);
+                            guard->save();
+                            guard->showQuerySheet(true, token);
+                        },
+                        [guard](const Platform::Error &error) {
+                            if (guard)
+                                guard->handleError(error);
+                        });
+                });
         },
         [guard](const Platform::Error &error) {
             if (guard)

@@ -29,6 +29,11 @@ class Window;
     status received counts toward the maximum. Ids are read from "id_str" (digits), never
     through a double.
 
+    A web sign-in's callback must name the request token this run obtained: a callback that
+    names another one (or none) is refused with 262 "Failed to authenticate with Twitter: the
+    sign-in answered for another request (error code 262)"; no access token is asked for and
+    nothing is saved.
+
     A refused token (the service's code 89) clears and saves the credentials and starts over
     with a web sign-in, without a message; any other error is shown ("Unable to import Twitter
     data - please make sure that you are connected to the Internet.", 262) and ends the run.
@@ -51,9 +56,11 @@ public:
     // Shows the query sheet for the record; answers whether it was confirmed and the record.
     using QuerySheet = std::function<void(const VKTTwitterQuery &,
                                           std::function<void(bool, const VKTTwitterQuery &)>)>;
-    // Shows the sign-in page; answers the return code and the verifier (empty: none).
-    using SignInSheet
-        = std::function<void(const QUrl &, std::function<void(int, const QString &)>)>;
+    // Shows the sign-in page; answers the return code, the verifier (empty: none) and the request
+    // token the callback named.
+    using SignInSheet = std::function<void(
+        const QUrl &,
+        std::function<void(int, const QString &verifier, const QString &callbackToken)>)>;
     using ErrorPresenter = std::function<void(const Platform::Error &)>;
 
     VKTTwitterImport(const VKTTwitterQuery &query, VKTApplicationState &state,

@@ -302,8 +302,8 @@ TEST_F(TweetImport, HostileValuesStayText)
 TEST_F(TweetImport, AQuotationCoversTheTextAsThePageShowsIt)
 {
     // The page composes values, leaves out control characters but the tab and cuts a value at
-    // 32,767 characters:
-    // the quotation ends where the written text ends, not where the delivered one would.
+    // 32,767 characters: the quotation ends where the written text ends, not where the delivered
+    // one would.
     struct Row
     {
         const char *what;

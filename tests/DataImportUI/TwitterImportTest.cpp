@@ -41,19 +41,22 @@ public:
         std::optional<qint64> verifyError;
         int verified = 0;
         int tokenRequests = 0;
+        int accessRequests = 0;
         QStringList credentials;
     };
     explicit ScriptedClient(Script &script)
         : m_script(script)
     { }
-    void requestToken(const QUrl &, std::function<void(const QUrl &)> done, Failure) override
+    void requestToken(const QUrl &, std::function<void(const QUrl &, const QString &)> done,
+                      Failure) override
     {
         ++m_script.tokenRequests;
-        done(QUrl(u"https://api.twitter.com/oauth/authenticate?oauth_token=r"_s));
+        done(QUrl(u"https://api.twitter.com/oauth/authenticate?oauth_token=r"_s), u"r"_s);
     }
     void accessToken(const QString &verifier, std::function<void(const AccessToken &)> done,
                      Failure) override
     {
+        ++m_script.accessRequests;
         done({ u"new-" + verifier, u"new-secret"_s, u"ana"_s });
     }
     void verifyCredentials(std::function<void()> done, Failure failed) override
@@ -124,7 +127,7 @@ protected:
         });
         search.setSignInSheet([&](const QUrl &, auto done) {
             ++signIns;
-            done(1, u"verifier"_s);
+            done(1, callbackVerifier, callbackToken);
         });
         search.setErrorPresenter([&](const Platform::Error &error) { errors.append(error); });
         bool completed = false;
@@ -145,6 +148,9 @@ protected:
     ScriptedClient::Script script;
     int querySheets = 0;
     int signIns = 0;
+    // What the sign-in's callback names: the verifier and the request token ("r" is the run's).
+    QString callbackVerifier = u"verifier"_s;
+    QString callbackToken = u"r"_s;
     QList<Platform::Error> errors;
     QVariantList statuses;
 };
@@ -243,6 +249,62 @@ TEST_F(TwitterSearch, AWebSignInKeepsTheTokenOnlyWhenTheSheetIsConfirmed)
     EXPECT_EQ(saved.screenName(), u"ana"_s);
     EXPECT_FALSE(saved.isSignedIn());
     EXPECT_TRUE(script.searches.isEmpty());
+}
+
+TEST_F(TwitterSearch, TheCallbackMustNameTheRunsRequestToken)
+{
+    struct Row
+    {
+        const char *callbackToken;
+        const char *verifier;
+        const char *error; // nullptr: signed in and fetched
+    };
+    const Row rows[] = {
+        { "r", "v", nullptr },
+        { "other", "v",
+          "Failed to authenticate with Twitter: the sign-in answered for another "
+          "request (error code 262)" },
+        { "", "v",
+          "Failed to authenticate with Twitter: the sign-in answered for another request "
+          "(error code 262)" },
+        { "R", "v",
+          "Failed to authenticate with Twitter: the sign-in answered for another request "
+          "(error code 262)" },
+        { "r", "", "Failed to authenticate with Twitter (error code 262)" },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.callbackToken);
+        QTemporaryDir rowFolder;
+        defaults
+            = std::make_unique<Platform::UserDefaults>(rowFolder.filePath(u"defaults.plist"_s));
+        keychain
+            = std::make_unique<Platform::Keychain>(std::make_unique<TavrelTest::NoSecretService>());
+        state = std::make_unique<VKTApplicationState>(*defaults, *keychain);
+        query = VKTTwitterQuery::currentSettings(*state);
+        query.setQuery(u"#a"_s);
+        script = {};
+        errors.clear();
+        callbackToken = QString::fromUtf8(row.callbackToken);
+        callbackVerifier = QString::fromUtf8(row.verifier);
+
+        EXPECT_EQ(runSearch(), row.error == nullptr);
+        const VKTTwitterQuery saved = VKTTwitterQuery::currentSettings(*state);
+        if (!row.error) {
+            EXPECT_TRUE(errors.isEmpty());
+            EXPECT_EQ(saved.oauthToken(), u"new-v"_s);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.first().code(), 262);
+        EXPECT_EQ(errors.first().localizedDescription(), QString::fromUtf8(row.error));
+        // Refused before the access token: nothing asked for, nothing saved.
+        EXPECT_EQ(script.accessRequests, 0);
+        EXPECT_TRUE(script.searches.isEmpty());
+        EXPECT_FALSE(saved.isSignedIn());
+        EXPECT_TRUE(saved.screenName().isEmpty());
+        EXPECT_FALSE(
+            keychain->password(VKTApplicationState::twitterKeychainService(), u"oauthToken"_s));
+    }
 }
 
 TEST_F(TwitterSearch, ARefusedTokenIsClearedAndTheWebSignInFollowsWithoutAMessage)
@@ -385,6 +447,9 @@ TEST(TwitterSignIn, NavigationPolicy)
         { "https://twitter.com/x?next=https://maker.example/twitter-mac-auth", true },
         { "https://evil.example/?u=https://maker.example/twitter-mac-auth&oauth_verifier=v",
           false },
+        // Begins with the callback, is another address of its site.
+        { "https://maker.example/twitter-mac-auth-x?oauth_token=r&oauth_verifier=v", false },
+        { "https://maker.example/twitter-mac-auth/x?oauth_token=r&oauth_verifier=v", false },
     };
     for (const auto &[url, allowed] : rows)
         EXPECT_EQ(window.acceptNavigation(QUrl(QString::fromLatin1(url))), allowed) << url;
@@ -393,6 +458,7 @@ TEST(TwitterSignIn, NavigationPolicy)
     EXPECT_FALSE(window.acceptNavigation(
         QUrl(u"https://maker.example/twitter-mac-auth?oauth_token=r&oauth_verifier=v%26w"_s)));
     EXPECT_EQ(window.verifier().value_or(QString()), u"v&w"_s);
+    EXPECT_EQ(window.callbackToken(), u"r"_s);
 }
 
 TEST(TwitterSignIn, ACallbackWithoutVerifierEndsWithOneAndNone)
@@ -446,6 +512,7 @@ TEST_F(TwitterSheets, TheSignInPageRedirectsToTheCallbackWhichIsNeverLoaded)
     TavrelTest::processEventsUntil([&] { return code.has_value(); }, std::chrono::seconds(60));
     ASSERT_EQ(code, 1);
     EXPECT_EQ(window.verifier().value_or(QString()), u"ver1"_s);
+    EXPECT_EQ(window.callbackToken(), u"r"_s);
     for (const QString &path : std::as_const(asked))
         EXPECT_FALSE(path.startsWith(u"/twitter-mac-auth"_s)) << path.toStdString();
 }

@@ -175,6 +175,17 @@ SocialNetworkClient::accessTokenFromAnswer(const QByteArray &answer)
     return token;
 }
 
+namespace {
+
+// A browser writes an address without a path as the site's root.
+QString pathOrRoot(const QUrl &url)
+{
+    const QString path = url.path();
+    return path.isEmpty() ? u"/"_s : path;
+}
+
+} // namespace
+
 bool SocialNetworkClient::isCallback(const QUrl &url, const QUrl &callback)
 {
     if (!callback.isValid() || callback.host().isEmpty())
@@ -182,7 +193,7 @@ bool SocialNetworkClient::isCallback(const QUrl &url, const QUrl &callback)
     return url.scheme().compare(callback.scheme(), Qt::CaseInsensitive) == 0
         && url.host().compare(callback.host(), Qt::CaseInsensitive) == 0
         && url.port() == callback.port() && url.userInfo().isEmpty()
-        && url.path().startsWith(callback.path());
+        && pathOrRoot(url) == pathOrRoot(callback);
 }
 
 SocialNetworkClient::CallbackFields SocialNetworkClient::callbackFields(const QUrl &url)
@@ -294,9 +305,9 @@ void NetworkSocialNetworkClient::send(const QByteArray &method, const QString &p
         });
 }
 
-void NetworkSocialNetworkClient::requestToken(const QUrl &callbackURL,
-                                              std::function<void(const QUrl &)> done,
-                                              Failure failed)
+void NetworkSocialNetworkClient::requestToken(
+    const QUrl &callbackURL, std::function<void(const QUrl &page, const QString &token)> done,
+    Failure failed)
 {
     const QUrl base = m_apiBaseURL;
     send(
@@ -321,7 +332,7 @@ void NetworkSocialNetworkClient::requestToken(const QUrl &callbackURL,
             query.addQueryItem(u"screen_name"_s, QString());
             page.setQuery(query);
             if (done)
-                done(page);
+                done(page, token);
         },
         failed);
 }

@@ -96,8 +96,10 @@ public:
     virtual ~SocialNetworkClient();
 
     // A request token for a web sign-in through the authenticate page (force_login=true,
-    // screen_name empty); answers the sign-in page's address for it.
-    virtual void requestToken(const QUrl &callbackURL, std::function<void(const QUrl &)> done,
+    // screen_name empty); answers the sign-in page's address for it and the token itself, which
+    // the callback must name.
+    virtual void requestToken(const QUrl &callbackURL,
+                              std::function<void(const QUrl &page, const QString &token)> done,
                               Failure failed)
         = 0;
     // The access token for \a verifier (of the last request token).
@@ -125,8 +127,10 @@ public:
     // The access token of an access token answer: none without a token or its secret.
     static std::optional<AccessToken> accessTokenFromAnswer(const QByteArray &answer);
 
-    // The web sign-in's callback: whether \a url begins with \a callback (scheme and host in any
-    // case, the same port, no user info, the path beginning with the callback's path).
+    // The web sign-in's callback: whether \a url is the address \a callback (scheme and host in
+    // any case, the same port, no user info, the same path; the query and fragment aside). A
+    // path that only begins with the callback's ("/auth-x", "/auth/x" for "/auth") is another
+    // address.
     static bool isCallback(const QUrl &url, const QUrl &callback);
     struct CallbackFields
     {
@@ -158,7 +162,8 @@ public:
     const QUrl &apiBaseURL() const { return m_apiBaseURL; }
     const Credentials &credentials() const { return m_credentials; }
 
-    void requestToken(const QUrl &callbackURL, std::function<void(const QUrl &)> done,
+    void requestToken(const QUrl &callbackURL,
+                      std::function<void(const QUrl &page, const QString &token)> done,
                       Failure failed) override;
     void accessToken(const QString &verifier, std::function<void(const AccessToken &)> done,
                      Failure failed) override;

@@ -256,6 +256,39 @@ TEST(SocialNetworkClient, TokenAnswersNeedTheirFields)
     }
 }
 
+TEST(SocialNetworkClient, OnlyTheCallbackAddressItselfIsTheCallback)
+{
+    const QUrl callback(u"https://maker.example/twitter-mac-auth"_s);
+    const std::pair<const char *, bool> rows[] = {
+        { "https://maker.example/twitter-mac-auth?oauth_token=r&oauth_verifier=v", true },
+        { "https://maker.example/twitter-mac-auth", true },
+        { "HTTPS://Maker.Example/twitter-mac-auth?x=1", true },
+        { "https://maker.example/twitter-mac-auth#done", true },
+        { "http://maker.example/twitter-mac-auth", false },
+        { "https://user@maker.example/twitter-mac-auth", false },
+        { "https://maker.example.evil/twitter-mac-auth", false },
+        // Paths that only begin with the callback's.
+        { "https://maker.example/twitter-mac-auth-evil?oauth_verifier=v", false },
+        { "https://maker.example/twitter-mac-auth/more?oauth_verifier=v", false },
+        { "https://maker.example/twitter-mac-auth/", false },
+        { "https://maker.example/twitter-mac", false },
+        { "https://maker.example/TWITTER-MAC-AUTH", false },
+        { "https://maker.example/?u=https://maker.example/twitter-mac-auth", false },
+    };
+    for (const auto &[url, matches] : rows)
+        EXPECT_EQ(SocialNetworkClient::isCallback(QUrl(QString::fromLatin1(url)), callback),
+                  matches)
+            << url;
+    // A callback without a path is the site's root, as a browser writes it.
+    const QUrl root(u"http://127.0.0.1:8080"_s);
+    EXPECT_TRUE(
+        SocialNetworkClient::isCallback(QUrl(u"http://127.0.0.1:8080/?oauth_token=r"_s), root));
+    EXPECT_TRUE(
+        SocialNetworkClient::isCallback(QUrl(u"http://127.0.0.1:8080?oauth_token=r"_s), root));
+    EXPECT_FALSE(SocialNetworkClient::isCallback(QUrl(u"http://127.0.0.1:8080/x"_s), root));
+    EXPECT_FALSE(SocialNetworkClient::isCallback(QUrl(u"https://maker.example/"_s), QUrl()));
+}
+
 TEST(SocialNetworkClient, SignInOnTheWeb)
 {
     LoopbackService service;
@@ -267,17 +300,20 @@ TEST(SocialNetworkClient, SignInOnTheWeb)
         { 200, "oauth_token=acc&oauth_token_secret=accsecret&user_id=1&screen_name=ana" });
     NetworkSocialNetworkClient client({ u"k"_s, u"s"_s, {}, {} }, service.base());
     QUrl page;
+    QString requestToken;
     waitFor([&](auto finished) {
         client.requestToken(
             QUrl(u"https://callback.example/twitter-mac-auth"_s),
-            [&, finished](const QUrl &url) {
+            [&, finished](const QUrl &url, const QString &token) {
                 page = url;
+                requestToken = token;
                 finished();
             },
             [finished](const Error &) { finished(); });
     });
     EXPECT_EQ(page.path(), u"/oauth/authenticate"_s);
     EXPECT_EQ(QUrlQuery(page).queryItemValue(u"oauth_token"_s), u"req"_s);
+    EXPECT_EQ(requestToken, u"req"_s);
     EXPECT_EQ(QUrlQuery(page).queryItemValue(u"force_login"_s), u"true"_s);
     ASSERT_EQ(service.requests.size(), 1);
     EXPECT_TRUE(service.requests.first().authorization.contains("oauth_callback=\"https%3A%2F%2F"));
