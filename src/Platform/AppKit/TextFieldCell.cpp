@@ -354,6 +354,52 @@ void TextFieldCell::truncateTail(QTextDocument &document, double width)
     cursor.insertText(ellipsis, text);
 }
 
+void TextFieldCell::truncateMiddle(QTextDocument &document, double width)
+{
+    // The fewest characters from the middle of the text that follows the leading pictures and
+    // blanks give way to an ellipsis, so that both ends of the text stay in sight.
+    if (document.idealWidth() <= width)
+        return;
+    const QTextBlock block = document.firstBlock();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const QString text = block.text();
+    qsizetype start = 0;
+    while (start < text.size()
+           && (text.at(start) == QChar::ObjectReplacementCharacter || text.at(start).isSpace()))
+        ++start;
+    const qsizetype count = text.size() - start;
+    const QTextLine line = layout->lineAt(0);
+    const QString ellipsis(QChar(0x2026));
+    QTextCursor cursor(&document);
+    cursor.setPosition(block.position() + int(start));
+    const double ellipsisWidth
+        = QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
+    const double natural = line.naturalTextWidth();
+    for (qsizetype removed = 1; removed <= count; ++removed) {
+        const qsizetype head = (count - removed + 1) / 2;
+        const int from = int(start + head);
+        const int to = int(from + removed);
+        // Never half of a surrogate pair.
+        if ((from < text.size() && text.at(from).isLowSurrogate())
+            || (to < text.size() && text.at(to).isLowSurrogate()))
+            continue;
+        if (natural - (line.cursorToX(to) - line.cursorToX(from)) + ellipsisWidth > width)
+            continue;
+        cursor.setPosition(block.position() + from);
+        QTextCharFormat format = cursor.charFormat();
+        if (format.objectType() != QTextFormat::NoObject)
+            format = QTextCharFormat();
+        cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertText(ellipsis, format);
+        return;
+    }
+    // Not even the ellipsis alone fits beside the pictures: the end goes as well.
+    truncateTail(document, width);
+}
+
 bool TextFieldCell::hasAttachments() const
 {
     return m_objectValue.metaType() == QMetaType::fromType<AttributedString>()
@@ -374,8 +420,12 @@ void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, 
     QTextDocument document;
     layOutAttributedValue(document);
     document.setTextWidth(rect.width());
-    if (m_lineBreakMode == LineBreakMode::ByTruncatingTail && (m_singleLine || !m_wraps))
-        truncateTail(document, rect.width());
+    if (m_singleLine || !m_wraps) {
+        if (m_lineBreakMode == LineBreakMode::ByTruncatingTail)
+            truncateTail(document, rect.width());
+        else if (m_lineBreakMode == LineBreakMode::ByTruncatingMiddle)
+            truncateMiddle(document, rect.width());
+    }
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, effectiveTextColor());
     context.clip = QRectF(0, 0, rect.width(), rect.height());

@@ -1805,6 +1805,46 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
     }
 }
 
+// An attributed value too long for its line keeps its start and its end where the line break
+// mode truncates the middle (the ellipsis takes the place of the middle), and only its start
+// where it truncates the tail.
+TEST(TextFieldCellTest, ALongAttributedValueLosesItsMiddleOrItsTail)
+{
+    QFont font;
+    font.setPixelSize(14);
+    for (const auto mode : { Platform::LineBreakMode::ByTruncatingMiddle,
+                             Platform::LineBreakMode::ByTruncatingTail }) {
+        SCOPED_TRACE(int(mode));
+        Platform::TextFieldCell cell;
+        cell.setFont(font);
+        cell.setLineBreakMode(mode);
+        Platform::AttributedString text(u"WWWWWWWWWWWWWWWWWWWW"_s);
+        text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red),
+                          Platform::Range(0, 10));
+        text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::blue),
+                          Platform::Range(10, 10));
+        cell.setObjectValue(QVariant::fromValue(text));
+        QImage image(64, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawInteriorWithFrame(painter, Rect(0, 0, 64, 24), nullptr);
+        painter.end();
+        int red = 0;
+        int blue = 0;
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 24; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() > 150 && pixel.green() < 120 && pixel.blue() < 120;
+                blue += pixel.blue() > 150 && pixel.green() < 120 && pixel.red() < 120;
+            }
+        EXPECT_GT(red, 0);
+        if (mode == Platform::LineBreakMode::ByTruncatingMiddle)
+            EXPECT_GT(blue, 0);
+        else
+            EXPECT_EQ(blue, 0);
+    }
+}
+
 // A plain string that truncates its tail is drawn as its elided form wherever it does not fit,
 // and whole wherever it does, however often the same text was drawn in frames of other widths;
 // a string of alternatives shows the first that fits.
