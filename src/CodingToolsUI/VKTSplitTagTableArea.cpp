@@ -227,6 +227,8 @@ VKTSplitTagTableArea::makeTickColumn(const QString &identifier, const QString &n
         column->setHeaderCell(std::move(cell));
     }
     column->headerCell()->setAlignment(Platform::TextAlignment::Center);
+    // A code's name too long for its column loses its middle: names of one stem stay apart.
+    column->headerCell()->setLineBreakMode(Platform::LineBreakMode::ByTruncatingMiddle);
     column->setTitle(name);
     column->headerCell()->setObjectValue(QVariant::fromValue(headerTitleForCodeName(name)));
     column->setHeaderToolTip(name);

@@ -558,6 +558,66 @@ INSTANTIATE_TEST_SUITE_P(
                                           true }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A monitor that keeps the size of every task it was given and the units it was told of.
+class CountingMonitor : public VKTProgressMonitor
+{
+public:
+    struct Task
+    {
+        quint64 size;
+        quint64 done;
+    };
+    void beginTask(quint64 units) override
+    {
+        VKTProgressMonitor::beginTask(units);
+        open.append({ units, 0 });
+    }
+    void updateTask(quint64 units) override
+    {
+        VKTProgressMonitor::updateTask(units);
+        if (open.isEmpty())
+            return;
+        open.last().done += units;
+        overrun = overrun || open.last().done > open.last().size;
+    }
+    void endTask() override
+    {
+        VKTProgressMonitor::endTask();
+        if (!open.isEmpty())
+            closed.append(open.takeLast());
+    }
+
+    QList<Task> open;
+    QList<Task> closed;
+    bool overrun = false;
+};
+
+// However the documents read (an image, an empty transcript, one of many paragraphs, one of a
+// single long line), the search's progress runs to its end and never beyond.
+TEST_F(FocusGroups, ProgressEndsFullForEveryKindOfDocument)
+{
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(u"%1: turn %2"_s.arg(i % 2 ? u"Anna"_s : u"Ben"_s).arg(i));
+    VKTDocument *image = transcript({ u"Ben: no"_s });
+    image->setRendererType(VKTRendererTypeImage);
+    const QList<VKTDocument *> documents { image, transcript({}), transcript(many),
+                                           transcript({ u"Anna: "_s + QString(5000, u'x') }) };
+    stores.project()->processPendingChanges();
+    const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(
+        documents, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    CountingMonitor monitor;
+    VKTActionContext context;
+    EXPECT_TRUE(LibraryTest::performAction(stores, action, context, monitor)->isUnchanged());
+    ASSERT_TRUE(action->coding());
+    EXPECT_EQ(names(*action->coding()), QStringList({ u"Anna"_s, u"Ben"_s }));
+    EXPECT_FALSE(monitor.overrun);
+    EXPECT_TRUE(monitor.open.isEmpty());
+    ASSERT_FALSE(monitor.closed.isEmpty());
+    for (const CountingMonitor::Task &task : std::as_const(monitor.closed))
+        EXPECT_EQ(task.done, task.size);
+}
+
 // Documents without a searched text (an image) are passed over without a word, and still named
 // by the coding.
 TEST_F(FocusGroups, AnImageDocumentIsSkippedSilently)

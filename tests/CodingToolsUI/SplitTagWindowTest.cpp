@@ -24,6 +24,7 @@
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
@@ -192,6 +193,25 @@ TEST_F(SplitTagWindow, NamesAreCleanedOnceAndNeverTheOriginals)
                       u"VKTSplitTagTableColumnTag:Trust: late"_s }));
     EXPECT_EQ(area()->quotations(), quotations);
     EXPECT_FALSE(area()->placeholderView()->isVisible());
+}
+
+// Names of one stem too long for their columns keep their ends in the headers: each header
+// shows what its column is.
+TEST_F(SplitTagWindow, LongNamesOfOneStemStayApartInTheHeaders)
+{
+    controller->addTagNames(
+        { u"Knowledge of the town: early"_s, u"Knowledge of the town: late"_s });
+    Platform::TableHeaderView *header = table()->headerView();
+    ASSERT_TRUE(header);
+    QCoreApplication::processEvents();
+    const QImage shown = header->grab().toImage();
+    const auto section = [&](int column) {
+        EXPECT_LE(header->sectionSize(column), 80);
+        return shown.copy(QRect(header->sectionViewportPosition(column), 0,
+                                header->sectionSize(column), shown.height()));
+    };
+    ASSERT_EQ(header->sectionSize(2), header->sectionSize(3));
+    EXPECT_NE(section(2), section(3));
 }
 
 TEST_F(SplitTagWindow, TicksBySelectionAndKeys)

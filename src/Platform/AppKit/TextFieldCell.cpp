@@ -326,32 +326,90 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     document.setDefaultTextOption(option);
 }
 
+namespace {
+
+const QString ellipsis(QChar(0x2026));
+
+// The layout of the first line of \a document when the document is wider than \a width.
+const QTextLayout *overlongFirstLine(const QTextDocument &document, double width)
+{
+    if (document.idealWidth() <= width)
+        return nullptr;
+    const QTextLayout *layout = document.firstBlock().layout();
+    return layout && layout->lineCount() > 0 ? layout : nullptr;
+}
+
+double ellipsisWidthAt(QTextDocument &document, int position)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    return QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
+}
+
+// Replaces the characters from \a from to \a to with an ellipsis in the format of the text
+// before it.
+void replaceWithEllipsis(QTextDocument &document, int from, int to)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    QTextCharFormat format = cursor.charFormat();
+    // An ellipsis after a picture is text, not another picture.
+    if (format.objectType() != QTextFormat::NoObject)
+        format = QTextCharFormat();
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(ellipsis, format);
+}
+
+} // namespace
+
 void TextFieldCell::truncateTail(QTextDocument &document, double width)
 {
     // The first line ends with an ellipsis, in the format of the text it follows, where the
     // text would run past the width.
-    if (document.idealWidth() <= width)
+    const QTextLayout *layout = overlongFirstLine(document, width);
+    if (!layout)
         return;
     const QTextBlock block = document.firstBlock();
-    const QTextLayout *layout = block.layout();
-    if (!layout || layout->lineCount() == 0)
-        return;
-    const QString ellipsis(QChar(0x2026));
-    QTextCursor cursor(&document);
-    cursor.setPosition(block.position() + block.length() - 1);
-    const double ellipsisWidth
-        = QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
+    const int end = block.position() + block.length() - 1;
+    const double ellipsisWidth = ellipsisWidthAt(document, end);
     const int cut = layout->lineAt(0).xToCursor(std::max(0.0, width - ellipsisWidth),
                                                 QTextLine::CursorBetweenCharacters);
-    cursor.setPosition(block.position() + std::max(0, cut));
-    const QTextCharFormat format = cursor.charFormat();
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    QTextCharFormat text = format;
-    // An ellipsis after a picture is text, not another picture.
-    if (text.objectType() != QTextFormat::NoObject)
-        text = QTextCharFormat();
-    cursor.insertText(ellipsis, text);
+    replaceWithEllipsis(document, block.position() + std::max(0, cut),
+                        document.characterCount() - 1);
+}
+
+void TextFieldCell::truncateMiddle(QTextDocument &document, double width)
+{
+    // The fewest characters from the middle of the text that follows the leading pictures and
+    // blanks give way to an ellipsis, so that both ends of the text stay in sight.
+    const QTextLayout *layout = overlongFirstLine(document, width);
+    if (!layout)
+        return;
+    const QTextBlock block = document.firstBlock();
+    const QString text = block.text();
+    qsizetype start = 0;
+    while (start < text.size()
+           && (text.at(start) == QChar::ObjectReplacementCharacter || text.at(start).isSpace()))
+        ++start;
+    const qsizetype count = text.size() - start;
+    const QTextLine line = layout->lineAt(0);
+    const double ellipsisWidth = ellipsisWidthAt(document, block.position() + int(start));
+    const double natural = line.naturalTextWidth();
+    for (qsizetype removed = 1; removed <= count; ++removed) {
+        const int from = int(start + (count - removed + 1) / 2);
+        const int to = int(from + removed);
+        // Never half of a surrogate pair.
+        if ((from < text.size() && text.at(from).isLowSurrogate())
+            || (to < text.size() && text.at(to).isLowSurrogate()))
+            continue;
+        if (natural - (line.cursorToX(to) - line.cursorToX(from)) + ellipsisWidth <= width) {
+            replaceWithEllipsis(document, block.position() + from, block.position() + to);
+            return;
+        }
+    }
+    // Not even the ellipsis alone fits beside the pictures: the end goes as well.
+    truncateTail(document, width);
 }
 
 bool TextFieldCell::hasAttachments() const
@@ -374,8 +432,12 @@ void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, 
     QTextDocument document;
     layOutAttributedValue(document);
     document.setTextWidth(rect.width());
-    if (m_lineBreakMode == LineBreakMode::ByTruncatingTail && (m_singleLine || !m_wraps))
-        truncateTail(document, rect.width());
+    if (m_singleLine || !m_wraps) {
+        if (m_lineBreakMode == LineBreakMode::ByTruncatingTail)
+            truncateTail(document, rect.width());
+        else if (m_lineBreakMode == LineBreakMode::ByTruncatingMiddle)
+            truncateMiddle(document, rect.width());
+    }
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, effectiveTextColor());
     context.clip = QRectF(0, 0, rect.width(), rect.height());

@@ -165,6 +165,7 @@ private:
     void layOutAttributedValue(QTextDocument &document) const;
     bool hasAttachments() const;
     static void truncateTail(QTextDocument &document, double width);
+    static void truncateMiddle(QTextDocument &document, double width);
     void placeFieldEditor(const Rect &frame, View *view, QLineEdit *editor, qint64 start,
                           qint64 length);
 

@@ -1774,6 +1774,28 @@ TEST(TextFieldCellTest, AttachmentsDrawAsTheirPicturesOnTheBaseline)
 
 // An attributed value too long for one line ends in an ellipsis where the line break mode
 // truncates the tail, and is cut off where it clips.
+// Twenty W's in a 14-pixel font, the runs of \a colours coloured, drawn by a cell of the line
+// break mode \a mode into 64 × 24 pixels.
+QImage longValueDrawn(Platform::LineBreakMode mode,
+                      const QList<std::pair<Platform::Range, QColor>> &colours)
+{
+    QFont font;
+    font.setPixelSize(14);
+    Platform::TextFieldCell cell;
+    cell.setFont(font);
+    cell.setLineBreakMode(mode);
+    Platform::AttributedString text(u"WWWWWWWWWWWWWWWWWWWW"_s);
+    for (const auto &[range, colour] : colours)
+        text.addAttribute(Platform::ForegroundColorAttributeName, colour, range);
+    cell.setObjectValue(QVariant::fromValue(text));
+    QImage image(64, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.drawInteriorWithFrame(painter, Rect(0, 0, 64, 24), nullptr);
+    painter.end();
+    return image;
+}
+
 TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
 {
     QFont font;
@@ -1781,17 +1803,7 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
     const double ascent = QFontMetricsF(font).ascent();
     for (const auto mode :
          { Platform::LineBreakMode::ByTruncatingTail, Platform::LineBreakMode::ByClipping }) {
-        Platform::TextFieldCell cell;
-        cell.setFont(font);
-        cell.setLineBreakMode(mode);
-        Platform::AttributedString text(u"WWWWWWWWWWWWWWWWWWWW"_s);
-        text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), text.range());
-        cell.setObjectValue(QVariant::fromValue(text));
-        QImage image(64, 24, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        cell.drawInteriorWithFrame(painter, Rect(0, 0, 64, 24), nullptr);
-        painter.end();
+        const QImage image = longValueDrawn(mode, { { Platform::Range(0, 20), QColor(Qt::red) } });
         // The upper part of the line at its right end: the W's reach it, an ellipsis does not.
         int high = 0;
         for (int x = 64 - 2 - 8; x < 64 - 2; ++x)
@@ -1802,6 +1814,33 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
             EXPECT_EQ(high, 0);
         else
             EXPECT_GT(high, 0);
+    }
+}
+
+// An attributed value too long for its line keeps its start and its end where the line break
+// mode truncates the middle (the ellipsis takes the place of the middle), and only its start
+// where it truncates the tail.
+TEST(TextFieldCellTest, ALongAttributedValueLosesItsMiddleOrItsTail)
+{
+    for (const auto mode : { Platform::LineBreakMode::ByTruncatingMiddle,
+                             Platform::LineBreakMode::ByTruncatingTail }) {
+        SCOPED_TRACE(int(mode));
+        const QImage image = longValueDrawn(mode,
+                                            { { Platform::Range(0, 10), QColor(Qt::red) },
+                                              { Platform::Range(10, 10), QColor(Qt::blue) } });
+        int red = 0;
+        int blue = 0;
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 24; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() > 150 && pixel.green() < 120 && pixel.blue() < 120;
+                blue += pixel.blue() > 150 && pixel.green() < 120 && pixel.red() < 120;
+            }
+        EXPECT_GT(red, 0);
+        if (mode == Platform::LineBreakMode::ByTruncatingMiddle)
+            EXPECT_GT(blue, 0);
+        else
+            EXPECT_EQ(blue, 0);
     }
 }
 
