@@ -380,8 +380,9 @@ void MediaPlayer::reachedEnd(qint64 standAt)
     // Stand exactly at the end, the rate still readable while the end is reported.
     m_stepTimer->stop();
     m_player->pause();
-    m_position = -1;
-    m_player->setPosition(mediaPlayerMilliseconds(std::max<qint64>(0, standAt)));
+    // The back end takes a position in its own time and reports its last frame until then:
+    // the player holds the end itself, as after a step, until the next rate or seek.
+    moveTo(std::max<qint64>(0, standAt));
     const quint64 generation = m_rateGeneration;
     const QPointer<MediaPlayer> self(this);
     tellObservers();
