@@ -147,6 +147,16 @@ protected:
         domain->addTags(codes);
         return domain;
     }
+    // Both coders, \a documents and one domain of \a codes in \a session, its continua built.
+    void analyse(VKTAgreementSession &session, const QList<VKTDocument *> &documents,
+                 const QList<VKTTag *> &codes)
+    {
+        session.addUsers({ coders[0], coders[1] });
+        session.addDocuments(documents);
+        session.addSemanticDomains({ domainOf(codes) });
+        runner->release();
+        ASSERT_TRUE(session.continuaResult());
+    }
 
     QList<VKTUser *> coders;
     QList<VKTTag *> tags;
