@@ -37,8 +37,7 @@ WINDOW_PLACE = (900, 500)
 
 
 class CodingToolsPath(wp.WordsPath):
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"coding{step}.png"))
+    SHOTS = "coding"
 
     def coded_places(self):
         """The passages coded "Places" in the saved store, after a save."""

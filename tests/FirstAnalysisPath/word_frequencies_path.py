@@ -56,11 +56,10 @@ ROW_HEIGHT = 16
 
 
 class WordsPath(mp.MarginPath):
+    SHOTS = "words"
+
     def __init__(self, executable, maker, out):
         super().__init__(executable, maker, out)
-
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"words{step}.png"))
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
