@@ -425,10 +425,7 @@ TEST_F(AgreementSession, CoefficientsFollowACodingChange)
     VKTDocument *text = codedText(1, 20);
     save();
     VKTAgreementSession session(project, runner);
-    analyse(session, { text }, { tags[0], tags[1] });
-    session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
-    session.calculateCoefficientsResult();
-    runner->release();
+    analyse(session, { text }, { tags[0], tags[1] }, VKTAgreementCoefficientTypeHolstiIndex);
     ASSERT_TRUE(session.coefficientsResult());
     const auto valueOf = [&] {
         const auto holsti = session.coefficientsResult()->coefficients.value(
@@ -498,10 +495,7 @@ TEST_F(AgreementSession, CoefficientsAreNotComputedAgainForAnAnalysisThatLostIts
         SCOPED_TRACE(c.name);
         VKTDocument *text = texts.at(i);
         VKTAgreementSession session(project, runner);
-        analyse(session, { text }, { tags[0], tags[1] });
-        session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
-        session.calculateCoefficientsResult();
-        runner->release();
+        analyse(session, { text }, { tags[0], tags[1] }, VKTAgreementCoefficientTypeHolstiIndex);
         ASSERT_TRUE(session.coefficientsResult());
         c.change(text);
         stores.project()->processPendingChanges();

@@ -215,16 +215,7 @@ class WordsPath(mp.MarginPath):
 
     def restart(self):
         """Saved, quit and started again: both windows back, the list in the store."""
-        window = self.project_window()
-        self.x.focus(window)
-        self.x.key("ctrl+s")
-        self.x.window(f"^{re.escape(PROJECT)}$", 30)
-        self.x.key("ctrl+q")
-        status = self.app.wait_exit(60)
-        if status != 0:
-            raise fap.Failure(f"Tavrel quit with status {status}")
-        self.start()
-        self.project_window(90)
+        self.quit_and_start(PROJECT)
         fap.wait_for("the two word frequencies windows back",
                      lambda: len(self.x.windows("^Word Frequencies")) == 2, 60)
         time.sleep(2)
