@@ -29,7 +29,6 @@ import html
 import os
 import re
 import struct
-import subprocess
 import sys
 import time
 
@@ -174,6 +173,7 @@ def utf16_length(text):
 
 class AgreementPath(wp.WordsPath):
     SHOTS = "agreement"
+    PROJECT = PROJECT
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -185,14 +185,8 @@ class AgreementPath(wp.WordsPath):
                 if w != window and not re.search(title, name) and not re.search(WINDOW, name)]
 
     def make_project(self):
-        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
-            raise fap.Failure(f"the project was not made ({result.returncode}): "
-                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+        super().make_project()
         self.counts = self.row_counts()
-        fap.log(f"the project {PROJECT!r} is made")
 
     # --- The store ---
 

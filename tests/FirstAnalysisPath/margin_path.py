@@ -50,8 +50,9 @@ LABEL_AREA = (885, 122, 60, 16)
 
 
 class MarginPath(fap.Path):
-    # The screenshots' names: <SHOTS><step>.png in the run's folder.
+    # The screenshots' names: <SHOTS><step>.png in the run's folder; the project the maker makes.
     SHOTS = "margin"
+    PROJECT = PROJECT
 
     def __init__(self, executable, maker, out, long=False):
         super().__init__(executable, out)
@@ -98,10 +99,10 @@ class MarginPath(fap.Path):
         result = subprocess.run(self.sandbox.drop + [self.maker] + (["long"] if self.long else []),
                                 env=env, cwd=self.sandbox.home,
                                 capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
+        if result.returncode != 0 or f"made {self.PROJECT}" not in result.stdout:
             raise fap.Failure(f"the project was not made ({result.returncode}): "
                               f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
-        fap.log(f"the project {PROJECT!r} is made")
+        fap.log(f"the project {self.PROJECT!r} is made")
 
     def open_project(self):
         """The library window after the consent question: the project's row double-clicked."""

@@ -57,21 +57,13 @@ ROW_HEIGHT = 16
 
 class WordsPath(mp.MarginPath):
     SHOTS = "words"
+    PROJECT = PROJECT
 
     def __init__(self, executable, maker, out):
         super().__init__(executable, maker, out)
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
-
-    def make_project(self):
-        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
-            raise fap.Failure(f"the project was not made ({result.returncode}): "
-                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
-        fap.log(f"the project {PROJECT!r} is made")
 
     def lists_window(self, timeout=30.0):
         return self.x.window("^Word Lists", timeout)
