@@ -20,6 +20,7 @@
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
 #include "BenchResearchProject.h"
+#include "BenchWidgetsMain.h"
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
@@ -584,12 +585,5 @@ BENCHMARK(BM_AgreementWindowUpdate)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    windowBench.reset();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { windowBench.reset(); });
 }
