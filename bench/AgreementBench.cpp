@@ -19,6 +19,8 @@
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchResearchProject.h"
+#include "BenchWidgetsMain.h"
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
@@ -267,17 +269,7 @@ public:
     AgreementBenchProject()
         : BenchHeadlessProject(
             u"agreement-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
-                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
-                VKTProject *record = fillBenchContentsProject(
-                    &context, library->managedObjectContext().get(), 1024);
-                for (Platform::ManagedObject *object :
-                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
-                    auto *other = dynamic_cast<VKTProject *>(object);
-                    if (!other || other == record)
-                        continue;
-                    record->setProjectProxyUUID(other->projectProxyUUID());
-                    context.deleteObject(other);
-                }
+                VKTProject *record = fillBenchResearchProjectRecord(context);
                 record->setInIntercoderAgreementMode(true);
                 QList<VKTUser *> users;
                 for (const QString &name : { u"Ann"_s, u"Bob"_s, u"Cem"_s }) {
@@ -313,7 +305,7 @@ public:
                     }
                 }
                 context.processPendingChanges();
-                library->save();
+                VKTProjectLibraryController::sharedProjectLibraryController()->save();
             })
     { }
 };
@@ -593,12 +585,5 @@ BENCHMARK(BM_AgreementWindowUpdate)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    windowBench.reset();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { windowBench.reset(); });
 }

@@ -17,6 +17,7 @@
 #include "BenchHeadlessProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "BenchResearchProject.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
@@ -104,20 +105,9 @@ public:
     AutoCodingBenchProject()
         : BenchHeadlessProject(
             u"autocoding-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
-                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
-                VKTProject *record
-                    = fillBenchContentsProject(&context, library->managedObjectContext().get(),
-                                               1024, BenchContentsWords::Zipf);
-                for (Platform::ManagedObject *object :
-                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
-                    auto *other = dynamic_cast<VKTProject *>(object);
-                    if (!other || other == record)
-                        continue;
-                    record->setProjectProxyUUID(other->projectProxyUUID());
-                    context.deleteObject(other);
-                }
+                fillBenchResearchProjectRecord(context, BenchContentsWords::Zipf);
                 context.processPendingChanges();
-                library->save();
+                VKTProjectLibraryController::sharedProjectLibraryController()->save();
             })
     { }
 };

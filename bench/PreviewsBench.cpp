@@ -38,6 +38,7 @@
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchResearchProject.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -413,21 +414,9 @@ public:
     SearchBenchProject()
         : BenchHeadlessProject(
             u"search-bench"_s, u"Research"_s, [](Platform::ManagedObjectContext &context) {
-                const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
-                VKTProject *record
-                    = fillBenchContentsProject(&context, library->managedObjectContext().get(),
-                                               1024, BenchContentsWords::Zipf);
-                // One project record: the filled one, under the library's project.
-                for (Platform::ManagedObject *object :
-                     Platform::ObjectStoreConvenience::findAll(context, VKTProject::entityName())) {
-                    auto *other = dynamic_cast<VKTProject *>(object);
-                    if (!other || other == record)
-                        continue;
-                    record->setProjectProxyUUID(other->projectProxyUUID());
-                    context.deleteObject(other);
-                }
+                fillBenchResearchProjectRecord(context, BenchContentsWords::Zipf);
                 context.processPendingChanges();
-                library->save();
+                VKTProjectLibraryController::sharedProjectLibraryController()->save();
             })
     { }
 

@@ -641,10 +641,14 @@ void VKTAgreementSession::cancelBackgroundWorker()
     m_continuaRunPending = false;
 }
 
+bool VKTAgreementSession::hasEntitiesToCompare() const
+{
+    return m_currentUsers.size() >= 2 && !m_currentDocuments.isEmpty() && !m_currentTags.isEmpty();
+}
+
 bool VKTAgreementSession::isCoefficientCalculationPossible() const
 {
-    return m_currentUsers.size() >= 2 && !m_currentDocuments.isEmpty() && !m_currentTags.isEmpty()
-        && (m_continua || m_continuaStale) && !m_continuaRunPending;
+    return hasEntitiesToCompare() && (m_continua || m_continuaStale) && !m_continuaRunPending;
 }
 
 void VKTAgreementSession::generateContinuaResult(std::function<void()> completion)
@@ -735,7 +739,10 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
             if (m_waitingCoefficientRequest) {
                 auto waiting = std::move(*m_waitingCoefficientRequest);
                 m_waitingCoefficientRequest.reset();
-                calculateCoefficientsResult(std::move(waiting));
+                // An analysis left without two coders, a document or a code since the request
+                // gets no coefficient, as none could be chosen for it.
+                if (hasEntitiesToCompare())
+                    calculateCoefficientsResult(std::move(waiting));
             }
         },
         callbacks);

@@ -188,6 +188,8 @@ private:
     void updateUsersWithLevel(int level);
     void updateDocumentsWithLevel(int level);
     void updateTagsWithLevel(int level);
+    // At least two coders, one document and one code: what any coefficient compares.
+    bool hasEntitiesToCompare() const;
     void assignColorsToUsers();
     void filterDocumentsByType();
     void filterDocumentsByUsers();

@@ -147,6 +147,23 @@ protected:
         domain->addTags(codes);
         return domain;
     }
+    // Both coders, \a documents and one domain of \a codes in \a session, its continua built,
+    // then the coefficient of \a type computed on them unless it is 0.
+    void analyse(VKTAgreementSession &session, const QList<VKTDocument *> &documents,
+                 const QList<VKTTag *> &codes, quint64 type = 0)
+    {
+        session.addUsers({ coders[0], coders[1] });
+        session.addDocuments(documents);
+        session.addSemanticDomains({ domainOf(codes) });
+        runner->release();
+        ASSERT_TRUE(session.continuaResult());
+        if (!type)
+            return;
+        session.setCoefficientType(type);
+        session.calculateCoefficientsResult();
+        runner->release();
+        ASSERT_TRUE(session.coefficientsResult());
+    }
 
     QList<VKTUser *> coders;
     QList<VKTTag *> tags;

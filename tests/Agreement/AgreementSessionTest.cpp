@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -221,11 +222,7 @@ TEST_F(AgreementSession, CoefficientsRequestedWhileContinuaArePendingWaitForThem
     VKTDocument *text = codedText(1, 20);
     save();
     VKTAgreementSession session(project, runner);
-    session.addUsers({ coders[0], coders[1] });
-    session.addDocuments({ text });
-    session.addSemanticDomains({ domainOf({ tags[0], tags[1] }) });
-    runner->release();
-    ASSERT_TRUE(session.continuaResult());
+    analyse(session, { text }, { tags[0], tags[1] });
     const auto before = session.continuaResult();
 
     // The analysis changes: its continua are pending, the old ones must not be used.
@@ -421,20 +418,14 @@ TEST_F(AgreementSession, ModelChangesRefreshTheSessionByThemselves)
 }
 
 // A coding changed in the project while coefficients are shown, or while they are computed: the
-// same coefficient is computed again on the new continua. A coder added in the window still
+// same coefficient is computed again on the new continua. A coder removed in the window still
 // drops them until a coefficient is chosen again.
 TEST_F(AgreementSession, CoefficientsFollowACodingChange)
 {
     VKTDocument *text = codedText(1, 20);
     save();
     VKTAgreementSession session(project, runner);
-    session.addUsers({ coders[0], coders[1] });
-    session.addDocuments({ text });
-    session.addSemanticDomains({ domainOf({ tags[0], tags[1] }) });
-    runner->release();
-    session.setCoefficientType(VKTAgreementCoefficientTypeHolstiIndex);
-    session.calculateCoefficientsResult();
-    runner->release();
+    analyse(session, { text }, { tags[0], tags[1] }, VKTAgreementCoefficientTypeHolstiIndex);
     ASSERT_TRUE(session.coefficientsResult());
     const auto valueOf = [&] {
         const auto holsti = session.coefficientsResult()->coefficients.value(
@@ -471,11 +462,49 @@ TEST_F(AgreementSession, CoefficientsFollowACodingChange)
     ASSERT_TRUE(session.coefficientsResult());
     EXPECT_LT(valueOf(), 1.0);
 
-    // The window adds a coder: the values go and stay gone.
+    // The window removes a coder: the values go and stay gone.
     session.removeUsers({ coders[1] });
     runner->release();
     EXPECT_FALSE(runner->holdsRun());
     EXPECT_FALSE(session.coefficientsResult());
+}
+
+// A change in the project that leaves the analysis without two coders or without a document,
+// at once or while the continua of an earlier change are built, builds the continua again but
+// computes no coefficient on them, as none could be chosen.
+TEST_F(AgreementSession, CoefficientsAreNotComputedAgainForAnAnalysisThatLostItsCoders)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(VKTDocument *)> change;
+    } cases[] = {
+        { "the only document goes",
+          [&](VKTDocument *text) { stores.project()->deleteObject(text); } },
+        { "a coder goes while the continua of a coding are built",
+          [&](VKTDocument *text) {
+              code(tags[1], text->layers().first()->quotations().last(), coders[1]);
+              stores.project()->processPendingChanges();
+              stores.project()->deleteObject(coders[1]);
+          } },
+    };
+    const QList<VKTDocument *> texts = { codedText(1, 20), codedText(2, 20) };
+    save();
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        VKTDocument *text = texts.at(i);
+        VKTAgreementSession session(project, runner);
+        analyse(session, { text }, { tags[0], tags[1] }, VKTAgreementCoefficientTypeHolstiIndex);
+        ASSERT_TRUE(session.coefficientsResult());
+        c.change(text);
+        stores.project()->processPendingChanges();
+        EXPECT_FALSE(session.coefficientsResult());
+        runner->release(); // the continua
+        EXPECT_FALSE(runner->holdsRun()) << "no coefficient run";
+        EXPECT_FALSE(session.coefficientsResult());
+        EXPECT_FALSE(session.isCoefficientCalculationPossible());
+    }
 }
 
 TEST(AgreementSessionState, SavedChoicesAreReadFromThePropertyListAlone)

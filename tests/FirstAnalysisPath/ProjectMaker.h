@@ -8,6 +8,7 @@
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -110,6 +111,13 @@ make(const QString &projectName,
         const auto context = controller->managedObjectContext();
         auto *project = dynamic_cast<VKTProject *>(
             Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
+        // A new project holds the preset colours (coders and codes are drawn in them); the
+        // maker lacking the program's resources would make one without.
+        if (!VKTColor::colorForPreset(1, context.get())) {
+            std::fprintf(stderr, "the new project has no preset colours\n");
+            status = 1;
+            return;
+        }
         status = fill(controller, project);
         if (status == 0 && !controller->save(&error)) {
             std::fprintf(stderr, "saving the project failed: %s\n",

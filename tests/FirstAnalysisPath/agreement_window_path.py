@@ -29,7 +29,6 @@ import html
 import os
 import re
 import struct
-import subprocess
 import sys
 import time
 
@@ -69,7 +68,6 @@ CONFIRM_FROM_CORNER = (50, 22)
 # In the project window: the code list's rows A and B, the document menu's second document, and
 # Interview B's first line from the start of "slowly" to "me" (Bob's B there is [15, 45)).
 CODE_ROWS = {"A": (30, 131), "B": (30, 150)}
-DOCUMENT_MENU = (219, 66)
 SECOND_DOCUMENT = (182, 100)
 PASSAGE = (365, 128, 557, 128)
 TYPE_TEXTS = {1: "Simple Percent Agreement", 3: "Krippendorff’s c-α-binary"}
@@ -174,8 +172,8 @@ def utf16_length(text):
 
 
 class AgreementPath(wp.WordsPath):
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"agreement{step}.png"))
+    SHOTS = "agreement"
+    PROJECT = PROJECT
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -187,14 +185,8 @@ class AgreementPath(wp.WordsPath):
                 if w != window and not re.search(title, name) and not re.search(WINDOW, name)]
 
     def make_project(self):
-        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
-            raise fap.Failure(f"the project was not made ({result.returncode}): "
-                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+        super().make_project()
         self.counts = self.row_counts()
-        fap.log(f"the project {PROJECT!r} is made")
 
     # --- The store ---
 
@@ -382,15 +374,8 @@ class AgreementPath(wp.WordsPath):
         return self.check_values(window, 3, "4-binary", "the binary alpha")
 
     def list_pixels(self, name):
-        shot = os.path.join(self.out, f"agreement{name}.png")
-        x, y, _, _ = self.x.geometry(self.agreement_window())
-        left, top, width, height = QUOTATION_LIST
-        result = subprocess.run(["convert", shot, "-crop",
-                                 f"{width}x{height}+{x + left}+{y + top}", "+repage",
-                                 "-depth", "8", "rgb:-"], capture_output=True, timeout=15)
-        if result.returncode != 0 or not result.stdout:
-            raise fap.Failure(f"cannot read {shot}")
-        data = result.stdout
+        width, height = QUOTATION_LIST[2:]
+        data = self.pixels(name, QUOTATION_LIST, self.x.geometry(self.agreement_window())[:2])
         # The selection's blue behind a chosen quotation, in the list's first entry (the first
         # quotation of Interview A, FIRST_ENTRY rows high) and below it.
         blue = [sum(1 for i in range(row * width * 3, (row + 1) * width * 3, 3)
@@ -416,18 +401,7 @@ class AgreementPath(wp.WordsPath):
     def code_more(self, window):
         """Ann codes "slowly … me" of Interview B with B in the project window."""
         self.x.focus(self.project_window())
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(SECOND_DOCUMENT)
+        self.choose_document(SECOND_DOCUMENT)
         time.sleep(3)
         self.code(PASSAGE, "B")
         self.x.focus(self.project_window())
@@ -441,15 +415,7 @@ class AgreementPath(wp.WordsPath):
     def restart(self, values):
         """Saved, quit and started again: the window back with the same values; the store sound
         and holding the maker's rows and the one coding."""
-        self.x.focus(self.project_window())
-        self.x.key("ctrl+s")
-        self.x.window(f"^{re.escape(PROJECT)}$", 30)
-        self.x.key("ctrl+q")
-        status = self.app.wait_exit(60)
-        if status != 0:
-            raise fap.Failure(f"Tavrel quit with status {status}")
-        self.start()
-        self.project_window(90)
+        self.quit_and_start(PROJECT)
         window = self.agreement_window(60)
         time.sleep(3)
         self.expect("the agreement window's place after the restart",

@@ -59,8 +59,7 @@ CELL = (380, 100)
 
 
 class TablesPath(mp.MarginPath):
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"tables{step}.png"))
+    SHOTS = "tables"
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -148,18 +147,7 @@ class TablesPath(mp.MarginPath):
     def open_interview(self):
         window = self.project_window()
         self.x.focus(window)
-        for _ in range(3):
-            self.click_in(mp.DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(mp.DOCUMENT_ITEM)
+        self.choose_document()
         fap.wait_for("Interview A in the editor",
                      lambda: self.x.windows(f"^{re.escape(PROJECT)}( \u2014 Edited)?$"), 30)
         time.sleep(3)

@@ -103,10 +103,8 @@ def passages(store, code):
 
 
 class CodingToolsPath(wp.WordsPath):
-    project = PROJECT
-
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"coding{step}.png"))
+    SHOTS = "coding"
+    PROJECT = PROJECT
 
     def open_menu(self, title, item):
         self.x.focus(self.project_window())

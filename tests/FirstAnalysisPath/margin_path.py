@@ -50,13 +50,46 @@ LABEL_AREA = (885, 122, 60, 16)
 
 
 class MarginPath(fap.Path):
+    # The screenshots' names: <SHOTS><step>.png in the run's folder; the project the maker makes.
+    SHOTS = "margin"
+    PROJECT = PROJECT
+
     def __init__(self, executable, maker, out, long=False):
         super().__init__(executable, out)
         self.maker = self.sandbox._reachable(maker) if maker != executable else maker
         self.long = long
 
     def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"margin{step}.png"))
+        self.x.screenshot(os.path.join(self.out, f"{self.SHOTS}{step}.png"))
+
+    def choose_document(self, item=DOCUMENT_ITEM):
+        """The menu of documents above the editor opened (a click it missed is made again) and
+        `item` chosen in it."""
+        for _ in range(3):
+            self.click_in(DOCUMENT_MENU)
+            try:
+                fap.wait_for("the document menu",
+                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
+                break
+            except fap.Failure:
+                continue
+        else:
+            raise fap.Failure("the document menu did not open")
+        time.sleep(0.5)
+        self.click_in(item)
+
+    def quit_and_start(self, project):
+        """The project (titled `project`) saved, the program quit and started again: returns the
+        project window once it is back."""
+        self.x.focus(self.project_window())
+        self.x.key("ctrl+s")
+        self.x.window(f"^{re.escape(project)}$", 30)
+        self.x.key("ctrl+q")
+        status = self.app.wait_exit(60)
+        if status != 0:
+            raise fap.Failure(f"Tavrel quit with status {status}")
+        self.start()
+        return self.project_window(90)
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -66,10 +99,10 @@ class MarginPath(fap.Path):
         result = subprocess.run(self.sandbox.drop + [self.maker] + (["long"] if self.long else []),
                                 env=env, cwd=self.sandbox.home,
                                 capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
+        if result.returncode != 0 or f"made {self.PROJECT}" not in result.stdout:
             raise fap.Failure(f"the project was not made ({result.returncode}): "
                               f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
-        fap.log(f"the project {PROJECT!r} is made")
+        fap.log(f"the project {self.PROJECT!r} is made")
 
     def open_project(self):
         """The library window after the consent question: the project's row double-clicked."""
@@ -102,18 +135,7 @@ class MarginPath(fap.Path):
         window = self.project_window()
         self.x.focus(window)
         time.sleep(1)
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(DOCUMENT_ITEM)
+        self.choose_document()
         # The bars come once the text's page has loaded and measured its lines, which takes
         # longer on a busy machine: the margin is looked at until it is drawn.
         marked = 0
@@ -153,10 +175,12 @@ class MarginPath(fap.Path):
                               f"{counts}")
         fap.log(f"the labels in their codes' colours (pixels of each hue: {counts})")
 
-    def pixels(self, step, area):
-        x, y = self.origin()
+    def pixels(self, step, area, origin=None):
+        """The RGB bytes of `area` (left, top, width, height from `origin`, the project window's
+        by default) in the screenshot of `step`."""
+        x, y = origin or self.origin()
         left, top, width, height = area
-        shot = os.path.join(self.out, f"margin{step}.png")
+        shot = os.path.join(self.out, f"{self.SHOTS}{step}.png")
         result = subprocess.run(["convert", shot, "-crop",
                                  f"{width}x{height}+{x + left}+{y + top}", "+repage", "-depth", "8",
                                  "rgb:-"], capture_output=True, timeout=15)
@@ -238,18 +262,7 @@ class MarginPath(fap.Path):
         window = self.project_window()
         self.x.focus(window)
         time.sleep(1)
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(DOCUMENT_ITEM)
+        self.choose_document()
         # The passages are drawn in the text once every quotation is shown.
         time.sleep(3)
         self.click_in(self.SHOW_ALL)

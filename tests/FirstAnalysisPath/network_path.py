@@ -95,8 +95,7 @@ FRAME_OF_CODE = ("SELECT n.a_frameX, n.a_frameY FROM T_TagNode n JOIN T_Tag t "
 
 
 class NetworkPath(mp.MarginPath):
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"network{step}.png"))
+    SHOTS = "network"
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -133,17 +132,6 @@ class NetworkPath(mp.MarginPath):
         time.sleep(1)
         self.shot(1)
         fap.log(f"the network is shown: {drawn} pixels drawn on its canvas")
-
-    def pixels(self, step, area):
-        x, y = self.origin()
-        left, top, width, height = area
-        shot = os.path.join(self.out, f"network{step}.png")
-        result = subprocess.run(["convert", shot, "-crop",
-                                 f"{width}x{height}+{x + left}+{y + top}", "+repage", "-depth", "8",
-                                 "rgb:-"], capture_output=True, timeout=15)
-        if result.returncode != 0 or not result.stdout:
-            raise fap.Failure(f"cannot read {shot}")
-        return result.stdout
 
 
     def frame_of_stress(self):

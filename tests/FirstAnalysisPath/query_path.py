@@ -51,8 +51,7 @@ ANY_ITEM = (227, 72)
 
 
 class QueryPath(wp.WordsPath):
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"query{step}.png"))
+    SHOTS = "query"
 
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
@@ -139,16 +138,7 @@ class QueryPath(wp.WordsPath):
 
     def restart(self):
         """Saved, quit and started again: both windows back, the stored query term rows."""
-        window = self.project_window()
-        self.x.focus(window)
-        self.x.key("ctrl+s")
-        self.x.window(f"^{re.escape(PROJECT)}$", 30)
-        self.x.key("ctrl+q")
-        status = self.app.wait_exit(60)
-        if status != 0:
-            raise fap.Failure(f"Tavrel quit with status {status}")
-        self.start()
-        self.project_window(90)
+        self.quit_and_start(PROJECT)
         fap.wait_for("the query editor back", lambda: self.x.windows("^Edit Smart Code Both$"), 60)
         fap.wait_for("the query tool back", lambda: self.x.windows("^Query Tool$"), 60)
         time.sleep(2)

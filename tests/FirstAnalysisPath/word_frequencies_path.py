@@ -56,26 +56,14 @@ ROW_HEIGHT = 16
 
 
 class WordsPath(mp.MarginPath):
-    # The project the maker makes (a path on another maker's project names its own).
-    project = PROJECT
+    SHOTS = "words"
+    PROJECT = PROJECT
 
     def __init__(self, executable, maker, out):
         super().__init__(executable, maker, out)
 
-    def shot(self, step):
-        self.x.screenshot(os.path.join(self.out, f"words{step}.png"))
-
     def project_window(self, timeout=60.0):
-        return self.x.window(f"^{re.escape(self.project)}( \u2014 Edited)?$", timeout)
-
-    def make_project(self):
-        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0 or f"made {self.project}" not in result.stdout:
-            raise fap.Failure(f"the project was not made ({result.returncode}): "
-                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
-        fap.log(f"the project {self.project!r} is made")
+        return self.x.window(f"^{re.escape(self.PROJECT)}( \u2014 Edited)?$", timeout)
 
     def lists_window(self, timeout=30.0):
         return self.x.window("^Word Lists", timeout)
@@ -219,16 +207,7 @@ class WordsPath(mp.MarginPath):
 
     def restart(self):
         """Saved, quit and started again: both windows back, the list in the store."""
-        window = self.project_window()
-        self.x.focus(window)
-        self.x.key("ctrl+s")
-        self.x.window(f"^{re.escape(PROJECT)}$", 30)
-        self.x.key("ctrl+q")
-        status = self.app.wait_exit(60)
-        if status != 0:
-            raise fap.Failure(f"Tavrel quit with status {status}")
-        self.start()
-        self.project_window(90)
+        self.quit_and_start(PROJECT)
         fap.wait_for("the two word frequencies windows back",
                      lambda: len(self.x.windows("^Word Frequencies")) == 2, 60)
         time.sleep(2)

@@ -14,6 +14,7 @@
 #include "../ModelKit/ModelStores.h"
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -226,6 +227,9 @@ TEST_F(ProjectActions, ANewProjectAndItsRecordNameEachOther)
     EXPECT_EQ(VKTUser::superUserForManagedObjectContext(store.get())->project(), project);
     EXPECT_EQ(proxy->lastOpened(), proxy->lastSaved());
     EXPECT_EQ(Store::countOf(*store, VKTWordList::entityName()), 0);
+    // The preset colours of the bundle's list, which coders and new codes are drawn in.
+    for (qint64 preset = 0; preset < VKTColor::PresetCount; ++preset)
+        EXPECT_TRUE(VKTColor::colorForPreset(preset, store.get())) << "preset " << preset;
 }
 
 TEST_F(ProjectActions, DefaultWordListsAreTheBundlesLists)
