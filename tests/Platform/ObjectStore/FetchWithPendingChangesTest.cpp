@@ -16,7 +16,10 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 
+#include <QDateTime>
+
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace Platform;
@@ -177,6 +180,34 @@ const FetchCase fetchCases[] = {
       equalTo("latitude", 2),
       { set("d1", "latitude", 2.0), insert("Document", "n1", "latitude", 2.5) },
       L({ "d2", "d3", "d1" }) },
+    { "AnUnsignedConstantMatchesItsBitPattern",
+      "Document",
+      equalTo("size", QVariant::fromValue(std::numeric_limits<quint64>::max())),
+      { set("d1", "size", qint64(-1)), insert("Document", "n1", "size", qint64(-1)) },
+      L({ "d1", "n1" }) },
+    { "AnUnsignedValueMatchesItsBitPattern",
+      "Document",
+      equalTo("size", qint64(-1)),
+      { set("d1", "size", QVariant::fromValue(std::numeric_limits<quint64>::max())),
+        insert("Document", "n1", "size",
+               QVariant::fromValue(std::numeric_limits<quint64>::max())) },
+      L({ "d1", "n1" }) },
+    { "BooleansMatchOneAndZero",
+      "Document",
+      equalTo("flag", 1),
+      { set("d1", "flag", true), insert("Document", "n1", "flag", qint64(1)), set("d2", "flag", 1),
+        set("d1", "flag", 0) },
+      L({ "d2", "n1" }) },
+    { "DatesMatchTheSameInstantInAnyZone",
+      "Document",
+      equalTo("created",
+              QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 250), Qt::OffsetFromUTC, 7200)),
+      { set("d1", "created", QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC)),
+        insert("Document", "n1", "created",
+               QDateTime(QDate(2024, 5, 1), QTime(5, 0, 0, 250), Qt::OffsetFromUTC, -18000)),
+        insert("Document", "n2", "created",
+               QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 251), Qt::UTC)) },
+      L({ "d1", "n1" }) },
     { "BinaryValuesMatchByTheirBytes",
       "Document",
       equalTo("hash", QByteArray("a")),
