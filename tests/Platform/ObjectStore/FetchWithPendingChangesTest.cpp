@@ -85,6 +85,19 @@ Step refresh(const char *name)
     };
 }
 
+Step saved()
+{
+    return [](ManagedObjectContext &context, Objects &) {
+        Error error;
+        ASSERT_TRUE(context.save(&error)) << error.debugDescription().toStdString();
+    };
+}
+
+Step rollback()
+{
+    return [](ManagedObjectContext &context, Objects &) { context.rollback(); };
+}
+
 enum class Where {
     Here, // the fetching context (a root) changes
     Parent, // a child fetches what its parent changed
@@ -288,6 +301,19 @@ const FetchCase fetchCases[] = {
       { set("x1", "weight", 3), insert("CodeLink", "n1", "weight", 3),
         insert("RelationLink", "n2", "relationType", 3) },
       L({ "x1", "n1" }) },
+    { "SavedChangesAreJudgedWhereTheyWentAndNewOnesHere",
+      "Document",
+      parsed("number == 1"),
+      { insert("Document", "n1", "number", 1), set("d1", "number", 5), saved(),
+        set("n1", "number", 2), insert("Document", "n2", "number", 1), set("d1", "number", 1),
+        saved(), set("d3", "number", 3) },
+      L({ "d1", "n2" }) },
+    { "ARollbackDropsTheChangesJudged",
+      "Document",
+      parsed("number == 1"),
+      { set("d1", "number", 5), insert("Document", "n1", "number", 1), rollback(),
+        insert("Document", "n2", "number", 1), set("d2", "number", 1) },
+      L({ "d1", "d3", "d2", "n2" }) },
     { "UndoAndRedoRestoreTheValuesJudged",
       "Document",
       parsed("number == 1"),
