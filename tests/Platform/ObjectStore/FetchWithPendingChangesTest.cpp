@@ -420,10 +420,7 @@ TEST_P(FetchWithPendingChangesTest, AnswersAgreeWithTheChangesAndTheStore)
     context->setUndoManager(nullptr);
     if (where == Where::Child)
         save(*child);
-    if (child)
-        save(*context);
-    else
-        save(*context);
+    save(*context);
     auto fresh = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
     fresh->performAndWait([&] {
         const auto ids = fresh->fetchObjectIDs(request);
@@ -434,8 +431,9 @@ TEST_P(FetchWithPendingChangesTest, AnswersAgreeWithTheChangesAndTheStore)
             QStringList sorted = names;
             std::sort(sorted.begin(), sorted.end());
             std::sort(stored.begin(), stored.end());
-            if (c.limit == 0 && c.offset == 0)
+            if (c.limit == 0 && c.offset == 0) {
                 EXPECT_EQ(stored, sorted);
+            }
         } else {
             EXPECT_EQ(stored, names);
         }
