@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Platform {
 
@@ -426,6 +427,11 @@ std::optional<QByteArray> valueKey(const QVariant &value)
     case Family::Nil:
         return QByteArray(1, 'n');
     case Family::Number: {
+        // An unsigned number above the signed range equals the signed one of its bit pattern
+        // (as it is stored) but also the double of its value: no one key holds both.
+        if ((value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+            && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
         // Numbers compare by value across kinds; whole numbers beyond a double's precision may
         // share a key with a neighbour, which only makes one more object to judge.
         double number = value.toDouble();

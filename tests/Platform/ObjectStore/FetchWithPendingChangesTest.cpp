@@ -16,7 +16,10 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 
+#include <QDateTime>
+
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace Platform;
@@ -80,6 +83,19 @@ Step refresh(const char *name)
     return [=](ManagedObjectContext &context, Objects &objects) {
         context.refreshObject(objects.value(QString::fromLatin1(name)), false);
     };
+}
+
+Step saved()
+{
+    return [](ManagedObjectContext &context, Objects &) {
+        Error error;
+        ASSERT_TRUE(context.save(&error)) << error.debugDescription().toStdString();
+    };
+}
+
+Step rollback()
+{
+    return [](ManagedObjectContext &context, Objects &) { context.rollback(); };
 }
 
 enum class Where {
@@ -177,6 +193,34 @@ const FetchCase fetchCases[] = {
       equalTo("latitude", 2),
       { set("d1", "latitude", 2.0), insert("Document", "n1", "latitude", 2.5) },
       L({ "d2", "d3", "d1" }) },
+    { "AnUnsignedConstantMatchesItsBitPattern",
+      "Document",
+      equalTo("size", QVariant::fromValue(std::numeric_limits<quint64>::max())),
+      { set("d1", "size", qint64(-1)), insert("Document", "n1", "size", qint64(-1)) },
+      L({ "d1", "n1" }) },
+    { "AnUnsignedValueMatchesItsBitPattern",
+      "Document",
+      equalTo("size", qint64(-1)),
+      { set("d1", "size", QVariant::fromValue(std::numeric_limits<quint64>::max())),
+        insert("Document", "n1", "size",
+               QVariant::fromValue(std::numeric_limits<quint64>::max())) },
+      L({ "d1", "n1" }) },
+    { "BooleansMatchOneAndZero",
+      "Document",
+      equalTo("flag", 1),
+      { set("d1", "flag", true), insert("Document", "n1", "flag", qint64(1)), set("d2", "flag", 1),
+        set("d1", "flag", 0) },
+      L({ "d2", "n1" }) },
+    { "DatesMatchTheSameInstantInAnyZone",
+      "Document",
+      equalTo("created",
+              QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 250), Qt::OffsetFromUTC, 7200)),
+      { set("d1", "created", QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC)),
+        insert("Document", "n1", "created",
+               QDateTime(QDate(2024, 5, 1), QTime(5, 0, 0, 250), Qt::OffsetFromUTC, -18000)),
+        insert("Document", "n2", "created",
+               QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 251), Qt::UTC)) },
+      L({ "d1", "n1" }) },
     { "BinaryValuesMatchByTheirBytes",
       "Document",
       equalTo("hash", QByteArray("a")),
@@ -257,6 +301,19 @@ const FetchCase fetchCases[] = {
       { set("x1", "weight", 3), insert("CodeLink", "n1", "weight", 3),
         insert("RelationLink", "n2", "relationType", 3) },
       L({ "x1", "n1" }) },
+    { "SavedChangesAreJudgedWhereTheyWentAndNewOnesHere",
+      "Document",
+      parsed("number == 1"),
+      { insert("Document", "n1", "number", 1), set("d1", "number", 5), saved(),
+        set("n1", "number", 2), insert("Document", "n2", "number", 1), set("d1", "number", 1),
+        saved(), set("d3", "number", 3) },
+      L({ "d1", "n2" }) },
+    { "ARollbackDropsTheChangesJudged",
+      "Document",
+      parsed("number == 1"),
+      { set("d1", "number", 5), insert("Document", "n1", "number", 1), rollback(),
+        insert("Document", "n2", "number", 1), set("d2", "number", 1) },
+      L({ "d1", "d3", "d2", "n2" }) },
     { "UndoAndRedoRestoreTheValuesJudged",
       "Document",
       parsed("number == 1"),
@@ -363,10 +420,7 @@ TEST_P(FetchWithPendingChangesTest, AnswersAgreeWithTheChangesAndTheStore)
     context->setUndoManager(nullptr);
     if (where == Where::Child)
         save(*child);
-    if (child)
-        save(*context);
-    else
-        save(*context);
+    save(*context);
     auto fresh = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
     fresh->performAndWait([&] {
         const auto ids = fresh->fetchObjectIDs(request);
@@ -377,8 +431,9 @@ TEST_P(FetchWithPendingChangesTest, AnswersAgreeWithTheChangesAndTheStore)
             QStringList sorted = names;
             std::sort(sorted.begin(), sorted.end());
             std::sort(stored.begin(), stored.end());
-            if (c.limit == 0 && c.offset == 0)
+            if (c.limit == 0 && c.offset == 0) {
                 EXPECT_EQ(stored, sorted);
+            }
         } else {
             EXPECT_EQ(stored, names);
         }
