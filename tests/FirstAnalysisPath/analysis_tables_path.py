@@ -148,18 +148,7 @@ class TablesPath(mp.MarginPath):
     def open_interview(self):
         window = self.project_window()
         self.x.focus(window)
-        for _ in range(3):
-            self.click_in(mp.DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(mp.DOCUMENT_ITEM)
+        mp.choose_document(self)
         fap.wait_for("Interview A in the editor",
                      lambda: self.x.windows(f"^{re.escape(PROJECT)}( \u2014 Edited)?$"), 30)
         time.sleep(3)

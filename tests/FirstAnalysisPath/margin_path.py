@@ -49,6 +49,23 @@ LABEL_COPING = (912, 130)
 LABEL_AREA = (885, 122, 60, 16)
 
 
+def choose_document(path):
+    """Opens the document menu of the path's project window (fap.Path.click_in clicks in it) and
+    chooses its first document; the menu is asked for again while a click misses it."""
+    for _ in range(3):
+        path.click_in(DOCUMENT_MENU)
+        try:
+            fap.wait_for("the document menu",
+                         lambda: [w for w, t in path.x.visible() if t == "Tavrel"], 3)
+            break
+        except fap.Failure:
+            continue
+    else:
+        raise fap.Failure("the document menu did not open")
+    time.sleep(0.5)
+    path.click_in(DOCUMENT_ITEM)
+
+
 class MarginPath(fap.Path):
     def __init__(self, executable, maker, out, long=False):
         super().__init__(executable, out)
@@ -102,18 +119,7 @@ class MarginPath(fap.Path):
         window = self.project_window()
         self.x.focus(window)
         time.sleep(1)
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(DOCUMENT_ITEM)
+        choose_document(self)
         # The bars come once the text's page has loaded and measured its lines, which takes
         # longer on a busy machine: the margin is looked at until it is drawn.
         marked = 0
@@ -238,18 +244,7 @@ class MarginPath(fap.Path):
         window = self.project_window()
         self.x.focus(window)
         time.sleep(1)
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(DOCUMENT_ITEM)
+        choose_document(self)
         # The passages are drawn in the text once every quotation is shown.
         time.sleep(3)
         self.click_in(self.SHOW_ALL)

@@ -44,6 +44,10 @@ class MigrationPath(fap.Path):
     def shot(self, step):
         self.x.screenshot(os.path.join(self.out, f"migration{step}.png"))
 
+    def project_window(self, timeout=60.0):
+        return self.x.window(f"^({'|'.join(map(re.escape, PROJECTS))})( \u2014 Edited)?$",
+                             timeout)
+
     def stores(self, data=None):
         """Every store file below the data folder, by its path relative to it."""
         data = data or self.data
@@ -162,8 +166,7 @@ class MigrationPath(fap.Path):
             self.x.move(x + mp.PROJECT_ROW[0], y + mp.PROJECT_ROW[1])
             self.x.run("click", "--repeat", "2", "--delay", "80", "1")
             try:
-                window = self.x.window(f"^({'|'.join(map(re.escape, PROJECTS))})( \u2014 Edited)?$",
-                                       20)
+                window = self.project_window(20)
                 break
             except fap.Failure:
                 fap.log("the project did not open from the library window: again")
@@ -179,18 +182,7 @@ class MigrationPath(fap.Path):
         self.x.focus(window)
         time.sleep(1)
         x, y, _, _ = self.x.geometry(window)
-        for _ in range(3):
-            self.x.click(x + mp.DOCUMENT_MENU[0], y + mp.DOCUMENT_MENU[1])
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.x.click(x + mp.DOCUMENT_ITEM[0], y + mp.DOCUMENT_ITEM[1])
+        mp.choose_document(self)
         marked = 0
 
         def drawn():
