@@ -7,8 +7,9 @@ server.
 The run shares the first session's machinery (first_analysis_path.py): its own display under
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
 pointer and the keys. Before the program starts, MigrationLibraryMaker makes two projects in that
-user's library through the headless actions ("Field notes": a text document with one coded
-passage; "Transcripts": an interview transcript with two) and leaves the data as the previous
+user's library through the headless actions ("Field notes": a text document of 1,500 visits'
+lines, one coded passage and each line coded; "Transcripts": an interview transcript with two
+coded passages) and leaves the data as the previous
 release left them: every store at model version 13, the record at 569. The program starts; the
 progress window shows "Migrating data (i/3)… this may take a minute" (migration1.png; a run
 through before the window's delay of 0.4 s shows none) and the log names the three numbers; the
