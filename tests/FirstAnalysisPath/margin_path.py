@@ -49,6 +49,21 @@ LABEL_COPING = (912, 130)
 LABEL_AREA = (885, 122, 60, 16)
 
 
+def open_from_library(path, library):
+    """Double-clicks the first project's row of the library window and answers the project
+    window (path.project_window); the row is clicked again while no window opens."""
+    for _ in range(3):
+        x, y, _, _ = path.x.geometry(library)
+        path.x.focus(library)
+        path.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
+        path.x.run("click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            return path.project_window(20)
+        except fap.Failure:
+            fap.log("the project did not open from the library window: again")
+    raise fap.Failure("the project does not open from the library window")
+
+
 def choose_document(path):
     """Opens the document menu of the path's project window (fap.Path.click_in clicks in it) and
     chooses its first document; the menu is asked for again while a click misses it."""
@@ -100,18 +115,7 @@ class MarginPath(fap.Path):
                                60)[0]
         time.sleep(1)
         self.shot("0-library")
-        for _ in range(3):
-            x, y, _, _ = self.x.geometry(library)
-            self.x.focus(library)
-            self.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
-            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
-            try:
-                self.project_window(20)
-                break
-            except fap.Failure:
-                fap.log("the project did not open from the library window: again")
-        else:
-            raise fap.Failure("the project does not open from the library window")
+        open_from_library(self, library)
         fap.log("the project window is open")
 
     def open_document(self):

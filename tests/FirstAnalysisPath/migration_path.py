@@ -161,18 +161,7 @@ class MigrationPath(fap.Path):
         return library
 
     def open_project(self, library):
-        for _ in range(3):
-            x, y, _, _ = self.x.geometry(library)
-            self.x.focus(library)
-            self.x.move(x + mp.PROJECT_ROW[0], y + mp.PROJECT_ROW[1])
-            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
-            try:
-                window = self.project_window(20)
-                break
-            except fap.Failure:
-                fap.log("the project did not open from the library window: again")
-        else:
-            raise fap.Failure("no project opens from the library window")
+        window = mp.open_from_library(self, library)
         title = [t for w, t in self.x.visible() if w == window]
         fap.log(f"the project window is open: {title}")
         return window, title[0] if title else ""
