@@ -83,7 +83,7 @@ int main(int argc, char **argv)
                     u"harvest, and nobody locks the shed.\n"_s;
     QList<Passage> visits { { 2, 24, 24, 31, u"Sharing"_s } };
     for (int visit = 1; visit <= 1500; ++visit) {
-        const QString line = u"Visit %1: the beds were watered.\n"_s.arg(visit, 4, 10, u'0');
+        const QString line = u"Visit %1: the beds were watered.\n"_s.arg(visit, 4, 10, QChar(u'0'));
         visits.append({ quint32(2 + 2 * visit), 0, quint64(notes.size()), quint32(line.size() - 1),
                         u"Visits"_s });
         notes += line;

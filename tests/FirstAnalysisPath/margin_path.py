@@ -49,6 +49,39 @@ LABEL_COPING = (912, 130)
 LABEL_AREA = (885, 122, 60, 16)
 
 
+def open_from_library(path, library):
+    """Double-clicks the first project's row of the library window and answers the project
+    window (path.project_window); the row is clicked again while no window opens."""
+    for _ in range(3):
+        x, y, _, _ = path.x.geometry(library)
+        path.x.focus(library)
+        path.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
+        path.x.run("click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            return path.project_window(20)
+        except fap.Failure:
+            fap.log("the project did not open from the library window: again")
+    raise fap.Failure("the project does not open from the library window")
+
+
+def choose_document(path, item=DOCUMENT_ITEM):
+    """Opens the document menu of the path's project window (fap.Path.click_in clicks in it) and
+    chooses `item` in it (the first document); the menu is asked for again while a click misses
+    it."""
+    for _ in range(3):
+        path.click_in(DOCUMENT_MENU)
+        try:
+            fap.wait_for("the document menu",
+                         lambda: [w for w, t in path.x.visible() if t == "Tavrel"], 3)
+            break
+        except fap.Failure:
+            continue
+    else:
+        raise fap.Failure("the document menu did not open")
+    time.sleep(0.5)
+    path.click_in(item)
+
+
 class MarginPath(fap.Path):
     # The screenshots' names: <SHOTS><step>.png in the run's folder; the project the maker makes.
     SHOTS = "margin"
@@ -65,18 +98,7 @@ class MarginPath(fap.Path):
     def choose_document(self, item=DOCUMENT_ITEM):
         """The menu of documents above the editor opened (a click it missed is made again) and
         `item` chosen in it."""
-        for _ in range(3):
-            self.click_in(DOCUMENT_MENU)
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.click_in(item)
+        choose_document(self, item)
 
     def quit_and_start(self, project):
         """The project (titled `project`) saved, the program quit and started again: returns the
@@ -116,18 +138,7 @@ class MarginPath(fap.Path):
                                60)[0]
         time.sleep(1)
         self.shot("0-library")
-        for _ in range(3):
-            x, y, _, _ = self.x.geometry(library)
-            self.x.focus(library)
-            self.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
-            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
-            try:
-                self.project_window(20)
-                break
-            except fap.Failure:
-                fap.log("the project did not open from the library window: again")
-        else:
-            raise fap.Failure("the project does not open from the library window")
+        open_from_library(self, library)
         fap.log("the project window is open")
 
     def open_document(self):

@@ -7,8 +7,9 @@ server.
 The run shares the first session's machinery (first_analysis_path.py): its own display under
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
 pointer and the keys. Before the program starts, MigrationLibraryMaker makes two projects in that
-user's library through the headless actions ("Field notes": a text document with one coded
-passage; "Transcripts": an interview transcript with two) and leaves the data as the previous
+user's library through the headless actions ("Field notes": a text document of 1,500 visits'
+lines, one coded passage and each line coded; "Transcripts": an interview transcript with two
+coded passages) and leaves the data as the previous
 release left them: every store at model version 13, the record at 569. The program starts; the
 progress window shows "Migrating data (i/3)… this may take a minute" (migration1.png; a run
 through before the window's delay of 0.4 s shows none) and the log names the three numbers; the
@@ -43,6 +44,10 @@ class MigrationPath(fap.Path):
 
     def shot(self, step):
         self.x.screenshot(os.path.join(self.out, f"migration{step}.png"))
+
+    def project_window(self, timeout=60.0):
+        return self.x.window(f"^({'|'.join(map(re.escape, PROJECTS))})( \u2014 Edited)?$",
+                             timeout)
 
     def stores(self, data=None):
         """Every store file below the data folder, by its path relative to it."""
@@ -156,19 +161,7 @@ class MigrationPath(fap.Path):
         return library
 
     def open_project(self, library):
-        for _ in range(3):
-            x, y, _, _ = self.x.geometry(library)
-            self.x.focus(library)
-            self.x.move(x + mp.PROJECT_ROW[0], y + mp.PROJECT_ROW[1])
-            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
-            try:
-                window = self.x.window(f"^({'|'.join(map(re.escape, PROJECTS))})( \u2014 Edited)?$",
-                                       20)
-                break
-            except fap.Failure:
-                fap.log("the project did not open from the library window: again")
-        else:
-            raise fap.Failure("no project opens from the library window")
+        window = mp.open_from_library(self, library)
         title = [t for w, t in self.x.visible() if w == window]
         fap.log(f"the project window is open: {title}")
         return window, title[0] if title else ""
@@ -179,18 +172,7 @@ class MigrationPath(fap.Path):
         self.x.focus(window)
         time.sleep(1)
         x, y, _, _ = self.x.geometry(window)
-        for _ in range(3):
-            self.x.click(x + mp.DOCUMENT_MENU[0], y + mp.DOCUMENT_MENU[1])
-            try:
-                fap.wait_for("the document menu",
-                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
-                break
-            except fap.Failure:
-                continue
-        else:
-            raise fap.Failure("the document menu did not open")
-        time.sleep(0.5)
-        self.x.click(x + mp.DOCUMENT_ITEM[0], y + mp.DOCUMENT_ITEM[1])
+        mp.choose_document(self)
         marked = 0
 
         def drawn():

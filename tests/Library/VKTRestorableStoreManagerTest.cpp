@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -207,6 +208,30 @@ TEST_F(StoreManagerTest, BackupsKeepTheStateOfTheirLastRefresh)
     EXPECT_EQ(tagsInStore(backup), 5);
     EXPECT_EQ(tagsInStore(persistentStorePath()), 2)
         << "autosave never touches the persistent copy";
+}
+
+// A kill during a refresh leaves the backup's half-made copy and the store's hidden copy of it
+// beside the working copy: the next refresh leaves neither.
+TEST_F(StoreManagerTest, TheNextRefreshRemovesWhatAKilledRefreshLeft)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const QString half = workingCopyPath() + QStringLiteral("/.")
+        + QFileInfo(workingCopyStorePath()).fileName() + QStringLiteral(".vrqbak.new");
+    const QString copy = QFileInfo(half).absolutePath() + QStringLiteral("/.")
+        + QFileInfo(half).fileName() + QStringLiteral(".copy-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString &leftover : { half, copy }) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(readAll(workingCopyStorePath()));
+    }
+
+    manager->refreshBackups();
+    EXPECT_EQ(tagsInStore(workingCopyStorePath() + QStringLiteral(".vrqbak")), 2);
+    EXPECT_FALSE(QFile::exists(half));
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 // A refresh handed to a background queue does nothing once the manager's store is closed.

@@ -429,18 +429,6 @@ TEST_F(LibraryMigrationRunner, TheTableRegistersItsWorkOnTheLibraryMigration)
 TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
 {
     using Step = FS::FaultStep;
-    const QList<Step> steps = { Step::CreateTemporaryFile,
-                                Step::WriteData,
-                                Step::SyncFile,
-                                Step::RenameIntoPlace,
-                                Step::SyncFolder,
-                                Step::CreateReplacementFolder,
-                                Step::CopyItem,
-                                Step::ExchangeItems,
-                                Step::MoveOriginalAside,
-                                Step::MoveNewIntoPlace,
-                                Step::RemoveBackup,
-                                Step::RemoveReplacementFolder };
     const auto makeAction = [this] {
         auto action = std::make_unique<VKTAbstractLibraryMigrationAction>();
         action->addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
@@ -448,7 +436,7 @@ TEST_F(LibraryMigrationRunner, AFailureAtAnyFileStepLeavesDataAtOneNumber)
         return action;
     };
     for (const bool withExchange : { true, false }) {
-        for (const Step step : steps) {
+        for (const Step step : FS::allFaultSteps) {
             // Until the step does not come that often: the copies of both numbers, their
             // records and replacements, the older-layout record of each.
             for (int occurrence = 1;; ++occurrence) {

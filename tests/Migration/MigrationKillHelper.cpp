@@ -59,24 +59,6 @@ public:
     }
 };
 
-const QList<FS::FaultStep> &allSteps()
-{
-    using Step = FS::FaultStep;
-    static const QList<Step> steps = { Step::CreateTemporaryFile,
-                                       Step::WriteData,
-                                       Step::SyncFile,
-                                       Step::RenameIntoPlace,
-                                       Step::SyncFolder,
-                                       Step::CreateReplacementFolder,
-                                       Step::CopyItem,
-                                       Step::ExchangeItems,
-                                       Step::MoveOriginalAside,
-                                       Step::MoveNewIntoPlace,
-                                       Step::RemoveBackup,
-                                       Step::RemoveReplacementFolder };
-    return steps;
-}
-
 int countOf(const QList<Platform::ManagedObject *> &objects)
 {
     int count = 0;
@@ -173,7 +155,7 @@ int main(int argc, char **argv)
     }
     VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
     if (counting) {
-        for (const FS::FaultStep step : allSteps())
+        for (const FS::FaultStep step : FS::allFaultSteps)
             say(u"count %1 %2"_s.arg(FS::faultStepName(step))
                     .arg(seen.value(FS::faultStepName(step))));
     }

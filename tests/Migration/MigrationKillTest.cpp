@@ -20,12 +20,14 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -245,18 +247,34 @@ protected:
         EXPECT_EQ(relaunch.starting(u"project "_s), expectedProjects) << label;
         EXPECT_EQ(readFile(data() + u"/Version.txt"_s), "1005") << label;
         EXPECT_EQ(readFile(library() + u"/Version.txt"_s), "1005") << label;
-        // Nothing of a run is left: no "Migration", no replacement or read copies. (A small
-        // record written atomically, such as the lock's, may leave its temporary file when
-        // the kill came between its write and its rename.)
-        QStringList leftovers;
-        // (A kill while the library starts may leave the side file of its backup's refresh in
-        // its store folder; the store sweeps those at its next opening of that file.)
-        for (const QString &folder : { library(), data() })
-            for (const QString &name : QDir(folder).entryList(
-                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                if (name == u"Migration"_s || name.contains(u".replace-"_s)
-                    || name.startsWith(u".MigrationRead-"_s))
-                    leftovers.append(folder + u'/' + name);
+        // Nothing of a run is left anywhere in the library: no "Migration", no replacement, read
+        // or side copies of stores; only what the older version left. (A small record written
+        // atomically, such as the lock's, may keep its temporary file ".<name>.XXXXXX" when the
+        // kill came between its write and its rename.)
+        static const QRegularExpression recordTemporary(u"^\\.(.+)\\.[A-Za-z0-9]{6}$"_s);
+        const auto hiddenBelow = [](const QString &folder) {
+            QStringList found;
+            QDirIterator it(folder,
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!it.fileName().startsWith(u'.'))
+                    continue;
+                const QRegularExpressionMatch record = recordTemporary.match(it.fileName());
+                if (record.hasMatch() && it.fileInfo().isFile() && it.fileInfo().size() < 4096
+                    && !record.captured(1).contains(u".sqlite"_s))
+                    continue;
+                found.append(QDir(folder).relativeFilePath(path));
+            }
+            found.sort();
+            return found;
+        };
+        QStringList leftovers = hiddenBelow(library());
+        if (QFileInfo::exists(library() + u"/Migration"_s))
+            leftovers.append(u"Migration"_s);
+        for (const QString &fixture : hiddenBelow(pristine()))
+            leftovers.removeAll(fixture);
         EXPECT_TRUE(leftovers.isEmpty()) << label << ": " << leftovers.join(u", "_s).toStdString();
         // Every store at the current model, sound.
         for (const QString &store : storesBelow(data())) {

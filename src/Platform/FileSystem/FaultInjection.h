@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 
 namespace Platform::FileSystem {
@@ -26,6 +27,22 @@ enum class FaultStep {
     MoveNewIntoPlace, // replace without exchange: new item to the original's name
     RemoveBackup, // replace: removing the old item or the backup
     RemoveReplacementFolder, // atomic copy: removing the temporary folder
+};
+
+// Every step, in the order above: for tests that fail or stop an operation at each in turn.
+inline constexpr std::array allFaultSteps {
+    FaultStep::CreateTemporaryFile,
+    FaultStep::WriteData,
+    FaultStep::SyncFile,
+    FaultStep::RenameIntoPlace,
+    FaultStep::SyncFolder,
+    FaultStep::CreateReplacementFolder,
+    FaultStep::CopyItem,
+    FaultStep::ExchangeItems,
+    FaultStep::MoveOriginalAside,
+    FaultStep::MoveNewIntoPlace,
+    FaultStep::RemoveBackup,
+    FaultStep::RemoveReplacementFolder,
 };
 
 QString faultStepName(FaultStep step);

@@ -755,7 +755,7 @@ bool writeNewStore(SQLiteStorePrivate *d, Error *error)
 // ".<name>.new-<uuid>", a new store being built, ".<name>.probe-<uuid>", a copy that a hot
 // journal is played back on first, and ".<name>.copy-<uuid>", a copy of a live store on its way
 // to that name (SQLiteStore::copyToPath). A process that is killed leaves them behind; the next
-// read-write opening removes them (sweepSideFiles).
+// read-write opening, or the next copy to that name, removes them (sweepSideFiles).
 QString sideFilePath(const QString &path, const QString &kind)
 {
     const QFileInfo info(path);
@@ -1513,6 +1513,9 @@ bool SQLiteStore::copyToPath(const QString &destination, Error *error)
                         fileError(FileWriteUnknownError, destinationPath,
                                   QStringLiteral("A store cannot be copied onto itself.")));
 
+    // The destination is often a name that no store is ever opened at read-write (a backup's
+    // temporary name): the copies an earlier killed copy left for it go here, or never.
+    sweepSideFiles(destinationPath);
     SideFile side(sideFilePath(destinationPath, QStringLiteral("copy")));
     if (!side.isValid())
         return setError(error, Error::posix(errno, destinationPath));

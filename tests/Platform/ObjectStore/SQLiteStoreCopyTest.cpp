@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -205,6 +207,38 @@ TEST_F(SQLiteStoreCopyTest, CopyReplacesAnOlderFileAndItsStaleJournal)
     Error error;
     ASSERT_TRUE(store->copyToPath(copyPath(), &error)) << error.debugDescription().toStdString();
     EXPECT_FALSE(QFile::exists(copyPath() + QStringLiteral("-journal")));
+    store.reset();
+    EXPECT_EQ(colorsInCopy(copyPath()), 2);
+}
+
+// A kill during a copy leaves its hidden copy beside the destination, a name no store is ever
+// opened at read-write (a backup's temporary name, say): the next copy to that name removes what
+// no live copy holds, and nothing of other names.
+TEST_F(SQLiteStoreCopyTest, CopyClearsTheCopiesThatKilledCopiesLeft)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(2);
+    ASSERT_TRUE(store);
+    const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    const QString killed = QStringLiteral(".Copy.store.copy-") + uuid();
+    const QStringList leftovers { killed, killed + QStringLiteral("-journal"),
+                                  QStringLiteral(".Copy.store.copy-") + uuid() };
+    const QString busy = QStringLiteral(".Copy.store.copy-") + uuid();
+    const QStringList kept { QStringLiteral(".Other.store.copy-") + uuid(),
+                             QStringLiteral(".Copy.store.copy-unfinished"), busy };
+    for (const QString &name : leftovers + kept)
+        writeAll(folderPath() + u'/' + name, readAll(storePath()));
+    // One that a live copy still writes: held with its lock.
+    const int fd = ::open(QFile::encodeName(folderPath() + u'/' + busy).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    Error error;
+    ASSERT_TRUE(store->copyToPath(copyPath(), &error)) << error.debugDescription().toStdString();
+    ::close(fd);
+    QStringList remaining = kept, left = leftoverCopies(folderPath());
+    remaining.sort();
+    left.sort();
+    EXPECT_EQ(left, remaining);
     store.reset();
     EXPECT_EQ(colorsInCopy(copyPath()), 2);
 }
