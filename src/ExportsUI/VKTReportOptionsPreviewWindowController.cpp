@@ -68,8 +68,9 @@ VKTReportOptionsPreviewWindowController::~VKTReportOptionsPreviewWindowControlle
 {
     for (const auto token : std::as_const(m_observers))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    // A run still working reads the project: it stops before the project may go.
     if (m_backgroundWorker)
-        m_backgroundWorker->cancel();
+        m_backgroundWorker->cancelAndWait();
     if (m_outlineView) {
         m_outlineView->setOutlineDataSource(nullptr);
         m_outlineView->setOutlineDelegate(nullptr);
@@ -519,8 +520,10 @@ void VKTReportOptionsPreviewWindowController::windowDidBecomeKey(Platform::Windo
 void VKTReportOptionsPreviewWindowController::windowWillClose(Platform::Window *window)
 {
     VKTWindowController::windowWillClose(window);
+    // The project may close right after its windows: the run stops first.
+    m_previewPending = false;
     if (m_backgroundWorker)
-        m_backgroundWorker->cancel();
+        m_backgroundWorker->cancelAndWait();
 }
 
 // --- The preview -----------------------------------------------------------------------------
