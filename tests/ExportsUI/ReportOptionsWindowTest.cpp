@@ -341,9 +341,10 @@ TEST_F(ReportOptionsWindow, PreviewFollowsTheOptions)
     EXPECT_EQ(window->previewRuns(), 2) << "only the first activation makes a report";
 }
 
-// A report still being made when the window closes or goes has stopped when that returns: the
-// project and its contexts may go right after (a project closed at once releases its queue
-// without turning the main loop, and a run waiting for the main thread would never end).
+// A report still being made when the window closes or goes, or when its sheet ends (also because
+// the window it hangs from closes), has stopped when that returns: the project and its contexts
+// may go right after (a project closed at once releases its queue without turning the main loop,
+// and a run waiting for the main thread would never end).
 TEST_F(ReportOptionsWindow, AClosingWindowWaitsForItsRunningReport)
 {
     // Enough quotations, with their content, for a run that is still working when the window
@@ -373,22 +374,54 @@ TEST_F(ReportOptionsWindow, AClosingWindowWaitsForItsRunningReport)
         return std::count_if(operations.cbegin(), operations.cend(),
                              [](const auto &operation) { return !operation->isFinished(); });
     };
-    for (const bool closed : { true, false }) {
-        SCOPED_TRACE(closed ? "window closed" : "window released");
+    enum class End { WindowClosed, WindowReleased, SheetEnded, ParentClosed };
+    const struct
+    {
+        const char *name;
+        End end;
+    } ways[] = {
+        { "window closed", End::WindowClosed },
+        { "window released", End::WindowReleased },
+        { "sheet ended by Escape", End::SheetEnded },
+        { "the sheet's window closed", End::ParentClosed },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
         VKTReportOptionsRequest request;
         request.entityResultType = quotationsType;
         VKTReportOptionsPreviewWindowController *window = open(request);
+        const bool sheet = way.end == End::SheetEnded || way.end == End::ParentClosed;
+        if (sheet) {
+            returnCode.reset();
+            parent.show();
+            showAsSheet();
+        }
         const QList<VKTReportOptionTree::OptionPointer> options
             = window->optionTree()->entityOption()->options();
         for (const auto &option : options)
             window->selectOption(option.get(), true);
         window->generatePreviewNow();
         ASSERT_TRUE(Platform::WebView::waitUntil(running, 60s));
-        if (closed)
+        switch (way.end) {
+        case End::WindowClosed:
             window->window()->closeWindow();
-        else
+            break;
+        case End::WindowReleased:
             made.reset();
+            break;
+        case End::SheetEnded:
+            window->cancelOperation(nullptr);
+            break;
+        case End::ParentClosed:
+            parent.closeWindow();
+            break;
+        }
         EXPECT_EQ(unfinished(), 0);
+        if (sheet) {
+            EXPECT_TRUE(Platform::WebView::waitUntil([&] { return returnCode.has_value(); }, 5s));
+            EXPECT_EQ(returnCode.value_or(-1), 0);
+            EXPECT_FALSE(window->window()->isVisible());
+        }
         TearDown();
     }
     // The project goes at once, as after a failed validation.
