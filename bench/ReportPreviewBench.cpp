@@ -151,17 +151,24 @@ void BM_ReportPreview(benchmark::State &state)
     double figure = 0;
     double limit = 0;
     qsizetype pageBytes = 0;
+    // Reading the page and its pictures for the web view, a part of the figure.
+    double pageSeconds = 0;
+    qsizetype pictureCount = 0;
     int rounds = 0;
     for (auto _ : state) {
         const double preview = previewSeconds(*window);
         QByteArray markup;
         QHash<QString, QByteArray> pictures;
+        QElapsedTimer pageTimer;
+        pageTimer.start();
         if (preview < 0 || !window->generator()
             || !VKTReportOptionsPreviewWindowController::reportPage(*window->generator(), &markup,
                                                                     &pictures)) {
             state.SkipWithError("the preview was not shown");
             return;
         }
+        pageSeconds += double(pageTimer.nsecsElapsed()) / 1e9;
+        pictureCount = pictures.size();
         // The same page and pictures, loaded by the same web view alone.
         const double alone = loadSeconds(*window->webView(), markup, pictures);
         if (alone < 0) {
@@ -181,6 +188,8 @@ void BM_ReportPreview(benchmark::State &state)
     state.counters["ratio"] = limit > 0 ? figure / limit : 0;
     state.counters["quotations"] = quotationCount;
     state.counters["page_kb"] = double(pageBytes) / 1024;
+    state.counters["page_read_ms"] = pageSeconds / rounds * 1000;
+    state.counters["pictures"] = double(pictureCount);
     window->window()->orderOut();
 }
 BENCHMARK(BM_ReportPreview)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
