@@ -19,6 +19,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -161,7 +162,13 @@ void VKTBackgroundWorker::performSlices(SliceWork work, Completion completion)
     auto self = std::make_shared<std::weak_ptr<Platform::Operation>>();
     // One slice: the work inside both children, then either the next slice or the end of the run.
     auto slice = std::make_shared<std::function<void(const Platform::Operation &)>>();
+    const std::shared_ptr<std::atomic<int>> working = m_working;
     *slice = [=, weakSlice = std::weak_ptr(slice)](const Platform::Operation &running) {
+        // Counted before the check: a cancelAndWait() that finds none working has cancelled
+        // before any slice that starts later looks.
+        working->fetch_add(1);
+
+        const auto notWorking = qScopeGuard([&working] { working->fetch_sub(1); });
         if (running.isCancelled() || monitor->isCancelled())
             return;
         bool more = false;
@@ -271,4 +278,19 @@ void VKTBackgroundWorker::cancel()
     for (const auto &operation : std::as_const(m_currentOperations))
         operation->cancel();
     m_currentOperations.clear();
+}
+
+void VKTBackgroundWorker::cancelAndWait()
+{
+    const QList<std::shared_ptr<Platform::Operation>> operations = m_currentOperations;
+    cancel();
+    // The runs' first operations leave the queue (one not started finishes once a thread takes
+    // it), and no later slice is working.
+    const auto stopped = [&] {
+        return m_working->load() == 0
+            && std::all_of(operations.cbegin(), operations.cend(),
+                           [](const auto &operation) { return operation->isFinished(); });
+    };
+    while (!stopped())
+        Platform::RunLoop::main().runOnceWithoutUserInputFor(Platform::RunLoopMode::Default, 10ms);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,11 @@ public:
     // none of them completes, also one that has ended and whose completion has not been
     // handed over yet.
     void cancel();
+    // As cancel(), then waits until no work of this worker's runs is left running, the main
+    // loop turning meanwhile without user input (the work may wait for a main-thread context).
+    // For an owner that lets go of the project next: the queue's own wait when the project goes
+    // may not turn the loop.
+    void cancelAndWait();
     // Stops the progress timer, cancels the newest run's monitor and calls onFinish.
     void finish();
 
@@ -120,4 +126,6 @@ private:
     std::shared_ptr<Platform::Timer> m_progressTimer;
     // Counts cancel(): a completion still waiting for its turn is dropped when it changed.
     quint64 m_cancellations = 0;
+    // The slices of this worker's runs that are working now, on whichever thread.
+    std::shared_ptr<std::atomic<int>> m_working = std::make_shared<std::atomic<int>>(0);
 };

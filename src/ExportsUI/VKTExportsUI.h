@@ -5,8 +5,8 @@
     manager windows' "Export as Spreadsheet" (VKTManagerExports) and the query tool's "Export as
     Spreadsheet…" (its results sink) run VKTEntitiesExportAction with what the window hands over
     and give the workbook to the project controller's spreadsheet save flow, proposing the
-    window's title. Their reports stay unavailable: canShowReports() and canReportResults() say
-    no, so "Export as Report" and "Report…" stay disabled.
+    window's title. Their reports ("Export as Report", "Report…") show the report options window
+    as a sheet on the window, kept by the window until its next report or until it goes.
 
     The project controller's export sheets (VKTExportSheets): the SPSS settings sheet.
 

@@ -68,8 +68,8 @@ VKTReportOptionsPreviewWindowController::~VKTReportOptionsPreviewWindowControlle
 {
     for (const auto token : std::as_const(m_observers))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
-    if (m_backgroundWorker)
-        m_backgroundWorker->cancel();
+    // A run still working reads the project: it stops before the project may go.
+    stopPreview();
     if (m_outlineView) {
         m_outlineView->setOutlineDataSource(nullptr);
         m_outlineView->setOutlineDelegate(nullptr);
@@ -321,6 +321,16 @@ void VKTReportOptionsPreviewWindowController::windowDidLoad()
         },
         u"VKTReportOptionsPreviewWindowController"_s));
 
+    // The sheet goes with the window it hangs from (its project closing closes that window).
+    m_observers.append(Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::WindowWillCloseNotification, nullptr,
+        [self](const Platform::Notification &notification) {
+            if (self && self->isWindowLoaded() && self->window()->isSheet()
+                && notification.object == self->window()->sheetParent())
+                self->endSheet(0);
+        },
+        u"VKTReportOptionsPreviewWindowController"_s));
+
     // 9. The worker and its progress.
     m_backgroundWorker = VKTBackgroundWorker::make(u"Report Options Preview Window Controller"_s);
     m_backgroundWorker->setProjectController(projectController());
@@ -485,10 +495,19 @@ void VKTReportOptionsPreviewWindowController::cancelOperation(QObject *)
     endSheet(0);
 }
 
+void VKTReportOptionsPreviewWindowController::stopPreview()
+{
+    m_previewPending = false;
+    if (m_backgroundWorker)
+        m_backgroundWorker->cancelAndWait();
+}
+
 void VKTReportOptionsPreviewWindowController::endSheet(int code)
 {
     if (!isWindowLoaded())
         return;
+    // Nothing reads the project for a sheet that has ended.
+    stopPreview();
     if (window()->isSheet())
         WZBlocks::wz_endSheetWithReturnCode(*this, code);
     else
@@ -519,8 +538,8 @@ void VKTReportOptionsPreviewWindowController::windowDidBecomeKey(Platform::Windo
 void VKTReportOptionsPreviewWindowController::windowWillClose(Platform::Window *window)
 {
     VKTWindowController::windowWillClose(window);
-    if (m_backgroundWorker)
-        m_backgroundWorker->cancel();
+    // The project may close right after its windows: the run stops first.
+    stopPreview();
 }
 
 // --- The preview -----------------------------------------------------------------------------

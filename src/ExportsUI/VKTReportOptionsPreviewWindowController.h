@@ -40,7 +40,10 @@ class WebView;
     The options live in a VKTReportOptionTree; ticking, templates and the report nodes are its.
     Changes made in one turn of the event loop (ticks, the filter, the grouping, changes of the
     project's main context) make one new report, asked for after that turn; each run takes a
-    deep copy of the options on the main thread. A new run cancels the one before.
+    deep copy of the options on the main thread. A new run cancels the one before. A run still
+    working when the sheet ends or the window closes or goes is cancelled and waited for (the
+    main loop turning), so that the project and its contexts may go right after. The sheet ends
+    with 0 when the window it hangs from closes.
 
     The report's pictures (icons, content images) are files beside the report; the web view is
     handed each as a sub content under its file name, and the page names them so.
@@ -180,6 +183,8 @@ private:
     void reloadOutlines();
     void finishPreview(bool success, const std::shared_ptr<VKTHierarchicalReportGenerator> &made);
     void contextDidChange(const Platform::Notification &notification);
+    // Cancels the run and waits until it has stopped; no request is left pending.
+    void stopPreview();
     void endSheet(int code);
     void setPreviewAlpha(double alpha);
     QList<std::shared_ptr<VKTReportOption>> childrenOf(Platform::OutlineView *outlineView,

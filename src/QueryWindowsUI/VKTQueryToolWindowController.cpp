@@ -8,7 +8,9 @@
 #include "EditingActions/VKTCreateDocumentGroupAction.h"
 #include "EditingActions/VKTCreateSmartTagAction.h"
 #include "EntityLists/VKTInfoSheet.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
@@ -349,8 +351,16 @@ void VKTQueryToolWindowController::updateQueryEditorArea()
 
 void VKTQueryToolWindowController::updateQueries()
 {
-    if (m_entitiesArea)
-        m_entitiesArea->setFilterQueryTerm(m_queryTerm);
+    if (!m_entitiesArea)
+        return;
+    m_entitiesArea->setFilterQueryTerm(m_queryTerm);
+    // Export and report follow whether the list holds results: the buttons validate again once
+    // the list shows the new ones (no user event may follow the computation).
+    if (VKTEntitiesArea *list = m_entitiesArea->entitiesArea()) {
+        list->performAfterLoading([] {
+            Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
+        });
+    }
 }
 
 bool VKTQueryToolWindowController::isInspectorCollapsed() const

@@ -31,6 +31,7 @@
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
 #include "ScriptedSavePanels.h"
@@ -98,7 +99,7 @@ protected:
         auto *document = VKTDocument::insertInManagedObjectContext(c);
         document->setName(u"Interview"_s);
         document->setProject(project);
-        auto *layer = VKTLayer::insertInManagedObjectContext(c);
+        layer = VKTLayer::insertInManagedObjectContext(c);
         layer->setDocument(document);
         for (int i = 0; i < 3; ++i) {
             auto *quotation = VKTQuotation::insertInManagedObjectContext(c);
@@ -171,6 +172,7 @@ protected:
         return visible;
     }
 
+    VKTLayer *layer = nullptr;
     QList<VKTQuotation *> quotations;
     QList<VKTTag *> codes;
     Platform::Window parent;
@@ -337,6 +339,94 @@ TEST_F(ReportOptionsWindow, PreviewFollowsTheOptions)
     window->windowDidBecomeKey(window->window());
     QCoreApplication::processEvents();
     EXPECT_EQ(window->previewRuns(), 2) << "only the first activation makes a report";
+}
+
+// A report still being made when the window closes or goes, or when its sheet ends (also because
+// the window it hangs from closes), has stopped when that returns: the project and its contexts
+// may go right after (a project closed at once releases its queue without turning the main loop,
+// and a run waiting for the main thread would never end).
+TEST_F(ReportOptionsWindow, AClosingWindowWaitsForItsRunningReport)
+{
+    // Enough quotations, with their content, for a run that is still working when the window
+    // closes.
+    auto *c = projectContext().get();
+    controller->undoManager()->disableUndoRegistration();
+    for (int i = 0; i < 1500; ++i) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(c);
+        quotation->setLayer(layer);
+        quotation->setNumberValue(i + 4);
+        quotation->setName(u"Passage %1"_s.arg(i + 4));
+    }
+    c->processPendingChanges();
+    controller->undoManager()->enableUndoRegistration();
+    Platform::Error error;
+    ASSERT_TRUE(c->save(&error)) << error.debugDescription().toStdString();
+
+    Platform::OperationQueue &queue = controller->backgroundOperationQueue();
+    const auto running = [&queue] {
+        const auto operations = queue.operations();
+        return std::any_of(operations.cbegin(), operations.cend(),
+                           [](const auto &operation) { return operation->isExecuting(); });
+    };
+    // Every operation of the queue has finished (it may not have left the queue's list yet).
+    const auto unfinished = [&queue] {
+        const auto operations = queue.operations();
+        return std::count_if(operations.cbegin(), operations.cend(),
+                             [](const auto &operation) { return !operation->isFinished(); });
+    };
+    enum class End { WindowClosed, WindowReleased, SheetEnded, ParentClosed };
+    const struct
+    {
+        const char *name;
+        End end;
+    } ways[] = {
+        { "window closed", End::WindowClosed },
+        { "window released", End::WindowReleased },
+        { "sheet ended by Escape", End::SheetEnded },
+        { "the sheet's window closed", End::ParentClosed },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        VKTReportOptionsRequest request;
+        request.entityResultType = quotationsType;
+        VKTReportOptionsPreviewWindowController *window = open(request);
+        const bool sheet = way.end == End::SheetEnded || way.end == End::ParentClosed;
+        if (sheet) {
+            returnCode.reset();
+            parent.show();
+            showAsSheet();
+        }
+        const QList<VKTReportOptionTree::OptionPointer> options
+            = window->optionTree()->entityOption()->options();
+        for (const auto &option : options)
+            window->selectOption(option.get(), true);
+        window->generatePreviewNow();
+        ASSERT_TRUE(Platform::WebView::waitUntil(running, 60s));
+        switch (way.end) {
+        case End::WindowClosed:
+            window->window()->closeWindow();
+            break;
+        case End::WindowReleased:
+            made.reset();
+            break;
+        case End::SheetEnded:
+            window->cancelOperation(nullptr);
+            break;
+        case End::ParentClosed:
+            parent.closeWindow();
+            break;
+        }
+        EXPECT_EQ(unfinished(), 0);
+        if (sheet) {
+            EXPECT_TRUE(Platform::WebView::waitUntil([&] { return returnCode.has_value(); }, 5s));
+            EXPECT_EQ(returnCode.value_or(-1), 0);
+            EXPECT_FALSE(window->window()->isVisible());
+        }
+        TearDown();
+    }
+    // The project goes at once, as after a failed validation.
+    controller->closeImmediately();
+    queue.waitUntilAllOperationsAreFinished();
 }
 
 // A selected entity deleted while the window is open leaves the selection, and the report is

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace QueryWindowsUITest;
@@ -315,6 +316,44 @@ TEST_F(QueryToolWindowTest, ExportAndReportHandOverWhatTheListShows)
     EXPECT_EQ(sink.reports.last().selectedEntities, QList<VKTEntity *> { third });
     EXPECT_EQ(sink.reports.last().name, tool->window()->windowTitle());
     (void)coping;
+}
+
+// The export and report buttons follow the list as its results arrive, with no click first:
+// a query without results disables them, one with results enables them again.
+TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
+{
+    VKTTag *coping = code(u"Coping"_s, { first, second });
+    VKTTag *unused = code(u"Unused"_s, {});
+    RecordingSink sink;
+    VKTQueryToolWindowController::setResultsSink(&sink);
+    VKTQueryToolWindowController *tool = openTool();
+    ASSERT_NE(tool, nullptr);
+    auto *exportButton = tool->window()->findChild<QPushButton *>(u"ExportButton"_s);
+    auto *reportButton = tool->window()->findChild<QPushButton *>(u"ReportButton"_s);
+    ASSERT_TRUE(exportButton && reportButton);
+    const auto buttonsShow = [&](bool enabled) {
+        return TavrelTest::processEventsUntil([&] {
+            return exportButton->isEnabled() == enabled && reportButton->isEnabled() == enabled;
+        });
+    };
+    const struct
+    {
+        const char *name;
+        VKTTag *code;
+        qsizetype results;
+    } steps[]
+        = { { "first code", nullptr, 2 }, { "no results", unused, 0 }, { "results", coping, 2 } };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.code) {
+            tool->queryEditorArea()->setQueryTerm(codedWith(step.code));
+            tool->queryEditorAreaDidChangeQueryTerm(tool->queryEditorArea());
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return tool->entitiesArea()->entities().size() == step.results; }));
+        EXPECT_TRUE(buttonsShow(step.results > 0));
+    }
+    VKTQueryToolWindowController::setResultsSink(nullptr);
 }
 
 TEST_F(QueryToolWindowTest, SmartCodeOfTheQuery)
