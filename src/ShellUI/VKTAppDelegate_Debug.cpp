@@ -11,6 +11,7 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Project/VKTUndoManager.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMap>
-#include <QSaveFile>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -330,17 +330,17 @@ QString VKTAppDelegate::migrationsPage(const QStringList &headings, const QList<
 void VKTAppDelegate::showMigrations(QObject *)
 {
     const VKTMigrationManager &manager = VKTMigrationManager::defaultManager();
-    const QString path = QDir(QDir::tempPath()).filePath(u"migrations.html"_s);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(migrationsPage(VKTMigrationManager::debugTableHeadings(), manager.debugTable())
-                       .toUtf8());
-        // A page that cannot be written is not shown; the menu has nothing else to say.
-        if (!file.commit())
-            return;
-    } else {
+    const QString path
+        = QDir(Platform::FileSystem::userFolder(Platform::FileSystem::UserFolder::Temporary))
+              .filePath(u"migrations.html"_s);
+    // The temporary folder is shared: a link left at the page's name by someone else is
+    // replaced, never written through. A page that cannot be written is not shown; the menu
+    // has nothing else to say.
+    if (!Platform::FileSystem::writeDataAtomically(
+            migrationsPage(VKTMigrationManager::debugTableHeadings(), manager.debugTable())
+                .toUtf8(),
+            path))
         return;
-    }
     Platform::Workspace::sharedWorkspace().openFile(path);
 }
 

@@ -22,7 +22,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QWidgetAction>
 
@@ -273,14 +275,74 @@ TEST_F(DebugMenuTest, MigrationsPageHoldsTheTableWithItsCellsEscaped)
     EXPECT_TRUE(page.contains(u"table style=\"width:100%\""_s));
 }
 
-TEST_F(DebugMenuTest, ShowMigrationsWritesThePageAndOpensIt)
+// What the temporary folder holds when the page is written.
+enum class PageFolder { Empty, LinkAtPageName, Missing };
+
+struct ShowMigrationsCase
 {
+    const char *name;
+    PageFolder folder;
+    bool shown;
+};
+
+void PrintTo(const ShowMigrationsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ShowMigrationsTest : public DebugMenuTest,
+                           public ::testing::WithParamInterface<ShowMigrationsCase>
+{
+protected:
+    void SetUp() override
+    {
+        DebugMenuTest::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+        m_oldTemporaryFolder = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_folder.filePath(u"tmp"_s)));
+    }
+    void TearDown() override
+    {
+        if (m_oldTemporaryFolder.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTemporaryFolder);
+        DebugMenuTest::TearDown();
+    }
+    QTemporaryDir m_folder;
+    QByteArray m_oldTemporaryFolder;
+};
+
+TEST_P(ShowMigrationsTest, WritesThePageAndOpensIt)
+{
+    const ShowMigrationsCase &c = GetParam();
+    const QString temporary = m_folder.filePath(u"tmp"_s);
+    const QString path = QDir(temporary).filePath(u"migrations.html"_s);
+    // Someone else's file, linked from the page's name in the shared folder.
+    const QString other = m_folder.filePath(u"other.txt"_s);
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a page\n");
+    }
+    if (c.folder != PageFolder::Missing)
+        ASSERT_TRUE(QDir().mkpath(temporary));
+    if (c.folder == PageFolder::LinkAtPageName)
+        ASSERT_TRUE(QFile::link(other, path));
+
     OpenedURLs opened;
-    const QString path = QDir(QDir::tempPath()).filePath(u"migrations.html"_s);
-    QFile::remove(path);
     m_delegate.showMigrations(nullptr);
+
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(otherFile.readAll(), QByteArray("not a page\n"));
+    if (!c.shown) {
+        EXPECT_TRUE(opened.urls.isEmpty());
+        return;
+    }
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls.constFirst(), QUrl::fromLocalFile(path));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll());
@@ -288,9 +350,14 @@ TEST_F(DebugMenuTest, ShowMigrationsWritesThePageAndOpensIt)
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(page.count(u"<tr>"_s), rows.size() + 1);
     EXPECT_TRUE(page.contains(rows.constFirst().constLast().toHtmlEscaped()));
-    file.close();
-    QFile::remove(path);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShowMigrationsTest,
+    ::testing::Values(ShowMigrationsCase { "Fresh", PageFolder::Empty, true },
+                      ShowMigrationsCase { "LinkReplaced", PageFolder::LinkAtPageName, true },
+                      ShowMigrationsCase { "NoFolderNothingShown", PageFolder::Missing, false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class TracedWindowDelegate : public Platform::WindowDelegate, public Platform::Responder
 {
