@@ -199,8 +199,8 @@ private:
     float m_volume = 1.0f;
     bool m_videoEnabled = true;
     bool m_endReported = false;
-    // The position while the timer plays or after a seek, in 1/10000 s; -1 when the back end's
-    // position holds.
+    // The position while the timer plays, after its steps, after a seek while the timer plays and
+    // at an end reached, in 1/10000 s; -1 when the back end's position holds.
     qint64 m_position = -1;
     quint64 m_seekGeneration = 0;
     Completion m_seekCompletion;

@@ -286,11 +286,11 @@ TEST_F(MediaPlayerRangeTest, PlayedOnce_EndsPausedAtTheRangesEnd)
     playRange(1.0, 1.5, 1.0, [] {});
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return !ends.isEmpty(); }, std::chrono::seconds(10)));
-    EXPECT_NEAR(ends.first().first, 1.5, oneFrame);
+    EXPECT_NEAR(ends.first().first, 1.5, 1e-3);
     EXPECT_EQ(ends.first().second, 1.0) << "the rate is readable while the end is reported";
     EXPECT_EQ(player->rate(), 0.0);
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_NEAR(player->currentTime().seconds(), 1.5, oneFrame);
+    EXPECT_NEAR(player->currentTime().seconds(), 1.5, 1e-3);
     EXPECT_EQ(ends.size(), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(MediaPlayerRangeTest, Looped_PlaysTheRangeAgain)
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return ends.size() >= 3; }, std::chrono::seconds(10)));
     for (const auto &end : ends)
-        EXPECT_NEAR(end.first, 1.5, oneFrame);
+        EXPECT_NEAR(end.first, 1.5, 1e-3);
     ASSERT_GE(restarts.size(), 2);
     EXPECT_NEAR(restarts.first(), 1.0, oneFrame);
     player->setRate(0);
@@ -324,11 +324,11 @@ TEST_F(MediaPlayerRangeTest, BackAndForth_TurnsAtBothEnds)
     });
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return ends.size() >= 3; }, std::chrono::seconds(10)));
-    EXPECT_NEAR(ends[0].first, 1.5, oneFrame);
+    EXPECT_NEAR(ends[0].first, 1.5, 1e-3);
     EXPECT_GT(ends[0].second, 0);
     EXPECT_NEAR(ends[1].first, 1.0, 1e-3) << "backward playback stands exactly at its end";
     EXPECT_LT(ends[1].second, 0);
-    EXPECT_NEAR(ends[2].first, 1.5, oneFrame);
+    EXPECT_NEAR(ends[2].first, 1.5, 1e-3);
     EXPECT_GT(ends[2].second, 0);
     player->setRate(0);
 }
