@@ -152,8 +152,10 @@ protected:
     bool firstPreview()
     {
         bool shown = false;
-        QObject::connect(made.get(), &VKTReportOptionsPreviewWindowController::previewShown,
-                         made.get(), [&shown] { shown = true; });
+        // The connection goes with this scope: a later report must not write to `shown`.
+        QObject scope;
+        QObject::connect(made.get(), &VKTReportOptionsPreviewWindowController::previewShown, &scope,
+                         [&shown] { shown = true; });
         made->windowDidBecomeKey(made->window());
         return Platform::WebView::waitUntil([&] { return shown; }, 60s);
     }
@@ -216,9 +218,10 @@ TEST_F(ReportOptionsWindow, FilterItemsFollowTheInputs)
         EXPECT_EQ(window->filterButton()->indexOfSelectedItem(), int(row.filter));
         // The run ends before the window goes (the project closes after the test).
         bool ended = false;
+        QObject scope;
         for (const auto signal : { &VKTReportOptionsPreviewWindowController::previewShown,
                                    &VKTReportOptionsPreviewWindowController::previewFailed })
-            QObject::connect(window, signal, window, [&ended] { ended = true; });
+            QObject::connect(window, signal, &scope, [&ended] { ended = true; });
         window->generatePreviewNow();
         EXPECT_EQ(window->title().endsWith(u" (selection)"_s), row.filter == 0)
             << qPrintable(window->title());
@@ -289,7 +292,9 @@ TEST_F(ReportOptionsWindow, PreviewFollowsTheOptions)
     request.name = u"Pipeline - Codes"_s;
     VKTReportOptionsPreviewWindowController *window = open(request);
     QList<QUrl> blocked;
-    QObject::connect(window->webView(), &Platform::WebView::requestBlocked, window->webView(),
+    // The connections below go with the test's scope, before the window does.
+    QObject scope;
+    QObject::connect(window->webView(), &Platform::WebView::requestBlocked, &scope,
                      [&blocked](const QUrl &url) { blocked.append(url); });
     EXPECT_FALSE(window->saveButton()->isEnabled());
     EXPECT_FALSE(window->printButton()->isEnabled());
@@ -322,7 +327,7 @@ TEST_F(ReportOptionsWindow, PreviewFollowsTheOptions)
 
     // Three changes in one turn: one report.
     bool shown = false;
-    QObject::connect(window, &VKTReportOptionsPreviewWindowController::previewShown, window,
+    QObject::connect(window, &VKTReportOptionsPreviewWindowController::previewShown, &scope,
                      [&shown] { shown = true; });
     const QList<VKTReportOptionTree::OptionPointer> options
         = window->optionTree()->entityOption()->options();
@@ -441,7 +446,8 @@ TEST_F(ReportOptionsWindow, ADeletedSelectedEntityIsReportedNoMore)
     ASSERT_TRUE(firstPreview());
     EXPECT_TRUE(reportText().contains("Joy"));
     bool shown = false;
-    QObject::connect(window, &VKTReportOptionsPreviewWindowController::previewShown, window,
+    QObject scope; // the connection goes with the test's scope, before the window does
+    QObject::connect(window, &VKTReportOptionsPreviewWindowController::previewShown, &scope,
                      [&shown] { shown = true; });
     projectContext()->deleteObject(codes[1]);
     projectContext()->processPendingChanges();
