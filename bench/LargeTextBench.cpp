@@ -15,9 +15,9 @@
 // Both views are grabbed the same way to tell a painted screen ("shows text": dark pixels in the
 // picture of the engine's widget), so the grabbing costs both sides alike.
 
-#include "BenchHome.h"
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
+#include "BenchWebViewMain.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -505,19 +505,10 @@ BENCHMARK(BM_LargeText_FindKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    useThrowawayHome(u"large-text-bench"_s);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication application(argc, argv);
-    VKTQueryModelHooks::install();
-    VKTPresentationModelHooks::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (LongDocument *document : { fiveMillion(), oneMillion() }) {
-        if (document)
-            QDir(document->stores.folder.path()).removeRecursively();
-    }
-    return 0;
+    return runWebViewBenchmarks(argc, argv, u"large-text-bench"_s, [] {
+        for (LongDocument *document : { fiveMillion(), oneMillion() }) {
+            if (document)
+                QDir(document->stores.folder.path()).removeRecursively();
+        }
+    });
 }

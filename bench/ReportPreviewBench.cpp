@@ -3,7 +3,7 @@
 // generated page and pictures alone. Offscreen.
 
 #include "BenchHeadlessProject.h"
-#include "BenchHome.h"
+#include "BenchWebViewMain.h"
 
 #include "Exports/Reports/VKTReportOptionTree.h"
 #include "Exports/VKTHierarchicalReportGenerator.h"
@@ -198,16 +198,6 @@ BENCHMARK(BM_ReportPreview)->Iterations(5)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    useThrowawayHome(u"report-preview-bench"_s);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication application(argc, argv);
-    VKTQueryModelHooks::install();
-    VKTPresentationModelHooks::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    projectSlot().reset();
-    return 0;
+    return runWebViewBenchmarks(argc, argv, u"report-preview-bench"_s,
+                                [] { projectSlot().reset(); });
 }

@@ -23,9 +23,9 @@
 //   the overlays changed and the lists handed to the text view are counted (0 and 0, 1 and 0).
 //   Beside the time the limit: the pass that reads every quotation's passage.
 
-#include "BenchHome.h"
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
+#include "BenchWebViewMain.h"
 #include "TestSupport/KeyValueChangeCounter.h"
 
 #include "Actions/VKTActionContext.h"
@@ -846,21 +846,12 @@ BENCHMARK(BM_TextEditor_KeystrokeAmongTwoThousandQuotations)
 
 int main(int argc, char **argv)
 {
-    useThrowawayHome(u"text-editor-ui-bench"_s);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication application(argc, argv);
-    VKTQueryModelHooks::install();
-    VKTPresentationModelHooks::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (CodedDocument *coded = codedDocument())
-        QDir(coded->coded.stores.folder.path()).removeRecursively();
-    if (CodedProject *large = largeProject())
-        QDir(large->stores.folder.path()).removeRecursively();
-    if (CodedProject *thousand = thousandProject())
-        QDir(thousand->stores.folder.path()).removeRecursively();
-    return 0;
+    return runWebViewBenchmarks(argc, argv, u"text-editor-ui-bench"_s, [] {
+        if (CodedDocument *coded = codedDocument())
+            QDir(coded->coded.stores.folder.path()).removeRecursively();
+        if (CodedProject *large = largeProject())
+            QDir(large->stores.folder.path()).removeRecursively();
+        if (CodedProject *thousand = thousandProject())
+            QDir(thousand->stores.folder.path()).removeRecursively();
+    });
 }
