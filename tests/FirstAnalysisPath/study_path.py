@@ -5,7 +5,8 @@ after a restart.
 
     study_path.py <Tavrel executable> <folder for screenshots and logs> [import | restart]
 
-The run "import" (the default) drives steps 1 to 3, "restart" steps 1 to 3 and 14.
+The run "import" (the default) drives steps 1 to 3 and then keeps the project for the runs that
+go on from it (see `resume`), "restart" steps 1 to 3 and 14.
 
 The run shares the first session's machinery (first_analysis_path.py) and the makers of the
 office, PDF and image runs: its own display under `xvfb-run -a`, an unprivileged user with a
@@ -33,9 +34,11 @@ with the step that failed.
 """
 
 import base64
+import json
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -385,8 +388,84 @@ class StudyPath(fap.Path):
                 f"{[os.path.basename(store) for store in stores]}")
 
 
+    # The import run's end: Ctrl+Q, every store sound, and the account (its home with the
+    # library, settings and window places, and the files it imported) copied beside the run's
+    # folder for the runs that go on from step 3 on the same project (`resume`).
+    def keep(self):
+        window = self.project_window()
+        self.x.focus(window)
+        self.x.key("ctrl+q")
+        status = self.app.wait_exit(60)
+        if status != 0:
+            raise fap.Failure(f"Tavrel quit with status {status}")
+        stores = self.every_store()
+        for store in stores:
+            self.expect(f"the integrity check of {store}", fap.query(store,
+                        "PRAGMA integrity_check"), [("ok",)])
+        kept = kept_folder(self.out)
+        shutil.rmtree(kept, ignore_errors=True)
+        os.makedirs(kept)
+        shutil.copytree(self.sandbox.home, os.path.join(kept, "home"), symlinks=True)
+        shutil.copytree(self.files, os.path.join(kept, "files"), symlinks=True)
+        with open(os.path.join(kept, "study.json"), "w", encoding="utf-8") as f:
+            json.dump({"root": self.sandbox.root, "made": self.made, "places": self.places}, f)
+        fap.log(f"the project after step 3 kept in {kept}")
+
+
+# Where the import run keeps its account: beside its own folder of screenshots, so that every run
+# of the same build finds it.
+KEPT = "study-project"
+
+
+def kept_folder(out):
+    return os.path.join(os.path.dirname(os.path.abspath(out)), KEPT)
+
+
+def normal(value):
+    """A value as it reads back from JSON (tuples as lists, keys as strings)."""
+    return json.loads(json.dumps(value))
+
+
+def resume(path):
+    """Puts the account the import run kept into `path`'s fresh sandbox and starts Tavrel on it:
+    the project "Mixed study" after step 3, its windows as they were left. `path.made` and
+    `path.places` are what the import run saw in the store, as JSON holds them (compare
+    `normal(...)` of what a run reads with them). Runs that go on from step 3 call it
+    instead of steps 1 to 3 (CTest's fixture "StudyProject" runs the import run first)."""
+    kept = kept_folder(path.out)
+    record = os.path.join(kept, "study.json")
+    if not os.path.exists(record):
+        raise fap.Failure(f"no project kept by the import run in {kept}: run StudyPathImport first")
+    with open(record, encoding="utf-8") as f:
+        saved = json.load(f)
+    home = path.sandbox.home
+    shutil.rmtree(home)
+    shutil.copytree(os.path.join(kept, "home"), home, symlinks=True)
+    shutil.rmtree(path.files)
+    shutil.copytree(os.path.join(kept, "files"), path.files, symlinks=True)
+    # Stored paths name the import run's sandbox: the same tree under this one's root.
+    old, new = saved["root"], path.sandbox.root
+    for folder, _, names in os.walk(home):
+        for name in names:
+            file = os.path.join(folder, name)
+            if os.path.islink(file) or not name.endswith((".conf", ".ini", ".plist", ".json")):
+                continue
+            with open(file, "rb") as f:
+                data = f.read()
+            if old.encode() in data:
+                with open(file, "wb") as f:
+                    f.write(data.replace(old.encode(), new.encode()))
+    path.sandbox.chown_tree(home)
+    path.sandbox.chown_tree(path.files)
+    path.made = saved["made"]
+    path.places = saved["places"]
+    path.start()
+    path.project_window(90)
+    fap.log(f"the project after step 3 back from {kept}")
+
+
 # The steps of each run.
-RUNS = {"import": (1, 2, 3), "restart": (1, 2, 3, 14)}
+RUNS = {"import": (1, 2, 3, "keep"), "restart": (1, 2, 3, 14)}
 
 
 def make_path(executable, out, run="import"):
@@ -397,7 +476,7 @@ def make_path(executable, out, run="import"):
 
 def drive(path):
     for step in path.steps:
-        getattr(path, f"step{step}")()
+        getattr(path, step if isinstance(step, str) else f"step{step}")()
 
 
 def main(argv):
