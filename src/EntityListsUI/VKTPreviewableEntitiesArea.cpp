@@ -983,6 +983,14 @@ bool VKTPreviewableEntitiesArea::validateUserInterfaceItem(Platform::UserInterfa
 
 // --- Inner lists and the filter editor -------------------------------------------------------
 
+void VKTPreviewableEntitiesArea::entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area)
+{
+    // The host hears every load of the list it shows: a change of the data, of the list's own
+    // filters or of its query term.
+    if (m_delegate && area == shownList())
+        m_delegate->previewableEntitiesAreaDidFinishLoadingEntities(this);
+}
+
 void VKTPreviewableEntitiesArea::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)
 {
     if (m_delegate && entity)

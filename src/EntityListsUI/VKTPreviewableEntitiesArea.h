@@ -218,7 +218,7 @@ public:
     QString vkt_nameForMetrics() const;
 
     // Inner lists.
-    void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area) override { }
+    void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area) override;
     void didDoubleClickEntity(VKTEntitiesArea *area, VKTEntity *entity) override;
     void didChangeSelectedEntities(VKTEntitiesArea *area,
                                    const QList<VKTEntity *> &selectedEntities) override;

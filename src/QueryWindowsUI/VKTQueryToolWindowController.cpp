@@ -354,13 +354,6 @@ void VKTQueryToolWindowController::updateQueries()
     if (!m_entitiesArea)
         return;
     m_entitiesArea->setFilterQueryTerm(m_queryTerm);
-    // Export and report follow whether the list holds results: the buttons validate again once
-    // the list shows the new ones (no user event may follow the computation).
-    if (VKTEntitiesArea *list = m_entitiesArea->entitiesArea()) {
-        list->performAfterLoading([] {
-            Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
-        });
-    }
 }
 
 bool VKTQueryToolWindowController::isInspectorCollapsed() const
@@ -438,6 +431,16 @@ void VKTQueryToolWindowController::queryEditorAreaDidChangeQueryTerm(VKTQueryEdi
     updateQueries();
     updateQueryEditorArea();
     markRestorableStateInvalid();
+}
+
+// Export and report follow whether the list holds results: the buttons validate again whenever
+// the list has loaded (a new query, a change of the data or of the list's own filters; no user
+// event may follow).
+void VKTQueryToolWindowController::previewableEntitiesAreaDidFinishLoadingEntities(
+    VKTPreviewableEntitiesArea *area)
+{
+    if (area == m_entitiesArea)
+        Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
 }
 
 void VKTQueryToolWindowController::didChangeSelectedEntities(VKTPreviewableEntitiesArea *area,

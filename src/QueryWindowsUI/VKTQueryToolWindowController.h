@@ -164,6 +164,7 @@ public:
     void didRemoveConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
                                        const VKTConcreteEntityFilterPointer &filter) override;
     void queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area) override;
+    void previewableEntitiesAreaDidFinishLoadingEntities(VKTPreviewableEntitiesArea *area) override;
     void didChangeSelectedEntities(VKTPreviewableEntitiesArea *area,
                                    const QList<VKTEntity *> &entities) override;
     void didChooseEntities(VKTPreviewableEntitiesArea *area,

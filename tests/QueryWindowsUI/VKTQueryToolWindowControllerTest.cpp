@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 using namespace QueryWindowsUITest;
 
 namespace {
@@ -319,7 +321,8 @@ TEST_F(QueryToolWindowTest, ExportAndReportHandOverWhatTheListShows)
 }
 
 // The export and report buttons follow the list as its results arrive, with no click first:
-// a query without results disables them, one with results enables them again.
+// a query without results disables them, one with results enables them again, and so does a
+// change of the data that empties or fills the list under the same query.
 TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
 {
     VKTTag *coping = code(u"Coping"_s, { first, second });
@@ -336,19 +339,44 @@ TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
             return exportButton->isEnabled() == enabled && reportButton->isEnabled() == enabled;
         });
     };
+    const auto query = [&](VKTTag *tag) {
+        return [=] {
+            tool->queryEditorArea()->setQueryTerm(codedWith(tag));
+            tool->queryEditorAreaDidChangeQueryTerm(tool->queryEditorArea());
+        };
+    };
     const struct
     {
         const char *name;
-        VKTTag *code;
+        std::function<void()> act;
         qsizetype results;
-    } steps[]
-        = { { "first code", nullptr, 2 }, { "no results", unused, 0 }, { "results", coping, 2 } };
+    } steps[] = {
+        { "first code", {}, 2 },
+        { "no results", query(unused), 0 },
+        { "results", query(coping), 2 },
+        { "the results deleted",
+          [&] {
+              change([&] {
+                  context->deleteObject(first);
+                  context->deleteObject(second);
+              });
+          },
+          0 },
+        { "a result coded",
+          [&] {
+              change([&] {
+                  Platform::ManagedObject *link = context->insertNewObject(
+                      VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+                  link->setToOne(u"source"_s, coping);
+                  link->setToOne(u"target"_s, third);
+              });
+          },
+          1 },
+    };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.code) {
-            tool->queryEditorArea()->setQueryTerm(codedWith(step.code));
-            tool->queryEditorAreaDidChangeQueryTerm(tool->queryEditorArea());
-        }
+        if (step.act)
+            step.act();
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [&] { return tool->entitiesArea()->entities().size() == step.results; }));
         EXPECT_TRUE(buttonsShow(step.results > 0));
