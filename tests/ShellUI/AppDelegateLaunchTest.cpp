@@ -291,6 +291,41 @@ TEST_F(AppDelegateLaunchTest, ClosingTheLastWindowWithNoProjectOpenQuits)
     EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
 }
 
+// The last project closing while the library window is hidden (a launch that restored the last
+// run's project window alone) brings the library window up after its short delay: a window that
+// closes in between (the project's own window, whose closing ended the project) finds no window
+// showing, yet the application goes on and the library window shows.
+TEST_F(AppDelegateLaunchTest, TheLastProjectClosingWithTheLibraryHiddenShowsTheLibraryWindow)
+{
+    ASSERT_TRUE(launch());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    const auto create = std::make_shared<VKTCreateProjectAction>(u"Alpha"_s);
+    const VKTActionResultPtr result = VKTActions::performAction(*library, create);
+    ASSERT_TRUE(result && result->isSuccess());
+    ASSERT_TRUE(
+        VKTProjectOpening::openProjectController(*library, create->projectProxy(), 0, true));
+    auto *window = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(window, nullptr);
+    auto projectWindow = std::make_unique<Platform::Window>();
+    projectWindow->setWindowTitle(u"Alpha"_s);
+    projectWindow->makeKeyAndOrderFront();
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->window()->isVisible());
+    ASSERT_FALSE(Platform::Application::shared().isTerminationApproved()) << "a project is open";
+
+    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(library->projectControllers().isEmpty());
+    projectWindow->close();
+    projectWindow.reset();
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([window] { return window->window()->isVisible(); },
+                                               std::chrono::seconds(5)));
+    EXPECT_FALSE(Platform::Application::shared().isTerminationApproved());
+    EXPECT_FALSE(logged(u"The last window closed with no project open: quitting"_s));
+}
+
 // The library controller's presenter is the application's: every error it presents is counted
 // and shown, modal without a window and as a sheet on one; a sheet's recovery answer arrives
 // once the sheet has gone, long after the presenter returned.
