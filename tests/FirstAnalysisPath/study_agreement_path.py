@@ -326,11 +326,7 @@ class StudyAgreementPath(sp.StudyPath, mp.MergePath):
             fap.log(f"step 12: {values[sp.WORD]}")
 
     def quit(self):
-        self.x.focus(self.project_window())
-        self.x.key("ctrl+q")
-        status = self.app.wait_exit(60)
-        if status != 0:
-            raise fap.Failure(f"Tavrel quit with status {status}")
+        self.quit_by_key()
         for store in self.every_store():
             self.expect(f"the integrity check of {store}", fap.query(store,
                         "PRAGMA integrity_check"), [("ok",)])

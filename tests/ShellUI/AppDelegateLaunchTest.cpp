@@ -116,6 +116,16 @@ protected:
             std::chrono::seconds(30));
     }
 
+    // A new project of the library, made as the library window's New command makes it; null
+    // when the action failed.
+    static std::shared_ptr<VKTCreateProjectAction>
+    createProject(VKTProjectLibraryController &library, const QString &name)
+    {
+        const auto create = std::make_shared<VKTCreateProjectAction>(name);
+        const VKTActionResultPtr result = VKTActions::performAction(library, create);
+        return result && result->isSuccess() ? create : nullptr;
+    }
+
     bool logged(const QString &message) const
     {
         for (const auto &line : m_log.lines()) {
@@ -234,9 +244,8 @@ TEST_F(AppDelegateLaunchTest, AProjectWithoutWindowOpenedWhileNoWindowShowsBring
     ASSERT_TRUE(launch());
     const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
     ASSERT_TRUE(library);
-    const auto create = std::make_shared<VKTCreateProjectAction>(u"Alpha"_s);
-    const VKTActionResultPtr result = VKTActions::performAction(*library, create);
-    ASSERT_TRUE(result && result->isSuccess());
+    const auto create = createProject(*library, u"Alpha"_s);
+    ASSERT_TRUE(create);
     auto *window = VKTProjectLibraryWindowController::sharedController();
     ASSERT_NE(window, nullptr);
     window->close();
@@ -300,9 +309,8 @@ TEST_F(AppDelegateLaunchTest, TheLastProjectClosingWithTheLibraryHiddenShowsTheL
     ASSERT_TRUE(launch());
     const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
     ASSERT_TRUE(library);
-    const auto create = std::make_shared<VKTCreateProjectAction>(u"Alpha"_s);
-    const VKTActionResultPtr result = VKTActions::performAction(*library, create);
-    ASSERT_TRUE(result && result->isSuccess());
+    const auto create = createProject(*library, u"Alpha"_s);
+    ASSERT_TRUE(create);
     ASSERT_TRUE(
         VKTProjectOpening::openProjectController(*library, create->projectProxy(), 0, true));
     auto *window = VKTProjectLibraryWindowController::sharedController();
