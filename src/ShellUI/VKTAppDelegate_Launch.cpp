@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/System/SingleInstance.h"
 #include "Platform/Text/StringFormat.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
@@ -147,6 +148,12 @@ bool VKTAppDelegate::shouldTerminateAfterLastWindowClosed() const
         return false;
     const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
     if (library && !library->projectControllers().isEmpty())
+        return false;
+    // The last project has just closed and the library window is about to show (its timer is
+    // pending): the application goes on with it, as it does when the library window showed
+    // already.
+    if (library && library->openProjectLibraryTimer()
+        && library->openProjectLibraryTimer()->isValid())
         return false;
     for (const Platform::Window *window : application.orderedWindows()) {
         if (window && window->isVisible() && !window->isSheet() && !window->isPanel()

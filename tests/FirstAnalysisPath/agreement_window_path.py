@@ -57,7 +57,8 @@ MEASURE = (74, 15)
 DOCUMENT_DETAILS = (239, 15)
 EXPORT = (364, 15)
 # In the "Agreement Measure" menu, from its top left.
-MENU_ITEMS = {"Simple Percent Agreement": (107, 32), "Krippendorff’s c-α-binary": (102, 100)}
+MENU_ITEMS = {"Simple Percent Agreement": (107, 32), "Holsti Index": (80, 54),
+              "Krippendorff’s c-α-binary": (102, 100), "Krippendorff’s Cu-α/cu-α": (102, 122)}
 # With the details shown: a place on Ann's mark of A in Interview A ([0, 20) of 93 units), and the
 # quotation list at the window's right (left, top, width, height).
 ANN_A_MARK = (150, 450)
@@ -338,13 +339,19 @@ class AgreementPath(wp.WordsPath):
         time.sleep(0.5)
         rows = dx.xlsx_rows(found)
         values, section, coders, domains = {}, None, [], set()
+        # Between a section's "Code" header and its coefficient the rows are its codes'.
+        among_codes = False
         for index, row in enumerate(rows):
             if row and row[0] == "Coders":
                 coders = [r[1] for r in rows[index + 1:index + 3] if len(r) > 1]
             if row and row[0] == "Semantic Domain:" and len(row) > 1:
                 domains.add(tuple(row[1].split()))
-            if row and row[0] and len(row) > 1 and not any(row[1:]) and row[0] not in (
-                    "A", "B", "Coders"):
+            if row and row[0] == "Code":
+                among_codes = True
+            if len(row) > 3 and row[3] == "Reliability Coefficient":
+                among_codes = False
+            if row and row[0] and len(row) > 1 and not any(row[1:]) and not among_codes \
+                    and row[0] not in ("A", "B", "Coders"):
                 section = row[0]
             if section and len(row) > 3 and re.match(r"^[^:]+: ", row[3] or ""):
                 values[section] = row[3]

@@ -630,6 +630,14 @@ class Path:
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
+    def quit_by_key(self):
+        """Ctrl+Q in the project window; the program ends with status 0."""
+        self.x.focus(self.project_window())
+        self.x.key("ctrl+q")
+        status = self.app.wait_exit(60)
+        if status != 0:
+            raise Failure(f"Tavrel quit with status {status}")
+
     def expect(self, what, found, expected):
         if found != expected:
             raise Failure(f"{what}: {found}, expected {expected}")

@@ -116,6 +116,16 @@ protected:
             std::chrono::seconds(30));
     }
 
+    // A new project of the library, made as the library window's New command makes it; null
+    // when the action failed.
+    static std::shared_ptr<VKTCreateProjectAction>
+    createProject(VKTProjectLibraryController &library, const QString &name)
+    {
+        const auto create = std::make_shared<VKTCreateProjectAction>(name);
+        const VKTActionResultPtr result = VKTActions::performAction(library, create);
+        return result && result->isSuccess() ? create : nullptr;
+    }
+
     bool logged(const QString &message) const
     {
         for (const auto &line : m_log.lines()) {
@@ -234,9 +244,8 @@ TEST_F(AppDelegateLaunchTest, AProjectWithoutWindowOpenedWhileNoWindowShowsBring
     ASSERT_TRUE(launch());
     const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
     ASSERT_TRUE(library);
-    const auto create = std::make_shared<VKTCreateProjectAction>(u"Alpha"_s);
-    const VKTActionResultPtr result = VKTActions::performAction(*library, create);
-    ASSERT_TRUE(result && result->isSuccess());
+    const auto create = createProject(*library, u"Alpha"_s);
+    ASSERT_TRUE(create);
     auto *window = VKTProjectLibraryWindowController::sharedController();
     ASSERT_NE(window, nullptr);
     window->close();
@@ -289,6 +298,40 @@ TEST_F(AppDelegateLaunchTest, ClosingTheLastWindowWithNoProjectOpenQuits)
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
     EXPECT_TRUE(logged(u"The last window closed with no project open: quitting"_s));
     EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+}
+
+// The last project closing while the library window is hidden (a launch that restored the last
+// run's project window alone) brings the library window up after its short delay: a window that
+// closes in between (the project's own window, whose closing ended the project) finds no window
+// showing, yet the application goes on and the library window shows.
+TEST_F(AppDelegateLaunchTest, TheLastProjectClosingWithTheLibraryHiddenShowsTheLibraryWindow)
+{
+    ASSERT_TRUE(launch());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    const auto create = createProject(*library, u"Alpha"_s);
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(
+        VKTProjectOpening::openProjectController(*library, create->projectProxy(), 0, true));
+    auto *window = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(window, nullptr);
+    auto projectWindow = std::make_unique<Platform::Window>();
+    projectWindow->setWindowTitle(u"Alpha"_s);
+    projectWindow->makeKeyAndOrderFront();
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->window()->isVisible());
+    ASSERT_FALSE(Platform::Application::shared().isTerminationApproved()) << "a project is open";
+
+    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(library->projectControllers().isEmpty());
+    projectWindow->close();
+    projectWindow.reset();
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([window] { return window->window()->isVisible(); },
+                                               std::chrono::seconds(5)));
+    EXPECT_FALSE(Platform::Application::shared().isTerminationApproved());
+    EXPECT_FALSE(logged(u"The last window closed with no project open: quitting"_s));
 }
 
 // The library controller's presenter is the application's: every error it presents is counted
