@@ -2,11 +2,12 @@
 """The analysis of the mixed study, on the project the import run kept (study_path.py), in the
 real executable on a virtual X server.
 
-    study_analysis_path.py <Tavrel executable> <QueryProjectMaker> <folder for screenshots and logs>
+    study_analysis_path.py <Tavrel executable> <QueryProjectMaker> <folder for screenshots and logs> [tables | network]
 
-QueryProjectMaker only reads the display's clipboard (what a list or table copied). The run
-drives steps 4 to 6 from the project as the import run left it: "Mixed study" with six
-documents and five quotations coded "Trust".
+QueryProjectMaker only reads the display's clipboard (what a list or table copied). Each run
+goes on from the project as the import run left it: "Mixed study" with six documents and five
+quotations coded "Trust". The run "tables" (the default) drives steps 4 to 6, "network" steps 7
+and 8 (after the codings of Family of step 4, unchecked there).
 
 4. The Word interview's passage and the PDF's text line coded "Family" from the quotation list's
    menu (studyA4-menu.png, studyA4-family.png); in Tools > Query Tool the default rule lists
@@ -23,6 +24,16 @@ documents and five quotations coded "Trust".
    (studyA6-count.png); with a stop list in force, a word added to it from the table's menu is
    gone (studyA6-list.png, studyA6-menu.png, studyA6-stopped.png), and the store holds it in a
    stop list.
+7. "Open in Network" on Trust in the code list (studyN7-menu.png): a network of Trust
+   (studyN7-network.png); "Add Co-Occurring Codes" adds Family (studyN7-family.png); an
+   Option-drag from Trust onto Family links them "is associated with" (studyN7-relation-menu.png,
+   studyN7-linked.png); Add Neighbors > Quotations adds Trust's five (studyN7-quotations.png);
+   the grid layout moves the nodes (studyN7-layout.png) and an undo puts every stored frame
+   back (studyN7-undone.png).
+8. The navigator's search for "market" (a line of each page of the article) and "nurses" (the
+   interviews' passage and table): the hits listed with highlighted previews (studyN8-pdf.png,
+   studyN8-interview.png); Ctrl+F in the Word interview finds "nurses" and marks its matches
+   (studyN8-find.png).
 
 Exit status 0 passes, 77 skips (a tool or an unprivileged user is missing), anything else fails
 with the step that failed.
@@ -38,6 +49,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 import study_path  # noqa: E402
 import analysis_tables_path as at  # noqa: E402
+import network_path as nw  # noqa: E402
+import search_path as sp  # noqa: E402
 import query_path as qp  # noqa: E402
 import word_frequencies_path as wp  # noqa: E402
 
@@ -50,6 +63,16 @@ LIST_ROW = fap.LIST_ROW_1
 ROW = study_path.ROW
 QUOTATION_ADD_CODING = (62, 100)
 SMART_CODE = "Trust and Family"
+# In the network editor: the add-nodes pane's type pop-up, the node of Trust.
+PANE_TYPE = (407, 138)
+TRUST_NODE = (317, 124)
+FAMILY_NODE = (321, 226)
+# Below a right click on a code's node: its submenu's "Quotations" (from the click) and "Add
+# Co-Occurring Codes".
+NEIGHBORS_QUOTATIONS = (257, 258)
+ADD_CO_OCCURRING = 214
+# The code menu's "Open in Network", from the clicked row.
+OPEN_IN_NETWORK = (78, 54)
 # In the co-occurrence window: the cell of Trust (column) and Family (row), and the lists of
 # the quotations of a cell's column code and row code.
 COOCCURRENCE_CELL = (500, 76)
@@ -57,6 +80,13 @@ COOCCURRENCE_PANES = [(369, 590), (790, 590)]
 # In the code-document window: the cell of Trust in the article, and its quotations' list.
 DOCUMENT_CELL = (953, 99)
 DOCUMENT_PANE = (711, 632)
+# A word of the article (on each page) and one of the interview; a place in the interview's
+# text below its lines.
+PDF_WORD = "market"
+INTERVIEW_WORD = "nurses"
+FIND_TEXT = (600, 680)
+# The interview's lines down to its table, where the find bar marks its matches.
+FIND_AREA = (262, 120, 500, 420)
 # The word the word frequencies' table adds to a stop list.
 STOP_WORD = "ana"
 # The documents as the lists number them.
@@ -83,6 +113,7 @@ class StudyAnalysisPath(study_path.StudyPath):
     lists_window = wp.WordsPath.lists_window
     edit_typed = wp.WordsPath.edit_typed
     make_list = wp.WordsPath.make_list
+    highlighted = sp.SearchPath.highlighted
     export_table = at.TablesPath.export_table
     exported_workbook = at.TablesPath.exported_workbook
 
@@ -118,6 +149,12 @@ class StudyAnalysisPath(study_path.StudyPath):
 
     # 4. Family on two quotations, the query of both codes, the smart code.
     def step4(self):
+        self.code_family()
+        self.query()
+
+    def code_family(self):
+        """The Word interview's passage and the PDF's text line, chosen in the quotation list,
+        coded Family from its menu."""
         self.no_dialog(None, "the windows over the project window")
         self.x.focus(self.project_window())
         self.click_in(fap.QUOTATIONS_TAB)
@@ -151,6 +188,10 @@ class StudyAnalysisPath(study_path.StudyPath):
         family = [(d, q) for c, d, q in self.codings() if c == "Family"]
         self.expect("the quotations coded Family", [d for d, _ in family],
                     [study_path.WORD, study_path.ARTICLE])
+        fap.log("Family coded on the interview's passage and the article's line")
+
+    def query(self):
+        """The query tool's rules, each followed by its list; the smart code of both codes."""
         self.menu(qp.MENU_TOOLS, qp.ITEM_QUERY_TOOL)
         tool = self.x.window("^Query Tool", 30)
         self.x.focus(tool)
@@ -343,6 +384,163 @@ class StudyAnalysisPath(study_path.StudyPath):
         return texts.pop()
 
 
+    # 7. Trust in a network of its own with its quotations and Family, a named link, a layout
+    # and its undo.
+    def step7(self):
+        self.code_family()
+        self.no_dialog(None, "the windows over the project window")
+        self.x.focus(self.project_window())
+        self.click_in(fap.CODES_TAB)
+        time.sleep(1)
+        trust = (LIST_ROW[0], LIST_ROW[1] + ROW)
+        self.click_in(trust)
+        x, y = self.origin()
+        self.x.click(x + trust[0], y + trust[1], 3)
+        time.sleep(1)
+        self.shot("7-menu")
+        self.click_in((trust[0] + OPEN_IN_NETWORK[0], trust[1] + OPEN_IN_NETWORK[1]))
+        time.sleep(3)
+        self.shot("7-network")
+        x, y = self.origin()
+        self.x.click(x + TRUST_NODE[0], y + TRUST_NODE[1], 3)
+        time.sleep(1)
+        self.x.click(x + TRUST_NODE[0] + 50, y + TRUST_NODE[1] + ADD_CO_OCCURRING)
+        time.sleep(2)
+        self.shot("7-family")
+        # Trust Option-dragged onto Family: the drop menu's relation links them.
+        self.click_in(nw.EMPTY_CANVAS)
+        time.sleep(0.5)
+        self.click_in(TRUST_NODE)
+        time.sleep(0.5)
+        self.x.run("keydown", "alt")
+        self.x.drag(x + TRUST_NODE[0], y + TRUST_NODE[1], x + FAMILY_NODE[0], y + FAMILY_NODE[1])
+        self.x.run("keyup", "alt")
+        time.sleep(1.5)
+        self.shot("7-relation-menu")
+        self.x.click(x + FAMILY_NODE[0] + 106, y + FAMILY_NODE[1] + nw.DROP_ASSOCIATED)
+        time.sleep(1.5)
+        self.shot("7-linked")
+        self.save_network()
+        self.expect("the link of the two codes", self.code_links(),
+                    [("Trust", "is associated with", "Family")])
+        # Trust's quotations (Add Neighbors > Quotations).
+        self.click_in(nw.EMPTY_CANVAS)
+        time.sleep(0.5)
+        self.x.click(x + TRUST_NODE[0], y + TRUST_NODE[1], 3)
+        time.sleep(1)
+        self.x.move(x + TRUST_NODE[0] + 50, y + TRUST_NODE[1] + nw.CODE_ADD_NEIGHBORS)
+        time.sleep(1.2)
+        self.x.click(x + TRUST_NODE[0] + NEIGHBORS_QUOTATIONS[0],
+                     y + TRUST_NODE[1] + NEIGHBORS_QUOTATIONS[1])
+        time.sleep(2)
+        self.shot("7-quotations")
+        self.save_network()
+        self.expect("the network's codes and quotations", self.network_nodes(),
+                    (["Family", "Trust"], 5))
+        placed = self.frames()
+        # The grid layout moves the nodes; one undo puts them back.
+        self.click_in(nw.EMPTY_CANVAS)
+        time.sleep(0.5)
+        self.click_in(nw.LAYOUT_PULL_DOWN)
+        time.sleep(1)
+        self.shot("7-layout-menu")
+        self.click_in(nw.LAYOUT_GRID)
+        time.sleep(2)
+        self.shot("7-layout")
+        self.save_network()
+        laid_out = self.frames()
+        if laid_out == placed:
+            raise fap.Failure("the grid layout left every node where it was")
+        self.x.key("ctrl+z")
+        time.sleep(2)
+        self.shot("7-undone")
+        self.save_network()
+        self.expect("the frames after undoing the layout", self.frames(), placed)
+        self.expect("the link after undoing the layout", self.code_links(),
+                    [("Trust", "is associated with", "Family")])
+        fap.log(f"step 7: Trust's network with Family and its five quotations, the codes "
+                f"linked, laid out and the layout undone ({len(placed)} frames)")
+
+    def frames(self):
+        rows = fap.query(self.store(), nw.ALL_FRAMES)
+        if not rows:
+            raise fap.Failure("no stored frames")
+        return rows
+
+    def code_links(self):
+        rows = fap.query(self.store(), "SELECT s.a_name, r.a_name, t.a_name FROM T_TagTagLink l "
+                         "JOIN T_Tag s ON s.pk = l.r_source JOIN T_Tag t ON t.pk = l.r_target "
+                         "LEFT JOIN T_Relation r ON r.pk = l.r_relation")
+        if rows is None:
+            raise fap.Failure("cannot read the links of codes")
+        return rows
+
+    def save_network(self):
+        self.x.focus(self.project_window())
+        self.x.key("ctrl+s")
+        self.x.window(f"^{re.escape(fap.PROJECT)}$", 30)
+
+    def network_nodes(self):
+        """The nodes of the newest network: its codes' names and its quotations' texts or
+        names."""
+        store = self.store()
+        codes = fap.query(store, "SELECT t.a_name FROM T_TagNode n JOIN T_Tag t "
+                          "ON t.pk = n.r_representedEntity WHERE n.r_network = "
+                          "(SELECT MAX(pk) FROM T_Network) ORDER BY t.a_name")
+        quotations = fap.query(store, "SELECT COUNT(*) FROM T_QuotationNode WHERE r_network = "
+                               "(SELECT MAX(pk) FROM T_Network)")
+        return [name for name, in codes], quotations[0][0]
+
+    # 8. The project's search for a word of the article and one of the interview; the find bar
+    # in the open interview.
+    def step8(self):
+        for word, what in ((PDF_WORD, "pdf"), (INTERVIEW_WORD, "interview")):
+            self.search(word, what)
+        self.open_document(1)
+        self.click_in(FIND_TEXT)
+        time.sleep(0.5)
+        self.x.key("ctrl+f")
+        time.sleep(1)
+        self.x.key("ctrl+a")
+        self.x.type(INTERVIEW_WORD)
+        self.x.key("Return")
+        time.sleep(1.5)
+        self.shot("8-find")
+        found = self.highlighted(f"{self.SHOTS}8-find.png", FIND_AREA)
+        if found < 50:
+            raise fap.Failure(f"the find bar shows no match of {INTERVIEW_WORD!r} in the "
+                              f"interview ({found:.0f} highlighted pixels)")
+        self.x.key("Escape")
+        fap.log(f"step 8: {PDF_WORD!r} and {INTERVIEW_WORD!r} found in the project with "
+                f"highlighted previews, {INTERVIEW_WORD!r} by the find bar in the interview")
+
+    def search(self, word, what):
+        """The navigator's search for a word: its hits' previews highlighted."""
+        self.no_dialog(None, "the windows over the project window")
+        self.x.focus(self.project_window())
+        self.click_in(sp.SEARCH_TAB)
+        time.sleep(1.5)
+        self.click_in(sp.SEARCH_FIELD)
+        time.sleep(0.3)
+        self.x.key("ctrl+a")
+        self.x.type(word)
+        self.x.key("Return")
+        shot = f"{self.SHOTS}8-{what}.png"
+        hits = 0
+
+        def listed():
+            nonlocal hits
+            self.shot(f"8-{what}")
+            hits = self.highlighted(shot, sp.RESULTS)
+            return hits >= 200
+
+        try:
+            fap.wait_for(f"the hits of {word!r}", listed, 20, 1.0)
+        except fap.Failure:
+            raise fap.Failure(f"the search for {word!r} shows {hits:.0f} highlighted pixels")
+        fap.log(f"{word!r} searched: {hits:.0f} highlighted pixels of its previews")
+
+
 def html_text(page):
     """The text of a stored page: its tags left out, its entities read."""
     body = re.sub(r"(?s)<head.*?</head>", " ", page)
@@ -357,9 +555,14 @@ def word_counts(text):
     return counts
 
 
-def make_path(executable, maker, out):
+# The steps of each run.
+RUNS = {"tables": (4, 5, 6), "network": (7, 8)}
+
+
+def make_path(executable, maker, out, run="tables"):
     path = StudyAnalysisPath(executable, maker, out)
-    path.steps = (4, 5, 6)
+    path.steps = RUNS[run]
+    path.SHOTS = "studyA" if run == "tables" else "studyN"
     return path
 
 
@@ -373,7 +576,7 @@ def drive(path):
 
 def main(argv):
     return fap.run_path(__file__, "StudyAnalysisPath", argv, make_path, drive,
-                        paths=("executable", "maker", "out"))
+                        paths=("executable", "maker", "out"), words=tuple(RUNS))
 
 
 if __name__ == "__main__":
