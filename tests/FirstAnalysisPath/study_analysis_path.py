@@ -63,14 +63,13 @@ LIST_ROW = fap.LIST_ROW_1
 ROW = study_path.ROW
 QUOTATION_ADD_CODING = (62, 100)
 SMART_CODE = "Trust and Family"
-# In the network editor: the add-nodes pane's type pop-up, the node of Trust.
-PANE_TYPE = (407, 138)
+# In the network editor: the nodes of Trust and Family.
 TRUST_NODE = (317, 124)
 FAMILY_NODE = (321, 226)
-# Below a right click on a code's node: its submenu's "Quotations" (from the click) and "Add
-# Co-Occurring Codes".
-NEIGHBORS_QUOTATIONS = (257, 258)
+# Below a right click on Trust's node: "Add Co-Occurring Codes", and the submenu's "Quotations"
+# of "Add Neighbors" (in the window).
 ADD_CO_OCCURRING = 214
+NEIGHBORS_QUOTATIONS = (TRUST_NODE[0] + 257, TRUST_NODE[1] + 258)
 # The code menu's "Open in Network", from the clicked row.
 OPEN_IN_NETWORK = (78, 54)
 # In the co-occurrence window: the cell of Trust (column) and Family (row), and the lists of
@@ -114,8 +113,18 @@ class StudyAnalysisPath(study_path.StudyPath):
     edit_typed = wp.WordsPath.edit_typed
     make_list = wp.WordsPath.make_list
     highlighted = sp.SearchPath.highlighted
+    context_item = nw.NetworkPath.context_item
+    frames = nw.NetworkPath.frames
     export_table = at.TablesPath.export_table
     exported_workbook = at.TablesPath.exported_workbook
+
+    def pane_quotations(self, window, pane):
+        """The quotations a table window's pane lists, as it copies them (its rows selected
+        from the first, then Copy)."""
+        self.click_at(window, pane)
+        for _ in range(4):
+            self.x.key("shift+Down")
+        return sorted(t for t in self.copied().split("\n") if t)
 
     def count_marks(self):
         """The counts the code list draws at the ends of its rows, top down: the dark pixels of
@@ -284,11 +293,8 @@ class StudyAnalysisPath(study_path.StudyPath):
         time.sleep(2)
         self.shot("5-cell")
         for pane in COOCCURRENCE_PANES:
-            self.click_at(window, pane)
-            for _ in range(4):
-                self.x.key("shift+Down")
-            listed = sorted(t for t in self.copied().split("\n") if t)
-            self.expect("the quotations of the cell of Trust and Family", listed,
+            self.expect("the quotations of the cell of Trust and Family",
+                        self.pane_quotations(window, pane),
                         sorted([study_path.PASSAGE, study_path.LINES[1]]))
         self.x.run("windowmove", str(window), "600", "320")
         time.sleep(0.5)
@@ -311,11 +317,8 @@ class StudyAnalysisPath(study_path.StudyPath):
         self.click_at(document, DOCUMENT_CELL)
         time.sleep(2)
         self.shot("5-document-cell")
-        self.click_at(document, DOCUMENT_PANE)
-        for _ in range(4):
-            self.x.key("shift+Down")
-        listed = sorted(t for t in self.copied().split("\n") if t)
-        self.expect("the quotations of Trust in the article", listed,
+        self.expect("the quotations of Trust in the article",
+                    self.pane_quotations(document, DOCUMENT_PANE),
                     sorted([study_path.LINES[1], "Quotation 4:2"]))
         self.x.run("windowmove", str(document), "500", "300")
         fap.log("step 5: both tables count what the store holds; their cells list their "
@@ -401,17 +404,14 @@ class StudyAnalysisPath(study_path.StudyPath):
         self.click_in((trust[0] + OPEN_IN_NETWORK[0], trust[1] + OPEN_IN_NETWORK[1]))
         time.sleep(3)
         self.shot("7-network")
-        x, y = self.origin()
-        self.x.click(x + TRUST_NODE[0], y + TRUST_NODE[1], 3)
-        time.sleep(1)
-        self.x.click(x + TRUST_NODE[0] + 50, y + TRUST_NODE[1] + ADD_CO_OCCURRING)
-        time.sleep(2)
+        self.context_item(TRUST_NODE, ADD_CO_OCCURRING)
         self.shot("7-family")
         # Trust Option-dragged onto Family: the drop menu's relation links them.
         self.click_in(nw.EMPTY_CANVAS)
         time.sleep(0.5)
         self.click_in(TRUST_NODE)
         time.sleep(0.5)
+        x, y = self.origin()
         self.x.run("keydown", "alt")
         self.x.drag(x + TRUST_NODE[0], y + TRUST_NODE[1], x + FAMILY_NODE[0], y + FAMILY_NODE[1])
         self.x.run("keyup", "alt")
@@ -426,13 +426,7 @@ class StudyAnalysisPath(study_path.StudyPath):
         # Trust's quotations (Add Neighbors > Quotations).
         self.click_in(nw.EMPTY_CANVAS)
         time.sleep(0.5)
-        self.x.click(x + TRUST_NODE[0], y + TRUST_NODE[1], 3)
-        time.sleep(1)
-        self.x.move(x + TRUST_NODE[0] + 50, y + TRUST_NODE[1] + nw.CODE_ADD_NEIGHBORS)
-        time.sleep(1.2)
-        self.x.click(x + TRUST_NODE[0] + NEIGHBORS_QUOTATIONS[0],
-                     y + TRUST_NODE[1] + NEIGHBORS_QUOTATIONS[1])
-        time.sleep(2)
+        self.context_item(TRUST_NODE, nw.CODE_ADD_NEIGHBORS, NEIGHBORS_QUOTATIONS)
         self.shot("7-quotations")
         self.save_network()
         self.expect("the network's codes and quotations", self.network_nodes(),
@@ -460,12 +454,6 @@ class StudyAnalysisPath(study_path.StudyPath):
                     [("Trust", "is associated with", "Family")])
         fap.log(f"step 7: Trust's network with Family and its five quotations, the codes "
                 f"linked, laid out and the layout undone ({len(placed)} frames)")
-
-    def frames(self):
-        rows = fap.query(self.store(), nw.ALL_FRAMES)
-        if not rows:
-            raise fap.Failure("no stored frames")
-        return rows
 
     def code_links(self):
         rows = fap.query(self.store(), "SELECT s.a_name, r.a_name, t.a_name FROM T_TagTagLink l "
