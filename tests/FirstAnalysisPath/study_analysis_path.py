@@ -19,11 +19,11 @@ and 8 (after the codings of Family of step 4, unchecked there).
    Code-Document Table with both codes and every document: their exported cells are the counts
    the store's codings give (studyA5-cooccurrence.png, studyA5-document.png); a click on a cell
    lists its quotations (studyA5-cell.png, studyA5-document-cell.png).
-6. Tools > Word Lists makes a stop list; Tools > Word Frequencies over the Word interview shows
-   the words and counts of the test's own count of the interview's stored text
-   (studyA6-count.png); with a stop list in force, a word added to it from the table's menu is
-   gone (studyA6-list.png, studyA6-menu.png, studyA6-stopped.png), and the store holds it in a
-   stop list.
+6. Tools > Word Frequencies over the Word interview shows the words and counts of the test's
+   own count of the interview's stored text (studyA6-count.png); with the preset English stop
+   list chosen in the options, a word added to it from the table's menu is gone
+   (studyA6-list.png, studyA6-menu.png, studyA6-stopped.png), and the store holds it in a stop
+   list.
 7. "Open in Network" on Trust in the code list (studyN7-menu.png): a network of Trust
    (studyN7-network.png); "Add Co-Occurring Codes" adds Family (studyN7-family.png); an
    Option-drag from Trust onto Family links them "is associated with" (studyN7-relation-menu.png,
@@ -109,9 +109,6 @@ class StudyAnalysisPath(study_path.StudyPath):
     shown_words = wp.WordsPath.shown_words
     set_minimum = wp.WordsPath.set_minimum
     listed = qp.QueryPath.listed
-    lists_window = wp.WordsPath.lists_window
-    edit_typed = wp.WordsPath.edit_typed
-    make_list = wp.WordsPath.make_list
     highlighted = sp.SearchPath.highlighted
     context_item = nw.NetworkPath.context_item
     frames = nw.NetworkPath.frames
@@ -326,7 +323,6 @@ class StudyAnalysisPath(study_path.StudyPath):
 
     # 6. Word frequencies of the Word interview against the test's own count.
     def step6(self):
-        self.make_list()
         self.x.focus(self.project_window())
         self.click_in(wp.MENU_TOOLS)
         time.sleep(0.8)
@@ -353,8 +349,8 @@ class StudyAnalysisPath(study_path.StudyPath):
         time.sleep(1.5)
         words = self.shown_words(window)
         self.shot("6-list")
-        # The list chosen (the first the pop-up offers) leaves out "and" and keeps a word of
-        # the interview no list holds.
+        # The list chosen, the first the pop-up offers (English, among the lists the project was
+        # made with), leaves out "and" and keeps a word of the interview it does not hold.
         if "and" in words or STOP_WORD not in words or not set(words) < set(counts):
             raise fap.Failure(f"the words with a stop list in force: {words}")
         before = words
@@ -371,9 +367,9 @@ class StudyAnalysisPath(study_path.StudyPath):
         self.expect("the words after adding one to the stop list", words,
                     sorted(w for w in before if w != STOP_WORD))
         made = self.save()
-        rows = fap.query(self.store(), "SELECT l.a_type FROM T_Word w JOIN T_WordList l "
-                         "ON l.pk = w.r_wordList WHERE w.a_text = ?", (STOP_WORD,))
-        self.expect("the stop list holding the word", rows, [(1,)])
+        rows = fap.query(self.store(), "SELECT l.a_name, l.a_type FROM T_Word w "
+                         "JOIN T_WordList l ON l.pk = w.r_wordList WHERE w.a_text = ?", (STOP_WORD,))
+        self.expect("the stop list holding the word", rows, [("English", 1)])
         self.expect("the codings after the word frequencies", made["codings"], 7)
         fap.log(f"step 6: the interview's {sum(counts.values())} words counted as the test "
                 f"counts them; {STOP_WORD!r} added to the stop list is gone")
