@@ -297,10 +297,6 @@ TEST_F(SetProxyTest, SavedMembersAreReadBackWhateverTheOrderAdded)
     expected += names(made);
     // Read back in the order the members were stored in, whatever order they were added in.
     EXPECT_EQ(names(found->first()->toMany(Tags)), expected);
-    QStringList stored = names(found->first()->toMany(Tags));
-    stored.sort();
-    expected.sort();
-    EXPECT_EQ(stored, expected);
 }
 
 // A to-many whose owner is not loaded yet (a fault): the proxy reads it first and changes it.
