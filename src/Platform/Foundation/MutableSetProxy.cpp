@@ -27,35 +27,50 @@ ObjectSet MutableSetProxy::objects() const
 
 qsizetype MutableSetProxy::count() const
 {
-    return objects().size();
+    return m_owner->setMemberCountForKey(m_key);
 }
 
 bool MutableSetProxy::contains(Object *object) const
 {
-    return objects().contains(object);
+    return object && m_owner->setMemberForKeyContains(m_key, object);
 }
 
 void MutableSetProxy::mutate(KeyValueSetMutation mutation, const ObjectSet &given)
 {
-    const QVariant prototype = m_owner->valueForKey(m_key);
-    ObjectSet result = objects();
+    // The members really added and removed; the rest stay where they are, so an addition costs
+    // the added members only.
+    ObjectList added;
+    ObjectList removed;
+    const auto absentOnes = [&] {
+        for (Object *object : given) {
+            if (object && !m_owner->setMemberForKeyContains(m_key, object))
+                added.append(object);
+        }
+    };
+    const auto presentOnesNotGiven = [&] {
+        for (Object *object : objects()) {
+            if (!given.contains(object))
+                removed.append(object);
+        }
+    };
     switch (mutation) {
     case KeyValueSetMutation::Union:
-        result.unite(given);
+        absentOnes();
         break;
     case KeyValueSetMutation::Minus:
-        result.subtract(given);
+        for (Object *object : given) {
+            if (object && m_owner->setMemberForKeyContains(m_key, object))
+                removed.append(object);
+        }
         break;
     case KeyValueSetMutation::Intersect:
-        result.intersect(given);
+        presentOnesNotGiven();
         break;
     case KeyValueSetMutation::Set:
-        result = given;
+        presentOnesNotGiven();
+        absentOnes();
         break;
     }
-    QVariantList elements;
-    for (Object *object : std::as_const(result))
-        elements.append(objectVariant(object));
     const QVariant givenVariant = QVariant::fromValue(given);
     const bool notify = m_owner->automaticallyNotifiesObserversForKey(m_key);
     if (notify)
@@ -64,11 +79,10 @@ void MutableSetProxy::mutate(KeyValueSetMutation mutation, const ObjectSet &give
         if (notify)
             m_owner->didChangeValueForKey(m_key, mutation, givenVariant);
     });
-    // A set keeps being stored as a set; an array-valued property gets its elements in any order.
-    m_owner->setPrimitiveValueForKey(
-        m_key,
-        ToMany::withElements(prototype.isValid() ? prototype : QVariant::fromValue(ObjectSet()),
-                             elements));
+    if (!removed.isEmpty())
+        m_owner->removeSetMembersForKey(m_key, removed);
+    if (!added.isEmpty())
+        m_owner->addSetMembersForKey(m_key, added);
 }
 
 void MutableSetProxy::add(Object *object)

@@ -12,9 +12,11 @@ class Object;
 /*!
     \brief A mutable view of an unordered to-many property (Object::mutableSetValueForKey()).
 
-    Mutations store through the owner's setPrimitiveValueForKey() and announce a set mutation:
-    an insertion with the members really added, a removal with the members really removed. A
-    mutation that changes nothing still announces (with no elements), as the platform does.
+    Mutations add and remove only the members that change, through the owner's set steps
+    (Object::addSetMembersForKey(), removeSetMembersForKey()), and announce a set mutation: an
+    insertion with the members really added, a removal with the members really removed. A
+    mutation that changes nothing still announces (with no elements), as the platform does, and
+    stores nothing. Members added come after the others; a removal keeps the rest in their order.
     Elements are objects (objectVariant()). The proxy holds its owner without owning it.
 */
 class MutableSetProxy

@@ -134,6 +134,16 @@ public:
     MutableArrayProxy mutableOrderedSetValueForKey(const QString &key);
     MutableSetProxy mutableSetValueForKey(const QString &key);
 
+    // The primitive steps of the set proxy on the to-many \a key: membership, the count, and
+    // adding members that are absent or removing members that are present, announcing nothing
+    // (the proxy announces). Added members come after the others; a removal keeps the rest in
+    // their order. By default they read the value and store the whole new one with
+    // setPrimitiveValueForKey(); a class that keeps the members itself changes them in place.
+    virtual bool setMemberForKeyContains(const QString &key, Object *object) const;
+    virtual qsizetype setMemberCountForKey(const QString &key) const;
+    virtual void addSetMembersForKey(const QString &key, const ObjectList &objects);
+    virtual void removeSetMembersForKey(const QString &key, const ObjectList &objects);
+
     // --- Key-value observing --------------------------------------------------------------
 
     virtual QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const;

@@ -179,4 +179,40 @@ MutableSetProxy Object::mutableSetValueForKey(const QString &key)
     return MutableSetProxy(this, key);
 }
 
+bool Object::setMemberForKeyContains(const QString &key, Object *object) const
+{
+    return ToMany::containsElement(ToMany::elements(valueForKey(key)), objectVariant(object));
+}
+
+qsizetype Object::setMemberCountForKey(const QString &key) const
+{
+    return ToMany::count(valueForKey(key));
+}
+
+void Object::addSetMembersForKey(const QString &key, const ObjectList &objects)
+{
+    const QVariant value = valueForKey(key);
+    QVariantList elements = ToMany::elements(value);
+    for (Object *object : objects)
+        elements.append(objectVariant(object));
+    setPrimitiveValueForKey(
+        key,
+        ToMany::withElements(value.isValid() ? value : QVariant::fromValue(ObjectSet()), elements));
+}
+
+void Object::removeSetMembersForKey(const QString &key, const ObjectList &objects)
+{
+    const QVariant value = valueForKey(key);
+    const ObjectSet removed(objects.cbegin(), objects.cend());
+    QVariantList elements;
+    for (const QVariant &element : ToMany::elements(value)) {
+        Object *object = objectFromVariant(element);
+        if (!object || !removed.contains(object))
+            elements.append(element);
+    }
+    setPrimitiveValueForKey(
+        key,
+        ToMany::withElements(value.isValid() ? value : QVariant::fromValue(ObjectSet()), elements));
+}
+
 } // namespace Platform

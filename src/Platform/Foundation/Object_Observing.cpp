@@ -495,8 +495,14 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
     if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0 || !isObservingKey(key))
         return;
     // The members really added and removed, from the value before the change.
-    const QVariantList current = ToMany::elements(valueForKey(key));
     const QVariantList given = ToMany::elements(objects);
+    const bool givenObjects = std::all_of(given.cbegin(), given.cend(), [](const QVariant &e) {
+        return objectFromVariant(e) != nullptr;
+    });
+    // A union or removal of objects asks the owner about each one: no copy of the members.
+    const bool byMembership = givenObjects
+        && (mutation == KeyValueSetMutation::Union || mutation == KeyValueSetMutation::Minus);
+    const QVariantList current = byMembership ? QVariantList() : ToMany::elements(valueForKey(key));
     // The members of \a from that are (\a inOther) or are not among \a other, once each.
     const auto collect = [](const QVariantList &from, const QVariantList &other, bool inOther) {
         QVariantList result;
@@ -507,15 +513,29 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
         }
         return result;
     };
+    const auto collectByMembership = [&](bool present) {
+        QVariantList result;
+        QSet<Object *> taken;
+        for (const QVariant &element : given) {
+            Object *object = objectFromVariant(element);
+            if (setMemberForKeyContains(key, object) == present && !taken.contains(object)) {
+                taken.insert(object);
+                result.append(element);
+            }
+        }
+        return result;
+    };
     ChangeInfo change;
     switch (mutation) {
     case KeyValueSetMutation::Union:
         change.kind = KeyValueChange::Insertion;
-        change.newObjects = collect(given, current, false);
+        change.newObjects
+            = byMembership ? collectByMembership(false) : collect(given, current, false);
         break;
     case KeyValueSetMutation::Minus:
         change.kind = KeyValueChange::Removal;
-        change.oldObjects = collect(given, current, true);
+        change.oldObjects
+            = byMembership ? collectByMembership(true) : collect(given, current, true);
         break;
     case KeyValueSetMutation::Intersect:
         change.kind = KeyValueChange::Removal;

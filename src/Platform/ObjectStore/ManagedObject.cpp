@@ -910,6 +910,95 @@ void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &
     }
 }
 
+namespace {
+
+// The slot of the to-many \a key, its members read; -1 for any other key.
+int loadedToMany(ManagedObjectPrivate &d, const QString &key)
+{
+    const int index = d.relationshipIndex(key);
+    if (index < 0 || !d.relationship(index).isToMany())
+        return -1;
+    d.ensureRelationshipLoaded(index);
+    return index;
+}
+
+} // namespace
+
+bool ManagedObject::setMemberForKeyContains(const QString &key, Object *object) const
+{
+    const int index = loadedToMany(*d, key);
+    if (index < 0)
+        return Object::setMemberForKeyContains(key, object);
+    auto *member = dynamic_cast<ManagedObject *>(object);
+    return member && d->values.relationships.at(index).members.contains(member);
+}
+
+qsizetype ManagedObject::setMemberCountForKey(const QString &key) const
+{
+    const int index = loadedToMany(*d, key);
+    if (index < 0)
+        return Object::setMemberCountForKey(key);
+    return d->values.relationships.at(index).members.count();
+}
+
+void ManagedObject::addSetMembersForKey(const QString &key, const ObjectList &objects)
+{
+    const int index = loadedToMany(*d, key);
+    if (index < 0) {
+        Object::addSetMembersForKey(key, objects);
+        return;
+    }
+    // The members first, then the inverse ends (each announcing its own change).
+    QList<ManagedObject *> added;
+    for (Object *object : objects) {
+        auto *member = dynamic_cast<ManagedObject *>(object);
+        if (!member || d->values.relationships.at(index).members.contains(member))
+            continue;
+        d->addMember(index, member, -1, true);
+        added.append(member);
+    }
+    if (const RelationshipDescription *inverse = d->relationship(index).inverseRelationship()) {
+        for (ManagedObject *member : std::as_const(added))
+            ManagedObjectPrivate::get(member)->linkInverse(*inverse, this);
+    }
+}
+
+void ManagedObject::removeSetMembersForKey(const QString &key, const ObjectList &objects)
+{
+    const int index = loadedToMany(*d, key);
+    if (index < 0) {
+        Object::removeSetMembersForKey(key, objects);
+        return;
+    }
+    const MemberSet &members = d->values.relationships.at(index).members;
+    QList<ManagedObject *> removed;
+    if (objects.size() == 1) {
+        auto *member = dynamic_cast<ManagedObject *>(objects.first());
+        if (member && members.contains(member)) {
+            removed.append(member);
+            d->removeMember(index, member);
+        }
+    } else {
+        // In the members' order; the rest are kept in theirs with one pass over them.
+        const ObjectSet given(objects.cbegin(), objects.cend());
+        MemberSet kept;
+        for (ManagedObject *member : members) {
+            if (given.contains(member))
+                removed.append(member);
+            else
+                kept.append(member);
+        }
+        if (!removed.isEmpty()) {
+            d->willModify();
+            d->values.relationships[index].members = kept;
+        }
+    }
+    if (const RelationshipDescription *inverse = d->relationship(index).inverseRelationship()) {
+        for (ManagedObject *member : std::as_const(removed))
+            ManagedObjectPrivate::get(member)->unlinkInverse(*inverse, this);
+    }
+}
+
 void ManagedObject::willAccessValueForKey(const QString &key) const
 {
     d->ensureLoaded();

@@ -131,6 +131,12 @@ public:
     // that are not properties of the entity go to the runtime's property table.
     void setPrimitiveValueForKey(const QString &key, const QVariant &value) override;
     bool automaticallyNotifiesObserversForKey(const QString &key) const override;
+    // The set proxy's steps on a to-many relationship work on its members in place (a fault's
+    // members are read first) and keep the inverses; other keys take the runtime's.
+    bool setMemberForKeyContains(const QString &key, Object *object) const override;
+    qsizetype setMemberCountForKey(const QString &key) const override;
+    void addSetMembersForKey(const QString &key, const ObjectList &objects) override;
+    void removeSetMembersForKey(const QString &key, const ObjectList &objects) override;
 
     // Bracket a read of \a key done around the accessors (the generated mutable to-many
     // accessors do): willAccessValueForKey() loads a fault's values, and with a relationship's
