@@ -5,9 +5,9 @@
 // base). Opening a stored document of 1,000 pages (30 lines of 70 characters each, with the
 // lookup table the import stores) in the editor in a window of 1,000 × 800, continuous, until
 // its first page is drawn on screen, against the PDF library opening the same file and drawing
-// page 1 at the same size alone; the same for a document of one such page (what the editor
-// costs whatever the length), and the stored table read alone beside them ("table_s": the
-// editor reads it on a worker once the first pages show). Scrolling, finding in the long
+// page 1 at the same size alone; the same for documents of 100 pages and of one such page (what
+// the editor costs whatever the length), and the stored table read alone beside them ("table_s":
+// the editor reads it on a worker once the first pages show). Scrolling, finding in the long
 // document and a text selection's mouse move over a dense page, each described above its
 // benchmark. The counter "ratio" is the figure divided by the base; "limit" is what it must
 // stay within.
@@ -309,6 +309,7 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
 }
 BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
     ->Arg(1000)
+    ->Arg(100)
     ->Arg(1)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
