@@ -19,6 +19,7 @@
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchRawStore.h"
 #include "BenchResearchProject.h"
 #include "BenchWidgetsMain.h"
 
@@ -34,10 +35,12 @@
 #include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -585,16 +588,93 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     state.counters["rebuilt_items_elsewhere"] = double(rebuilt);
 }
 
+// The codings of \a codes by \a coders read with plain SQLite from a copy of the store at
+// \a path: each link's code, quotation and coder with its quotation's stored locator and that
+// quotation's document. Answers the seconds of the read (-1 when it failed); each row's
+// locator bytes go to \a locators.
+double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
+                           const QList<VKTUser *> &coders, QList<QByteArray> *locators)
+{
+    const QString copy = path + u".raw"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return -1;
+    sqlite3 *db = BenchRawStore::openRaw(copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const BenchRawStore::RawTable quotation
+        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
+    const BenchRawStore::RawTable layer = BenchRawStore::rawTable(db, VKTLayer::entityName());
+    QStringList codeKeys, coderKeys;
+    for (const VKTTag *code : codes)
+        codeKeys << QString::number(code->objectID().key());
+    for (const VKTUser *coder : coders)
+        coderKeys << QString::number(coder->objectID().key());
+    const QByteArray sql
+        = u"SELECT CAST(l.\"%2\" AS INTEGER), CAST(l.\"%3\" AS INTEGER), "
+          "CAST(l.\"%4\" AS INTEGER), q.\"%7\", CAST(y.\"%10\" AS INTEGER) "
+          "FROM \"%1\" l JOIN \"%5\" q ON q.\"%6\" = CAST(l.\"%3\" AS INTEGER) "
+          "JOIN \"%8\" y ON y.\"%9\" = CAST(q.\"%11\" AS INTEGER) "
+          "WHERE CAST(l.\"%2\" AS INTEGER) IN (%12) AND CAST(l.\"%4\" AS INTEGER) IN (%13)"_s
+              .arg(link.name, BenchRawStore::rawColumnNamed(link, u"source"_s),
+                   BenchRawStore::rawColumnNamed(link, u"target"_s),
+                   BenchRawStore::rawColumnNamed(link, u"creatingUser"_s), quotation.name,
+                   quotation.key, BenchRawStore::rawColumnNamed(quotation, u"locator"_s),
+                   layer.name, layer.key, BenchRawStore::rawColumnNamed(layer, u"document"_s),
+                   BenchRawStore::rawColumnNamed(quotation, u"layer"_s))
+              .arg(codeKeys.join(u','), coderKeys.join(u','))
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        QFile::remove(copy);
+        return -1;
+    }
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 1)
+            + sqlite3_column_int64(statement, 2) + sqlite3_column_int64(statement, 4);
+        locators->append(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 3)),
+                                    sqlite3_column_bytes(statement, 3)));
+    }
+    sqlite3_finalize(statement);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return seconds;
+}
+
+// The store of the open agreement project: the one project store in the data folder.
+QString agreementBenchStore()
+{
+    QDirIterator it(VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile(),
+                    { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(u" Working Copy"_s))
+            return path;
+    }
+    return {};
+}
+
 // Agreement over the research-scale project in intercoder mode (its 1,000 texts coded by three
 // coders: the first coder's codings of the 20-code domain copied for the other two, one in five
 // given another code of the domain), through the window's session: the continua of the domain
 // made anew (the aggregate and one per document) and the coefficients of percent agreement,
 // the binary c-alpha and the cu-alpha calculated on them, each run from its request to its
-// result on the main thread. The limit, measured in the same run, is BM_AgreementVideo's sweep
-// over every continuum of the result. The limit leaves out reading the coders' codings from the
-// store and placing them on the continuum, which the figure must do: "continua_ms" is that
-// run alone. Counters: "ratio", "whole_ms", "limit_ms", "continua_ms", "continua" (continua
-// swept) and "intersections".
+// result on the main thread. The limit, measured in the same run: plain SQLite reading the
+// coders' codings of the domain with their quotations' locators and documents from a copy of
+// the store ("read_ms"), then BM_AgreementVideo's sweep over every continuum of the result
+// ("sweep_ms"). The limit leaves out turning the stored locators into positions, which the
+// figure must do: "decode_ms" is the model's locator reader over the bytes read. Counters:
+// "ratio", "whole_ms", "limit_ms", "continua_ms" (the continua run alone), "codings" (the
+// limit's rows), "continua" (continua swept) and "intersections".
 void BM_AgreementResearchProject(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -603,7 +683,9 @@ void BM_AgreementResearchProject(benchmark::State &state)
         return;
     }
     VKTAgreementSession &session = *bench->session;
-    double whole = 0, limit = 0, continua = 0;
+    const QString store = agreementBenchStore();
+    double whole = 0, limit = 0, continua = 0, read = 0, sweep = 0, decode = 0;
+    qsizetype codings = 0;
     size_t swept = 0, intersections = 0;
     qsizetype continuumCount = 0;
     for (auto _ : state) {
@@ -633,23 +715,43 @@ void BM_AgreementResearchProject(benchmark::State &state)
             state.SkipWithError("no continua came");
             return;
         }
+        QList<QByteArray> locators;
+        const double readSeconds
+            = rawAgreementCodings(store, bench->codes, bench->coders, &locators);
+        if (readSeconds < 0) {
+            state.SkipWithError("the limit could not read the store");
+            return;
+        }
+        codings = locators.size();
+        read += readSeconds * 1e3;
         swept = intersections = 0;
         continuumCount = 0;
         for (const auto &[domain, byDocument] : result->entries())
             for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
-                limit += sweepContinuum(*continuum, &swept) * 1e3;
+                sweep += sweepContinuum(*continuum, &swept) * 1e3;
                 intersections += continuum->intersections().size();
                 ++continuumCount;
             }
+        timer.restart();
+        qsizetype decoded = 0;
+        for (const QByteArray &bytes : std::as_const(locators))
+            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
+        benchmark::DoNotOptimize(decoded);
+        decode += double(timer.nsecsElapsed()) / 1e6;
         if (swept != intersections) {
             state.SkipWithError("the limit's sweep found other intersections");
             return;
         }
     }
     const double runs = double(state.iterations());
+    limit = read + sweep;
     state.counters["whole_ms"] = whole / runs;
     state.counters["limit_ms"] = limit / runs;
+    state.counters["read_ms"] = read / runs;
+    state.counters["sweep_ms"] = sweep / runs;
+    state.counters["decode_ms"] = decode / runs;
     state.counters["continua_ms"] = continua / runs;
+    state.counters["codings"] = double(codings);
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["continua"] = double(continuumCount);
     state.counters["intersections"] = double(intersections);
