@@ -40,7 +40,6 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -596,10 +595,7 @@ double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
                            const QList<VKTUser *> &coders, QList<QByteArray> *locators)
 {
     const QString copy = path + u".raw"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy))
-        return -1;
-    sqlite3 *db = BenchRawStore::openRaw(copy);
+    sqlite3 *db = BenchRawStore::openRawCopy(path, copy);
     if (!db)
         return -1;
     const BenchRawStore::RawTable link
@@ -650,19 +646,6 @@ double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
     return seconds;
 }
 
-// The store of the open agreement project: the one project store in the data folder.
-QString agreementBenchStore()
-{
-    QDirIterator it(VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile(),
-                    { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.contains(u" Working Copy"_s))
-            return path;
-    }
-    return {};
-}
-
 // Agreement over the research-scale project in intercoder mode (its 1,000 texts coded by three
 // coders: the first coder's codings of the 20-code domain copied for the other two, one in five
 // given another code of the domain), through the window's session: the continua of the domain
@@ -683,7 +666,8 @@ void BM_AgreementResearchProject(benchmark::State &state)
         return;
     }
     VKTAgreementSession &session = *bench->session;
-    const QString store = agreementBenchStore();
+    const QString store = BenchRawStore::projectStoreBelow(
+        VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
     double whole = 0, limit = 0, continua = 0, read = 0, sweep = 0, decode = 0;
     qsizetype codings = 0;
     size_t swept = 0, intersections = 0;

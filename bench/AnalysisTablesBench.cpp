@@ -232,10 +232,7 @@ struct ContentsCooccurrenceBenchProject : RangedBenchProject
 qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint64 &pairs)
 {
     const QString copy = project.stores.folder.filePath(u"raw-cooccurrence.sqlite"_s);
-    QFile::remove(copy);
-    if (!QFile::copy(project.storePath(), copy))
-        return -1;
-    sqlite3 *db = BenchRawStore::openRaw(copy);
+    sqlite3 *db = BenchRawStore::openRawCopy(project.storePath(), copy);
     if (!db)
         return -1;
     const BenchRawStore::RawTable link
@@ -453,10 +450,7 @@ TagDocumentBenchProject &tagDocumentBenchProject()
 qint64 rawTagDocumentCounts(const TagDocumentBenchProject &project, qint64 &cells)
 {
     const QString copy = project.stores.folder.filePath(u"raw-tagdocument.sqlite"_s);
-    QFile::remove(copy);
-    if (!QFile::copy(project.storePath(), copy))
-        return -1;
-    sqlite3 *db = BenchRawStore::openRaw(copy);
+    sqlite3 *db = BenchRawStore::openRawCopy(project.storePath(), copy);
     if (!db)
         return -1;
     const BenchRawStore::RawTable link
