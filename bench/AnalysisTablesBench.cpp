@@ -379,6 +379,8 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     state.counters["pairs"] = double(tablePairs);
     // The limit counts every cell with both codes unfiltered; equal only without the filter.
     state.counters["limit_pairs"] = double(limitPairs);
+    if (!filtered && tablePairs != limitPairs)
+        state.SkipWithError("the table and the limit counted other pairs");
 }
 
 void BM_CooccurrenceTable500x500(benchmark::State &state)
