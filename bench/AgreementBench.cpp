@@ -19,6 +19,7 @@
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
+#include "BenchRawStore.h"
 #include "BenchResearchProject.h"
 #include "BenchWidgetsMain.h"
 
@@ -34,6 +35,7 @@
 #include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
@@ -124,6 +126,52 @@ struct Scene
     }
 };
 
+// The limit's sweep: the coders' segments of \a continuum swept together in one loop, every
+// intersection's length added into a set × set array for each ordered coder pair. Answers its
+// seconds (the segments gathered beforehand, untimed) and the intersections it swept in
+// \a swept.
+double sweepContinuum(const VKTUnitizedContinuum &continuum, size_t *swept)
+{
+    struct End
+    {
+        quint64 end;
+        size_t set;
+    };
+    const auto &codeSets = continuum.codeSets();
+    const size_t observers = continuum.observerData().size();
+    std::vector<std::vector<End>> segments(observers);
+    for (size_t coder = 0; coder < observers; ++coder) {
+        for (const auto &segment : continuum.observerData()[coder]->segments()) {
+            const auto set = std::find(codeSets.cbegin(), codeSets.cend(), segment.codes);
+            segments[coder].push_back(
+                { VKTMaxDocumentRange(segment.range), size_t(set - codeSets.cbegin()) });
+        }
+        if (segments[coder].empty())
+            return 0;
+    }
+    const size_t sets = codeSets.size();
+    const quint64 length = continuum.continuumLength();
+    std::vector<quint64> cells(sets * sets, 0);
+    std::vector<size_t> at(observers, 0);
+    QElapsedTimer limit;
+    limit.start();
+    for (quint64 location = 0; location < length; ++*swept) {
+        quint64 end = length;
+        for (size_t coder = 0; coder < observers; ++coder)
+            end = std::min(end, segments[coder][at[coder]].end);
+        for (size_t u = 0; u < observers; ++u)
+            for (size_t v = 0; v < observers; ++v)
+                if (u != v)
+                    cells[segments[u][at[u]].set * sets + segments[v][at[v]].set] += end - location;
+        for (size_t coder = 0; coder < observers; ++coder)
+            if (segments[coder][at[coder]].end == end)
+                ++at[coder];
+        location = end;
+    }
+    benchmark::DoNotOptimize(cells.data());
+    return double(limit.nsecsElapsed()) / 1e9;
+}
+
 void BM_AgreementVideo(benchmark::State &state)
 {
     const Scene scene(1);
@@ -147,45 +195,8 @@ void BM_AgreementVideo(benchmark::State &state)
         state.SetIterationTime(whole);
         intersections = continuum->intersections().size();
 
-        // The limit: the coders' segments of this continuum swept together in one loop, every
-        // intersection's length added into a set × set array for each ordered coder pair.
-        struct End
-        {
-            quint64 end;
-            size_t set;
-        };
-        const auto &codeSets = continuum->codeSets();
-        std::vector<std::vector<End>> segments(coders);
-        for (int coder = 0; coder < coders; ++coder)
-            for (const auto &segment : continuum->observerData()[size_t(coder)]->segments()) {
-                const auto set = std::find(codeSets.cbegin(), codeSets.cend(), segment.codes);
-                segments[size_t(coder)].push_back(
-                    { VKTMaxDocumentRange(segment.range), size_t(set - codeSets.cbegin()) });
-            }
-        const size_t sets = codeSets.size();
-        const quint64 length = continuum->continuumLength();
-        std::vector<quint64> cells(sets * sets, 0);
         size_t swept = 0;
-        QElapsedTimer limit;
-        limit.start();
-        size_t at[coders] = {};
-        for (quint64 location = 0; location < length; ++swept) {
-            quint64 end = length;
-            for (int coder = 0; coder < coders; ++coder)
-                end = std::min(end, segments[size_t(coder)][at[coder]].end);
-            for (int u = 0; u < coders; ++u)
-                for (int v = 0; v < coders; ++v)
-                    if (u != v)
-                        cells[segments[size_t(u)][at[u]].set * sets
-                              + segments[size_t(v)][at[v]].set]
-                            += end - location;
-            for (int coder = 0; coder < coders; ++coder)
-                if (segments[size_t(coder)][at[coder]].end == end)
-                    ++at[coder];
-            location = end;
-        }
-        benchmark::DoNotOptimize(cells.data());
-        limitSeconds += double(limit.nsecsElapsed()) / 1e9;
+        limitSeconds += sweepContinuum(*continuum, &swept);
         if (swept != intersections) {
             state.SkipWithError("the limit's sweep found other intersections");
             break;
@@ -576,12 +587,170 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     state.counters["rebuilt_items_elsewhere"] = double(rebuilt);
 }
 
+// The codings of \a codes by \a coders read with plain SQLite from a copy of the store at
+// \a path: each link's code, quotation and coder with its quotation's stored locator and that
+// quotation's document. Answers the seconds of the read (-1 when it failed); each row's
+// locator bytes go to \a locators.
+double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
+                           const QList<VKTUser *> &coders, QList<QByteArray> *locators)
+{
+    const QString copy = path + u".raw"_s;
+    sqlite3 *db = BenchRawStore::openRawCopy(path, copy);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable link
+        = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
+    const BenchRawStore::RawTable quotation
+        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
+    const BenchRawStore::RawTable layer = BenchRawStore::rawTable(db, VKTLayer::entityName());
+    QStringList codeKeys, coderKeys;
+    for (const VKTTag *code : codes)
+        codeKeys << QString::number(code->objectID().key());
+    for (const VKTUser *coder : coders)
+        coderKeys << QString::number(coder->objectID().key());
+    const QByteArray sql
+        = u"SELECT CAST(l.\"%2\" AS INTEGER), CAST(l.\"%3\" AS INTEGER), "
+          "CAST(l.\"%4\" AS INTEGER), q.\"%7\", CAST(y.\"%10\" AS INTEGER) "
+          "FROM \"%1\" l JOIN \"%5\" q ON q.\"%6\" = CAST(l.\"%3\" AS INTEGER) "
+          "JOIN \"%8\" y ON y.\"%9\" = CAST(q.\"%11\" AS INTEGER) "
+          "WHERE CAST(l.\"%2\" AS INTEGER) IN (%12) AND CAST(l.\"%4\" AS INTEGER) IN (%13)"_s
+              .arg(link.name, BenchRawStore::rawColumnNamed(link, u"source"_s),
+                   BenchRawStore::rawColumnNamed(link, u"target"_s),
+                   BenchRawStore::rawColumnNamed(link, u"creatingUser"_s), quotation.name,
+                   quotation.key, BenchRawStore::rawColumnNamed(quotation, u"locator"_s),
+                   layer.name, layer.key, BenchRawStore::rawColumnNamed(layer, u"document"_s),
+                   BenchRawStore::rawColumnNamed(quotation, u"layer"_s))
+              .arg(codeKeys.join(u','), coderKeys.join(u','))
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        QFile::remove(copy);
+        return -1;
+    }
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 1)
+            + sqlite3_column_int64(statement, 2) + sqlite3_column_int64(statement, 4);
+        locators->append(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 3)),
+                                    sqlite3_column_bytes(statement, 3)));
+    }
+    sqlite3_finalize(statement);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return seconds;
+}
+
+// Agreement over the research-scale project in intercoder mode (its 1,000 texts coded by three
+// coders: the first coder's codings of the 20-code domain copied for the other two, one in five
+// given another code of the domain), through the window's session: the continua of the domain
+// made anew (the aggregate and one per document) and the coefficients of percent agreement,
+// the binary c-alpha and the cu-alpha calculated on them, each run from its request to its
+// result on the main thread. The limit, measured in the same run: plain SQLite reading the
+// coders' codings of the domain with their quotations' locators and documents from a copy of
+// the store ("read_ms"), then BM_AgreementVideo's sweep over every continuum of the result
+// ("sweep_ms"). The limit leaves out turning the stored locators into positions, which the
+// figure must do: "decode_ms" is the model's locator reader over the bytes read. Counters:
+// "ratio", "whole_ms", "limit_ms", "continua_ms" (the continua run alone), "codings" (the
+// limit's rows), "continua" (continua swept) and "intersections".
+void BM_AgreementResearchProject(benchmark::State &state)
+{
+    WindowBench *bench = theWindowBench();
+    if (!bench) {
+        state.SkipWithError("the agreement project or session could not be made");
+        return;
+    }
+    VKTAgreementSession &session = *bench->session;
+    const QString store = BenchRawStore::projectStoreBelow(
+        VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
+    double whole = 0, limit = 0, continua = 0, read = 0, sweep = 0, decode = 0;
+    qsizetype codings = 0;
+    size_t swept = 0, intersections = 0;
+    qsizetype continuumCount = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        session.generateContinuaResult([&] { done = true; });
+        WindowBench::waitFor([&] { return done; });
+        continua += double(timer.nsecsElapsed()) / 1e6;
+        for (const quint64 type : { VKTAgreementCoefficientTypeSimplePercentAgreement,
+                                    VKTAgreementCoefficientTypeKrippendorff_c_alpha_binary,
+                                    VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_cu_alpha }) {
+            session.setCoefficientType(type);
+            done = false;
+            session.calculateCoefficientsResult([&] { done = true; });
+            WindowBench::waitFor([&] { return done; });
+            if (!session.coefficientsResult()) {
+                state.SkipWithError("no coefficients came");
+                return;
+            }
+        }
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        whole += elapsed;
+        state.SetIterationTime(elapsed / 1e3);
+        const VKTAgreementSessionContinuaResultPointer result = session.continuaResult();
+        if (!result) {
+            state.SkipWithError("no continua came");
+            return;
+        }
+        QList<QByteArray> locators;
+        const double readSeconds
+            = rawAgreementCodings(store, bench->codes, bench->coders, &locators);
+        if (readSeconds < 0) {
+            state.SkipWithError("the limit could not read the store");
+            return;
+        }
+        codings = locators.size();
+        read += readSeconds * 1e3;
+        swept = intersections = 0;
+        continuumCount = 0;
+        for (const auto &[domain, byDocument] : result->entries())
+            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
+                sweep += sweepContinuum(*continuum, &swept) * 1e3;
+                intersections += continuum->intersections().size();
+                ++continuumCount;
+            }
+        timer.restart();
+        qsizetype decoded = 0;
+        for (const QByteArray &bytes : std::as_const(locators))
+            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
+        benchmark::DoNotOptimize(decoded);
+        decode += double(timer.nsecsElapsed()) / 1e6;
+        if (swept != intersections) {
+            state.SkipWithError("the limit's sweep found other intersections");
+            return;
+        }
+    }
+    const double runs = double(state.iterations());
+    limit = read + sweep;
+    state.counters["whole_ms"] = whole / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["read_ms"] = read / runs;
+    state.counters["sweep_ms"] = sweep / runs;
+    state.counters["decode_ms"] = decode / runs;
+    state.counters["continua_ms"] = continua / runs;
+    state.counters["codings"] = double(codings);
+    state.counters["ratio"] = limit > 0 ? whole / limit : 0;
+    state.counters["continua"] = double(continuumCount);
+    state.counters["intersections"] = double(intersections);
+}
+
 } // namespace
 
 BENCHMARK(BM_AgreementStripClick)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementVideo)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AgreementWindowUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AgreementResearchProject)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 int main(int argc, char **argv)
 {

@@ -7,7 +7,11 @@
 // monitor as the window's worker does, so the relation map, the query terms and the quotation
 // sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
 // "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
-// limit's, equal to "pairs" without the filter).
+// limit's, equal to "pairs" without the filter). The same table of 500 codes on the research-scale
+// project with its contents (1,000 texts, 100,000 quotations each coded twice, 5,000 codes; the
+// first 500 codes by key), its quotations' ranges taken from their documents' lookup tables
+// beforehand: BM_CooccurrenceTableContents500, the same counters, the limit counting the pairs
+// of those 500 codes alone.
 //
 // Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
 // quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct
@@ -41,7 +45,10 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTEphemeralQueryTerm+VKTFilters.h"
@@ -124,10 +131,14 @@ bool saveProject(VKTManagedObjectContext *context)
     return false;
 }
 
-struct CooccurrenceBenchProject : GeneratedBenchProject
+// A generated project with its quotations' ranges in code units, for the limit.
+struct RangedBenchProject : GeneratedBenchProject
 {
     std::vector<BenchRange> ranges;
+};
 
+struct CooccurrenceBenchProject : RangedBenchProject
+{
     CooccurrenceBenchProject()
     {
         VKTQueryModelHooks::install();
@@ -173,15 +184,55 @@ CooccurrenceBenchProject &cooccurrenceBenchProject()
     return project;
 }
 
-// P of every cell and A, B of every code from a copy of the store, in nanoseconds; the pairs
-// counted go to \a pairs.
-qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
+// The research-scale project with its contents, each quotation's range the code units its text
+// locator stands for in its document's text.
+struct ContentsCooccurrenceBenchProject : RangedBenchProject
+{
+    ContentsCooccurrenceBenchProject()
+    {
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
+        if (!stores.open())
+            return;
+        fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024);
+        Platform::Error error;
+        if (!stores.library->save(&error) || !stores.project->save(&error)) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
+            return;
+        }
+        const auto context = freshContext();
+        for (Platform::ManagedObject *object :
+             context->fetch(Platform::FetchRequest(VKTDocument::entityName()))
+                 .value_or(QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (!document || document->rendererType() != VKTRendererTypeText)
+                continue;
+            const auto table = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
+                VKTDocumentView::textLookupTable(document));
+            if (!table)
+                return;
+            for (VKTLayer *layer : document->layers())
+                for (VKTQuotation *quotation : layer->quotations()) {
+                    const VKTLocatorPtr locator = quotation->locatorObject();
+                    const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+                    if (!text)
+                        return;
+                    const Platform::Range range
+                        = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+                    ranges.push_back({ quotation->objectID().key(), document->objectID().key(),
+                                       range.location, range.location + range.length });
+                }
+        }
+        ready = ranges.size() == 100000;
+    }
+};
+
+// P of every cell and A, B of every code from a copy of the store, in nanoseconds, for the
+// codes whose keys are at most \a lastCode; the pairs counted go to \a pairs.
+qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint64 &pairs)
 {
     const QString copy = project.stores.folder.filePath(u"raw-cooccurrence.sqlite"_s);
-    QFile::remove(copy);
-    if (!QFile::copy(project.storePath(), copy))
-        return -1;
-    sqlite3 *db = BenchRawStore::openRaw(copy);
+    sqlite3 *db = BenchRawStore::openRawCopy(project.storePath(), copy);
     if (!db)
         return -1;
     const BenchRawStore::RawTable link
@@ -211,8 +262,10 @@ qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
     // SQLite from searching an index of them by a quotation's integer key.
     const QByteArray codings
         = u"CREATE TEMP TABLE C(q INTEGER, code INTEGER); "
-          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\"; "
-          "CREATE INDEX temp.C_q ON C(q, code)"_s.arg(link.name, target, source)
+          "INSERT INTO C SELECT CAST(\"%2\" AS INTEGER), CAST(\"%3\" AS INTEGER) FROM \"%1\" "
+          "WHERE CAST(\"%3\" AS INTEGER) <= %4; "
+          "CREATE INDEX temp.C_q ON C(q, code)"_s
+              .arg(link.name, target, source, QString::number(lastCode))
               .toUtf8();
     sqlite3_exec(db, codings.constData(), nullptr, nullptr, nullptr);
     // Ranges overlap when each starts before the other ends. A range that overlaps ra starts
@@ -250,14 +303,14 @@ qint64 rawCooccurrences(const CooccurrenceBenchProject &project, qint64 &pairs)
     return elapsed;
 }
 
-void BM_CooccurrenceTable500x500(benchmark::State &state)
+// The table of the first 500 codes of \a project by key, with the first 250 as the quotation
+// filter when \a filtered.
+void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &project, bool filtered)
 {
-    CooccurrenceBenchProject &project = cooccurrenceBenchProject();
     if (!project.ready) {
         state.SkipWithError("the project could not be made");
         return;
     }
-    const bool filtered = state.range(0) != 0;
     double tableSeconds = 0;
     double limitSeconds = 0;
     double mapSeconds = 0;
@@ -272,6 +325,8 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
         std::sort(tags.begin(), tags.end(), [](const VKTTag *a, const VKTTag *b) {
             return a->objectID().key() < b->objectID().key();
         });
+        tags = tags.mid(0, benchCodes);
+        const qint64 lastCode = tags.isEmpty() ? 0 : tags.last()->objectID().key();
         VKTEphemeralQueryTerms terms;
         if (filtered)
             terms.append(VKTEphemeralQueryTermFilters::quotationFilterByTags(
@@ -308,7 +363,7 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
         const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
         mapSeconds += double(timer.nsecsElapsed()) / 1e9;
         benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
-        const qint64 limitNanoseconds = rawCooccurrences(project, limitPairs);
+        const qint64 limitNanoseconds = rawCooccurrences(project, lastCode, limitPairs);
         if (limitNanoseconds < 0) {
             state.SkipWithError("the limit could not be computed");
             return;
@@ -324,12 +379,30 @@ void BM_CooccurrenceTable500x500(benchmark::State &state)
     state.counters["pairs"] = double(tablePairs);
     // The limit counts every cell with both codes unfiltered; equal only without the filter.
     state.counters["limit_pairs"] = double(limitPairs);
+    if (!filtered && tablePairs != limitPairs)
+        state.SkipWithError("the table and the limit counted other pairs");
+}
+
+void BM_CooccurrenceTable500x500(benchmark::State &state)
+{
+    runCooccurrenceTable(state, cooccurrenceBenchProject(), state.range(0) != 0);
 }
 
 BENCHMARK(BM_CooccurrenceTable500x500)
     ->ArgName("quotationFilter")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CooccurrenceTableContents500(benchmark::State &state)
+{
+    static ContentsCooccurrenceBenchProject project;
+    runCooccurrenceTable(state, project, false);
+}
+
+BENCHMARK(BM_CooccurrenceTableContents500)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -379,10 +452,7 @@ TagDocumentBenchProject &tagDocumentBenchProject()
 qint64 rawTagDocumentCounts(const TagDocumentBenchProject &project, qint64 &cells)
 {
     const QString copy = project.stores.folder.filePath(u"raw-tagdocument.sqlite"_s);
-    QFile::remove(copy);
-    if (!QFile::copy(project.storePath(), copy))
-        return -1;
-    sqlite3 *db = BenchRawStore::openRaw(copy);
+    sqlite3 *db = BenchRawStore::openRawCopy(project.storePath(), copy);
     if (!db)
         return -1;
     const BenchRawStore::RawTable link

@@ -186,9 +186,11 @@ inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *proj
             quotation->setNumberValue(quint64(++quotationNumber));
             quotation->setLayer(layer);
             quotation->setCreatingUser(user);
-            const VKTTextLocator locator(
-                VKTHTMLRange { VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 0),
-                               VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 40) });
+            // Both ranges, as a quotation made in the editor holds them: the relations between
+            // text quotations (co-occurrence, agreement) go by the natural range.
+            const VKTHTMLRange range { VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 0),
+                                       VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 40) };
+            const VKTTextLocator locator(range, table->naturalRangeForHTMLRange(range));
             quotation->setLocatorObject(&locator);
             for (int l = 0; l < 2; ++l) {
                 auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project);

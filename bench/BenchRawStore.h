@@ -10,6 +10,7 @@
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,27 @@ inline sqlite3 *openRaw(const QString &path)
                  "PRAGMA cache_size=-32768; PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA",
                  nullptr, nullptr, nullptr);
     return db;
+}
+
+// A connection with the store's own pragmas to \a copy, a fresh copy of the store at \a path;
+// null when the copy or the connection failed.
+inline sqlite3 *openRawCopy(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    return QFile::copy(path, copy) ? openRaw(copy) : nullptr;
+}
+
+// The store of the one project below \a folder (a library's data), its working copies left
+// out; empty when there is none.
+inline QString projectStoreBelow(const QString &folder)
+{
+    QDirIterator it(folder, { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(u" Working Copy"_s))
+            return path;
+    }
+    return {};
 }
 
 inline bool rawQuickCheck(const QString &path)

@@ -5,12 +5,14 @@
 // base). Opening a stored document of 1,000 pages (30 lines of 70 characters each, with the
 // lookup table the import stores) in the editor in a window of 1,000 × 800, continuous, until
 // its first page is drawn on screen, against the PDF library opening the same file and drawing
-// page 1 at the same size alone; the same for a document of one such page (what the editor
-// costs whatever the length), and the stored table read alone beside them ("table_s": the
-// editor reads it on a worker once the first pages show). Scrolling, finding in the long
-// document and a text selection's mouse move over a dense page, each described above its
-// benchmark. The counter "ratio" is the figure divided by the base; "limit" is what it must
-// stay within.
+// page 1 at the same size alone; the same for documents of 100 pages and of one such page (what
+// the editor costs whatever the length), and the stored table read alone beside them ("table_s":
+// the editor reads it on a worker once the first pages show). That base leaves out the crop
+// boxes and turns of every page, which the continuous layout reads before the first page shows:
+// "boxes_s" is the library reading them alone, "ratio_with_boxes" the figure beside the base and
+// them together. Scrolling, finding in the long document and a text selection's mouse move
+// over a dense page, each described above its benchmark. The counter "ratio" is the figure
+// divided by the base; "limit" is what it must stay within.
 
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
@@ -267,6 +269,7 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
     double editorSeconds = 0;
     double librarySeconds = 0;
     double tableSeconds = 0;
+    double boxesSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -291,6 +294,15 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
             : QImage();
         benchmark::DoNotOptimize(image.constBits());
         librarySeconds += secondsOf(timer);
+        // Every page's crop box and turn read from the library alone: the continuous layout
+        // needs them all before it shows the first page, which the limit above leaves out.
+        timer.restart();
+        double heights = 0;
+        for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
+            if (const auto each = alone->pageAtIndex(index))
+                heights += each->cropBox().height() + each->rotation();
+        benchmark::DoNotOptimize(heights);
+        boxesSeconds += secondsOf(timer);
         // The stored lookup table read alone, as the editor reads it.
         timer.restart();
         QFile tableFile(project.tablePath);
@@ -304,11 +316,15 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
     state.counters["editor_s"] = editorSeconds / iterations;
     state.counters["library_s"] = librarySeconds / iterations;
     state.counters["table_s"] = tableSeconds / iterations;
+    state.counters["boxes_s"] = boxesSeconds / iterations;
     state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
+    state.counters["ratio_with_boxes"]
+        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
     state.counters["limit"] = 1.5;
 }
 BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
     ->Arg(1000)
+    ->Arg(100)
     ->Arg(1)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

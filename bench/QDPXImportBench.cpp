@@ -406,18 +406,6 @@ struct ResearchBenchRows
     }
 };
 
-// The store of the one project below \a folder (the library's data).
-QString researchBenchStore(const QString &folder)
-{
-    QDirIterator it(folder, { u"Project.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.contains(u" Working Copy"_s))
-            return path;
-    }
-    return {};
-}
-
 void BM_QDPXImportResearchProject(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -509,7 +497,7 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
             return;
         }
         ResearchBenchRows rows;
-        const QString imported = researchBenchStore(library.folder.path());
+        const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
         if (imported.isEmpty() || !rows.read(imported)) {
             state.SkipWithError("cannot read the imported store");
             return;
