@@ -57,8 +57,13 @@ ORIGINAL_MEMO = ("Second reading", "Ask about the night shifts")
 RENAMED = "Trust in care"
 # The label of Trust's quotation in the Word interview's margin.
 MARGIN_LABEL_TRUST = (815, 205)
+# In the difference window (from its top left): the disclosure of its first row.
+QUOTATIONS_ROW = (12, 37)
+# The label of the photo's quotation in its margin.
+MARGIN_LABEL_PHOTO = (815, 158)
 # The interviewer's question, the line above the coded passage.
-QUESTION_PASSAGE = (300, 185, 520, 185)
+QUESTION_PASSAGE = (360, 173, 540, 173)
+QUESTION = "How is the care at the clinic"
 # Project > New Code(s)…, below New Memo; Delete Quotations, above Delete Codes.
 ITEM_NEW_CODES = (fap.ITEM_NEW_MEMO[0], fap.ITEM_NEW_MEMO[1] + 22)
 ITEM_DELETE_QUOTATIONS = (196, fap.ITEM_DELETE_CODES[1] - 22)
@@ -372,6 +377,24 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
                                [exchanged(q, refi=False) for q in self.original["quotations"]])
         fap.log(f"step 9: the exchange archive read back equal as {name}")
 
+    def close_project(self, name):
+        """Ctrl+W until the project window goes: each closes an editor's tab first, the last
+        the window; the library window is back."""
+        title = f"^{re.escape(name)}( \u2014 Edited)?$"
+        for _ in range(12):
+            found = self.x.windows(title)
+            if not found:
+                break
+            self.x.focus(found[0])
+            time.sleep(0.3)
+            self.x.key("ctrl+w")
+            time.sleep(1)
+        else:
+            raise fap.Failure(f"the window /{name}/ did not close with Ctrl+W")
+        library = self.library()
+        time.sleep(1)
+        return library
+
     # 10a. The study duplicated; in the copy a code renamed, a passage coded, the photo's
     # quotation deleted; the copy exported and closed.
     def duplicate_and_edit(self):
@@ -387,14 +410,16 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         self.inspector_changed("Trust clicked in the code list", shown)
         self.rename_in_inspector(RENAMED)
         self.code(QUESTION_PASSAGE, RENAMED)
-        self.click_in(fap.QUOTATIONS_TAB)
+        self.x.screenshot(os.path.join(self.out, "xs10-coded.png"))
+        # The photo's rectangle, chosen by its label in the photo's margin: the command deletes
+        # the quotations of the editor in front.
+        self.open_document(5)
+        self.click_in(MARGIN_LABEL_PHOTO)
         time.sleep(1)
-        # The photo's rectangle, fourth in the list.
-        x, y = fap.LIST_ROW_1
-        self.click_in((x, y + study_path.ROW * 3))
-        time.sleep(0.5)
+        self.x.screenshot(os.path.join(self.out, "xs10-chosen.png"))
         self.menu(fap.MENU_PROJECT, ITEM_DELETE_QUOTATIONS)
         time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "xs10-deleting.png"))
         if self.others():
             # The question whether to delete them: its default deletes.
             self.x.screenshot(os.path.join(self.out, "xs10-delete.png"))
@@ -406,6 +431,9 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         self.expect("the copy's codes", self.copied["codes"], [RENAMED])
         self.expect("the copy's quotations", self.copied["quotations"],
                     self.base_before["quotations"])
+        # The photo's rectangle has no text: one blank less, the question more.
+        self.expect("the copy's quotation texts", self.copied["quotation texts"],
+                    sorted(self.base_before["quotation texts"][1:] + [QUESTION]))
         self.copy_quotations = self.quotations()
         self.expect("the copy's kinds", sorted(k for _, k, *_ in self.copy_quotations),
                     sorted(["text", "text", "pdf text", "pdf area", "time"]))
@@ -423,6 +451,10 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         time.sleep(1.5)
         self.x.screenshot(os.path.join(self.out, "xs10-differences.png"))
         x, y, _, _ = self.x.geometry(sheet)
+        # The rows of the quotations, then of the codes, opened.
+        self.x.click(x + QUOTATIONS_ROW[0], y + QUOTATIONS_ROW[1])
+        time.sleep(0.7)
+        self.x.screenshot(os.path.join(self.out, "xs10-quotations.png"))
         self.x.click(x + merge_path.TAKE_OVER[0], y + merge_path.TAKE_OVER[1])
         time.sleep(0.5)
         self.x.screenshot(os.path.join(self.out, "xs10-take-over.png"))
@@ -439,8 +471,14 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         self.merged = self.save()
         fap.log(f"merged: {self.merged}; quotations {self.quotations()}")
         self.expect("the codes after the merge", self.merged["codes"], [RENAMED])
-        self.expect("the memos after the merge", self.merged["memos"],
-                    sorted([ORIGINAL_MEMO[0]]))
+        self.expect("the memos after the merge", self.merged["memos"], [ORIGINAL_MEMO[0]])
+        # The copy's new quotation and its coding come in; a quotation the copy lacks stays
+        # (a merge adds and changes, it never deletes).
+        self.expect("the quotations and codings after the merge",
+                    (self.merged["quotations"], self.merged["codings"]),
+                    (self.base["quotations"] + 1, self.base["codings"] + 1))
+        self.expect("the quotation texts after the merge", self.merged["quotation texts"],
+                    sorted(self.base["quotation texts"] + [QUESTION]))
         self.menu(fap.MENU_EDIT, fap.ITEM_UNDO)
         self.edited("undoing the merge")
         undone = self.save()
