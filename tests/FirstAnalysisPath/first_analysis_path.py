@@ -897,30 +897,40 @@ class Path:
 
     # 6. A new memo, named in the inspector (after the undo and redo of step 7, so that those
     # undo only the codings).
-    def step6(self):
+    def saved_project_store(self):
+        """The saved store the path's project window writes (a path of several projects says
+        which)."""
+        return saved_store(self.sandbox)
+
+    def new_memo(self, text, name):
+        """Project > New Memo, `text` typed into it and `name` given in the inspector; the
+        saved store's contents after."""
         self.menu(MENU_PROJECT, ITEM_NEW_MEMO)
         time.sleep(1.5)
         # The new memo's text has the focus: typed text is saved by File > Save.
-        self.x.type(MEMO_TEXT)
+        self.x.type(text)
         time.sleep(0.5)
         self.save()
-        texts = memo_texts(saved_store(self.sandbox))
+        texts = memo_texts(self.saved_project_store())
         for _ in range(2):
             # On a loaded machine the keys can come before the new memo's editor has shown its
             # page, and none of them is taken: once it shows, the text is typed into it again.
-            if texts != [("Memo", "")]:
+            if ("Memo", "") not in texts:
                 break
             log("the new memo's editor took none of the keys: typing into it again")
             time.sleep(1.5)
             self.click_in(MEMO_BODY)
-            self.x.type(MEMO_TEXT)
+            self.x.type(text)
             time.sleep(0.5)
             self.save()
-            texts = memo_texts(saved_store(self.sandbox))
-        if len(texts) != 1 or texts[0][1] != MEMO_TEXT:
-            raise Failure(f"the saved memo texts: {texts}, expected one with {MEMO_TEXT!r}")
-        self.rename_in_inspector("First impressions")
-        made = self.save()
+            texts = memo_texts(self.saved_project_store())
+        if ("Memo", text) not in texts:
+            raise Failure(f"the saved memo texts: {texts}, expected one with {text!r}")
+        self.rename_in_inspector(name)
+        return self.save()
+
+    def step6(self):
+        made = self.new_memo(MEMO_TEXT, "First impressions")
         self.expect("the memos", made["memos"], ["First impressions"])
         self.expect("the memo texts", memo_texts(saved_store(self.sandbox)),
                     [("First impressions", MEMO_TEXT)])
@@ -1152,23 +1162,29 @@ class Path:
     # conversion report says "Project export finished." and lists what the format could not
     # carry ("Word Lists", "Relations"); the archive's "project.qde" passes the published schema
     # and the interview's plain text is among its sources.
-    def step12(self):
+    def export_qdpx(self, shots="12"):
+        """File > Export > Export Project to QDPX…, Return in its panel and in the conversion
+        report (screenshots <shots>-panel and <shots>-report): the archive written."""
         self.menu(MENU_FILE, ITEM_EXPORT)
         time.sleep(0.7)
         self.click_in(ITEM_EXPORT_PROJECT_QDPX)
         panel = self.dialog(self.project_window(), "the REFI-QDA export panel")
         time.sleep(1)
-        self.shot("12-panel")
+        self.shot(f"{shots}-panel")
         self.x.focus(panel)
         self.x.key("Return")
         found = wait_for("the REFI-QDA archive", self.exported_qdpx, 60)
         # The conversion report, titled by the result's description; "Done" is its default.
         report = self.x.window("^Project export finished\\.$", 60)
         time.sleep(1)
-        self.shot("12-report")
+        self.shot(f"{shots}-report")
         self.x.focus(report)
         self.x.key("Return")
         wait_for("the report to close", lambda: not self.others(self.project_window()), 30)
+        return found
+
+    def step12(self):
+        found = self.export_qdpx()
         import io
         import zipfile
         with open(found, "rb") as f:

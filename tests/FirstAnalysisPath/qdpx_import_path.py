@@ -75,11 +75,14 @@ class QDPXImportPath(import_path.ImportPath):
 
     def new_store(self, before):
         """The store of the one project the import added to the library."""
-        after = fap.wait_for("the imported project's folder",
-                             lambda: self.projects() if len(self.projects()) > len(before)
-                             else None, 60)
+        def placed():
+            found = self.projects()
+            return found if any(name not in before and not name.startswith(".")
+                                for name in found) else None
+        after = fap.wait_for("the imported project's folder", placed, 60)
+        # A project being built stands in a hidden folder until it is in place.
         made = [name for name in after if name not in before
-                and not name.endswith(" Working Copy")]
+                and not name.endswith(" Working Copy") and not name.startswith(".")]
         if len(made) != 1:
             raise fap.Failure(f"the import left {made} in Projects")
         for folder, _, files in os.walk(self.sandbox.root):
@@ -112,36 +115,44 @@ class QDPXImportPath(import_path.ImportPath):
             archive.write(paper, "sources/33333333-3333-3333-3333-333333333333.pdf")
         self.sandbox.chown_tree(self.files)
 
-    def import_hand_authored(self):
-        before = self.projects()
-        windows = set(w for w, _ in self.x.visible())
-        self.import_file(self.hand)
-        panel = fap.wait_for("the folder panel for the linked documents",
-                             lambda: [w for w, name in self.x.visible() if w not in windows
-                                      and "Choose folder for linked documents" in name], 120)[0]
+    def folder_panel(self, windows):
+        """The folder panel for linked documents, if one opened besides `windows`."""
+        found = [w for w, name in self.x.visible() if w not in windows
+                 and "Choose folder for linked documents" in name]
+        return found[0] if found else None
+
+    def answer_folder_panel(self, panel, folder, shot):
+        """Chooses `folder` in the folder panel for linked documents (screenshot `shot`)."""
         time.sleep(1)
-        self.x.screenshot(os.path.join(self.out, "qdpx3.png"))
+        self.x.screenshot(os.path.join(self.out, shot))
         for attempt in range(3):
             self.x.focus(panel)
             time.sleep(0.5)
             self.x.key("ctrl+a")
-            self.x.type(self.linked)
+            self.x.type(folder)
             self.x.key("Return")
             try:
                 fap.wait_for("the folder panel to close",
                              lambda: panel not in [w for w, _ in self.x.visible()], 10)
-                break
+                return
             except fap.Failure:
                 # The panel went into the folder: choosing it is the next Return.
                 self.x.key("Return")
                 try:
                     fap.wait_for("the folder panel to close",
                                  lambda: panel not in [w for w, _ in self.x.visible()], 10)
-                    break
+                    return
                 except fap.Failure:
                     continue
-        else:
-            raise fap.Failure("the folder panel did not take the folder")
+        raise fap.Failure("the folder panel did not take the folder")
+
+    def import_hand_authored(self):
+        before = self.projects()
+        windows = set(w for w, _ in self.x.visible())
+        self.import_file(self.hand)
+        panel = fap.wait_for("the folder panel for the linked documents",
+                             lambda: self.folder_panel(windows), 120)
+        self.answer_folder_panel(panel, self.linked, "qdpx3.png")
         self.x.window(f"^{re.escape(HAND_NAME)}$", 120)
         report = self.x.window(f"^{re.escape(REPORT)}$", 120)
         time.sleep(1)

@@ -199,9 +199,11 @@ class StudyPath(fap.Path):
             raise fap.Failure("cannot read the documents")
         return sorted(rows)
 
-    def quotations(self):
-        """The saved quotations: their document, kind and place, and the codes of each."""
-        rows = fap.query(self.store(), """
+    def quotations(self, store=None):
+        """The saved quotations (of the project's store, or of `store`): their document, kind
+        and place, and the codes of each."""
+        store = store or self.store()
+        rows = fap.query(store, """
             SELECT d.a_name, q.a_locator, q.a_truncatedTextContent,
                    (SELECT group_concat(t.a_name) FROM T_TagQuotationLink c
                     JOIN T_Tag t ON t.pk = c.r_source WHERE c.r_target = q.pk)
@@ -219,7 +221,7 @@ class StudyPath(fap.Path):
             elif kind == "time":
                 place = time_range(blob)
             else:
-                place = fap.quotation_places(self.store()).get(text or "")
+                place = fap.quotation_places(store).get(text or "")
             found.append((document, kind, place, text or "", codes or ""))
         return found
 
