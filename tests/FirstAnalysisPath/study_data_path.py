@@ -36,6 +36,7 @@ import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
@@ -59,6 +60,11 @@ ITEM_IMPORT_REFERENCES = (475, 273)
 ITEM_EXPORT_CODEBOOK = (450, 346)
 ITEM_EXPORT_SPSS = (450, 390)
 ITEM_QUOTATION_MANAGER = (250, 51)
+CHECK_PROJECT = "Codebook check"
+# The Format pull-down of the report's save panel.
+REPORT_FORMAT = (338, 358)
+MENU_REPORTS = (255, 8)
+ITEM_QUOTATIONS_BY_CODE = (330, 99)
 # The quotation manager's Actions pull-down, on the screen where the manager opens.
 MANAGER_ACTIONS = (688, 35)
 CODEBOOK_XSD = os.path.join(os.path.dirname(CODEBOOK_FIXTURE), "Codebook.xsd")
@@ -323,8 +329,8 @@ class StudyDataPath(sp.StudyPath):
         self.expect("the documents after the references", found["documents"],
                     before["documents"] + REFERENCE_COUNT)
         # Named by their first author, year and title, grouped by their publication type.
-        made = sorted(r[0] for r in fap.query(self.store(), "SELECT a_name FROM T_Document "
-                                              "WHERE a_name LIKE 'Author%'"))
+        made = sorted(r[0].replace("\u2013", "-") for r in fap.query(
+            self.store(), "SELECT a_name FROM T_Document WHERE a_name LIKE 'Author%'"))
         self.expect("the references' documents", made, sorted(
             f"Author{n:02d}, Kim ({2000 + n % 4}) - Care & trust in clinics, part {n}"
             for n in range(1, REFERENCE_COUNT + 1)))
@@ -458,6 +464,117 @@ class StudyExportsPath(StudyDataPath):
         fap.log(f"the quotation list {os.path.basename(sheet)} holds the {len(listed)} quotations")
 
 
+    def export_report(self):
+        """Reports > Quotations by Code…: the report shows the codes with their quotations;
+        Save… writes it as DOCX, whose text holds every code and coded passage."""
+        made = self.saved()
+        self.menu(MENU_REPORTS, ITEM_QUOTATIONS_BY_CODE)
+        sheet = self.dialog(self.project_window(), "the report's options", 30)
+        time.sleep(4)
+        self.shot_of("13-report")
+        before = self.existing()
+        # Save…, in the sheet's bottom right corner.
+        x, y, width, height = self.x.geometry(sheet)
+        self.x.click(x + width - 51, y + height - 21)
+        panel = fap.wait_for("the save panel of the report",
+                             lambda: [w for w in self.others() if w != sheet], 20)[0]
+        time.sleep(1)
+        # Its Format pull-down offers DOC first, DOCX second.
+        x, y, _, _ = self.x.geometry(panel)
+        self.x.click(x + REPORT_FORMAT[0], y + REPORT_FORMAT[1])
+        time.sleep(0.8)
+        self.x.key("Down", "Return")
+        time.sleep(0.8)
+        self.shot_of("13-report-panel")
+        self.x.focus(panel)
+        self.x.key("Return")
+        document = fap.wait_for("the report's DOCX", self.exported(".docx", before), 120)
+        self.no_dialog(self.project_window(), "the report's sheet to end", 60)
+        time.sleep(0.5)
+        with zipfile.ZipFile(document) as archive:
+            body = archive.read("word/document.xml").decode("utf-8")
+        text = "".join(re.findall(r"<w:t(?: [^>]*)?>([^<]*)</w:t>", body))
+        text = (text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">")
+                .replace("&quot;", '"').replace("&apos;", "'"))
+        coded = fap.query(self.store(), """
+            SELECT DISTINCT q.a_truncatedTextContent FROM T_Quotation q
+            JOIN T_TagQuotationLink c ON c.r_target = q.pk
+            WHERE q.a_truncatedTextContent <> ''""")
+        missing = [name for name in made["codes"] if name not in text
+                   and coding_counts(self.store()).get(name)]
+        missing += [passage for passage, in coded if passage not in text]
+        if missing:
+            raise fap.Failure(f"the report's DOCX lacks {missing[:5]} ({len(missing)} in all)")
+        fap.log(f"the report {os.path.basename(document)} holds the {len(coded)} coded passages")
+        self.expect("the store after the report", fap.contents(self.store()),
+                    {k: made[k] for k in fap.contents(self.store())})
+
+
+    def reimport_codebook(self):
+        """The exported code book into a new project: the same codes."""
+        own = self.store()
+        self.x.focus(self.project_window())
+        self.x.key("ctrl+n")
+        dialog = self.x.window("^New Project$", 30)
+        self.x.focus(dialog)
+        self.x.type(CHECK_PROJECT)
+        self.x.key("Return")
+        titles = (fap.PROJECT, CHECK_PROJECT)
+        fap.PROJECT = CHECK_PROJECT
+        try:
+            window = self.project_window()
+            time.sleep(2)
+
+            def others():
+                return [w for w, name in self.x.visible()
+                        if not re.match(f"^({'|'.join(map(re.escape, titles))})"
+                                        "( \u2014 Edited)?$", name)]
+            for _ in range(3):
+                self.menu_in(window, ITEM_IMPORT_DATA, ITEM_IMPORT_CODEBOOK)
+                try:
+                    panel = fap.wait_for("the code book's open panel", others, 10)[0]
+                    break
+                except fap.Failure:
+                    self.x.key("Escape", "Escape")
+            else:
+                raise fap.Failure("the code book's open panel did not open in the new project")
+            self.x.focus(panel)
+            time.sleep(0.5)
+            self.x.type(f'"{self.codebook_file}"')
+            self.x.key("Return")
+            self.x.window(f"^{re.escape(CHECK_PROJECT)} \u2014 Edited$", 60)
+            time.sleep(2)
+            for leftover in others():
+                self.x.focus(leftover)
+                self.x.key("Escape")
+            self.click_in(fap.CODES_TAB)
+            time.sleep(1.5)
+            self.shot_of("13-codebook-again")
+            self.x.focus(self.project_window())
+            self.x.key("ctrl+s")
+            self.x.window(f"^{re.escape(CHECK_PROJECT)}$", 30)
+        finally:
+            fap.PROJECT = titles[0]
+        root = os.path.dirname(os.path.dirname(own))
+        stores = [os.path.join(root, name, "Project.sqlite") for name in sorted(os.listdir(root))
+                  if not name.endswith(" Working Copy")]
+        other = [store for store in stores if os.path.isfile(store) and store != own]
+        if len(other) != 1:
+            raise fap.Failure(f"the new project's store: {other}")
+        codes = sorted(r[0] for r in fap.query(other[0], "SELECT a_name FROM T_Tag"))
+        self.expect("the codes of the code book imported again", codes, self.made_codes)
+        fap.log(f"the code book imported into a new project gives the same {len(codes)} codes")
+
+    def menu_in(self, window, item, subitem):
+        self.x.focus(window)
+        time.sleep(0.5)
+        self.click_in(fap.MENU_FILE)
+        time.sleep(0.8)
+        self.click_in(item)
+        time.sleep(1.0)
+        self.click_in(subitem)
+
+
 def make_path(executable, out, run="data"):
     path = (StudyDataPath if run == "data" else StudyExportsPath)(executable, out)
     path.run = run
@@ -472,6 +589,8 @@ def drive(path):
         path.export_codebook()
         path.export_spss()
         path.export_quotations()
+        path.export_report()
+        path.reimport_codebook()
 
 
 def main(argv):
