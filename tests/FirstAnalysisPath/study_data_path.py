@@ -5,25 +5,43 @@ the real executable on a virtual X server.
 
     study_data_path.py <Tavrel executable> <folder for screenshots and logs> [data | exports]
 
-Both runs go on from the project the import run of study_path.py kept (`study_path.resume`).
+The run "data" goes on from the project the import run of study_path.py kept
+(`study_path.resume`) and keeps its own account in turn (study-data-project/) for the run
+"exports".
 
 The run "data":
 - File > Import Transcript… beside the recording "Recording.wav": a focus-group transcript with
   time marks becomes a text document with one synchro entry a mark (data1-transcript.png);
 - Tools > Code Focus Groups… codes the transcript by speaker: one code a speaker, each on the
-  speaker's turns, in the code group "Focus Group Coding" (data2-speakers.png, data2-summary.png);
+  speaker's turns (data2-wizard.png, data2-speakers.png, data2-summary.png);
 - File > Import Data > Import a Survey…, twice: respondents 1 to 100 as CSV, 101 to 200 as XLSX
   (written by the headless office), an open answer and a closed one each, two attributes: 200
   documents, each answer coded with its question, the attributes' document groups counting both
   files' respondents (data3-survey.png);
 - the new code "Bus" and Tools > Auto Coding… of the word "bus" in every document, extended to
-  its sentence: the open answers that name the bus, and nothing else, coded "Bus" (data4-auto.png);
+  its sentence: the open answers that name the bus, and nothing else, coded "Bus"
+  (data4-window.png, data4-auto.png);
 - File > Import Data > Import from Reference Manager…: 20 references of a reference manager's
-  XML export, 20 documents (data5-references.png);
+  XML export become 20 documents named by author, year and title, in the group of their
+  publication type (data5-settings.png, data5-report.png, data5-references.png);
 - File > Import Data > Import a Codebook…: the REFI-QDA code book of tests/fixtures/refi-qda, its
-  44 codes beside the project's own (data6-codebook.png).
-Each step is checked in the saved store, opened read only; what the import run made stays as it
-was; the store passes PRAGMA integrity_check at the end.
+  44 codes beside the project's own (data6-report.png, data6-codebook.png).
+Each step is checked in the saved store, opened read only, which passes PRAGMA integrity_check
+after every save; what the import run made stays as it was.
+
+The run "exports", on the project the run "data" left:
+- File > Export > Export Codebook…: the QDC is valid against Codebook.xsd (xmllint) and names
+  the project's codes (stepdx-codebook.png);
+- File > Export > Export SPSS…: the sheet (data13-spss-sheet.png), its save panel
+  (data13-spss-panel.png); `pspp -b` runs the syntax with "LIST." after it without an error;
+- Tools > Quotation Manager, Actions > Export as Spreadsheet (data13-manager.png,
+  data13-actions.png, data13-list-panel.png): the workbook read back holds the store's
+  quotations, each with its document and codes;
+- Reports > Quotations by Code… (data13-report.png), Save… as DOCX (data13-report-panel.png):
+  the document's text holds every code that codes something and every coded passage;
+- a new project "Codebook check" and the exported code book imported into it: the same codes
+  (data13-codebook-again.png).
+The exports change nothing in the store.
 
 Exit status 0 passes, 77 skips (a tool or an unprivileged user is missing), anything else fails
 with the step that failed.
@@ -90,6 +108,8 @@ WAYS = ["We take the bus and walk the last street", "On foot, it is close",
 WORD = "bus"
 CODE = "Bus"
 REFERENCES = "library.xml"
+# Where the data run keeps its account for the exports run (CTest's fixture "StudyData").
+KEPT = "study-data-project"
 REFERENCE_COUNT = 20
 
 
@@ -188,10 +208,9 @@ class StudyDataPath(sp.StudyPath):
                     before["documents"] + 1)
         self.expect("the synchro lists", found["synchro lists"], 1)
         self.expect("the synchro entries", found["synchro entries"], len(TURNS))
-        text = fap.query(self.store(), "SELECT d.a_name, d.a_rendererType FROM T_Document d "
-                         "WHERE d.a_name LIKE 'Focus group%'")
-        fap.log(f"the transcript: {text}")
-        self.before = found
+        self.expect("the transcript's document", fap.query(
+            self.store(), "SELECT a_rendererType FROM T_Document WHERE a_name = ?",
+            (TRANSCRIPT,)), [("VKTRendererTypeText",)])
         fap.log("the transcript is imported beside the recording")
 
     def focus_groups(self):
@@ -210,7 +229,8 @@ class StudyDataPath(sp.StudyPath):
         self.x.focus(wizard)
         self.x.key("Return")
         self.x.gone("^Focus Group Coding$", 20)
-        store = self.saved() and self.store()
+        self.saved()
+        store = self.store()
         counts = coding_counts(store)
         self.expect("the speakers' codes", {s: counts.get(s) for s in SPEAKERS}, SPEAKERS)
         for speaker, mark_text in ((s, t) for _, s, t in TURNS):
@@ -253,7 +273,8 @@ class StudyDataPath(sp.StudyPath):
         self.x.type(CODE)
         self.x.key("Return")
         time.sleep(1.5)
-        self.expect("the new code", coding_counts(self.saved() and self.store()).get(CODE), 0)
+        self.saved()
+        self.expect("the new code", coding_counts(self.store()).get(CODE), 0)
         self.open_menu(MENU_TOOLS, ITEM_AUTO_CODING)
         window = self.x.window("^Auto Coding$", 30)
         self.x.run("windowmove", str(window), str(WINDOW_PLACE[0]), str(WINDOW_PLACE[1]))
@@ -276,7 +297,8 @@ class StudyDataPath(sp.StudyPath):
         self.click_at(window, CODE_ALL)
         time.sleep(3)
         self.shot_of("4-auto")
-        store = self.saved() and self.store()
+        self.saved()
+        store = self.store()
         coded = passages(store, CODE)
         expected = sorted(f"{r[3]}" for r in (respondent(n) for n in range(1, RESPONDENTS + 1))
                           if WORD in r[3].lower())
@@ -338,7 +360,6 @@ class StudyDataPath(sp.StudyPath):
         fap.log(f"the document groups: {sorted(groups)}")
         if REFERENCE_COUNT not in groups.values():
             raise fap.Failure(f"no group of the 20 references' publication type: {groups}")
-        self.before = found
 
     def codebook(self):
         shutil.copy(CODEBOOK_FIXTURE, os.path.join(self.files, CODEBOOK))
@@ -369,6 +390,7 @@ class StudyDataPath(sp.StudyPath):
         self.expect("the codings beside the code book", found["codings"], before["codings"])
         self.kept_unchanged(found)
         fap.log(f"the code book is imported: {len(added)} codes beside {len(before['codes'])}")
+        self.made = {key: found[key] for key in fap.contents(self.store())}
 
     def drive_data(self):
         sp.resume(self)
@@ -378,6 +400,8 @@ class StudyDataPath(sp.StudyPath):
         self.auto_coding()
         self.references()
         self.codebook()
+        # The account as the steps left it, for the exports.
+        self.keep(KEPT)
 
 
 class StudyExportsPath(StudyDataPath):
@@ -456,9 +480,12 @@ class StudyExportsPath(StudyDataPath):
         rows = xlsx_rows(sheet)
         fap.log(f"the quotation list: {rows[:3]}")
         header = rows[0]
-        listed = sorted(tuple(row[header.index(column)] for column in ("Document", "Codes"))
+        def codes(text):
+            return ",".join(sorted(c.strip() for c in re.split(r"[,\n]", text) if c.strip()))
+        listed = sorted((row[header.index("Document")], codes(row[header.index("Codes")]))
                         for row in rows[1:] if any(row))
-        stored = sorted((document, codes) for document, _, _, _, codes in self.quotations())
+        stored = sorted((document, codes(names))
+                        for document, _, _, _, names in self.quotations())
         self.expect("the quotation list's rows (document, codes)", listed, stored)
         self.close_window("Quotation Manager$")
         fap.log(f"the quotation list {os.path.basename(sheet)} holds the {len(listed)} quotations")
@@ -473,11 +500,17 @@ class StudyExportsPath(StudyDataPath):
         time.sleep(4)
         self.shot_of("13-report")
         before = self.existing()
-        # Save…, in the sheet's bottom right corner.
+        # Save…, in the sheet's bottom right corner, enabled once the report is shown.
         x, y, width, height = self.x.geometry(sheet)
-        self.x.click(x + width - 51, y + height - 21)
-        panel = fap.wait_for("the save panel of the report",
-                             lambda: [w for w in self.others() if w != sheet], 20)[0]
+        for attempt in range(4):
+            self.x.click(x + width - 51, y + height - 21)
+            try:
+                panel = fap.wait_for("the save panel of the report",
+                                     lambda: [w for w in self.others() if w != sheet], 10)[0]
+                break
+            except fap.Failure:
+                if attempt == 3:
+                    raise
         time.sleep(1)
         # Its Format pull-down offers DOC first, DOCX second.
         x, y, _, _ = self.x.geometry(panel)
@@ -585,7 +618,7 @@ def drive(path):
     if path.run == "data":
         path.drive_data()
     else:
-        sp.resume(path)
+        sp.resume(path, KEPT)
         path.export_codebook()
         path.export_spss()
         path.export_quotations()
