@@ -419,7 +419,18 @@ class StudyExportsPath(StudyDataPath):
             raise fap.Failure(f"{qdc} is not valid against Codebook.xsd: "
                               f"{checked.stderr.decode()[:400]}")
         root = ElementTree.parse(qdc).getroot()
-        named = sorted(e.get("name") for e in root.iter() if e.tag.endswith("}Code"))
+        # A nested code stands for "Parent::Child" in the project.
+        named = []
+
+        def walk(element, parent):
+            for child in element:
+                name = parent
+                if child.tag.endswith("}Code"):
+                    name = f"{parent}::{child.get('name')}" if parent else child.get("name")
+                    named.append(name)
+                walk(child, name)
+        walk(root, "")
+        named.sort()
         self.expect("the codes of the exported code book", named, made["codes"])
         self.codebook_file = qdc
         self.made_codes = made["codes"]
@@ -453,7 +464,10 @@ class StudyExportsPath(StudyDataPath):
         ran = subprocess.run(["pspp", "-b", listed], capture_output=True, timeout=120, cwd=work)
         output = (ran.stdout + ran.stderr).decode(errors="replace")
         if ran.returncode != 0 or "error:" in output:
-            raise fap.Failure(f"pspp does not run {syntax}: {output[:600]}")
+            shutil.copy(syntax, os.path.join(self.out, "refused.sps"))
+            errors = [line for line in output.splitlines() if "error" in line.lower()]
+            raise fap.Failure(f"pspp does not run {syntax} (status {ran.returncode}, kept as "
+                              f"refused.sps): {errors[:8]}")
         fap.log(f"pspp runs {os.path.basename(syntax)}: {len(output.splitlines())} lines listed")
         self.expect("the store after the SPSS export", fap.contents(self.store()),
                     {k: made[k] for k in fap.contents(self.store())})
