@@ -535,7 +535,9 @@ class StudyExportsPath(StudyDataPath):
         self.shot_of("13-report-panel")
         self.x.focus(panel)
         self.x.key("Return")
-        document = fap.wait_for("the report's DOCX", self.exported(".docx", before), 120)
+        # The file the panel named, not the converter's work files on the way to it.
+        document = fap.wait_for("the report's DOCX", self.exported(
+            f"{fap.PROJECT} - Quotations by Code.docx", before), 120)
         self.no_dialog(self.project_window(), "the report's sheet to end", 60)
         time.sleep(0.5)
         with zipfile.ZipFile(document) as archive:
