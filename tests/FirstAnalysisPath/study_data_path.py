@@ -61,7 +61,8 @@ import first_analysis_path as fap  # noqa: E402
 import study_path as sp  # noqa: E402
 from coding_tools_path import (ALL_DOCUMENTS, CODE_ALL, CODE_POPUP, EXTENSION_POPUP,  # noqa: E402
                                ITEM_AUTO_CODING, ITEM_FOCUS_GROUPS, ITEM_NEW_CODES, MENU_PROJECT,
-                               MENU_TOOLS, WINDOW_PLACE, coding_counts, passages)
+                               MENU_TOOLS, WINDOW_PLACE, CodingToolsPath, coding_counts,
+                               passages)
 from data_import_path import (FIXTURE as CODEBOOK_FIXTURE, CODEBOOK, CODEBOOK_CODES,  # noqa: E402
                               ITEM_IMPORT_CODEBOOK, ITEM_IMPORT_DATA, ITEM_IMPORT_SURVEY,
                               ITEM_IMPORT_TRANSCRIPT,
@@ -156,16 +157,10 @@ class StudyDataPath(sp.StudyPath):
     choose_file = DataImportPath.choose
     progress = DataImportPath.progress
 
-    def click_at(self, window, point):
-        x, y, _, _ = self.x.geometry(window)
-        self.x.click(x + point[0], y + point[1])
-
-    def open_menu(self, title, item):
-        self.x.focus(self.project_window())
-        time.sleep(0.8)
-        self.click_in(title)
-        time.sleep(0.8)
-        self.click_in(item)
+    close_report = DataImportPath.close_report
+    # The coding tools' menus and windows (coding_tools_path.py).
+    click_at = CodingToolsPath.click_at
+    open_menu = CodingToolsPath.open_menu
 
     def saved(self):
         """File > Save; the saved store, which passes its integrity check."""
@@ -338,13 +333,7 @@ class StudyDataPath(sp.StudyPath):
         report = self.x.window("^Reference manager data imported with warnings", 90)
         time.sleep(1)
         self.shot_of("5-report")
-        self.x.focus(report)
-        self.x.key("Escape")
-        try:
-            self.no_dialog(None, "the references' report", 10)
-        except fap.Failure:
-            self.x.key("ctrl+w")
-            self.no_dialog(None, "the references' report", 20)
+        self.close_report(report, "the references' report")
         time.sleep(1)
         self.shot_of("5-references")
         found = self.saved()
@@ -372,13 +361,7 @@ class StudyDataPath(sp.StudyPath):
         report = self.dialog(self.project_window(), "the code book's report", 60)
         time.sleep(1)
         self.shot_of("6-report")
-        self.x.focus(report)
-        self.x.key("Escape")
-        try:
-            self.no_dialog(None, "the code book's report", 10)
-        except fap.Failure:
-            self.x.key("ctrl+w")
-            self.no_dialog(None, "the code book's report", 20)
+        self.close_report(report, "the code book's report")
         self.click_in(fap.CODES_TAB)
         time.sleep(2)
         self.shot_of("6-codebook")
