@@ -69,7 +69,8 @@ from data_import_path import (FIXTURE as CODEBOOK_FIXTURE, CODEBOOK, CODEBOOK_CO
                               DataImportPath, store_check, write_csv, write_xlsx)
 from data_export_path import DataExportPath, xlsx_rows  # noqa: E402
 
-fap.PROJECT = sp.fap.PROJECT
+# The importers' converter runs and the office's XLSX on a loaded machine: the run stops and
+# cleans up before CTest's timeout (420 s) kills it.
 fap.HARD_LIMIT = 390
 fap.DEADLINE = time.monotonic() + 380
 
