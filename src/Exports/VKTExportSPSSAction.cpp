@@ -635,18 +635,20 @@ QString VKTExportSPSSAction::createDocumentMediaForType(int type) const
         return {};
     QString condition;
     int counter = 0;
+    // A full line breaks before the next " OR ", whose space continues the command: a break
+    // after the last number would put the closing parenthesis at the start of a line, where
+    // batch syntax begins a new command.
+    bool lineFull = false;
     for (qsizetype index = 0; index < numbers.size(); ++index) {
         if (index > 0) {
+            if (lineFull)
+                condition += u"\n"_s;
             condition += u" OR "_s;
             counter += 4;
         }
         condition += u"D = %1"_s.arg(numbers.at(index));
-        if (counter + 6 >= 71) {
-            condition += u"\n"_s;
-            counter = 0;
-        } else {
-            counter += 6;
-        }
+        lineFull = counter + 6 >= 71;
+        counter = lineFull ? 0 : counter + 6;
     }
     return u"IF (%1) MediaType = %2.\n"_s.arg(condition).arg(type);
 }

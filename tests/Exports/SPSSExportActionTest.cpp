@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -110,6 +111,25 @@ protected:
         if (!pspp.waitForFinished(60000))
             return u"error: pspp did not finish"_s;
         return QString::fromUtf8(pspp.readAllStandardOutput() + pspp.readAllStandardError());
+    }
+
+    // The one case pspp reads from the export's syntax, by variable (none when pspp reports an
+    // error or reads another number of cases).
+    QHash<QString, QString> onlyCase(const VKTExportSPSSAction &action)
+    {
+        const QString csv = folder.filePath(u"cases.csv"_s);
+        const QString output = runPSPP(action.writtenSyntaxPath(), csv);
+        EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
+        const QStringList lines = spssTestRead(csv).trimmed().split(u'\n');
+        EXPECT_EQ(lines.size(), 2) << output.toStdString();
+        if (output.contains(u"error:"_s) || lines.size() != 2)
+            return {};
+        const QStringList header = lines.at(0).split(u',');
+        const QStringList row = lines.at(1).split(u',');
+        QHash<QString, QString> values;
+        for (qsizetype index = 0; index < header.size(); ++index)
+            values.insert(header.at(index).trimmed(), row.value(index).trimmed());
+        return values;
     }
 
     QTemporaryDir folder;
@@ -449,15 +469,27 @@ TEST_F(SPSSExport, PSPPReadsALongDocumentGroupCondition)
     quotation(last, VKTGeoLocator(52.5, 13.4, 0, 0, 0, 100, 0));
     const auto action = exported();
     EXPECT_TRUE(action->syntax().contains(u" or \n D = "_s)) << action->syntax().toStdString();
-    const QString csv = folder.filePath(u"cases.csv"_s);
-    const QString output = runPSPP(action->writtenSyntaxPath(), csv);
-    EXPECT_FALSE(output.contains(u"error:"_s)) << output.toStdString();
-    const QStringList lines = spssTestRead(csv).trimmed().split(u'\n');
-    ASSERT_EQ(lines.size(), 2) << output.toStdString();
-    const QStringList header = lines.at(0).split(u',');
-    const QStringList row = lines.at(1).split(u',');
-    EXPECT_EQ(row.value(header.indexOf(u"D"_s)).trimmed(), u"20"_s);
-    EXPECT_EQ(row.value(header.indexOf(u"DG1"_s)).trimmed(), u"1"_s);
+    const QHash<QString, QString> read = onlyCase(*action);
+    EXPECT_EQ(read.value(u"D"_s), u"20"_s);
+    EXPECT_EQ(read.value(u"DG1"_s), u"1"_s);
+}
+
+// The media type's condition of many documents wraps like the groups' conditions; when the wrap
+// falls after its last document, the closing parenthesis must not begin a line of its own, which
+// pspp would take for a new command.
+TEST_F(SPSSExport, PSPPReadsAMediaTypeConditionWrappedAfterItsLastDocument)
+{
+    VKTDocument *last = nullptr;
+    for (int index = 1; index <= 8; ++index)
+        last = document(VKTRendererTypeText, u'T' + QString::number(index));
+    quotation(last, VKTGeoLocator(52.5, 13.4, 0, 0, 0, 100, 0));
+    const auto action = exported();
+    const QString syntax = action->syntax();
+    EXPECT_TRUE(syntax.contains(u"OR D = 8) MediaType = 1.\n"_s)) << syntax.toStdString();
+    EXPECT_FALSE(syntax.contains(u"\n) MediaType"_s)) << syntax.toStdString();
+    const QHash<QString, QString> read = onlyCase(*action);
+    EXPECT_EQ(read.value(u"D"_s), u"8"_s);
+    EXPECT_EQ(read.value(u"MediaType"_s), u"1"_s);
 }
 
 // More than 255 variables take a further record line, which the data list declares: pspp reads

@@ -165,6 +165,16 @@ class DataImportPath(fap.Path):
             self.x.focus(alert)
             self.x.key("Return")
 
+    def close_report(self, report, what):
+        """Closes an import's report of warnings: Escape, or Ctrl+W where Escape does not."""
+        self.x.focus(report)
+        self.x.key("Escape")
+        try:
+            self.no_dialog(None, what, 10)
+        except fap.Failure:
+            self.x.key("ctrl+w")
+            self.no_dialog(None, what, 20)
+
     def progress(self, what, timeout=60):
         """The progress window of a run, once it shows."""
         def probe():
@@ -278,13 +288,7 @@ class DataImportPath(fap.Path):
         # Its identifiers are no GUIDs: the report of the replaced ones comes up.
         report = self.dialog(self.project_window(), "the code book's report", 60)
         time.sleep(1)
-        self.x.focus(report)
-        self.x.key("Escape")
-        try:
-            self.no_dialog(None, "the code book's report", 10)
-        except fap.Failure:
-            self.x.key("ctrl+w")
-            self.no_dialog(None, "the code book's report", 20)
+        self.close_report(report, "the code book's report")
         found = self.checked_save()
         nested = [c for c in found["codes"] if "::" in c]
         self.expect("the saved codes of the code book",

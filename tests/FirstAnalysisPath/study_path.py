@@ -393,7 +393,7 @@ class StudyPath(fap.Path):
     # The import run's end: Ctrl+Q, every store sound, and the account (its home with the
     # library, settings and window places, and the files it imported) copied beside the run's
     # folder for the runs that go on from step 3 on the same project (`resume`).
-    def keep(self):
+    def keep(self, name=None):
         window = self.project_window()
         self.x.focus(window)
         self.x.key("ctrl+q")
@@ -404,7 +404,7 @@ class StudyPath(fap.Path):
         for store in stores:
             self.expect(f"the integrity check of {store}", fap.query(store,
                         "PRAGMA integrity_check"), [("ok",)])
-        kept = kept_folder(self.out)
+        kept = kept_folder(self.out, name)
         shutil.rmtree(kept, ignore_errors=True)
         os.makedirs(kept)
         shutil.copytree(self.sandbox.home, os.path.join(kept, "home"), symlinks=True)
@@ -419,8 +419,9 @@ class StudyPath(fap.Path):
 KEPT = "study-project"
 
 
-def kept_folder(out):
-    return os.path.join(os.path.dirname(os.path.abspath(out)), KEPT)
+def kept_folder(out, name=None):
+    """Where a run keeps its account; `name` is the folder's (KEPT when none is given)."""
+    return os.path.join(os.path.dirname(os.path.abspath(out)), name or KEPT)
 
 
 def normal(value):
@@ -428,13 +429,13 @@ def normal(value):
     return json.loads(json.dumps(value))
 
 
-def resume(path):
+def resume(path, name=None):
     """Puts the account the import run kept into `path`'s fresh sandbox and starts Tavrel on it:
     the project "Mixed study" after step 3, its windows as they were left. `path.made` and
     `path.places` are what the import run saw in the store, as JSON holds them (compare
     `normal(...)` of what a run reads with them). Runs that go on from step 3 call it
     instead of steps 1 to 3 (CTest's fixture "StudyProject" runs the import run first)."""
-    kept = kept_folder(path.out)
+    kept = kept_folder(path.out, name)
     record = os.path.join(kept, "study.json")
     if not os.path.exists(record):
         raise fap.Failure(f"no project kept by the import run in {kept}: run StudyPathImport first")
