@@ -101,6 +101,8 @@ QList<Platform::ManagedObject *> searchAreaAllEntities(const VKTResultType &resu
         if (objects.size() == ids->size())
             return objects;
     }
+    // Their keys are read right after: they come back filled, not as faults.
+    request.returnsObjectsAsFaults = false;
     return context.fetch(request).value_or(QList<Platform::ManagedObject *>());
 }
 
