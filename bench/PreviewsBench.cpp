@@ -24,7 +24,8 @@
 // (the first search, no table cached); the limit beside it scans the same texts (read once
 // beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
-// over the same texts alone (goal: "ratio" at most 2). BM_ProjectSearch_Outline: the results
+// over the same texts alone, with Unicode properties as the search's engine reads words (goal:
+// "ratio" at most 2); beside it the search's own engine over the same texts alone ("engine_ms"). BM_ProjectSearch_Outline: the results
 // of a word found in each of the 1,000 documents, the one closest to 20 times a text (also
 // inside longer words; "rows" says how many hits there are), reloaded and expanded (goal:
 // under 100 ms), then scrolled page by page to the end: each page step
@@ -34,7 +35,8 @@
 // (goal: under 200 ms), and a second search started 50 ms into the first: how long the first
 // goes on running on the queue after it ("first_stop_ms", goal: under 20 ms).
 // BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
-// with three enabled global filters, on the main thread (goal: under 100 ms).
+// with three enabled global filters, on the main thread (goal: under 100 ms); the first call
+// ("first_ms") and the later ones ("later_ms") apart.
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
