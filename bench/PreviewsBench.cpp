@@ -25,10 +25,10 @@
 // beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
 // over the same texts alone, with Unicode properties as the search's engine reads words (goal:
-// "ratio" at most 2); beside it the search's own engine over the same texts alone ("engine_ms"). BM_ProjectSearch_Outline: the results
-// of a word found in each of the 1,000 documents, the one closest to 20 times a text (also
-// inside longer words; "rows" says how many hits there are), reloaded and expanded (goal:
-// under 100 ms), then scrolled page by page to the end: each page step
+// "ratio" at most 2); beside it the search's own engine over the same texts alone ("engine_ms").
+// BM_ProjectSearch_Outline: the results of a word found in each of the 1,000 documents, the one
+// closest to 20 times a text (also inside longer words; "rows" says how many hits there are),
+// reloaded and expanded (goal: under 100 ms), then scrolled page by page to the end: each page step
 // (goal: under 16 ms) and the snippets computed, which must be one per hit shown
 // ("computed_per_row" 1). BM_ProjectSearch_ActionWait: a step of an action (a block on the
 // project's queue) handed to the queue 0.1 s into the literal search: how long it waits to run
