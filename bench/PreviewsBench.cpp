@@ -24,17 +24,19 @@
 // (the first search, no table cached); the limit beside it scans the same texts (read once
 // beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
-// over the same texts alone (goal: "ratio" at most 2). BM_ProjectSearch_Outline: the results
-// of a word found in each of the 1,000 documents, the one closest to 20 times a text (also
-// inside longer words; "rows" says how many hits there are), reloaded and expanded (goal:
-// under 100 ms), then scrolled page by page to the end: each page step
+// over the same texts alone, with Unicode properties as the search's engine reads words (goal:
+// "ratio" at most 2); beside it the search's own engine over the same texts alone ("engine_ms").
+// BM_ProjectSearch_Outline: the results of a word found in each of the 1,000 documents, the one
+// closest to 20 times a text (also inside longer words; "rows" says how many hits there are),
+// reloaded and expanded (goal: under 100 ms), then scrolled page by page to the end: each page step
 // (goal: under 16 ms) and the snippets computed, which must be one per hit shown
 // ("computed_per_row" 1). BM_ProjectSearch_ActionWait: a step of an action (a block on the
 // project's queue) handed to the queue 0.1 s into the literal search: how long it waits to run
 // (goal: under 200 ms), and a second search started 50 ms into the first: how long the first
 // goes on running on the queue after it ("first_stop_ms", goal: under 20 ms).
 // BM_ProjectSearch_Scope: entitiesForSearchScope() of the whole project
-// with three enabled global filters, on the main thread (goal: under 100 ms).
+// with three enabled global filters, on the main thread (goal: under 100 ms); the first call
+// ("first_ms") and the later ones ("later_ms") apart.
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
@@ -53,6 +55,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
+#include "Platform/Text/RegularExpression.h"
 #include "Positions/VKTImageRectLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -504,13 +507,19 @@ struct SearchBenchPane
     Platform::Window window;
 };
 
-double searchBenchLimitMs(const QStringList &texts, const QString &string, bool useGrep)
+// The milliseconds the limit takes; \a found, when given, is set to the matches it counted.
+double searchBenchLimitMs(const QStringList &texts, const QString &string, bool useGrep,
+                          qint64 *foundOut = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
     qint64 found = 0;
-    const QRegularExpression expression(
-        string, QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    // The search's engine reads \w, \b and case in Unicode terms (a word holds "é"); so does
+    // the limit, or it matches other words than the search does.
+    const QRegularExpression expression(string,
+                                        QRegularExpression::MultilineOption
+                                            | QRegularExpression::CaseInsensitiveOption
+                                            | QRegularExpression::UseUnicodePropertiesOption);
     for (const QString &text : texts) {
         if (useGrep) {
             auto matches = expression.globalMatch(text);
@@ -526,7 +535,32 @@ double searchBenchLimitMs(const QStringList &texts, const QString &string, bool 
                 ++found;
     }
     benchmark::DoNotOptimize(found);
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (foundOut)
+        *foundOut = found;
+    return ms;
+}
+
+// The milliseconds the search's own engine (Platform::RegularExpression, the pattern compiled as
+// the search compiles it) takes to enumerate the matches of \a string over the texts alone.
+double searchBenchEngineMs(const QStringList &texts, const QString &string, qint64 *foundOut)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const Platform::RegularExpression expression(
+        string,
+        Platform::RegularExpression::AnchorsMatchLines
+            | Platform::RegularExpression::CaseInsensitive);
+    qint64 found = 0;
+    for (const QString &text : texts)
+        expression.enumerateMatches(text, { 0, text.size() },
+                                    [&found](const Platform::RegularExpressionMatch &) {
+                                        ++found;
+                                        return true;
+                                    });
+    const double ms = timer.nsecsElapsed() / 1e6;
+    *foundOut = found;
+    return ms;
 }
 
 // The research-scale project, made on first use and closed by main(); the first search over it
@@ -568,6 +602,9 @@ void BM_ProjectSearch(benchmark::State &state)
     pane.search(string, useGrep);
     double total = 0;
     double limit = 0;
+    qint64 limitFound = 0;
+    double engine = 0;
+    qint64 engineFound = 0;
     int runs = 0;
     for (auto _ : state) {
         const double ms = pane.search(string, useGrep);
@@ -576,7 +613,9 @@ void BM_ProjectSearch(benchmark::State &state)
             return;
         }
         total += ms;
-        limit += searchBenchLimitMs(project->texts, string, useGrep);
+        limit += searchBenchLimitMs(project->texts, string, useGrep, &limitFound);
+        if (useGrep)
+            engine += searchBenchEngineMs(project->texts, string, &engineFound);
         ++runs;
     }
     state.SetLabel(QString(u"\""_s + string + u"\""_s).toStdString());
@@ -591,6 +630,14 @@ void BM_ProjectSearch(benchmark::State &state)
     for (const VKTSearchResult &result : pane.area.results().value_or(QList<VKTSearchResult>()))
         hits += result.locations().size();
     state.counters["hits"] = double(hits);
+    // What the limit matched: as many matches as the search has hits when both match the same.
+    state.counters["limit_hits"] = double(limitFound);
+    if (useGrep) {
+        // The search's own engine over the same texts, reported beside the goal's limit.
+        state.counters["engine_ms"] = engine / runs;
+        state.counters["engine_hits"] = double(engineFound);
+        state.counters["engine_ratio"] = engine > 0 ? total / engine : 0;
+    }
 }
 BENCHMARK(BM_ProjectSearch)
     ->Arg(0)
@@ -748,14 +795,21 @@ void BM_ProjectSearch_Scope(benchmark::State &state)
     double total = 0;
     qint64 entities = 0;
     int runs = 0;
+    double first = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         entities = pane.area.entitiesForSearchScope(VKTSearchScopeWholeProject).size();
-        total += timer.nsecsElapsed() / 1e6;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (first < 0)
+            first = ms;
+        total += ms;
         ++runs;
     }
     state.counters["ms"] = total / runs;
+    // The first call of a run reads the objects not loaded yet; the later ones find them loaded.
+    state.counters["first_ms"] = first;
+    state.counters["later_ms"] = runs > 1 ? (total - first) / (runs - 1) : 0;
     state.counters["goal_ms"] = 100;
     state.counters["filters"] = double(pane.area.concreteEntityFilters().size());
     state.counters["entities"] = double(entities);

@@ -11,6 +11,8 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "Platform/Text/TextSearch.h"
 
+#include <QElapsedTimer>
+
 using Platform::CharacterSet;
 using Platform::NotFound;
 using Platform::Range;
@@ -66,15 +68,20 @@ Range trimmedUnitAt(const QString &string, const RangeList &units, qint64 index)
 /*
     Reports progress in whole percent to the thread's monitor, as the searches below need it:
     one task of 100 units, advanced as the search moves through the text, always completed.
+    Each report is a message to the monitor's queue, so the search reports at most once per
+    reportInterval: a short text's search reports only when it ends, a long one as it goes.
 */
 class SearchProgress
 {
 public:
+    static constexpr qint64 reportIntervalMs = 50;
+
     SearchProgress()
         : m_monitor(VKTProgressMonitor::currentProgressMonitor())
     {
         if (m_monitor)
             m_monitor->beginTask(100);
+        m_sinceReport.start();
     }
 
     bool isCancelled() const { return m_monitor && m_monitor->isCancelled(); }
@@ -84,9 +91,10 @@ public:
         if (!m_monitor || length <= 0)
             return;
         const quint64 percent = quint64(double(position) / double(length) * 100.0);
-        if (percent > m_reported) {
+        if (percent > m_reported && m_sinceReport.elapsed() >= reportIntervalMs) {
             m_monitor->updateTask(percent - m_reported);
             m_reported = percent;
+            m_sinceReport.start();
         }
     }
 
@@ -111,6 +119,7 @@ public:
 private:
     VKTProgressMonitor *m_monitor;
     quint64 m_reported = 0;
+    QElapsedTimer m_sinceReport;
 };
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -18,10 +21,12 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
+#include "Presentation/VKTQuotationSortableObject.h"
 #include "PreviewsUI/VKTFindPanel.h"
 #include "PreviewsUI/VKTProjectSearchOptions.h"
 #include "ProjectController/VKTProjectController.h"
@@ -34,8 +39,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +77,77 @@ VKTResultType searchScopeResultType(unsigned bit)
     default:
         return VKTResultTypeWithLinkType(VKTLinkType(2));
     }
+}
+
+// Every entity of a result type, in the order of one fetch of them. When each object the
+// store and the pending changes name is loaded already, they are taken by their IDs (the store
+// reads no more than the IDs); one fault or unknown ID among them and they are fetched with their
+// rows, which fills them all with one query.
+QList<Platform::ManagedObject *> searchAreaAllEntities(const VKTResultType &resultType,
+                                                       Platform::ManagedObjectContext &context)
+{
+    Platform::FetchRequest request;
+    if (!VKTEntity::fetchRequestWithResultType(resultType, &request))
+        return {};
+    if (const std::optional<QList<Platform::ObjectID>> ids = context.fetchObjectIDs(request)) {
+        QList<Platform::ManagedObject *> objects;
+        objects.reserve(ids->size());
+        for (const Platform::ObjectID &id : *ids) {
+            Platform::ManagedObject *object = context.objectRegisteredForID(id);
+            if (!object || object->isFault())
+                break;
+            objects.append(object);
+        }
+        if (objects.size() == ids->size())
+            return objects;
+    }
+    // Their keys are read right after: they come back filled, not as faults.
+    request.returnsObjectsAsFaults = false;
+    return context.fetch(request).value_or(QList<Platform::ManagedObject *>());
+}
+
+// Quotations in their default order, the order of their sort keys ("sortableObject": the
+// document's number, then their own, as two unsigned big-endian numbers), equal keys in the
+// order given. A layer's document number is read once for all its quotations. None when one of
+// \a objects is not a quotation.
+std::optional<QList<Platform::ManagedObject *>>
+searchAreaSortedQuotations(const QList<Platform::ManagedObject *> &objects)
+{
+    struct Keyed
+    {
+        quint64 document;
+        quint64 number;
+        Platform::ManagedObject *object;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(objects.size()));
+    QHash<const VKTLayer *, QVariant> documentNumbers;
+    for (Platform::ManagedObject *object : objects) {
+        // A fetch of quotations makes quotations: the exact type is checked first, a cast
+        // through the hierarchy only for anything else.
+        const auto *quotation = object && typeid(*object) == typeid(VKTQuotation)
+            ? static_cast<const VKTQuotation *>(object)
+            : dynamic_cast<const VKTQuotation *>(object);
+        if (!quotation)
+            return std::nullopt;
+        const VKTLayer *layer = quotation->layer();
+        auto found = documentNumbers.constFind(layer);
+        if (found == documentNumbers.constEnd()) {
+            const VKTDocument *document = layer ? layer->document() : nullptr;
+            found = documentNumbers.insert(layer, document ? document->number() : QVariant());
+        }
+        const QByteArray key = VKTQuotationSortableObject(*found, quotation->number()).sortKey();
+        keyed.push_back({ qFromBigEndian<quint64>(key.constData()),
+                          qFromBigEndian<quint64>(key.constData() + 8), object });
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.document != b.document ? a.document < b.document : a.number < b.number;
+    });
+    QList<Platform::ManagedObject *> sorted;
+    sorted.reserve(objects.size());
+    for (const Keyed &entry : keyed)
+        sorted.append(entry.object);
+    return sorted;
 }
 
 const Platform::KeyValueAccess &searchAreaKeyValueAccess()
@@ -282,18 +362,25 @@ VKTProjectSearchArea::entitiesForResultType(const VKTResultType &resultType) con
         else
             passing = result;
     }
-    QVariantList values;
+    QList<Platform::ManagedObject *> candidates;
     if (passing) {
-        values.reserve(passing->size());
+        candidates.reserve(passing->size());
         for (VKTEntity *entity : std::as_const(*passing))
-            values.append(Platform::objectVariant(entity));
+            candidates.append(entity);
     } else {
-        const QList<Platform::ManagedObject *> all
-            = VKTEntity::allWithResultType(resultType, context);
-        values.reserve(all.size());
-        for (Platform::ManagedObject *object : all)
-            values.append(Platform::objectVariant(object));
+        candidates = searchAreaAllEntities(resultType, *context);
     }
+    // Quotations are the most numerous kind by far: their keys are read without the generic
+    // key-value path.
+    if (resultType.entityType == VKTEntityTypeQuotation) {
+        if (std::optional<QList<Platform::ManagedObject *>> sorted
+            = searchAreaSortedQuotations(candidates))
+            return *sorted;
+    }
+    QVariantList values;
+    values.reserve(candidates.size());
+    for (Platform::ManagedObject *object : std::as_const(candidates))
+        values.append(Platform::objectVariant(object));
     Platform::SortDescriptor::sortObjects(
         values,
         VKTEntityGroupings::defaultSortDescriptorsForResultType(resultType)

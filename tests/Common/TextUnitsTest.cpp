@@ -206,19 +206,12 @@ class RecordingMonitor : public VKTProgressMonitor
 {
 public:
     void beginTask(quint64 units) override { begun += units; }
-    void updateTask(quint64 units) override
-    {
-        done += units;
-        if (cancelAfterUpdates > 0 && ++updates >= cancelAfterUpdates)
-            cancel();
-    }
+    void updateTask(quint64 units) override { done += units; }
     void endTask() override { ++ended; }
 
     quint64 begun = 0;
     quint64 done = 0;
     int ended = 0;
-    int updates = 0;
-    int cancelAfterUpdates = 0;
 };
 
 class Search : public ::testing::Test
@@ -285,9 +278,14 @@ TEST_F(Search, HitTrimmedAwayStillAdvances)
 
 TEST_F(Search, CancelledStopsWithoutFurtherReports)
 {
-    m_monitor.cancelAfterUpdates = 1;
-    const RangeList hits = literal(u"a b c d e f g h"_s, u" "_s, VKTSearchExtendTypeNone);
-    EXPECT_LT(hits.size(), 7);
+    // Cancelled while the first hit is reported.
+    RangeList hits;
+    vkt_enumerateRangesForText(u"a b c d e f g h"_s, u" "_s, 0, VKTSearchExtendTypeNone,
+                               [&](Range r) {
+                                   hits.append(r);
+                                   m_monitor.cancel();
+                               });
+    EXPECT_EQ(hits.size(), 1);
     EXPECT_EQ(m_monitor.ended, 1);
 }
 
@@ -339,14 +337,158 @@ TEST_F(Search, RegexStoppedByTheStepBudgetIsReportedIncomplete)
 
 TEST_F(Search, RegexCancelledInsideOneUnitStopsBetweenMatches)
 {
-    m_monitor.cancelAfterUpdates = 1;
     RangeList hits;
     const Platform::RegularExpression expression(u" "_s);
-    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(
-        u"a b c d e f g h"_s, &expression, VKTSearchExtendTypeDocument, VKTSearchExtendTypeNone,
-        [&](Range r) { hits.append(r); }));
-    EXPECT_EQ(hits.size(), 1) << "the match after the cancelling update is not reported";
+    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(u"a b c d e f g h"_s, &expression,
+                                                        VKTSearchExtendTypeDocument,
+                                                        VKTSearchExtendTypeNone, [&](Range r) {
+                                                            hits.append(r);
+                                                            m_monitor.cancel();
+                                                        }));
+    EXPECT_EQ(hits.size(), 1) << "the match after the cancellation is not reported";
     EXPECT_EQ(m_monitor.ended, 1);
+}
+
+// The ranges a pattern gives, with the options the project search compiles it with (line
+// anchors, case ignored when asked): anchors, case with full folding, classes in Unicode terms,
+// matches of no length (never reported), look-arounds, and line ends, which only a context
+// wider than a line lets a match cross. The progress task always completes.
+TEST_F(Search, RegexRangesByPatternAndContext)
+{
+    using Options = Platform::RegularExpression::Options;
+    constexpr Options lines = Platform::RegularExpression::AnchorsMatchLines;
+    constexpr Options lines_ignoringCase = lines | Platform::RegularExpression::CaseInsensitive;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString pattern;
+        Options options;
+        unsigned context;
+        unsigned extension;
+        RangeList expected;
+    };
+    const QList<Case> cases {
+        { "caret anchors each line",
+          u"ab\ncab\nab"_s,
+          u"^ab"_s,
+          lines,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeNone,
+          { { 0, 2 }, { 7, 2 } } },
+        { "dollar anchors each line",
+          u"xa\nya"_s,
+          u"a$"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 1, 1 }, { 4, 1 } } },
+        { "case kept",
+          u"Ab ab"_s,
+          u"ab"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 3, 2 } } },
+        { "case ignored, full folding",
+          u"Straße STRASSE"_s,
+          u"strasse"_s,
+          lines_ignoringCase,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 0, 6 }, { 7, 7 } } },
+        { "digits widened to words",
+          u"a1 b22 c"_s,
+          u"\\d+"_s,
+          lines,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeWord,
+          { { 0, 2 }, { 3, 3 } } },
+        { "word characters in Unicode",
+          u"café noël"_s,
+          u"\\b\\w+ë\\w\\b"_s,
+          lines_ignoringCase,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeWord,
+          { { 5, 4 } } },
+        { "a set",
+          u"cat cot cut"_s,
+          u"c[ao]t"_s,
+          lines,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeNone,
+          { { 0, 3 }, { 4, 3 } } },
+        { "zero-width matches are not hits",
+          u"ab"_s,
+          u"\\b"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          {} },
+        { "only the non-empty matches of a star",
+          u"axxb"_s,
+          u"x*"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 1, 2 } } },
+        { "look-ahead",
+          u"ab ac"_s,
+          u"a(?=c)"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 3, 1 } } },
+        { "no match across a line end within lines",
+          u"ab\ncd"_s,
+          u"b\\nc"_s,
+          lines,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeNone,
+          {} },
+        { "a match across a line end in the document",
+          u"ab\ncd"_s,
+          u"b\\nc"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          { { 1, 3 } } },
+        { "dot stops at a line end",
+          u"a\nb"_s,
+          u"a.b"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeNone,
+          {} },
+        { "widened to its line",
+          u"one two\nthree"_s,
+          u"tw"_s,
+          lines,
+          VKTSearchExtendTypeDocument,
+          VKTSearchExtendTypeLine,
+          { { 0, 7 } } },
+        { "an escaped literal",
+          u"a.b axb"_s,
+          u"a\\.b"_s,
+          lines,
+          VKTSearchExtendTypeLine,
+          VKTSearchExtendTypeNone,
+          { { 0, 3 } } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_monitor.begun = m_monitor.done = 0;
+        m_monitor.ended = 0;
+        const Platform::RegularExpression expression(test.pattern, test.options);
+        ASSERT_TRUE(expression.isValid());
+        RangeList hits;
+        EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(test.text, &expression, test.context,
+                                                            test.extension,
+                                                            [&](Range r) { hits.append(r); }));
+        EXPECT_EQ(hits, test.expected);
+        EXPECT_EQ(m_monitor.done, 100u);
+        EXPECT_EQ(m_monitor.ended, 1);
+    }
 }
 
 // Units without a match never reach the visitor, and each can fail slowly: a cancelled search must

@@ -27,10 +27,15 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "PreviewsUI/VKTFindPanel.h"
 #include "PreviewsUI/VKTProjectSearchTableCellView.h"
@@ -463,6 +468,135 @@ TEST_F(SearchPane, TheEntitiesOfAScope)
     area->didRemoveConcreteEntityFilter(area->globalFilterEditorArea(), filter);
     EXPECT_TRUE(controller->globalFilters().isEmpty());
     EXPECT_TRUE(area->concreteEntityFilters().isEmpty());
+}
+
+// The order of a scope is, kind by kind, the kind's default sort descriptors applied through
+// the generic key-value path to one fetch of the kind: pending inserts, saved objects, objects
+// that are faults again, unsaved renumberings and deletions. Quotations order by their
+// document's number, then their own, both as numbers; equal keys keep the fetch's order.
+TEST_F(SearchPane, TheOrderOfAScopeIsEachKindsDefaultOrder)
+{
+    Platform::ManagedObjectContext &context = *projectContext();
+    // The order the scope must give: what sorting every kind through the key-value path gives.
+    const auto reference = [&context](unsigned scope) {
+        static const QList<std::pair<unsigned, VKTResultType>> kinds {
+            { 1, VKTResultTypeWithEntityType(VKTEntityType(3)) },
+            { 2, VKTResultTypeWithEntityType(VKTEntityType(6)) },
+            { 4, VKTResultTypeWithEntityType(VKTEntityType(7)) },
+            { 8, VKTResultTypeWithEntityType(VKTEntityType(8)) },
+            { 16, VKTResultTypeWithEntityType(VKTEntityType(12)) },
+            { 32, VKTResultTypeWithItemEntityType(VKTEntityType(3)) },
+            { 64, VKTResultTypeWithItemEntityType(VKTEntityType(7)) },
+            { 128, VKTResultTypeWithItemEntityType(VKTEntityType(8)) },
+            { 256, VKTResultTypeWithItemEntityType(VKTEntityType(12)) },
+            { 512, VKTResultTypeWithLinkType(VKTLinkType(1)) },
+            { 1024, VKTResultTypeWithLinkType(VKTLinkType(2)) },
+        };
+        const Platform::FunctionKeyValueAccess access(
+            [](const QVariant &object, const QString &key) {
+                Platform::Object *target = Platform::objectFromVariant(object);
+                return target ? target->valueForKey(key) : QVariant();
+            });
+        QList<Platform::ManagedObject *> entities;
+        for (const auto &[bit, resultType] : kinds) {
+            if (!(scope & bit))
+                continue;
+            QVariantList values;
+            for (Platform::ManagedObject *object :
+                 VKTEntity::allWithResultType(resultType, &context))
+                values.append(Platform::objectVariant(object));
+            Platform::SortDescriptor::sortObjects(
+                values,
+                VKTEntityGroupings::defaultSortDescriptorsForResultType(resultType)
+                    .value_or(QList<Platform::SortDescriptor>()),
+                access);
+            for (const QVariant &value : std::as_const(values))
+                entities.append(Platform::objectCast<Platform::ManagedObject>(value));
+        }
+        return entities;
+    };
+
+    VKTDocument *b = document(u"B"_s);
+    VKTDocument *a = document(u"A"_s);
+    VKTDocument *j = document(u"J"_s);
+    b->setNumberValue(2);
+    a->setNumberValue(1);
+    j->setNumberValue(10);
+    const auto numbered = [&](VKTDocument *of, const QString &name, quint64 number) {
+        VKTQuotation *made = quotation(of, name);
+        made->setNumberValue(number);
+        return made;
+    };
+    VKTQuotation *j2 = numbered(j, u"J2"_s, 2);
+    VKTQuotation *a10 = numbered(a, u"A10"_s, 10);
+    numbered(a, u"A2a"_s, 2);
+    VKTQuotation *b1 = numbered(b, u"B1"_s, 1);
+    VKTQuotation *a2b = numbered(a, u"A2b"_s, 2);
+    VKTQuotation *loose = numbered(a, u"Loose"_s, 5);
+    loose->setLayer(nullptr);
+    memo(u"Memo 10"_s);
+    memo(u"memo 9"_s);
+    auto *code = VKTTag::insertInManagedObjectContext(&context);
+    code->setName(u"Code"_s);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(&context);
+    group->setName(u"Codes"_s);
+    group->setItemEntityTypeValue(8);
+    group->setIncludedTags({ code });
+    context.processPendingChanges();
+    show();
+
+    struct Case
+    {
+        const char *state;
+        std::function<void()> change;
+        QStringList quotations;
+    };
+    const QList<Case> cases {
+        { "pending inserts",
+          [] {},
+          { u"Loose"_s, u"A2a"_s, u"A2b"_s, u"A10"_s, u"B1"_s, u"J2"_s } },
+        // A store takes neither a quotation without document nor two of one number (in the
+        // whole project).
+        { "saved",
+          [&] {
+              a2b->setNumberValue(3);
+              j2->setNumberValue(7);
+              context.deleteObject(loose);
+              Platform::Error error;
+              const bool saved = context.save(&error);
+              QStringList errors { error.localizedDescription() };
+              for (const Platform::Error &detail : error.detailedErrors())
+                  errors.append(detail.localizedDescription());
+              ASSERT_TRUE(saved) << errors.join(u"; "_s).toStdString();
+          },
+          { u"A2a"_s, u"A2b"_s, u"A10"_s, u"B1"_s, u"J2"_s } },
+        { "faults again",
+          [&] {
+              for (Platform::ManagedObject *object : context.registeredObjects())
+                  context.refreshObject(object, false);
+          },
+          { u"A2a"_s, u"A2b"_s, u"A10"_s, u"B1"_s, u"J2"_s } },
+        { "renumbered, unsaved",
+          [&] {
+              a10->setNumberValue(1);
+              j->setNumberValue(0);
+              context.processPendingChanges();
+          },
+          { u"J2"_s, u"A10"_s, u"A2a"_s, u"A2b"_s, u"B1"_s } },
+        { "deleted, unsaved",
+          [&] {
+              context.deleteObject(b1);
+              context.processPendingChanges();
+          },
+          { u"J2"_s, u"A10"_s, u"A2a"_s, u"A2b"_s } },
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.state);
+        step.change();
+        EXPECT_EQ(names(area->entitiesForSearchScope(2)), step.quotations);
+        EXPECT_EQ(area->entitiesForSearchScope(2047), reference(2047));
+        EXPECT_EQ(area->entitiesForSearchScope(2 | 4 | 128), reference(2 | 4 | 128));
+    }
 }
 
 // A search started while another runs: only the later one reports. A memo deleted while the

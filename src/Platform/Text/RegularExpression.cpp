@@ -381,7 +381,7 @@ bool holdsFoldingDifference(QStringView text)
     const std::bitset<0x10000> &differs = foldingDiffers();
     for (const QChar c : text) {
         // ASCII folds alike in both.
-        if (c.unicode() >= 0x80 && differs.test(c.unicode()))
+        if (c.unicode() >= 0x80 && differs[c.unicode()])
             return true;
     }
     return false;
