@@ -75,7 +75,12 @@ VKTNetworkViewController::VKTNetworkViewController(const QSizeF &viewSize, QObje
     });
 }
 
-VKTNetworkViewController::~VKTNetworkViewController() = default;
+VKTNetworkViewController::~VKTNetworkViewController()
+{
+    for (const QPointer<QWidget> &view : m_madeViews)
+        if (view && !view->parentWidget())
+            delete view.data();
+}
 
 double VKTNetworkViewController::now()
 {
@@ -126,6 +131,7 @@ void VKTNetworkViewController::reloadNetworkView()
                 nodeView = new VKTNKNodeView(Platform::Rect(), node->shape());
                 nodeView->setInteractionDelegate(this);
                 nodeView->setUUID(node->UUID());
+                m_madeViews.emplace_back(nodeView);
             }
             nodeView->setLayoutAttributes(node->layoutAttributes());
             nodeView->setTitle(node->title());
@@ -158,6 +164,7 @@ void VKTNetworkViewController::reloadNetworkView()
                 label = new VKTNKEdgeLabelView;
                 label->setInteractionDelegate(this);
                 label->setUUID(edge->UUID());
+                m_madeViews.emplace_back(label);
             }
             label->setEdgeLayoutAttributes(edge->layoutAttributes());
             if (label->title() != edge->title())
@@ -173,6 +180,7 @@ void VKTNetworkViewController::reloadNetworkView()
     }
     m_edgeLabelViewByEdgeUUIDs = labels;
     m_edgeLabelViews = labelList;
+    std::erase_if(m_madeViews, [](const QPointer<QWidget> &view) { return view.isNull(); });
     m_networkCanvasView->reloadData();
 }
 

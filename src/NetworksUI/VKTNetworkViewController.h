@@ -146,6 +146,8 @@ private:
     QHash<QUuid, VKTNKNodeView *> m_nodeViewByNodeUUIDs;
     std::vector<VKTNKNodeView *> m_nodeViews;
     QHash<QUuid, VKTNKEdgeLabelView *> m_edgeLabelViewByEdgeUUIDs;
+    // Every node and label view made here: those the canvas never took go with the controller.
+    std::vector<QPointer<QWidget>> m_madeViews;
     std::vector<VKTNKEdgeLabelView *> m_edgeLabelViews;
     QPointer<VKTNKView> m_mousedOverView;
     std::shared_ptr<VKTNKViewModelChildObject> m_mousedOverNetworkObject;

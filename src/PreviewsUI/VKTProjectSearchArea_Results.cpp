@@ -684,6 +684,9 @@ Platform::Menu *VKTProjectSearchArea::menuForContextMenuAt(const QPoint &viewpor
         objects.append(entity);
     if (!m_contextMenu) {
         m_contextMenu = new Platform::Menu();
+        // Owned by the outline, so that it goes with the pane; the window flags keep it a pop-up
+        // (a plain reparent would make it a child widget over the rows).
+        m_contextMenu->setParent(m_outlineView, m_contextMenu->windowFlags());
         // The clicked row stays until the chosen item's action has run. Connected once: a
         // connection per request piled up on a menu that is seldom shown.
         const QPointer<VKTProjectSearchArea> self(this);

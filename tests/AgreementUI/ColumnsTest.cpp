@@ -20,6 +20,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -137,7 +138,12 @@ TEST(UsersView, TakesTheHeightOfItsRows)
     view.removeView(views.first());
     EXPECT_EQ(view.views().size(), 4);
     EXPECT_TRUE(views.first()->isHidden());
+    // A view that is not one of the rows is refused with the hard assertion's exception and its
+    // log line, which the sink keeps out of the test's output.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Error);
     EXPECT_THROW(view.removeView(views.first()), Platform::InternalInconsistency);
+    ASSERT_EQ(sink.lines().size(), 1);
+    EXPECT_TRUE(sink.lines().first().message.contains(u"receiver’s subviews"_s));
 }
 
 namespace {

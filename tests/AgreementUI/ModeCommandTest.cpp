@@ -11,6 +11,7 @@
 #include "AgreementUI/VKTAgreementSessionWorkerRunner.h"
 #include "AgreementUI/VKTAgreementUI.h"
 #include "AgreementUI/VKTChangeIntercoderAgreementModeWindowController.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -35,6 +36,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
@@ -123,10 +125,18 @@ protected:
     }
     void TearDown() override
     {
+        // The windowed controller keeps its window controllers without owning them: the test
+        // deletes the ones still there once the project has closed.
+        QList<QPointer<VKTWindowController>> made;
+        if (windowed)
+            for (VKTWindowController *shown : windowed->windowControllers())
+                made.append(shown);
         VKTAgreementUI::uninstall();
         if (controller && !controller->isClosed())
             controller->closeImmediately();
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
+        for (const QPointer<VKTWindowController> &shown : std::as_const(made))
+            delete shown.data();
         VKTProjectController::setMaker({});
     }
 

@@ -1132,13 +1132,16 @@ TEST_F(NetworkEditorNeighbors, EachCommandGathersItsOwnKind)
           {},
           1 },
     };
+    // Called through a local: GCC 12's vptr check of a member pointer call on a member of the
+    // fixture reads the object from a slot only its virtual branch fills.
+    VKTNetworkEditorArea *const area = editor;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(settled());
         const qsizetype before = network->allNodes().size();
         select({ c.selected });
         beeps.count = 0;
-        (editor->*c.command)(nullptr);
+        (area->*c.command)(nullptr);
         for (VKTEntity *entity : c.added)
             EXPECT_EQ(nodesOf(entity).size(), 1);
         EXPECT_EQ(network->allNodes().size(), before + c.added.size());

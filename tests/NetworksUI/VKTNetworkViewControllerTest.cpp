@@ -4,6 +4,7 @@
 
 #include "NetworksUI/VKTNetworkViewController.h"
 
+#include "NetworksUI/VKTNKEdgeLabelView.h"
 #include "NetworksUI/VKTNKNodeView.h"
 #include "NetworksUI/VKTNetworkCanvasView.h"
 #include "NetworksUI/VKTNetworkContainerView.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QStyleHints>
 
 using namespace Qt::StringLiterals;
@@ -368,6 +371,43 @@ TEST_F(Controller, ZoomedOutPointerFindsNodesAndTheirZonesInCanvasPoints)
     EXPECT_EQ(nodes[1]->layoutAttributes()->frame(), QRectF(300, 100, 175, 80));
     EXPECT_TRUE(nodes[1]->layoutAttributes()->isResizedManually());
     EXPECT_EQ(view->visibleViewRect(), QRectF(10, 10, 155, 60)) << "drawn at its canvas size";
+}
+
+// A label the canvas never shows (its edge has no title) is the controller's own: it goes with the
+// controller, as do the views the canvas took.
+TEST(ControllerViews, ViewsTheCanvasNeverTookGoWithTheController)
+{
+    const auto networkViews = [] {
+        QSet<QWidget *> views;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (qobject_cast<VKTNKNodeView *>(widget) || qobject_cast<VKTNKEdgeLabelView *>(widget))
+                views.insert(widget);
+        return views;
+    };
+    const QSet<QWidget *> before = networkViews();
+    QList<QPointer<QWidget>> made;
+    {
+        auto model = std::make_shared<VKTNKNetworkViewModel>();
+        std::vector<std::shared_ptr<VKTNKNodeViewModel>> nodes;
+        for (int i = 0; i < 3; ++i) {
+            auto node = std::make_shared<VKTNKNodeViewModel>();
+            node->layoutAttributes()->setFrame(QRectF(300 * i, 100, 155, 60));
+            model->addNodeViewModel(node);
+            nodes.push_back(node);
+        }
+        model->addEdgeViewModelFromNodeViewModel(nodes[0], nodes[1], nullptr)
+            ->setTitle(u"is cause of"_s);
+        model->addEdgeViewModelFromNodeViewModel(nodes[1], nodes[2], nullptr);
+        VKTNetworkViewController controller;
+        controller.setNetworkViewModel(model);
+        controller.networkContainerView()->setFrame(Platform::Rect(0, 0, 1000, 500));
+        controller.reloadNetworkView();
+        for (QWidget *view : networkViews() - before)
+            made.append(view);
+        ASSERT_EQ(made.size(), 5) << "three nodes and two labels";
+    }
+    for (const QPointer<QWidget> &view : std::as_const(made))
+        EXPECT_TRUE(view.isNull()) << view->metaObject()->className();
 }
 
 } // namespace

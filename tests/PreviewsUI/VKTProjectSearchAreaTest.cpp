@@ -25,6 +25,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
@@ -46,8 +47,11 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -766,6 +770,14 @@ TEST_F(SearchPane, SelectionCopyDragDropAndTheMenusEntities)
     const auto rowCentre = [&](qint64 row) {
         return outline->convertRectToViewport(outline->rectOfRow(row)).center().toPoint();
     };
+    const auto menus = [] {
+        QSet<Platform::Menu *> all;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *menu = qobject_cast<Platform::Menu *>(widget))
+                all.insert(menu);
+        return all;
+    };
+    const QSet<Platform::Menu *> menusBefore = menus();
     area->menuForContextMenuAt(rowCentre(3));
     EXPECT_EQ(names(area->selectedEntitiesForContextMenu()), QStringList { u"Other coping"_s })
         << "a row outside the selection: that row alone";
@@ -773,6 +785,17 @@ TEST_F(SearchPane, SelectionCopyDragDropAndTheMenusEntities)
     EXPECT_EQ(names(area->selectedEntitiesForContextMenu()), QStringList { u"Note"_s });
     area->menuForContextMenuAt(rowCentre(4));
     EXPECT_TRUE(area->selectedEntitiesForContextMenu().isEmpty()) << "a hit row has no entity";
+
+    // The context menu goes with the pane.
+    QList<QPointer<Platform::Menu>> made;
+    for (Platform::Menu *menu : menus() - menusBefore)
+        made.append(menu);
+    EXPECT_EQ(made.size(), 1) << "one menu, reused for every request";
+    delete area;
+    area = nullptr;
+    window.reset();
+    for (const QPointer<Platform::Menu> &menu : made)
+        EXPECT_TRUE(menu.isNull());
 }
 
 // The option panes open and close the pane's layout: expanding the scope moves everything below
