@@ -113,6 +113,7 @@ class StudyAnalysisPath(study_path.StudyPath):
     context_item = nw.NetworkPath.context_item
     frames = nw.NetworkPath.frames
     export_table = at.TablesPath.export_table
+    open_tool = at.TablesPath.open_tool
     exported_workbook = at.TablesPath.exported_workbook
 
     def pane_quotations(self, window, pane):
@@ -213,6 +214,12 @@ class StudyAnalysisPath(study_path.StudyPath):
         self.shot("4-trust")
         trust = self.listed(tool)
         fap.log(f"the quotations coded with Trust: {trust}")
+        # The list follows the changed rule: as many as the store codes with Trust, Family's
+        # two among them.
+        coded = [q for c, _, q in self.codings() if c == "Trust"]
+        self.expect("the number of quotations coded with Trust", len(trust), len(coded))
+        if not set(family_texts) < set(trust):
+            raise fap.Failure(f"the quotations coded with Trust lack Family's: {trust}")
         self.click_at(tool, qp.ADD_RULE)
         time.sleep(1.5)
         self.shot("4-both")
@@ -254,16 +261,6 @@ class StudyAnalysisPath(study_path.StudyPath):
             raise fap.Failure("the code list does not count the smart code's two quotations")
         fap.log(f"step 4: Family on two quotations, the query of both codes, {SMART_CODE!r} "
                 "counted 2 in the code list")
-
-    def open_tool(self, item, title):
-        self.x.focus(self.project_window())
-        self.click_in(at.MENU_TOOLS)
-        time.sleep(0.8)
-        self.click_in(item)
-        window = self.x.window(title, 30)
-        self.x.focus(window)
-        time.sleep(1.5)
-        return window
 
     # 5. Both tables of the two codes: their cells are the store's counts; a cell's quotations.
     def step5(self):
@@ -509,20 +506,42 @@ class StudyAnalysisPath(study_path.StudyPath):
         self.x.key("ctrl+a")
         self.x.type(word)
         self.x.key("Return")
+        # One highlighted preview for each place of the word in the article's pages and the
+        # interviews' stored texts (the list before this search shows another word's).
+        pattern = re.compile(rf"\b{re.escape(word)}\b", re.IGNORECASE)
+        expected = sum(len(pattern.findall(line.format(page=page)))
+                       for page in (1, 2, 3) for line in study_path.LINES)
+        expected += sum(len(pattern.findall(html_text(page))) for page in self.text_contents())
         shot = f"{self.SHOTS}8-{what}.png"
-        hits = 0
+        hits, previews = 0, 0
 
         def listed():
-            nonlocal hits
+            nonlocal hits, previews
             self.shot(f"8-{what}")
             hits = self.highlighted(shot, sp.RESULTS)
-            return hits >= 200
+            previews = self.highlighted_lines(sp.RESULTS)
+            return hits >= 200 and previews == expected
 
         try:
             fap.wait_for(f"the hits of {word!r}", listed, 20, 1.0)
         except fap.Failure:
-            raise fap.Failure(f"the search for {word!r} shows {hits:.0f} highlighted pixels")
-        fap.log(f"{word!r} searched: {hits:.0f} highlighted pixels of its previews")
+            raise fap.Failure(f"the search for {word!r} shows {previews} highlighted previews "
+                              f"({hits:.0f} pixels), not the {expected} places of the word")
+        fap.log(f"{word!r} searched: {previews} highlighted previews ({hits:.0f} pixels)")
+
+    def highlighted_lines(self, area):
+        """How many runs of lines of an area of the project window show the hits' highlight."""
+        left, top, width, height = area
+        pixels = self.crop(area)
+        colour = tuple(int(v) for v in re.findall(r"\d+", sp.HIGHLIGHT))
+        runs, inside = 0, False
+        for y in range(height):
+            line = pixels[3 * y * width:3 * (y + 1) * width]
+            lit = any(all(abs(line[3 * x + c] - colour[c]) <= 12 for c in range(3))
+                      for x in range(width))
+            runs += lit and not inside
+            inside = lit
+        return runs
 
 
 def html_text(page):
