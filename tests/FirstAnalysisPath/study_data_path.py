@@ -488,7 +488,6 @@ class StudyExportsPath(StudyDataPath):
         self.close_window("Quotation Manager$")
         fap.log(f"the quotation list {os.path.basename(sheet)} holds the {len(listed)} quotations")
 
-
     def export_report(self):
         """Reports > Quotations by Code…: the report shows the codes with their quotations;
         Save… writes it as DOCX, whose text holds every code and coded passage."""
@@ -541,7 +540,6 @@ class StudyExportsPath(StudyDataPath):
         fap.log(f"the report {os.path.basename(document)} holds the {len(coded)} coded passages")
         self.expect("the store after the report", fap.contents(self.store()),
                     {k: made[k] for k in fap.contents(self.store())})
-
 
     def reimport_codebook(self):
         """The exported code book into a new project: the same codes."""
@@ -609,6 +607,9 @@ class StudyExportsPath(StudyDataPath):
 
 
 def make_path(executable, out, run="data"):
+    # Only the exports run drives pspp: without it that run alone is skipped.
+    if run == "exports" and not shutil.which("pspp"):
+        raise fap.SkipRun("pspp is missing (scripts/install-deps)")
     path = (StudyDataPath if run == "data" else StudyExportsPath)(executable, out)
     path.run = run
     return path
