@@ -440,6 +440,9 @@ class StudyExportsPath(StudyDataPath):
         syntax = fap.wait_for("the SPSS syntax", self.exported(".sps", before), 60)
         self.no_dialog(self.project_window(), "the SPSS export to end", 60)
         time.sleep(0.5)
+        refused = os.path.join(self.out, "refused.sps")
+        if os.path.exists(refused):  # an earlier run's
+            os.remove(refused)
         work = os.path.join(self.sandbox.root, "pspp")
         os.makedirs(work, exist_ok=True)
         listed = os.path.join(work, "listed.sps")
@@ -448,7 +451,7 @@ class StudyExportsPath(StudyDataPath):
         ran = subprocess.run(["pspp", "-b", listed], capture_output=True, timeout=120, cwd=work)
         output = (ran.stdout + ran.stderr).decode(errors="replace")
         if ran.returncode != 0 or "error:" in output:
-            shutil.copy(syntax, os.path.join(self.out, "refused.sps"))
+            shutil.copy(syntax, refused)
             errors = [line for line in output.splitlines() if "error" in line.lower()]
             raise fap.Failure(f"pspp does not run {syntax} (status {ran.returncode}, kept as "
                               f"refused.sps): {errors[:8]}")
