@@ -440,6 +440,9 @@ class StudyExportsPath(StudyDataPath):
         syntax = fap.wait_for("the SPSS syntax", self.exported(".sps", before), 60)
         self.no_dialog(self.project_window(), "the SPSS export to end", 60)
         time.sleep(0.5)
+        refused = os.path.join(self.out, "refused.sps")
+        if os.path.exists(refused):  # an earlier run's
+            os.remove(refused)
         work = os.path.join(self.sandbox.root, "pspp")
         os.makedirs(work, exist_ok=True)
         listed = os.path.join(work, "listed.sps")
@@ -448,7 +451,7 @@ class StudyExportsPath(StudyDataPath):
         ran = subprocess.run(["pspp", "-b", listed], capture_output=True, timeout=120, cwd=work)
         output = (ran.stdout + ran.stderr).decode(errors="replace")
         if ran.returncode != 0 or "error:" in output:
-            shutil.copy(syntax, os.path.join(self.out, "refused.sps"))
+            shutil.copy(syntax, refused)
             errors = [line for line in output.splitlines() if "error" in line.lower()]
             raise fap.Failure(f"pspp does not run {syntax} (status {ran.returncode}, kept as "
                               f"refused.sps): {errors[:8]}")
@@ -487,7 +490,6 @@ class StudyExportsPath(StudyDataPath):
         self.expect("the quotation list's rows (document, codes)", listed, stored)
         self.close_window("Quotation Manager$")
         fap.log(f"the quotation list {os.path.basename(sheet)} holds the {len(listed)} quotations")
-
 
     def export_report(self):
         """Reports > Quotations by Code…: the report shows the codes with their quotations;
@@ -541,7 +543,6 @@ class StudyExportsPath(StudyDataPath):
         fap.log(f"the report {os.path.basename(document)} holds the {len(coded)} coded passages")
         self.expect("the store after the report", fap.contents(self.store()),
                     {k: made[k] for k in fap.contents(self.store())})
-
 
     def reimport_codebook(self):
         """The exported code book into a new project: the same codes."""
@@ -609,6 +610,9 @@ class StudyExportsPath(StudyDataPath):
 
 
 def make_path(executable, out, run="data"):
+    # Only the exports run drives pspp: without it that run alone is skipped.
+    if run == "exports" and not shutil.which("pspp"):
+        raise fap.SkipRun("pspp is missing (scripts/install-deps)")
     path = (StudyDataPath if run == "data" else StudyExportsPath)(executable, out)
     path.run = run
     return path
