@@ -483,6 +483,10 @@ def drive(path):
 
 
 def main(argv):
+    # An import run that fails or is skipped leaves no older account for the runs that go on
+    # from it (CTest runs them after a skipped setup too).
+    if len(argv) == 3 or (len(argv) == 4 and argv[3] == "import"):
+        shutil.rmtree(kept_folder(argv[2]), ignore_errors=True)
     return fap.run_path(__file__, "StudyPath", argv, make_path, drive, tools=("soffice",),
                         words=tuple(RUNS))
 

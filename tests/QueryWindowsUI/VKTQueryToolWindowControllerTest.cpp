@@ -322,7 +322,8 @@ TEST_F(QueryToolWindowTest, ExportAndReportHandOverWhatTheListShows)
 
 // The export and report buttons follow the list as its results arrive, with no click first:
 // a query without results disables them, one with results enables them again, and so does a
-// change of the data that empties or fills the list under the same query.
+// change of the data, of the global filters or of a filter toggled in the list's own pane that
+// empties or fills the list under the same query.
 TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
 {
     VKTTag *coping = code(u"Coping"_s, { first, second });
@@ -338,6 +339,14 @@ TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
         return TavrelTest::processEventsUntil([&] {
             return exportButton->isEnabled() == enabled && reportButton->isEnabled() == enabled;
         });
+    };
+    const auto toggleListFilter = [&](bool enabled) {
+        VKTConcreteEntityFilterEditorArea *listPane
+            = tool->entitiesArea()->globalFilterEditorArea();
+        ASSERT_NE(listPane, nullptr);
+        ASSERT_EQ(tool->entitiesArea()->concreteEntityFilters().size(), 1);
+        FilterEditorUser::setEnabled(
+            listPane, tool->entitiesArea()->concreteEntityFilters().first(), enabled);
     };
     const auto query = [&](VKTTag *tag) {
         return [=] {
@@ -372,6 +381,11 @@ TEST_F(QueryToolWindowTest, ExportAndReportButtonsFollowTheResults)
               });
           },
           1 },
+        { "a global filter none passes",
+          [&] { controller->setGlobalFilters({ VKTEntityFilter::make({ unused }, Codes, 1) }); },
+          0 },
+        { "the filter disabled in the list's pane", [&] { toggleListFilter(false); }, 1 },
+        { "the filter enabled again", [&] { toggleListFilter(true); }, 0 },
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
