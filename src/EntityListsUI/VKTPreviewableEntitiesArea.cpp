@@ -985,9 +985,10 @@ bool VKTPreviewableEntitiesArea::validateUserInterfaceItem(Platform::UserInterfa
 
 void VKTPreviewableEntitiesArea::entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area)
 {
-    // The host hears every load of the list it shows: a change of the data, of the list's own
-    // filters or of its query term.
-    if (m_delegate && area == shownList())
+    // The host hears every load of either list (a change of the data, of the list's own filters
+    // or of its query term): entities() answers from the plain list while the preview list may
+    // be the one shown, and neither is sure to finish first.
+    if (m_delegate && lists().contains(area))
         m_delegate->previewableEntitiesAreaDidFinishLoadingEntities(this);
 }
 
