@@ -502,4 +502,42 @@ const PathCase pathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Paths, SetProxyPathsTest, ::testing::ValuesIn(pathCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Members deleted before the change, their deletion processed or not yet: the proxy takes them
+// out like any other, and no live end names them (a deleted object keeps its own values).
+TEST_F(SetProxyPathTest, MembersDeletedBeforeTheChange)
+{
+    for (const bool processed : { false, true }) {
+        SCOPED_TRACE(processed ? "deletion processed, then saved"
+                               : "deletion pending, rolled back");
+        auto fresh = makeContext();
+        EXPECT_EQ(state(*fresh), before);
+        const auto find = [&](const QString &entity, const QString &name) {
+            return named(*fresh, entity, name);
+        };
+        ManagedObject *q3 = find(u"Quotation"_s, u"q3"_s);
+        ManagedObject *t1 = find(u"Tag"_s, u"t1"_s);
+        fresh->deleteObject(q3);
+        fresh->deleteObject(t1);
+        if (processed)
+            fresh->processPendingChanges();
+        MutableSetProxy l2 = find(u"Layer"_s, u"l2"_s)->mutableSetValueForKey(u"quotations"_s);
+        l2.add(find(u"Quotation"_s, u"q1"_s));
+        l2.unite({ find(u"Quotation"_s, u"q2"_s) });
+        find(u"Layer"_s, u"l1"_s)->mutableSetValueForKey(u"quotations"_s).subtract({ q3 });
+        MutableSetProxy tags = find(u"Document"_s, u"d"_s)->mutableSetValueForKey(Tags);
+        tags.add(find(u"Tag"_s, u"t3"_s));
+        tags.subtract({ t1 });
+        fresh->processPendingChanges();
+        const QString expected = u"l1: l2:q1,q2,q4 d:t2,t3"_s;
+        EXPECT_EQ(state(*fresh), expected);
+        if (!processed) {
+            fresh->rollback();
+            EXPECT_EQ(state(*fresh), before);
+            continue;
+        }
+        save(*fresh);
+        EXPECT_EQ(state(*makeContext()), expected);
+    }
+}
+
 } // namespace
