@@ -85,7 +85,7 @@ VKTActionResultPtr VKTAddMembersToGroupAction::validateWithContext(VKTActionCont
     auto *group = Support::existing<VKTEntityGroup>(m_groupID, projectContext);
     if (!group || m_memberIDs.isEmpty() || group->isSmart())
         return VKTActionResult::unchanged();
-    // One read of the members: each proxy call copies the whole set.
+    // One read of the members (objects() copies them) for all the given ones.
     const Platform::ObjectSet present
         = group->mutableSetValueForKey(VKTGroupMembership::memberKeyOfItemType(m_itemEntityType))
               .objects();
@@ -104,7 +104,7 @@ VKTActionResultPtr VKTAddMembersToGroupAction::performWithContext(VKTActionConte
     const QDateTime date = QDateTime::currentDateTimeUtc();
     VKTUser *user = group->project() ? group->project()->currentUser() : nullptr;
 
-    // One read of the members and one change of the set: each proxy call copies the whole set.
+    // One read of the members (objects() copies them) and one change of the set, announced once.
     Platform::MutableSetProxy members
         = group->mutableSetValueForKey(VKTGroupMembership::memberKeyOfItemType(m_itemEntityType));
     const Platform::ObjectSet present = members.objects();

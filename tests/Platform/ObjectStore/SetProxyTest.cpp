@@ -247,15 +247,23 @@ TEST_F(SetProxyTest, MutationThatChangesNothingLeavesTheOwnerUnchanged)
     d->addToMany(Tags, made);
     save(*context);
     const QStringList before = names(d->toMany(Tags));
+    UndoManager undo;
+    context->setUndoManager(&undo);
     MutableSetProxy proxy = d->mutableSetValueForKey(Tags);
     proxy.add(made.at(3));
     proxy.remove(tag("t3"));
     proxy.unite(ObjectSet(made.cbegin(), made.cend()));
     proxy.intersect(ObjectSet(d->toMany(Tags).cbegin(), d->toMany(Tags).cend()));
+    proxy.setObjects(proxy.objects());
+    // Not even for the moment until the changes are processed.
+    EXPECT_FALSE(d->isUpdated());
+    EXPECT_FALSE(context->hasChanges());
     context->processPendingChanges();
     EXPECT_EQ(names(d->toMany(Tags)), before);
     EXPECT_FALSE(d->hasChanges());
     EXPECT_FALSE(context->hasChanges());
+    EXPECT_FALSE(undo.canUndo());
+    context->setUndoManager(nullptr);
 }
 
 TEST_F(SetProxyTest, UndoOfARemovalBringsBackTheMembersInTheirOrder)
@@ -320,6 +328,216 @@ TEST_F(SetProxyTest, ProxyOfAFaultLoadsTheMembersFirst)
     save(*fresh);
     EXPECT_EQ(storedNames(QStringLiteral("Tag"), u"ANY documents.name == 'd'"_s),
               (QStringList { u"t1"_s, u"t2"_s, u"t3"_s }));
+}
+
+// The same proxy changes on every path a change takes: both ends agree in the context that made
+// them and in the store afterwards. The changes move quotations to another layer through the
+// layer's quotations (a to-one inverse: the old layer loses them), take two out at once, and
+// change a document's tags (a to-many inverse).
+class SetProxyPathTest : public ::testing::Test, public ContextFixture
+{
+public:
+    // Layers l1 (q1, q2, q3) and l2 (q4); document d with tags t1, t2; tag t3 alone; all saved.
+    void SetUp() override
+    {
+        ManagedObject *l1 = make(*context, u"Layer"_s, u"l1"_s);
+        ManagedObject *l2 = make(*context, u"Layer"_s, u"l2"_s);
+        for (const QString &name : { u"q1"_s, u"q2"_s, u"q3"_s })
+            make(*context, u"Quotation"_s, name)->setToOne(u"layer"_s, l1);
+        make(*context, u"Quotation"_s, u"q4"_s)->setToOne(u"layer"_s, l2);
+        ManagedObject *d = make(*context, u"Document"_s, u"d"_s);
+        for (const QString &name : { u"t1"_s, u"t2"_s, u"t3"_s })
+            make(*context, u"Tag"_s, name);
+        d->mutableSetValueForKey(Tags).unite(
+            { named(*context, u"Tag"_s, u"t1"_s), named(*context, u"Tag"_s, u"t2"_s) });
+        save(*context);
+    }
+
+    static ManagedObject *named(ManagedObjectContext &in, const QString &entity,
+                                const QString &name)
+    {
+        const auto found
+            = in.fetch(FetchRequest(entity, *Predicate::parse(u"name == '%1'"_s.arg(name))));
+        return found && found->size() == 1 ? found->first() : nullptr;
+    }
+
+    static void change(ManagedObjectContext &in)
+    {
+        const auto q = [&](const QString &name) { return named(in, u"Quotation"_s, name); };
+        ManagedObject *l2 = named(in, u"Layer"_s, u"l2"_s);
+        MutableSetProxy quotations = l2->mutableSetValueForKey(u"quotations"_s);
+        quotations.add(q(u"q1"_s));
+        quotations.unite({ q(u"q2"_s), q(u"q3"_s), q(u"q4"_s) });
+        quotations.subtract({ q(u"q3"_s), q(u"q4"_s) });
+        MutableSetProxy tags = named(in, u"Document"_s, u"d"_s)->mutableSetValueForKey(Tags);
+        tags.add(named(in, u"Tag"_s, u"t3"_s));
+        tags.subtract({ named(in, u"Tag"_s, u"t1"_s) });
+    }
+
+    // "l1: l2:q1,q2 q3:- q4:- d:t2,t3": each layer's quotations, the quotations without a layer,
+    // and d's tags, each read from both ends; a disagreement shows as "!".
+    static QString state(ManagedObjectContext &in)
+    {
+        QStringList parts;
+        const auto sortedNames = [](const QList<ManagedObject *> &objects) {
+            QStringList result = names(objects);
+            result.sort();
+            return result.join(u',');
+        };
+        for (const QString &layer : { u"l1"_s, u"l2"_s }) {
+            ManagedObject *l = named(in, u"Layer"_s, layer);
+            const QList<ManagedObject *> members = l->toMany(u"quotations"_s);
+            QString part = layer + u':' + sortedNames(members);
+            for (ManagedObject *member : members) {
+                if (member->toOne(u"layer"_s) != l)
+                    part += u'!';
+            }
+            parts.append(part);
+        }
+        QStringList loose;
+        const auto quotations = in.fetch(FetchRequest(u"Quotation"_s));
+        for (ManagedObject *quotation : quotations ? *quotations : QList<ManagedObject *>()) {
+            ManagedObject *layer = quotation->toOne(u"layer"_s);
+            if (!layer)
+                loose.append(label(quotation) + u":-"_s);
+            else if (!layer->toManyContains(u"quotations"_s, quotation))
+                loose.append(label(quotation) + u'!');
+        }
+        loose.sort();
+        parts += loose;
+        ManagedObject *d = named(in, u"Document"_s, u"d"_s);
+        const QList<ManagedObject *> tags = d->toMany(Tags);
+        QString part = u"d:"_s + sortedNames(tags);
+        const auto allTags = in.fetch(FetchRequest(u"Tag"_s));
+        for (ManagedObject *tag : allTags ? *allTags : QList<ManagedObject *>()) {
+            if (tag->toManyContains(Documents, d) != tags.contains(tag))
+                part += u'!';
+        }
+        parts.append(part);
+        return parts.join(u' ');
+    }
+};
+
+const QString before = u"l1:q1,q2,q3 l2:q4 d:t1,t2"_s;
+const QString after = u"l1: l2:q1,q2 q3:- q4:- d:t2,t3"_s;
+
+struct PathCase
+{
+    const char *name;
+    // Makes the change on its path and answers the state of the working context.
+    std::function<QString(SetProxyPathTest &, ManagedObjectContext &)> run;
+};
+
+class SetProxyPathsTest : public SetProxyPathTest, public ::testing::WithParamInterface<PathCase>
+{
+};
+
+TEST_P(SetProxyPathsTest, BothEndsAgreeInTheContextAndInTheStore)
+{
+    auto fresh = makeContext();
+    EXPECT_EQ(GetParam().run(*this, *fresh), after);
+    save(*fresh);
+    EXPECT_EQ(state(*makeContext()), after);
+}
+
+const PathCase pathCases[] = {
+    // Objects fetched fresh: the other ends are not read before the change.
+    { "OtherEndsUnread",
+      [](SetProxyPathTest &, ManagedObjectContext &in) {
+          SetProxyPathTest::change(in);
+          return SetProxyPathTest::state(in);
+      } },
+    { "OtherEndsRead",
+      [](SetProxyPathTest &, ManagedObjectContext &in) {
+          EXPECT_EQ(SetProxyPathTest::state(in), before);
+          SetProxyPathTest::change(in);
+          return SetProxyPathTest::state(in);
+      } },
+    { "OwnersFaulted",
+      [](SetProxyPathTest &, ManagedObjectContext &in) {
+          EXPECT_EQ(SetProxyPathTest::state(in), before);
+          const auto all = in.registeredObjects();
+          for (ManagedObject *object : all)
+              in.refreshObject(object, false);
+          SetProxyPathTest::change(in);
+          return SetProxyPathTest::state(in);
+      } },
+    { "ChildSavedIntoParent",
+      [](SetProxyPathTest &f, ManagedObjectContext &in) {
+          EXPECT_EQ(SetProxyPathTest::state(in), before);
+          auto child = f.makeChild(in.shared_from_this());
+          child->performAndWait([&] {
+              SetProxyPathTest::change(*child);
+              EXPECT_EQ(SetProxyPathTest::state(*child), after);
+              f.save(*child);
+          });
+          in.processPendingChanges();
+          return SetProxyPathTest::state(in);
+      } },
+    { "UndoneAndRedone",
+      [](SetProxyPathTest &, ManagedObjectContext &in) {
+          UndoManager undo;
+          in.setUndoManager(&undo);
+          SetProxyPathTest::change(in);
+          in.processPendingChanges();
+          undo.undo();
+          EXPECT_EQ(SetProxyPathTest::state(in), before);
+          EXPECT_FALSE(in.hasChanges());
+          undo.redo();
+          const QString redone = SetProxyPathTest::state(in);
+          in.setUndoManager(nullptr);
+          return redone;
+      } },
+    { "SavedAndRefaulted",
+      [](SetProxyPathTest &f, ManagedObjectContext &in) {
+          SetProxyPathTest::change(in);
+          f.save(in);
+          const auto all = in.registeredObjects();
+          for (ManagedObject *object : all)
+              in.refreshObject(object, false);
+          return SetProxyPathTest::state(in);
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SetProxyPathsTest, ::testing::ValuesIn(pathCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Members deleted before the change, their deletion processed or not yet: the proxy takes them
+// out like any other, and no live end names them (a deleted object keeps its own values).
+TEST_F(SetProxyPathTest, MembersDeletedBeforeTheChange)
+{
+    for (const bool processed : { false, true }) {
+        SCOPED_TRACE(processed ? "deletion processed, then saved"
+                               : "deletion pending, rolled back");
+        auto fresh = makeContext();
+        EXPECT_EQ(state(*fresh), before);
+        const auto find = [&](const QString &entity, const QString &name) {
+            return named(*fresh, entity, name);
+        };
+        ManagedObject *q3 = find(u"Quotation"_s, u"q3"_s);
+        ManagedObject *t1 = find(u"Tag"_s, u"t1"_s);
+        fresh->deleteObject(q3);
+        fresh->deleteObject(t1);
+        if (processed)
+            fresh->processPendingChanges();
+        MutableSetProxy l2 = find(u"Layer"_s, u"l2"_s)->mutableSetValueForKey(u"quotations"_s);
+        l2.add(find(u"Quotation"_s, u"q1"_s));
+        l2.unite({ find(u"Quotation"_s, u"q2"_s) });
+        find(u"Layer"_s, u"l1"_s)->mutableSetValueForKey(u"quotations"_s).subtract({ q3 });
+        MutableSetProxy tags = find(u"Document"_s, u"d"_s)->mutableSetValueForKey(Tags);
+        tags.add(find(u"Tag"_s, u"t3"_s));
+        tags.subtract({ t1 });
+        fresh->processPendingChanges();
+        const QString expected = u"l1: l2:q1,q2,q4 d:t2,t3"_s;
+        EXPECT_EQ(state(*fresh), expected);
+        if (!processed) {
+            fresh->rollback();
+            EXPECT_EQ(state(*fresh), before);
+            continue;
+        }
+        save(*fresh);
+        EXPECT_EQ(state(*makeContext()), expected);
+    }
 }
 
 } // namespace
