@@ -7,7 +7,9 @@
 // monitor as the window's worker does, so the relation map, the query terms and the quotation
 // sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
 // "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
-// limit's, equal to "pairs" without the filter). The same table of 500 codes on the research-scale
+// limit's, equal to "pairs" without the filter). The limit is given the quotations' ranges:
+// "decode_ms" reads and decodes every stored locator, which the table must do, and
+// "ratio_with_decode" divides by both. The same table of 500 codes on the research-scale
 // project with its contents (1,000 texts, 100,000 quotations each coded twice, 5,000 codes; the
 // first 500 codes by key), its quotations' ranges taken from their documents' lookup tables
 // beforehand: BM_CooccurrenceTableContents500, the same counters, the limit counting the pairs
@@ -131,6 +133,19 @@ bool saveProject(VKTManagedObjectContext *context)
     return false;
 }
 
+// The research-scale project with its contents in \a stores, saved; says on the error stream
+// why it could not.
+bool makeContentsProject(BenchProjectStores &stores,
+                         BenchContentsWords vocabulary = BenchContentsWords::Ten)
+{
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    if (!stores.open())
+        return false;
+    fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024, vocabulary);
+    return saveProject(stores.library.get()) && saveProject(stores.project.get());
+}
+
 // A generated project with its quotations' ranges in code units, for the limit.
 struct RangedBenchProject : GeneratedBenchProject
 {
@@ -190,16 +205,8 @@ struct ContentsCooccurrenceBenchProject : RangedBenchProject
 {
     ContentsCooccurrenceBenchProject()
     {
-        VKTQueryModelHooks::install();
-        VKTPresentationModelHooks::install();
-        if (!stores.open())
+        if (!makeContentsProject(stores))
             return;
-        fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024);
-        Platform::Error error;
-        if (!stores.library->save(&error) || !stores.project->save(&error)) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-            return;
-        }
         const auto context = freshContext();
         for (Platform::ManagedObject *object :
              context->fetch(Platform::FetchRequest(VKTDocument::entityName()))
@@ -228,8 +235,11 @@ struct ContentsCooccurrenceBenchProject : RangedBenchProject
 };
 
 // P of every cell and A, B of every code from a copy of the store, in nanoseconds, for the
-// codes whose keys are at most \a lastCode; the pairs counted go to \a pairs.
-qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint64 &pairs)
+// codes whose keys are at most \a lastCode; the pairs counted go to \a pairs. The limit is given
+// the quotations' ranges: \a decodeMs gets the time of every stored locator read from the copy
+// and decoded, which the table must do.
+qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint64 &pairs,
+                        double &decodeMs)
 {
     const QString copy = project.stores.folder.filePath(u"raw-cooccurrence.sqlite"_s);
     sqlite3 *db = BenchRawStore::openRawCopy(project.storePath(), copy);
@@ -298,9 +308,11 @@ qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint
     sqlite3_finalize(statement);
     const qint64 elapsed = timer.nsecsElapsed();
     benchmark::DoNotOptimize(quotations);
+    qint64 decoded = 0;
+    decodeMs = BenchRawStore::rawDecodeQuotationLocators(db, &decoded);
     sqlite3_close(db);
     QFile::remove(copy);
-    return elapsed;
+    return decoded == qint64(project.ranges.size()) ? elapsed : -1;
 }
 
 // The table of the first 500 codes of \a project by key, with the first 250 as the quotation
@@ -314,6 +326,7 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     double tableSeconds = 0;
     double limitSeconds = 0;
     double mapSeconds = 0;
+    double decodeMs = 0;
     qint64 tablePairs = 0;
     qint64 limitPairs = 0;
     for (auto _ : state) {
@@ -363,12 +376,15 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
         mapSeconds += double(timer.nsecsElapsed()) / 1e9;
         benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
-        const qint64 limitNanoseconds = rawCooccurrences(project, lastCode, limitPairs);
+        double runDecodeMs = 0;
+        const qint64 limitNanoseconds
+            = rawCooccurrences(project, lastCode, limitPairs, runDecodeMs);
         if (limitNanoseconds < 0) {
             state.SkipWithError("the limit could not be computed");
             return;
         }
         limitSeconds += double(limitNanoseconds) / 1e9;
+        decodeMs += runDecodeMs;
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
@@ -376,6 +392,9 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     state.counters["table_ms"] = tableSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["map_ms"] = mapSeconds / runs * 1e3;
+    state.counters["decode_ms"] = decodeMs / runs;
+    state.counters["ratio_with_decode"]
+        = limitSeconds + decodeMs / 1e3 > 0 ? tableSeconds / (limitSeconds + decodeMs / 1e3) : 0;
     state.counters["pairs"] = double(tablePairs);
     // The limit counts every cell with both codes unfiltered; equal only without the filter.
     state.counters["limit_pairs"] = double(limitPairs);
@@ -597,18 +616,9 @@ struct TagDocumentWordsBenchProject
 
     TagDocumentWordsBenchProject()
     {
-        VKTQueryModelHooks::install();
-        VKTPresentationModelHooks::install();
-        if (!stores.open())
+        ready = makeContentsProject(stores, BenchContentsWords::Zipf);
+        if (!ready)
             return;
-        fillBenchContentsProject(stores.project.get(), stores.library.get(), 1024,
-                                 BenchContentsWords::Zipf);
-        Platform::Error error;
-        ready = stores.library->save(&error) && stores.project->save(&error);
-        if (!ready) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription()));
-            return;
-        }
         const auto context = freshContext();
         Platform::FetchRequest documents(VKTDocument::entityName());
         documents.sortDescriptors = { Platform::SortDescriptor(u"number"_s) };

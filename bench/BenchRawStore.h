@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -166,6 +167,33 @@ inline QString quoted(const QStringList &columns)
     for (const QString &column : columns)
         list << u"\""_s + column + u"\""_s;
     return list.join(u", "_s);
+}
+
+// Every quotation's stored locator read from \a db and decoded by the model's reader: the work
+// a limit given the quotations' ranges leaves out. Answers its milliseconds, or -1 when the read
+// failed; the locators decoded go to \a decoded.
+inline double rawDecodeQuotationLocators(sqlite3 *db, qint64 *decoded)
+{
+    const RawTable quotation = rawTable(db, VKTQuotation::entityName());
+    const QByteArray sql = u"SELECT \"%1\" FROM \"%2\""_s
+                               .arg(rawColumnNamed(quotation, u"locator"_s), quotation.name)
+                               .toUtf8();
+    *decoded = 0;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return -1;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QByteArray record(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                sqlite3_column_bytes(statement, 0));
+        if (VKTQuotation::locatorFromRecord(QVariant(record)))
+            ++*decoded;
+    }
+    sqlite3_finalize(statement);
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 inline qint64 rawMaxKey(sqlite3 *db, const RawTable &table)

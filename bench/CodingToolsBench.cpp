@@ -557,6 +557,7 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     qint64 rows = 0;
     qint64 otherRows = 0;
     qint64 links = 0;
+    qint64 quotations = 0;
     int runs = 0;
     for (auto _ : state) {
         AutoCodingBenchBefore before;
@@ -567,12 +568,17 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
         }
         const qint64 linksBefore
             = Platform::ObjectStoreConvenience::countOf(*main, VKTTagQuotationLink::entityName());
+        const qint64 quotationsBefore
+            = Platform::ObjectStoreConvenience::countOf(*main, VKTQuotation::entityName());
         QElapsedTimer timer;
         timer.start();
         session.codeAll(nullptr);
         total += timer.nsecsElapsed() / 1e6;
         links = Platform::ObjectStoreConvenience::countOf(*main, VKTTagQuotationLink::entityName())
             - linksBefore;
+        // A hit at the place of a quotation of the layer codes that quotation, as in the editor.
+        quotations = Platform::ObjectStoreConvenience::countOf(*main, VKTQuotation::entityName())
+            - quotationsBefore;
         if (links != hits) {
             state.SkipWithError("Code All did not code every hit");
             return;
@@ -583,9 +589,9 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
             state.SkipWithError("the raw inserts failed");
             return;
         }
-        // The limit inserts what the save wrote: a quotation and a link a hit, no fewer.
-        if (rows != 2 * links) {
-            state.SkipWithError("the saved store did not gain a quotation and a link a hit");
+        // The limit inserts what the save wrote: a link a hit and the new quotations, no fewer.
+        if (quotations > links || rows != links + quotations) {
+            state.SkipWithError("the saved store did not gain the coding's quotations and links");
             return;
         }
         limit += raw / 1e6;
@@ -610,6 +616,7 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     state.counters["hits"] = double(hits);
     state.counters["documents"] = double(session.results()->size());
     state.counters["links"] = double(links);
+    state.counters["quotations"] = double(quotations);
     state.counters["raw_rows"] = double(rows);
     state.counters["other_rows"] = double(otherRows);
 }
@@ -1003,11 +1010,8 @@ qint64 redundantBenchRawPairs(const RedundantBenchProject &project, const QStrin
         return -1;
     const BenchRawStore::RawTable link
         = BenchRawStore::rawTable(db, VKTTagQuotationLink::entityName());
-    const BenchRawStore::RawTable quotation
-        = BenchRawStore::rawTable(db, VKTQuotation::entityName());
     const QString source = BenchRawStore::rawColumnNamed(link, u"source"_s);
     const QString target = BenchRawStore::rawColumnNamed(link, u"target"_s);
-    const QString locator = BenchRawStore::rawColumnNamed(quotation, u"locator"_s);
     qint64 longest = 0;
     for (const RedundantBenchRange &range : project.ranges)
         longest = std::max(longest, range.end - range.start);
@@ -1067,20 +1071,8 @@ qint64 redundantBenchRawPairs(const RedundantBenchProject &project, const QStrin
     sqlite3_finalize(statement);
     const qint64 elapsed = timer.nsecsElapsed();
 
-    timer.restart();
     qint64 decoded = 0;
-    const QByteArray locators
-        = u"SELECT \"%1\" FROM \"%2\""_s.arg(locator, quotation.name).toUtf8();
-    if (sqlite3_prepare_v2(db, locators.constData(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const QByteArray record(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
-                                    sqlite3_column_bytes(statement, 0));
-            if (VKTQuotation::locatorFromRecord(QVariant(record)))
-                ++decoded;
-        }
-    }
-    sqlite3_finalize(statement);
-    *decodeMs = timer.nsecsElapsed() / 1e6;
+    *decodeMs = BenchRawStore::rawDecodeQuotationLocators(db, &decoded);
     sqlite3_close(db);
     QFile::remove(copy);
     if (decoded != qint64(project.ranges.size()))

@@ -13,7 +13,8 @@
 // - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
 //   the REFI-QDA export, then imported through the exchange import to the saved project, against
 //   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
-//   sources' bytes copied, the text import helper building the texts' lookup tables, and the
+//   sources' bytes copied, each plain text's page written as the plain-text import writes it
+//   and the text import helper building its lookup table from it, and the
 //   imported store's rows inserted with prepared statements into a copy of an empty project
 //   store in one transaction. The recordings lie in the export's media folder, which a headless
 //   import is not given: they stay out of both sides. Goal: ratio at most 4; peak memory under
@@ -28,6 +29,7 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
+#include "Library/VKTCreateContentHandlesAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -51,7 +53,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -436,7 +437,7 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     QDir().mkpath(entries);
     QString projectFile;
     QStringList sources;
-    QList<QByteArray> texts;
+    QStringList texts;
     qint64 index = 0;
     for (const Platform::ZipReaderEntry &entry : reader.entries()) {
         const std::optional<QByteArray> data = reader.readEntryData(entry, qint64(1) << 31);
@@ -451,7 +452,7 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         } else {
             sources.append(path);
             if (entry.name.endsWith(u".txt"_s))
-                texts.append(*data);
+                texts.append(path);
         }
     }
     if (projectFile.isEmpty()) {
@@ -521,16 +522,24 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         for (const QString &source : std::as_const(sources))
             QFile::remove(source + u".copy"_s);
 
+        // Each text's page written as the plain-text import writes it, and its lookup table.
         timer.restart();
-        for (const QByteArray &text : std::as_const(texts)) {
-            QByteArray html = "<html><body>";
-            for (const QByteArray &line : text.split('\n'))
-                html += "<p>" + QString::fromUtf8(line).toHtmlEscaped().toUtf8() + "</p>";
-            html += "</body></html>";
-            VKTTextImportHelper helper;
-            benchmark::DoNotOptimize(helper.createTextLookupTableForContentData(html));
+        qsizetype tables = 0;
+        for (const QString &text : std::as_const(texts)) {
+            const QString page = text + u".html"_s;
+            QFile written(page);
+            if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(text, page, 1 << 20, &error)
+                && written.open(QIODevice::ReadOnly)) {
+                VKTTextImportHelper helper;
+                tables += helper.createTextLookupTableForContentData(written.readAll());
+            }
+            written.remove();
         }
         tableSeconds = double(timer.nsecsElapsed()) / 1e9;
+        if (tables != texts.size()) {
+            state.SkipWithError("the limit could not build every text's lookup table");
+            return;
+        }
 
         const QString target = folder.filePath(u"Target.sqlite"_s);
         QFile::remove(target);
