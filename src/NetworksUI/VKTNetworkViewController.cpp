@@ -169,6 +169,13 @@ void VKTNetworkViewController::reloadNetworkView()
             label->setEdgeLayoutAttributes(edge->layoutAttributes());
             if (label->title() != edge->title())
                 label->setTitle(edge->title());
+            // A label whose title was cleared is no longer shown: taken back from the canvas
+            // before its reload, which deletes the children it no longer holds, it stays here
+            // for the title's return.
+            if (label->title().isEmpty() && label->parentWidget() == m_networkCanvasView) {
+                label->hide();
+                label->setParent(nullptr);
+            }
             label->updateFrameFromLayoutAttributesAnimated(false);
             labels.insert(edge->UUID(), label);
             labelList.push_back(label);

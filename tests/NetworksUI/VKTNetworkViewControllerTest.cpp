@@ -373,6 +373,43 @@ TEST_F(Controller, ZoomedOutPointerFindsNodesAndTheirZonesInCanvasPoints)
     EXPECT_EQ(view->visibleViewRect(), QRectF(10, 10, 155, 60)) << "drawn at its canvas size";
 }
 
+// An edge's title cleared hides its label (the canvas lets go of it) and given again shows it: the
+// label the controller keeps for the edge stays alive whether or not the deferred deletions ran
+// in between, and the one shown is a live child of the canvas.
+TEST_F(Controller, ALabelHiddenByClearingItsTitleShowsAgainWhenItComesBack)
+{
+    for (const bool eventsRunWhileHidden : { true, false }) {
+        SCOPED_TRACE(eventsRunWhileHidden ? "events run while hidden" : "no events while hidden");
+        VKTNetworkCanvasView *canvas = controller.networkCanvasView();
+        const QUuid uuid = edge->UUID();
+        edge->setTitle(u"is cause of"_s);
+        controller.reloadNetworkView();
+        const QPointer<VKTNKEdgeLabelView> shown
+            = controller.viewForEdgeLabelWithUUID(canvas, uuid);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->parentWidget(), canvas);
+
+        edge->setTitle(QString());
+        controller.reloadNetworkView();
+        EXPECT_EQ(controller.viewForEdgeLabelWithUUID(canvas, uuid), nullptr);
+        EXPECT_TRUE(canvas->findChildren<VKTNKEdgeLabelView *>().isEmpty());
+        if (eventsRunWhileHidden)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown) << "the controller still holds the hidden label";
+
+        edge->setTitle(u"is part of"_s);
+        controller.reloadNetworkView();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QPointer<VKTNKEdgeLabelView> again
+            = controller.viewForEdgeLabelWithUUID(canvas, uuid);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(canvas->findChildren<VKTNKEdgeLabelView *>(),
+                  QList<VKTNKEdgeLabelView *> { again.data() });
+        EXPECT_EQ(again->title(), u"is part of"_s);
+        EXPECT_TRUE(again->isVisible());
+    }
+}
+
 // A label the canvas never shows (its edge has no title) is the controller's own: it goes with the
 // controller, as do the views the canvas took.
 TEST(ControllerViews, ViewsTheCanvasNeverTookGoWithTheController)

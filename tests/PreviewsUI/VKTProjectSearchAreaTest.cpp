@@ -786,11 +786,18 @@ TEST_F(SearchPane, SelectionCopyDragDropAndTheMenusEntities)
     area->menuForContextMenuAt(rowCentre(4));
     EXPECT_TRUE(area->selectedEntitiesForContextMenu().isEmpty()) << "a hit row has no entity";
 
-    // The context menu goes with the pane.
+    // The context menu stays a pop-up of its own, the one menu however often it is asked for: no
+    // menus pile up over a session. It goes with the pane.
+    const qsizetype widgets = QApplication::allWidgets().size();
+    for (int i = 0; i < 20; ++i)
+        area->menuForContextMenuAt(rowCentre(i % 2 == 0 ? 0 : 3));
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
     QList<QPointer<Platform::Menu>> made;
     for (Platform::Menu *menu : menus() - menusBefore)
         made.append(menu);
-    EXPECT_EQ(made.size(), 1) << "one menu, reused for every request";
+    ASSERT_EQ(made.size(), 1) << "one menu, reused for every request";
+    EXPECT_TRUE(made.first()->isWindow());
+    EXPECT_EQ(made.first()->windowType(), Qt::Popup);
     delete area;
     area = nullptr;
     window.reset();
