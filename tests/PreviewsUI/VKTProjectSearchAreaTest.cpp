@@ -11,6 +11,7 @@
 
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -27,6 +28,7 @@
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -877,4 +879,27 @@ TEST_F(SearchPane, ASnippetOfADeletedEntityIsEmpty)
     area->ensurePreviewForItem(hit);
     area->outlineView()->viewport()->grab();
     EXPECT_EQ(area->snippetComputations(), 1u);
+}
+
+// A result row shows its entity's count (a document's quotations) as last computed: a row first
+// drawn before the count's computation ran is drawn again with the count once it has.
+TEST_F(SearchPane, AResultRowsCountFollowsItsComputation)
+{
+    show();
+    VKTDocument *interview = document(u"Interview coping"_s);
+    quotation(interview, u"Q1"_s)->setNumberValue(1);
+    quotation(interview, u"Q2"_s)->setNumberValue(2);
+    projectContext()->processPendingChanges();
+    area->changeElements(1); // names too
+    area->searchField()->setText(u"coping"_s);
+    area->search();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->results().has_value(); }));
+    ASSERT_EQ(resultNames(), QStringList { u"Interview coping"_s });
+    // The result rows' cell, as it was last drawn.
+    auto *drawn = dynamic_cast<VKTCompactEntityTableCellView *>(
+        area->outlineView()->tableColumns().first()->dataCell());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return drawn->suffixObject().toULongLong() == 2; }, std::chrono::seconds(5)))
+        << "drawn with " << drawn->suffixObject().toULongLong() << " quotations";
 }
