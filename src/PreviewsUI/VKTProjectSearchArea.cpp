@@ -30,6 +30,8 @@
 #include "PreviewsUI/VKTFindPanel.h"
 #include "PreviewsUI/VKTProjectSearchOptions.h"
 #include "ProjectController/VKTProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
@@ -602,6 +604,19 @@ void VKTProjectSearchArea::startObserving()
                 self->loadFromPasteboardWhileKey();
         },
         u"VKTProjectSearchArea"_s);
+    // A result row's count (a document's quotations, a code's groundedness) is the last result
+    // its computation gave: the rows are drawn again once computations finish, so a count first
+    // drawn before its computation ran does not stay behind.
+    if (const std::shared_ptr<VKTComputationQueryContext> queries
+        = m_context ? VKTComputationQueries::queryContext(m_context.get()) : nullptr) {
+        m_observerTokens << center.addObserver(
+            VKTComputationQueryContextDidFinishComputation, queries.get(),
+            [self](const Platform::Notification &) {
+                if (self && self->m_outlineView)
+                    self->m_outlineView->viewport()->update();
+            },
+            u"VKTProjectSearchArea"_s);
+    }
     m_applicationState = connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                  [this](Qt::ApplicationState state) {
                                      if (state == Qt::ApplicationActive)

@@ -11,6 +11,7 @@
 
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -23,10 +24,12 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -533,7 +536,7 @@ TEST_F(SearchPane, TheOrderOfAScopeIsEachKindsDefaultOrder)
     };
     VKTQuotation *j2 = numbered(j, u"J2"_s, 2);
     VKTQuotation *a10 = numbered(a, u"A10"_s, 10);
-    numbered(a, u"A2a"_s, 2);
+    VKTQuotation *a2a = numbered(a, u"A2a"_s, 2);
     VKTQuotation *b1 = numbered(b, u"B1"_s, 1);
     VKTQuotation *a2b = numbered(a, u"A2b"_s, 2);
     VKTQuotation *loose = numbered(a, u"Loose"_s, 5);
@@ -593,6 +596,38 @@ TEST_F(SearchPane, TheOrderOfAScopeIsEachKindsDefaultOrder)
               context.processPendingChanges();
           },
           { u"J2"_s, u"A10"_s, u"A2a"_s, u"A2b"_s } },
+        // A child's saved changes are the project context's pending ones; a sibling's unsaved
+        // deletion is not seen.
+        { "changed in a child context",
+          [&] {
+              using Concurrency = Platform::ManagedObjectContext::ConcurrencyType;
+              const auto child = VKTManagedObjectContext::make(Concurrency::PrivateQueue);
+              child->setParentContext(context.shared_from_this());
+              const auto sibling = VKTManagedObjectContext::make(Concurrency::PrivateQueue);
+              sibling->setParentContext(context.shared_from_this());
+              child->performAndWait([&] {
+                  auto *renumbered
+                      = dynamic_cast<VKTQuotation *>(child->existingObjectWithID(a10->objectID()));
+                  auto *layer = dynamic_cast<VKTLayer *>(
+                      child->existingObjectWithID(b->layers().first()->objectID()));
+                  ASSERT_TRUE(renumbered && layer);
+                  renumbered->setNumberValue(4);
+                  child->deleteObject(child->existingObjectWithID(a2a->objectID()));
+                  auto *made = VKTQuotation::insertInManagedObjectContext(child.get());
+                  made->setNumberValue(9);
+                  const auto locator = VKTTextLocator::locatorWithHTMLRange(
+                      VKTHTMLRangeMakeWithTextOffsetsInElement(1, 0, 3), VKTNaturalRangeMake(0, 3));
+                  made->setLocatorObject(locator.get());
+                  made->setLayer(layer);
+                  made->setName(u"B9"_s);
+                  Platform::Error error;
+                  ASSERT_TRUE(child->save(&error)) << error.localizedDescription().toStdString();
+              });
+              sibling->performAndWait(
+                  [&] { sibling->deleteObject(sibling->existingObjectWithID(a2b->objectID())); });
+              context.processPendingChanges();
+          },
+          { u"J2"_s, u"A2b"_s, u"A10"_s, u"B9"_s } },
     };
     for (const Case &step : cases) {
         SCOPED_TRACE(step.state);
@@ -874,4 +909,27 @@ TEST_F(SearchPane, ASnippetOfADeletedEntityIsEmpty)
     area->ensurePreviewForItem(hit);
     area->outlineView()->viewport()->grab();
     EXPECT_EQ(area->snippetComputations(), 1u);
+}
+
+// A result row shows its entity's count (a document's quotations) as last computed: a row first
+// drawn before the count's computation ran is drawn again with the count once it has.
+TEST_F(SearchPane, AResultRowsCountFollowsItsComputation)
+{
+    show();
+    VKTDocument *interview = document(u"Interview coping"_s);
+    quotation(interview, u"Q1"_s)->setNumberValue(1);
+    quotation(interview, u"Q2"_s)->setNumberValue(2);
+    projectContext()->processPendingChanges();
+    area->changeElements(1); // names too
+    area->searchField()->setText(u"coping"_s);
+    area->search();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->results().has_value(); }));
+    ASSERT_EQ(resultNames(), QStringList { u"Interview coping"_s });
+    // The result rows' cell, as it was last drawn.
+    auto *drawn = dynamic_cast<VKTCompactEntityTableCellView *>(
+        area->outlineView()->tableColumns().first()->dataCell());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return drawn->suffixObject().toULongLong() == 2; }, std::chrono::seconds(5)))
+        << "drawn with " << drawn->suffixObject().toULongLong() << " quotations";
 }
