@@ -362,17 +362,9 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
 
     # 9d. The program's own exchange archive read back equal.
     def exchange_archive(self):
-        self.menu(fap.MENU_FILE, fap.ITEM_EXPORT)
-        time.sleep(0.7)
-        self.click_in(fap.ITEM_EXPORT_PROJECT)
-        panel = self.dialog(self.project_window(), "the export panel")
-        time.sleep(1)
-        self.x.focus(panel)
-        self.x.key("Return")
-        found = fap.wait_for("the exported archive", self.exported_archive, 60)
-        fap.wait_for("the export to end", lambda: not self.others(self.project_window()), 60)
-        self.archive = os.path.join(self.files, "Mixed study.vrqproj")
-        shutil.copyfile(found, self.archive)
+        self.export()
+        self.archive = shutil.copyfile(self.archive,
+                                       os.path.join(self.files, "Mixed study.vrqproj"))
         self.sandbox.chown_tree(self.files)
         name, store = self.import_new(self.archive, "xs9-archive")
         back = self.summary(store)
