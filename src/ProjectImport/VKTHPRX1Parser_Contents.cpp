@@ -322,6 +322,7 @@ void VKTHPRX1Parser::createDocumentWithAttributes(const Attributes &attributes)
         m_documents.insert(id, document);
     m_currentDocument = document;
     m_currentLayer = layer;
+    m_quotationNumbers = VKTHPRX2NextFreeNumbers(); // numbered per document
     addCommentWithID(attributes.value(HPRXName(u"attComment")), document);
 }
 

@@ -491,8 +491,8 @@ private:
     QHash<QString, VKTMediaImportLink> m_mediaLinks;
     QHash<QString, VKTDocument *> m_documents;
     VKTHPRX2NextFreeNumbers m_documentNumbers;
-    // Quotation numbers are unique in the whole project (the store refuses a repeat in any
-    // document), so one set serves every layer.
+    // The quotation numbers given in the current layer: a number is unique within its layer,
+    // so every layer starts afresh and the file's numbers come back as written.
     VKTHPRX2NextFreeNumbers m_quotationNumbers;
     VKTDocument *m_currentDocument = nullptr;
     VKTLayer *m_currentLayer = nullptr;

@@ -711,6 +711,7 @@ void VKTHPRX2Parser::createLayerWithAttributes(const Attributes &attributes)
     populateChangelogOfEntity(layer, attributes);
     layer->setDocument(m_currentDocument);
     m_currentLayer = layer;
+    m_quotationNumbers = VKTHPRX2NextFreeNumbers();
     setCurrentEntity(uuid, layer);
 }
 

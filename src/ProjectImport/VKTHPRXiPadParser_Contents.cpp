@@ -308,6 +308,7 @@ void VKTHPRXiPadParser::createDocumentWithAttributes(const Attributes &attribute
         m_documents.insert(id, document);
     m_currentDocument = document;
     m_currentLayer = layer;
+    m_quotationNumbers = VKTHPRX2NextFreeNumbers(); // numbered per document
     m_currentContentID = loc;
 
     if (!storeLookupTablesOfDocument(document, document->medium(), rendererType, loc))

@@ -6,8 +6,12 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/ValueComparison.h"
+#include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTLocator.h"
 #include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTTimeLocator.h"
+#include "ProjectExchange/HPRX/VKTHPRXLocatorElement.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 #include "ProjectMerge/VKTMergeProjectAction_p.h"
 
@@ -20,7 +24,47 @@ bool changesIsLocatorKey(const QString &key)
     return key == u"locator"_s || key == u"locator1"_s || key == u"locator2"_s;
 }
 
-// Two locator records: equal when their locators are (records that are no locator by bytes).
+bool changesSameWrittenRect(const Platform::Rect &a, const Platform::Rect &b)
+{
+    using Element = VKTHPRXLocatorElement;
+    return Element::roundedEdge(a.minX()) == Element::roundedEdge(b.minX())
+        && Element::roundedEdge(a.minY()) == Element::roundedEdge(b.minY())
+        && Element::roundedEdge(a.maxX()) == Element::roundedEdge(b.maxX())
+        && Element::roundedEdge(a.maxY()) == Element::roundedEdge(b.maxY());
+}
+
+// Whether the exchange archive writes the two positions alike: it holds a rectangle's edges as
+// whole numbers and a time range in whole milliseconds, so a copy merged in through it carries
+// the rounded form of the open project's area or time range, which is no change.
+bool changesWrittenAlike(const VKTLocator &a, const VKTLocator &b)
+{
+    using Element = VKTHPRXLocatorElement;
+    const auto *pdfA = dynamic_cast<const VKTPDFRectLocator *>(&a);
+    const auto *pdfB = dynamic_cast<const VKTPDFRectLocator *>(&b);
+    if (pdfA || pdfB)
+        return pdfA && pdfB && pdfA->pageIndex() == pdfB->pageIndex()
+            && changesSameWrittenRect(pdfA->rect(), pdfB->rect());
+    // The archive writes no page of a picture's area.
+    const auto *imageA = dynamic_cast<const VKTImageRectLocator *>(&a);
+    const auto *imageB = dynamic_cast<const VKTImageRectLocator *>(&b);
+    if (imageA || imageB)
+        return imageA && imageB && changesSameWrittenRect(imageA->rect(), imageB->rect());
+    const auto *timeA = dynamic_cast<const VKTTimeLocator *>(&a);
+    const auto *timeB = dynamic_cast<const VKTTimeLocator *>(&b);
+    if (!timeA || !timeB)
+        return false;
+    const auto start = [](const VKTTimeLocator &time) {
+        return Element::milliseconds(time.startTimeValue(), time.startTimeScale());
+    };
+    const auto end = [](const VKTTimeLocator &time) {
+        return Element::endMilliseconds(time.startTimeValue(), time.startTimeScale(),
+                                        time.durationTimeValue(), time.durationTimeScale());
+    };
+    return start(*timeA) == start(*timeB) && end(*timeA) == end(*timeB);
+}
+
+// Two locator records: equal when their locators are, or are written alike in the exchange
+// archive (records that are no locator by bytes).
 bool changesLocatorRecordsEqual(const QVariant &a, const QVariant &b)
 {
     const QByteArray first = a.toByteArray();
@@ -31,7 +75,7 @@ bool changesLocatorRecordsEqual(const QVariant &a, const QVariant &b)
     const auto other = VKTLocatorDataTransformer::locatorFromRecord(second);
     if (!one || !other)
         return false;
-    return one->isEqual(other.get());
+    return one->isEqual(other.get()) || changesWrittenAlike(*one, *other);
 }
 
 const QStringList &changesNodeLayoutKeys()

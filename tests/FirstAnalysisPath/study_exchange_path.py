@@ -22,8 +22,10 @@ exchange: the project is given a memo linked to Trust (dropped on the code's lab
 merge: the project is duplicated in the library window; in the copy Trust is renamed, a passage
    of the interview coded and the photo's quotation deleted, and the copy exported; in the
    original a memo is added; File > "Merge Project…" with the copy's archive: the difference window
-   (xs10-differences.png), the merge with the copy's values (xs10-alert.png), the counts, and
-   Edit > Undo gives back the original (xs10-undo.png).
+   (xs10-differences.png, opened in xs10-quotations.png) lists exactly the new quotation, the
+   renamed code and the new coding, read from the report its "Export Report…" saves
+   (xs10-report-panel.png); the merge with the copy's values (xs10-alert.png) moves and renumbers
+   no other quotation, the counts, and Edit > Undo gives back the original (xs10-undo.png).
 
 Exit status 0 passes, 77 skips (a tool or an unprivileged user is missing), anything else fails
 with the step that failed.
@@ -35,6 +37,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -57,8 +60,12 @@ ORIGINAL_MEMO = ("Second reading", "Ask about the night shifts")
 RENAMED = "Trust in care"
 # The label of Trust's quotation in the Word interview's margin.
 MARGIN_LABEL_TRUST = (815, 205)
-# In the difference window (from its top left): the disclosure of its first row.
+# In the difference window (from its top left): the disclosure of its first row, that of the
+# codes' heading once the first row is open and that of its changed code, and "Export Report…".
 QUOTATIONS_ROW = (12, 37)
+CODES_ROW = (12, 71)
+CHANGED_CODE_ROW = (31, 88)
+EXPORT_REPORT = (56, 399)
 # The label of the photo's quotation in its margin.
 MARGIN_LABEL_PHOTO = (815, 158)
 # The interviewer's question, the line above the coded passage.
@@ -355,17 +362,9 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
 
     # 9d. The program's own exchange archive read back equal.
     def exchange_archive(self):
-        self.menu(fap.MENU_FILE, fap.ITEM_EXPORT)
-        time.sleep(0.7)
-        self.click_in(fap.ITEM_EXPORT_PROJECT)
-        panel = self.dialog(self.project_window(), "the export panel")
-        time.sleep(1)
-        self.x.focus(panel)
-        self.x.key("Return")
-        found = fap.wait_for("the exported archive", self.exported_archive, 60)
-        fap.wait_for("the export to end", lambda: not self.others(self.project_window()), 60)
-        self.archive = os.path.join(self.files, "Mixed study.vrqproj")
-        shutil.copyfile(found, self.archive)
+        self.export()
+        self.archive = shutil.copyfile(self.archive,
+                                       os.path.join(self.files, "Mixed study.vrqproj"))
         self.sandbox.chown_tree(self.files)
         name, store = self.import_new(self.archive, "xs9-archive")
         back = self.summary(store)
@@ -441,12 +440,53 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         self.close_project(COPY)
         fap.log(f"step 10: {COPY} made and edited: {self.copied}")
 
+    def quotation_numbers(self):
+        """Each saved quotation as (its document's number, its number)."""
+        rows = fap.query(self.store(), """
+            SELECT d.a_number, q.a_number FROM T_Quotation q JOIN T_Layer l ON l.pk = q.r_layer
+            JOIN T_Document d ON d.pk = l.r_document""")
+        if rows is None:
+            raise fap.Failure("cannot read the quotation numbers")
+        return sorted((int(document), int(number)) for document, number in rows)
+
+    def difference_list(self, sheet):
+        """The rows of the difference window's tree, as its "Export Report…" writes them: the
+        report is saved as a Word document and read back as text."""
+        x, y, _, _ = self.x.geometry(sheet)
+        before = set(w for w, _ in self.x.visible())
+        self.x.click(x + EXPORT_REPORT[0], y + EXPORT_REPORT[1])
+        panel = fap.wait_for("the report's save panel", lambda: [
+            w for w, _ in self.x.visible() if w not in before], 15)[0]
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "xs10-report-panel.png"))
+        target = os.path.join(self.files, "merge-report.doc")
+        self.x.focus(panel)
+        self.x.key("ctrl+a")
+        self.x.type(target)
+        self.x.key("Return")
+        fap.wait_for("the merge report", lambda: os.path.isfile(target)
+                     and os.path.getsize(target) > 0, 120)
+        fap.wait_for("the report's progress to end", lambda: not [
+            w for w, _ in self.x.visible() if w not in before], 60)
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["soffice", f"-env:UserInstallation=file://{folder}/profile",
+                            "--headless", "--convert-to", "txt:Text (encoded):UTF8",
+                            "--outdir", folder, target], check=True, timeout=120,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(os.path.join(folder, "merge-report.txt"), encoding="utf-8-sig") as f:
+                text = f.read()
+        rows = [line.strip(" \t\u2022\u25e6\u25aa\u00b7-*") for line in text.splitlines()]
+        rows = [row for row in rows if row]
+        fap.log(f"the difference window's rows: {rows}")
+        return rows
+
     # 10b. A memo in the original, then the merge with the copy's values, then undo.
     def merge_copy(self):
         self.open_from_library(merge_path.LIBRARY_ROW_2, STUDY)
         self.new_memo(ORIGINAL_MEMO[1], ORIGINAL_MEMO[0])
         self.base = fap.contents(self.study_store())
         self.base_quotations = self.quotations()
+        base_numbers = self.quotation_numbers()
         sheet = self.merge_file()
         time.sleep(1.5)
         self.x.screenshot(os.path.join(self.out, "xs10-differences.png"))
@@ -454,7 +494,18 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
         # The rows of the quotations, then of the codes, opened.
         self.x.click(x + QUOTATIONS_ROW[0], y + QUOTATIONS_ROW[1])
         time.sleep(0.7)
+        self.x.click(x + CODES_ROW[0], y + CODES_ROW[1])
+        time.sleep(0.7)
+        self.x.click(x + CHANGED_CODE_ROW[0], y + CHANGED_CODE_ROW[1])
+        time.sleep(0.7)
         self.x.screenshot(os.path.join(self.out, "xs10-quotations.png"))
+        # The window lists exactly what the copy changed: the new quotation and its coding, the
+        # renamed code. The quotation the copy deleted and the memo the original gained are
+        # not differences (a merge adds and changes, it never deletes).
+        self.expect("the difference window's list", self.difference_list(sheet), [
+            "Quotations (1)", f'Added quotation (1:2)"{QUESTION}"',
+            "Codes (1)", 'Changed code "Trust"', f'Changed name from "Trust" to "{RENAMED}"',
+            "Codings (1)", f'Added link "{RENAMED}" -> (1:2)"{QUESTION}"'])
         self.x.click(x + merge_path.TAKE_OVER[0], y + merge_path.TAKE_OVER[1])
         time.sleep(0.5)
         self.x.screenshot(os.path.join(self.out, "xs10-take-over.png"))
@@ -479,6 +530,14 @@ class StudyExchange(study_path.StudyPath, merge_path.MergePath, qdpx_import_path
                     (self.base["quotations"] + 1, self.base["codings"] + 1))
         self.expect("the quotation texts after the merge", self.merged["quotation texts"],
                     sorted(self.base["quotation texts"] + [QUESTION]))
+        # Taking the copy's values over moves and renumbers none of the quotations it left as
+        # they were: each keeps its place and its number in its document.
+        places = [quotation[:4] for quotation in self.quotations()]
+        self.expect("the places of the original's quotations after the merge",
+                    [quotation[:4] for quotation in self.base_quotations
+                     if quotation[:4] not in places], [])
+        self.expect("the quotation numbers after the merge", self.quotation_numbers(),
+                    sorted(base_numbers + [(1, 2)]))
         self.menu(fap.MENU_EDIT, fap.ITEM_UNDO)
         self.edited("undoing the merge")
         undone = self.save()

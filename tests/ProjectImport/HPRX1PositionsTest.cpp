@@ -215,7 +215,9 @@ const QString positionsBody
       u"eSegment=\"4\" eOffset=\"5\"/></q>\n"
       u"<q id=\"q_1\" name=\"short\"><segmentedTextLoc sSegment=\"1\" sOffset=\"0\"/></q>\n"
       u"</document>\n"
-      u"<document id=\"P_2\" name=\"Sound\" loc=\"ds_2\"/>\n</primDocs>\n"
+      u"<document id=\"P_2\" name=\"Sound\" loc=\"ds_2\">\n"
+      u"<q id=\"q_2_7\" name=\"sound seven\"><multimediaLoc start=\"0\" end=\"1000\"/></q>\n"
+      u"</document>\n</primDocs>\n"
       u"<synchroSequences><synchroSequence name=\"Talk\">\n"
       u"<synchroDoc docId=\"P_1\"/><synchroDoc docId=\"P_2\"/>\n"
       u"<synchronization><segmentedTextPos sSegment=\"1\" sOffset=\"0\" eSegment=\"1\" "
@@ -223,15 +225,15 @@ const QString positionsBody
       u"<synchronization><unspecifiedPos/><multimediaPos start=\"2000\"/></synchronization>\n"
       u"</synchroSequence></synchroSequences>\n"_s;
 
-// Quotations are numbered from their ID's third piece and placed by the creator's positions;
-// transcript positions belong to the transcript's documents in their order.
+// Quotations are numbered from their ID's third piece within their document and placed by the
+// creator's positions; transcript positions belong to the transcript's documents in their order.
 TEST_F(HPRX1Positions, QuotationsAndTranscriptPositionsArePlaced)
 {
     const auto result = import(positionsContainer(
         positionsDocument(VKTHPRXCreatorPlatformStringWindows, u"7.5.11"_s, positionsBody)));
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
     const QHash<QString, Seen> quotations = importedQuotations();
-    ASSERT_EQ(quotations.size(), 3);
+    ASSERT_EQ(quotations.size(), 4);
     EXPECT_EQ(quotations.value(u"seven"_s).number, 7u);
     EXPECT_EQ(quotations.value(u"seven"_s).range, VKTNaturalRangeMake(1, 8));
     // The same number again: the next free one.
@@ -240,6 +242,8 @@ TEST_F(HPRX1Positions, QuotationsAndTranscriptPositionsArePlaced)
     // An ID of two pieces proposes 1.
     EXPECT_EQ(quotations.value(u"short"_s).number, 1u);
     EXPECT_EQ(quotations.value(u"short"_s).range, VKTNaturalRangeMake(0, 0));
+    // Numbers are per document: the second document's 7 is free though the first used it.
+    EXPECT_EQ(quotations.value(u"sound seven"_s).number, 7u);
 
     const auto context = openImported();
     context->performAndWait([&] {

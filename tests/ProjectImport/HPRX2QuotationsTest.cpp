@@ -394,6 +394,46 @@ TEST_F(HPRX2Positions, QuotationsGetTheirNumbersAndEveryKindOfLocator)
         << warnings.join(u"\n").toStdString();
 }
 
+// A quotation's number is its place in its own document: each document's numbers come back as
+// written, and only a repeat within one layer moves on to that layer's next free number.
+TEST_F(HPRX2Positions, QuotationNumbersAreKeptPerDocument)
+{
+    const QString documents
+        = textDocumentWith(
+              quotationWith(u"q_1_1"_s, u"<segmentedTextLoc sSegment=\"1\" eOffset=\"5\"/>"_s,
+                            u"number=\"1\""_s)
+                  .replace(u"name=\"\""_s, u"name=\"text 1\""_s)
+              + quotationWith(u"q_1_2"_s, u"<segmentedTextLoc sSegment=\"1\" eOffset=\"2\"/>"_s,
+                              u"number=\"2\""_s)
+                    .replace(u"name=\"\""_s, u"name=\"text 2\""_s))
+        + u"<document id=\"doc_2\" name=\"Picture\" medium=\"med_2\" number=\"2\">"
+          u"<layer number=\"1\">"
+          u"<quotation id=\"q_2_1\" name=\"picture 1\" number=\"1\">"
+          u"<graphicLoc left=\"1\" top=\"1\" right=\"5\" bottom=\"5\"/></quotation>"
+          u"<quotation id=\"q_2_2\" name=\"picture again 1\" number=\"1\">"
+          u"<graphicLoc left=\"2\" top=\"2\" right=\"6\" bottom=\"6\"/></quotation>"
+          u"</layer></document>\n"
+          u"<document id=\"doc_3\" name=\"Sound\" medium=\"med_3\" number=\"3\">"
+          u"<layer number=\"1\">"
+          u"<quotation id=\"q_3_2\" name=\"sound 2\" number=\"2\">"
+          u"<multimediaLoc start=\"0\" end=\"1000\"/></quotation>"
+          u"</layer></document>\n"_s;
+    const auto result = importSections(documents);
+    ASSERT_TRUE(result->isSuccess()) << failureText(*result);
+    forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
+        const QList<std::pair<QString, quint64>> expected { { u"text 1"_s, 1 },
+                                                            { u"text 2"_s, 2 },
+                                                            { u"picture 1"_s, 1 },
+                                                            { u"picture again 1"_s, 2 },
+                                                            { u"sound 2"_s, 2 } };
+        ASSERT_EQ(quotations.size(), expected.size());
+        for (const auto &[name, number] : expected) {
+            ASSERT_TRUE(quotations.value(name)) << name.toStdString();
+            EXPECT_EQ(quotations.value(name)->numberValue(), number) << name.toStdString();
+        }
+    });
+}
+
 // The tablet editions write the positions in their legacy texts as UTF-16 code units: a
 // character outside the basic plane counts two of them.
 TEST_F(HPRX2Positions, LegacyTextQuotationsOfTheTabletEditionsArePlacedByCodeUnits)

@@ -6,6 +6,9 @@
 #include "MergeFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "Positions/VKTImageRectLocator.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTTimeLocator.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -271,6 +274,72 @@ INSTANTIATE_TEST_SUITE_P(
                          coding->setToOne(u"creatingUser"_s, coder);
                      },
                      { { u"User"_s, 0 } } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A copy merged in through the exchange archive holds areas with whole-number edges and time
+// ranges in whole milliseconds: a position the archive writes alike is no change, one it writes
+// otherwise is.
+struct WrittenPositionCase
+{
+    const char *name;
+    std::shared_ptr<VKTLocator> target, source;
+    bool changed;
+};
+
+class MergeWrittenPositions : public MergeChanges,
+                              public ::testing::WithParamInterface<WrittenPositionCase>
+{
+};
+
+TEST_P(MergeWrittenPositions, ArePositionsAsTheArchiveWritesThem)
+{
+    quote->setValueForKey(u"locator"_s,
+                          VKTLocatorDataTransformer::recordForLocator(GetParam().target.get()));
+    setIn(*this, quote, "locator",
+          VKTLocatorDataTransformer::recordForLocator(GetParam().source.get()));
+    ASSERT_TRUE(compare()->isSuccess());
+    const std::vector<ChangeEntry> changed { { u"Quotation"_s, 7 } };
+    EXPECT_EQ(changeList(), GetParam().changed ? changed : std::vector<ChangeEntry>());
+}
+
+std::shared_ptr<VKTLocator> picture(double x, double y, double width, double height)
+{
+    return std::make_shared<VKTImageRectLocator>(0, Platform::Rect(x, y, width, height));
+}
+
+std::shared_ptr<VKTLocator> page(quint64 index, double x, double y, double width, double height)
+{
+    return std::make_shared<VKTPDFRectLocator>(index, Platform::Rect(x, y, width, height));
+}
+
+std::shared_ptr<VKTLocator> timeRange(qint64 start, qint64 duration, qint32 timescale = 10000)
+{
+    return std::make_shared<VKTTimeLocator>(
+        Platform::MediaTimeRange(Platform::MediaTime::make(start, timescale),
+                                 Platform::MediaTime::make(duration, timescale)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeWrittenPositions,
+    ::testing::Values(
+        // The photo's area of the study: 24.07, 29.63 to 116.67, 122.22 comes back as 24, 30
+        // to 117, 122.
+        WrittenPositionCase { "PictureAreaRounded", picture(24.074, 29.63, 92.593, 92.593),
+                              picture(24, 30, 93, 92), false },
+        WrittenPositionCase { "PictureAreaMoved", picture(24.074, 29.63, 92.593, 92.593),
+                              picture(25, 30, 93, 92), true },
+        WrittenPositionCase { "PDFAreaRounded", page(1, 77.55, 63.56, 277, 277.04),
+                              page(1, 78, 64, 277, 277), false },
+        WrittenPositionCase { "PDFAreaOnAnotherPage", page(1, 77.55, 63.56, 277, 277.04),
+                              page(2, 78, 64, 277, 277), true },
+        WrittenPositionCase { "PDFAreaAgainstPictureArea", page(0, 10, 10, 5, 5),
+                              picture(10, 10, 5, 5), true },
+        WrittenPositionCase { "TimeCutToMilliseconds", timeRange(20634, 179656),
+                              timeRange(20630, 179660), false },
+        WrittenPositionCase { "TimeOtherTimescale", timeRange(20634, 179656),
+                              timeRange(2063, 17966, 1000), false },
+        WrittenPositionCase { "TimeEndMoved", timeRange(20634, 179656), timeRange(20630, 179670),
+                              true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MergeChanges, ChangesDescribeThemselvesByEntityObjectAndType)

@@ -263,8 +263,10 @@ bool VKTQuotation::validateNumber(QVariant &value, Platform::Error *error)
     if (VKTModel::isSaving(context) && !isInserted() && !hasChangedValueForKey(u"number"_s)
         && !hasChangedValueForKey(u"layer"_s) && value == primitiveValue(u"number"_s))
         return true;
-    // The quotations of every document count, saved or not.
-    if (!VKTEntityNumberCounts::anotherCarriesNumber(*this, quint64(value.toLongLong())))
+    // A quotation's number is its place in its document: the quotations of its layer count,
+    // saved or not; other documents number their own.
+    if (!VKTEntityNumberCounts::anotherCarriesNumber(*this, quint64(value.toLongLong()),
+                                                     u"layer"_s))
         return true;
     if (error)
         *error = VKTModelErrors::nonUniqueQuotationNumber(name());

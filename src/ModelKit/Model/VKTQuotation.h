@@ -16,9 +16,10 @@
     their document's number, then by their own.
 
     Its number is validated when the context saves: with extended validations on, a number that
-    another quotation of the project (saved or not, in any document) carries fails with
-    VKTModelErrorDomain 4 "Quotation \"%@\" has a non unique number". Within one save the
-    numbers are counted once (VKTEntityNumberCounts), as for documents.
+    another quotation of the same document (its layer; saved or not) carries fails with
+    VKTModelErrorDomain 4 "Quotation \"%@\" has a non unique number"; other documents number
+    their own quotations. Within one save the numbers are counted once (VKTEntityNumberCounts,
+    scoped by "layer"), as for documents.
 
     The sorted link lists are sorted anew on every call; the directed-link lists built from them
     are cached per kind, and the identical list is handed out again while the links and their

@@ -92,9 +92,11 @@ VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectCont
 
 VKTEntityNumberCounts::VKTEntityNumberCounts(const QString &entityName,
                                              Platform::ManagedObjectContext *context,
-                                             std::optional<QSet<quint64>> numbers)
+                                             std::optional<QSet<quint64>> numbers,
+                                             const QString &scopeKey)
     : m_context(context)
     , m_entityName(entityName)
+    , m_scopeKey(scopeKey)
 {
     if (!numbers) {
         // The numbers a save validates: those of the objects of the entity inserted or changed
@@ -142,8 +144,20 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
                                               Platform::Expression::constant(highest)) }));
     request.propertiesToFetch = { numberKey };
     Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows
-        = m_context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!m_scopeKey.isEmpty() && !m_scopes) {
+        const std::optional<Platform::StoreIDRows> destinations
+            = m_context->fetchToOneIDsIncludingPendingChanges(m_entityName, { m_scopeKey }, &error);
+        if (destinations) {
+            m_scopes.emplace();
+            m_scopes->reserve(destinations->size());
+            for (qsizetype row = 0; row < destinations->size(); ++row)
+                m_scopes->insert(destinations->objectIDs[std::size_t(row)],
+                                 destinations->toOne(row, 0));
+        }
+    }
+    const std::optional<QList<Platform::StoreRow>> rows = m_scopeKey.isEmpty() || m_scopes
+        ? m_context->fetchDictionariesIncludingPendingChanges(request, &error)
+        : std::nullopt;
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to count numbers: %1"_s.arg(error.localizedDescription()));
@@ -155,19 +169,20 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
     for (const Platform::StoreRow &row : *rows) {
         const QVariant number = row.values.value(numberKey);
         if (number.isValid() && !number.isNull() && numbers.contains(quint64(number.toLongLong())))
-            ++m_counts[quint64(number.toLongLong())];
+            ++m_counts[{ m_scopes ? m_scopes->value(row.objectID) : Platform::ObjectID(),
+                         quint64(number.toLongLong()) }];
     }
 }
 
-qint64 VKTEntityNumberCounts::count(quint64 number) const
+qint64 VKTEntityNumberCounts::count(quint64 number, const Platform::ObjectID &scope) const
 {
     if (m_lookedUp && !m_lookedUp->contains(number))
         lookUp({ number });
-    return m_counts.value(number);
+    return m_counts.value({ scope, number });
 }
 
 bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &object,
-                                                 quint64 number)
+                                                 quint64 number, const QString &scopeKey)
 {
     Platform::ManagedObjectContext *context = object.managedObjectContext();
     TAVREL_PARAMETER_ASSERT(context);
@@ -175,12 +190,21 @@ bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &
     std::shared_ptr<VKTEntityNumberCounts> counts;
     if (VKTModel::isSaving(context))
         counts = VKTModel::transientCacheMapValue<VKTEntityNumberCounts>(
-            context, u"VKTEntityNumberCounts"_s, entityName,
-            [&] { return std::make_shared<VKTEntityNumberCounts>(entityName, context); });
+            context, u"VKTEntityNumberCounts"_s,
+            scopeKey.isEmpty() ? entityName : entityName + u'.' + scopeKey, [&] {
+                return std::make_shared<VKTEntityNumberCounts>(entityName, context, std::nullopt,
+                                                               scopeKey);
+            });
     else
         counts = std::make_shared<VKTEntityNumberCounts>(entityName, context,
-                                                         QSet<quint64> { number });
-    qint64 others = counts->count(number);
+                                                         QSet<quint64> { number }, scopeKey);
+    Platform::ObjectID scope;
+    if (!scopeKey.isEmpty()) {
+        const Platform::ManagedObject *destination = object.toOne(scopeKey);
+        if (destination)
+            scope = destination->objectID();
+    }
+    qint64 others = counts->count(number, scope);
     if (!object.isDeleted() && quint64(object.integerValue(numberKey)) == number)
         --others;
     return others > 0;

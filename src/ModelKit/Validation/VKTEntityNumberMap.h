@@ -75,19 +75,26 @@ private:
     save costs one fetch; the cache is emptied when the save ends. Outside a save every question
     counts afresh, since the numbers may change in between.
 
+    With a scope (a to-one key, "layer" for quotations) a number counts only among the objects of
+    the same destination: the destinations of every object of the entity are read once, with one
+    fetch of the key columns, and the counts are kept per destination and number.
+
     \note Thread: the context's queue.
 */
 class VKTEntityNumberCounts
 {
 public:
     VKTEntityNumberCounts(const QString &entityName, Platform::ManagedObjectContext *context,
-                          std::optional<QSet<quint64>> numbers = std::nullopt);
+                          std::optional<QSet<quint64>> numbers = std::nullopt,
+                          const QString &scopeKey = {});
 
-    // True when an object of \a object's entity other than \a object carries \a number. A fetch
-    // that fails logs a Warning line and finds no other object.
-    static bool anotherCarriesNumber(const Platform::ManagedObject &object, quint64 number);
+    // True when an object of \a object's entity other than \a object carries \a number (with a
+    // \a scopeKey: one with the same destination of that to-one). A fetch that fails logs a
+    // Warning line and finds no other object.
+    static bool anotherCarriesNumber(const Platform::ManagedObject &object, quint64 number,
+                                     const QString &scopeKey = {});
 
-    qint64 count(quint64 number) const;
+    qint64 count(quint64 number, const Platform::ObjectID &scope = {}) const;
 
 private:
     // Counts the objects carrying one of \a numbers.
@@ -95,7 +102,10 @@ private:
 
     Platform::ManagedObjectContext *m_context;
     QString m_entityName;
-    mutable QHash<quint64, qint64> m_counts;
+    QString m_scopeKey;
+    // Each object's destination of the scope's to-one, read at the first look-up.
+    mutable std::optional<QHash<Platform::ObjectID, Platform::ObjectID>> m_scopes;
+    mutable QHash<std::pair<Platform::ObjectID, quint64>, qint64> m_counts;
     // The numbers counted; nothing once a fetch failed.
     mutable std::optional<QSet<quint64>> m_lookedUp;
 };

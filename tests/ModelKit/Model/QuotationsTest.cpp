@@ -323,16 +323,18 @@ class QuotationNumber : public ::testing::TestWithParam<QuotationNumberCase>,
 {
 };
 
-// The quotation under test is 2:1 (stored); 1:4 is stored, 1:6 unsaved and 1:8 deleted.
-TEST_P(QuotationNumber, IsUniqueAcrossTheProject)
+// The quotation under test is 2:1 (stored); 2:4 and 1:5 are stored, 2:6 unsaved and 2:8
+// deleted. A number is unique within its document: another document may hold it too.
+TEST_P(QuotationNumber, IsUniqueInItsDocument)
 {
     VKTModel::setUseExtendedValidations(context(), GetParam().extended);
     VKTQuotation *quotation = this->quotation(2, 1);
     quotation->setName(u"Remark"_s);
-    this->quotation(1, 4);
-    VKTQuotation *deleted = this->quotation(1, 8);
+    this->quotation(2, 4);
+    this->quotation(1, 5);
+    VKTQuotation *deleted = this->quotation(2, 8);
     ASSERT_TRUE(context()->save());
-    this->quotation(1, 6);
+    this->quotation(2, 6);
     context()->deleteObject(deleted);
     QVariant proposed = QVariant::fromValue(GetParam().proposed);
     Platform::Error error;
@@ -348,7 +350,8 @@ TEST_P(QuotationNumber, IsUniqueAcrossTheProject)
 INSTANTIATE_TEST_SUITE_P(
     Quotations, QuotationNumber,
     ::testing::Values(QuotationNumberCase { "ItsOwnNumber", true, 1, true },
-                      QuotationNumberCase { "AStoredOneOfAnotherDocument", true, 4, false },
+                      QuotationNumberCase { "AStoredOneOfItsDocument", true, 4, false },
+                      QuotationNumberCase { "AStoredOneOfAnotherDocument", true, 5, true },
                       QuotationNumberCase { "AnUnsavedOne", true, 6, false },
                       QuotationNumberCase { "ADeletedOnesNumber", true, 8, true },
                       QuotationNumberCase { "TakenWithoutExtendedValidations", false, 4, true }),
@@ -360,7 +363,7 @@ TEST(Quotations, OneSaveCountsTheNumbersOnce)
     VKTModel::setUseExtendedValidations(fixture.context(), true);
     for (quint64 number = 1; number <= 40; ++number)
         fixture.quotation(number % 3 + 1, number);
-    VKTQuotation *clash = fixture.quotation(1, 17);
+    VKTQuotation *clash = fixture.quotation(17 % 3 + 1, 17);
     EXPECT_FALSE(fixture.context()->save());
     clash->setNumberValue(41);
     EXPECT_TRUE(fixture.context()->save());
@@ -430,12 +433,12 @@ INSTANTIATE_TEST_SUITE_P(
     Quotations, SavedQuotationNumber,
     ::testing::Values(SavedNumberCase { "InsertedWithATakenNumber", false,
                                         [](QuotationsFixture &f, VKTQuotation *, VKTQuotation *) {
-                                            f.quotation(2, 2)->setName(u"Second"_s);
+                                            f.quotation(1, 2)->setName(u"Second"_s);
                                         },
                                         false, true },
                       SavedNumberCase { "RenumberedIntoATakenNumber", false,
                                         [](QuotationsFixture &, VKTQuotation *,
-                                           VKTQuotation *second) { second->setNumberValue(3); },
+                                           VKTQuotation *second) { second->setNumberValue(1); },
                                         false, true },
                       SavedNumberCase { "RenumberedToAFreeNumber", false,
                                         [](QuotationsFixture &, VKTQuotation *,
