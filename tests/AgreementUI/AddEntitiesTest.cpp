@@ -15,6 +15,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -54,6 +55,18 @@ protected:
         AgreementSession::SetUp();
         Platform::AnimationContext::setDurationScale(0);
     }
+    // No window left active: the window system tells of the deactivation later, and a list
+    // opened in the next test closes when it hears that the application went inactive.
+    void TearDown() override
+    {
+        closeWindow();
+        elsewhere.hide();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([] {
+            return QGuiApplication::focusWindow() == nullptr
+                && QApplication::activeModalWidget() == nullptr;
+        }));
+        AgreementSession::TearDown();
+    }
     // \a add's view in a shown window; its list opened with the button.
     void open(VKTAgreementAddEntitiesViewController &add)
     {
@@ -64,7 +77,11 @@ protected:
         window->setContentView(content);
         window->resize(300, 200);
         window->makeKeyAndOrderFront();
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isVisible(); }));
+        // Active as the window system tells it, before the list listens for the application's
+        // state.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return window->isVisible() && QGuiApplication::focusWindow() == window->windowHandle();
+        }));
         ASSERT_TRUE(add.button()->isEnabled());
         add.button()->click();
         ASSERT_TRUE(add.popover() && add.popover()->isShown());
