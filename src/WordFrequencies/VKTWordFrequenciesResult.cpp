@@ -171,13 +171,14 @@ template<class T> T *wordFrequenciesObjectIn(T *object, Platform::ManagedObjectC
 
 VKTWordFrequenciesWordSummaryResult::VKTWordFrequenciesWordSummaryResult(
     const QString &word, quint64 count, std::shared_ptr<const VKTWordFrequenciesEntities> entities,
-    EntityCounts entityCounts)
+    size_t firstEntry, size_t entryCount)
     : m_word(word)
     , m_count(count)
     , m_entities(std::move(entities))
-    , m_entityCounts(std::move(entityCounts))
 {
     TAVREL_PARAMETER_ASSERT(word.length() > 0);
+    if (m_entities && firstEntry + entryCount <= m_entities->counts.size())
+        m_entityCounts = EntityCounts(m_entities->counts).subspan(firstEntry, entryCount);
 }
 
 quint64 VKTWordFrequenciesWordSummaryResult::countForObjectID(const Platform::ObjectID &id) const
@@ -187,11 +188,11 @@ quint64 VKTWordFrequenciesWordSummaryResult::countForObjectID(const Platform::Ob
     const auto index = m_entities->indexes.constFind(id);
     if (index == m_entities->indexes.cend())
         return 0;
-    const auto found = std::lower_bound(m_entityCounts.cbegin(), m_entityCounts.cend(), *index,
+    const auto found = std::lower_bound(m_entityCounts.begin(), m_entityCounts.end(), *index,
                                         [](const std::pair<qint32, quint64> &entry, qint32 wanted) {
                                             return entry.first < wanted;
                                         });
-    return found != m_entityCounts.cend() && found->first == *index ? found->second : 0;
+    return found != m_entityCounts.end() && found->first == *index ? found->second : 0;
 }
 
 const QHash<Platform::ObjectID, VKTWordFrequenciesWordResultPointer> &
@@ -271,16 +272,21 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
         chosen->ids.append(entity->objectID());
     }
     // Counts by form index: a scratch count per form for the entity being counted, the forms it
-    // touched, and per form the (entity, count) entries and the summed totals.
+    // touched, per entity its (form, count) entries, and per form the number of entities with
+    // it and the summed totals.
     std::vector<quint64> scratch;
     std::vector<qsizetype> touched;
-    std::vector<VKTWordFrequenciesWordSummaryResult::EntityCounts> byForm;
+    std::vector<std::vector<std::pair<qint32, quint64>>> entriesOfEntity(size_t(moved.size()));
+    std::vector<size_t> entitiesOfForm;
     std::vector<quint64> totals;
-    const auto countForm = [&](qsizetype form) {
-        if (size_t(form) >= scratch.size())
-            scratch.resize(size_t(form) + 1 + scratch.size() / 2);
-        if (scratch[size_t(form)]++ == 0)
-            touched.push_back(form);
+    const auto countForms = [&](std::span<const qsizetype> forms) {
+        const size_t known = size_t(rule.formCount());
+        if (known > scratch.size())
+            scratch.resize(known + known / 2);
+        for (const qsizetype form : forms) {
+            if (scratch[size_t(form)]++ == 0)
+                touched.push_back(form);
+        }
     };
     QHash<Platform::ObjectID, int> reached;
     for (qsizetype index = 0; index < moved.size(); ++index) {
@@ -288,13 +294,17 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
         if (own.isEmpty())
             continue;
         touched.clear();
-        if (!rule.visitForms(collector.texts(), own, monitor, countForm) || task.isCancelled())
+        if (!rule.visitFormBatches(collector.texts(), own, monitor, countForms)
+            || task.isCancelled())
             return nullptr;
-        byForm.resize(size_t(rule.formCount()));
+        entitiesOfForm.resize(size_t(rule.formCount()), 0);
         totals.resize(size_t(rule.formCount()), 0);
+        std::vector<std::pair<qint32, quint64>> &entries = entriesOfEntity[size_t(index)];
+        entries.reserve(touched.size());
         for (const qsizetype form : touched) {
             quint64 &count = scratch[size_t(form)];
-            byForm[size_t(form)].append({ qint32(index), count });
+            entries.push_back({ qint32(form), count });
+            ++entitiesOfForm[size_t(form)];
             totals[size_t(form)] += count;
             count = 0;
         }
@@ -319,21 +329,56 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
                                  ++totals[size_t(form)];
                              }))
             return nullptr;
-        byForm.resize(totals.size());
     }
+    const size_t formCount = std::max(totals.size(), entitiesOfForm.size());
+    totals.resize(formCount, 0);
+    entitiesOfForm.resize(formCount, 0);
 
-    std::vector<qsizetype> order;
-    order.reserve(byForm.size());
-    for (size_t form = 0; form < byForm.size(); ++form) {
-        if (totals[form] > 0 || !byForm[form].isEmpty())
-            order.push_back(qsizetype(form));
+    // The summaries in code-unit order of their words. The first four code units, packed into
+    // one number (0 past a word's end), order most pairs; equal numbers compare the words.
+    struct Ordered
+    {
+        quint64 prefix;
+        qsizetype form;
+    };
+    std::vector<Ordered> order;
+    order.reserve(formCount);
+    for (size_t form = 0; form < formCount; ++form) {
+        if (totals[form] == 0 && entitiesOfForm[form] == 0)
+            continue;
+        const QString &word = rule.form(qsizetype(form));
+        quint64 prefix = 0;
+        for (qsizetype unit = 0; unit < 4; ++unit)
+            prefix = (prefix << 16) | (unit < word.size() ? word.at(unit).unicode() : 0u);
+        order.push_back({ prefix, qsizetype(form) });
     }
-    std::sort(order.begin(), order.end(),
-              [&rule](qsizetype a, qsizetype b) { return rule.form(a) < rule.form(b); });
+    std::sort(order.begin(), order.end(), [&rule](const Ordered &a, const Ordered &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return rule.form(a.form) < rule.form(b.form);
+    });
+    // The entries of each form together, in the summaries' order, each form's in entity order.
+    std::vector<size_t> firstEntryOfForm(formCount, 0);
+    size_t entryCount = 0;
+    for (const Ordered &each : order) {
+        firstEntryOfForm[size_t(each.form)] = entryCount;
+        entryCount += entitiesOfForm[size_t(each.form)];
+    }
+    chosen->counts.resize(entryCount);
+    {
+        std::vector<size_t> next = firstEntryOfForm;
+        for (size_t entity = 0; entity < entriesOfEntity.size(); ++entity) {
+            for (const auto &[form, count] : entriesOfEntity[entity])
+                chosen->counts[next[size_t(form)]++] = { qint32(entity), count };
+            std::vector<std::pair<qint32, quint64>>().swap(entriesOfEntity[entity]);
+        }
+    }
     result->m_summaryResults.reserve(qsizetype(order.size()));
-    for (const qsizetype form : order) {
+    for (const Ordered &each : order) {
+        const size_t form = size_t(each.form);
         result->m_summaryResults.append(std::make_shared<VKTWordFrequenciesWordSummaryResult>(
-            rule.form(form), totals[size_t(form)], chosen, std::move(byForm[size_t(form)])));
+            rule.form(each.form), totals[form], chosen, firstEntryOfForm[form],
+            entitiesOfForm[form]));
     }
     task.advance(1);
     for (VKTEntity *entity : moved)

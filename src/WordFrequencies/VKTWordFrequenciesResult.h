@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -21,11 +23,13 @@ class VKTQuotation;
 class VKTStopList;
 class VKTWordList;
 
-// The chosen entities of one result: their IDs in order and each ID's index.
+// The chosen entities of one result: their IDs in order and each ID's index; and the
+// (entity index, count) entries of all its words, each word's entries together.
 struct VKTWordFrequenciesEntities
 {
     QList<Platform::ObjectID> ids;
     QHash<Platform::ObjectID, qint32> indexes;
+    std::vector<std::pair<qint32, quint64>> counts;
 };
 
 /*!
@@ -36,12 +40,13 @@ class VKTWordFrequenciesWordSummaryResult
 {
 public:
     // (index of the entity in the result's objectIDs(), count), ascending by index.
-    using EntityCounts = QList<std::pair<qint32, quint64>>;
+    using EntityCounts = std::span<const std::pair<qint32, quint64>>;
 
-    // An empty word fails the hard assertion "word.length > 0".
+    // The word's entries are \a entryCount entries of \a entities' counts from \a firstEntry
+    // on. An empty word fails the hard assertion "word.length > 0".
     VKTWordFrequenciesWordSummaryResult(const QString &word, quint64 count,
                                         std::shared_ptr<const VKTWordFrequenciesEntities> entities,
-                                        EntityCounts entityCounts);
+                                        size_t firstEntry, size_t entryCount);
 
     const QString &word() const { return m_word; }
     quint64 count() const { return m_count; }

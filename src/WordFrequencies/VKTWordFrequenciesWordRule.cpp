@@ -12,6 +12,8 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,135 @@ RuleList ruleListOf(const std::shared_ptr<const VKTWordListExpression> &expressi
         list.expressions.push_back({ each });
     return list;
 }
+
+/*!
+    The decision of each distinct candidate of a run: an open-addressing table whose slots hold a
+    candidate's length, its first eight code units (zeros after its end), the place of the rest in
+    one buffer of code units, and its decision. A run looks up every word it meets here, so a
+    lookup of a word of up to eight units reads one slot and nothing else, and no string object is
+    made per candidate. A caller that knows its next candidates computes their keys first and asks
+    for their slots to be fetched (prefetch()), so that the lookups of many words wait for memory
+    together instead of one after another.
+*/
+class CandidateDecisions
+{
+public:
+    struct Key
+    {
+        quint64 head[2] {};
+        size_t hash = 0;
+    };
+
+    CandidateDecisions()
+        : m_seed(QHashSeed::globalSeed())
+    { }
+
+    // The key of \a candidate (never empty).
+    Key keyOf(QStringView candidate) const
+    {
+        Key key;
+        std::memcpy(key.head, candidate.utf16(),
+                    size_t(std::min(candidate.size(), headUnits)) * sizeof(char16_t));
+        quint64 hash = mix(key.head[0] ^ m_seed ^ 0xa0761d6478bd642fULL,
+                           key.head[1] ^ (quint64(candidate.size()) * 0xe7037ed1a0b428dbULL));
+        if (candidate.size() > headUnits)
+            hash ^= qHash(candidate.sliced(headUnits), m_seed);
+        key.hash = size_t(mix(hash, 0x8ebc6af09c88c6e3ULL));
+        return key;
+    }
+
+    void prefetch(const Key &key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[key.hash & m_mask]);
+    }
+
+    // The decision for \a candidate with \a key, or null when it has none yet.
+    const qint32 *find(QStringView candidate, const Key &key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t at = key.hash & m_mask;; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.length == 0)
+                return nullptr;
+            if (slot.length == quint64(candidate.size()) && slot.head[0] == key.head[0]
+                && slot.head[1] == key.head[1]
+                && (candidate.size() <= headUnits
+                    || std::equal(candidate.utf16() + headUnits,
+                                  candidate.utf16() + candidate.size(), m_rest.data() + slot.rest)))
+                return &slot.decision;
+        }
+    }
+
+    // Records \a decision for \a candidate with \a key, which has none yet.
+    void insert(QStringView candidate, const Key &key, qint32 decision)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const Slot slot { { key.head[0], key.head[1] },
+                          quint64(m_rest.size()),
+                          quint32(candidate.size()),
+                          decision };
+        if (candidate.size() > headUnits)
+            m_rest.insert(m_rest.end(), candidate.utf16() + headUnits,
+                          candidate.utf16() + candidate.size());
+        place(slot, key.hash);
+        ++m_count;
+    }
+
+    qsizetype size() const { return qsizetype(m_count); }
+
+private:
+    static constexpr qsizetype headUnits = 8;
+
+    struct Slot
+    {
+        quint64 head[2] {};
+        quint64 rest = 0; // where the units after the head start in m_rest
+        quint32 length = 0; // 0: a free slot
+        qint32 decision = -1;
+    };
+
+    static quint64 mix(quint64 a, quint64 b)
+    {
+        const unsigned __int128 product = (unsigned __int128)a * b;
+        return quint64(product) ^ quint64(product >> 64);
+    }
+
+    void place(const Slot &slot, size_t hash)
+    {
+        size_t at = hash & m_mask;
+        while (m_slots[at].length != 0)
+            at = (at + 1) & m_mask;
+        m_slots[at] = slot;
+    }
+
+    void grow()
+    {
+        const size_t capacity = std::max<size_t>(1024, m_slots.size() * 2);
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
+        m_mask = capacity - 1;
+        std::vector<char16_t> units;
+        for (const Slot &slot : old) {
+            if (slot.length == 0)
+                continue;
+            units.resize(slot.length);
+            std::memcpy(units.data(), slot.head,
+                        size_t(std::min<qsizetype>(slot.length, headUnits)) * sizeof(char16_t));
+            if (slot.length > headUnits)
+                std::copy_n(m_rest.begin() + qsizetype(slot.rest), slot.length - headUnits,
+                            units.begin() + headUnits);
+            place(slot, keyOf(QStringView(units.data(), qsizetype(units.size()))).hash);
+        }
+    }
+
+    quint64 m_seed;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+    std::vector<char16_t> m_rest;
+};
 
 // \a range of \a text without the white space at its ends.
 QStringView trimmedCandidate(const QString &text, Platform::Range range)
@@ -102,10 +233,11 @@ struct VKTWordFrequenciesWordRule::Private
     // The index of the counted form of \a candidate, or -1 when it is not counted.
     qsizetype formOf(QStringView candidate)
     {
-        // A key over the text's own units: a word met before costs no copy.
-        const QString key = QString::fromRawData(candidate.data(), candidate.size());
-        const auto known = decisions.constFind(key);
-        if (known != decisions.cend())
+        return formOf(candidate, decisions.keyOf(candidate));
+    }
+    qsizetype formOf(QStringView candidate, const CandidateDecisions::Key &key)
+    {
+        if (const qint32 *known = decisions.find(candidate, key))
             return *known;
         const QString text = candidate.toString();
         bool kept = true;
@@ -127,7 +259,7 @@ struct VKTWordFrequenciesWordRule::Private
                 formIndexes.insert(form, index);
             }
         }
-        decisions.insert(text, index);
+        decisions.insert(candidate, key, qint32(index));
         return index;
     }
 
@@ -137,7 +269,16 @@ struct VKTWordFrequenciesWordRule::Private
     bool ignoreCase = false;
     std::chrono::nanoseconds budget;
     // Trimmed candidate → index of its counted form; -1 for a dropped candidate.
-    QHash<QString, qsizetype> decisions;
+    CandidateDecisions decisions;
+    // The candidates of the words a run has segmented but not yet looked up, with their keys.
+    struct Pending
+    {
+        QStringView candidate;
+        CandidateDecisions::Key key;
+    };
+    std::vector<Pending> pending;
+    // The forms of the kept ones among them.
+    std::vector<qsizetype> kept;
     QStringList forms;
     QHash<QString, qsizetype> formIndexes;
 };
@@ -182,32 +323,56 @@ bool VKTWordFrequenciesWordRule::visitForms(const VKTWordFrequenciesTexts &texts
                                             const VKTProgressMonitor *monitor,
                                             const std::function<void(qsizetype form)> &visit) const
 {
-    qint64 sinceQuestion = 0;
+    return visitFormBatches(texts, indexes, monitor, [&visit](std::span<const qsizetype> forms) {
+        for (const qsizetype form : forms)
+            visit(form);
+    });
+}
+
+bool VKTWordFrequenciesWordRule::visitFormBatches(
+    const VKTWordFrequenciesTexts &texts, const VKTWordFrequenciesIndexes &indexes,
+    const VKTProgressMonitor *monitor,
+    const std::function<void(std::span<const qsizetype> forms)> &visit) const
+{
+    // The words are segmented a batch at a time, their slots fetched while the segmentation goes
+    // on, then looked up in order; a question whether the run was cancelled ends every batch.
+    static constexpr size_t batch = size_t(cancellationInterval);
     bool cancelled = false;
+    const auto lookUpPending = [&] {
+        d->kept.clear();
+        for (const Private::Pending &each : d->pending) {
+            const qsizetype form = d->formOf(each.candidate, each.key);
+            if (form >= 0)
+                d->kept.push_back(form);
+        }
+        d->pending.clear();
+        if (!d->kept.empty())
+            visit(d->kept);
+        cancelled = monitor && monitor->isCancelled();
+        return !cancelled;
+    };
+    d->pending.clear();
+    d->pending.reserve(batch);
     for (auto document = indexes.cbegin(); document != indexes.cend() && !cancelled; ++document) {
         const auto text = texts.constFind(document.key());
         if (text == texts.cend())
             continue;
         document->enumerateRanges([&](const Platform::Range &run, bool *stop) {
-            for (const Platform::TextSegment &segment :
-                 Platform::textSegments(*text, Platform::TextSegmentUnit::Words, run)) {
-                if (++sinceQuestion >= cancellationInterval) {
-                    sinceQuestion = 0;
-                    if (monitor && monitor->isCancelled()) {
-                        cancelled = true;
-                        *stop = true;
-                        return;
-                    }
-                }
-                const QStringView candidate = trimmedCandidate(*text, segment.range);
+            Platform::enumerateWords(*text, run, [&](Platform::Range word) {
+                const QStringView candidate = trimmedCandidate(*text, word);
                 if (candidate.isEmpty())
-                    continue;
-                const qsizetype form = d->formOf(candidate);
-                if (form >= 0)
-                    visit(form);
-            }
+                    return true;
+                const CandidateDecisions::Key key = d->decisions.keyOf(candidate);
+                d->decisions.prefetch(key);
+                d->pending.push_back({ candidate, key });
+                return d->pending.size() < batch || lookUpPending();
+            });
+            if (cancelled)
+                *stop = true;
         });
     }
+    if (!cancelled)
+        lookUpPending();
     return !cancelled && !(monitor && monitor->isCancelled());
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class VKTProgressMonitor;
 class VKTWordListExpression;
@@ -93,6 +94,11 @@ public:
     bool visitForms(const VKTWordFrequenciesTexts &texts, const VKTWordFrequenciesIndexes &indexes,
                     const VKTProgressMonitor *monitor,
                     const std::function<void(qsizetype form)> &visit) const;
+    // The same forms in the same order, some at a time.
+    bool visitFormBatches(const VKTWordFrequenciesTexts &texts,
+                          const VKTWordFrequenciesIndexes &indexes,
+                          const VKTProgressMonitor *monitor,
+                          const std::function<void(std::span<const qsizetype> forms)> &visit) const;
     // The counted forms met so far, by index.
     const QString &form(qsizetype index) const;
     qsizetype formCount() const;

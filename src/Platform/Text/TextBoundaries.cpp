@@ -157,21 +157,31 @@ qint64 sequenceStart(BreakIterator &iterator, qint64 index)
     return start < 0 ? 0 : start;
 }
 
+// Calls f(start, end) for each word token of text[start, end) until it returns false.
+template<typename F> void forEachWordToken(const QString &text, qint64 start, qint64 end, F &&f)
+{
+    BreakIterator iterator(WordIterator, text, start, end);
+    if (!iterator.isValid())
+        return;
+    qint64 previous = iterator.first();
+    for (qint64 boundary = iterator.next(); boundary >= 0; boundary = iterator.next()) {
+        if (isWordToken(iterator.ruleStatus()) && !f(previous, boundary))
+            return;
+        previous = boundary;
+    }
+}
+
 QList<TextSegment> wordSegments(const QString &text, qint64 start, qint64 end)
 {
     QList<TextSegment> segments;
-    BreakIterator iterator(WordIterator, text, start, end);
-    if (!iterator.isValid())
-        return segments;
-    iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t status) {
-        if (!isWordToken(status))
-            return;
+    forEachWordToken(text, start, end, [&](qint64 previous, qint64 boundary) {
         if (!segments.isEmpty()) {
             Range &enclosing = segments.last().enclosingRange;
             enclosing.length = previous - enclosing.location;
         }
         const Range token { previous, boundary - previous };
         segments.append(TextSegment { token, { segments.isEmpty() ? start : previous, 0 } });
+        return true;
     });
     if (!segments.isEmpty()) {
         Range &enclosing = segments.last().enclosingRange;
@@ -377,6 +387,18 @@ QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, Range
 QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit)
 {
     return textSegments(text, unit, { 0, text.size() });
+}
+
+void enumerateWords(const QString &text, Range range, const std::function<bool(Range)> &visit)
+{
+    if (range.isNotFound())
+        return;
+    range = clampedRange(range, text.size());
+    if (range.length == 0)
+        return;
+    forEachWordToken(text, range.location, range.end(), [&](qint64 start, qint64 end) {
+        return visit(Range { start, end - start });
+    });
 }
 
 QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range range)

@@ -75,6 +75,9 @@ struct TextSegment
 // the very end does not start another one.
 QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, Range range);
 QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit);
+// Calls \a visit with the range of each word of \a range (clamped) of \a text, in order, until
+// it returns false: the ranges of textSegments(text, Words, range) without building the list.
+void enumerateWords(const QString &text, Range range, const std::function<bool(Range)> &visit);
 // The segments' ranges only.
 QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range range);
 QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit);

@@ -206,6 +206,14 @@ TEST_P(Segmentation, FindsMarkedRanges)
 {
     const auto marked = parseMarked(GetParam().marked);
     EXPECT_EQ(segmentRanges(marked.text, GetParam().unit), marked.ranges);
+    if (GetParam().unit == TextSegmentUnit::Words) {
+        QList<Range> visited;
+        enumerateWords(marked.text, { 0, marked.text.size() }, [&](Range word) {
+            visited.append(word);
+            return true;
+        });
+        EXPECT_EQ(visited, marked.ranges);
+    }
 }
 
 TEST_P(Segmentation, EnclosingRangesCoverTheirSegments)
@@ -273,6 +281,22 @@ TEST(Segmentation, RangeIsSegmentedOnItsOwn)
     EXPECT_EQ(segmentRanges(text, U::Words, { 4, 0 }), QList<Range>());
     EXPECT_EQ(segmentRanges(text, U::Words, Range::notFound()), QList<Range>());
     EXPECT_EQ(segmentRanges(text, U::Lines, { 8, 100 }), (QList<Range> { { 8, 5 } }));
+}
+
+TEST(Segmentation, WordsEnumeratedOverARangeStopWhenAsked)
+{
+    const QString text = u"one two three four"_s;
+    QList<Range> visited;
+    const auto upToTwo = [&](Range word) {
+        visited.append(word);
+        return visited.size() < 2;
+    };
+    enumerateWords(text, { 5, 100 }, upToTwo);
+    EXPECT_EQ(visited, (QList<Range> { { 5, 2 }, { 8, 5 } }));
+    visited.clear();
+    enumerateWords(text, { 4, 0 }, upToTwo);
+    enumerateWords(text, Range::notFound(), upToTwo);
+    EXPECT_TRUE(visited.isEmpty());
 }
 
 TEST(Segmentation, WordEnclosingRangesTakeTheFollowingGap)
