@@ -1,7 +1,9 @@
 // The count over chosen entities: the word rule over one document as a table (case folding both
 // ways with a list entry in capitals, whole-word entries, an expression of a go list, white
 // space, numbers under the default stop list, lists without usable entries, and the case rows
-// of scripts whose lower case is longer or depends on position); how entities reach text (a
+// of scripts whose lower case is longer or depends on position, accents composed and not,
+// apostrophes, numbers with separators, Japanese, punctuation, long words alike in their first
+// units); the summaries' code-unit order; how entities reach text (a
 // document with one of its quotations, overlapping quotations of a code, a document direct and
 // through a group, a code group, a partial word at a quotation's edge, a quotation filter that
 // narrows codes only, memos and image documents as columns of zeros that do not advance the
@@ -182,7 +184,43 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    VKTWordListTypeUndefined,
                    {},
-                   { { u"stra\u00DFe"_s, 1 }, { u"strasse"_s, 1 } } }),
+                   { { u"stra\u00DFe"_s, 1 }, { u"strasse"_s, 1 } } },
+        RuleCase { "ComposedAndDecomposedAccentsStayApart",
+                   u"caf\u00E9 CAF\u00C9 cafe\u0301"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"caf\u00E9"_s, 2 }, { u"cafe\u0301"_s, 1 } } },
+        RuleCase { "ApostrophesInsideWords",
+                   u"don't Don't don\u2019t 'quoted'"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"don't"_s, 2 }, { u"don\u2019t"_s, 1 }, { u"quoted"_s, 1 } } },
+        RuleCase { "NumbersWithSeparators",
+                   u"1,000 1.000 42 42 3rd"_s,
+                   false,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"1,000"_s, 1 }, { u"1.000"_s, 1 }, { u"42"_s, 2 }, { u"3rd"_s, 1 } } },
+        RuleCase { "JapaneseByDictionary",
+                   u"\u65E5\u672C\u8A9E \u65E5\u672C\u8A9E"_s,
+                   false,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"\u65E5\u672C\u8A9E"_s, 2 } } },
+        RuleCase { "PunctuationIsNoWord",
+                   u"a, b. a! (b)? -- \u2026"_s,
+                   false,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"a"_s, 2 }, { u"b"_s, 2 } } },
+        RuleCase { "LongWordsAlikeInTheirFirstUnits",
+                   u"internationalisation internationalization Internationalisation"_s,
+                   true,
+                   VKTWordListTypeUndefined,
+                   {},
+                   { { u"internationalisation"_s, 2 }, { u"internationalization"_s, 1 } } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class WordFrequencies : public WordFrequenciesFixture
@@ -326,6 +364,24 @@ TEST_F(WordFrequencies, SummedAndRecountedTotalsAgree)
         EXPECT_EQ(totals(*disjoint), expected) << sum;
         EXPECT_EQ(totals(*shared), expected) << sum;
     }
+}
+
+TEST_F(WordFrequencies, SummariesComeInCodeUnitOrderOfTheirWords)
+{
+    VKTDocument *text
+        = document(u"abcde ab\uFF41 abcd Zed ab\U0001D400 abc ab abcd\u00E9 abcd\u00E9x"_s);
+    const auto result = count({ text });
+    ASSERT_TRUE(result);
+    QStringList words;
+    for (const auto &summary : result->summaryResults())
+        words.append(summary->word());
+    QStringList expected = words;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(words,
+              (QStringList { u"Zed"_s, u"ab"_s, u"abc"_s, u"abcd"_s, u"abcde"_s, u"abcd\u00E9"_s,
+                             u"abcd\u00E9x"_s, u"ab\U0001D400"_s, u"ab\uFF41"_s }));
 }
 
 TEST_F(WordFrequencies, ExportWritesSharesOfAllWordsAboveTheThreshold)

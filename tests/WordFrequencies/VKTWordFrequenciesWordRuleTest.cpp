@@ -1,7 +1,8 @@
 // The word rule's guards against hostile patterns: an expression whose match engine gives up is
 // tried once and left out of the rest of the run with one warning, while the literal words of
 // the same list still apply; an expression that used up its time budget is left out likewise;
-// every distinct candidate is decided once; a cancelled monitor ends a count.
+// every distinct candidate is decided once; a cancelled monitor ends a count; thousands of
+// distinct words, alike in their first units or in length, count as a plain map counts them.
 
 #include "WordFrequencies/VKTWordFrequenciesWordRule.h"
 
@@ -11,7 +12,13 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/Text/StringCompare.h"
+#include "Platform/Text/TextBoundaries.h"
+
 #include <QMap>
+
+#include <algorithm>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +96,37 @@ TEST(WordRuleGuards, EachDistinctCandidateIsDecidedOnce)
     EXPECT_EQ(rule.distinctCandidateCount(), 4);
     countOf(rule, u"the a"_s);
     EXPECT_EQ(rule.distinctCandidateCount(), 4);
+}
+
+// Thousands of distinct words, many alike in their first eight units or differing only in
+// length, spread over several batches and several growths of the rule's table: every count is
+// the one a plain map of the segmenter's words gives, with case kept and ignored.
+TEST(WordRuleCounts, ManyDistinctWordsCountAsAPlainMapCountsThem)
+{
+    QStringList words;
+    for (int n = 0; n < 4000; ++n) {
+        const QString stem
+            = QStringList { u"a"_s, u"internat"_s, u"Internationali"_s, u"été"_s }[n % 4];
+        QString word = stem + QString::number(n / 4, 36);
+        if (n % 7 == 0)
+            word = word.left(1 + n % 12);
+        for (int again = 0; again <= n % 3; ++again)
+            words.append(word);
+    }
+    std::mt19937 shuffle(7);
+    std::shuffle(words.begin(), words.end(), shuffle);
+    const QString text = words.join(u", "_s);
+    for (const bool ignoreCase : { false, true }) {
+        QMap<QString, quint64> expected;
+        for (const Platform::Range &range :
+             Platform::segmentRanges(text, Platform::TextSegmentUnit::Words)) {
+            const QString word = text.mid(range.location, range.length);
+            ++expected[ignoreCase ? Platform::lowercaseString(word) : word];
+        }
+        const VKTWordFrequenciesWordRule rule(nullptr, nullptr, 0, ignoreCase);
+        EXPECT_EQ(countOf(rule, text), expected) << ignoreCase;
+        EXPECT_GT(rule.distinctCandidateCount(), 2000);
+    }
 }
 
 TEST(WordRuleGuards, CancelledMonitorEndsTheCount)
