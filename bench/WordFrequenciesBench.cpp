@@ -6,8 +6,10 @@
 // over the store, under a progress monitor, reading every document's text anew.
 //
 // Counters: "ratio" (the count's time over the limit's), "count_ms", "limit_ms", "words" (the
-// words the limit found), "distinct" (the distinct candidates the word rule decided on) and, for
-// the documents runs, "texts_ms" (reading the documents' texts alone, part of the count),
+// words the limit found), "distinct" (the distinct candidates the word rule decided on),
+// "texts_ms" (reading alone what the count must read and the limit leaves out: the documents'
+// texts; for the codes also their quotations and the positions these cover), "ratio_reading"
+// (the count's time over the limit's and that reading's together) and, for the documents runs,
 // "seg_ms" (the platform's word segmentation of the read texts alone), "rule_ms" (a fresh word
 // rule over the read texts: segmentation, trimming, decisions and folding) and "cancel_ms" (from
 // a cancel to the count's return).
@@ -204,6 +206,16 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         }
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
 
+        // Reading the codes' quotations, their positions and their documents' texts alone, as
+        // the count reads them: work the format requires that the limit leaves out.
+        if (codes) {
+            const auto reading = project.freshContext();
+            timer.restart();
+            for (VKTEntity *entity : WordsBenchProject::entitiesOf<VKTTag>(reading.get(), 50))
+                benchmark::DoNotOptimize(
+                    TavrelBench::unitedQuotationRuns(static_cast<VKTTag *>(entity)).size());
+            readSeconds += double(timer.nsecsElapsed()) / 1e9;
+        }
         // Reading the documents' texts alone, as the count reads them.
         if (!codes) {
             const auto reading = project.freshContext();
@@ -262,10 +274,13 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
     state.counters["count_ms"] = countSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["words"] = double(words);
-    if (!codes)
-        state.counters["texts_ms"] = readSeconds / runs * 1e3;
-    state.counters["rule_ms"] = ruleSeconds / runs * 1e3;
-    state.counters["seg_ms"] = segSeconds / runs * 1e3;
+    state.counters["texts_ms"] = readSeconds / runs * 1e3;
+    state.counters["ratio_reading"]
+        = limitSeconds + readSeconds > 0 ? countSeconds / (limitSeconds + readSeconds) : 0;
+    if (!codes) {
+        state.counters["rule_ms"] = ruleSeconds / runs * 1e3;
+        state.counters["seg_ms"] = segSeconds / runs * 1e3;
+    }
     state.counters["distinct"] = double(distinct);
     if (cancelMilliseconds >= 0)
         state.counters["cancel_ms"] = cancelMilliseconds;

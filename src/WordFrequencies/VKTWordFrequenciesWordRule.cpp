@@ -13,6 +13,7 @@
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -74,8 +75,9 @@ public:
     Key keyOf(QStringView candidate) const
     {
         Key key;
-        std::memcpy(key.head, candidate.utf16(),
-                    size_t(std::min(candidate.size(), headUnits)) * sizeof(char16_t));
+        char16_t head[headUnits] = {};
+        std::copy_n(candidate.utf16(), std::min(candidate.size(), headUnits), head);
+        std::memcpy(key.head, head, sizeof head);
         quint64 hash = mix(key.head[0] ^ m_seed ^ 0xa0761d6478bd642fULL,
                            key.head[1] ^ (quint64(candidate.size()) * 0xe7037ed1a0b428dbULL));
         if (candidate.size() > headUnits)
@@ -177,15 +179,27 @@ private:
     std::vector<char16_t> m_rest;
 };
 
+// Whether \a unit is white space or a line break; ASCII through a table made from the set.
+bool isBlank(char16_t unit)
+{
+    const Platform::CharacterSet &blanks = VKTAdditions::vkt_whitespaceAndNewlineCharacterSet();
+    static const std::bitset<128> asciiBlanks = [&blanks] {
+        std::bitset<128> table;
+        for (char16_t ascii = 0; ascii < 128; ++ascii)
+            table[ascii] = blanks.contains(ascii);
+        return table;
+    }();
+    return unit < 128 ? asciiBlanks[unit] : blanks.contains(unit);
+}
+
 // \a range of \a text without the white space at its ends.
 QStringView trimmedCandidate(const QString &text, Platform::Range range)
 {
-    const Platform::CharacterSet &blanks = VKTAdditions::vkt_whitespaceAndNewlineCharacterSet();
     qint64 begin = range.location;
     qint64 end = range.location + range.length;
-    while (begin < end && blanks.contains(text.at(begin).unicode()))
+    while (begin < end && isBlank(text.at(begin).unicode()))
         ++begin;
-    while (end > begin && blanks.contains(text.at(end - 1).unicode()))
+    while (end > begin && isBlank(text.at(end - 1).unicode()))
         --end;
     return QStringView(text).mid(begin, end - begin);
 }
