@@ -11,9 +11,11 @@
 
 #include <QStringView>
 
+#include <array>
 #include <bitset>
 
 #include <limits>
+#include <memory>
 
 namespace Platform {
 
@@ -117,6 +119,18 @@ bool matchingStopped(const QString &pattern, const StepBudget &budget, UErrorCod
     return false;
 }
 
+// Sets \a matcher to \a range of \a text, reporting to \a budget; false (with \a status set)
+// when ICU refuses.
+bool prepareMatcher(URegularExpression *matcher, const QString &text, Range range,
+                    StepBudget &budget, UErrorCode &status)
+{
+    uregex_setText(matcher, reinterpret_cast<const UChar *>(text.utf16()),
+                   int32_t(std::min<qint64>(text.size(), MaxIcuLength)), &status);
+    uregex_setRegion64(matcher, range.location, range.end(), &status);
+    uregex_setMatchCallback(matcher, &StepBudget::onTick, &budget, &status);
+    return U_SUCCESS(status);
+}
+
 // A matcher for \a pattern over \a range of \a text that reports to \a budget; null (with
 // \a status set) when ICU refuses.
 Matcher openMatcher(const URegularExpression *compiled, const QString &text, Range range,
@@ -125,13 +139,75 @@ Matcher openMatcher(const URegularExpression *compiled, const QString &text, Ran
     Matcher matcher(uregex_clone(compiled, &status));
     if (U_FAILURE(status))
         return nullptr;
-    uregex_setText(matcher.get(), reinterpret_cast<const UChar *>(text.utf16()),
-                   int32_t(std::min<qint64>(text.size(), MaxIcuLength)), &status);
-    uregex_setRegion64(matcher.get(), range.location, range.end(), &status);
-    uregex_setMatchCallback(matcher.get(), &StepBudget::onTick, &budget, &status);
-    if (U_FAILURE(status))
+    if (!prepareMatcher(matcher.get(), text, range, budget, status))
         return nullptr;
     return matcher;
+}
+
+/*!
+    Matchers of whole-text matches, kept per thread for the next match of the same expression: a
+    clone costs allocations that a caller matching word after word would pay for every word. A
+    matcher is taken out while in use, so a match inside a match gets one of its own, and is kept
+    under the expression's own data (a weak reference, so a matcher is never handed to another
+    expression that later takes the same address).
+*/
+class MatcherCache
+{
+public:
+    Matcher take(const std::shared_ptr<const void> &owner)
+    {
+        for (Entry &entry : m_entries) {
+            if (entry.matcher && sameOwner(entry.owner, owner))
+                return std::move(entry.matcher);
+        }
+        return nullptr;
+    }
+
+    void give(const std::shared_ptr<const void> &owner, Matcher matcher)
+    {
+        // Drop the references to the caller's text and budget before the matcher waits here.
+        static const UChar nothing[1] = { 0 };
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setText(matcher.get(), nothing, 0, &status);
+        uregex_setMatchCallback(matcher.get(), nullptr, nullptr, &status);
+        if (U_FAILURE(status))
+            return;
+        Entry *free = nullptr;
+        for (Entry &entry : m_entries) {
+            if (!entry.matcher || entry.owner.expired()) {
+                free = &entry;
+                break;
+            }
+        }
+        if (!free) {
+            free = &m_entries[m_next];
+            m_next = (m_next + 1) % m_entries.size();
+        }
+        free->owner = owner;
+        free->matcher = std::move(matcher);
+    }
+
+private:
+    struct Entry
+    {
+        std::weak_ptr<const void> owner;
+        Matcher matcher;
+    };
+
+    static bool sameOwner(const std::weak_ptr<const void> &kept,
+                          const std::shared_ptr<const void> &owner)
+    {
+        return !kept.expired() && !kept.owner_before(owner) && !owner.owner_before(kept);
+    }
+
+    std::array<Entry, 16> m_entries;
+    size_t m_next = 0;
+};
+
+MatcherCache &matcherCache()
+{
+    thread_local MatcherCache cache;
+    return cache;
 }
 
 // The text a pattern stands for when it is a literal as escapedPattern() writes one: letters,
@@ -517,12 +593,18 @@ bool RegularExpression::matchesWholeText(const QString &text, Error *error) cons
         return false;
     UErrorCode status = U_ZERO_ERROR;
     StepBudget budget(text.size());
-    const Matcher matcher
-        = openMatcher(d->compiled.get(), text, { 0, text.size() }, budget, status);
+    Matcher matcher = matcherCache().take(d);
+    if (!matcher || !prepareMatcher(matcher.get(), text, { 0, text.size() }, budget, status)) {
+        status = U_ZERO_ERROR;
+        matcher = openMatcher(d->compiled.get(), text, { 0, text.size() }, budget, status);
+    }
     if (!matcher)
         return setError(error, matchingError(d->pattern, status));
     const bool matched = uregex_matches64(matcher.get(), -1, &status);
-    return !matchingStopped(d->pattern, budget, status, error) && matched;
+    if (matchingStopped(d->pattern, budget, status, error))
+        return false;
+    matcherCache().give(d, std::move(matcher));
+    return matched;
 }
 
 QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, Range range,

@@ -131,6 +131,35 @@ TEST(RegularExpression, MatchesWholeTextOnly)
     EXPECT_FALSE(RegularExpression(u"a("_s).matchesWholeText(u"a("_s));
 }
 
+// Whole-text matches one after another, of several expressions in turn, of an expression made
+// where an earlier one was destroyed, and after a match that ran out of steps: each answers as
+// the expression alone would, on any thread.
+TEST(RegularExpression, WholeTextMatchesInTurnAnswerEachForItself)
+{
+    const RegularExpression letters(u"[a-z]+"_s);
+    const RegularExpression digits(u"\\d+"_s, R::CaseInsensitive);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(letters.matchesWholeText(u"abc"_s));
+        EXPECT_FALSE(digits.matchesWholeText(u"abc"_s));
+        EXPECT_TRUE(digits.matchesWholeText(u"2027"_s));
+        EXPECT_FALSE(letters.matchesWholeText(u"2027"_s));
+    }
+    for (int round = 0; round < 40; ++round) {
+        const QString pattern = round % 2 ? u"a+"_s : u"b+"_s;
+        const RegularExpression made(pattern);
+        EXPECT_EQ(made.matchesWholeText(u"aaa"_s), round % 2 == 1) << round;
+        EXPECT_EQ(made.matchesWholeText(u"bb"_s), round % 2 == 0) << round;
+    }
+    const RegularExpression runaway(u"(a+)+$"_s);
+    Error error;
+    EXPECT_FALSE(runaway.matchesWholeText(QString(40, u'a') + u"!"_s, &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_TRUE(runaway.matchesWholeText(u"aaa"_s));
+    bool otherThread = false;
+    std::thread([&] { otherThread = letters.matchesWholeText(u"xyz"_s); }).join();
+    EXPECT_TRUE(otherThread);
+}
+
 // Exponential backtracking ends with an error instead of running for minutes; the budget is per
 // match, so long texts with many matches are searched to the end.
 TEST(RegularExpression, RunawayMatchStopsWithAnError)
