@@ -136,53 +136,76 @@ bool changeOnePercent(Platform::ManagedObjectContext &source)
     return source.save(&error);
 }
 
+// Both stores in one connection: the open project's as "main", the copy's as "src".
+sqlite3 *openBothStores(const QString &targetPath, const QString &sourcePath)
+{
+    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    if (!db)
+        return nullptr;
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The sum of the counts \a queries answer.
+qint64 sumOfCounts(sqlite3 *db, const QStringList &queries)
+{
+    qint64 found = 0;
+    for (const QString &query : queries) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
+            != SQLITE_OK) {
+            std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            continue;
+        }
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            found += sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    return found;
+}
+
+// The two queries of one table the limit runs: rows of one UUID data whose other columns differ,
+// and the copy's rows the open project lacks. None for a table without UUID data.
+QStringList tableComparison(const BenchRawStore::RawTable &table)
+{
+    const QString uuid = u"a_uuidData"_s;
+    if (!table.others.contains(uuid))
+        return {};
+    QStringList compared;
+    for (const QString &column : table.others) {
+        if (column != uuid)
+            compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
+    }
+    return {
+        u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.\"%2\" = b.\"%2\" "
+        "WHERE NOT (%3)"_s.arg(table.name, uuid,
+                               compared.isEmpty() ? u"1"_s : compared.join(u" AND "_s)),
+        u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
+        "WHERE a.\"%2\" = b.\"%2\")"_s.arg(table.name, uuid),
+    };
+}
+
 // The limit: both stores in one connection; per compared kind's table one join on the UUID data
 // comparing every column, and the anti-join of the copy's rows the open project lacks.
 qint64 rawComparison(const QString &targetPath, const QString &sourcePath, double *seconds)
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    sqlite3 *db = openBothStores(targetPath, sourcePath);
     if (!db)
         return -1;
-    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
-    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    qint64 found = 0;
+    QStringList queries;
     QSet<QString> tables;
     for (const QString &kind : VKTMergeProjectAction::kindOrder()) {
         const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, kind);
         if (tables.contains(table.name))
             continue;
         tables.insert(table.name);
-        QString uuid;
-        QStringList compared;
-        for (const QString &column : table.others) {
-            if (column == u"a_uuidData"_s)
-                uuid = column;
-            else
-                compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
-        }
-        if (uuid.isEmpty())
-            continue;
-        const QStringList queries {
-            u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.\"%2\" = b.\"%2\" "
-            "WHERE NOT (%3)"_s.arg(table.name, uuid,
-                                   compared.isEmpty() ? u"1"_s : compared.join(u" AND "_s)),
-            u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
-            "WHERE a.\"%2\" = b.\"%2\")"_s.arg(table.name, uuid),
-        };
-        for (const QString &query : queries) {
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
-                != SQLITE_OK) {
-                std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
-                continue;
-            }
-            if (sqlite3_step(statement) == SQLITE_ROW)
-                found += sqlite3_column_int64(statement, 0);
-            sqlite3_finalize(statement);
-        }
+        queries += tableComparison(table);
     }
+    const qint64 found = sumOfCounts(db, queries);
     sqlite3_close(db);
     *seconds = double(timer.nsecsElapsed()) / 1e9;
     return found;
@@ -196,22 +219,10 @@ qint64 rawFormatWork(const QString &targetPath, const QString &sourcePath, doubl
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    sqlite3 *db = openBothStores(targetPath, sourcePath);
     if (!db)
         return -1;
-    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
-    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    QStringList queries;
-    const BenchRawStore::RawTable comments = BenchRawStore::rawTable(db, u"Comment"_s);
-    QStringList compared;
-    for (const QString &column : comments.others) {
-        if (column != u"a_uuidData"_s)
-            compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
-    }
-    queries << u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.a_uuidData = "
-               "b.a_uuidData WHERE NOT (%2)"_s.arg(comments.name, compared.join(u" AND "_s))
-            << u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
-               "WHERE a.a_uuidData = b.a_uuidData)"_s.arg(comments.name);
+    QStringList queries = tableComparison(BenchRawStore::rawTable(db, u"Comment"_s));
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     QSet<QString> joins;
     for (const Platform::EntityDescription *entity : model.entities()) {
@@ -240,19 +251,7 @@ qint64 rawFormatWork(const QString &targetPath, const QString &sourcePath, doubl
                                                                     ends(u"src"_s));
         }
     }
-    qint64 found = 0;
-    for (const QString &query : std::as_const(queries)) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
-            != SQLITE_OK) {
-            std::fprintf(stderr, "format work query failed: %s\n", sqlite3_errmsg(db));
-            sqlite3_finalize(statement);
-            continue;
-        }
-        if (sqlite3_step(statement) == SQLITE_ROW)
-            found += sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
+    const qint64 found = sumOfCounts(db, queries);
     sqlite3_close(db);
     *seconds = double(timer.nsecsElapsed()) / 1e9;
     return found;

@@ -52,6 +52,22 @@ QString mappingDescription(const Platform::ManagedObject *object)
     return object ? object->description() : u"(null)"_s;
 }
 
+// The secondary key of a link: the unordered pair of its ends' identities (a missing end first),
+// and the coder's where codings pair by coder; none when both ends are missing.
+std::optional<VKTTupleKey> mappingLinkKey(QVariant first, QVariant second,
+                                          const std::optional<QVariant> &coder)
+{
+    if (!first.isValid() && !second.isValid())
+        return std::nullopt;
+    const auto rank
+        = [](const QVariant &end) { return end.isValid() ? end.value<quintptr>() : quintptr(0); };
+    if (rank(second) < rank(first))
+        std::swap(first, second);
+    if (coder)
+        return VKTTupleKey::keyWithObject1(first, second, *coder);
+    return VKTTupleKey::keyWithObject1(first, second);
+}
+
 } // namespace
 
 std::optional<VKTTupleKey>
@@ -184,21 +200,13 @@ VKTMergeProjectAction::secondaryIdentityKeyForObject(Platform::ManagedObject *ob
                                            identityOfEnd(object->toOne(u"synchroList"_s)));
     }
     if (mappingLinkEntityNames().contains(entityName)) {
-        QVariant ends[2] = { identityOfEnd(object->toOne(u"source"_s)),
-                             identityOfEnd(object->toOne(u"target"_s)) };
-        if (!ends[0].isValid() && !ends[1].isValid())
-            return std::nullopt;
-        // One order for both directions: by identity, a missing end first.
-        const auto rank = [](const QVariant &end) {
-            return end.isValid() ? end.value<quintptr>() : quintptr(0);
-        };
-        if (rank(ends[1]) < rank(ends[0]))
-            std::swap(ends[0], ends[1]);
+        // One key for both directions.
+        std::optional<QVariant> coder;
         if (entityName == u"TagQuotationLink"_s && m_targetProject
             && m_targetProject->allowsDuplicateTagQuotationLinksValue())
-            return VKTTupleKey::keyWithObject1(ends[0], ends[1],
-                                               identityOfEnd(object->toOne(u"creatingUser"_s)));
-        return VKTTupleKey::keyWithObject1(ends[0], ends[1]);
+            coder = identityOfEnd(object->toOne(u"creatingUser"_s));
+        return mappingLinkKey(identityOfEnd(object->toOne(u"source"_s)),
+                              identityOfEnd(object->toOne(u"target"_s)), coder);
     }
     return std::nullopt;
 }
@@ -266,6 +274,19 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
         Platform::Error ignored;
         return mappingDescription(context->existingObjectWithID(id, &ignored));
     };
+    const auto warnMissing
+        = [&describe](const QString &side, Platform::ManagedObjectContext *context,
+                      const ObjectID &id) {
+              TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                  << u"No identity key for %1 object: %2"_s.arg(side, describe(context, id));
+          };
+    const auto warnShared
+        = [&describe](const QString &side, Platform::ManagedObjectContext *context,
+                      const ObjectID &taken, const ObjectID &id) {
+              TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                  << u"Multiple %1 objects for same identity key: %2, %3"_s.arg(
+                         side, describe(context, taken), describe(context, id));
+          };
     const auto uuidOf = [&uuidKey](const Platform::StoreRow &row) -> QVariant {
         const QByteArray uuid = row.values.value(uuidKey).toByteArray();
         return uuid.isEmpty() ? QVariant() : QVariant(uuid);
@@ -286,49 +307,38 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
     };
 
     // Primary keys: every link needs one, unique within its project.
-    QHash<VKTTupleKey, qsizetype> sourceIndex;
-    sourceIndex.reserve(sourceRows->size());
+    const auto indexRows
+        = [&](const QList<Platform::StoreRow> &rows, Platform::ManagedObjectContext *context,
+              const QString &side,
+              QList<VKTTupleKey> *keys) -> std::optional<QHash<VKTTupleKey, qsizetype>> {
+        QHash<VKTTupleKey, qsizetype> index;
+        index.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QVariant uuid = uuidOf(rows.at(i));
+            if (!uuid.isValid()) {
+                warnMissing(side, context, rows.at(i).objectID);
+                return std::nullopt;
+            }
+            const VKTTupleKey key = VKTTupleKey::keyWithObject(uuid);
+            if (const auto taken = index.constFind(key); taken != index.cend()) {
+                warnShared(side, context, rows.at(*taken).objectID, rows.at(i).objectID);
+                return std::nullopt;
+            }
+            index.insert(key, i);
+            if (keys)
+                keys->append(key);
+        }
+        return index;
+    };
     QList<VKTTupleKey> sourceKeys;
     sourceKeys.reserve(sourceRows->size());
-    for (qsizetype i = 0; i < sourceRows->size(); ++i) {
-        const QVariant uuid = uuidOf(sourceRows->at(i));
-        if (!uuid.isValid()) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"No identity key for source object: %1"_s.arg(
-                       describe(m_sourceContext, sourceRows->at(i).objectID));
-            return false;
-        }
-        const VKTTupleKey key = VKTTupleKey::keyWithObject(uuid);
-        if (const auto taken = sourceIndex.constFind(key); taken != sourceIndex.cend()) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"Multiple source objects for same identity key: %1, %2"_s.arg(
-                       describe(m_sourceContext, sourceRows->at(*taken).objectID),
-                       describe(m_sourceContext, sourceRows->at(i).objectID));
-            return false;
-        }
-        sourceIndex.insert(key, i);
-        sourceKeys.append(key);
-    }
-    QHash<VKTTupleKey, qsizetype> targetIndex;
-    targetIndex.reserve(targetRows->size());
-    for (qsizetype i = 0; i < targetRows->size(); ++i) {
-        const QVariant uuid = uuidOf(targetRows->at(i));
-        if (!uuid.isValid()) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"No identity key for target object: %1"_s.arg(
-                       describe(m_targetContext, targetRows->at(i).objectID));
-            return false;
-        }
-        const VKTTupleKey key = VKTTupleKey::keyWithObject(uuid);
-        if (const auto taken = targetIndex.constFind(key); taken != targetIndex.cend()) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"Multiple target objects for same identity key: %1, %2"_s.arg(
-                       describe(m_targetContext, targetRows->at(*taken).objectID),
-                       describe(m_targetContext, targetRows->at(i).objectID));
-            return false;
-        }
-        targetIndex.insert(key, i);
-    }
+    if (!indexRows(*sourceRows, m_sourceContext, u"source"_s, &sourceKeys))
+        return false;
+    const std::optional<QHash<VKTTupleKey, qsizetype>> targetIndexed
+        = indexRows(*targetRows, m_targetContext, u"target"_s, nullptr);
+    if (!targetIndexed)
+        return false;
+    const QHash<VKTTupleKey, qsizetype> &targetIndex = *targetIndexed;
 
     // Pairs by primary key, where both ends are paired with the target link's ends.
     const auto agree = [&](const ObjectID &sourceEnd, const ObjectID &targetEnd) {
@@ -377,34 +387,21 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
                         : m_targetContext->objectWithID(mapped);
                     return QVariant::fromValue(quintptr(object));
                 };
-                QVariant ends[2] = { identity(u"source"_s), identity(u"target"_s) };
-                if (!ends[0].isValid() && !ends[1].isValid())
-                    return std::nullopt;
-                const auto rank = [](const QVariant &end) {
-                    return end.isValid() ? end.value<quintptr>() : quintptr(0);
-                };
-                if (rank(ends[1]) < rank(ends[0]))
-                    std::swap(ends[0], ends[1]);
-                if (byCoder)
-                    return VKTTupleKey::keyWithObject1(ends[0], ends[1],
-                                                       identity(u"creatingUser"_s));
-                return VKTTupleKey::keyWithObject1(ends[0], ends[1]);
+                return mappingLinkKey(identity(u"source"_s), identity(u"target"_s),
+                                      byCoder ? std::optional<QVariant>(identity(u"creatingUser"_s))
+                                              : std::nullopt);
             };
             QHash<VKTTupleKey, qsizetype> targetSecondary;
             for (qsizetype i : std::as_const(targetOnly)) {
                 const std::optional<VKTTupleKey> key = secondaryKey(targetRows->at(i), false);
                 if (!key) {
-                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                        << u"No identity key for target object: %1"_s.arg(
-                               describe(m_targetContext, targetRows->at(i).objectID));
+                    warnMissing(u"target"_s, m_targetContext, targetRows->at(i).objectID);
                     continue;
                 }
                 if (const auto taken = targetSecondary.constFind(*key);
                     taken != targetSecondary.cend()) {
-                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                        << u"Multiple target objects for same identity key: %1, %2"_s.arg(
-                               describe(m_targetContext, targetRows->at(*taken).objectID),
-                               describe(m_targetContext, targetRows->at(i).objectID));
+                    warnShared(u"target"_s, m_targetContext, targetRows->at(*taken).objectID,
+                               targetRows->at(i).objectID);
                     continue;
                 }
                 targetSecondary.insert(*key, i);
@@ -414,18 +411,14 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
             for (qsizetype i : std::as_const(sourceOnly)) {
                 const std::optional<VKTTupleKey> key = secondaryKey(sourceRows->at(i), true);
                 if (!key) {
-                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                        << u"No identity key for source object: %1"_s.arg(
-                               describe(m_sourceContext, sourceRows->at(i).objectID));
+                    warnMissing(u"source"_s, m_sourceContext, sourceRows->at(i).objectID);
                     stillSourceOnly.append(i);
                     continue;
                 }
                 if (const auto taken = sourceSecondary.constFind(*key);
                     taken != sourceSecondary.cend()) {
-                    TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                        << u"Multiple source objects for same identity key: %1, %2"_s.arg(
-                               describe(m_sourceContext, sourceRows->at(*taken).objectID),
-                               describe(m_sourceContext, sourceRows->at(i).objectID));
+                    warnShared(u"source"_s, m_sourceContext, sourceRows->at(*taken).objectID,
+                               sourceRows->at(i).objectID);
                 } else {
                     sourceSecondary.insert(*key, i);
                 }
