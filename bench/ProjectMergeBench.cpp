@@ -33,6 +33,8 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
+#include "Platform/ObjectStore/StoreSchema.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 #include "ProjectMerge/VKTObjectChangeNode.h"
@@ -134,53 +136,122 @@ bool changeOnePercent(Platform::ManagedObjectContext &source)
     return source.save(&error);
 }
 
+// Both stores in one connection: the open project's as "main", the copy's as "src".
+sqlite3 *openBothStores(const QString &targetPath, const QString &sourcePath)
+{
+    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    if (!db)
+        return nullptr;
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The sum of the counts \a queries answer.
+qint64 sumOfCounts(sqlite3 *db, const QStringList &queries)
+{
+    qint64 found = 0;
+    for (const QString &query : queries) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
+            != SQLITE_OK) {
+            std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            continue;
+        }
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            found += sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    return found;
+}
+
+// The two queries of one table the limit runs: rows of one UUID data whose other columns differ,
+// and the copy's rows the open project lacks. None for a table without UUID data.
+QStringList tableComparison(const BenchRawStore::RawTable &table)
+{
+    const QString uuid = u"a_uuidData"_s;
+    if (!table.others.contains(uuid))
+        return {};
+    QStringList compared;
+    for (const QString &column : table.others) {
+        if (column != uuid)
+            compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
+    }
+    return {
+        u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.\"%2\" = b.\"%2\" "
+        "WHERE NOT (%3)"_s.arg(table.name, uuid,
+                               compared.isEmpty() ? u"1"_s : compared.join(u" AND "_s)),
+        u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
+        "WHERE a.\"%2\" = b.\"%2\")"_s.arg(table.name, uuid),
+    };
+}
+
 // The limit: both stores in one connection; per compared kind's table one join on the UUID data
 // comparing every column, and the anti-join of the copy's rows the open project lacks.
 qint64 rawComparison(const QString &targetPath, const QString &sourcePath, double *seconds)
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = BenchRawStore::openRaw(targetPath);
+    sqlite3 *db = openBothStores(targetPath, sourcePath);
     if (!db)
         return -1;
-    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sourcePath) + "' AS src";
-    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    qint64 found = 0;
+    QStringList queries;
     QSet<QString> tables;
     for (const QString &kind : VKTMergeProjectAction::kindOrder()) {
         const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, kind);
         if (tables.contains(table.name))
             continue;
         tables.insert(table.name);
-        QString uuid;
-        QStringList compared;
-        for (const QString &column : table.others) {
-            if (column == u"a_uuidData"_s)
-                uuid = column;
-            else
-                compared << u"a.\"%1\" IS b.\"%1\""_s.arg(column);
-        }
-        if (uuid.isEmpty())
-            continue;
-        const QStringList queries {
-            u"SELECT count(*) FROM main.\"%1\" a JOIN src.\"%1\" b ON a.\"%2\" = b.\"%2\" "
-            "WHERE NOT (%3)"_s.arg(table.name, uuid,
-                                   compared.isEmpty() ? u"1"_s : compared.join(u" AND "_s)),
-            u"SELECT count(*) FROM src.\"%1\" b WHERE NOT EXISTS (SELECT 1 FROM main.\"%1\" a "
-            "WHERE a.\"%2\" = b.\"%2\")"_s.arg(table.name, uuid),
-        };
-        for (const QString &query : queries) {
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr)
-                != SQLITE_OK) {
-                std::fprintf(stderr, "limit query failed: %s\n", sqlite3_errmsg(db));
+        queries += tableComparison(table);
+    }
+    const qint64 found = sumOfCounts(db, queries);
+    sqlite3_close(db);
+    *seconds = double(timer.nsecsElapsed()) / 1e9;
+    return found;
+}
+
+// What the limit above leaves out and the comparison must do: the comments of every compared
+// object (their own table, by UUID data, and the anti-join) and the members kept in join tables
+// (group members, a transcript's documents), each pair of ends by the UUID data of both, both
+// ways. Answers the rows found; \a seconds its time.
+qint64 rawFormatWork(const QString &targetPath, const QString &sourcePath, double *seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = openBothStores(targetPath, sourcePath);
+    if (!db)
+        return -1;
+    QStringList queries = tableComparison(BenchRawStore::rawTable(db, u"Comment"_s));
+    const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
+    QSet<QString> joins;
+    for (const Platform::EntityDescription *entity : model.entities()) {
+        for (const Platform::RelationshipDescription &relationship : entity->relationships()) {
+            if (relationship.storage() != Platform::RelationshipDescription::Storage::JoinTable
+                || relationship.entity() != entity)
                 continue;
-            }
-            if (sqlite3_step(statement) == SQLITE_ROW)
-                found += sqlite3_column_int64(statement, 0);
-            sqlite3_finalize(statement);
+            const Platform::StoreSchema::JoinTable join
+                = Platform::StoreSchema::joinTable(&relationship);
+            if (joins.contains(join.name))
+                continue;
+            joins.insert(join.name);
+            const BenchRawStore::RawTable self = BenchRawStore::rawTable(db, entity->name());
+            const BenchRawStore::RawTable other
+                = BenchRawStore::rawTable(db, relationship.destinationEntity()->name());
+            if (!self.others.contains(u"a_uuidData"_s) || !other.others.contains(u"a_uuidData"_s))
+                continue;
+            const auto ends = [&](const QString &schema) {
+                return u"SELECT s.a_uuidData, d.a_uuidData FROM %1.\"%2\" j JOIN %1.\"%3\" s ON "
+                       "s.\"%4\" = j.\"%5\" JOIN %1.\"%6\" d ON d.\"%7\" = j.\"%8\""_s.arg(
+                           schema, join.name, self.name, self.key, join.selfColumn, other.name,
+                           other.key, join.otherColumn);
+            };
+            queries << u"SELECT count(*) FROM (%1 EXCEPT %2)"_s.arg(ends(u"src"_s), ends(u"main"_s))
+                    << u"SELECT count(*) FROM (%1 EXCEPT %2)"_s.arg(ends(u"main"_s),
+                                                                    ends(u"src"_s));
         }
     }
+    const qint64 found = sumOfCounts(db, queries);
     sqlite3_close(db);
     *seconds = double(timer.nsecsElapsed()) / 1e9;
     return found;
@@ -205,9 +276,11 @@ void runComparison(benchmark::State &state, bool changed)
     // stays in its context (else the changed copy compares faster than the identical one).
     stores.source->reset();
     for (auto _ : state) {
-        double limitSeconds = 0;
+        double limitSeconds = 0, formatSeconds = 0;
         const qint64 rawFound = rawComparison(stores.target.folder.filePath(u"Project.sqlite"_s),
                                               stores.sourcePath, &limitSeconds);
+        const qint64 formatFound = rawFormatWork(stores.target.folder.filePath(u"Project.sqlite"_s),
+                                                 stores.sourcePath, &formatSeconds);
         auto action = std::make_shared<VKTMergeProjectAction>(stores.proxy);
         action->setSourceProjectContext(stores.source.get());
         action->setTargetProjectContext(stores.target.project.get());
@@ -227,10 +300,17 @@ void runComparison(benchmark::State &state, bool changed)
         state.counters["ratio"] = ratio;
         state.counters["changes"] = double(changes);
         state.counters["limit_rows"] = double(rawFound);
+        state.counters["format_work_s"] = formatSeconds;
+        state.counters["ratio_with_format_work"] = limitSeconds + formatSeconds > 0
+            ? comparisonSeconds / (limitSeconds + formatSeconds)
+            : 0;
         std::printf("%s copy: comparison %.3f s, limit %.3f s, ratio %.2f (goal <= 5); %lld "
-                    "changes, %lld rows the limit found\n",
+                    "changes, %lld rows the limit found; the comments and join-table members "
+                    "the limit leaves out %.3f s (%lld rows), ratio with them %.2f\n",
                     changed ? "1 % changed" : "identical", comparisonSeconds, limitSeconds, ratio,
-                    static_cast<long long>(changes), static_cast<long long>(rawFound));
+                    static_cast<long long>(changes), static_cast<long long>(rawFound),
+                    formatSeconds, static_cast<long long>(formatFound),
+                    comparisonSeconds / (limitSeconds + formatSeconds));
         if (!changed && changes != 0)
             state.SkipWithError("the identical copy found changes");
     }
@@ -388,7 +468,7 @@ struct WholeMergeBench
 
 struct WholeMergeFigures
 {
-    double mergeSeconds = 0, undoSeconds = 0, comparisonLimit = 0, writeLimit = 0;
+    double mergeSeconds = 0, undoSeconds = 0, comparisonLimit = 0, writeLimit = 0, formatWork = 0;
     qint64 performed = 0, rawRows = 0;
     bool ok = false;
 };
@@ -397,6 +477,7 @@ WholeMergeFigures runWholeMerge(WholeMergeBench &bench)
 {
     WholeMergeFigures figures;
     rawComparison(bench.targetPath, bench.sourcePath, &figures.comparisonLimit);
+    rawFormatWork(bench.targetPath, bench.sourcePath, &figures.formatWork);
     figures.writeLimit = rawWriteOfChangedRows(bench.targetPath, bench.sourcePath, bench.scratch,
                                                &figures.rawRows);
     VKTMergeProjectAction::setReviewHook(
@@ -444,12 +525,17 @@ void BM_ProjectMerge_WholeMergeOfOnePercentChanged(benchmark::State &state)
         state.counters["ratio"] = ratio;
         state.counters["undo_s"] = figures.undoSeconds;
         state.counters["performed"] = double(figures.performed);
+        state.counters["format_work_s"] = figures.formatWork;
+        state.counters["ratio_with_format_work"]
+            = figures.mergeSeconds / (limit + figures.formatWork);
         std::printf("whole merge of 1 %%: %.3f s, limit %.3f s (comparison %.3f + writing %lld "
                     "rows %.3f), ratio %.2f (goal <= 4); %lld changes applied; undo %.3f s "
-                    "(goal < 5 s)\n",
+                    "(goal < 5 s); the comments and join-table members the limit leaves out "
+                    "%.3f s, ratio with them %.2f\n",
                     figures.mergeSeconds, limit, figures.comparisonLimit,
                     static_cast<long long>(figures.rawRows), figures.writeLimit, ratio,
-                    static_cast<long long>(figures.performed), figures.undoSeconds);
+                    static_cast<long long>(figures.performed), figures.undoSeconds,
+                    figures.formatWork, figures.mergeSeconds / (limit + figures.formatWork));
     }
 }
 BENCHMARK(BM_ProjectMerge_WholeMergeOfOnePercentChanged)

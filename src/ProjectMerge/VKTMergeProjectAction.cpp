@@ -127,6 +127,7 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
                                  "Agreement mode. Please enable ICA mode and try again.")));
 
     m_objectMapping.clear();
+    m_rowPairs.clear();
     m_reversedSourceSynchroLists.clear();
     m_pairedCopies.clear();
     m_changes.clear();
@@ -262,6 +263,7 @@ bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
     for (const VKTObjectChangePtr &change : std::as_const(m_changes))
         change->setSourceObject(nullptr);
     m_objectMapping.clear();
+    m_rowPairs.clear();
     m_reversedSourceSynchroLists.clear();
     m_pairedCopies.clear();
     m_sourceProject = nullptr;

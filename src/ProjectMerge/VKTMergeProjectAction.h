@@ -164,6 +164,12 @@ public:
     {
         return m_reversedSourceSynchroLists.contains(list);
     }
+    // The link kinds that no change type compares (codings, memo links): they are paired from
+    // their rows (identity, ends, coder) without an object made for each, and only the source
+    // links that come in are made objects. Their pairs are kept by object ID:
+    // objectMappingForEntityName() leaves them out, mappedTargetObjectForSourceObject() answers
+    // them.
+    static bool pairsByRows(const QString &entityName);
 
     // --- Detection ---
 
@@ -300,6 +306,8 @@ private:
                               const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
                               const QSet<Platform::ManagedObject *> &pairedTargets);
     QString namedText(Platform::ManagedObject *entity, const QString &lead) const;
+    // findMappingForObjectsWithEntityName() for a kind of pairsByRows().
+    bool findMappingOfLinkRows(const QString &entityName);
     Platform::ManagedObject *mappedOrSelf(Platform::ManagedObject *object) const;
 
     Platform::WeakRef<VKTProjectProxy> m_sourceProjectProxy;
@@ -313,6 +321,8 @@ private:
     Platform::ManagedObjectContext *m_targetContext = nullptr;
     QHash<QString, QHash<Platform::ManagedObject *, Platform::ManagedObject *>> m_objectMapping;
     QSet<Platform::ManagedObject *> m_reversedSourceSynchroLists;
+    // The pairs of the kinds of pairsByRows(): source object ID to target object ID.
+    QHash<Platform::ObjectID, Platform::ObjectID> m_rowPairs;
     // Source documents paired with the copy an earlier merge made of them.
     QSet<Platform::ManagedObject *> m_pairedCopies;
     QList<VKTObjectChangePtr> m_changes;

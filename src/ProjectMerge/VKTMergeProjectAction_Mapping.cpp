@@ -5,9 +5,11 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 
@@ -48,6 +50,22 @@ QVariant mappingUUIDValue(const Platform::ManagedObject *object)
 QString mappingDescription(const Platform::ManagedObject *object)
 {
     return object ? object->description() : u"(null)"_s;
+}
+
+// The secondary key of a link: the unordered pair of its ends' identities (a missing end first),
+// and the coder's where codings pair by coder; none when both ends are missing.
+std::optional<VKTTupleKey> mappingLinkKey(QVariant first, QVariant second,
+                                          const std::optional<QVariant> &coder)
+{
+    if (!first.isValid() && !second.isValid())
+        return std::nullopt;
+    const auto rank
+        = [](const QVariant &end) { return end.isValid() ? end.value<quintptr>() : quintptr(0); };
+    if (rank(second) < rank(first))
+        std::swap(first, second);
+    if (coder)
+        return VKTTupleKey::keyWithObject1(first, second, *coder);
+    return VKTTupleKey::keyWithObject1(first, second);
 }
 
 } // namespace
@@ -182,21 +200,13 @@ VKTMergeProjectAction::secondaryIdentityKeyForObject(Platform::ManagedObject *ob
                                            identityOfEnd(object->toOne(u"synchroList"_s)));
     }
     if (mappingLinkEntityNames().contains(entityName)) {
-        QVariant ends[2] = { identityOfEnd(object->toOne(u"source"_s)),
-                             identityOfEnd(object->toOne(u"target"_s)) };
-        if (!ends[0].isValid() && !ends[1].isValid())
-            return std::nullopt;
-        // One order for both directions: by identity, a missing end first.
-        const auto rank = [](const QVariant &end) {
-            return end.isValid() ? end.value<quintptr>() : quintptr(0);
-        };
-        if (rank(ends[1]) < rank(ends[0]))
-            std::swap(ends[0], ends[1]);
+        // One key for both directions.
+        std::optional<QVariant> coder;
         if (entityName == u"TagQuotationLink"_s && m_targetProject
             && m_targetProject->allowsDuplicateTagQuotationLinksValue())
-            return VKTTupleKey::keyWithObject1(ends[0], ends[1],
-                                               identityOfEnd(object->toOne(u"creatingUser"_s)));
-        return VKTTupleKey::keyWithObject1(ends[0], ends[1]);
+            coder = identityOfEnd(object->toOne(u"creatingUser"_s));
+        return mappingLinkKey(identityOfEnd(object->toOne(u"source"_s)),
+                              identityOfEnd(object->toOne(u"target"_s)), coder);
     }
     return std::nullopt;
 }
@@ -221,9 +231,217 @@ VKTMergeProjectAction::mappedTargetObjectForSourceObject(Platform::ManagedObject
     if (!source)
         return nullptr;
     const auto kind = m_objectMapping.constFind(source->entityName());
-    if (kind == m_objectMapping.cend())
+    if (kind != m_objectMapping.cend()) {
+        if (Platform::ManagedObject *target = kind->value(source, nullptr))
+            return target;
+    }
+    if (m_rowPairs.isEmpty() || !pairsByRows(source->entityName()))
         return nullptr;
-    return kind->value(source, nullptr);
+    const auto paired = m_rowPairs.constFind(source->objectID());
+    if (paired == m_rowPairs.cend() || !m_targetContext)
+        return nullptr;
+    return m_targetContext->objectWithID(*paired);
+}
+
+bool VKTMergeProjectAction::pairsByRows(const QString &entityName)
+{
+    return mappingLinkEntityNames().contains(entityName)
+        && possibleChangeTypesForEntityName(entityName).isEmpty();
+}
+
+bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
+{
+    namespace Store = Platform::ObjectStoreConvenience;
+    using Platform::ObjectID;
+    // The rows as each context sees its objects (pending changes laid over the stored rows),
+    // in the order a fetch finds the objects.
+    const QString uuidKey = u"uuidData"_s;
+    const bool byCoder = entityName == u"TagQuotationLink"_s && m_targetProject
+        && m_targetProject->allowsDuplicateTagQuotationLinksValue();
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = { uuidKey, u"source"_s, u"target"_s };
+    if (byCoder)
+        request.propertiesToFetch.append(u"creatingUser"_s);
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> sourceRows
+        = m_sourceContext->fetchDictionariesIncludingPendingChanges(request, &error);
+    TAVREL_ASSERT(sourceRows, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+    const std::optional<QList<Platform::StoreRow>> targetRows
+        = m_targetContext->fetchDictionariesIncludingPendingChanges(request, &error);
+    TAVREL_ASSERT(targetRows, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+
+    const auto describe = [](Platform::ManagedObjectContext *context, const ObjectID &id) {
+        Platform::Error ignored;
+        return mappingDescription(context->existingObjectWithID(id, &ignored));
+    };
+    const auto warnMissing
+        = [&describe](const QString &side, Platform::ManagedObjectContext *context,
+                      const ObjectID &id) {
+              TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                  << u"No identity key for %1 object: %2"_s.arg(side, describe(context, id));
+          };
+    const auto warnShared
+        = [&describe](const QString &side, Platform::ManagedObjectContext *context,
+                      const ObjectID &taken, const ObjectID &id) {
+              TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                  << u"Multiple %1 objects for same identity key: %2, %3"_s.arg(
+                         side, describe(context, taken), describe(context, id));
+          };
+    const auto uuidOf = [&uuidKey](const Platform::StoreRow &row) -> QVariant {
+        const QByteArray uuid = row.values.value(uuidKey).toByteArray();
+        return uuid.isEmpty() ? QVariant() : QVariant(uuid);
+    };
+    const auto idOf = [](const Platform::StoreRow &row, const QString &key) {
+        const QVariant value = row.values.value(key);
+        return value.isValid() ? value.value<ObjectID>() : ObjectID();
+    };
+    // The pair of a source end, as the object pairing answers it.
+    QHash<ObjectID, ObjectID> endPairs;
+    const auto mappedEnd = [&](const ObjectID &end) -> ObjectID {
+        const auto found = endPairs.constFind(end);
+        if (found != endPairs.cend())
+            return *found;
+        Platform::ManagedObject *mapped
+            = mappedTargetObjectForSourceObject(m_sourceContext->objectWithID(end));
+        return *endPairs.insert(end, mapped ? mapped->objectID() : ObjectID());
+    };
+
+    // Primary keys: every link needs one, unique within its project.
+    const auto indexRows
+        = [&](const QList<Platform::StoreRow> &rows, Platform::ManagedObjectContext *context,
+              const QString &side,
+              QList<VKTTupleKey> *keys) -> std::optional<QHash<VKTTupleKey, qsizetype>> {
+        QHash<VKTTupleKey, qsizetype> index;
+        index.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QVariant uuid = uuidOf(rows.at(i));
+            if (!uuid.isValid()) {
+                warnMissing(side, context, rows.at(i).objectID);
+                return std::nullopt;
+            }
+            const VKTTupleKey key = VKTTupleKey::keyWithObject(uuid);
+            if (const auto taken = index.constFind(key); taken != index.cend()) {
+                warnShared(side, context, rows.at(*taken).objectID, rows.at(i).objectID);
+                return std::nullopt;
+            }
+            index.insert(key, i);
+            if (keys)
+                keys->append(key);
+        }
+        return index;
+    };
+    QList<VKTTupleKey> sourceKeys;
+    sourceKeys.reserve(sourceRows->size());
+    if (!indexRows(*sourceRows, m_sourceContext, u"source"_s, &sourceKeys))
+        return false;
+    const std::optional<QHash<VKTTupleKey, qsizetype>> targetIndexed
+        = indexRows(*targetRows, m_targetContext, u"target"_s, nullptr);
+    if (!targetIndexed)
+        return false;
+    const QHash<VKTTupleKey, qsizetype> &targetIndex = *targetIndexed;
+
+    // Pairs by primary key, where both ends are paired with the target link's ends.
+    const auto agree = [&](const ObjectID &sourceEnd, const ObjectID &targetEnd) {
+        if (sourceEnd.isNull())
+            return targetEnd.isNull();
+        return mappedEnd(sourceEnd) == targetEnd;
+    };
+    QList<qsizetype> sourceOnly;
+    QSet<qsizetype> pairedTargets;
+    pairedTargets.reserve(targetRows->size());
+    for (qsizetype i = 0; i < sourceRows->size(); ++i) {
+        const Platform::StoreRow &source = sourceRows->at(i);
+        const auto found = targetIndex.constFind(sourceKeys.at(i));
+        if (found == targetIndex.cend()) {
+            sourceOnly.append(i);
+            continue;
+        }
+        const Platform::StoreRow &target = targetRows->at(*found);
+        if (!agree(idOf(source, u"source"_s), idOf(target, u"source"_s))
+            || !agree(idOf(source, u"target"_s), idOf(target, u"target"_s))) {
+            sourceOnly.append(i);
+            continue;
+        }
+        m_rowPairs.insert(source.objectID, target.objectID);
+        pairedTargets.insert(*found);
+    }
+
+    // The second pass over what is left, by the ends (and the coder): the same key whichever
+    // end is which. An end stands for itself where it has no pair.
+    if (!sourceOnly.isEmpty()) {
+        QList<qsizetype> targetOnly;
+        for (qsizetype i = 0; i < targetRows->size(); ++i) {
+            if (!pairedTargets.contains(i))
+                targetOnly.append(i);
+        }
+        if (!targetOnly.isEmpty()) {
+            const auto secondaryKey
+                = [&](const Platform::StoreRow &row, bool source) -> std::optional<VKTTupleKey> {
+                const auto identity = [&](const QString &key) -> QVariant {
+                    const ObjectID end = idOf(row, key);
+                    if (end.isNull())
+                        return {};
+                    ObjectID mapped = source ? mappedEnd(end) : ObjectID();
+                    Platform::ManagedObject *object = mapped.isNull()
+                        ? (source ? m_sourceContext : m_targetContext)->objectWithID(end)
+                        : m_targetContext->objectWithID(mapped);
+                    return QVariant::fromValue(quintptr(object));
+                };
+                return mappingLinkKey(identity(u"source"_s), identity(u"target"_s),
+                                      byCoder ? std::optional<QVariant>(identity(u"creatingUser"_s))
+                                              : std::nullopt);
+            };
+            QHash<VKTTupleKey, qsizetype> targetSecondary;
+            for (qsizetype i : std::as_const(targetOnly)) {
+                const std::optional<VKTTupleKey> key = secondaryKey(targetRows->at(i), false);
+                if (!key) {
+                    warnMissing(u"target"_s, m_targetContext, targetRows->at(i).objectID);
+                    continue;
+                }
+                if (const auto taken = targetSecondary.constFind(*key);
+                    taken != targetSecondary.cend()) {
+                    warnShared(u"target"_s, m_targetContext, targetRows->at(*taken).objectID,
+                               targetRows->at(i).objectID);
+                    continue;
+                }
+                targetSecondary.insert(*key, i);
+            }
+            QList<qsizetype> stillSourceOnly;
+            QHash<VKTTupleKey, qsizetype> sourceSecondary;
+            for (qsizetype i : std::as_const(sourceOnly)) {
+                const std::optional<VKTTupleKey> key = secondaryKey(sourceRows->at(i), true);
+                if (!key) {
+                    warnMissing(u"source"_s, m_sourceContext, sourceRows->at(i).objectID);
+                    stillSourceOnly.append(i);
+                    continue;
+                }
+                if (const auto taken = sourceSecondary.constFind(*key);
+                    taken != sourceSecondary.cend()) {
+                    warnShared(u"source"_s, m_sourceContext, sourceRows->at(*taken).objectID,
+                               sourceRows->at(i).objectID);
+                } else {
+                    sourceSecondary.insert(*key, i);
+                }
+                // A second source link of a key still pairs with the target's link; without one
+                // it is inserted.
+                if (const auto target = targetSecondary.constFind(*key);
+                    target != targetSecondary.cend())
+                    m_rowPairs.insert(sourceRows->at(i).objectID, targetRows->at(*target).objectID);
+                else
+                    stillSourceOnly.append(i);
+            }
+            sourceOnly = stillSourceOnly;
+        }
+    }
+
+    for (qsizetype i : std::as_const(sourceOnly)) {
+        Platform::ManagedObject *object
+            = m_sourceContext->existingObjectWithID(sourceRows->at(i).objectID, &error);
+        TAVREL_ASSERT(object, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+        m_changes.append(
+            VKTObjectChange::insertionWithEntityDescription(&object->entity(), object));
+    }
+    return true;
 }
 
 bool VKTMergeProjectAction::ownersAgree(const QString &entityName, Platform::ManagedObject *source,
@@ -261,6 +479,8 @@ bool VKTMergeProjectAction::ownersAgree(const QString &entityName, Platform::Man
 
 bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &entityName)
 {
+    if (pairsByRows(entityName))
+        return findMappingOfLinkRows(entityName);
     namespace Store = Platform::ObjectStoreConvenience;
     Platform::Error error;
     const QList<Platform::ManagedObject *> sourceObjects

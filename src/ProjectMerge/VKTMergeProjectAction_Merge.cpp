@@ -7,10 +7,12 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 #include "ProjectMerge/VKTMergeProjectAction_p.h"
@@ -705,10 +707,18 @@ QHash<QByteArray, int> &VKTMergeProjectAction::uuidCountsForEntity(const QString
     auto found = m_uuidCounts.find(entityName);
     if (found != m_uuidCounts.end())
         return *found;
+    // From the rows as the open project's context sees them (the objects made so far
+    // included), without an object made for each.
     QHash<QByteArray, int> counts;
-    for (MergeObject object :
-         Platform::ObjectStoreConvenience::findAll(*m_targetContext, entityName)) {
-        const QByteArray uuid = object->valueForKey(u"uuidData"_s).toByteArray();
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = { u"uuidData"_s };
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = m_targetContext->fetchDictionariesIncludingPendingChanges(request, &error);
+    TAVREL_ASSERT(rows, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+    counts.reserve(rows->size());
+    for (const Platform::StoreRow &row : *rows) {
+        const QByteArray uuid = row.values.value(u"uuidData"_s).toByteArray();
         if (!uuid.isEmpty())
             ++counts[uuid];
     }

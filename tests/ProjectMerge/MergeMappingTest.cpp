@@ -225,6 +225,140 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeMappingCoders,
                                                          { u"User"_s, 0 } } }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Codings are paired from their rows: by UUID where both ends are paired with the open
+// project's coding's ends, else by their ends whichever UUID they carry; the open project's
+// unsaved codings count as it sees them.
+enum class CodingEdit {
+    None,
+    NewCodingInCopy,
+    SameEndsOtherUUID,
+    SameUUIDOtherCode,
+    UnsavedCodingOfTheSameEnds,
+    UnsavedRecodingInTarget,
+    CopyCodingWithoutUUID,
+    SharedUUIDInTarget,
+    NewMemoLinkInCopy,
+};
+
+struct CodingCase
+{
+    const char *name;
+    CodingEdit edit;
+    std::vector<ChangeEntry> expected; // the insertions
+    bool codingPairs = false; // the copy's coding pairs with the open project's
+    const char *warning = nullptr; // the merge is refused with this warning
+};
+
+class MergeMappingCodings : public MergeMapping, public ::testing::WithParamInterface<CodingCase>
+{
+};
+
+TEST_P(MergeMappingCodings, CodingsPairByUUIDAndEndsOrComeIn)
+{
+    const CodingCase &param = GetParam();
+    Object *code = named(u"Tag"_s, u"Coping"_s);
+    Object *other = named(u"Tag"_s, u"Trust"_s);
+    Object *memo = named(u"Memo"_s, u"Note"_s);
+    codedDocument(1, code);
+    Object *coding = Store::findFirst(*stores.project(), u"TagQuotationLink"_s);
+    coding->setValueForKey(u"uuidData"_s, freshUUID());
+    copyToSource();
+    Object *sourceCoding = inSource(coding);
+    Object *quotation = coding->toOne(u"target"_s);
+    const auto coded = [&](Object *by, Object *what) {
+        Object *made = link(u"TagQuotationLink"_s, by, what);
+        made->setValueForKey(u"uuidData"_s, freshUUID());
+        return made;
+    };
+    switch (param.edit) {
+    case CodingEdit::None:
+        break;
+    case CodingEdit::NewCodingInCopy:
+        coded(inSource(other), inSource(quotation));
+        break;
+    case CodingEdit::SameEndsOtherUUID:
+        sourceCoding->setValueForKey(u"uuidData"_s, freshUUID());
+        break;
+    case CodingEdit::SameUUIDOtherCode:
+        sourceCoding->setToOne(u"source"_s, inSource(other));
+        break;
+    case CodingEdit::UnsavedCodingOfTheSameEnds:
+        coded(other, quotation);
+        coded(inSource(other), inSource(quotation));
+        break;
+    case CodingEdit::UnsavedRecodingInTarget:
+        coding->setToOne(u"source"_s, other);
+        break;
+    case CodingEdit::CopyCodingWithoutUUID:
+        sourceCoding->setValueForKey(u"uuidData"_s, QVariant());
+        break;
+    case CodingEdit::SharedUUIDInTarget:
+        coded(other, quotation)->setValueForKey(u"uuidData"_s, coding->valueForKey(u"uuidData"_s));
+        break;
+    case CodingEdit::NewMemoLinkInCopy:
+        link(u"MemoTagLink"_s, inSource(memo), inSource(code))
+            ->setValueForKey(u"uuidData"_s, freshUUID());
+        break;
+    }
+
+    Platform::CapturingDiagnosticsSink sink;
+    const VKTActionResultPtr result = compare();
+    if (param.warning) {
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 150));
+        const QList<Platform::CapturingDiagnosticsSink::LogLine> lines = sink.lines();
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&param](const auto &line) {
+            return line.level == Platform::LogLevel::Warning
+                && line.message.startsWith(QString::fromLatin1(param.warning))
+                && line.message.contains(u"TagQuotationLink"_s);
+        })) << param.warning;
+        return;
+    }
+    ASSERT_TRUE(result->isSuccess());
+    EXPECT_EQ(changesOfType(VKTObjectChangeTypeInsertion), param.expected);
+    EXPECT_EQ(action->mappedTargetObjectForSourceObject(sourceCoding) == coding, param.codingPairs);
+    for (const VKTObjectChangePtr &change : action->changes()) {
+        ASSERT_TRUE(change->sourceObject());
+        EXPECT_EQ(change->sourceObject()->managedObjectContext(), source.get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeMappingCodings,
+    ::testing::Values(CodingCase { "Unchanged", CodingEdit::None, {}, true },
+                      CodingCase { "NewCodingInCopy",
+                                   CodingEdit::NewCodingInCopy,
+                                   { { u"TagQuotationLink"_s, 0 } },
+                                   true },
+                      CodingCase { "SameEndsOtherUUID", CodingEdit::SameEndsOtherUUID, {}, true },
+                      CodingCase { "SameUUIDOtherCode",
+                                   CodingEdit::SameUUIDOtherCode,
+                                   { { u"TagQuotationLink"_s, 0 } },
+                                   false },
+                      CodingCase { "UnsavedCodingOfTheSameEnds",
+                                   CodingEdit::UnsavedCodingOfTheSameEnds,
+                                   {},
+                                   true },
+                      CodingCase { "UnsavedRecodingInTarget",
+                                   CodingEdit::UnsavedRecodingInTarget,
+                                   { { u"TagQuotationLink"_s, 0 } },
+                                   false },
+                      CodingCase { "CopyCodingWithoutUUID",
+                                   CodingEdit::CopyCodingWithoutUUID,
+                                   {},
+                                   false,
+                                   "No identity key for source object: " },
+                      CodingCase { "SharedUUIDInTarget",
+                                   CodingEdit::SharedUUIDInTarget,
+                                   {},
+                                   false,
+                                   "Multiple target objects for same identity key: " },
+                      CodingCase { "NewMemoLinkInCopy",
+                                   CodingEdit::NewMemoLinkInCopy,
+                                   { { u"MemoTagLink"_s, 0 } },
+                                   true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct ColorCase
 {
     const char *name;

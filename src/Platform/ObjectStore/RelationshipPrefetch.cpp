@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace Platform::RelationshipPrefetch {
 
 namespace {
@@ -135,6 +137,52 @@ void loadMembers(ManagedObjectContext &context, const Owners &owners)
     ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index, members);
 }
 
+// The stored members of the to-many \a relationship of each of \a ids (a root context's), in
+// key order as a relationship read gives them, with one query per chunk of owners (or one over
+// the destination for many); an owner without members has none in the answer. Nothing for a
+// relationship that is ordered or not kept by the members' key column, or when a read fails.
+std::optional<QHash<ObjectID, QList<ObjectID>>>
+storedMembers(ManagedObjectContext &context, const RelationshipDescription &relationship,
+              const QList<ObjectID> &ids)
+{
+    if (relationship.isOrdered()
+        || relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
+        || !relationship.inverseRelationship())
+        return std::nullopt;
+    const QString inverse = relationship.inverseRelationship()->name();
+    FetchRequest request(relationship.destinationEntity()->name());
+    request.includesPendingChanges = false;
+    request.propertiesToFetch = { inverse };
+    QList<StoreRow> rows;
+    if (ids.size() >= WholeEntityThreshold) {
+        std::optional<QList<StoreRow>> all = context.fetchDictionaries(request);
+        if (!all)
+            return std::nullopt;
+        rows = std::move(*all);
+    } else {
+        for (qsizetype at = 0; at < ids.size(); at += ChunkSize) {
+            request.predicate = inList(Expression::keyPath(inverse), ids.mid(at, ChunkSize));
+            std::optional<QList<StoreRow>> chunk = context.fetchDictionaries(request);
+            if (!chunk)
+                return std::nullopt;
+            rows += *chunk;
+        }
+    }
+    const QSet<ObjectID> wanted(ids.cbegin(), ids.cend());
+    QHash<ObjectID, QList<ObjectID>> members;
+    for (const StoreRow &row : std::as_const(rows)) {
+        const QVariant owner = row.values.value(inverse);
+        if (!owner.isValid())
+            continue;
+        const ObjectID ownerID = owner.value<ObjectID>();
+        if (wanted.contains(ownerID))
+            members[ownerID].append(row.objectID);
+    }
+    for (QList<ObjectID> &list : members)
+        std::sort(list.begin(), list.end());
+    return members;
+}
+
 // A child context: the members of the to-manys of \a owners, each as the parent answers it to a
 // relationship read of the child on its own, all in one visit to the parent. The parent reads
 // them for the objects it holds together (see prefetch()); an owner it has deleted is left to
@@ -155,6 +203,7 @@ void loadMembersThroughParent(ManagedObjectContext &context, const Owners &owner
                 held.append(object);
         }
         prefetch(*parentContext, held, { relationship.name() });
+        QList<ObjectID> unheld;
         for (const ObjectID &id : owners.ids) {
             if (ManagedObject *object = pd->registered.value(id)) {
                 ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -163,10 +212,23 @@ void loadMembersThroughParent(ManagedObjectContext &context, const Owners &owner
                 const int index = od->relationshipIndex(relationship.name());
                 if (index >= 0)
                     members.insert(id, od->relationshipIDs(index));
-            } else if (std::optional<QList<ObjectID>> read
-                       = pd->loadRelationship(id, relationship)) {
-                members.insert(id, std::move(*read));
+            } else {
+                unheld.append(id);
             }
+        }
+        // What the parent does not hold it reads from the store below, as one relationship
+        // read would; a root parent reads them together.
+        if (!pd->parent && unheld.size() >= 2) {
+            if (std::optional<QHash<ObjectID, QList<ObjectID>>> stored
+                = storedMembers(*parentContext, relationship, unheld)) {
+                for (const ObjectID &id : std::as_const(unheld))
+                    members.insert(id, stored->value(id));
+                return;
+            }
+        }
+        for (const ObjectID &id : std::as_const(unheld)) {
+            if (std::optional<QList<ObjectID>> read = pd->loadRelationship(id, relationship))
+                members.insert(id, std::move(*read));
         }
     });
     for (ManagedObjectPrivate *od : owners.objects) {

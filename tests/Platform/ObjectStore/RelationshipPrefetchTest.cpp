@@ -488,6 +488,16 @@ TEST_F(PrefetchAnswersTest, AChildContextAnswersWhatItsParentHolds)
           true,
           Concurrency::PrivateQueue },
         { "join-table and ordered to-manys", u"Document"_s, { parentDeletions }, childEdits },
+        // The parent reads the members of owners it does not hold from the store below.
+        { "a parent that holds none of the owners", u"Quotation"_s, {}, {} },
+        { "a parent that holds none of them, with the child's changes",
+          u"Quotation"_s,
+          {},
+          childEdits },
+        { "join-table and ordered to-manys of owners the parent does not hold",
+          u"Document"_s,
+          {},
+          {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
