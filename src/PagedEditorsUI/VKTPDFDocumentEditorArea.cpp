@@ -578,6 +578,48 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
         surplus->deleteLater();
     }
     placePageViews();
+    schedulePreparePagesInSight();
+}
+
+void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
+{
+    // The pages in sight are drawn from the next turn of the event loop on, before the window's
+    // first display asks for them: not before the window shows, and after the layouts and
+    // scroll bars the showing asked for (each of which may change the pages' size).
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (m_preparePagesScheduled || !container || !container->window()
+        || !container->window()->isVisible())
+        return;
+    m_preparePagesScheduled = true;
+    const QPointer<VKTPDFDocumentEditorArea> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_preparePagesScheduled = false;
+            self->preparePagesInSight();
+        },
+        Qt::QueuedConnection);
+}
+
+void VKTPDFDocumentEditorArea::preparePagesInSight()
+{
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!container || !container->window() || !container->window()->isVisible())
+        return;
+    // The scroll bars shown or hidden for the document's size first: they change the width
+    // the pages are fitted to (the scroll view settles them from the event loop).
+    if (QWidget *scroll = scrollView())
+        QCoreApplication::sendPostedEvents(scroll, QEvent::MetaCall);
+    const Platform::Rect visible = visibleDocumentRect();
+    if (!(visible.height() > 0))
+        return;
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        VKTPDFPageView *view = it.value();
+        if (view && hasFrameForPage(it.key()) && frameForPage(it.key()).intersects(visible))
+            view->prepareContent();
+    }
 }
 
 void VKTPDFDocumentEditorArea::placePageViews()
