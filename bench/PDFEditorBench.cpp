@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -323,6 +324,92 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
     state.counters["limit"] = 1.5;
 }
 BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
+    ->Arg(1000)
+    ->Arg(100)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The same opening as the program does it: into the project window, already shown (made once
+// for every run), the editor made, installed and drawn until its first page shows, then taken
+// out again. The window's own making and first showing, which the benchmark above counts with
+// every opening, are left out of "editor_s" here; the limit and the boxes are as above.
+void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
+{
+    LongPDFProject &project = longProject(int(state.range(0)));
+    if (!project.ready) {
+        state.SkipWithError("the long document could not be made");
+        return;
+    }
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
+    window.setContentView(host);
+    window.resize(1000, 800);
+    window.show();
+    benchPumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   5000);
+    double editorSeconds = 0;
+    double librarySeconds = 0;
+    double boxesSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        QPointer<VKTPDFDocumentEditorArea> editor
+            = VKTPDFDocumentEditorArea::make(project.document, &project.controller, &error);
+        if (!editor) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        editor->setContinuousScrolling(true);
+        host->setArea(editor);
+        VKTPDFPageView *first = nullptr;
+        benchPumpUntil([&] {
+            if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
+                return false;
+            first = editor->pageViews().value(0);
+            return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
+        });
+        if (!first || first->lastValidCacheImage().isNull()) {
+            state.SkipWithError("the first page was not drawn");
+            return;
+        }
+        editorSeconds += secondsOf(timer);
+        const QSize drawn = first->lastValidCacheImage().size();
+        host->setArea(nullptr);
+        delete editor.data();
+        QApplication::processEvents();
+        timer.restart();
+        const std::shared_ptr<Platform::PDFDocument> alone
+            = Platform::PDFDocument::documentWithContentsOfFile(project.path);
+        const std::shared_ptr<const Platform::PDFPage> page
+            = alone ? alone->pageAtIndex(0) : nullptr;
+        const QImage image = page
+            ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
+            : QImage();
+        benchmark::DoNotOptimize(image.constBits());
+        librarySeconds += secondsOf(timer);
+        timer.restart();
+        double heights = 0;
+        for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
+            if (const auto each = alone->pageAtIndex(index))
+                heights += each->cropBox().height() + each->rotation();
+        benchmark::DoNotOptimize(heights);
+        boxesSeconds += secondsOf(timer);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["editor_s"] = editorSeconds / iterations;
+    state.counters["library_s"] = librarySeconds / iterations;
+    state.counters["boxes_s"] = boxesSeconds / iterations;
+    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
+    state.counters["ratio_with_boxes"]
+        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
+    state.counters["limit"] = 1.5;
+    host->setArea(nullptr);
+    window.close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_PDFEditor_OpenLongDocumentInShownWindow)
     ->Arg(1000)
     ->Arg(100)
     ->Arg(1)

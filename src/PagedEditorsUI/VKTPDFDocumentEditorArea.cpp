@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBoundaryFinder>
 
@@ -608,13 +609,29 @@ void VKTPDFDocumentEditorArea::preparePagesInSight()
     VKTPagedDocumentView *container = pagedDocumentView();
     if (!container || !container->window() || !container->window()->isVisible())
         return;
-    // The scroll bars shown or hidden for the document's size first: they change the width
-    // the pages are fitted to (the scroll view settles them from the event loop).
-    if (QWidget *scroll = scrollView())
-        QCoreApplication::sendPostedEvents(scroll, QEvent::MetaCall);
-    const Platform::Rect visible = visibleDocumentRect();
-    if (!(visible.height() > 0))
+    // Not while a scroll bar is still to come or go (the scroll view shows and hides them from
+    // the event loop): that changes the width the pages are fitted to. The bars are settled
+    // for the document as it stands first.
+    VKTUnresponsiveScrollView *scroll = scrollView();
+    const auto barsToChange = [&](const Platform::Rect &visible) {
+        const Platform::Rect whole = container->bounds();
+        const QScrollBar *vertical = scroll ? scroll->verticalScrollBar() : nullptr;
+        const QScrollBar *horizontal = scroll ? scroll->horizontalScrollBar() : nullptr;
+        return (vertical
+                && vertical->isVisibleTo(scroll) != (visible.height() + 0.5 < whole.height()))
+            || (horizontal
+                && horizontal->isVisibleTo(scroll) != (visible.width() + 0.5 < whole.width()));
+    };
+    Platform::Rect visible = visibleDocumentRect();
+    if (!(visible.height() > 0) || !(visible.width() > 0))
         return;
+    if (barsToChange(visible)) {
+        scroll->reflectScrolledClipView(scroll->contentView());
+        QCoreApplication::sendPostedEvents(scroll, QEvent::MetaCall);
+        visible = visibleDocumentRect();
+        if (!(visible.height() > 0) || barsToChange(visible))
+            return;
+    }
     for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
         VKTPDFPageView *view = it.value();
         if (view && hasFrameForPage(it.key()) && frameForPage(it.key()).intersects(visible))
