@@ -606,8 +606,9 @@ void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
 
 void VKTPDFDocumentEditorArea::preparePagesInSight()
 {
+    // Only pages that can be seen: not those of an editor hidden in its window.
     VKTPagedDocumentView *container = pagedDocumentView();
-    if (!container || !container->window() || !container->window()->isVisible())
+    if (!container || !container->isVisible())
         return;
     // Not while a scroll bar is still to come or go (the scroll view shows and hides them from
     // the event loop): that changes the width the pages are fitted to. The bars are settled
