@@ -218,6 +218,20 @@ LongPDFProject &longProject(int pages)
     return *project;
 }
 
+// Turns the event loop until the first page of \a editor shows a bitmap; answers its page view,
+// null when it did not come.
+VKTPDFPageView *firstPageDrawnOf(const QPointer<VKTPDFDocumentEditorArea> &editor)
+{
+    VKTPDFPageView *first = nullptr;
+    benchPumpUntil([&] {
+        if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
+            return false;
+        first = editor->pageViews().value(0);
+        return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
+    });
+    return first;
+}
+
 // The editor of the long document in a window of 1,000 × 800, continuous, until its first page
 // shows a bitmap; answers the page view of page 1, null when it did not come.
 struct LongPDFEditor
@@ -243,22 +257,39 @@ struct LongPDFEditor
         window.close();
         QApplication::processEvents();
     }
-    VKTPDFPageView *firstPageDrawn()
-    {
-        VKTPDFPageView *first = nullptr;
-        benchPumpUntil([&] {
-            if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
-                return false;
-            first = editor->pageViews().value(0);
-            return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
-        });
-        return first;
-    }
+    VKTPDFPageView *firstPageDrawn() { return firstPageDrawnOf(editor); }
 
     Platform::Window window;
     VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
     QPointer<VKTPDFDocumentEditorArea> editor;
 };
+
+// The limit's base: the library opening the file and drawing page 1 at \a drawn alone (added to
+// \a librarySeconds); then every page's crop box and turn read from it alone (added to
+// \a boxesSeconds): the continuous layout needs them all before it shows the first page, which
+// the base leaves out. Answers the document opened.
+std::shared_ptr<Platform::PDFDocument> openAlone(const LongPDFProject &project, const QSize &drawn,
+                                                 double &librarySeconds, double &boxesSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::shared_ptr<Platform::PDFDocument> alone
+        = Platform::PDFDocument::documentWithContentsOfFile(project.path);
+    const std::shared_ptr<const Platform::PDFPage> page = alone ? alone->pageAtIndex(0) : nullptr;
+    const QImage image = page
+        ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
+        : QImage();
+    benchmark::DoNotOptimize(image.constBits());
+    librarySeconds += secondsOf(timer);
+    timer.restart();
+    double heights = 0;
+    for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
+        if (const auto each = alone->pageAtIndex(index))
+            heights += each->cropBox().height() + each->rotation();
+    benchmark::DoNotOptimize(heights);
+    boxesSeconds += secondsOf(timer);
+    return alone;
+}
 
 void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
 {
@@ -285,25 +316,8 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
             editorSeconds += secondsOf(timer);
             drawn = first->lastValidCacheImage().size();
         }
-        timer.restart();
         const std::shared_ptr<Platform::PDFDocument> alone
-            = Platform::PDFDocument::documentWithContentsOfFile(project.path);
-        const std::shared_ptr<const Platform::PDFPage> page
-            = alone ? alone->pageAtIndex(0) : nullptr;
-        const QImage image = page
-            ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
-            : QImage();
-        benchmark::DoNotOptimize(image.constBits());
-        librarySeconds += secondsOf(timer);
-        // Every page's crop box and turn read from the library alone: the continuous layout
-        // needs them all before it shows the first page, which the limit above leaves out.
-        timer.restart();
-        double heights = 0;
-        for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
-            if (const auto each = alone->pageAtIndex(index))
-                heights += each->cropBox().height() + each->rotation();
-        benchmark::DoNotOptimize(heights);
-        boxesSeconds += secondsOf(timer);
+            = openAlone(project, drawn, librarySeconds, boxesSeconds);
         // The stored lookup table read alone, as the editor reads it.
         timer.restart();
         QFile tableFile(project.tablePath);
@@ -363,14 +377,8 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
         }
         editor->setContinuousScrolling(true);
         host->setArea(editor);
-        VKTPDFPageView *first = nullptr;
-        benchPumpUntil([&] {
-            if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
-                return false;
-            first = editor->pageViews().value(0);
-            return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
-        });
-        if (!first || first->lastValidCacheImage().isNull()) {
+        VKTPDFPageView *first = firstPageDrawnOf(editor);
+        if (!first) {
             state.SkipWithError("the first page was not drawn");
             return;
         }
@@ -379,23 +387,7 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
         host->setArea(nullptr);
         delete editor.data();
         QApplication::processEvents();
-        timer.restart();
-        const std::shared_ptr<Platform::PDFDocument> alone
-            = Platform::PDFDocument::documentWithContentsOfFile(project.path);
-        const std::shared_ptr<const Platform::PDFPage> page
-            = alone ? alone->pageAtIndex(0) : nullptr;
-        const QImage image = page
-            ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
-            : QImage();
-        benchmark::DoNotOptimize(image.constBits());
-        librarySeconds += secondsOf(timer);
-        timer.restart();
-        double heights = 0;
-        for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
-            if (const auto each = alone->pageAtIndex(index))
-                heights += each->cropBox().height() + each->rotation();
-        benchmark::DoNotOptimize(heights);
-        boxesSeconds += secondsOf(timer);
+        openAlone(project, drawn, librarySeconds, boxesSeconds);
     }
     const double iterations = double(state.iterations());
     state.counters["editor_s"] = editorSeconds / iterations;
