@@ -100,6 +100,23 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
                         (bottom - top) * scale);
     const QRectF shown(0, (top - rect.minY()) / rect.size.height * 800, 1280,
                        (bottom - top) / rect.size.height * 800);
+    // The base draws the texture once, clipped to the world; a map rect reaching over the
+    // antimeridian shows a strip of the next copy of the world too, which the frame draws and
+    // the base leaves out: "copies_s" draws every copy the rect reaches, each as one image.
+    QList<std::pair<QRectF, QRectF>> copies;
+    const double sx = 1280 / rect.size.width;
+    for (double copy = std::floor(rect.minX() / Map::WorldSize);
+         copy <= std::floor((rect.maxX() - 1) / Map::WorldSize); ++copy) {
+        const double offset = copy * Map::WorldSize;
+        const double left = std::max(rect.minX(), offset);
+        const double right = std::min(rect.maxX(), offset + Map::WorldSize);
+        if (right > left && bottom > top)
+            copies.append({ QRectF((left - rect.minX()) * sx, shown.top(), (right - left) * sx,
+                                   shown.height()),
+                            QRectF((left - offset) * scale, top * scale, (right - left) * scale,
+                                   (bottom - top) * scale) });
+    }
+    double copiesSeconds = 0;
     QImage frame;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -114,11 +131,22 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
         painter.drawImage(shown, *texture, source);
         painter.end();
         textureSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        target.fill(MapRenderer::WaterColor);
+        QPainter each(&target);
+        each.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const auto &[to, from] : std::as_const(copies))
+            each.drawImage(to, *texture, from);
+        each.end();
+        copiesSeconds += timer.nsecsElapsed() / 1e9;
     }
     const double iterations = double(state.iterations());
     state.counters["frame_s"] = frameSeconds / iterations;
     state.counters["texture_s"] = textureSeconds / iterations;
+    state.counters["copies"] = double(copies.size());
+    state.counters["copies_s"] = copiesSeconds / iterations;
     state.counters["ratio"] = textureSeconds > 0 ? frameSeconds / textureSeconds : 0;
+    state.counters["ratio_with_copies"] = copiesSeconds > 0 ? frameSeconds / copiesSeconds : 0;
     state.counters["limit"] = 1.2;
 }
 BENCHMARK(BM_Map_SatelliteFrameAgainstTexture)

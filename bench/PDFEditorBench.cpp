@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -217,6 +218,20 @@ LongPDFProject &longProject(int pages)
     return *project;
 }
 
+// Turns the event loop until the first page of \a editor shows a bitmap; answers its page view,
+// null when it did not come.
+VKTPDFPageView *firstPageDrawnOf(const QPointer<VKTPDFDocumentEditorArea> &editor)
+{
+    VKTPDFPageView *first = nullptr;
+    benchPumpUntil([&] {
+        if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
+            return false;
+        first = editor->pageViews().value(0);
+        return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
+    });
+    return first;
+}
+
 // The editor of the long document in a window of 1,000 × 800, continuous, until its first page
 // shows a bitmap; answers the page view of page 1, null when it did not come.
 struct LongPDFEditor
@@ -242,22 +257,39 @@ struct LongPDFEditor
         window.close();
         QApplication::processEvents();
     }
-    VKTPDFPageView *firstPageDrawn()
-    {
-        VKTPDFPageView *first = nullptr;
-        benchPumpUntil([&] {
-            if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
-                return false;
-            first = editor->pageViews().value(0);
-            return first && !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
-        });
-        return first;
-    }
+    VKTPDFPageView *firstPageDrawn() { return firstPageDrawnOf(editor); }
 
     Platform::Window window;
     VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
     QPointer<VKTPDFDocumentEditorArea> editor;
 };
+
+// The limit's base: the library opening the file and drawing page 1 at \a drawn alone (added to
+// \a librarySeconds); then every page's crop box and turn read from it alone (added to
+// \a boxesSeconds): the continuous layout needs them all before it shows the first page, which
+// the base leaves out. Answers the document opened.
+std::shared_ptr<Platform::PDFDocument> openAlone(const LongPDFProject &project, const QSize &drawn,
+                                                 double &librarySeconds, double &boxesSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::shared_ptr<Platform::PDFDocument> alone
+        = Platform::PDFDocument::documentWithContentsOfFile(project.path);
+    const std::shared_ptr<const Platform::PDFPage> page = alone ? alone->pageAtIndex(0) : nullptr;
+    const QImage image = page
+        ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
+        : QImage();
+    benchmark::DoNotOptimize(image.constBits());
+    librarySeconds += secondsOf(timer);
+    timer.restart();
+    double heights = 0;
+    for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
+        if (const auto each = alone->pageAtIndex(index))
+            heights += each->cropBox().height() + each->rotation();
+    benchmark::DoNotOptimize(heights);
+    boxesSeconds += secondsOf(timer);
+    return alone;
+}
 
 void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
 {
@@ -284,25 +316,8 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
             editorSeconds += secondsOf(timer);
             drawn = first->lastValidCacheImage().size();
         }
-        timer.restart();
         const std::shared_ptr<Platform::PDFDocument> alone
-            = Platform::PDFDocument::documentWithContentsOfFile(project.path);
-        const std::shared_ptr<const Platform::PDFPage> page
-            = alone ? alone->pageAtIndex(0) : nullptr;
-        const QImage image = page
-            ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
-            : QImage();
-        benchmark::DoNotOptimize(image.constBits());
-        librarySeconds += secondsOf(timer);
-        // Every page's crop box and turn read from the library alone: the continuous layout
-        // needs them all before it shows the first page, which the limit above leaves out.
-        timer.restart();
-        double heights = 0;
-        for (qint64 index = 0; alone && index < alone->pageCount(); ++index)
-            if (const auto each = alone->pageAtIndex(index))
-                heights += each->cropBox().height() + each->rotation();
-        benchmark::DoNotOptimize(heights);
-        boxesSeconds += secondsOf(timer);
+            = openAlone(project, drawn, librarySeconds, boxesSeconds);
         // The stored lookup table read alone, as the editor reads it.
         timer.restart();
         QFile tableFile(project.tablePath);
@@ -323,6 +338,70 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
     state.counters["limit"] = 1.5;
 }
 BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
+    ->Arg(1000)
+    ->Arg(100)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The same opening as the program does it: into the project window, already shown (made once
+// for every run), the editor made, installed and drawn until its first page shows, then taken
+// out again. The window's own making and first showing, which the benchmark above counts with
+// every opening, are left out of "editor_s" here; the limit and the boxes are as above.
+void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
+{
+    LongPDFProject &project = longProject(int(state.range(0)));
+    if (!project.ready) {
+        state.SkipWithError("the long document could not be made");
+        return;
+    }
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
+    window.setContentView(host);
+    window.resize(1000, 800);
+    window.show();
+    benchPumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   5000);
+    double editorSeconds = 0;
+    double librarySeconds = 0;
+    double boxesSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        QPointer<VKTPDFDocumentEditorArea> editor
+            = VKTPDFDocumentEditorArea::make(project.document, &project.controller, &error);
+        if (!editor) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        editor->setContinuousScrolling(true);
+        host->setArea(editor);
+        VKTPDFPageView *first = firstPageDrawnOf(editor);
+        if (!first) {
+            state.SkipWithError("the first page was not drawn");
+            return;
+        }
+        editorSeconds += secondsOf(timer);
+        const QSize drawn = first->lastValidCacheImage().size();
+        host->setArea(nullptr);
+        delete editor.data();
+        QApplication::processEvents();
+        openAlone(project, drawn, librarySeconds, boxesSeconds);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["editor_s"] = editorSeconds / iterations;
+    state.counters["library_s"] = librarySeconds / iterations;
+    state.counters["boxes_s"] = boxesSeconds / iterations;
+    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
+    state.counters["ratio_with_boxes"]
+        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
+    state.counters["limit"] = 1.5;
+    host->setArea(nullptr);
+    window.close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_PDFEditor_OpenLongDocumentInShownWindow)
     ->Arg(1000)
     ->Arg(100)
     ->Arg(1)

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBoundaryFinder>
 
@@ -578,6 +579,65 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
         surplus->deleteLater();
     }
     placePageViews();
+    schedulePreparePagesInSight();
+}
+
+void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
+{
+    // The pages in sight are drawn from the next turn of the event loop on, before the window's
+    // first display asks for them: not before the window shows, and after the layouts and
+    // scroll bars the showing asked for (each of which may change the pages' size).
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (m_preparePagesScheduled || !container || !container->window()
+        || !container->window()->isVisible())
+        return;
+    m_preparePagesScheduled = true;
+    const QPointer<VKTPDFDocumentEditorArea> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_preparePagesScheduled = false;
+            self->preparePagesInSight();
+        },
+        Qt::QueuedConnection);
+}
+
+void VKTPDFDocumentEditorArea::preparePagesInSight()
+{
+    // Only pages that can be seen: not those of an editor hidden in its window.
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!container || !container->isVisible())
+        return;
+    // Not while a scroll bar is still to come or go (the scroll view shows and hides them from
+    // the event loop): that changes the width the pages are fitted to. The bars are settled
+    // for the document as it stands first.
+    VKTUnresponsiveScrollView *scroll = scrollView();
+    const auto barsToChange = [&](const Platform::Rect &visible) {
+        const Platform::Rect whole = container->bounds();
+        const QScrollBar *vertical = scroll ? scroll->verticalScrollBar() : nullptr;
+        const QScrollBar *horizontal = scroll ? scroll->horizontalScrollBar() : nullptr;
+        return (vertical
+                && vertical->isVisibleTo(scroll) != (visible.height() + 0.5 < whole.height()))
+            || (horizontal
+                && horizontal->isVisibleTo(scroll) != (visible.width() + 0.5 < whole.width()));
+    };
+    Platform::Rect visible = visibleDocumentRect();
+    if (!(visible.height() > 0) || !(visible.width() > 0))
+        return;
+    if (barsToChange(visible)) {
+        scroll->reflectScrolledClipView(scroll->contentView());
+        QCoreApplication::sendPostedEvents(scroll, QEvent::MetaCall);
+        visible = visibleDocumentRect();
+        if (!(visible.height() > 0) || barsToChange(visible))
+            return;
+    }
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        VKTPDFPageView *view = it.value();
+        if (view && hasFrameForPage(it.key()) && frameForPage(it.key()).intersects(visible))
+            view->prepareContent();
+    }
 }
 
 void VKTPDFDocumentEditorArea::placePageViews()

@@ -172,6 +172,9 @@ private:
     // Gives the pages in and near the visible part their views (see the doc), reusing those of
     // pages that left it.
     void updateShownPageViews();
+    // Starts the drawing of the pages in sight (soon, once the window has laid itself out).
+    void schedulePreparePagesInSight();
+    void preparePagesInSight();
     // Page space to the view space of page \a index at its frame in the layout (what its page
     // view converts with), and that frame; none for a page without a frame.
     struct PagePlacement
@@ -195,6 +198,7 @@ private:
     std::vector<std::unique_ptr<VKTPDFPageView>> m_printPageViews;
     QMap<quint64, QPointer<VKTPDFPageView>> m_pageViews; // by page
     bool m_updatingShownPageViews = false;
+    bool m_preparePagesScheduled = false;
     QList<OutlineMenuEntry> m_outlineMenuEntries;
     QPointer<QComboBox> m_outlineButton;
     bool m_updatingOutlineButton = false;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
@@ -169,6 +170,36 @@ Platform::Rect VKTPDFPageView::visibleRect() const
         .intersected(bounds());
 }
 
+QSize VKTPDFPageView::backingSize() const
+{
+    const double ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+}
+
+QSize VKTPDFPageView::cacheTarget(const QSize &whole, bool *sliced) const
+{
+    // A page too large for one bitmap: a reduced one, and a slice where the view is seen.
+    *sliced = qint64(whole.width()) * whole.height() > FullBitmapPixels
+        || whole.width() > MaximumBitmapSide || whole.height() > MaximumBitmapSide;
+    if (!*sliced)
+        return whole;
+    const double scale = std::min(
+        { std::sqrt(double(ReducedBitmapPixels) / (double(whole.width()) * double(whole.height()))),
+          double(MaximumBitmapSide) / whole.width(), double(MaximumBitmapSide) / whole.height() });
+    return QSize(std::max(1, int(std::floor(whole.width() * scale))),
+                 std::max(1, int(std::floor(whole.height() * scale))));
+}
+
+void VKTPDFPageView::prepareContent()
+{
+    if (!m_useContentCache || !m_page || m_renderingStarted)
+        return;
+    bool sliced = false;
+    const QSize target = cacheTarget(backingSize(), &sliced);
+    if (!target.isEmpty() && !(m_hasCacheImage && m_cacheSize == target))
+        startRendering(target);
+}
+
 void VKTPDFPageView::startRendering(const QSize &target)
 {
     m_hasCacheImage = true;
@@ -266,9 +297,50 @@ void VKTPDFPageView::drawBorder(QPainter &painter) const
     if (!m_showPageBackground)
         return;
     // One window point wide, just inside the bounds, at every magnification.
-    painter.setPen(QPen(VKTInterfaceColor::calibratedWhite_0_0_alpha_0_2(), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) {
+        painter.setPen(QPen(VKTInterfaceColor::calibratedWhite_0_0_alpha_0_2(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    // On screen the four edges are translucent lines blended as images: a translucent pen or
+    // fill of a page's height is blended on Qt's helper threads, whose start costs more than
+    // the rest of the page's display.
+    const QRect box = rect();
+    if (box.width() < 1 || box.height() < 1)
+        return;
+    const QColor color = VKTInterfaceColor::calibratedWhite_0_0_alpha_0_2();
+    constexpr int pieceLength = 2048;
+    static QImage row;
+    static QImage column;
+    static QColor linesColor;
+    if (row.isNull() || linesColor != color) {
+        row = QImage(pieceLength, 1, QImage::Format_ARGB32_Premultiplied);
+        row.fill(color);
+        column = QImage(1, pieceLength, QImage::Format_ARGB32_Premultiplied);
+        column.fill(color);
+        linesColor = color;
+    }
+    // A line of any length, in pieces of the images' length.
+    const auto line = [&](int x, int y, int length, bool across) {
+        for (int done = 0; done < length; done += pieceLength) {
+            const int piece = std::min(pieceLength, length - done);
+            if (across)
+                painter.drawImage(QRectF(x + done, y, piece, 1), row, QRectF(0, 0, piece, 1));
+            else
+                painter.drawImage(QRectF(x, y + done, 1, piece), column, QRectF(0, 0, 1, piece));
+        }
+    };
+    line(box.left(), box.top(), box.width(), true);
+    if (box.height() > 1)
+        line(box.left(), box.bottom(), box.width(), true);
+    // The sides, between the top and bottom lines.
+    if (box.height() > 2) {
+        line(box.left(), box.top() + 1, box.height() - 2, false);
+        if (box.width() > 1)
+            line(box.right(), box.top() + 1, box.height() - 2, false);
+    }
 }
 
 void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect)
@@ -304,22 +376,11 @@ void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect
         return;
     }
     const double ratio = devicePixelRatioF();
-    const QSize whole(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    // A page too large for one bitmap: a reduced one, and a slice where the view is seen.
-    const bool sliced = qint64(whole.width()) * whole.height() > FullBitmapPixels
-        || whole.width() > MaximumBitmapSide || whole.height() > MaximumBitmapSide;
-    QSize target = whole;
-    if (sliced) {
-        const double scale
-            = std::min({ std::sqrt(double(ReducedBitmapPixels)
-                                   / (double(whole.width()) * double(whole.height()))),
-                         double(MaximumBitmapSide) / whole.width(),
-                         double(MaximumBitmapSide) / whole.height() });
-        target = QSize(std::max(1, int(std::floor(whole.width() * scale))),
-                       std::max(1, int(std::floor(whole.height() * scale))));
-    } else if (!m_sliceImage.isNull()) {
+    const QSize whole = backingSize();
+    bool sliced = false;
+    const QSize target = cacheTarget(whole, &sliced);
+    if (!sliced && !m_sliceImage.isNull())
         flushSlice();
-    }
     if (!m_renderingStarted && !(m_hasCacheImage && m_cacheSize == target) && m_page
         && !target.isEmpty()) {
         startRendering(target);

@@ -95,6 +95,10 @@ public:
     QRect sliceRect() const { return m_sliceRect; }
     // Drops the slice (the view is out of sight).
     void flushSlice();
+    // Starts drawing the bitmap a display at the view's present size needs, unless it has it or
+    // is drawing it: the editor asks for the pages it is about to show while their window is
+    // still being set up, so that the first display finds the bitmap drawn or nearly so.
+    void prepareContent();
 
     // Page space to the view's bounds and back.
     QTransform transformFromPage() const;
@@ -121,6 +125,9 @@ protected:
 
 private:
     Platform::Rect visibleRect() const;
+    // The pixel size of the view's backing and of the bitmap drawn for it (smaller when sliced).
+    QSize backingSize() const;
+    QSize cacheTarget(const QSize &whole, bool *sliced) const;
     void startRendering(const QSize &target);
     void startSliceRendering(const QSize &whole, const QRect &slice);
     QRect visibleBackingRect() const;

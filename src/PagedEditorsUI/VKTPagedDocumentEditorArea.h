@@ -311,6 +311,9 @@ private:
     // The area's menu items; made with the view (continuousScrollingAllowed() is the subclass's).
     void loadMenuItems();
     void loadPageMenu();
+    // Fills the page menu (once for each page count) and checks the current page; done when the
+    // menu is about to show.
+    void updatePageMenu();
     void continuousScrollingDidChange();
     void clipViewBoundsDidChange();
     void clipViewFrameDidChange();

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListView>
@@ -277,8 +278,14 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     const auto pageTurnItem = [this, bar](QStyle::StandardPixmap arrow, const QString &action,
                                           const QString &toolTip) {
         auto item = std::make_shared<WZActionBarItem>();
-        item->setImage(
-            static_cast<QWidget *>(bar)->style()->standardIcon(arrow).pixmap(15, 15).toImage());
+        // Read from the style's files once for each style and arrow, not with every editor.
+        QStyle *style = static_cast<QWidget *>(bar)->style();
+        static QHash<QPair<QString, int>, QImage> arrowImages;
+        const QPair<QString, int> key(style->name(), int(arrow));
+        auto cached = arrowImages.constFind(key);
+        if (cached == arrowImages.constEnd())
+            cached = arrowImages.insert(key, style->standardIcon(arrow).pixmap(15, 15).toImage());
+        item->setImage(*cached);
         item->setTarget(this);
         item->setAction(action);
         item->setToolTip(toolTip);
@@ -300,8 +307,9 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     pages->setMenu(new QMenu(pages));
     connect(pages->menu(), &QMenu::triggered, this,
             [this](QAction *action) { goToPageWithIndex(action->data().toULongLong()); });
+    // The menu's items (one a page) are made when it is about to show, not with the editor.
+    connect(pages->menu(), &QMenu::aboutToShow, this, [this] { updatePageMenu(); });
     m_pageButton = pages;
-    loadPageMenu();
 
     auto *zoom = new QComboBox;
     zoom->setObjectName(u"magnificationButton"_s);
@@ -393,17 +401,25 @@ void VKTPagedDocumentEditorArea::loadPageMenu()
     }
 }
 
+void VKTPagedDocumentEditorArea::updatePageMenu()
+{
+    if (!m_pageButton)
+        return;
+    if (quint64(m_pageButton->menu()->actions().size()) != m_numberOfPages)
+        loadPageMenu();
+    const QList<QAction *> items = m_pageButton->menu()->actions();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items.at(i)->setChecked(quint64(i) == m_pageIndex);
+}
+
 void VKTPagedDocumentEditorArea::updatePage()
 {
     m_pageTitle = tr("Page %1 of %2").arg(m_pageIndex + 1).arg(m_numberOfPages);
     if (!m_pageButton)
         return;
-    if (quint64(m_pageButton->menu()->actions().size()) != m_numberOfPages)
-        loadPageMenu();
     m_pageButton->setText(m_pageTitle);
-    const QList<QAction *> items = m_pageButton->menu()->actions();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items.at(i)->setChecked(quint64(i) == m_pageIndex);
+    if (m_pageButton->menu()->isVisible())
+        updatePageMenu();
     if (m_pageActionBarItem) {
         const double width
             = std::ceil(QFontMetrics(m_pageButton->font()).horizontalAdvance(m_pageTitle)) + 12.0;

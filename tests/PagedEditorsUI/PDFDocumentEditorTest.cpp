@@ -647,6 +647,36 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
     QCoreApplication::processEvents();
 }
 
+// The hairline around a page: every edge pixel the white page's darkened by the border's 20 %
+// black once (corners too), the inside untouched, on edges longer than the pieces the border is
+// drawn in as well.
+TEST_F(PDFDocumentEditor, APageHasAHairlineBorderAlongEachEdge)
+{
+    const std::shared_ptr<Platform::PDFDocument> pdf = Platform::PDFDocument::documentWithData(
+        TavrelTest::pdfFixture({ textPage({}, { 0, 0, 200, 60 }) }));
+    ASSERT_TRUE(pdf);
+    for (const QSize size : { QSize(120, 80), QSize(30, 2600), QSize(4500, 3) }) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        VKTPDFPageView view(Platform::Rect(0, 0, size.width(), size.height()));
+        view.setPage(pdf->pageAtIndex(0));
+        view.setUseContentCache(false);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view.render(&image);
+        const int right = size.width() - 1;
+        const int bottom = size.height() - 1;
+        for (const QPoint edge :
+             { QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+               QPoint(size.width() / 2, 0), QPoint(size.width() / 2, bottom),
+               QPoint(0, size.height() / 2), QPoint(right, size.height() - 2),
+               QPoint(right, size.height() / 2) })
+            EXPECT_NEAR(qGray(image.pixel(edge)), 204, 1) << edge.x() << "," << edge.y();
+        for (const QPoint inside : { QPoint(1, 1), QPoint(right - 1, bottom - 1),
+                                     QPoint(size.width() / 2, size.height() / 2) })
+            EXPECT_EQ(qGray(image.pixel(inside)), 255) << inside.x() << "," << inside.y();
+    }
+}
+
 TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
 {
     // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.

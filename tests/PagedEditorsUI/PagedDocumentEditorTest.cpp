@@ -586,6 +586,8 @@ TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
     EXPECT_EQ(made->pageTitle(), u"Page 3 of 3"_s);
     ASSERT_TRUE(made->pageButton());
     EXPECT_EQ(made->pageButton()->text(), u"Page 3 of 3"_s);
+    // The menu makes its items as it is about to show.
+    Q_EMIT made->pageButton()->menu()->aboutToShow();
     const QList<QAction *> items = made->pageButton()->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.at(0)->text(), u"Page 1   "_s);
