@@ -18,7 +18,8 @@
 //   imported store's rows inserted with prepared statements into a copy of an empty project
 //   store in one transaction. The recordings lie in the export's media folder, which a headless
 //   import is not given: they stay out of both sides. Goal: ratio at most 4; peak memory under
-//   1 GB ("peak_rss_mb").
+//   1 GB ("peak_rss_mb", the process's peak during the import; "start_rss_mb" what it held
+//   when the import began).
 
 #include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
@@ -59,6 +60,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <thread>
@@ -481,16 +484,18 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
 
     double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
            tableSeconds = 0, insertSeconds = 0;
-    qint64 peakKiB = 0;
+    qint64 peakKiB = 0, startKiB = 0;
     for (auto _ : state) {
         BenchImportLibrary library;
         if (!library.open()) {
             state.SkipWithError("cannot make the library");
             return;
         }
-        // The peak the process reaches during the import.
+        // The peak the process reaches during the import. The heap the export and the limit's
+        // inputs freed goes back to the system first: it is no part of the import's peak.
         QCoreApplication::processEvents();
-        exchangeBenchResetPeak();
+        malloc_trim(0);
+        startKiB = exchangeBenchResetPeak();
         importSeconds = researchBenchImport(library, archive);
         peakKiB = exchangeBenchStatusKiB("VmHWM:");
         if (importSeconds < 0) {
@@ -560,6 +565,7 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     state.counters["tables_s"] = tableSeconds;
     state.counters["inserts_s"] = insertSeconds;
     state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
+    state.counters["start_rss_mb"] = double(startKiB) / 1024;
 }
 BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

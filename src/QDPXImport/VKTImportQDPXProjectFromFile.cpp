@@ -43,13 +43,12 @@ constexpr quint64 driverLastStepUnits = 8;
 
 } // namespace
 
-VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL,
-                                                           const QByteArray &XMLData,
+VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL, QByteArray XMLData,
                                                            Platform::ZipReader *container,
                                                            VKTActionContext &childActionContext,
                                                            const QUuid &projectProxyUUID)
     : m_URL(URL)
-    , m_XMLData(XMLData)
+    , m_XMLData(std::move(XMLData))
     , m_container(container)
     , m_childActionContext(childActionContext)
     , m_projectProxyUUID(projectProxyUUID)
@@ -191,6 +190,8 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::parseXML()
         addSummaryItem(VKTQDPXSummaryWarning, driverLocalized("Invalid project file"),
                        driverLocalized("The project file was repaired while reading."));
     }
+    // The tree holds all the steps read: the bytes of a large project go now.
+    m_XMLData = QByteArray();
     if (!m_document->hasRootElement())
         return VKTActionResult::failureWithError(
             Platform::Error(QDPXImportErrorDomain, VKTQDPXImportErrorCodeNoRoot));
