@@ -119,7 +119,8 @@ private:
 inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *project,
                                             Platform::ManagedObjectContext *library,
                                             qint64 videoBytes,
-                                            BenchContentsWords vocabulary = BenchContentsWords::Ten)
+                                            BenchContentsWords vocabulary = BenchContentsWords::Ten,
+                                            int documents = 1000)
 {
     using namespace Qt::StringLiterals;
     auto *record = VKTProject::insertInManagedObjectContext(project);
@@ -144,7 +145,7 @@ inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *proj
     QRandomGenerator random(7);
     const BenchZipfWords zipf;
     int quotationNumber = 0;
-    for (int d = 0; d < 1000; ++d) {
+    for (int d = 0; d < documents; ++d) {
         // About 30 KB: 100 paragraphs of about 300 bytes.
         QByteArray html = "<html><body>";
         for (int p = 1; p <= 100; ++p) {
@@ -234,7 +235,7 @@ inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *proj
         memcpy(video.data() + i, &value, 4);
     }
     auto *recording = VKTDocument::insertInManagedObjectContext(project);
-    recording->setNumberValue(1001);
+    recording->setNumberValue(quint64(documents) + 1);
     recording->setName(u"Recording"_s);
     recording->setRendererType(VKTRendererTypeVideo);
     recording->setProject(record);

@@ -18,8 +18,14 @@
 //   imported store's rows inserted with prepared statements into a copy of an empty project
 //   store in one transaction. The recordings lie in the export's media folder, which a headless
 //   import is not given: they stay out of both sides. Goal: ratio at most 4; peak memory under
-//   1 GB ("peak_rss_mb").
+//   1 GB ("peak_rss_mb", the process's peak during the import; "start_rss_mb" what it held
+//   when the import began); "phase_…_s" the import's phases (the importer's log of reading the
+//   file and of each step, "phase_store_s" the rest: storing the project and finishing).
+// - BM_QDPXImportScaling: the same contents project made with 500 and with 1,000 documents (the
+//   codes, memos, groups and networks alike), each exported and imported as above. Goal: the
+//   import of 1,000 documents takes at most 2.2 times that of 500 ("ratio").
 
+#include "BenchContentsProject.h"
 #include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
@@ -44,6 +50,7 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
 #include "Positions/VKTTextLocator.h"
@@ -55,10 +62,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <thread>
@@ -292,6 +304,49 @@ void BM_QDPXTextSelections(benchmark::State &state)
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// The importer's "Import phase <name>: <ms> ms" log lines while it is installed: the seconds of
+// each phase by name. Every other line goes where it would go.
+class ResearchBenchPhases : public Platform::DiagnosticsSink
+{
+public:
+    ResearchBenchPhases() { m_previous = Platform::setDiagnosticsSink(this); }
+    ~ResearchBenchPhases() override { Platform::setDiagnosticsSink(m_previous); }
+    QList<std::pair<QString, double>> phases() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_phases;
+    }
+    bool shouldLog(const QLoggingCategory &category, Platform::LogLevel level) const override
+    {
+        return isImport(category) || Platform::DiagnosticsSink::shouldLog(category, level);
+    }
+    void log(const QLoggingCategory &category, Platform::LogLevel level, const char *file,
+             const char *function, int line, const QString &message) override
+    {
+        static const QRegularExpression phase(u"^Import phase (\\w+): (\\d+) ms$"_s);
+        if (isImport(category)) {
+            if (const QRegularExpressionMatch found = phase.match(message); found.hasMatch()) {
+                const QMutexLocker lock(&m_mutex);
+                m_phases.append({ found.captured(1), found.captured(2).toDouble() / 1000 });
+                return;
+            }
+            if (!Platform::DiagnosticsSink::shouldLog(category, level))
+                return;
+        }
+        Platform::DiagnosticsSink::log(category, level, file, function, line, message);
+    }
+
+private:
+    static bool isImport(const QLoggingCategory &category)
+    {
+        return qstrcmp(category.categoryName(), "tavrel.qdpximport") == 0;
+    }
+
+    Platform::DiagnosticsSink *m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QList<std::pair<QString, double>> m_phases;
+};
+
 // Runs the exchange import of \a path into \a library on a background thread while the main
 // thread serves the library, then saves the library and finishes, as the pipeline does (the
 // project moves into place); the import's seconds, or -1 when it did not complete.
@@ -481,17 +536,24 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
 
     double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
            tableSeconds = 0, insertSeconds = 0;
-    qint64 peakKiB = 0;
+    qint64 peakKiB = 0, startKiB = 0;
+    QList<std::pair<QString, double>> phases;
     for (auto _ : state) {
         BenchImportLibrary library;
         if (!library.open()) {
             state.SkipWithError("cannot make the library");
             return;
         }
-        // The peak the process reaches during the import.
+        // The peak the process reaches during the import. The heap the export and the limit's
+        // inputs freed goes back to the system first: it is no part of the import's peak.
         QCoreApplication::processEvents();
-        exchangeBenchResetPeak();
-        importSeconds = researchBenchImport(library, archive);
+        malloc_trim(0);
+        startKiB = exchangeBenchResetPeak();
+        {
+            ResearchBenchPhases log;
+            importSeconds = researchBenchImport(library, archive);
+            phases = log.phases();
+        }
         peakKiB = exchangeBenchStatusKiB("VmHWM:");
         if (importSeconds < 0) {
             state.SkipWithError("the import failed");
@@ -560,8 +622,69 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     state.counters["tables_s"] = tableSeconds;
     state.counters["inserts_s"] = insertSeconds;
     state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
+    state.counters["start_rss_mb"] = double(startKiB) / 1024;
+    // The import's phases: the importer's (reading and checking the file, then each step), and
+    // what is left of the import's time (storing the project, finishing, the threads' hand-overs).
+    double phased = 0;
+    for (const auto &[name, seconds] : std::as_const(phases)) {
+        state.counters["phase_" + name.toStdString() + "_s"] = seconds;
+        phased += seconds;
+    }
+    if (!phases.isEmpty())
+        state.counters["phase_store_s"] = importSeconds - phased;
 }
 BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The contents project with \a documents documents, exported into \a folder and imported into a
+// fresh library: the import's seconds, or -1.
+double scalingBenchImport(int documents, const QString &folder)
+{
+    const QString archive = folder + u"/Research-%1.qdpx"_s.arg(documents);
+    {
+        ExchangeBenchProject bench;
+        if (!bench.stores.open())
+            return -1;
+        VKTProject *record
+            = fillBenchContentsProject(bench.stores.project.get(), bench.stores.library.get(), 1024,
+                                       BenchContentsWords::Ten, documents);
+        Platform::Error error;
+        bench.ready = bench.stores.library->save(&error) && bench.stores.project->save(&error);
+        bench.projectID = record->objectID();
+        const VKTActionResultPtr exported = bench.ready
+            ? exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX)
+            : nullptr;
+        // The contexts' deferred change processing runs before they go.
+        QCoreApplication::processEvents();
+        if (!exported || exported->isFailure())
+            return -1;
+    }
+    QCoreApplication::processEvents();
+    BenchImportLibrary library;
+    if (!library.open())
+        return -1;
+    const double seconds = researchBenchImport(library, archive);
+    QFile::remove(archive);
+    return seconds;
+}
+
+void BM_QDPXImportScaling(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    double half = 0, whole = 0;
+    for (auto _ : state) {
+        half = scalingBenchImport(500, folder.path());
+        whole = scalingBenchImport(1000, folder.path());
+        if (half <= 0 || whole <= 0) {
+            state.SkipWithError("a project could not be made, exported or imported");
+            return;
+        }
+        state.SetIterationTime(whole);
+    }
+    state.counters["import_500_s"] = half;
+    state.counters["import_1000_s"] = whole;
+    state.counters["ratio"] = whole / half;
+}
+BENCHMARK(BM_QDPXImportScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

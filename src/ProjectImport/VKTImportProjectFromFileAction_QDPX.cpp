@@ -22,7 +22,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
     Platform::Error error;
     if (!m_container)
         return VKTActionResult::failureWithError(defaultErrorWithUnderlyingError({}));
-    const std::optional<QByteArray> xml
+    std::optional<QByteArray> xml
         = VKTImportQDPXProjectFromFile::projectXMLData(*m_container, m_URL, &error);
     if (!xml)
         return VKTActionResult::failureWithError(error);
@@ -59,7 +59,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
     Platform::ManagedObjectContext &project = *m_projectContext;
     VKTProjectProxy *proxy = nullptr;
     m_abortedByActionResult = VKTActions::performActionBlockAndWait(project, [&] {
-        VKTImportQDPXProjectFromFile importer(m_URL, *xml, m_container.get(), child,
+        // The importer holds the only copy of the bytes, which it lets go once they are parsed.
+        VKTImportQDPXProjectFromFile importer(m_URL, std::move(*xml), m_container.get(), child,
                                               m_projectProxyUUID);
         // The linked-documents folder panel of the installed prompts; without one, none.
         if (const auto &choose = VKTImportProjectPrompts::hooks().chooseLinkedDocumentsFolder)

@@ -26,6 +26,8 @@
 #include "QDPXImport/QDPXImportLogging.h"
 #include "Shell/VKTConstants.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,13 +45,12 @@ constexpr quint64 driverLastStepUnits = 8;
 
 } // namespace
 
-VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL,
-                                                           const QByteArray &XMLData,
+VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL, QByteArray XMLData,
                                                            Platform::ZipReader *container,
                                                            VKTActionContext &childActionContext,
                                                            const QUuid &projectProxyUUID)
     : m_URL(URL)
-    , m_XMLData(XMLData)
+    , m_XMLData(std::move(XMLData))
     , m_container(container)
     , m_childActionContext(childActionContext)
     , m_projectProxyUUID(projectProxyUUID)
@@ -76,6 +77,14 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
     m_importTime = QDateTime::currentDateTimeUtc();
     m_createdEntityByUUID.clear();
     m_importSummary.clear();
+    // Each phase's time goes to the log ("Import phase …"), for reading where a large project's
+    // import spends it.
+    QElapsedTimer phase;
+    phase.start();
+    const auto phaseDone = [&](const QString &name) {
+        TAVREL_LOG(lcQDPXImport, Info).noquote()
+            << u"Import phase %1: %2 ms"_s.arg(name).arg(phase.restart());
+    };
 
     if (parseXML()->hasNotCompleted())
         return VKTActionResult::failureWithError(corruptFileError());
@@ -84,24 +93,26 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
     validateAgainstSchema();
     if (m_monitor)
         m_monitor->updateTask(driverCheckUnits);
+    phaseDone(u"read"_s);
 
     using Step = std::function<VKTActionResultPtr()>;
-    const QList<Step> steps = {
-        [&] { return createProjectAndUsers(newProjectProxy); },
-        [&] { return createCodes(); },
-        [&] { return createDocumentsAndQuotations(); },
-        [&] { return createMemos(); },
-        [&] { return createTranscripts(); },
-        [&] { return createGroups(); },
-        [&] { return createRelationsAndLinks(); },
-        [&] { return processCasesAndVariables(); },
-        [&] { return createNetworks(); },
+    const QList<std::pair<QString, Step>> steps = {
+        { u"users"_s, [&] { return createProjectAndUsers(newProjectProxy); } },
+        { u"codes"_s, [&] { return createCodes(); } },
+        { u"documents"_s, [&] { return createDocumentsAndQuotations(); } },
+        { u"memos"_s, [&] { return createMemos(); } },
+        { u"transcripts"_s, [&] { return createTranscripts(); } },
+        { u"groups"_s, [&] { return createGroups(); } },
+        { u"links"_s, [&] { return createRelationsAndLinks(); } },
+        { u"cases"_s, [&] { return processCasesAndVariables(); } },
+        { u"networks"_s, [&] { return createNetworks(); } },
     };
     VKTActionResultPtr last = VKTActionResult::unchanged();
     for (qsizetype index = 0; index < steps.size(); ++index) {
         if (m_monitor && m_monitor->isCancelled())
             return VKTActionResult::cancelled();
-        last = steps.at(index)();
+        last = steps.at(index).second();
+        phaseDone(steps.at(index).first);
         if (last->hasNotCompleted())
             return prepareSummaryAndFinish(last);
         if (m_monitor)
@@ -191,6 +202,8 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::parseXML()
         addSummaryItem(VKTQDPXSummaryWarning, driverLocalized("Invalid project file"),
                        driverLocalized("The project file was repaired while reading."));
     }
+    // The tree holds all the steps read: the bytes of a large project go now.
+    m_XMLData = QByteArray();
     if (!m_document->hasRootElement())
         return VKTActionResult::failureWithError(
             Platform::Error(QDPXImportErrorDomain, VKTQDPXImportErrorCodeNoRoot));

@@ -110,7 +110,7 @@ public:
     // \a container may be null (no sources can be read then); it and \a childActionContext
     // must outlive the importer. The current progress monitor of the calling thread, if any,
     // receives the progress.
-    VKTImportQDPXProjectFromFile(const QUrl &URL, const QByteArray &XMLData,
+    VKTImportQDPXProjectFromFile(const QUrl &URL, QByteArray XMLData,
                                  Platform::ZipReader *container,
                                  VKTActionContext &childActionContext,
                                  const QUuid &projectProxyUUID);
@@ -249,6 +249,9 @@ public:
     VKTDocument *createDocumentForXMLElement(const Platform::XMLNode &element,
                                              VKTQDPXSourceType type, Platform::Error *error,
                                              bool refreshGUID, bool usePlainText);
+    // Frees what no later step reads of a text source's selections once their quotations are
+    // made, so that a large project's tree shrinks while its objects are made.
+    void releaseReadSelections(const Platform::XMLNode &source);
     std::optional<QString> getPlaintextForXMLElement(const Platform::XMLNode &element,
                                                      Platform::Error *error);
     bool hasPlainTextContent(const Platform::XMLNode &element, QString *plainText) const;
@@ -262,8 +265,14 @@ public:
                                       VKTDocument **newDocument);
     VKTActionResultPtr createTextLocatorsAndCodingsInDocument(VKTDocument *document,
                                                               const Platform::XMLNode &element);
+    // The codings of a selection's "Coding" children. A coding element whose children are all
+    // "CodeRef"s is taken out of the document once its coding is made (nothing reads it again).
     VKTActionResultPtr createCodingsForQuotation(VKTQuotation *quotation,
                                                  const Platform::XMLNode &selection);
+    bool onlyCodeReferencesBelow(const Platform::XMLNode &coding) const;
+    // Finishes the one action performed in \a own, an action context made for it over the
+    // import's contexts, right after its caller read its results.
+    static void finishAtOnce(VKTActionContext &own, const VKTActionResultPtr &performed);
     // The comment of \a entity from \a element's "Description" and (with \a withNoteRefs) the
     // texts of the notes its "NoteRef"s name, each after "\n*****\n". True when one was made;
     // nothing for a blank text; a red row when the entity is missing or the comment fails.

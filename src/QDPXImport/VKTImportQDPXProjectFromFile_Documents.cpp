@@ -11,6 +11,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -21,6 +22,9 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +105,10 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
             break;
         }
         result = combineElementResult(result, createDocumentAndQuotations(source));
+        // The lookup tables this source read are not asked for again here: kept, the context's
+        // cache would hold every document's tables to the end of the import.
+        if (Platform::ManagedObjectContext *project = m_childActionContext.projectContext().get())
+            VKTModel::cache(project).removeAll();
         if (m_monitor)
             m_monitor->updateTask(1);
     }
@@ -135,6 +143,8 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
     createCommentForEntity(owner ? owner
                                  : static_cast<Platform::ManagedObject *>(m_lastSourceDocument),
                            source, true, true);
+    if (type == VKTQDPXSourceType(1))
+        releaseReadSelections(source);
     return quotations;
 }
 
@@ -154,6 +164,31 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsFromDocumentXML
     if (kind == names.videoSourceElement())
         return createVideoLocatorsInDocument(document, source);
     return VKTActionResult::unchanged();
+}
+
+void VKTImportQDPXProjectFromFile::releaseReadSelections(const Platform::XMLNode &source)
+{
+    // After the selection step a text selection is read only for the notes it or its codings
+    // name (the memo step finds the quotation by the selection's GUID and links the notes):
+    // a selection naming none goes; of the others, the attributes only the selection step reads.
+    const VKTQDPXDefinition &names = *m_definition;
+    const QStringList read { names.startPostitionAttribute(), names.endPositionAttribute(),
+                             names.creatingUserAttribute(),   names.creationDateTimeAttribute(),
+                             names.modifyingUserAttribute(),  names.modifiedDateTimeAttribute() };
+    for (Platform::XMLNode selection : source.childElements(names.plainTextSelectionElement())) {
+        const QList<Platform::XMLNode> children = selection.childElements();
+        const bool namesNotes
+            = std::any_of(children.cbegin(), children.cend(), [&](const Platform::XMLNode &child) {
+                  return child.localName() != names.descriptionElement();
+              });
+        if (!namesNotes) {
+            selection.removeFromDocument();
+            continue;
+        }
+        for (const QString &attribute : read)
+            if (!attribute.isEmpty())
+                selection.removeAttribute(attribute);
+    }
 }
 
 bool VKTImportQDPXProjectFromFile::hasPlainTextContent(const Platform::XMLNode &element,

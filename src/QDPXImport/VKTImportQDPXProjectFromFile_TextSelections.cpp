@@ -229,9 +229,11 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
     VKTActionResultPtr result = VKTActionResult::unchanged();
     if (!fresh.isEmpty()) {
         const auto create = std::make_shared<VKTCreateQuotationsAction>(layer, fresh);
-        const VKTActionResultPtr made = m_childActionContext.performAction(create);
+        VKTActionContext own(m_childActionContext);
+        const VKTActionResultPtr made = own.performAction(create);
         result = made;
         const QList<VKTQuotation *> quotations = create->quotations();
+        finishAtOnce(own, made);
         for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i) {
             VKTQuotation *quotation = quotations.at(i);
             if (!quotation)
@@ -286,11 +288,13 @@ VKTImportQDPXProjectFromFile::createCodingsForQuotation(VKTQuotation *quotation,
         if (code) {
             const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(
                 QList<VKTTag *> { code }, QList<VKTQuotation *> { quotation }, user);
-            const VKTActionResultPtr linked = m_childActionContext.performAction(link);
+            VKTActionContext own(m_childActionContext);
+            const VKTActionResultPtr linked = own.performAction(link);
             result = result->resultByCombiningWithResult(*linked);
             // The link action hands back the coding a pair has already (and answers unchanged):
             // a second coding of the code is not made, and the row says so.
             const QList<VKTTagQuotationLink *> links = link->links();
+            finishAtOnce(own, linked);
             if (links.isEmpty() || linked->isUnchanged()) {
                 addSummaryItem(VKTQDPXSummaryWarning, quotation->displayName(),
                                selectionsFill(selectionsLocalized("Unable to create coding with "
@@ -311,6 +315,29 @@ VKTImportQDPXProjectFromFile::createCodingsForQuotation(VKTQuotation *quotation,
                 Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
         }
         result = result->resultByCombiningWithResult(*codingResult, true);
+        // Once made, a coding element is read again only for the notes it names (the memo
+        // step); one that names none goes, which gives back most of a large project's tree.
+        Platform::XMLNode done = coding;
+        if (onlyCodeReferencesBelow(done))
+            done.removeFromDocument();
     }
     return result;
+}
+
+bool VKTImportQDPXProjectFromFile::onlyCodeReferencesBelow(const Platform::XMLNode &coding) const
+{
+    for (const Platform::XMLNode &child : coding.childElements()) {
+        if (child.localName() != m_definition->codeRefElement() || !child.childElements().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void VKTImportQDPXProjectFromFile::finishAtOnce(VKTActionContext &own,
+                                                const VKTActionResultPtr &performed)
+{
+    // These actions' finishing only finds their objects again in the project context, which
+    // the caller has read already: finished now, they hold neither a record in the import's
+    // context nor references to their objects until the import ends.
+    own.finishSuccessfully(performed->hasCompleted());
 }

@@ -28,9 +28,33 @@ ITEM_IMPORT_PROJECT = (157, 231)
 IMPORTED = "Imported study"
 # The imported project takes the name its project element holds, made unique in the library.
 IMPORTED_NAME = "Interview study (2)"
+# In an imported project's window: the navigator's "Documents" disclosure and the row below it.
+DOCUMENTS_DISCLOSURE = (23, 150)
+FIRST_DOCUMENT = (110, 168)
 
 
 class ImportPath(fap.Path):
+    def open_first_document(self, title, shot):
+        """The first document of the project window named `title` (or "… — Edited") chosen in
+        its navigator: the text shows (screenshot `shot`) and no alert comes over the window."""
+        window = fap.wait_for("the imported project's window",
+                              lambda: self.x.windows(f"^{re.escape(title)}( \u2014 Edited)?$"),
+                              10)[0]
+        x, y, _, _ = self.x.geometry(window)
+        windows = set(w for w, _ in self.x.visible())
+        self.x.focus(window)
+        # The navigator's "Documents" row opened, then its document.
+        self.x.click(x + DOCUMENTS_DISCLOSURE[0], y + DOCUMENTS_DISCLOSURE[1])
+        time.sleep(1)
+        self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
+        self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
+        # The text is shown: no alert comes over the window.
+        time.sleep(3)
+        self.x.screenshot(os.path.join(self.out, shot))
+        others = [name for w, name in self.x.visible() if w not in windows]
+        if others:
+            raise fap.Failure(f"choosing the document opened {others}")
+
     def projects(self):
         for folder, dirs, files in os.walk(self.sandbox.root):
             if folder.endswith(os.sep + "Projects"):

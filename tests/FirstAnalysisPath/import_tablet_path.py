@@ -29,9 +29,6 @@ import first_analysis_path as fap  # noqa: E402
 import import_path  # noqa: E402
 
 TABLET = "Tablet study"
-# In the imported project's window: the navigator's "Documents" disclosure and the row below it.
-DOCUMENTS_DISCLOSURE = (23, 150)
-FIRST_DOCUMENT = (110, 168)
 TEXT = "Good morning\nWe talked about the harvest\n\nThen we walked home"
 
 
@@ -111,23 +108,7 @@ class ImportTabletPath(import_path.ImportPath):
         self.open_document()
 
     def open_document(self):
-        window = fap.wait_for("the imported project's window",
-                              lambda: self.x.windows(f"^{re.escape(TABLET)}( \u2014 Edited)?$"),
-                              10)[0]
-        x, y, _, _ = self.x.geometry(window)
-        windows = set(w for w, _ in self.x.visible())
-        self.x.focus(window)
-        # The navigator's "Documents" row opened, then its document.
-        self.x.click(x + DOCUMENTS_DISCLOSURE[0], y + DOCUMENTS_DISCLOSURE[1])
-        time.sleep(1)
-        self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
-        self.x.click(x + FIRST_DOCUMENT[0], y + FIRST_DOCUMENT[1])
-        # The text is shown: no alert comes over the window.
-        time.sleep(3)
-        self.x.screenshot(os.path.join(self.out, "tablet3.png"))
-        others = [title for w, title in self.x.visible() if w not in windows]
-        if others:
-            raise fap.Failure(f"choosing the document opened {others}")
+        self.open_first_document(TABLET, "tablet3.png")
         fap.log("step 1: the document chosen in the navigator shows its text (tablet3.png)")
 
     def import_escaping(self):

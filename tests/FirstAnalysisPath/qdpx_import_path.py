@@ -12,11 +12,14 @@ conversion report of the import shows (its rows name what was read differently),
 closed the library holds one more project, whose store (read only) holds the file's 2 documents,
 262 codes, 158 quotations and 205 codings, the quotation "line:6" among them. Screenshots:
 qdpx1.png (the conversion report over the project window), qdpx2.png (the project window
-"qc project" after the report closed). Then the hand-authored project of the fixtures, zipped
+"qc project" after the report closed), qdpx5.png (board_2017.txt chosen in its navigator, the
+quotation "line:6" beside its passage, whose stored text is the peer file's code points 320 to
+400). Then the hand-authored project of the fixtures, zipped
 with a text, a JPEG and a PDF made here, whose two recordings (written by MediaClipWriter) are
 linked: the folder panel asks for their folder (qdpx3.png), is answered with it, and the project
 "Sample Study" holds 5 documents, 7 quotations and codings, 1 memo and a transcript of two
-timestamps (qdpx4.png: its conversion report). Exit status 0 passes, 77 skips,
+timestamps (qdpx4.png: its conversion report). Ctrl+Q ends the program with status 0, and the
+first import's store still holds its counts. Exit status 0 passes, 77 skips,
 anything else fails with the step that failed.
 """
 
@@ -36,6 +39,8 @@ PEER = "qc-demo.qdpx"
 IMPORTED_NAME = "qc project"
 REPORT = "Project import finished."
 EXPECTED = {"documents": 2, "codes": 262, "quotations": 158, "codings": 205}
+BOARD = "board_2017.txt"
+LINE6 = "line:6"
 HAND = "hand-authored-all-source-types.qde"
 HAND_NAME = "Sample Study"
 HAND_EXPECTED = {"documents": 5, "codes": 3, "quotations": 7, "codings": 7, "memos": 1,
@@ -201,14 +206,52 @@ class QDPXImportPath(import_path.ImportPath):
         projects = fap.query(store, "SELECT a_name FROM T_Project")
         self.expect("the project's name", [r[0] for r in projects or []], ["qc project"])
         fap.log(f"step 3: {PEER} imported into {made[0]}: {counts}")
+        self.peer_store = store
+
+    def line6_on_its_passage(self):
+        """The quotation "line:6" stands on board_2017.txt's code points 320 to 400, where the
+        peer file puts it: its text, as the store keeps its start, is the source's text there."""
+        with zipfile.ZipFile(self.archive) as archive:
+            text = archive.read("sources/" + BOARD).decode("utf-8")
+        if text.startswith("\ufeff"):
+            text = text[1:]
+        found = fap.query(self.peer_store, "SELECT a_truncatedTextContent FROM T_Quotation "
+                          f"WHERE a_name = '{LINE6}'")
+        shown = " ".join((found[0][0] or "").split()) if found else ""
+        passage = " ".join(text[320:400].split())
+        if not shown or not passage.startswith(shown.rstrip("\u2026 ")[:40]):
+            raise fap.Failure(f"{LINE6} shows {shown!r}, the passage is {passage!r}")
+
+    def open_board(self):
+        """board_2017.txt, the first document of the imported project, chosen in its navigator:
+        its text shows with the quotation "line:6" beside its passage (qdpx5.png) and no alert
+        comes over the window."""
+        self.line6_on_its_passage()
+        self.open_first_document(IMPORTED_NAME, "qdpx5.png")
+        fap.log(f"step 3: {BOARD} chosen in the navigator shows its text (qdpx5.png)")
+
+    def quit_and_read(self):
+        """Ctrl+Q ends the program with status 0; the stores it leaves hold the imports."""
+        self.quit_by_key()
+        counts = {
+            "documents": fap.query(self.peer_store, "SELECT COUNT(*) FROM T_Document")[0][0],
+            "codes": fap.query(self.peer_store, "SELECT COUNT(*) FROM T_Tag")[0][0],
+            "quotations": fap.query(self.peer_store, "SELECT COUNT(*) FROM T_Quotation")[0][0],
+            "codings": fap.query(self.peer_store,
+                                 "SELECT COUNT(*) FROM T_TagQuotationLink")[0][0],
+        }
+        self.expect("the imported store's counts after quitting", counts, EXPECTED)
+        fap.log(f"step 5: quit with status 0; {PEER}'s store holds {counts}")
 
 
 def drive(path):
     path.step1()
     path.copy_peer(path.fixtures)
     path.import_peer()
+    path.open_board()
     path.make_hand_authored(path.clip_writer)
     path.import_hand_authored()
+    path.quit_and_read()
 
 
 def main(argv):

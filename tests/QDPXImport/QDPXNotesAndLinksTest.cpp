@@ -168,6 +168,40 @@ TEST_F(QDPXNotesAndLinks, NotesBecomeMemosOrComments)
     EXPECT_EQ(count(u"MemoMemoLink"_s), 1);
 }
 
+// The import takes coding elements and selections out of its tree once their quotations are
+// made; what the memo step reads later stays: a note named by a source and by a coding is a memo
+// as one named by a source and a code, and a note named by a selection is linked to its
+// quotation, while selections and codings naming nothing are gone unseen.
+TEST_F(QDPXNotesAndLinks, NotesNamedInsideSelectionsOutliveTheirCodings)
+{
+    const QString selection = u"<PlainTextSelection guid=\"%1\" name=\"%2\" startPosition=\"%3\" "
+                              u"endPosition=\"%4\">%5</PlainTextSelection>"_s;
+    const QString coding = u"<Coding guid=\"%1\"><CodeRef targetGUID=\"%2\"/>%3</Coding>"_s;
+    const QString calm = u"c0000002-0000-0000-0000-000000000000"_s;
+    const QString joy = u"c0000001-0000-0000-0000-000000000000"_s;
+    const QString body = twoCodes
+        + u"<Sources><TextSource guid=\"d0000001-0000-0000-0000-000000000000\" name=\"Talk\">"
+          u"<PlainTextContent>Words and more words.</PlainTextContent>"_s
+        + noteRef(2)
+        + selection.arg(guid('e', 1), u"coded"_s, u"0"_s, u"5"_s,
+                        coding.arg(guid('b', 1), calm, noteRef(2))
+                            + coding.arg(guid('b', 2), joy, QString()))
+        + selection.arg(guid('e', 2), u"plain"_s, u"6"_s, u"9"_s,
+                        coding.arg(guid('b', 3), joy, QString()))
+        + selection.arg(guid('e', 3), u"noted"_s, u"10"_s, u"14"_s, noteRef(3))
+        + u"</TextSource></Sources><Notes>"_s + note(2, u"Source and coding"_s, u"Both"_s)
+        + note(3, u"On a selection"_s, u"Here"_s) + u"</Notes>"_s;
+    const VKTActionResultPtr result = run(projectDocument(body));
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(namesOf(VKTMemo::entityName()),
+              (QStringList { u"On a selection"_s, u"Source and coding"_s }));
+    EXPECT_TRUE(commentTexts().contains(u"\n*****\nBoth"_s))
+        << commentTexts().join(u"\n--\n").toStdString();
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(u"TagQuotationLink"_s), 3);
+    EXPECT_EQ(count(u"MemoQuotationLink"_s), 1);
+}
+
 // A note that fails when nothing else of its step came in costs only itself: the project the
 // other steps made is kept, and the report says what is missing.
 TEST_F(QDPXNotesAndLinks, AnUnreadableNoteAloneKeepsTheProject)

@@ -286,6 +286,29 @@ void XMLNode::setAttribute(const QString &name, const QString &value)
     xmlSetProp(m_node, BAD_CAST name.toUtf8().constData(), BAD_CAST value.toUtf8().constData());
 }
 
+void XMLNode::removeAttribute(const QString &localName)
+{
+    if (!isElement())
+        return;
+    const QByteArray utf8 = localName.toUtf8();
+    xmlAttrPtr a = m_node->properties;
+    while (a) {
+        xmlAttrPtr next = a->next;
+        if (a->name && utf8 == reinterpret_cast<const char *>(a->name))
+            xmlRemoveProp(a);
+        a = next;
+    }
+}
+
+void XMLNode::removeFromDocument()
+{
+    if (!m_node || m_node->type == XML_DOCUMENT_NODE)
+        return;
+    xmlUnlinkNode(m_node);
+    xmlFreeNode(m_node);
+    m_node = nullptr;
+}
+
 QString XMLNode::stringValue() const
 {
     if (!m_node)

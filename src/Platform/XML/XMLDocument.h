@@ -64,6 +64,12 @@ public:
     }
     // Sets an attribute without a namespace.
     void setAttribute(const QString &name, const QString &value);
+    // Removes every attribute of local name \a localName, of any namespace, and frees it.
+    void removeAttribute(const QString &localName);
+    // Takes the node with its subtree out of its document and frees it: a reader done with a
+    // part of a large document gives its memory back. This node becomes null; other XMLNodes
+    // of the removed subtree must not be used any more.
+    void removeFromDocument();
 
     // The text of the node and of all its descendants.
     QString stringValue() const;
