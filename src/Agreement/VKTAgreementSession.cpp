@@ -2,6 +2,7 @@
 
 #include "Agreement/AgreementLogging.h"
 #include "Agreement/DocumentUnit/VKTDocumentUnit.h"
+#include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -690,21 +691,46 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         if (monitor)
             monitor->beginTask(continuaProgressUnits(domains.size(), childDocuments.size()));
         if (!users.isEmpty() && !domains.isEmpty()) {
+            // Every coding of the run read once, for all domains, documents and coders.
+            QList<VKTUserID> childUserIDs;
+            for (const VKTUser *user : std::as_const(users))
+                childUserIDs.append(user->objectID());
+            QSet<VKTTagID> tagIDs;
+            for (const VKTSemanticDomainPointer &domain : domains)
+                tagIDs.unite(domain->tagIDs());
+            const std::optional<VKTAgreementCodings> codings
+                = VKTAgreementCodings::gather(child, childDocuments, childUserIDs, tagIDs);
+            QList<VKTDocumentID> documentIDs;
+            QList<quint64> lengths;
+            for (const VKTDocument *document : std::as_const(childDocuments)) {
+                documentIDs.append(document->objectID());
+                lengths.append(document->cachedLengthInUnits());
+            }
+            const auto make = [&](const QList<VKTDocument *> &someDocuments,
+                                  const QList<VKTDocumentID> &someIDs,
+                                  const QList<quint64> &someLengths,
+                                  const VKTSemanticDomain &domain) {
+                if (!codings) // a read failed: object by object
+                    return VKTUnitizedContinuum::makeWithDocuments(someDocuments, domain, users);
+                return VKTUnitizedContinuum::makeWithCodings(
+                    domain, childUserIDs, someIDs, someLengths,
+                    codings->codingsByUserByDocument(childUserIDs, someIDs, domain));
+            };
             for (const VKTSemanticDomainPointer &domain : domains) {
                 if (monitor && monitor->isCancelled())
                     break;
                 QHash<QString, VKTUnitizedContinuumPointer> byDocument;
                 if (childDocuments.size() >= 2) {
-                    byDocument.insert(
-                        VKTAggregatedDocumentIdentifier,
-                        VKTUnitizedContinuum::makeWithDocuments(childDocuments, *domain, users));
+                    byDocument.insert(VKTAggregatedDocumentIdentifier,
+                                      make(childDocuments, documentIDs, lengths, *domain));
                     if (monitor)
                         monitor->updateTask(1);
                 }
-                for (VKTDocument *document : std::as_const(childDocuments)) {
+                for (qsizetype i = 0; i < childDocuments.size(); ++i) {
+                    VKTDocument *document = childDocuments.at(i);
                     byDocument.insert(
                         VKTDocumentIdentifier(document),
-                        VKTUnitizedContinuum::makeWithDocuments({ document }, *domain, users));
+                        make({ document }, { documentIDs.at(i) }, { lengths.at(i) }, *domain));
                     if (monitor)
                         monitor->updateTask(1);
                 }
