@@ -288,24 +288,50 @@ void VKTAgreementSession::filterDocumentsByUsers()
     Platform::ManagedObjectContext *moc = context();
     if (m_currentUsers.isEmpty() || !moc)
         return;
-    // One fetch of the codings, not a walk of every document's quotations per coder.
-    const QSet<VKTUser *> coders = setOf(m_currentUsers);
-    QSet<const VKTQuotation *> judged;
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(*moc, VKTTagQuotationLink::entityName())) {
-        const auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
-        if (!link || !coders.contains(link->creatingUser()))
+    // The codings, quotations and layers as object IDs, each table read once (not a walk of
+    // every document's quotations per coder, nor an object per coding); a quotation's locator
+    // is read only while its document has no suitable one yet.
+    Platform::Error error;
+    const std::optional<Platform::StoreIDRows> links = moc->fetchToOneIDsIncludingPendingChanges(
+        VKTTagQuotationLink::entityName(),
+        { VKTTagQuotationLinkRelationships::creatingUser(),
+          VKTTagQuotationLinkRelationships::target() },
+        &error);
+    const std::optional<Platform::StoreIDRows> quotations = links
+        ? moc->fetchToOneIDsIncludingPendingChanges(VKTQuotation::entityName(),
+                                                    { VKTQuotationRelationships::layer() }, &error)
+        : std::nullopt;
+    const std::optional<Platform::StoreIDRows> layers = quotations
+        ? moc->fetchToOneIDsIncludingPendingChanges(VKTLayer::entityName(),
+                                                    { VKTLayerRelationships::document() }, &error)
+        : std::nullopt;
+    if (!layers) {
+        TAVREL_LOG(lcAgreement, Warning).noquote()
+            << QStringLiteral("Unable to read the codings of the coders: %1")
+                   .arg(error.localizedDescription());
+        return;
+    }
+    QSet<Platform::ObjectID> coders;
+    for (const VKTUser *user : std::as_const(m_currentUsers))
+        coders.insert(user->objectID());
+    QSet<Platform::ObjectID> coded;
+    for (qsizetype row = 0; row < links->size(); ++row)
+        if (!links->toOne(row, 1).isNull() && coders.contains(links->toOne(row, 0)))
+            coded.insert(links->toOne(row, 1));
+    QHash<Platform::ObjectID, VKTDocument *> documents;
+    for (VKTDocument *document : std::as_const(m_documentsByType))
+        documents.insert(document->objectID(), document);
+    QHash<Platform::ObjectID, VKTDocument *> documentOfLayer;
+    for (qsizetype row = 0; row < layers->size(); ++row)
+        if (VKTDocument *document = documents.value(layers->toOne(row, 0)))
+            documentOfLayer.insert(layers->objectIDs[size_t(row)], document);
+    for (qsizetype row = 0; row < quotations->size(); ++row) {
+        VKTDocument *document = documentOfLayer.value(quotations->toOne(row, 0));
+        const Platform::ObjectID &id = quotations->objectIDs[size_t(row)];
+        if (!document || m_documentsByTypeAndUsers.contains(document) || !coded.contains(id))
             continue;
-        const VKTQuotation *quotation = link->target();
-        if (!quotation || judged.contains(quotation))
-            continue;
-        judged.insert(quotation);
-        VKTLayer *layer = quotation->layer();
-        VKTDocument *document = layer ? layer->document() : nullptr;
-        if (!document || !m_documentsByType.contains(document)
-            || m_documentsByTypeAndUsers.contains(document))
-            continue;
-        const VKTLocatorPtr locator = quotation->locatorObject();
+        const auto *quotation = dynamic_cast<const VKTQuotation *>(moc->objectWithID(id));
+        const VKTLocatorPtr locator = quotation ? quotation->locatorObject() : nullptr;
         if (locator && locator->isSuitableForAgreement())
             m_documentsByTypeAndUsers.insert(document);
     }

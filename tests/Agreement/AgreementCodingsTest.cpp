@@ -177,3 +177,60 @@ TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
     EXPECT_TRUE(
         gathered->codings(notInSession->objectID(), ann->objectID(), *domainOf({ a })).isEmpty());
 }
+
+TEST_F(AgreementSession, DocumentsRemainWhenACoderCodedASuitableQuotationOfThem)
+{
+    auto *outsider = VKTUser::insertInManagedObjectContext(stores.project());
+    outsider->setName(u"Out"_s);
+    outsider->setProject(project);
+    VKTUser *ann = coders[0];
+    VKTTag *a = tags[0];
+    const QString html = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
+    const auto table = tableFor(html);
+    const auto text = [&](quint64 number) {
+        VKTDocument *document = textDocument(html);
+        document->setNumberValue(number);
+        return document;
+    };
+    const auto rect = VKTImageRectLocator(0, Platform::Rect(0, 0, 5, 5));
+    VKTDocument *coded = text(1);
+    code(a, quotation(coded, *textLocator(*table, 0, 5)), ann);
+    VKTDocument *byOutsider = text(2);
+    code(a, quotation(byOutsider, *textLocator(*table, 0, 5)), outsider);
+    VKTDocument *unsuitable = text(3);
+    code(a, quotation(unsuitable, rect), ann);
+    VKTDocument *mixed = text(4);
+    code(a, quotation(mixed, rect), ann);
+    code(a, quotation(mixed, *textLocator(*table, 2, 5)), ann);
+    VKTDocument *uncoded = text(5);
+    quotation(uncoded, *textLocator(*table, 0, 5));
+    VKTDocument *unsaved = text(6);
+    VKTQuotation *later = quotation(unsaved, *textLocator(*table, 0, 5));
+    VKTDocument *deleted = text(7);
+    VKTQuotation *gone = quotation(deleted, *textLocator(*table, 0, 5));
+    code(a, gone, ann);
+    stores.project()->processPendingChanges();
+    save();
+    code(a, later, ann);
+    stores.project()->deleteObject(gone);
+    stores.project()->processPendingChanges();
+
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ ann });
+    const struct
+    {
+        const char *name;
+        VKTDocument *document;
+        bool remains;
+    } cases[] = {
+        { "coded by the coder", coded, true },
+        { "coded by someone else", byOutsider, false },
+        { "coded only where no range is", unsuitable, false },
+        { "coded with and without a range", mixed, true },
+        { "never coded", uncoded, false },
+        { "coded since the save", unsaved, true },
+        { "its coded quotation deleted since the save", deleted, false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(session.remainingDocuments().contains(c.document), c.remains) << c.name;
+}

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Positions/VKTLocator.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFTextLocator.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,6 +37,19 @@ struct GatheredQuotation
     QByteArray locator;
     std::vector<QuotationLink> links;
 };
+
+// At most this many object IDs go into one membership test of a query.
+constexpr qsizetype ChunkSize = 500;
+
+template<class IDs> QList<Platform::ObjectID> sortedIDs(const IDs &ids)
+{
+    QList<Platform::ObjectID> sorted;
+    sorted.reserve(ids.size());
+    for (const auto &id : ids)
+        sorted.append(id);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
 
 void logReadFailure(const QString &entity, const Platform::Error &error)
 {
@@ -56,43 +72,70 @@ VKTAgreementCodings::gather(Platform::ManagedObjectContext &context,
     for (VKTDocument *document : documents)
         if (document)
             documentsByID.insert(document->objectID(), document);
-    const QSet<VKTUserID> users(userIDs.cbegin(), userIDs.cend());
 
-    // The links as IDs only: every link of the project, its code, quotation and coder.
+    // The links of the coders and codes, and those without code or coder, as loaded objects:
+    // the store narrows them, so the reads follow the run's codings, not the project's.
     Platform::Error error;
-    const std::optional<Platform::StoreIDRows> links = context.fetchToOneIDsIncludingPendingChanges(
-        VKTTagQuotationLink::entityName(),
-        { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target(),
-          VKTTagQuotationLinkRelationships::creatingUser() },
-        &error);
-    if (!links) {
+    QHash<Platform::ObjectID, GatheredQuotation> quotations;
+    const auto addLinks = [&](const Platform::Predicate &predicate) {
+        Platform::FetchRequest request(VKTTagQuotationLink::entityName(), predicate);
+        request.returnsObjectsAsFaults = false;
+        const std::optional<QList<Platform::ManagedObject *>> links
+            = context.fetch(request, &error);
+        if (!links)
+            return false;
+        for (Platform::ManagedObject *object : *links) {
+            const auto *link = dynamic_cast<const VKTTagQuotationLink *>(object);
+            const Platform::ManagedObject *target = link ? link->target() : nullptr;
+            if (!target)
+                continue; // not reached from any quotation
+            const Platform::ManagedObject *tag = link->source();
+            const Platform::ManagedObject *user = link->creatingUser();
+            quotations[target->objectID()].links.push_back(
+                { link->objectID(), tag ? tag->objectID() : Platform::ObjectID(),
+                  user ? user->objectID() : Platform::ObjectID(), !tag || !user });
+        }
+        return true;
+    };
+    const QList<Platform::ObjectID> users = sortedIDs(userIDs);
+    const QList<Platform::ObjectID> tags = sortedIDs(tagIDs);
+    bool read = addLinks(*Platform::Predicate::parse(u"source == nil OR creatingUser == nil"_s));
+    for (qsizetype at = 0; read && at < tags.size(); at += ChunkSize)
+        read = addLinks(*Platform::Predicate::parse(
+            u"creatingUser IN %@ AND source IN %@"_s,
+            { QVariant::fromValue(users), QVariant::fromValue(tags.mid(at, ChunkSize)) }));
+    if (!read) {
         logReadFailure(VKTTagQuotationLink::entityName(), error);
         return std::nullopt;
-    }
-    QHash<Platform::ObjectID, GatheredQuotation> quotations;
-    for (qsizetype row = 0; row < links->size(); ++row) {
-        const Platform::ObjectID &quotation = links->toOne(row, 1);
-        if (quotation.isNull())
-            continue; // not reached from any quotation
-        const Platform::ObjectID &tag = links->toOne(row, 0);
-        const Platform::ObjectID &user = links->toOne(row, 2);
-        const bool lacks = tag.isNull() || user.isNull();
-        if (!lacks && (!users.contains(VKTUserID(user)) || !tagIDs.contains(VKTTagID(tag))))
-            continue;
-        quotations[quotation].links.push_back({ links->objectIDs[size_t(row)], tag, user, lacks });
     }
     if (quotations.isEmpty())
         return result;
 
-    // The quotations' layers and locators, and the layers' documents: each table read once.
-    Platform::FetchRequest request(VKTQuotation::entityName());
-    request.propertiesToFetch
-        = { VKTQuotationAttributes::locator(), VKTQuotationRelationships::layer() };
-    const std::optional<QList<Platform::StoreRow>> rows
-        = context.fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows) {
-        logReadFailure(VKTQuotation::entityName(), error);
-        return std::nullopt;
+    // Their quotations' locators and layers, loaded together, and the layers' documents.
+    QList<Platform::ObjectID> wanted = quotations.keys();
+    std::sort(wanted.begin(), wanted.end());
+    QHash<Platform::ObjectID, Platform::ObjectID> layerOfQuotation;
+    for (qsizetype at = 0; at < wanted.size(); at += ChunkSize) {
+        Platform::FetchRequest request(
+            VKTQuotation::entityName(),
+            *Platform::Predicate::parse(u"self IN %@"_s,
+                                        { QVariant::fromValue(wanted.mid(at, ChunkSize)) }));
+        request.returnsObjectsAsFaults = false;
+        const std::optional<QList<Platform::ManagedObject *>> rows = context.fetch(request, &error);
+        if (!rows) {
+            logReadFailure(VKTQuotation::entityName(), error);
+            return std::nullopt;
+        }
+        for (Platform::ManagedObject *object : *rows)
+            if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object)) {
+                const Platform::ManagedObject *layer = quotation->layer();
+                if (!layer)
+                    continue;
+                GatheredQuotation &gathered = quotations[quotation->objectID()];
+                gathered.quotationID = quotation->objectID();
+                gathered.layerID = layer->objectID();
+                gathered.locator = quotation->locator();
+            }
     }
     const std::optional<Platform::StoreIDRows> layers
         = context.fetchToOneIDsIncludingPendingChanges(
@@ -102,27 +145,17 @@ VKTAgreementCodings::gather(Platform::ManagedObjectContext &context,
         return std::nullopt;
     }
     QHash<Platform::ObjectID, Platform::ObjectID> documentOfLayer;
-    documentOfLayer.reserve(layers->size());
     for (qsizetype row = 0; row < layers->size(); ++row)
         if (documentsByID.contains(layers->toOne(row, 0)))
             documentOfLayer.insert(layers->objectIDs[size_t(row)], layers->toOne(row, 0));
 
     std::vector<GatheredQuotation> located;
     located.reserve(size_t(quotations.size()));
-    for (const Platform::StoreRow &row : *rows) {
-        const auto found = quotations.find(row.objectID);
-        if (found == quotations.end())
-            continue;
-        const Platform::ObjectID layer
-            = row.values.value(VKTQuotationRelationships::layer()).value<Platform::ObjectID>();
-        const auto document = documentOfLayer.constFind(layer);
-        if (document == documentOfLayer.cend())
-            continue; // in no document of the gather
-        GatheredQuotation &quotation = *found;
-        quotation.quotationID = row.objectID;
-        quotation.layerID = layer;
+    for (GatheredQuotation &quotation : quotations) {
+        const auto document = documentOfLayer.constFind(quotation.layerID);
+        if (quotation.quotationID.isNull() || document == documentOfLayer.cend())
+            continue; // deleted, or in no document of the gather
         quotation.documentID = *document;
-        quotation.locator = row.values.value(VKTQuotationAttributes::locator()).toByteArray();
         located.push_back(std::move(quotation));
     }
     // The order of the object walk: layers, then quotations, then links, each by object ID.

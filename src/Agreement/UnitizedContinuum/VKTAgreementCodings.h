@@ -14,16 +14,17 @@ class ManagedObjectContext;
 
 /*!
     \brief The codings of several coders in several documents, gathered from a context in a few
-    whole-table reads instead of object by object.
+    narrowed fetches instead of object by object.
 
-    gather() reads the code-quotation links as object IDs (code, quotation, creating user), the
-    quotations' locators and layers, and the layers' documents, each table once, with the pending
-    changes of the context and its ancestors laid over them. Only the links of the given coders and
-    codes are kept; a quotation's locator is decoded only when one of its links is kept or lacks
-    its code or coder (the warning names it). What codings() answers for a document and a coder is
-    what VKTUnitizedContinuumObserverData::codingsForDocument() answers for them, filtered by a
-    domain: the same links, skips and warnings, in the same order (layers, quotations and links by
-    object ID).
+    gather() fetches, as loaded objects and with the pending changes of the context and its
+    ancestors, the code-quotation links of the given coders and codes (the store narrows them)
+    and those without code or coder, then their quotations together (locator and layer), and
+    reads the layers' documents as object IDs: the reads follow the run's codings, not the
+    project's size. A quotation's locator is decoded only when one of its links counts or lacks
+    its code or coder (the warning names it). What codings() answers for a document and a coder
+    is what VKTUnitizedContinuumObserverData::codingsForDocument() answers for them, filtered by
+    a domain: the same links, skips and warnings, in the same order (layers, quotations and links
+    by object ID).
 
     \note gather() on the context's queue; the result holds identifiers and values only.
 */
