@@ -16,6 +16,11 @@
 // the limit, measured beside it, is std::upper_bound over a plain sorted array of the same
 // rectangles' left edges for the same clicks. Counters: "ratio", "click_us" (one hit test),
 // "limit_us", "hits" (clicks that found a quotation).
+//
+// The window's benchmarks (paint, update, the research project through the window) and the
+// session's without a window (BM_AgreementSessionResearchProject: the continua and type-5 runs
+// over 1,000 texts; BM_AgreementSessionUpdate: one coding change to the new continua) share one
+// research-scale project; each says its figure and limits beside it.
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
@@ -852,8 +857,9 @@ struct HeadlessSession
 // the codings ("ratio_compute"); and "limit_ms", plain SQLite reading the coders' codings of the
 // domain with their locators and documents from a copy of the store ("read_ms") plus the sweep,
 // against the whole ("ratio"). "decode_ms": the model's locator reader over the bytes read,
-// which the limit leaves out and the figure must do. "main_thread_ms": the main thread's
-// processor time during the runs.
+// which the limit leaves out and the figure must do. "gather_ms": the codings read for the
+// snapshot (in the main context). "main_thread_ms": the main thread's processor time during the
+// runs.
 void BM_AgreementSessionResearchProject(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -866,7 +872,7 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
     const auto context = bench->project.controller->managedObjectContext();
     const QString store = BenchRawStore::projectStoreBelow(
         VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
-    double whole = 0, main = 0, compute = 0, read = 0, sweep = 0, decode = 0;
+    double whole = 0, main = 0, compute = 0, read = 0, sweep = 0, decode = 0, gather = 0;
     qsizetype codings = 0, gathered = 0, continuumCount = 0;
     for (auto _ : state) {
         const double mainBefore = mainThreadMilliseconds();
@@ -888,8 +894,10 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
             state.SkipWithError("no continua or coefficients came");
             return;
         }
+        timer.restart();
         const auto snapshot = VKTAgreementCodings::gather(*context, session.currentDocuments(),
                                                           headless.userIDs(), headless.tagIDs());
+        gather += double(timer.nsecsElapsed()) / 1e6;
         if (!snapshot) {
             state.SkipWithError("the codings could not be read");
             return;
@@ -936,6 +944,7 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
     state.counters["decode_ms"] = decode / runs;
     state.counters["codings"] = double(codings);
     state.counters["codings_gathered"] = double(gathered);
+    state.counters["gather_ms"] = gather / runs;
     state.counters["continua"] = double(continuumCount);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Positions/VKTLocator.h"
 
 #include <QDateTime>
@@ -21,6 +22,38 @@
 #include <algorithm>
 
 namespace {
+
+// The objects of \a ids in \a context, loaded by a few fetches rather than one visit per object
+// (a child context asks its parent for each); objects that are gone are left out.
+template<class ID>
+QHash<Platform::ObjectID, Platform::ManagedObject *>
+loadedObjects(Platform::ManagedObjectContext &context, const QString &entityName,
+              const QList<ID> &ids)
+{
+    constexpr qsizetype chunk = 500;
+    QHash<Platform::ObjectID, Platform::ManagedObject *> objects;
+    QList<Platform::ObjectID> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype at = 0; at < sorted.size(); at += chunk) {
+        const QList<Platform::ObjectID> part = sorted.mid(at, chunk);
+        Platform::FetchRequest request(entityName,
+                                       *Platform::Predicate::parse(QStringLiteral("self IN %@"),
+                                                                   { QVariant::fromValue(part) }));
+        request.returnsObjectsAsFaults = false;
+        Platform::Error error;
+        const std::optional<QList<Platform::ManagedObject *>> fetched
+            = context.fetch(request, &error);
+        if (fetched) {
+            for (Platform::ManagedObject *object : *fetched)
+                objects.insert(object->objectID(), object);
+            continue;
+        }
+        for (const Platform::ObjectID &id : part) // the fetch failed: one by one
+            if (Platform::ManagedObject *object = context.existingObjectWithID(id))
+                objects.insert(id, object);
+    }
+    return objects;
+}
 
 template<class T> QSet<T *> setOf(const QList<T *> &list)
 {
@@ -703,9 +736,14 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         for (const VKTUserID &id : userIDs)
             if (auto *user = dynamic_cast<VKTUser *>(child.existingObjectWithID(id)))
                 users.append(user);
+        QList<VKTDocumentID> documentIDsToLoad;
+        for (const auto &[id, length] : documents)
+            documentIDsToLoad.append(id);
+        const QHash<Platform::ObjectID, Platform::ManagedObject *> loaded
+            = loadedObjects(child, VKTDocument::entityName(), documentIDsToLoad);
         QList<VKTDocument *> childDocuments;
         for (const auto &[id, length] : documents)
-            if (auto *document = dynamic_cast<VKTDocument *>(child.existingObjectWithID(id))) {
+            if (auto *document = dynamic_cast<VKTDocument *>(loaded.value(id))) {
                 // The length lives on the main context's object only: carry it over.
                 document->setCachedLengthInUnits(length);
                 if (length > 0)
