@@ -654,6 +654,51 @@ double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
     return seconds;
 }
 
+// The research project's limits, summed over the runs: plain SQLite reading the coders' codings
+// (rawAgreementCodings()), the sweep over every continuum of a result, and the locators read
+// decoded by the model's reader (which the limits leave out).
+struct ResearchLimits
+{
+    double read = 0, sweep = 0, decode = 0;
+    qsizetype codings = 0, continua = 0;
+    size_t intersections = 0;
+
+    // Adds one run's; false (with the benchmark told why) when a limit could not be measured.
+    bool add(benchmark::State &state, const QString &store, const WindowBench &bench,
+             const VKTAgreementSessionContinuaResult &result)
+    {
+        QList<QByteArray> locators;
+        const double readSeconds = rawAgreementCodings(store, bench.codes, bench.coders, &locators);
+        if (readSeconds < 0) {
+            state.SkipWithError("the limit could not read the store");
+            return false;
+        }
+        codings = locators.size();
+        read += readSeconds * 1e3;
+        size_t swept = 0;
+        intersections = 0;
+        continua = 0;
+        for (const auto &[domain, byDocument] : result.entries())
+            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
+                sweep += sweepContinuum(*continuum, &swept) * 1e3;
+                intersections += continuum->intersections().size();
+                ++continua;
+            }
+        if (swept != intersections) {
+            state.SkipWithError("the limit's sweep found other intersections");
+            return false;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype decoded = 0;
+        for (const QByteArray &bytes : std::as_const(locators))
+            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
+        benchmark::DoNotOptimize(decoded);
+        decode += double(timer.nsecsElapsed()) / 1e6;
+        return true;
+    }
+};
+
 // Agreement over the research-scale project in intercoder mode (its 1,000 texts coded by three
 // coders: the first coder's codings of the 20-code domain copied for the other two, one in five
 // given another code of the domain), through the window's session: the continua of the domain
@@ -676,10 +721,8 @@ void BM_AgreementResearchProject(benchmark::State &state)
     VKTAgreementSession &session = *bench->session;
     const QString store = BenchRawStore::projectStoreBelow(
         VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
-    double whole = 0, limit = 0, continua = 0, read = 0, sweep = 0, decode = 0;
-    qsizetype codings = 0;
-    size_t swept = 0, intersections = 0;
-    qsizetype continuumCount = 0;
+    double whole = 0, continua = 0;
+    ResearchLimits limits;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -707,46 +750,21 @@ void BM_AgreementResearchProject(benchmark::State &state)
             state.SkipWithError("no continua came");
             return;
         }
-        QList<QByteArray> locators;
-        const double readSeconds
-            = rawAgreementCodings(store, bench->codes, bench->coders, &locators);
-        if (readSeconds < 0) {
-            state.SkipWithError("the limit could not read the store");
+        if (!limits.add(state, store, *bench, *result))
             return;
-        }
-        codings = locators.size();
-        read += readSeconds * 1e3;
-        swept = intersections = 0;
-        continuumCount = 0;
-        for (const auto &[domain, byDocument] : result->entries())
-            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
-                sweep += sweepContinuum(*continuum, &swept) * 1e3;
-                intersections += continuum->intersections().size();
-                ++continuumCount;
-            }
-        timer.restart();
-        qsizetype decoded = 0;
-        for (const QByteArray &bytes : std::as_const(locators))
-            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
-        benchmark::DoNotOptimize(decoded);
-        decode += double(timer.nsecsElapsed()) / 1e6;
-        if (swept != intersections) {
-            state.SkipWithError("the limit's sweep found other intersections");
-            return;
-        }
     }
     const double runs = double(state.iterations());
-    limit = read + sweep;
+    const double limit = limits.read + limits.sweep;
     state.counters["whole_ms"] = whole / runs;
     state.counters["limit_ms"] = limit / runs;
-    state.counters["read_ms"] = read / runs;
-    state.counters["sweep_ms"] = sweep / runs;
-    state.counters["decode_ms"] = decode / runs;
+    state.counters["read_ms"] = limits.read / runs;
+    state.counters["sweep_ms"] = limits.sweep / runs;
+    state.counters["decode_ms"] = limits.decode / runs;
     state.counters["continua_ms"] = continua / runs;
-    state.counters["codings"] = double(codings);
+    state.counters["codings"] = double(limits.codings);
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
-    state.counters["continua"] = double(continuumCount);
-    state.counters["intersections"] = double(intersections);
+    state.counters["continua"] = double(limits.continua);
+    state.counters["intersections"] = double(limits.intersections);
 }
 
 // The main thread's processor time so far, in milliseconds.
@@ -872,8 +890,9 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
     const auto context = bench->project.controller->managedObjectContext();
     const QString store = BenchRawStore::projectStoreBelow(
         VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
-    double whole = 0, main = 0, compute = 0, read = 0, sweep = 0, decode = 0, gather = 0;
-    qsizetype codings = 0, gathered = 0, continuumCount = 0;
+    double whole = 0, main = 0, compute = 0, gather = 0;
+    qsizetype gathered = 0;
+    ResearchLimits limits;
     for (auto _ : state) {
         const double mainBefore = mainThreadMilliseconds();
         QElapsedTimer timer;
@@ -904,48 +923,24 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
         }
         gathered = snapshot->size();
         compute += headless.computeFromSnapshot(*snapshot);
-        QList<QByteArray> locators;
-        const double readSeconds
-            = rawAgreementCodings(store, bench->codes, bench->coders, &locators);
-        if (readSeconds < 0) {
-            state.SkipWithError("the limit could not read the store");
+        if (!limits.add(state, store, *bench, *result))
             return;
-        }
-        codings = locators.size();
-        read += readSeconds * 1e3;
-        size_t swept = 0, intersections = 0;
-        continuumCount = 0;
-        for (const auto &[domain, byDocument] : result->entries())
-            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
-                sweep += sweepContinuum(*continuum, &swept) * 1e3;
-                intersections += continuum->intersections().size();
-                ++continuumCount;
-            }
-        if (swept != intersections) {
-            state.SkipWithError("the limit's sweep found other intersections");
-            return;
-        }
-        timer.restart();
-        qsizetype decoded = 0;
-        for (const QByteArray &bytes : std::as_const(locators))
-            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
-        benchmark::DoNotOptimize(decoded);
-        decode += double(timer.nsecsElapsed()) / 1e6;
     }
     const double runs = double(state.iterations());
     state.counters["whole_ms"] = whole / runs;
     state.counters["main_thread_ms"] = main / runs;
     state.counters["compute_ms"] = compute / runs;
-    state.counters["sweep_ms"] = sweep / runs;
-    state.counters["ratio_compute"] = sweep > 0 ? compute / sweep : 0;
-    state.counters["read_ms"] = read / runs;
-    state.counters["limit_ms"] = (read + sweep) / runs;
-    state.counters["ratio"] = read + sweep > 0 ? whole / (read + sweep) : 0;
-    state.counters["decode_ms"] = decode / runs;
-    state.counters["codings"] = double(codings);
+    state.counters["sweep_ms"] = limits.sweep / runs;
+    state.counters["ratio_compute"] = limits.sweep > 0 ? compute / limits.sweep : 0;
+    state.counters["read_ms"] = limits.read / runs;
+    const double limit = limits.read + limits.sweep;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? whole / limit : 0;
+    state.counters["decode_ms"] = limits.decode / runs;
+    state.counters["codings"] = double(limits.codings);
     state.counters["codings_gathered"] = double(gathered);
     state.counters["gather_ms"] = gather / runs;
-    state.counters["continua"] = double(continuumCount);
+    state.counters["continua"] = double(limits.continua);
 }
 
 // An update after one coding change on the research project without a window: a coder's new
