@@ -16,6 +16,11 @@
 // the limit, measured beside it, is std::upper_bound over a plain sorted array of the same
 // rectangles' left edges for the same clicks. Counters: "ratio", "click_us" (one hit test),
 // "limit_us", "hits" (clicks that found a quotation).
+//
+// The window's benchmarks (paint, update, the research project through the window) and the
+// session's without a window (BM_AgreementSessionResearchProject: the continua and type-5 runs
+// over 1,000 texts; BM_AgreementSessionUpdate: one coding change to the new continua) share one
+// research-scale project; each says its figure and limits beside it.
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
@@ -24,6 +29,7 @@
 #include "BenchWidgetsMain.h"
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
+#include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuumStripGeometry.h"
 #include "Agreement/VKTAgreementSession.h"
@@ -45,6 +51,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -52,6 +59,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -646,6 +654,51 @@ double rawAgreementCodings(const QString &path, const QList<VKTTag *> &codes,
     return seconds;
 }
 
+// The research project's limits, summed over the runs: plain SQLite reading the coders' codings
+// (rawAgreementCodings()), the sweep over every continuum of a result, and the locators read
+// decoded by the model's reader (which the limits leave out).
+struct ResearchLimits
+{
+    double read = 0, sweep = 0, decode = 0;
+    qsizetype codings = 0, continua = 0;
+    size_t intersections = 0;
+
+    // Adds one run's; false (with the benchmark told why) when a limit could not be measured.
+    bool add(benchmark::State &state, const QString &store, const WindowBench &bench,
+             const VKTAgreementSessionContinuaResult &result)
+    {
+        QList<QByteArray> locators;
+        const double readSeconds = rawAgreementCodings(store, bench.codes, bench.coders, &locators);
+        if (readSeconds < 0) {
+            state.SkipWithError("the limit could not read the store");
+            return false;
+        }
+        codings = locators.size();
+        read += readSeconds * 1e3;
+        size_t swept = 0;
+        intersections = 0;
+        continua = 0;
+        for (const auto &[domain, byDocument] : result.entries())
+            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
+                sweep += sweepContinuum(*continuum, &swept) * 1e3;
+                intersections += continuum->intersections().size();
+                ++continua;
+            }
+        if (swept != intersections) {
+            state.SkipWithError("the limit's sweep found other intersections");
+            return false;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype decoded = 0;
+        for (const QByteArray &bytes : std::as_const(locators))
+            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
+        benchmark::DoNotOptimize(decoded);
+        decode += double(timer.nsecsElapsed()) / 1e6;
+        return true;
+    }
+};
+
 // Agreement over the research-scale project in intercoder mode (its 1,000 texts coded by three
 // coders: the first coder's codings of the 20-code domain copied for the other two, one in five
 // given another code of the domain), through the window's session: the continua of the domain
@@ -668,10 +721,8 @@ void BM_AgreementResearchProject(benchmark::State &state)
     VKTAgreementSession &session = *bench->session;
     const QString store = BenchRawStore::projectStoreBelow(
         VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
-    double whole = 0, limit = 0, continua = 0, read = 0, sweep = 0, decode = 0;
-    qsizetype codings = 0;
-    size_t swept = 0, intersections = 0;
-    qsizetype continuumCount = 0;
+    double whole = 0, continua = 0;
+    ResearchLimits limits;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -699,46 +750,270 @@ void BM_AgreementResearchProject(benchmark::State &state)
             state.SkipWithError("no continua came");
             return;
         }
-        QList<QByteArray> locators;
-        const double readSeconds
-            = rawAgreementCodings(store, bench->codes, bench->coders, &locators);
-        if (readSeconds < 0) {
-            state.SkipWithError("the limit could not read the store");
+        if (!limits.add(state, store, *bench, *result))
             return;
-        }
-        codings = locators.size();
-        read += readSeconds * 1e3;
-        swept = intersections = 0;
-        continuumCount = 0;
-        for (const auto &[domain, byDocument] : result->entries())
-            for (const VKTUnitizedContinuumPointer &continuum : byDocument) {
-                sweep += sweepContinuum(*continuum, &swept) * 1e3;
-                intersections += continuum->intersections().size();
-                ++continuumCount;
-            }
-        timer.restart();
-        qsizetype decoded = 0;
-        for (const QByteArray &bytes : std::as_const(locators))
-            decoded += VKTQuotation::locatorFromRecord(bytes) != nullptr;
-        benchmark::DoNotOptimize(decoded);
-        decode += double(timer.nsecsElapsed()) / 1e6;
-        if (swept != intersections) {
-            state.SkipWithError("the limit's sweep found other intersections");
-            return;
-        }
     }
     const double runs = double(state.iterations());
-    limit = read + sweep;
+    const double limit = limits.read + limits.sweep;
     state.counters["whole_ms"] = whole / runs;
     state.counters["limit_ms"] = limit / runs;
-    state.counters["read_ms"] = read / runs;
-    state.counters["sweep_ms"] = sweep / runs;
-    state.counters["decode_ms"] = decode / runs;
+    state.counters["read_ms"] = limits.read / runs;
+    state.counters["sweep_ms"] = limits.sweep / runs;
+    state.counters["decode_ms"] = limits.decode / runs;
     state.counters["continua_ms"] = continua / runs;
-    state.counters["codings"] = double(codings);
+    state.counters["codings"] = double(limits.codings);
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
-    state.counters["continua"] = double(continuumCount);
-    state.counters["intersections"] = double(intersections);
+    state.counters["continua"] = double(limits.continua);
+    state.counters["intersections"] = double(limits.intersections);
+}
+
+// The main thread's processor time so far, in milliseconds.
+double mainThreadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop (without spinning, so that the main thread's processor time is the
+// work it was given) until \a probe holds; checked after every event the loop handled.
+template<class Probe> void runLoopUntil(Probe probe)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (probe())
+            loop.quit();
+    });
+    poll.start();
+    if (!probe())
+        loop.exec();
+}
+
+// A session without a window over the research project's texts, three coders and one 20-code
+// domain, its runner on a queue of its own.
+struct HeadlessSession
+{
+    Platform::OperationQueue queue { u"Agreement headless queue"_s };
+    std::unique_ptr<VKTAgreementSession> session;
+    int continuaResults = 0;
+
+    explicit HeadlessSession(WindowBench &bench)
+    {
+        queue.setMaxConcurrentOperationCount(1);
+        const auto context = bench.project.controller->managedObjectContext();
+        session = std::make_unique<VKTAgreementSession>(
+            bench.project.controller->project(),
+            std::make_shared<VKTAgreementSessionQueueRunner>(context, queue));
+        session->addObserver([this](const QString &keyPath) {
+            if (keyPath == VKTAgreementSessionContinuaResultKeyPath)
+                ++continuaResults;
+        });
+        session->addUsers(bench.coders);
+        session->addDocuments(bench.session->currentDocuments());
+        runLoopUntil([&] { return !session->isCalculatingDocumentLengths(); });
+        auto domain = VKTSemanticDomain::make();
+        domain->addTags(bench.codes);
+        session->addSemanticDomains({ domain });
+        runLoopUntil([&] { return session->continuaResult() && !session->isContinuaRunPending(); });
+    }
+    QList<VKTUserID> userIDs() const
+    {
+        QList<VKTUserID> ids;
+        for (const VKTUser *user : session->currentUsers())
+            ids.append(user->objectID());
+        return ids;
+    }
+    QSet<VKTTagID> tagIDs() const { return session->aggregatedSemanticDomain()->tagIDs(); }
+    // The session's continua built again from \a codings (a snapshot) and each one's type-5
+    // coefficient calculated: the computation alone, in milliseconds.
+    double computeFromSnapshot(const VKTAgreementCodings &codings) const
+    {
+        QList<VKTDocumentID> documentIDs;
+        QList<quint64> lengths;
+        for (const VKTDocument *document : session->currentDocuments()) {
+            documentIDs.append(document->objectID());
+            lengths.append(document->cachedLengthInUnits());
+        }
+        const QList<VKTUserID> users = userIDs();
+        VKTProgressMonitor monitor;
+        monitor.becomeCurrent();
+        QElapsedTimer timer;
+        timer.start();
+        QList<VKTSemanticDomainPointer> domains = session->semanticDomains();
+        domains.append(session->aggregatedSemanticDomain());
+        for (const VKTSemanticDomainPointer &domain : domains) {
+            const auto compute = [&](const QList<VKTDocumentID> &ids, const QList<quint64> &units) {
+                const auto continuum = VKTUnitizedContinuum::makeWithCodings(
+                    *domain, users, ids, units,
+                    codings.codingsByUserByDocument(users, ids, *domain));
+                const auto coefficient = VKTAgreementCoefficient::makeWithType(
+                    VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, continuum);
+                monitor.beginTask(VKTAgreementCoefficient::progressUnitsForType(
+                    VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, *continuum));
+                benchmark::DoNotOptimize(coefficient->calculate());
+                monitor.endTask();
+            };
+            compute(documentIDs, lengths);
+            for (qsizetype i = 0; i < documentIDs.size(); ++i)
+                compute({ documentIDs.at(i) }, { lengths.at(i) });
+        }
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        monitor.resignCurrent();
+        return elapsed;
+    }
+};
+
+// Agreement over the research project without a window: a session over its 1,000 texts, the
+// three coders and the 20-code domain (the bench project of BM_AgreementResearchProject) makes
+// its continua anew (the domain and the aggregated one, each over all documents and per
+// document: 2,002) and then the type-5 coefficients (Krippendorff's Cu-alpha) on them, each run
+// from its request to its result on the main thread ("whole_ms"). Two limits, measured in the
+// same run: "sweep_ms", BM_AgreementVideo's plain sum over the segments of every continuum of
+// the result, against "compute_ms", the same continua and coefficients made from a snapshot of
+// the codings ("ratio_compute"); and "limit_ms", plain SQLite reading the coders' codings of the
+// domain with their locators and documents from a copy of the store ("read_ms") plus the sweep,
+// against the whole ("ratio"). "decode_ms": the model's locator reader over the bytes read,
+// which the limit leaves out and the figure must do. "gather_ms": the codings read for the
+// snapshot (in the main context). "main_thread_ms": the main thread's processor time during the
+// runs.
+void BM_AgreementSessionResearchProject(benchmark::State &state)
+{
+    WindowBench *bench = theWindowBench();
+    if (!bench) {
+        state.SkipWithError("the agreement project or session could not be made");
+        return;
+    }
+    HeadlessSession headless(*bench);
+    VKTAgreementSession &session = *headless.session;
+    const auto context = bench->project.controller->managedObjectContext();
+    const QString store = BenchRawStore::projectStoreBelow(
+        VKTResourceManager::sharedResourceManager().applicationDataURL().toLocalFile());
+    double whole = 0, main = 0, compute = 0, gather = 0;
+    qsizetype gathered = 0;
+    ResearchLimits limits;
+    for (auto _ : state) {
+        const double mainBefore = mainThreadMilliseconds();
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        session.generateContinuaResult([&] { done = true; });
+        runLoopUntil([&] { return done; });
+        session.setCoefficientType(VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi);
+        done = false;
+        session.calculateCoefficientsResult([&] { done = true; });
+        runLoopUntil([&] { return done; });
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        main += mainThreadMilliseconds() - mainBefore;
+        whole += elapsed;
+        state.SetIterationTime(elapsed / 1e3);
+        const VKTAgreementSessionContinuaResultPointer result = session.continuaResult();
+        if (!result || !session.coefficientsResult()) {
+            state.SkipWithError("no continua or coefficients came");
+            return;
+        }
+        timer.restart();
+        const auto snapshot = VKTAgreementCodings::gather(*context, session.currentDocuments(),
+                                                          headless.userIDs(), headless.tagIDs());
+        gather += double(timer.nsecsElapsed()) / 1e6;
+        if (!snapshot) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
+        gathered = snapshot->size();
+        compute += headless.computeFromSnapshot(*snapshot);
+        if (!limits.add(state, store, *bench, *result))
+            return;
+    }
+    const double runs = double(state.iterations());
+    state.counters["whole_ms"] = whole / runs;
+    state.counters["main_thread_ms"] = main / runs;
+    state.counters["compute_ms"] = compute / runs;
+    state.counters["sweep_ms"] = limits.sweep / runs;
+    state.counters["ratio_compute"] = limits.sweep > 0 ? compute / limits.sweep : 0;
+    state.counters["read_ms"] = limits.read / runs;
+    const double limit = limits.read + limits.sweep;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? whole / limit : 0;
+    state.counters["decode_ms"] = limits.decode / runs;
+    state.counters["codings"] = double(limits.codings);
+    state.counters["codings_gathered"] = double(gathered);
+    state.counters["gather_ms"] = gather / runs;
+    state.counters["continua"] = double(limits.continua);
+}
+
+// An update after one coding change on the research project without a window: a coder's new
+// coding of one text (and, untimed, its removal), from the change's did-change notification to
+// the session's new continua ("update_ms"). The limit, measured in the same run: that text's
+// observer data and continua (the domain's and the aggregated domain's) made from a snapshot of
+// its codings alone ("limit_ms"). "main_thread_ms": the main thread's processor time from the
+// change to the result (the notification, the reads the run asks of the main context, the
+// result's delivery), against a quarter of the limit ("main_ratio" = main / limit).
+void BM_AgreementSessionUpdate(benchmark::State &state)
+{
+    WindowBench *bench = theWindowBench();
+    if (!bench) {
+        state.SkipWithError("the agreement project or session could not be made");
+        return;
+    }
+    HeadlessSession headless(*bench);
+    // The window's session would follow the same changes: only the headless one stays.
+    bench->area.reset();
+    bench->window.reset();
+    bench->session.reset();
+    VKTAgreementSession &session = *headless.session;
+    const auto context = bench->project.controller->managedObjectContext();
+    VKTDocument *document = session.currentDocuments().first();
+    VKTQuotation *target = document->layers().first()->quotations().first();
+    double whole = 0, limit = 0, main = 0;
+    for (auto _ : state) {
+        const int before = headless.continuaResults;
+        const double mainBefore = mainThreadMilliseconds();
+        QElapsedTimer timer;
+        timer.start();
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        link->setSource(bench->codes.at(int(state.iterations()) % bench->codes.size()));
+        link->setTarget(target);
+        link->setCreatingUser(bench->coders[1]);
+        context->processPendingChanges();
+        runLoopUntil(
+            [&] { return headless.continuaResults > before && !session.isContinuaRunPending(); });
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        main += mainThreadMilliseconds() - mainBefore;
+        whole += elapsed;
+        state.SetIterationTime(elapsed / 1e3);
+
+        const auto snapshot = VKTAgreementCodings::gather(*context, { document },
+                                                          headless.userIDs(), headless.tagIDs());
+        if (!snapshot) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
+        const QList<VKTUserID> users = headless.userIDs();
+        QElapsedTimer alone;
+        alone.start();
+        for (const VKTSemanticDomainPointer &domain :
+             { session.semanticDomains().first(), session.aggregatedSemanticDomain() }) {
+            const auto built = VKTUnitizedContinuum::makeWithCodings(
+                *domain, users, { document->objectID() }, { document->cachedLengthInUnits() },
+                snapshot->codingsByUserByDocument(users, { document->objectID() }, *domain));
+            benchmark::DoNotOptimize(built.get());
+        }
+        limit += double(alone.nsecsElapsed()) / 1e6;
+
+        const int removed = headless.continuaResults;
+        context->deleteObject(link);
+        context->processPendingChanges();
+        runLoopUntil(
+            [&] { return headless.continuaResults > removed && !session.isContinuaRunPending(); });
+    }
+    const double runs = double(state.iterations());
+    state.counters["update_ms"] = whole / runs;
+    state.counters["limit_ms"] = limit / runs;
+    state.counters["ratio"] = limit > 0 ? whole / limit : 0;
+    state.counters["main_thread_ms"] = main / runs;
+    state.counters["main_ratio"] = limit > 0 ? main / limit : 0;
 }
 
 } // namespace
@@ -751,6 +1026,12 @@ BENCHMARK(BM_AgreementResearchProject)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_AgreementSessionResearchProject)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// Last: it closes the window of the benchmarks before it.
+BENCHMARK(BM_AgreementSessionUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

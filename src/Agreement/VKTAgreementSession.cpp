@@ -2,6 +2,7 @@
 
 #include "Agreement/AgreementLogging.h"
 #include "Agreement/DocumentUnit/VKTDocumentUnit.h"
+#include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -12,6 +13,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Positions/VKTLocator.h"
 
 #include <QDateTime>
@@ -20,6 +22,38 @@
 #include <algorithm>
 
 namespace {
+
+// The objects of \a ids in \a context, loaded by a few fetches rather than one visit per object
+// (a child context asks its parent for each); objects that are gone are left out.
+template<class ID>
+QHash<Platform::ObjectID, Platform::ManagedObject *>
+loadedObjects(Platform::ManagedObjectContext &context, const QString &entityName,
+              const QList<ID> &ids)
+{
+    constexpr qsizetype chunk = 500;
+    QHash<Platform::ObjectID, Platform::ManagedObject *> objects;
+    QList<Platform::ObjectID> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype at = 0; at < sorted.size(); at += chunk) {
+        const QList<Platform::ObjectID> part = sorted.mid(at, chunk);
+        Platform::FetchRequest request(entityName,
+                                       *Platform::Predicate::parse(QStringLiteral("self IN %@"),
+                                                                   { QVariant::fromValue(part) }));
+        request.returnsObjectsAsFaults = false;
+        Platform::Error error;
+        const std::optional<QList<Platform::ManagedObject *>> fetched
+            = context.fetch(request, &error);
+        if (fetched) {
+            for (Platform::ManagedObject *object : *fetched)
+                objects.insert(object->objectID(), object);
+            continue;
+        }
+        for (const Platform::ObjectID &id : part) // the fetch failed: one by one
+            if (Platform::ManagedObject *object = context.existingObjectWithID(id))
+                objects.insert(id, object);
+    }
+    return objects;
+}
 
 template<class T> QSet<T *> setOf(const QList<T *> &list)
 {
@@ -287,24 +321,50 @@ void VKTAgreementSession::filterDocumentsByUsers()
     Platform::ManagedObjectContext *moc = context();
     if (m_currentUsers.isEmpty() || !moc)
         return;
-    // One fetch of the codings, not a walk of every document's quotations per coder.
-    const QSet<VKTUser *> coders = setOf(m_currentUsers);
-    QSet<const VKTQuotation *> judged;
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(*moc, VKTTagQuotationLink::entityName())) {
-        const auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
-        if (!link || !coders.contains(link->creatingUser()))
+    // The codings, quotations and layers as object IDs, each table read once (not a walk of
+    // every document's quotations per coder, nor an object per coding); a quotation's locator
+    // is read only while its document has no suitable one yet.
+    Platform::Error error;
+    const std::optional<Platform::StoreIDRows> links = moc->fetchToOneIDsIncludingPendingChanges(
+        VKTTagQuotationLink::entityName(),
+        { VKTTagQuotationLinkRelationships::creatingUser(),
+          VKTTagQuotationLinkRelationships::target() },
+        &error);
+    const std::optional<Platform::StoreIDRows> quotations = links
+        ? moc->fetchToOneIDsIncludingPendingChanges(VKTQuotation::entityName(),
+                                                    { VKTQuotationRelationships::layer() }, &error)
+        : std::nullopt;
+    const std::optional<Platform::StoreIDRows> layers = quotations
+        ? moc->fetchToOneIDsIncludingPendingChanges(VKTLayer::entityName(),
+                                                    { VKTLayerRelationships::document() }, &error)
+        : std::nullopt;
+    if (!layers) {
+        TAVREL_LOG(lcAgreement, Warning).noquote()
+            << QStringLiteral("Unable to read the codings of the coders: %1")
+                   .arg(error.localizedDescription());
+        return;
+    }
+    QSet<Platform::ObjectID> coders;
+    for (const VKTUser *user : std::as_const(m_currentUsers))
+        coders.insert(user->objectID());
+    QSet<Platform::ObjectID> coded;
+    for (qsizetype row = 0; row < links->size(); ++row)
+        if (!links->toOne(row, 1).isNull() && coders.contains(links->toOne(row, 0)))
+            coded.insert(links->toOne(row, 1));
+    QHash<Platform::ObjectID, VKTDocument *> documents;
+    for (VKTDocument *document : std::as_const(m_documentsByType))
+        documents.insert(document->objectID(), document);
+    QHash<Platform::ObjectID, VKTDocument *> documentOfLayer;
+    for (qsizetype row = 0; row < layers->size(); ++row)
+        if (VKTDocument *document = documents.value(layers->toOne(row, 0)))
+            documentOfLayer.insert(layers->objectIDs[size_t(row)], document);
+    for (qsizetype row = 0; row < quotations->size(); ++row) {
+        VKTDocument *document = documentOfLayer.value(quotations->toOne(row, 0));
+        const Platform::ObjectID &id = quotations->objectIDs[size_t(row)];
+        if (!document || m_documentsByTypeAndUsers.contains(document) || !coded.contains(id))
             continue;
-        const VKTQuotation *quotation = link->target();
-        if (!quotation || judged.contains(quotation))
-            continue;
-        judged.insert(quotation);
-        VKTLayer *layer = quotation->layer();
-        VKTDocument *document = layer ? layer->document() : nullptr;
-        if (!document || !m_documentsByType.contains(document)
-            || m_documentsByTypeAndUsers.contains(document))
-            continue;
-        const VKTLocatorPtr locator = quotation->locatorObject();
+        const auto *quotation = dynamic_cast<const VKTQuotation *>(moc->objectWithID(id));
+        const VKTLocatorPtr locator = quotation ? quotation->locatorObject() : nullptr;
         if (locator && locator->isSuitableForAgreement())
             m_documentsByTypeAndUsers.insert(document);
     }
@@ -676,9 +736,14 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         for (const VKTUserID &id : userIDs)
             if (auto *user = dynamic_cast<VKTUser *>(child.existingObjectWithID(id)))
                 users.append(user);
+        QList<VKTDocumentID> documentIDsToLoad;
+        for (const auto &[id, length] : documents)
+            documentIDsToLoad.append(id);
+        const QHash<Platform::ObjectID, Platform::ManagedObject *> loaded
+            = loadedObjects(child, VKTDocument::entityName(), documentIDsToLoad);
         QList<VKTDocument *> childDocuments;
         for (const auto &[id, length] : documents)
-            if (auto *document = dynamic_cast<VKTDocument *>(child.existingObjectWithID(id))) {
+            if (auto *document = dynamic_cast<VKTDocument *>(loaded.value(id))) {
                 // The length lives on the main context's object only: carry it over.
                 document->setCachedLengthInUnits(length);
                 if (length > 0)
@@ -690,21 +755,46 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         if (monitor)
             monitor->beginTask(continuaProgressUnits(domains.size(), childDocuments.size()));
         if (!users.isEmpty() && !domains.isEmpty()) {
+            // Every coding of the run read once, for all domains, documents and coders.
+            QList<VKTUserID> childUserIDs;
+            for (const VKTUser *user : std::as_const(users))
+                childUserIDs.append(user->objectID());
+            QSet<VKTTagID> tagIDs;
+            for (const VKTSemanticDomainPointer &domain : domains)
+                tagIDs.unite(domain->tagIDs());
+            const std::optional<VKTAgreementCodings> codings
+                = VKTAgreementCodings::gather(child, childDocuments, childUserIDs, tagIDs);
+            QList<VKTDocumentID> documentIDs;
+            QList<quint64> lengths;
+            for (const VKTDocument *document : std::as_const(childDocuments)) {
+                documentIDs.append(document->objectID());
+                lengths.append(document->cachedLengthInUnits());
+            }
+            const auto make = [&](const QList<VKTDocument *> &someDocuments,
+                                  const QList<VKTDocumentID> &someIDs,
+                                  const QList<quint64> &someLengths,
+                                  const VKTSemanticDomain &domain) {
+                if (!codings) // a read failed: object by object
+                    return VKTUnitizedContinuum::makeWithDocuments(someDocuments, domain, users);
+                return VKTUnitizedContinuum::makeWithCodings(
+                    domain, childUserIDs, someIDs, someLengths,
+                    codings->codingsByUserByDocument(childUserIDs, someIDs, domain));
+            };
             for (const VKTSemanticDomainPointer &domain : domains) {
                 if (monitor && monitor->isCancelled())
                     break;
                 QHash<QString, VKTUnitizedContinuumPointer> byDocument;
                 if (childDocuments.size() >= 2) {
-                    byDocument.insert(
-                        VKTAggregatedDocumentIdentifier,
-                        VKTUnitizedContinuum::makeWithDocuments(childDocuments, *domain, users));
+                    byDocument.insert(VKTAggregatedDocumentIdentifier,
+                                      make(childDocuments, documentIDs, lengths, *domain));
                     if (monitor)
                         monitor->updateTask(1);
                 }
-                for (VKTDocument *document : std::as_const(childDocuments)) {
+                for (qsizetype i = 0; i < childDocuments.size(); ++i) {
+                    VKTDocument *document = childDocuments.at(i);
                     byDocument.insert(
                         VKTDocumentIdentifier(document),
-                        VKTUnitizedContinuum::makeWithDocuments({ document }, *domain, users));
+                        make({ document }, { documentIDs.at(i) }, { lengths.at(i) }, *domain));
                     if (monitor)
                         monitor->updateTask(1);
                 }

@@ -203,8 +203,8 @@ QList<VKTAgreementCoding> VKTUnitizedContinuumObserverData::codingsForDocument(
     QList<VKTAgreementCoding> codings;
     std::shared_ptr<const VKTPDFLookupTable> pdfTable;
     bool pdfTableRead = false;
-    // Layers and quotations come from unordered relationships: order them by key so that the
-    // links of a unit and the pairs of a code come in the same order on every run.
+    // Layers, quotations and links come from unordered relationships: order them by key so that
+    // the links of a unit and the pairs of a code come in the same order on every run.
     QList<VKTLayer *> layers = document->layers();
     std::sort(layers.begin(), layers.end(),
               [](const VKTLayer *a, const VKTLayer *b) { return a->objectID() < b->objectID(); });
@@ -215,9 +215,13 @@ QList<VKTAgreementCoding> VKTUnitizedContinuumObserverData::codingsForDocument(
                       return a->objectID() < b->objectID();
                   });
         for (VKTQuotation *quotation : std::as_const(quotations)) {
-            const QList<VKTTagQuotationLink *> links = quotation->linksFromTags();
+            QList<VKTTagQuotationLink *> links = quotation->linksFromTags();
             if (links.isEmpty())
                 continue;
+            std::sort(links.begin(), links.end(),
+                      [](const VKTTagQuotationLink *a, const VKTTagQuotationLink *b) {
+                          return a->objectID() < b->objectID();
+                      });
             const VKTLocatorPtr locator = quotation->locatorObject();
             if (!locator || !locator->isSuitableForAgreement())
                 continue;

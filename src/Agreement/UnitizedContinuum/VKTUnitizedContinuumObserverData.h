@@ -93,8 +93,9 @@ public:
 
     // The coder's codings of \a domain in \a document: every code-quotation link of a quotation
     // with a locator suitable for agreement whose creating user is \a userID and whose code is
-    // in the domain, in the order of layers, quotations and links; links whose source, target
-    // or creating user is missing, and quotations whose range is the none range, are skipped.
+    // in the domain, in the order of layers, quotations and links (each by object ID); links
+    // whose source, target or creating user is missing, and quotations whose range is the none
+    // range, are skipped. VKTAgreementCodings gathers the same for many documents at once.
     static QList<VKTAgreementCoding> codingsForDocument(VKTDocument *document,
                                                         const VKTSemanticDomain &domain,
                                                         const VKTUserID &userID);

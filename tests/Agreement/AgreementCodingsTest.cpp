@@ -1,0 +1,236 @@
+// The continua run reads every coding of its coders, documents and codes together: what it
+// builds must equal what the walk over each document's layers, quotations and links builds, on
+// every path that walk takes (coders who coded nothing, links without code, coder or quotation,
+// quotations without locator or of another kind, quotations deleted and links added since the
+// last save, several layers, several domains).
+
+#include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
+#include "Agreement/VKTAgreementSession.h"
+
+#include "AgreementFixture.h"
+#include "AgreementSessionFixture.h"
+
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Positions/VKTImageRectLocator.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using AgreementTest::AgreementSession;
+
+QString describe(const VKTUnitizedContinuum &continuum)
+{
+    QStringList lines;
+    for (const auto &data : continuum.observerData()) {
+        for (const VKTUnitizedContinuumSegment &segment : data->segments()) {
+            QStringList links;
+            for (const auto &id : segment.linkIDs)
+                links << QString::number(id.key());
+            QStringList codes;
+            for (const int code : segment.codes)
+                codes << QString::number(code);
+            lines << u"segment %1 links %2 codes %3 relevant %4"_s.arg(
+                segment.description(), links.join(u','), codes.join(u','),
+                QString::number(segment.relevantIntersectionsLength));
+        }
+        for (const VKTTagID &tag : data->semanticDomain()->orderedTagIDs())
+            for (const auto &pair : data->rangesForTagID(tag))
+                lines << u"range %1 %2 quotation %3 link %4"_s.arg(
+                    QString::number(tag.key()), VKTStringFromDocumentRange(pair.range),
+                    QString::number(pair.quotationID.key()), QString::number(pair.linkID.key()));
+    }
+    for (const VKTUnitizedContinuumIntersection &intersection : continuum.intersections()) {
+        QStringList sets;
+        for (const int set : intersection.codeSets)
+            sets << QString::number(set);
+        QStringList links;
+        for (const auto &id : intersection.linkIDs)
+            links << QString::number(id.key());
+        lines << u"intersection %1 sets %2 links %3 tags %4"_s.arg(
+            VKTStringFromDocumentRange(intersection.documentRange), sets.join(u','),
+            links.join(u','), QString::number(intersection.numberOfLinkedTags));
+    }
+    lines << u"length %1 relevant %2"_s.arg(
+        QString::number(continuum.continuumLength()),
+        QString::number(continuum.relevantIntersectionsLength()));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
+{
+    auto *cem = VKTUser::insertInManagedObjectContext(stores.project()); // codes nothing
+    cem->setName(u"Cem"_s);
+    cem->setProject(project);
+    auto *outsider = VKTUser::insertInManagedObjectContext(stores.project());
+    outsider->setName(u"Out"_s);
+    outsider->setProject(project);
+    auto *elsewhere = VKTTag::insertInManagedObjectContext(stores.project()); // in no domain
+    elsewhere->setName(u"C"_s);
+    elsewhere->setProject(project);
+    VKTTag *a = tags[0];
+    VKTTag *b = tags[1];
+    VKTUser *ann = coders[0];
+    VKTUser *bob = coders[1];
+
+    VKTDocument *first = codedText(1, 20); // A by both on [0, 5), B by Ann on [5, 10)
+    VKTDocument *second = codedText(2, 10);
+    VKTDocument *notInSession = codedText(3, 10);
+    const QString html = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
+    const auto table = tableFor(html);
+    VKTQuotation *third = quotation(first, *textLocator(*table, 10, 5));
+    code(a, third, bob);
+    code(b, third, ann);
+    code(elsewhere, third, ann);
+    code(a, third, outsider);
+    const VKTTagQuotationLink *withoutCode = code(nullptr, third, ann);
+    const VKTTagQuotationLink *withoutCoder = code(a, third, nullptr);
+    code(a, nullptr, ann); // reaches no quotation
+    auto *noLocator = VKTQuotation::insertInManagedObjectContext(stores.project());
+    noLocator->setLayer(first->layers().first());
+    code(a, noLocator, ann);
+    code(a, quotation(first, VKTImageRectLocator(0, Platform::Rect(0, 0, 5, 5))), ann);
+    // A second layer of the first document, read after the first one.
+    auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+    layer->setDocument(first);
+    auto *onSecondLayer = VKTQuotation::insertInManagedObjectContext(stores.project());
+    onSecondLayer->setLayer(layer);
+    onSecondLayer->setLocatorObject(textLocator(*table, 2, 5).get());
+    code(b, onSecondLayer, bob);
+    VKTQuotation *deleted = quotation(second, *textLocator(*table, 2, 6));
+    code(a, deleted, ann);
+    code(b, deleted, bob);
+    code(a, quotation(notInSession, *textLocator(*table, 0, 8)), ann);
+    stores.project()->processPendingChanges();
+    save();
+    // Changes not saved yet count as the main context sees them.
+    stores.project()->deleteObject(deleted);
+    code(a, second->layers().first()->quotations().first(), bob);
+    code(b, quotation(second, *textLocator(*table, 6, 3)), ann);
+    stores.project()->processPendingChanges();
+    Platform::Error error;
+    ASSERT_TRUE(VKTModel::obtainPermanentIDsForInsertedObjects(stores.project(), &error));
+
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ ann, bob, cem });
+    session.addDocuments({ first, second });
+    session.addSemanticDomains({ domainOf({ a }), domainOf({ b }) });
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    runner->release();
+    ASSERT_TRUE(session.continuaResult());
+    // Each link without code or coder of a session document is named once per run.
+    QStringList warned;
+    for (const auto &line : sink.lines())
+        if (line.message.contains(u"without code or coder"_s))
+            warned << line.message;
+    ASSERT_EQ(warned.size(), 2) << qPrintable(warned.join(u'\n'));
+    EXPECT_TRUE(warned.join(u' ').contains(withoutCode->objectID().uriRepresentation().toString()));
+    EXPECT_TRUE(
+        warned.join(u' ').contains(withoutCoder->objectID().uriRepresentation().toString()));
+
+    const QList<VKTDocument *> documents = session.currentDocuments();
+    const struct
+    {
+        const char *name;
+        VKTSemanticDomainPointer domain;
+        QString document;
+        int links; // the codings counted: pins both ways of reading
+    } cases[] = {
+        { "A over all", session.semanticDomains().at(0), VKTAggregatedDocumentIdentifier, 6 },
+        { "A in the first", session.semanticDomains().at(0), VKTDocumentIdentifier(first), 3 },
+        { "A in the second", session.semanticDomains().at(0), VKTDocumentIdentifier(second), 3 },
+        { "B over all", session.semanticDomains().at(1), VKTAggregatedDocumentIdentifier, 5 },
+        { "B in the first", session.semanticDomains().at(1), VKTDocumentIdentifier(first), 3 },
+        { "A and B over all", session.aggregatedSemanticDomain(), VKTAggregatedDocumentIdentifier,
+          11 },
+        { "A and B in the second", session.aggregatedSemanticDomain(),
+          VKTDocumentIdentifier(second), 5 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VKTUnitizedContinuumPointer built
+            = session.continuaResult()->value(*c.domain, c.document);
+        ASSERT_TRUE(built);
+        const QList<VKTDocument *> walked = c.document == VKTAggregatedDocumentIdentifier
+            ? documents
+            : QList<VKTDocument *> { c.document == VKTDocumentIdentifier(first) ? first : second };
+        const auto expected
+            = VKTUnitizedContinuum::makeWithDocuments(walked, *c.domain, { ann, bob, cem });
+        EXPECT_EQ(describe(*built).toStdString(), describe(*expected).toStdString());
+        EXPECT_EQ(built->linkIDs().size(), c.links);
+        EXPECT_EQ(built->observerData().at(2)->linkIDs().size(), 0); // Cem
+    }
+
+    // Read directly: the codes of the gather bound what a domain's filter can find.
+    const auto gathered
+        = VKTAgreementCodings::gather(*stores.project(), { first, second },
+                                      { ann->objectID(), bob->objectID() }, { a->objectID() });
+    ASSERT_TRUE(gathered);
+    EXPECT_EQ(gathered->size(), 6);
+    EXPECT_TRUE(gathered->codings(first->objectID(), ann->objectID(), *domainOf({ b })).isEmpty());
+    EXPECT_TRUE(
+        gathered->codings(notInSession->objectID(), ann->objectID(), *domainOf({ a })).isEmpty());
+}
+
+TEST_F(AgreementSession, DocumentsRemainWhenACoderCodedASuitableQuotationOfThem)
+{
+    auto *outsider = VKTUser::insertInManagedObjectContext(stores.project());
+    outsider->setName(u"Out"_s);
+    outsider->setProject(project);
+    VKTUser *ann = coders[0];
+    VKTTag *a = tags[0];
+    const QString html = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
+    const auto table = tableFor(html);
+    const auto text = [&](quint64 number) {
+        VKTDocument *document = textDocument(html);
+        document->setNumberValue(number);
+        return document;
+    };
+    const auto rect = VKTImageRectLocator(0, Platform::Rect(0, 0, 5, 5));
+    VKTDocument *coded = text(1);
+    code(a, quotation(coded, *textLocator(*table, 0, 5)), ann);
+    VKTDocument *byOutsider = text(2);
+    code(a, quotation(byOutsider, *textLocator(*table, 0, 5)), outsider);
+    VKTDocument *unsuitable = text(3);
+    code(a, quotation(unsuitable, rect), ann);
+    VKTDocument *mixed = text(4);
+    code(a, quotation(mixed, rect), ann);
+    code(a, quotation(mixed, *textLocator(*table, 2, 5)), ann);
+    VKTDocument *uncoded = text(5);
+    quotation(uncoded, *textLocator(*table, 0, 5));
+    VKTDocument *unsaved = text(6);
+    VKTQuotation *later = quotation(unsaved, *textLocator(*table, 0, 5));
+    VKTDocument *deleted = text(7);
+    VKTQuotation *gone = quotation(deleted, *textLocator(*table, 0, 5));
+    code(a, gone, ann);
+    stores.project()->processPendingChanges();
+    save();
+    code(a, later, ann);
+    stores.project()->deleteObject(gone);
+    stores.project()->processPendingChanges();
+
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ ann });
+    const struct
+    {
+        const char *name;
+        VKTDocument *document;
+        bool remains;
+    } cases[] = {
+        { "coded by the coder", coded, true },
+        { "coded by someone else", byOutsider, false },
+        { "coded only where no range is", unsuitable, false },
+        { "coded with and without a range", mixed, true },
+        { "never coded", uncoded, false },
+        { "coded since the save", unsaved, true },
+        { "its coded quotation deleted since the save", deleted, false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(session.remainingDocuments().contains(c.document), c.remains) << c.name;
+}
