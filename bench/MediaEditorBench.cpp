@@ -367,6 +367,9 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
     }
     const QString cache = VKTDocumentView::waveformCacheURL(project.document).toLocalFile();
     std::vector<double> openings;
+    std::vector<double> installedAt;
+    std::vector<double> readyAt;
+    std::vector<double> durationAt;
     Platform::Size stillSize(1, 1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -389,10 +392,26 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
         window->resize(1200, 800);
         host->setArea(editor);
         window->show();
+        // Where the time goes: the view installed, the player's item ready, the duration known.
+        double installed = -1;
+        double ready = -1;
+        double duration = -1;
+        const auto note = [&](double &at, bool reached) {
+            if (at < 0 && reached)
+                at = millisecondsOf(clock);
+        };
         const bool shown = benchPumpUntil(
-            [&] { return editor->playerView() && !editor->playerView()->currentImage().isNull(); },
+            [&] {
+                note(installed, editor->viewInstalled());
+                note(ready, editor->isReady());
+                note(duration, editor->duration().isNumeric());
+                return editor->playerView() && !editor->playerView()->currentImage().isNull();
+            },
             30000);
         openings.push_back(millisecondsOf(clock));
+        installedAt.push_back(installed);
+        readyAt.push_back(ready);
+        durationAt.push_back(duration);
         state.PauseTiming();
         if (!shown)
             state.SkipWithError("no first picture");
@@ -425,6 +444,9 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
     }
     state.counters["open_ms"] = meanOf(openings);
     state.counters["open_max_ms"] = *std::max_element(openings.begin(), openings.end());
+    state.counters["installed_ms"] = meanOf(installedAt);
+    state.counters["ready_ms"] = meanOf(readyAt);
+    state.counters["duration_ms"] = meanOf(durationAt);
     state.counters["asset_first_frame_ms"] = medianOf(firstFrame);
     state.counters["asset_duration_ms"] = medianOf(measuredDuration);
     state.counters["limit_ms"] = 1000.0;
