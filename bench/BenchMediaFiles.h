@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <functional>
 
 inline QString benchMediaFolder()
@@ -32,4 +33,15 @@ inline QString benchMediaFile(const QString &name,
     if (!failure.isEmpty() || !QFile::rename(partial, file))
         qFatal("cannot write %s: %s", qPrintable(name), qPrintable(failure));
     return file;
+}
+
+// The samples of a 220 Hz tone at \a sampleRate whose loudness swells and ebbs over 60 s on the
+// first channel and 45 s on the others.
+inline std::function<qint16(qint64 frame, int channel)> benchSwellingTone(int sampleRate)
+{
+    return [sampleRate](qint64 frame, int channel) {
+        const double t = double(frame) / sampleRate;
+        const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
+        return qint16(std::lround(20000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
+    };
 }

@@ -111,11 +111,7 @@ const QString &twoHourAAC()
               spec.sampleRate = 48000;
               spec.channels = 2;
               spec.seconds = 7200;
-              spec.sample = [](qint64 frame, int channel) {
-                  const double t = double(frame) / 48000.0;
-                  const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
-                  return qint16(std::lround(20000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
-              };
+              spec.sample = benchSwellingTone(48000);
               return TavrelTest::writeMediaFile(partial, {}, { spec });
           });
     return path;

@@ -83,11 +83,7 @@ const QString &twoHourVideo()
               sound.sampleRate = 48000;
               sound.channels = 2;
               sound.seconds = 7200;
-              sound.sample = [](qint64 frame, int channel) {
-                  const double t = double(frame) / 48000.0;
-                  const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
-                  return qint16(std::lround(16000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
-              };
+              sound.sample = benchSwellingTone(48000);
               return TavrelTest::writeMediaFile(partial, { picture }, { sound });
           });
     return path;
@@ -352,6 +348,17 @@ VKTMultimediaDocumentEditorArea *readyTwoHourEditor(MediaEditorBenchProject &pro
     return editor;
 }
 
+// The editor paused at \a seconds, its display there.
+void pauseAt(VKTMultimediaDocumentEditorArea *editor, qint64 seconds)
+{
+    bool sought = false;
+    editor->seekPlayer(Platform::MediaTime::make(seconds * 10000, 10000),
+                       [&](bool) { sought = true; });
+    benchPumpUntil([&] { return sought; });
+    editor->setCurrentTime(editor->player()->currentTime());
+    editor->updateTime();
+}
+
 // Opening the editor on the linked 2-hour video to its first picture (the still of the
 // playhead's time), the waveform filling in afterwards. Every opening is the first of the
 // session: no asset of the file is kept and the waveform has no cache file. Beside it, the
@@ -558,11 +565,7 @@ void BM_MediaEditorHandleDragStepOnTwoHourVideo(benchmark::State &state)
         return;
     }
     // Paused at 100 s, the quotation from 100.8 s selected with its handles.
-    bool sought = false;
-    editor->seekPlayer(Platform::MediaTime::make(100 * 10000, 10000), [&](bool) { sought = true; });
-    benchPumpUntil([&] { return sought; });
-    editor->setCurrentTime(editor->player()->currentTime());
-    editor->updateTime();
+    pauseAt(editor, 100);
     VKTQuotation *quotation = nullptr;
     for (VKTQuotation *candidate : project.document->layers().first()->quotations())
         if (candidate->numberValue() == 29)
@@ -623,11 +626,7 @@ void BM_MediaEditorKeySeekOnTwoHourVideo(benchmark::State &state)
         state.SkipWithError("no editor on the bench video");
         return;
     }
-    bool sought = false;
-    editor->seekPlayer(Platform::MediaTime::make(100 * 10000, 10000), [&](bool) { sought = true; });
-    benchPumpUntil([&] { return sought; });
-    editor->setCurrentTime(editor->player()->currentTime());
-    editor->updateTime();
+    pauseAt(editor, 100);
     benchPumpUntil([] { return false; }, 300);
     Platform::PlayerView *picture = editor->playerView();
     ShownPictures shownPictures(picture);
