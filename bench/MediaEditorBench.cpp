@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -399,7 +400,8 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
         window->resize(1200, 800);
         host->setArea(editor);
         window->show();
-        // Where the time goes: the view installed, the player's item ready, the duration known.
+        // Where the time goes: the view installed, the player's item ready, the duration known
+        // (-1 while the duration is not known at the first picture).
         double installed = -1;
         double ready = -1;
         double duration = -1;
@@ -453,7 +455,12 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
     state.counters["open_max_ms"] = *std::max_element(openings.begin(), openings.end());
     state.counters["installed_ms"] = meanOf(installedAt);
     state.counters["ready_ms"] = meanOf(readyAt);
-    state.counters["duration_ms"] = meanOf(durationAt);
+    // The openings whose duration was known before their first picture, and when.
+    std::vector<double> known;
+    std::copy_if(durationAt.begin(), durationAt.end(), std::back_inserter(known),
+                 [](double at) { return at >= 0; });
+    state.counters["duration_before_picture"] = double(known.size());
+    state.counters["duration_ms"] = meanOf(known);
     state.counters["asset_first_frame_ms"] = medianOf(firstFrame);
     state.counters["asset_duration_ms"] = medianOf(measuredDuration);
     state.counters["limit_ms"] = 1000.0;
