@@ -10,6 +10,7 @@
 // resident memory at the peak; the load of its table from the cache file; and the scrubber's
 // and the ruler's images drawn from that table.
 
+#include "BenchMediaFiles.h"
 #include "Media/VKTAudioWaveformGenerator.h"
 #include "TestSupport/MediaFixtures.h"
 
@@ -101,36 +102,18 @@ BENCHMARK(BM_WaveformLoadFromCacheFile)->Unit(benchmark::kMillisecond);
 
 // --- Two hours of AAC ----------------------------------------------------------------------------
 
-QString benchMediaFolder()
-{
-    const QString named = qEnvironmentVariable("TAVREL_BENCH_MEDIA_DIR");
-    const QString folder = named.isEmpty() ? QDir::temp().filePath(u"tavrel-media-bench"_s) : named;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 const QString &twoHourAAC()
 {
-    static const QString path = [] {
-        const QString file = QDir(benchMediaFolder()).filePath(u"two-hours-48k-stereo.mp4"_s);
-        if (QFile::exists(file))
-            return file;
-        TavrelTest::AudioTrackSpec spec;
-        spec.encoder = u"aac"_s;
-        spec.sampleRate = 48000;
-        spec.channels = 2;
-        spec.seconds = 7200;
-        spec.sample = [](qint64 frame, int channel) {
-            const double t = double(frame) / 48000.0;
-            const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
-            return qint16(std::lround(20000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
-        };
-        const QString partial = QDir(benchMediaFolder()).filePath(u"writing-two-hours.mp4"_s);
-        const QString failure = TavrelTest::writeMediaFile(partial, {}, { spec });
-        if (!failure.isEmpty() || !QFile::rename(partial, file))
-            qFatal("cannot write the AAC file: %s", qPrintable(failure));
-        return file;
-    }();
+    static const QString path
+        = benchMediaFile(u"two-hours-48k-stereo.mp4"_s, [](const QString &partial) {
+              TavrelTest::AudioTrackSpec spec;
+              spec.encoder = u"aac"_s;
+              spec.sampleRate = 48000;
+              spec.channels = 2;
+              spec.seconds = 7200;
+              spec.sample = benchSwellingTone(48000);
+              return TavrelTest::writeMediaFile(partial, {}, { spec });
+          });
     return path;
 }
 

@@ -107,7 +107,8 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
         encoded.codec->height = spec.height;
         encoded.codec->time_base = AVRational { 1, spec.framesPerSecond };
         encoded.codec->framerate = AVRational { spec.framesPerSecond, 1 };
-        encoded.codec->gop_size = spec.framesPerSecond;
+        encoded.codec->gop_size
+            = spec.keyFrameInterval > 0 ? spec.keyFrameInterval : spec.framesPerSecond;
         encoded.codec->max_b_frames = 0;
         encoded.codec->pix_fmt = AV_PIX_FMT_YUV420P;
         encoded.codec->sample_aspect_ratio
@@ -211,18 +212,16 @@ QString writeMediaFile(const QString &path, const QList<VideoTrackSpec> &videoTr
         av_frame_make_writable(due->frame);
         if (due->video) {
             const VideoTrackSpec &spec = *due->videoSpec;
-            const QColor colour = spec.colour ? spec.colour(int(due->next)) : QColor(Qt::red);
-            std::vector<uint8_t> rgb(size_t(spec.width) * spec.height * 3);
-            for (size_t i = 0; i < rgb.size(); i += 3) {
-                rgb[i] = uint8_t(colour.red());
-                rgb[i + 1] = uint8_t(colour.green());
-                rgb[i + 2] = uint8_t(colour.blue());
-            }
+            QImage picture(spec.width, spec.height, QImage::Format_RGB888);
+            if (spec.paint)
+                spec.paint(int(due->next), picture);
+            else
+                picture.fill(spec.colour ? spec.colour(int(due->next)) : QColor(Qt::red));
             scaler = sws_getCachedContext(scaler, spec.width, spec.height, AV_PIX_FMT_RGB24,
                                           spec.width, spec.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                           nullptr, nullptr, nullptr);
-            const uint8_t *planes[1] = { rgb.data() };
-            const int strides[1] = { spec.width * 3 };
+            const uint8_t *planes[1] = { picture.constBits() };
+            const int strides[1] = { int(picture.bytesPerLine()) };
             sws_scale(scaler, planes, strides, 0, spec.height, due->frame->data,
                       due->frame->linesize);
             due->frame->pts = due->next;

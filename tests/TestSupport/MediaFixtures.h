@@ -5,6 +5,7 @@
 // program.
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,8 @@ struct VideoTrackSpec
     int height = 48;
     int framesPerSecond = 10;
     double seconds = 2.0;
+    // Frames from one key frame to the next; 0 for one a second.
+    int keyFrameInterval = 0;
     // Degrees of the display matrix (counter-clockwise, as FFmpeg counts them); 0 for none.
     double rotation = 0;
     // The shape of a stored pixel (width ÷ height); 1 for square pixels.
@@ -39,6 +42,8 @@ struct VideoTrackSpec
     int pixelAspectDenominator = 1;
     // The colour of frame \a index; the whole frame is one colour.
     std::function<QColor(int index)> colour;
+    // Draws frame \a index into \a picture (RGB888, the track's size) instead of the colour.
+    std::function<void(int index, QImage &picture)> paint;
 };
 
 // Writes a file with the tracks (the container from the extension of \a path: ".wav", ".mp4",
