@@ -8,8 +8,9 @@
 //   import under 10 s. The phases beside it: the converter's survey run alone ("converter_s"),
 //   the case files through the import's XML parser ("parse_s"), the QHTML2 validator over the
 //   case pages ("validate_s", work the converter does for the import), the pages' lookup tables
-//   ("lookup_s"), the pages stored as content files by the library's content action
-//   ("store_s"; the import stores each document's metadata the same way besides) and the saves
+//   ("lookup_s"), the pages stored as content files by the library's content action in one
+//   batch as the import does ("store_s"; the import stores each document's metadata the same way
+//   besides) and the saves
 //   of the project and the library in the pipeline ("save_s"). Each run starts from the library
 //   as it was: what a run stored there is deleted after its undo.
 // - BM_SurveyReimport10k: the same CSV a second time, every case known (the run fails with 261
@@ -61,6 +62,7 @@
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -494,11 +496,15 @@ SurveyPhases surveyPhases(VKTProjectController &controller, const QString &path,
         context.setLibraryContext(library);
         context.setProjectContext(controller.managedObjectContext());
         timer.restart();
-        for (const QByteArray &page : std::as_const(pages)) {
-            const auto action = std::make_shared<VKTCreateContentHandleFromDataAction>(
-                page, u"html"_s, UTTypeQHTML2);
-            if (context.performAction(action)->hasCompleted())
-                stored.noteContentHandle(action->contentHandle());
+        {
+            // One batch, as the import stores them: the files synced together at its end.
+            const VKTContentStorage::Batch batch(library.get());
+            for (const QByteArray &page : std::as_const(pages)) {
+                const auto action = std::make_shared<VKTCreateContentHandleFromDataAction>(
+                    page, u"html"_s, UTTypeQHTML2);
+                if (context.performAction(action)->hasCompleted())
+                    stored.noteContentHandle(action->contentHandle());
+            }
         }
         phases.store = secondsOf(timer);
         library->rollback();

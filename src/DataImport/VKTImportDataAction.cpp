@@ -13,6 +13,7 @@
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/Foundation/Log.h"
@@ -181,7 +182,15 @@ VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &co
 
 VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &context)
 {
-    const VKTActionResultPtr result = performImport(context);
+    VKTActionResultPtr result;
+    if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
+        // The run stores its contents as one batch: their files are synced together before the
+        // library's store commits the records naming them.
+        const VKTContentStorage::Batch batch(library);
+        result = performImport(context);
+    } else {
+        result = performImport(context);
+    }
     // What the run placed in the library, by whichever step: the context forgets it when the
     // run does not complete, the files must go with it.
     if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {

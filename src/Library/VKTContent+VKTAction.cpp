@@ -326,6 +326,7 @@ VKTContent *createContentWithURLAndSample(const QUrl &url, const QString &type, 
     content->setCurrentSizeValue(attributes->size);
     content->setType(contentType);
     content->setValue(u"linkData"_s, *bookmark);
+    VKTContentStorage::noteInsertedContent(content);
     return content;
 }
 

@@ -14,13 +14,20 @@
 
 #include "Conversion/VKTConverterImporter.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 
+#include "Platform/FileSystem/FileSystem.h"
+
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +141,45 @@ TEST_F(SurveyImport, MakesADocumentPerCaseWithItsAnswersCodedAndGrouped)
     const QVariantMap measurements = lastAction->metricMeasurements();
     EXPECT_EQ(measurements.value(u"NumDocs"_s).toLongLong(), 2);
     EXPECT_EQ(measurements.value(u"NumQuotations"_s).toLongLong(), 3);
+}
+
+// The pages a run stores are one content per distinct bytes, also among the contents the same
+// run inserted, and a later run whose cases are new again (a row put in front) finds the pages
+// and metadata stored before: the same contents, no second file of the same bytes.
+TEST_F(SurveyImport, StoresEachDistinctPageOnceAndALaterRunFindsThemStored)
+{
+    const QByteArray rows = "Ann,North,Fine\n"
+                            "Ann,North,Fine\n"
+                            "Bob,South,Bad\n";
+    const auto pageOf = [](VKTDocument *d) { return d->medium()->contentHandle()->mainContent(); };
+    ASSERT_TRUE(importCSV("#name,!Region,How are you?\n" + rows)->isSuccess());
+    ASSERT_EQ(project->documents().size(), 3);
+    QSet<Platform::ObjectID> first;
+    QSet<QByteArray> bytes;
+    QSet<VKTDocument *> earlier;
+    for (VKTDocument *d : project->documents()) {
+        earlier.insert(d);
+        first.insert(pageOf(d)->objectID());
+        bytes.insert(Platform::FileSystem::readFile(pageOf(d)->currentURL().toLocalFile())
+                         .value_or(QByteArray()));
+    }
+    EXPECT_EQ(first.size(), bytes.size()) << "one content per distinct page";
+    const qsizetype filesBefore = libraryFiles().size();
+    // Three rows put first: every case is at a new position, so all are made again.
+    const VKTActionResultPtr again = importCSV("#name,!Region,How are you?\nCid,East,One\n"
+                                               "Dan,East,Two\nEve,East,Three\n"
+                                               + rows);
+    ASSERT_TRUE(again->isSuccess()) << again->error().debugDescription().toStdString();
+    ASSERT_EQ(project->documents().size(), 9);
+    QSet<Platform::ObjectID> found;
+    for (VKTDocument *d : project->documents())
+        if (!earlier.contains(d) && (d->name() == u"Ann"_s || d->name() == u"Bob"_s))
+            found.insert(pageOf(d)->objectID());
+    EXPECT_EQ(found, first) << "the stored pages found again";
+    for (const QString &file : libraryFiles())
+        EXPECT_FALSE(QFileInfo(file).completeBaseName().contains(u'-'))
+            << qPrintable(file) << ": a second file of the same bytes";
+    EXPECT_GT(libraryFiles().size(), filesBefore) << "the new cases' pages stored";
 }
 
 TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)

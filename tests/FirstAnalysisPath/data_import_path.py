@@ -268,8 +268,9 @@ class DataImportPath(fap.Path):
         self.choose(self.open_import(ITEM_IMPORT_SURVEY, "the long survey"), LONG_SURVEY,
                     "the long survey")
         window = self.progress("the long survey")
-        # The converter's run first, then the cases: Cancel while they are counted.
-        time.sleep(4)
+        # The converter's run first, then the cases: Cancel while they are counted (the whole
+        # run takes a few seconds, so the click comes soon).
+        time.sleep(1.5)
         self.x.screenshot(os.path.join(self.out, "import7.png"))
         x, y, width, height = self.x.geometry(window)
         self.x.click(x + width - 60, y + height - 34)

@@ -1,15 +1,20 @@
 #include "ModelKit/Model/VKTContentStorage.h"
 
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -20,9 +25,9 @@ namespace {
 // The platform's code for a file name that cannot be used.
 constexpr qint64 contentStorageInvalidFileNameError = 514;
 
-QList<VKTContent *> fetchStoredContents(Platform::ManagedObjectContext *context,
-                                        const Platform::Predicate &predicate,
-                                        Platform::Error *error, bool *ok)
+QList<VKTContent *> fetchContents(Platform::ManagedObjectContext *context,
+                                  const Platform::Predicate &predicate, Platform::Error *error,
+                                  bool *ok)
 {
     Platform::FetchRequest request(VKTContent::entityName(), predicate);
     const std::optional<QList<Platform::ManagedObject *>> found = context->fetch(request, error);
@@ -37,9 +42,126 @@ QList<VKTContent *> fetchStoredContents(Platform::ManagedObjectContext *context,
     return contents;
 }
 
+// The part of a content's name before its first "-" (a "<HASH>-<n>" name's hash), else the name.
+QByteArray nameStem(const QByteArray &name)
+{
+    const qsizetype dash = name.indexOf('-');
+    return dash < 0 ? name : name.left(dash);
+}
+
+// The contents of a context in a batch, by hash and by the stem of their hash, each list in the
+// order of a fetch: the store's, then those inserted since.
+struct ContentIndex
+{
+    bool built = false;
+    QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byHash;
+    QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byStem;
+
+    void add(VKTContent *content)
+    {
+        const QByteArray hash = content->currentHash();
+        byHash[hash].append(content);
+        byStem[nameStem(hash)].append(content);
+    }
+};
+
+struct BatchRegistry
+{
+    QMutex mutex;
+    QHash<const Platform::ManagedObjectContext *, std::shared_ptr<ContentIndex>> indexes;
+};
+
+BatchRegistry &batchRegistry()
+{
+    static BatchRegistry registry;
+    return registry;
+}
+
+std::shared_ptr<ContentIndex> batchIndex(const Platform::ManagedObjectContext *context)
+{
+    BatchRegistry &registry = batchRegistry();
+    const QMutexLocker locker(&registry.mutex);
+    return registry.indexes.value(context);
+}
+
+// The built index of the batch of \a context; null when the context has no batch.
+ContentIndex *builtBatchIndex(Platform::ManagedObjectContext *context, Platform::Error *error,
+                              bool *ok)
+{
+    *ok = true;
+    const std::shared_ptr<ContentIndex> index = batchIndex(context);
+    if (!index || index->built)
+        return index.get();
+    const QList<VKTContent *> all
+        = fetchContents(context, Platform::Predicate::truePredicate(), error, ok);
+    if (!*ok)
+        return nullptr;
+    for (VKTContent *content : all)
+        index->add(content);
+    index->built = true;
+    return index.get();
+}
+
+// The contents of \a list still in \a context, not deleted, that still carry \a matches.
+QList<VKTContent *> indexedContents(const Platform::ManagedObjectContext *context,
+                                    const QList<Platform::WeakRef<VKTContent>> &list,
+                                    const std::function<bool(const VKTContent &)> &matches)
+{
+    QList<VKTContent *> contents;
+    for (const Platform::WeakRef<VKTContent> &reference : list) {
+        VKTContent *content = reference.get();
+        if (content && content->managedObjectContext() == context && !content->isDeleted()
+            && matches(*content))
+            contents.append(content);
+    }
+    return contents;
+}
+
+// The contents of \a context whose hash is \a hash.
+QList<VKTContent *> contentsWithHash(Platform::ManagedObjectContext *context,
+                                     const QByteArray &hash, Platform::Error *error, bool *ok)
+{
+    ContentIndex *index = builtBatchIndex(context, error, ok);
+    if (!*ok)
+        return {};
+    if (!index)
+        return fetchContents(context, Platform::Predicate::equal(u"currentHash"_s, hash), error,
+                             ok);
+    return indexedContents(context, index->byHash.value(hash), [&](const VKTContent &content) {
+        return content.currentHash() == hash;
+    });
+}
+
+// The contents of \a context of \a size that may be named by \a hash: every content of that
+// size, or in a batch those of that size whose name has \a hash as its stem (the same order).
+QList<VKTContent *> contentsOfSize(Platform::ManagedObjectContext *context, quint64 size,
+                                   const QByteArray &hash, Platform::Error *error, bool *ok)
+{
+    ContentIndex *index = hash.contains('-') ? nullptr : builtBatchIndex(context, error, ok);
+    if (!*ok)
+        return {};
+    if (!index)
+        return fetchContents(
+            context, Platform::Predicate::equal(u"currentSize"_s, QVariant::fromValue(size)), error,
+            ok);
+    return indexedContents(context, index->byStem.value(hash), [&](const VKTContent &content) {
+        return content.currentSize().isValid() && content.currentSizeValue() == size;
+    });
+}
+
 QString storedContentPath(const VKTContent *content)
 {
     return content->currentURL().toLocalFile();
+}
+
+// Places the bytes of \a source at \a path, leaving the sync to the batch where \a context has
+// one and the source can.
+bool placeSource(const VKTContentStorage::Source &source, Platform::ManagedObjectContext *context,
+                 const QString &path, bool leftover, Platform::Error *error)
+{
+    if (source.placeDeferringSync && batchIndex(context))
+        return source.placeDeferringSync(path, leftover, error);
+    return source.place(path, leftover, error);
 }
 
 } // namespace
@@ -55,7 +177,51 @@ VKTContentStorage::Source VKTContentStorage::sourceForData(const QByteArray &dat
     source.place = [data](const QString &path, bool, Platform::Error *error) {
         return FS::writeDataAtomically(data, path, error);
     };
+    source.placeDeferringSync = [data](const QString &path, bool, Platform::Error *error) {
+        return FS::writeDataAtomicallyDeferringSync(data, path, error);
+    };
     return source;
+}
+
+VKTContentStorage::Batch::Batch(Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    BatchRegistry &registry = batchRegistry();
+    const QMutexLocker locker(&registry.mutex);
+    if (registry.indexes.contains(context))
+        return;
+    registry.indexes.insert(context, std::make_shared<ContentIndex>());
+    m_context = context;
+}
+
+VKTContentStorage::Batch::~Batch()
+{
+    if (!m_context)
+        return;
+    {
+        BatchRegistry &registry = batchRegistry();
+        const QMutexLocker locker(&registry.mutex);
+        registry.indexes.remove(m_context);
+    }
+    Platform::Error error;
+    if (!syncFiles(&error))
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << u"The content files of a batch could not be synced (the next store commit tries "
+               "again): %1"_s.arg(error.debugDescription());
+}
+
+bool VKTContentStorage::Batch::syncFiles(Platform::Error *error)
+{
+    return FS::syncDeferredWrites(error);
+}
+
+void VKTContentStorage::noteInsertedContent(VKTContent *content)
+{
+    if (!content)
+        return;
+    const std::shared_ptr<ContentIndex> index = batchIndex(content->managedObjectContext());
+    if (index && index->built)
+        index->add(content);
 }
 
 bool VKTContentStorage::isPlainExtension(const QString &extension)
@@ -81,9 +247,7 @@ VKTContent *VKTContentStorage::existingContentForSource(const Source &source,
         okOut = &ok;
     *okOut = false;
     const QByteArray &hash = source.hash;
-    const QList<VKTContent *> sameSize = fetchStoredContents(
-        context, Platform::Predicate::equal(u"currentSize"_s, QVariant::fromValue(source.size)),
-        error, okOut);
+    const QList<VKTContent *> sameSize = contentsOfSize(context, source.size, hash, error, okOut);
     if (!*okOut)
         return nullptr;
     // Linked contents are never reused: their bytes are not the library's.
@@ -106,7 +270,7 @@ VKTContent *VKTContentStorage::existingContentForSource(const Source &source,
         if (FS::exists(path))
             continue;
         if (!FS::ensureDirectory(QFileInfo(path).absolutePath(), error)
-            || !source.place(path, false, error)) {
+            || !placeSource(source, context, path, false, error)) {
             *okOut = false;
             return nullptr;
         }
@@ -145,8 +309,7 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
             = resources.libraryContentURLForHash(name, extension, dataURL).toLocalFile();
         TAVREL_ASSERT(QFileInfo(path).absolutePath() + u'/' == contentsPath,
                       u"Content file outside the contents folder: %1"_s.arg(path));
-        const QList<VKTContent *> owners = fetchStoredContents(
-            context, Platform::Predicate::equal(u"currentHash"_s, name), error, &ok);
+        const QList<VKTContent *> owners = contentsWithHash(context, name, error, &ok);
         if (!ok)
             return nullptr;
         // Caches are named by the stem alone, so a stem is one content's whatever the extension,
@@ -158,7 +321,8 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
             continue;
         const bool fileThere = FS::exists(path);
         if (!fileThere || !source.isHeldByFile(path)) {
-            if (!FS::ensureDirectory(contentsPath, error) || !source.place(path, fileThere, error))
+            if (!FS::ensureDirectory(contentsPath, error)
+                || !placeSource(source, context, path, fileThere, error))
                 return nullptr;
         }
         auto *content = VKTContent::insertInManagedObjectContext(context, error);
@@ -172,6 +336,7 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
         content->setCurrentHash(name);
         content->setCurrentSizeValue(source.size);
         content->setType(type);
+        noteInsertedContent(content);
         if (inserted)
             *inserted = true;
         return content;

@@ -49,7 +49,46 @@ public:
         // Puts the bytes at a path in the existing "Contents" folder. \a leftover tells that a
         // file holding other bytes, which belongs to no content, is at that place.
         std::function<bool(const QString &path, bool leftover, Platform::Error *error)> place;
+        // Like place, but leaving the file's sync to Platform::FileSystem::syncDeferredWrites();
+        // used instead of place within a batch where given.
+        std::function<bool(const QString &path, bool leftover, Platform::Error *error)>
+            placeDeferringSync;
     };
+
+    /*!
+        \brief Many contents stored into one context in a row (an import's run).
+
+        While a batch of a context lives, the look-ups of this class in that context answer
+        from an index of the context's contents built at the first of them (one fetch) and kept
+        up to date with the contents inserted here and those given to noteInsertedContent(),
+        instead of a fetch each; they answer the same contents in the same order. And sources
+        that can place their bytes without a sync of their own do so: the files are synced all
+        at once before the next commit of any store (the records naming them are never committed
+        before them), at the latest when the batch ends.
+
+        A batch for a context that has one already adds nothing. Contents are not deleted, nor
+        their hash or size changed, in the context while its batch lives.
+
+        \note Thread: the context's queue.
+    */
+    class Batch
+    {
+    public:
+        explicit Batch(Platform::ManagedObjectContext *context);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        // Syncs the files written so far (Platform::FileSystem::syncDeferredWrites()).
+        static bool syncFiles(Platform::Error *error = nullptr);
+
+    private:
+        Platform::ManagedObjectContext *m_context = nullptr; // null when another batch serves it
+    };
+
+    // A content inserted into its context outside this class (a linked content), for the index
+    // of a batch of that context.
+    static void noteInsertedContent(VKTContent *content);
 
     // The source of bytes in memory: compared with the whole file, written atomically.
     static Source sourceForData(const QByteArray &data);

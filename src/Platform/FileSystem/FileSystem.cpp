@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -630,7 +633,23 @@ std::optional<QByteArray> readFile(const QString &path, Error *error)
     return data;
 }
 
-bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error)
+namespace {
+
+// The files written with their sync deferred, in the order written.
+struct DeferredWrites
+{
+    QMutex mutex;
+    QStringList paths;
+    std::atomic<qsizetype> count { 0 };
+};
+
+DeferredWrites &deferredWrites()
+{
+    static DeferredWrites writes;
+    return writes;
+}
+
+bool writeAtomically(const QByteArray &data, const QString &path, bool deferSync, Error *error)
 {
     const QString parent = parentPath(path);
     const QString name = lastComponent(path);
@@ -663,6 +682,13 @@ bool writeDataAtomically(const QByteArray &data, const QString &path, Error *err
         }
         return action();
     };
+    const auto sync = [&] {
+        if (!deferSync)
+            return step(FaultStep::SyncFile, [&] { return fd.synchronize(&stepError); });
+        // The write-back starts now, so that the later sync mostly finds it done.
+        ::sync_file_range(fd.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        return true;
+    };
     const bool written = step(FaultStep::WriteData,
                               [&] {
                                   if (!fd.writeAll(data, &stepError))
@@ -673,15 +699,95 @@ bool writeDataAtomically(const QByteArray &data, const QString &path, Error *err
                                   }
                                   return true;
                               })
-        && step(FaultStep::SyncFile, [&] { return fd.synchronize(&stepError); })
-        && fd.close(&stepError)
+        && sync() && fd.close(&stepError)
         && renameAt(FaultStep::RenameIntoPlace, temporary, path, &stepError);
     if (!written) {
         ::unlink(templ.constData());
         return setError(error, stepError.withUserInfoValue(FilePathErrorKey, path));
     }
+    if (deferSync) {
+        DeferredWrites &writes = deferredWrites();
+        const QMutexLocker locker(&writes.mutex);
+        writes.paths.append(path);
+        writes.count = writes.paths.size();
+        return true;
+    }
     // The new content is in place; a failed folder sync means it may not survive a crash.
     return syncPath(parent, true, error);
+}
+
+} // namespace
+
+bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error)
+{
+    return writeAtomically(data, path, false, error);
+}
+
+bool writeDataAtomicallyDeferringSync(const QByteArray &data, const QString &path, Error *error)
+{
+    return writeAtomically(data, path, true, error);
+}
+
+qsizetype deferredWriteCount()
+{
+    return deferredWrites().count;
+}
+
+bool syncDeferredWrites(Error *error)
+{
+    DeferredWrites &writes = deferredWrites();
+    if (writes.count == 0)
+        return true;
+    // One sync at a time: a second caller waits until the files listed before it are durable.
+    static QMutex syncing;
+    const QMutexLocker syncLocker(&syncing);
+    QStringList paths;
+    {
+        const QMutexLocker locker(&writes.mutex);
+        paths.swap(writes.paths);
+        writes.count = 0;
+    }
+    const auto keep = [&](qsizetype from) {
+        const QMutexLocker locker(&writes.mutex);
+        writes.paths = paths.mid(from) + writes.paths;
+        writes.count = writes.paths.size();
+    };
+    QStringList folders;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        struct stat st
+        {
+        };
+        // A file removed since (the run that wrote it did not complete) needs no sync.
+        if (::lstat(encode(path).constData(), &st) != 0 && errno == ENOENT)
+            continue;
+        Error stepError;
+        if (!syncPath(path, false, &stepError)) {
+            keep(i);
+            return setError(error, stepError);
+        }
+        const QString folder = parentPath(path);
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            folders.append(folder);
+        }
+    }
+    for (qsizetype j = 0; j < folders.size(); ++j) {
+        Error stepError;
+        if (!syncPath(folders.at(j), true, &stepError)) {
+            // The files are synced, their names in this folder and the next ones are not:
+            // listed again, the next call syncs those folders.
+            const QSet<QString> left(folders.cbegin() + j, folders.cend());
+            const QMutexLocker locker(&writes.mutex);
+            for (const QString &path : std::as_const(paths))
+                if (left.contains(parentPath(path)))
+                    writes.paths.append(path);
+            writes.count = writes.paths.size();
+            return setError(error, stepError);
+        }
+    }
+    return true;
 }
 
 // --- Paths --------------------------------------------------------------------------------------

@@ -154,6 +154,20 @@ std::optional<QByteArray> readFile(const QString &path, Error *error = nullptr);
 // On failure the temporary file is removed and the target is untouched.
 bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error = nullptr);
 
+// Writes like writeDataAtomically, except that neither the file nor its folder is synced here:
+// the file is listed as a deferred write, which syncDeferredWrites() makes durable. Until then
+// a crash may leave the new name missing or empty. For files that no committed record names
+// yet: every store commit syncs the deferred writes first (Platform::SQLiteStore), so a record
+// that names such a file is never committed before the file is durable.
+bool writeDataAtomicallyDeferringSync(const QByteArray &data, const QString &path,
+                                      Error *error = nullptr);
+// Makes every deferred write durable: each file is synced (one removed since is passed over),
+// then each of their folders once. On failure those not synced stay listed and \a error tells
+// the first failure. Cheap when nothing is listed. Thread-safe.
+bool syncDeferredWrites(Error *error = nullptr);
+// How many deferred writes are waiting for syncDeferredWrites().
+qsizetype deferredWriteCount();
+
 // \a path with every symlink in its existing part resolved, "." and ".." removed; the part that
 // does not exist is appended unchanged. An empty path gives an empty result.
 QString resolvingSymlinks(const QString &path);

@@ -1,6 +1,7 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 
 #include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -557,6 +558,12 @@ bool SQLiteStorePrivate::begin(Error *error)
 
 bool SQLiteStorePrivate::commit(Error *error)
 {
+    // Files written with a deferred sync may be named by what this commit stores: they become
+    // durable first, or nothing is committed.
+    if (transactionDepth == 1 && !FileSystem::syncDeferredWrites(error)) {
+        rollback();
+        return false;
+    }
     --transactionDepth;
     const QString sql = transactionDepth == 0
         ? QStringLiteral("COMMIT")

@@ -13,6 +13,7 @@
 #include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/Bookmark.h"
 #include "Platform/FileSystem/FaultInjection.h"
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -152,6 +155,114 @@ TEST_F(ContentHandles, BatchKeepsOrderAndSharesEqualItems)
     EXPECT_EQ(contentFiles().size(), 2);
     EXPECT_EQ(*library()->count(Platform::FetchRequest(u"ContentHandle"_s)), 2);
 }
+
+// A run of stores inside a batch (an import's) must end exactly as the same run without one:
+// the same contents reused, the same "<HASH>-<n>" names chosen, each file holding its bytes.
+// Each case is one run; its trace lists per store the content's name, whether an earlier store
+// of the run gave the same content, and whether the file holds the bytes.
+struct BatchRunCase
+{
+    const char *name;
+    std::function<QStringList(ModelKitTest::ModelStores &stores)> run;
+};
+
+void PrintTo(const BatchRunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QStringList storeAll(ModelKitTest::ModelStores &stores, const QList<QByteArray> &items)
+{
+    QList<VKTContent *> seen;
+    QStringList trace;
+    for (const QByteArray &item : items) {
+        VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+            item, QString(), u"public.plain-text"_s, stores.library());
+        if (!handle) {
+            trace << u"failed"_s;
+            continue;
+        }
+        VKTContent *content = handle->mainContent();
+        const QByteArray bytes
+            = FS::readFile(content->currentURL().toLocalFile()).value_or(QByteArray());
+        trace << u"%1 again:%2 bytes:%3"_s.arg(QString::fromLatin1(content->currentHash()))
+                     .arg(seen.indexOf(content))
+                     .arg(bytes == item);
+        seen << content;
+    }
+    return trace;
+}
+
+QByteArray largeWithMiddle(char middle)
+{
+    QByteArray bytes(3000000, 'a');
+    bytes[1500000] = middle;
+    return bytes;
+}
+
+const BatchRunCase batchRunCases[] = {
+    { "SameBytesTwice",
+      [](ModelKitTest::ModelStores &stores) {
+          return storeAll(stores, { "Interview one.", "Interview two.", "Interview one." });
+      } },
+    { "EqualSizeOtherBytes",
+      [](ModelKitTest::ModelStores &stores) {
+          return storeAll(stores, { "Interview A.", "Interview B.", "Interview A." });
+      } },
+    { "SampledHashSharedTakesTheNextStem",
+      [](ModelKitTest::ModelStores &stores) {
+          return storeAll(stores,
+                          { largeWithMiddle('b'), largeWithMiddle('c'), largeWithMiddle('d'),
+                            largeWithMiddle('c'), largeWithMiddle('b') });
+      } },
+    { "StoredAndSavedBeforeTheRun",
+      [](ModelKitTest::ModelStores &stores) {
+          QStringList trace = storeAll(stores, { "Saved first.", largeWithMiddle('b') });
+          stores.library()->save();
+          return trace + storeAll(stores, { largeWithMiddle('c'), "Saved first." });
+      } },
+    { "RemovedFileHealedInTheRun",
+      [](ModelKitTest::ModelStores &stores) {
+          QStringList trace = storeAll(stores, { "Field notes." });
+          QFile::remove(stores.contentsPath() + u'/' + VKTHash::MD5Hash("Field notes.")
+                        + u".txt"_s);
+          return trace + storeAll(stores, { "Field notes." });
+      } },
+    { "LeftoverFileAtAFreeName",
+      [](ModelKitTest::ModelStores &stores) {
+          FS::ensureDirectory(stores.contentsPath());
+          FS::writeDataAtomically(
+              "other bytes", stores.contentsPath() + u'/' + VKTHash::MD5Hash("Memo.") + u".txt"_s);
+          return storeAll(stores, { "Memo.", "Memo." });
+      } },
+};
+
+class ContentBatch : public ::testing::TestWithParam<BatchRunCase>
+{
+};
+
+TEST_P(ContentBatch, EndsAsTheSameRunWithoutABatch)
+{
+    const BatchRunCase &c = GetParam();
+    ModelKitTest::ModelStores plain;
+    const QStringList expected = c.run(plain);
+    ModelKitTest::ModelStores batched;
+    QStringList traced;
+    {
+        const VKTContentStorage::Batch batch(batched.library());
+        traced = c.run(batched);
+    }
+    EXPECT_EQ(traced, expected);
+    EXPECT_FALSE(expected.contains(u"failed"_s));
+    EXPECT_EQ(FS::deferredWriteCount(), 0) << "the batch's end syncs its files";
+    ASSERT_TRUE(plain.library()->save());
+    ASSERT_TRUE(batched.library()->save());
+    EXPECT_EQ(QDir(batched.contentsPath()).entryList(QDir::Files, QDir::Name),
+              QDir(plain.contentsPath()).entryList(QDir::Files, QDir::Name));
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentHandles, ContentBatch, ::testing::ValuesIn(batchRunCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct HostileCase
 {

@@ -597,6 +597,77 @@ TEST_F(AtomicWrite, FolderAtTargetIsRefused)
     EXPECT_EQ(readTree(path(QStringLiteral("dir"))), (Tree { { "x", "x" } }));
 }
 
+// A write whose sync is deferred: in place at once, synced (file, then its folder once) by the
+// next syncDeferredWrites(); a file removed meanwhile needs none; a sync that fails keeps what is
+// not durable yet listed, and the next call syncs it.
+struct DeferredSyncCase
+{
+    const char *name;
+    FaultStep failing; // the step that fails once (RemoveReplacementFolder: none is met)
+    bool removeSecond;
+    int firstSyncFiles; // files the first syncDeferredWrites() syncs
+    bool firstSucceeds;
+    qsizetype listedAfterFirst;
+};
+
+void PrintTo(const DeferredSyncCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DeferredSync : public ScratchFolder, public ::testing::WithParamInterface<DeferredSyncCase>
+{
+};
+
+TEST_P(DeferredSync, SyncsEachFileAndFolderOnceBeforeItCounts)
+{
+    const DeferredSyncCase &c = GetParam();
+    ASSERT_EQ(deferredWriteCount(), 0);
+    const QString first = path(QStringLiteral("a.html"));
+    const QString second = path(QStringLiteral("b.html"));
+    QStringList fileSyncs;
+    int folderSyncs = 0;
+    bool failed = false;
+    ScopedFaultHook hook([&](FaultStep step, const QString &at) {
+        if (step == FaultStep::SyncFile)
+            fileSyncs << QFileInfo(at).fileName();
+        if (step == FaultStep::SyncFolder)
+            ++folderSyncs;
+        if (step == c.failing && !failed) {
+            failed = true;
+            return EIO;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(writeDataAtomicallyDeferringSync("first", first));
+    ASSERT_TRUE(writeDataAtomicallyDeferringSync("second", second));
+    EXPECT_EQ(fileSyncs, QStringList()) << "nothing synced while writing";
+    EXPECT_EQ(folderSyncs, 0);
+    EXPECT_EQ(readTree(path()), (Tree { { "a.html", "first" }, { "b.html", "second" } }));
+    EXPECT_EQ(deferredWriteCount(), 2);
+    if (c.removeSecond)
+        ASSERT_TRUE(QFile::remove(second));
+    Error error;
+    EXPECT_EQ(syncDeferredWrites(&error), c.firstSucceeds) << qPrintable(error.debugDescription());
+    EXPECT_EQ(fileSyncs.size(), c.firstSyncFiles) << qPrintable(fileSyncs.join(u' '));
+    EXPECT_EQ(deferredWriteCount(), c.listedAfterFirst);
+    EXPECT_TRUE(syncDeferredWrites()) << "the next call syncs what was left";
+    EXPECT_EQ(deferredWriteCount(), 0);
+    EXPECT_TRUE(syncDeferredWrites()) << "nothing listed: nothing to do";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DeferredSync,
+    ::testing::Values(
+        DeferredSyncCase { "BothSynced", FaultStep::RemoveReplacementFolder, false, 2, true, 0 },
+        DeferredSyncCase { "RemovedFileSkipped", FaultStep::RemoveReplacementFolder, true, 1, true,
+                           0 },
+        DeferredSyncCase { "FileSyncFails", FaultStep::SyncFile, false, 1, false, 2 },
+        DeferredSyncCase { "FolderSyncFails", FaultStep::SyncFolder, false, 2, false, 2 }),
+    [](const ::testing::TestParamInfo<DeferredSyncCase> &info) {
+        return std::string(info.param.name);
+    });
+
 // --- Attributes, locking, listing -------------------------------------------------------------
 
 class Attributes : public ScratchFolder

@@ -11,6 +11,8 @@
 #include "StoreTestModel.h"
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -1146,6 +1149,23 @@ INSTANTIATE_TEST_SUITE_P(
                         return fileSystemFault(FaultFileSystem::Fault::JournalSyncFails);
                     },
                     SQLITE_IOERR },
+        // A file written with its sync deferred may be named by the save: until it can be
+        // synced, nothing is committed.
+        SaveFault { "AFileNotYetDurable", addNothing, FileWriteUnknownError,
+                    [](const QString &) -> std::function<void()> {
+                        auto folder = std::make_shared<QTemporaryDir>();
+                        const QString file = folder->filePath(QStringLiteral("content.html"));
+                        auto hook = std::make_shared<FileSystem::ScopedFaultHook>(
+                            [file](FileSystem::FaultStep step, const QString &at) {
+                                return step == FileSystem::FaultStep::SyncFile && at == file ? EIO
+                                                                                             : 0;
+                            });
+                        EXPECT_TRUE(FileSystem::writeDataAtomicallyDeferringSync("page", file));
+                        return [folder, hook]() mutable {
+                            hook.reset();
+                            EXPECT_EQ(FileSystem::deferredWriteCount(), 1);
+                        };
+                    } },
         SaveFault { "WriteLockHeldPastTheBusyTimeout", addNothing, PersistentStoreSaveError,
                     [](const QString &path) -> std::function<void()> {
                         sqlite3 *db = nullptr;
