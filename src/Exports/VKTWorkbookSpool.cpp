@@ -178,45 +178,42 @@ void VKTWorkbookXMLWriter::appendEscaped(QStringView text, bool inAttribute)
         if (unit >= 0x20 && unit < 0xD800 && unit != u'&' && unit != u'<' && unit != u'>'
             && unit != u'"' && unit != u'\'')
             continue;
+        // What stands for the character instead: null where it stays.
+        const char *written = nullptr;
         switch (unit) {
         case u'&':
-            flush(index);
-            m_spool.append("&amp;");
-            continue;
+            written = "&amp;";
+            break;
         case u'<':
-            flush(index);
-            m_spool.append("&lt;");
-            continue;
+            written = "&lt;";
+            break;
         case u'>':
-            flush(index);
-            m_spool.append("&gt;");
-            continue;
+            written = "&gt;";
+            break;
         case u'"':
-            flush(index);
-            m_spool.append("&quot;");
-            continue;
+            written = "&quot;";
+            break;
         case u'\'':
-            flush(index);
-            m_spool.append("&apos;");
-            continue;
+            written = "&apos;";
+            break;
         case u'\r':
-            flush(index);
-            m_spool.append("&#13;");
-            continue;
+            written = "&#13;";
+            break;
         case u'\n':
+            written = inAttribute ? "&#10;" : nullptr;
+            break;
         case u'\t':
-            if (inAttribute) {
-                flush(index);
-                m_spool.append(unit == u'\n' ? "&#10;" : "&#9;");
-            }
-            continue;
+            written = inAttribute ? "&#9;" : nullptr;
+            break;
         default:
+            if (c.isSurrogate() || !isXMLCharacter(unit))
+                written = "\xEF\xBF\xBD"; // U+FFFD
             break;
         }
-        if (!c.isSurrogate() && isXMLCharacter(unit))
-            continue;
-        flush(index);
-        m_spool.append("\xEF\xBF\xBD"); // U+FFFD
+        if (written) {
+            flush(index);
+            m_spool.append(written);
+        }
     }
     flush(text.size());
 }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -969,7 +970,12 @@ bool writeXLSXFile(const QString &workbookPath, const QString &path, const QStri
         return false;
     }
     XLSXWriter writer(book);
-    if (!readWorkbookXMLFile(workbookPath, writer, problem, limits)) {
+    // Written a row at a time, the workbook holds no more memory for more cells: only the
+    // format's bounds (rows a sheet, columns a row) and the input's size apply.
+    WorkbookLimits bounds = limits;
+    if (large)
+        bounds.maximumCells = std::numeric_limits<qint64>::max();
+    if (!readWorkbookXMLFile(workbookPath, writer, problem, bounds)) {
         // Nothing of it is written: the file is made only when the workbook is closed.
         lxw_workbook_free(book);
         QFile::remove(path);

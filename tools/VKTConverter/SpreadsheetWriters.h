@@ -31,7 +31,8 @@ QStringList sheetNames(const Workbook &workbook);
 // XLSX through libxlsxwriter from the workbook XML file at \a workbookPath, each cell written as
 // it is read (\a read is called once all are, before the file is made); \a scratchFolder takes
 // libxlsxwriter's temporary files. A workbook with a sheet of more than 100,000 cells is
-// written in constant-memory mode. A workbook that cannot be read leaves no file.
+// written in constant-memory mode, and then without the bound of \a limits on its cells. A
+// workbook that cannot be read leaves no file.
 bool writeXLSXFile(const QString &workbookPath, const QString &path, const QString &scratchFolder,
                    QString *problem, const std::function<void()> &read = {},
                    const WorkbookLimits &limits = {});

@@ -557,6 +557,38 @@ TEST_F(ConverterWritersTest, AFailureLeavesTheTargetAsItWas)
     EXPECT_EQ(otherFiles(), QStringList { u"old.xlsx"_s });
 }
 
+// The bound on a workbook's cells holds while cells are held in memory: a sheet written row by
+// row (more than 100,000 cells) goes past it, a workbook of smaller sheets does not.
+TEST_F(ConverterWritersTest, RowByRowSheetsAreNotBoundByTheCellCount)
+{
+    WorkbookLimits limits;
+    limits.maximumCells = 1000;
+    const auto workbook = [](int rows) {
+        QByteArray xml = "<workbook><sheet>";
+        for (int r = 0; r < rows; ++r)
+            xml += "<row><col>a</col><col>b</col><col>c</col><col>d</col><col>e</col></row>";
+        return QByteArray(xml + "</sheet></workbook>");
+    };
+    const struct
+    {
+        int rows;
+        bool written;
+    } cases[] = { { 20001, true }, { 201, false } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.rows);
+        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), workbook(row.rows)));
+        QString problem;
+        EXPECT_EQ(writeXLSXFile(path(u"workbook.xml"_s), path(u"bounded.xlsx"_s), m_folder.path(),
+                                &problem, {}, limits),
+                  row.written)
+            << problem.toStdString();
+        EXPECT_EQ(QFileInfo::exists(path(u"bounded.xlsx"_s)), row.written);
+        if (!row.written)
+            EXPECT_TRUE(problem.contains(u"more than 1000 cells"_s)) << problem.toStdString();
+        QFile::remove(path(u"bounded.xlsx"_s));
+    }
+}
+
 TEST_F(ConverterWritersTest, CancelEndsTheProgramAndLeavesNoFile)
 {
     // Big enough that the writing is still going on when the first step is reported.
