@@ -5,7 +5,9 @@
 //   document, codes, comment, positions, users, dates) made and written to XLSX through the
 //   spreadsheet export action (the converter program), against libxlsxwriter writing the same
 //   cells, read beforehand from the export's workbook, from memory alone. Goal ≤ 3; peak added
-//   memory (this process and the converter) ≤ 500 MB.
+//   memory (this process and the converter) ≤ 500 MB. "converter_peak_MB" (the largest peak of a
+//   child) counts the image the child was forked from, this process, before it started the
+//   converter: the converter's own peak is measured apart.
 // - BM_StatisticalTable: the case table (one row per quotation) the same way; goal ≤ 2.5, peak
 //   added memory ≤ 1 GB.
 // - BM_LegacyXML: the legacy project XML of the whole project, against xmlTextWriter writing the

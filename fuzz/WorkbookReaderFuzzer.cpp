@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the converter program's reader of workbook XML, the input of its
-// spreadsheet writers. A workbook that is read stays within the reader's bounds, and what the
-// writers make of it in memory holds: the CSV text is UTF-8 with its byte-order mark, the
-// content part of the spreadsheet document is well-formed XML, the sheet names are unique and
-// short enough.
+// spreadsheet writers, and to the count of cells taken on those bytes before reading. A workbook
+// that is read stays within the reader's bounds, and what the writers make of it in memory
+// holds: the CSV text is UTF-8 with its byte-order mark, the content part of the spreadsheet
+// document is well-formed XML, the sheet names are unique and short enough.
 
 #include "SpreadsheetWriters.h"
 #include "WorkbookXML.h"
@@ -20,6 +20,12 @@ using namespace VKTConverterProgram;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The count taken on the bytes before reading stays within them.
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qint64 counted = largestSheetCellCount(bytes);
+    if (counted < 0 || counted > qint64(size) / 4)
+        std::abort();
+
     WorkbookLimits limits;
     limits.maximumRows = 2000;
     limits.maximumColumns = 200;

@@ -43,6 +43,7 @@
 #include "Query/VKTTag+VKTQueries.h"
 #include "Shell/VKTMetricsEvent.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -184,6 +185,78 @@ QString formalTitle(qint64 formalType)
     }
 }
 
+// The column kinds, as codes for the rows' cells.
+enum Kind {
+    KindNumber,
+    KindColor,
+    KindName,
+    KindSource,
+    KindTarget,
+    KindRelation,
+    KindShortName,
+    KindSymbol,
+    KindFormal,
+    KindType,
+    KindTime,
+    KindTextContent,
+    KindDocument,
+    KindCodes,
+    KindNumberOfCodes,
+    KindQuotations,
+    KindGroundedness,
+    KindDensity,
+    KindGroups,
+    KindNumberOfGroups,
+    KindComment,
+    KindStartPosition,
+    KindEndPosition,
+    KindLength,
+    KindNodes,
+    KindCreator,
+    KindCreationDate,
+    KindModifier,
+    KindModificationDate,
+    KindOrigin,
+    KindUnknown,
+};
+
+Kind kindCode(const QString &kind)
+{
+    static const QHash<QString, Kind> codes {
+        { u"Number"_s, KindNumber },
+        { u"Color"_s, KindColor },
+        { u"Name"_s, KindName },
+        { u"Source"_s, KindSource },
+        { u"Target"_s, KindTarget },
+        { u"Relation"_s, KindRelation },
+        { u"Short Name"_s, KindShortName },
+        { u"Symbol"_s, KindSymbol },
+        { u"Formal"_s, KindFormal },
+        { u"Type"_s, KindType },
+        { u"Time"_s, KindTime },
+        { u"Text Content"_s, KindTextContent },
+        { u"Document"_s, KindDocument },
+        { u"Codes"_s, KindCodes },
+        { u"Number of Codes"_s, KindNumberOfCodes },
+        { u"Quotations"_s, KindQuotations },
+        { u"Groundedness"_s, KindGroundedness },
+        { u"Density"_s, KindDensity },
+        { u"Groups"_s, KindGroups },
+        { u"Number of Groups"_s, KindNumberOfGroups },
+        { u"Comment"_s, KindComment },
+        { u"Start position"_s, KindStartPosition },
+        { u"End position"_s, KindEndPosition },
+        { u"Length"_s, KindLength },
+        { u"Nodes"_s, KindNodes },
+        { u"Creator"_s, KindCreator },
+        { u"Creation Date"_s, KindCreationDate },
+        { u"Modifier"_s, KindModifier },
+        { u"Modification Date"_s, KindModificationDate },
+        { u"Origin"_s, KindOrigin },
+    };
+    return codes.value(kind, KindUnknown);
+}
+
 class RowWriter
 {
 public:
@@ -191,7 +264,10 @@ public:
         : m_writer(writer)
         , m_resultType(resultType)
         , m_kinds(kindsOfEntityType(resultType.entityType))
-    { }
+    {
+        for (const QString &kind : std::as_const(m_kinds))
+            m_codes.append(kindCode(kind));
+    }
 
     const QStringList &kinds() const { return m_kinds; }
 
@@ -226,12 +302,23 @@ public:
     void row(ManagedObject *object)
     {
         m_writer.beginRow();
-        for (const QString &kind : m_kinds)
-            cells(kind, object);
+        const RowObject row(object);
+        for (const Kind kind : std::as_const(m_codes))
+            cells(kind, row);
         m_writer.endRow();
     }
 
 private:
+    // The codes of \a quotation: once its term is valid (every term the export made is validated
+    // at the first read), read without asking for another validation pass.
+    static QString tagsAsString(VKTQuotation *quotation)
+    {
+        const VKTComputationQueryTermPointer term
+            = VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
+        return term && term->isValid() ? VKTQuotationView::tagsAsString(*quotation)
+                                       : VKTQuotationView::validTagsAsString(*quotation);
+    }
+
     void fitHeader(const QString &title)
     {
         if (title.isEmpty())
@@ -282,113 +369,135 @@ private:
         }
     }
 
-    void cells(const QString &kind, ManagedObject *object)
+    // The entity of a row in each form its cells read it, cast once per row.
+    struct RowObject
     {
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        auto *quotation = dynamic_cast<VKTQuotation *>(object);
-        auto *tag = dynamic_cast<VKTTag *>(object);
-        auto *memo = dynamic_cast<VKTMemo *>(object);
-        auto *document = dynamic_cast<VKTDocument *>(object);
-        auto *network = dynamic_cast<VKTNetwork *>(object);
-        if (kind == u"Number"_s) {
+        explicit RowObject(ManagedObject *of)
+            : object(of)
+            , entity(dynamic_cast<VKTEntity *>(of))
+            , quotation(dynamic_cast<VKTQuotation *>(of))
+            , tag(dynamic_cast<VKTTag *>(of))
+            , memo(dynamic_cast<VKTMemo *>(of))
+            , document(dynamic_cast<VKTDocument *>(of))
+            , network(dynamic_cast<VKTNetwork *>(of))
+        { }
+        ManagedObject *object;
+        VKTEntity *entity;
+        VKTQuotation *quotation;
+        VKTTag *tag;
+        VKTMemo *memo;
+        VKTDocument *document;
+        VKTNetwork *network;
+    };
+
+    void cells(Kind kind, const RowObject &row)
+    {
+        ManagedObject *object = row.object;
+        VKTEntity *entity = row.entity;
+        VKTQuotation *quotation = row.quotation;
+        VKTTag *tag = row.tag;
+        VKTMemo *memo = row.memo;
+        VKTDocument *document = row.document;
+        VKTNetwork *network = row.network;
+        if (kind == KindNumber) {
             const QVariant number = VKTEntityView::numberOfEntity(entity);
             if (document)
                 integer(number.toLongLong());
             else
                 text(number.toString());
-        } else if (kind == u"Color"_s) {
+        } else if (kind == KindColor) {
             color(object);
-        } else if (kind == u"Name"_s) {
+        } else if (kind == KindName) {
             text(entityNameOf(object));
-        } else if (kind == u"Source"_s) {
+        } else if (kind == KindSource) {
             end(object->toOne(u"source"_s), VKTLinkSourceTypeFromLinkType(m_resultType.linkType));
-        } else if (kind == u"Target"_s) {
+        } else if (kind == KindTarget) {
             end(object->toOne(u"target"_s), VKTLinkTargetTypeFromLinkType(m_resultType.linkType));
-        } else if (kind == u"Relation"_s) {
+        } else if (kind == KindRelation) {
             const ManagedObject *relation = object->toOne(u"relation"_s);
             color(relation);
             text(entityNameOf(relation));
-        } else if (kind == u"Short Name"_s) {
+        } else if (kind == KindShortName) {
             text(object->stringValue(u"shortName"_s));
-        } else if (kind == u"Symbol"_s) {
+        } else if (kind == KindSymbol) {
             text(object->stringValue(u"symbolicName"_s));
-        } else if (kind == u"Formal"_s) {
+        } else if (kind == KindFormal) {
             const auto *relation = dynamic_cast<VKTRelation *>(object);
             text(formalTitle(relation ? relation->formalType() : -1));
-        } else if (kind == u"Type"_s) {
+        } else if (kind == KindType) {
             text(document ? VKTDocumentView::localizedRendererType(*document) : QString());
-        } else if (kind == u"Time"_s) {
+        } else if (kind == KindTime) {
             const auto *entry = dynamic_cast<VKTSynchroListEntry *>(object);
             const VKTLocatorPtr locator = entry ? entry->primaryLocator() : nullptr;
             const auto start = locator ? locator->startEdge() : nullptr;
             text(start ? VKTLocatorEdgeView::asString(start.get()) : QString());
-        } else if (kind == u"Text Content"_s) {
+        } else if (kind == KindTextContent) {
             if (const auto *entry = dynamic_cast<VKTSynchroListEntry *>(object))
                 text(VKTSynchroListEntryView::textContent(*entry));
             else
                 text(quotation && VKTQuotationView::hasTextContent(*quotation)
                          ? VKTQuotationView::textContent(*quotation)
                          : QString());
-        } else if (kind == u"Document"_s) {
+        } else if (kind == KindDocument) {
             const ManagedObject *layer = quotation ? object->toOne(u"layer"_s) : object;
             text(layer && layer->entity().hasRelationship(u"document"_s)
                      ? entityNameOf(layer->toOne(u"document"_s))
                      : QString());
-        } else if (kind == u"Codes"_s) {
-            text(quotation ? VKTQuotationView::validTagsAsString(*quotation) : QString());
-        } else if (kind == u"Number of Codes"_s) {
+        } else if (kind == KindCodes) {
+            text(quotation ? tagsAsString(quotation) : QString());
+        } else if (kind == KindNumberOfCodes) {
             integer(object->toManyCount(u"linksFromTags"_s));
-        } else if (kind == u"Quotations"_s) {
+        } else if (kind == KindQuotations) {
             qint64 count = 0;
             for (const ManagedObject *layer : object->toMany(u"layers"_s))
                 for (const ManagedObject *q : layer->toMany(u"quotations"_s))
                     count += q->isDeleted() ? 0 : 1;
             integer(count);
-        } else if (kind == u"Groundedness"_s) {
+        } else if (kind == KindGroundedness) {
             integer(qint64(tag        ? VKTTagView::validGroundedness(*tag)
                                : memo ? VKTMemoView::validGroundedness(*memo)
                                       : 0));
-        } else if (kind == u"Density"_s) {
+        } else if (kind == KindDensity) {
             integer(qint64(tag        ? VKTTagView::validDensity(*tag)
                                : memo ? VKTMemoView::validDensity(*memo)
                                       : 0));
-        } else if (kind == u"Groups"_s) {
+        } else if (kind == KindGroups) {
             text(tag            ? VKTTagView::validGroupsAsString(*tag)
                      : memo     ? VKTMemoView::validGroupsAsString(*memo)
                      : document ? VKTDocumentView::validGroupsAsString(*document)
                      : network  ? VKTNetworkView::validGroupsAsString(*network)
                                 : QString());
-        } else if (kind == u"Number of Groups"_s) {
+        } else if (kind == KindNumberOfGroups) {
             integer(qint64(tag ? VKTTagView::validGroupCount(*tag) : 0));
-        } else if (kind == u"Comment"_s) {
+        } else if (kind == KindComment) {
             const ManagedObject *comment = entity ? entity->currentComment() : nullptr;
             text(comment ? comment->stringValue(u"plainText"_s) : QString());
-        } else if (kind == u"Start position"_s || kind == u"End position"_s) {
+        } else if (kind == KindStartPosition || kind == KindEndPosition) {
             const VKTLocatorPtr locator = quotation ? quotation->locatorObject() : nullptr;
             if (locator) {
                 const auto edge
-                    = kind == u"Start position"_s ? locator->startEdge() : locator->endEdge();
+                    = kind == KindStartPosition ? locator->startEdge() : locator->endEdge();
                 text(edge ? VKTLocatorEdgeView::asString(edge.get()) : QString());
             } else {
                 text(QString());
             }
-        } else if (kind == u"Length"_s) {
+        } else if (kind == KindLength) {
             integer(object->stringValue(u"plainText"_s).size());
-        } else if (kind == u"Nodes"_s) {
+        } else if (kind == KindNodes) {
             qint64 count = 0;
             for (const char *key : { "documentNodes", "entityGroupNodes", "layerNodes", "memoNodes",
                                      "networkNodes", "quotationNodes", "tagNodes" })
                 count += object->toManyCount(QString::fromUtf8(key));
             integer(count);
-        } else if (kind == u"Creator"_s) {
+        } else if (kind == KindCreator) {
             text(userName(object, "creatingUser"));
-        } else if (kind == u"Creation Date"_s) {
+        } else if (kind == KindCreationDate) {
             date(dateOf(object, "creationDate"));
-        } else if (kind == u"Modifier"_s) {
+        } else if (kind == KindModifier) {
             text(userName(object, "modifyingUser"));
-        } else if (kind == u"Modification Date"_s) {
+        } else if (kind == KindModificationDate) {
             date(dateOf(object, "modificationDate"));
-        } else if (kind == u"Origin"_s) {
+        } else if (kind == KindOrigin) {
             auto *medium
                 = document ? dynamic_cast<VKTMedium *>(document->toOne(u"medium"_s)) : nullptr;
             VKTContentHandle *handle = medium ? medium->contentHandle() : nullptr;
@@ -399,6 +508,7 @@ private:
     VKTWorkbookXMLWriter &m_writer;
     VKTResultType m_resultType;
     QStringList m_kinds;
+    QList<Kind> m_codes;
 };
 
 // Makes the computation terms the rows' cells of \a kinds read (a quotation's codes, a code's or

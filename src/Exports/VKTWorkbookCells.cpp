@@ -16,6 +16,13 @@ namespace VKTWorkbookCells {
 QString preparedText(const QString &text)
 {
     const QString cut = VKTAdditions::vkt_stringByTruncatingToLength(text, 32767);
+    const auto removed = [](QChar c) {
+        const char16_t unit = c.unicode();
+        return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+    };
+    // Most texts keep every character: then they are shared, not copied.
+    if (std::none_of(cut.cbegin(), cut.cend(), removed))
+        return cut;
     QString clean;
     clean.reserve(cut.size());
     for (const QChar c : cut) {

@@ -35,12 +35,25 @@ VKTWorkbookSpool::VKTWorkbookSpool()
 
 VKTWorkbookSpool::~VKTWorkbookSpool() = default;
 
-void VKTWorkbookSpool::append(const QByteArray &bytes)
+void VKTWorkbookSpool::append(QByteArrayView bytes)
 {
     if (m_finished)
         return;
-    m_buffer += bytes;
+    m_buffer.append(bytes);
     m_size += bytes.size();
+    if (m_buffer.size() >= spoolBlockBytes)
+        flushBuffer();
+}
+
+void VKTWorkbookSpool::appendUtf8(QStringView text)
+{
+    if (m_finished || text.isEmpty())
+        return;
+    const qsizetype before = m_buffer.size();
+    m_buffer.resize(before + m_encoder.requiredSpace(text.size()));
+    const char *end = m_encoder.appendToBuffer(m_buffer.data() + before, text);
+    m_buffer.resize(end - m_buffer.constData());
+    m_size += m_buffer.size() - before;
     if (m_buffer.size() >= spoolBlockBytes)
         flushBuffer();
 }
@@ -146,15 +159,80 @@ QByteArray VKTWorkbookXMLWriter::escapedText(const QString &text, bool inAttribu
     return clean.toUtf8();
 }
 
+void VKTWorkbookXMLWriter::appendEscaped(QStringView text, bool inAttribute)
+{
+    // Runs of characters that stay as they are go in whole.
+    qsizetype run = 0;
+    const auto flush = [&](qsizetype index) {
+        if (index > run)
+            m_spool.appendUtf8(text.sliced(run, index - run));
+        run = index + 1;
+    };
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar c = text.at(index);
+        if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+            ++index;
+            continue;
+        }
+        const char16_t unit = c.unicode();
+        if (unit >= 0x20 && unit < 0xD800 && unit != u'&' && unit != u'<' && unit != u'>'
+            && unit != u'"' && unit != u'\'')
+            continue;
+        // What stands for the character instead: null where it stays.
+        const char *written = nullptr;
+        switch (unit) {
+        case u'&':
+            written = "&amp;";
+            break;
+        case u'<':
+            written = "&lt;";
+            break;
+        case u'>':
+            written = "&gt;";
+            break;
+        case u'"':
+            written = "&quot;";
+            break;
+        case u'\'':
+            written = "&apos;";
+            break;
+        case u'\r':
+            written = "&#13;";
+            break;
+        case u'\n':
+            written = inAttribute ? "&#10;" : nullptr;
+            break;
+        case u'\t':
+            written = inAttribute ? "&#9;" : nullptr;
+            break;
+        default:
+            if (c.isSurrogate() || !isXMLCharacter(unit))
+                written = "\xEF\xBF\xBD"; // U+FFFD
+            break;
+        }
+        if (written) {
+            flush(index);
+            m_spool.append(written);
+        }
+    }
+    flush(text.size());
+}
+
 void VKTWorkbookXMLWriter::appendAttributes(const Attributes &attributes)
 {
-    for (const auto &[name, value] : attributes)
-        m_spool.append(' ' + name.toUtf8() + "=\"" + escapedText(value, true) + '"');
+    for (const auto &[name, value] : attributes) {
+        m_spool.append(" ");
+        m_spool.appendUtf8(name);
+        m_spool.append("=\"");
+        appendEscaped(value, true);
+        m_spool.append("\"");
+    }
 }
 
 void VKTWorkbookXMLWriter::beginWorkbook()
 {
-    m_spool.append(VKTXMLStringFileDeclarationLine.toUtf8() + "<workbook>\n");
+    m_spool.append(VKTXMLStringFileDeclarationLine.toUtf8());
+    m_spool.append("<workbook>\n");
 }
 
 void VKTWorkbookXMLWriter::endWorkbook()
@@ -198,7 +276,7 @@ void VKTWorkbookXMLWriter::cell(const QString &text, const Attributes &attribute
         return;
     }
     m_spool.append(bold ? "><bold>" : ">");
-    m_spool.append(escapedText(text));
+    appendEscaped(text);
     m_spool.append(bold ? "</bold></col>\n" : "</col>\n");
 }
 
@@ -206,7 +284,9 @@ void VKTWorkbookXMLWriter::coloredTextCell(const QString &text, const QString &c
 {
     m_spool.append("   <col><textColor");
     appendAttributes({ { VKTXMLStringColor, color } });
-    m_spool.append(">" + escapedText(text) + "</textColor></col>\n");
+    m_spool.append(">");
+    appendEscaped(text);
+    m_spool.append("</textColor></col>\n");
 }
 
 void VKTWorkbookXMLWriter::textCell(const QString &text, const Attributes &attributes)
@@ -234,14 +314,28 @@ void VKTWorkbookXMLWriter::emptyCells(int count)
         emptyCell();
 }
 
+void VKTWorkbookXMLWriter::typedCell(QLatin1StringView type, const QString &text)
+{
+    // As cell() writes it with the one attribute "type".
+    m_spool.append("   <col type=\"");
+    m_spool.append(QByteArrayView(type.data(), type.size()));
+    if (text.isEmpty()) {
+        m_spool.append("\"/>\n");
+        return;
+    }
+    m_spool.append("\">");
+    appendEscaped(text);
+    m_spool.append("</col>\n");
+}
+
 void VKTWorkbookXMLWriter::integerCell(qint64 number)
 {
-    cell(QString::number(number), { { VKTXMLStringType, VKTXMLStringInteger } });
+    typedCell(QLatin1StringView("integer"), QString::number(number));
 }
 
 void VKTWorkbookXMLWriter::dateCell(const QDateTime &date)
 {
-    cell(localDateString(date), { { VKTXMLStringType, VKTXMLStringDate } });
+    typedCell(QLatin1StringView("date"), localDateString(date));
 }
 
 // The helper's form of \a date (local time, "yyyy-MM-dd HH:mm:ss +HHMM"). The local offset is

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringEncoder>
 
 #include <limits>
 #include <memory>
@@ -34,7 +35,9 @@ public:
     VKTWorkbookSpool(const VKTWorkbookSpool &) = delete;
     VKTWorkbookSpool &operator=(const VKTWorkbookSpool &) = delete;
 
-    void append(const QByteArray &bytes);
+    void append(QByteArrayView bytes);
+    // \a text as UTF-8 (a lone surrogate as the encoder writes it).
+    void appendUtf8(QStringView text);
     // Writes what is buffered; false with the file system's error when a write failed.
     bool finish(Platform::Error *error = nullptr);
 
@@ -50,6 +53,7 @@ private:
 
     std::unique_ptr<Platform::TemporaryFile> m_file;
     QByteArray m_buffer;
+    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     qint64 m_size = 0;
     Platform::Error m_error;
     bool m_finished = false;
@@ -100,6 +104,10 @@ public:
 
 private:
     void appendAttributes(const Attributes &attributes);
+    // escapedText() of \a text straight into the spool.
+    void appendEscaped(QStringView text, bool inAttribute = false);
+    // A cell of \a type ("integer", "date") with \a text.
+    void typedCell(QLatin1StringView type, const QString &text);
     QString localDateString(const QDateTime &date);
 
     VKTWorkbookSpool &m_spool;

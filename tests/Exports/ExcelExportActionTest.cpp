@@ -368,8 +368,8 @@ TEST_F(ExcelExportActionTest, FailuresAreTheirOwnErrorsAndLeaveTheTarget)
 }
 
 // A sheet of more than 100,000 cells is written a row at a time (its strings inline, no shared
-// string table) and still holds every cell, its bold frozen header and its widths; one with a
-// spanning cell keeps its merge.
+// string table) and still holds every cell, its bold frozen header, its widths and the merge of
+// its spanning cell.
 TEST_F(ExcelExportActionTest, ALargeSheetIsWrittenRowByRow)
 {
     QString large = uR"(<?xml version='1.0' encoding='UTF-8'?>
@@ -378,9 +378,10 @@ TEST_F(ExcelExportActionTest, ALargeSheetIsWrittenRowByRow)
     for (int r = 1; r <= 20001; ++r)
         large += u"<row><col>row %1</col><col type=\"integer\">%1</col><col>=%1</col><col>b</col>"
                  "<col>c</col></row>\n"_s.arg(r);
-    large += u"</sheet></workbook>\n"_s;
+    large += u"<row><col>last</col><col span=\"3\">across</col><col>after</col></row>\n"
+             "</sheet></workbook>\n"_s;
     const QString target = path(u"large.xlsx"_s);
-    VKTExcelExportAction action(VKTExcelExport::makeWithXMLString(large, 20002, 5), 0, ';',
+    VKTExcelExportAction action(VKTExcelExport::makeWithXMLString(large, 20003, 5), 0, ';',
                                 QUrl::fromLocalFile(target));
     VKTActionContext context;
     VKTProgressMonitor monitor;
@@ -402,16 +403,20 @@ print(json.dumps({
     "bold": bool(ws.cell(row=1, column=1).font.b),
     "freeze": ws.freeze_panes,
     "width": int(ws.column_dimensions["A"].width),
+    "merged": [str(r) for r in ws.merged_cells.ranges],
+    "across": [ws.cell(row=20003, column=c).value for c in (2, 5)],
 }))
 )"_s,
                                     target);
     EXPECT_TRUE(read[u"inline"_s].toBool());
     EXPECT_FALSE(read[u"shared"_s].toBool());
-    EXPECT_EQ(read[u"rows"_s].toInt(), 20002);
+    EXPECT_EQ(read[u"rows"_s].toInt(), 20003);
     EXPECT_EQ(read[u"last"_s].toArray(), QJsonArray({ u"row 20001"_s, 20001, u"=20001"_s }));
     EXPECT_TRUE(read[u"bold"_s].toBool());
     EXPECT_EQ(read[u"freeze"_s].toString(), u"A2"_s);
     EXPECT_EQ(read[u"width"_s].toInt(), 30);
+    EXPECT_EQ(read[u"merged"_s].toArray(), QJsonArray({ u"B20003:D20003"_s }));
+    EXPECT_EQ(read[u"across"_s].toArray(), QJsonArray({ u"across"_s, u"after"_s }));
 }
 
 } // namespace

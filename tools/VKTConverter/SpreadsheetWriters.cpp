@@ -12,15 +12,18 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 #include <QUuid>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,13 +41,49 @@ constexpr qsizetype spreadsheetCellCharacters = 32767;
 // A sheet of more cells is written in libxlsxwriter's constant-memory mode.
 constexpr qint64 constantMemoryCells = 100000;
 
+// A decimal of the plain form "-12.5" (a sign, digits, a point and digits), the form the exports
+// write, converted without the locale machinery; any other form is left to QString.
+std::optional<double> plainDecimal(QStringView text)
+{
+    char digits[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits))
+        return std::nullopt;
+    bool point = false;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++count;
+        } else if (c == u'.' && !point && count > 0) {
+            point = true;
+        } else if (!(c == u'-' && i == 0)) {
+            return std::nullopt;
+        }
+        digits[i] = char(c);
+    }
+    if (count == 0 || text.back() == u'.')
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + text.size(), value);
+    if (error != std::errc() || end != digits + text.size())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> numberOf(const WorkbookCell &cell)
 {
-    bool ok = false;
-    const double value = cell.text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const QString whole = cell.text();
+    const QStringView text = QStringView(whole).trimmed();
+    std::optional<double> value = plainDecimal(text);
+    if (!value) {
+        bool ok = false;
+        value = text.toString().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!std::isfinite(*value))
         return std::nullopt;
-    return cell.type == u"percentage"_s ? value / 100.0 : value;
+    return cell.type == u"percentage"_s ? *value / 100.0 : *value;
 }
 
 struct CellDate
@@ -53,17 +92,59 @@ struct CellDate
 };
 
 // "yyyy-MM-dd HH:mm:ss" with an optional zone: the time as written (the writer's local time).
+// The time may be left out, its seconds too; "T" may stand for the space; the zone is "Z" or a
+// sign with hours and minutes, a colon between them or not, after an optional space.
 std::optional<CellDate> dateOf(const WorkbookCell &cell)
 {
-    static const QRegularExpression form(
-        u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?(?: ?[+-]\\d{2}:?\\d{2}|Z)?$"_s);
-    const QRegularExpressionMatch match = form.match(cell.text().trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    CellDate date {
-        match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-        match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt()
+    const QString whole = cell.text();
+    const QStringView text = QStringView(whole).trimmed();
+    qsizetype at = 0;
+    const auto digits = [&](qsizetype count, int *value) {
+        if (text.size() - at < count)
+            return false;
+        int result = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const char16_t c = text.at(at + i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            result = result * 10 + int(c - u'0');
+        }
+        at += count;
+        *value = result;
+        return true;
     };
+    const auto character = [&](char16_t expected) {
+        if (at < text.size() && text.at(at) == expected) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    CellDate date { 0, 0, 0, 0, 0, 0 };
+    if (!digits(4, &date.year) || !character(u'-') || !digits(2, &date.month) || !character(u'-')
+        || !digits(2, &date.day))
+        return std::nullopt;
+    // The time: a space or "T" and two digits; what follows must then be the rest of it.
+    if (at + 1 < text.size() && (text.at(at) == u' ' || text.at(at) == u'T')
+        && text.at(at + 1).isDigit() && text.at(at + 1).unicode() < 0x80) {
+        ++at;
+        if (!digits(2, &date.hour) || !character(u':') || !digits(2, &date.minute))
+            return std::nullopt;
+        if (character(u':') && !digits(2, &date.second))
+            return std::nullopt;
+    }
+    if (character(u'Z')) {
+    } else if (at < text.size()) {
+        character(u' ');
+        int zone = 0;
+        if (!(character(u'+') || character(u'-')) || !digits(2, &zone))
+            return std::nullopt;
+        character(u':');
+        if (!digits(2, &zone))
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
     if (date.year < 1900 || date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31
         || date.hour > 23 || date.minute > 59 || date.second > 59)
         return std::nullopt;
@@ -117,65 +198,113 @@ QString shownText(const WorkbookCell &cell)
     return cell.text();
 }
 
-// Where the frozen panes end: the rows down to the last frozen one, the columns up to the last
-// frozen cell's.
-std::pair<int, int> frozenPanes(const WorkbookSheet &sheet)
+// A cell's value as its type reads it: a number, a date, or neither (text).
+struct TypedValue
 {
-    int rows = 0;
-    int columns = 0;
-    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-        const WorkbookRow &row = sheet.rows.at(r);
-        if (row.freeze)
-            rows = int(r) + 1;
-        int column = 0;
-        for (const WorkbookCell &cell : row.cells) {
-            if (cell.freeze)
-                columns = std::max(columns, column + 1);
-            column += cell.span;
-        }
-    }
-    return { rows, columns };
+    std::optional<double> number;
+    std::optional<CellDate> date;
+};
+
+TypedValue typedValue(const WorkbookCell &cell)
+{
+    if (isNumberType(cell.type))
+        return { numberOf(cell), std::nullopt };
+    if (cell.type == u"date"_s)
+        return { std::nullopt, dateOf(cell) };
+    return {};
 }
 
-// The width of each column: the widest width given on its cells, else for an autofit column
-// its longest line (in characters, with a little room), else none (0).
+// The length of the longest line a cell shows: that of its typed value when it has one.
+qsizetype longestShownLine(const WorkbookCell &cell, const QString &text, const TypedValue &value)
+{
+    if (value.number)
+        return shownText(cell).size();
+    if (value.date)
+        return 19; // "yyyy-MM-dd HH:mm:ss"
+    qsizetype longest = 0;
+    for (const QStringView line : QStringView(text).tokenize(u'\n'))
+        longest = std::max(longest, line.size());
+    return longest;
+}
+
+// The shape of a sheet gathered cell by cell: the width of each column (the widest width given
+// on its cells, else for an autofit column its longest line, in characters with a little room,
+// else none: 0) and where the frozen panes end (the rows down to the last frozen one, the
+// columns up to the last frozen cell's).
+class SheetShape
+{
+public:
+    void beginRow(bool freeze)
+    {
+        ++m_row;
+        if (freeze)
+            m_frozenRows = int(m_row) + 1;
+        m_column = 0;
+    }
+
+    // Answers the column \a cell begins in.
+    qsizetype addCell(const WorkbookCell &cell, const QString &text, const TypedValue &value)
+    {
+        const qsizetype column = m_column;
+        m_column += cell.span;
+        if (m_widths.size() <= column) {
+            m_widths.resize(column + 1);
+            m_autofit.resize(column + 1);
+            m_longest.resize(column + 1);
+        }
+        m_widths[column] = std::max(m_widths[column], double(cell.width));
+        m_autofit[column] = m_autofit[column] || cell.autofitColumn;
+        if (cell.freeze)
+            m_frozenColumns = std::max(m_frozenColumns, int(column) + 1);
+        // A column with a width given keeps it whatever its content: its lines are not measured.
+        if (cell.span == 1 && m_widths[column] == 0)
+            m_longest[column] = std::max(m_longest[column], longestShownLine(cell, text, value));
+        return column;
+    }
+
+    qint64 row() const { return m_row; }
+
+    QList<double> widths() const
+    {
+        QList<double> widths = m_widths;
+        for (qsizetype c = 0; c < widths.size(); ++c) {
+            if (widths[c] == 0 && m_autofit[c] && m_longest[c] > 0)
+                widths[c] = std::min(100.0, std::max(8.43, double(m_longest[c]) * 1.1 + 2));
+        }
+        return widths;
+    }
+
+    std::pair<int, int> frozenPanes() const { return { m_frozenRows, m_frozenColumns }; }
+
+private:
+    qint64 m_row = -1;
+    qsizetype m_column = 0;
+    int m_frozenRows = 0;
+    int m_frozenColumns = 0;
+    QList<double> m_widths;
+    QList<bool> m_autofit;
+    QList<qsizetype> m_longest;
+};
+
+SheetShape shapeOf(const WorkbookSheet &sheet)
+{
+    SheetShape shape;
+    for (const WorkbookRow &row : sheet.rows) {
+        shape.beginRow(row.freeze);
+        for (const WorkbookCell &cell : row.cells)
+            shape.addCell(cell, cell.text(), typedValue(cell));
+    }
+    return shape;
+}
+
+std::pair<int, int> frozenPanes(const WorkbookSheet &sheet)
+{
+    return shapeOf(sheet).frozenPanes();
+}
+
 QList<double> columnWidths(const WorkbookSheet &sheet)
 {
-    QList<double> widths;
-    QList<bool> autofit;
-    QList<qsizetype> longest;
-    for (const WorkbookRow &row : sheet.rows) {
-        int column = 0;
-        for (const WorkbookCell &cell : row.cells) {
-            if (widths.size() <= column) {
-                widths.resize(column + 1);
-                autofit.resize(column + 1);
-                longest.resize(column + 1);
-            }
-            widths[column] = std::max(widths[column], double(cell.width));
-            autofit[column] = autofit[column] || cell.autofitColumn;
-            column += cell.span;
-        }
-    }
-    // The longest lines, only where a column fits its content.
-    if (std::any_of(autofit.cbegin(), autofit.cend(), [](bool fits) { return fits; })) {
-        for (const WorkbookRow &row : sheet.rows) {
-            int column = 0;
-            for (const WorkbookCell &cell : row.cells) {
-                if (cell.span == 1 && autofit[column] && widths[column] == 0) {
-                    const QString text = shownText(cell);
-                    for (const QStringView line : QStringView(text).split(u'\n'))
-                        longest[column] = std::max(longest[column], line.size());
-                }
-                column += cell.span;
-            }
-        }
-    }
-    for (qsizetype c = 0; c < widths.size(); ++c) {
-        if (widths[c] == 0 && autofit[c] && longest[c] > 0)
-            widths[c] = std::min(100.0, std::max(8.43, double(longest[c]) * 1.1 + 2));
-    }
-    return widths;
+    return shapeOf(sheet).widths();
 }
 
 qsizetype widestRow(const WorkbookSheet &sheet)
@@ -197,14 +326,58 @@ lxw_color_t colorValue(const QString &color)
     return lxw_color_t(QStringView(color).mid(1).toUInt(nullptr, 16));
 }
 
-QByteArray cutForSpreadsheet(const QString &text)
+// UTF-8 of cell texts as libxlsxwriter takes them, made in one buffer that keeps its storage
+// from cell to cell.
+class XLSXText
 {
-    if (text.size() <= spreadsheetCellCharacters)
-        return text.toUtf8();
-    qsizetype end = spreadsheetCellCharacters - 1;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return (text.left(end) + u'…').toUtf8();
+public:
+    // \a text cut to what a cell holds: past 32,767 characters to 32,766 and "…".
+    const char *cut(const QString &text)
+    {
+        if (text.size() <= spreadsheetCellCharacters)
+            return utf8(text);
+        qsizetype end = spreadsheetCellCharacters - 1;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+        return utf8(QString(text.left(end) + u'…'));
+    }
+
+private:
+    const char *utf8(QStringView text)
+    {
+        m_bytes.resize(m_encoder.requiredSpace(text.size()));
+        char *end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        m_bytes.resize(end - m_bytes.constData());
+        return m_bytes.constData();
+    }
+
+    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
+    QByteArray m_bytes;
+};
+
+// What a whole cell looks like in the file: the key of its format.
+struct XLSXLook
+{
+    QString pattern;
+    bool wrap = false;
+    QString textAlignment;
+    QString verticalAlignment;
+    QString backgroundColor;
+    bool bold = false;
+    QString textColor;
+
+    bool operator==(const XLSXLook &other) const
+    {
+        return wrap == other.wrap && bold == other.bold && pattern == other.pattern
+            && textAlignment == other.textAlignment && verticalAlignment == other.verticalAlignment
+            && backgroundColor == other.backgroundColor && textColor == other.textColor;
+    }
+};
+
+size_t qHash(const XLSXLook &look, size_t seed = 0)
+{
+    return qHashMulti(seed, look.pattern, look.wrap, look.textAlignment, look.verticalAlignment,
+                      look.backgroundColor, look.bold, look.textColor);
 }
 
 class XLSXFormats
@@ -214,38 +387,33 @@ public:
         : m_workbook(workbook)
     { }
 
-    // The format of a whole cell; null for a cell without any look of its own.
-    lxw_format *cellFormat(const WorkbookCell &cell, const QString &text, bool bold)
+    // The format of a whole cell; null for a cell without any look of its own. \a breaks: its
+    // text holds a line feed.
+    lxw_format *cellFormat(const WorkbookCell &cell, bool breaks, bool bold)
     {
         // Most cells of a table have no look of their own.
         if (!bold && cell.type.isEmpty() && !cell.wrap && cell.textAlignment.isEmpty()
             && cell.verticalAlignment.isEmpty() && cell.backgroundColor.isEmpty()
-            && cell.textColor.isEmpty() && !text.contains(u'\n'))
+            && cell.textColor.isEmpty() && !breaks)
             return nullptr;
-        QString pattern = cell.numericFormat;
-        if (cell.type == u"percentage"_s && !pattern.contains(u'%'))
-            pattern = pattern.isEmpty() ? u"0.00%"_s : pattern + u'%';
-        else if (cell.type == u"date"_s && pattern.isEmpty())
-            pattern = u"yyyy-mm-dd hh:mm:ss"_s;
+        XLSXLook look { cell.numericFormat,     cell.wrap || breaks,  cell.textAlignment,
+                        cell.verticalAlignment, cell.backgroundColor, bold,
+                        cell.textColor };
+        if (cell.type == u"percentage"_s && !look.pattern.contains(u'%'))
+            look.pattern = look.pattern.isEmpty() ? u"0.00%"_s : look.pattern + u'%';
+        else if (cell.type == u"date"_s && look.pattern.isEmpty())
+            look.pattern = u"yyyy-mm-dd hh:mm:ss"_s;
         else if (!isNumberType(cell.type) && cell.type != u"date"_s)
-            pattern.clear();
-        const bool wrap = cell.wrap || text.contains(u'\n');
+            look.pattern.clear();
         // A number or date without a pattern of its own looks plain too.
-        if (pattern.isEmpty() && !wrap && !bold && cell.textAlignment.isEmpty()
-            && cell.verticalAlignment.isEmpty() && cell.backgroundColor.isEmpty()
-            && cell.textColor.isEmpty())
+        if (look == XLSXLook {})
             return nullptr;
-        const QString key = u"%1|%2|%3|%4|%5|%6|%7"_s.arg(
-            pattern, QString::number(int(wrap)), cell.textAlignment, cell.verticalAlignment,
-            cell.backgroundColor, bold ? u"b"_s : QString(), cell.textColor);
-        if (key == u"|0|||||"_s)
-            return nullptr;
-        if (lxw_format *known = m_formats.value(key))
+        if (lxw_format *known = m_formats.value(look))
             return known;
         lxw_format *format = workbook_add_format(m_workbook);
-        if (!pattern.isEmpty())
-            format_set_num_format(format, pattern.toUtf8().constData());
-        if (wrap)
+        if (!look.pattern.isEmpty())
+            format_set_num_format(format, look.pattern.toUtf8().constData());
+        if (look.wrap)
             format_set_text_wrap(format);
         if (cell.textAlignment == u"left"_s)
             format_set_align(format, LXW_ALIGN_LEFT);
@@ -267,7 +435,7 @@ public:
             format_set_bold(format);
         if (!cell.textColor.isEmpty())
             format_set_font_color(format, colorValue(cell.textColor));
-        m_formats.insert(key, format);
+        m_formats.insert(look, format);
         return format;
     }
 
@@ -291,7 +459,7 @@ public:
 
 private:
     lxw_workbook *m_workbook;
-    QHash<QString, lxw_format *> m_formats;
+    QHash<XLSXLook, lxw_format *> m_formats;
     QHash<QString, lxw_format *> m_runFormats;
 };
 
@@ -300,36 +468,33 @@ QString xlsxProblem(lxw_error error)
     return u"The spreadsheet cannot be written: %1"_s.arg(QString::fromUtf8(lxw_strerror(error)));
 }
 
-lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t row, lxw_col_t column,
-                        const WorkbookCell &cell)
+lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, XLSXText &texts, lxw_row_t row,
+                        lxw_col_t column, const WorkbookCell &cell, const QString &text,
+                        const TypedValue &value)
 {
+    const bool rich = cell.isRich();
     const bool wholeBold = !cell.runs.isEmpty()
         && std::all_of(cell.runs.begin(), cell.runs.end(),
                        [](const WorkbookRun &run) { return run.bold || run.text.isEmpty(); });
-    const QString text = cell.text();
-    lxw_format *format = formats.cellFormat(cell, text, wholeBold && !cell.isRich());
+    lxw_format *format = formats.cellFormat(cell, text.contains(u'\n'), wholeBold && !rich);
     if (cell.span > 1) {
-        const lxw_error merged = worksheet_merge_range(
-            sheet, row, column, row, lxw_col_t(column + cell.span - 1),
-            cell.isRich() ? "" : cutForSpreadsheet(text).constData(), format);
+        const lxw_error merged
+            = worksheet_merge_range(sheet, row, column, row, lxw_col_t(column + cell.span - 1),
+                                    rich ? "" : texts.cut(text), format);
         // A rich or typed value then takes the first cell of the range.
-        if (merged != LXW_NO_ERROR
-            || (!cell.isRich() && !isNumberType(cell.type) && cell.type != u"date"_s))
+        if (merged != LXW_NO_ERROR || (!rich && !isNumberType(cell.type) && cell.type != u"date"_s))
             return merged;
     }
-    if (isNumberType(cell.type)) {
-        if (const std::optional<double> value = numberOf(cell))
-            return worksheet_write_number(sheet, row, column, *value, format);
-    } else if (cell.type == u"date"_s) {
-        if (const std::optional<CellDate> date = dateOf(cell)) {
-            lxw_datetime value { date->year, date->month,  date->day,
-                                 date->hour, date->minute, double(date->second) };
-            return worksheet_write_datetime(sheet, row, column, &value, format);
-        }
+    if (value.number)
+        return worksheet_write_number(sheet, row, column, *value.number, format);
+    if (value.date) {
+        lxw_datetime written { value.date->year, value.date->month,  value.date->day,
+                               value.date->hour, value.date->minute, double(value.date->second) };
+        return worksheet_write_datetime(sheet, row, column, &written, format);
     }
-    if (cell.isRich()) {
+    if (rich) {
         // Runs of at most the cell's characters in all.
-        std::vector<QByteArray> texts;
+        std::vector<QByteArray> pieces;
         std::vector<lxw_rich_string_tuple> tuples;
         qsizetype left = spreadsheetCellCharacters;
         for (const WorkbookRun &run : cell.runs) {
@@ -337,12 +502,12 @@ lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t ro
                 continue;
             const QString piece = run.text.left(left);
             left -= piece.size();
-            texts.push_back(piece.toUtf8());
+            pieces.push_back(piece.toUtf8());
             tuples.push_back({ formats.runFormat(run, cell.textColor), nullptr });
         }
         std::vector<lxw_rich_string_tuple *> pointers;
         for (size_t i = 0; i < tuples.size(); ++i) {
-            tuples[i].string = texts[i].data();
+            tuples[i].string = pieces[i].data();
             pointers.push_back(&tuples[i]);
         }
         pointers.push_back(nullptr);
@@ -351,8 +516,124 @@ lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t ro
     }
     if (text.isEmpty())
         return format ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
-    return worksheet_write_string(sheet, row, column, cutForSpreadsheet(text).constData(), format);
+    return worksheet_write_string(sheet, row, column, texts.cut(text), format);
 }
+
+// The names sheets get, one after the other (see sheetNames()).
+class SheetNamer
+{
+public:
+    QString nameFor(const QString &given)
+    {
+        static const QRegularExpression forbidden(u"[:\\\\/?*\\[\\]]"_s);
+        static const QRegularExpression control(u"[\\x00-\\x1f]"_s);
+        ++m_count;
+        QString name = given.trimmed();
+        name.replace(forbidden, u"_"_s);
+        name.remove(control);
+        // A name may neither start nor end with an apostrophe.
+        while (name.startsWith(u'\''))
+            name.remove(0, 1);
+        while (name.endsWith(u'\''))
+            name.chop(1);
+        if (name.isEmpty())
+            name = u"Sheet%1"_s.arg(m_count);
+        name = name.left(31);
+        if (name.at(name.size() - 1).isHighSurrogate())
+            name.chop(1);
+        const QString base = name;
+        for (int n = 2; m_taken.contains(name.toLower()); ++n) {
+            const QString suffix = u" (%1)"_s.arg(n);
+            name = base.left(31 - suffix.size()) + suffix;
+        }
+        m_taken.insert(name.toLower());
+        return name;
+    }
+
+private:
+    QSet<QString> m_taken;
+    qsizetype m_count = 0;
+};
+
+// Writes each cell into the workbook as the reader hands it on; what needs the whole sheet (the
+// widths of its columns, its frozen panes) is gathered on the way and set when the sheet ends.
+class XLSXWriter : public WorkbookReceiver
+{
+public:
+    explicit XLSXWriter(lxw_workbook *book)
+        : m_book(book)
+        , m_formats(book)
+    { }
+
+    void beginSheet(const QString &name) override
+    {
+        endSheet();
+        if (m_error != LXW_NO_ERROR)
+            return;
+        m_sheet = workbook_add_worksheet(m_book, m_names.nameFor(name).toUtf8().constData());
+        if (!m_sheet)
+            m_error = LXW_ERROR_SHEETNAME_ALREADY_USED;
+        m_shape = SheetShape();
+    }
+
+    void beginRow(const WorkbookRow &row) override { m_shape.beginRow(row.freeze); }
+
+    bool cell(const WorkbookCell &cell, QString *problem) override
+    {
+        if (m_error == LXW_NO_ERROR) {
+            const QString text = cell.text();
+            const TypedValue value = typedValue(cell);
+            const qsizetype column = m_shape.addCell(cell, text, value);
+            m_error = writeXLSXCell(m_sheet, m_formats, m_texts, lxw_row_t(m_shape.row()),
+                                    lxw_col_t(column), cell, text, value);
+        }
+        if (m_error == LXW_NO_ERROR)
+            return true;
+        *problem = xlsxProblem(m_error);
+        return false;
+    }
+
+    // Ends the last sheet (a workbook without any has one empty sheet) and writes the file.
+    bool finish(QString *problem)
+    {
+        if (!m_sheet && m_error == LXW_NO_ERROR)
+            beginSheet(QString());
+        endSheet();
+        const lxw_error closed = workbook_close(m_book);
+        if (m_error == LXW_NO_ERROR)
+            m_error = closed;
+        if (m_error == LXW_NO_ERROR)
+            return true;
+        *problem = xlsxProblem(m_error);
+        return false;
+    }
+
+private:
+    // What needs the whole sheet: the widths of its columns, its frozen panes.
+    void endSheet()
+    {
+        if (!m_sheet || m_error != LXW_NO_ERROR)
+            return;
+        const QList<double> widths = m_shape.widths();
+        for (qsizetype c = 0; c < widths.size() && m_error == LXW_NO_ERROR; ++c) {
+            if (widths.at(c) > 0)
+                m_error = worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths.at(c),
+                                               nullptr);
+        }
+        const auto [rows, columns] = m_shape.frozenPanes();
+        if (m_error == LXW_NO_ERROR && (rows > 0 || columns > 0))
+            worksheet_freeze_panes(m_sheet, lxw_row_t(rows), lxw_col_t(columns));
+        m_sheet = nullptr;
+    }
+
+    lxw_workbook *m_book;
+    XLSXFormats m_formats;
+    XLSXText m_texts;
+    SheetNamer m_names;
+    SheetShape m_shape;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_error m_error = LXW_NO_ERROR;
+};
 
 // --- ODS ---
 
@@ -655,53 +936,32 @@ int failWriting(ReplyWriter &replies, const QString &problem)
 
 QStringList sheetNames(const Workbook &workbook)
 {
-    static const QRegularExpression forbidden(u"[:\\\\/?*\\[\\]]"_s);
+    SheetNamer namer;
     QStringList names;
-    QSet<QString> taken;
-    for (qsizetype s = 0; s < workbook.sheets.size(); ++s) {
-        QString name = workbook.sheets.at(s).name.trimmed();
-        name.replace(forbidden, u"_"_s);
-        name.remove(QRegularExpression(u"[\\x00-\\x1f]"_s));
-        // A name may neither start nor end with an apostrophe.
-        while (name.startsWith(u'\''))
-            name.remove(0, 1);
-        while (name.endsWith(u'\''))
-            name.chop(1);
-        if (name.isEmpty())
-            name = u"Sheet%1"_s.arg(s + 1);
-        name = name.left(31);
-        if (name.at(name.size() - 1).isHighSurrogate())
-            name.chop(1);
-        const QString base = name;
-        for (int n = 2; taken.contains(name.toLower()); ++n) {
-            const QString suffix = u" (%1)"_s.arg(n);
-            name = base.left(31 - suffix.size()) + suffix;
-        }
-        taken.insert(name.toLower());
-        names << name;
-    }
+    for (const WorkbookSheet &sheet : workbook.sheets)
+        names << namer.nameFor(sheet.name);
     return names;
 }
 
-bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scratchFolder,
-               QString *problem)
+bool writeXLSXFile(const QString &workbookPath, const QString &path, const QString &scratchFolder,
+                   QString *problem, const std::function<void()> &read,
+                   const WorkbookLimits &limits)
 {
+    // A large sheet is written a row at a time, its rows leaving memory as they are done.
+    bool large = false;
+    {
+        QFile input(workbookPath);
+        if (input.open(QIODevice::ReadOnly) && input.size() > 0) {
+            if (const uchar *bytes = input.map(0, input.size())) {
+                large = largestSheetCellCount(QByteArrayView(bytes, input.size()))
+                    > constantMemoryCells;
+                input.unmap(const_cast<uchar *>(bytes));
+            }
+        }
+    }
     QByteArray folder = QFile::encodeName(scratchFolder);
     lxw_workbook_options options {};
-    // A large sheet is written a row at a time, its rows leaving memory as they are done; merged
-    // ranges need the whole sheet in memory, so a workbook with a spanning cell never is.
-    bool large = false;
-    bool spans = false;
-    for (const WorkbookSheet &sheet : workbook.sheets) {
-        qint64 cells = 0;
-        for (const WorkbookRow &row : sheet.rows) {
-            cells += row.cells.size();
-            for (const WorkbookCell &cell : row.cells)
-                spans = spans || cell.span > 1;
-        }
-        large = large || cells > constantMemoryCells;
-    }
-    options.constant_memory = large && !spans ? LXW_TRUE : LXW_FALSE;
+    options.constant_memory = large ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = folder.data();
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -709,47 +969,22 @@ bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scr
         *problem = u"The spreadsheet cannot be written: no workbook could be made."_s;
         return false;
     }
-    XLSXFormats formats(book);
-    const QStringList names = sheetNames(workbook);
-    Workbook withSheet;
-    const Workbook &source = workbook.sheets.isEmpty()
-        ? (withSheet.sheets.append(WorkbookSheet {}), withSheet)
-        : workbook;
-    const QStringList shownNames = workbook.sheets.isEmpty() ? QStringList { u"Sheet1"_s } : names;
-    lxw_error error = LXW_NO_ERROR;
-    for (qsizetype s = 0; s < source.sheets.size() && error == LXW_NO_ERROR; ++s) {
-        const WorkbookSheet &sheet = source.sheets.at(s);
-        lxw_worksheet *worksheet
-            = workbook_add_worksheet(book, shownNames.at(s).toUtf8().constData());
-        if (!worksheet) {
-            error = LXW_ERROR_SHEETNAME_ALREADY_USED;
-            break;
-        }
-        const QList<double> widths = columnWidths(sheet);
-        for (qsizetype c = 0; c < widths.size() && error == LXW_NO_ERROR; ++c) {
-            if (widths.at(c) > 0)
-                error = worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), widths.at(c),
-                                             nullptr);
-        }
-        for (qsizetype r = 0; r < sheet.rows.size() && error == LXW_NO_ERROR; ++r) {
-            lxw_col_t column = 0;
-            for (const WorkbookCell &cell : sheet.rows.at(r).cells) {
-                error = writeXLSXCell(worksheet, formats, lxw_row_t(r), column, cell);
-                if (error != LXW_NO_ERROR)
-                    break;
-                column += lxw_col_t(cell.span);
-            }
-        }
-        const auto [rows, columns] = frozenPanes(sheet);
-        if (rows > 0 || columns > 0)
-            worksheet_freeze_panes(worksheet, lxw_row_t(rows), lxw_col_t(columns));
-    }
-    const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR) {
+    XLSXWriter writer(book);
+    // Written a row at a time, the workbook holds no more memory for more cells: only the
+    // format's bounds (rows a sheet, columns a row) and the input's size apply.
+    WorkbookLimits bounds = limits;
+    if (large)
+        bounds.maximumCells = std::numeric_limits<qint64>::max();
+    if (!readWorkbookXMLFile(workbookPath, writer, problem, bounds)) {
+        // Nothing of it is written: the file is made only when the workbook is closed.
+        lxw_workbook_free(book);
         QFile::remove(path);
-        *problem = xlsxProblem(error);
+        return false;
+    }
+    if (read)
+        read();
+    if (!writer.finish(problem)) {
+        QFile::remove(path);
         return false;
     }
     return true;
@@ -933,28 +1168,31 @@ int runSpreadsheetWriter(const ConverterRequest &request, ReplyWriter &replies)
             return failWriting(replies, u"A quote or a line break cannot be the CSV delimiter."_s);
     }
     replies.max(3);
-    Workbook workbook;
-    QString problem;
-    if (!readWorkbookXMLFile(request.inputPath, &workbook, &problem))
-        return failWriting(replies, problem);
-    replies.done();
-
     // Written whole in the request folder, then put in place beside the target.
     const QString scratch
         = QDir(request.requestFolder)
               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".sheet"_s);
+    QString problem;
     bool written = false;
     if (key == u"writeExcelXML"_s) {
-        written = writeXLSX(workbook, scratch, request.requestFolder, &problem);
-    } else if (key == u"writeOpenOffice"_s) {
-        written = writeODS(workbook, scratch, &problem);
+        // Each cell is written as it is read.
+        written = writeXLSXFile(request.inputPath, scratch, request.requestFolder, &problem,
+                                [&] { replies.done(); });
     } else {
-        QFile file(scratch);
-        const QByteArray bytes = csvBytes(workbook, delimiter);
-        written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-            && file.write(bytes) == bytes.size() && file.flush();
-        if (!written)
-            problem = u"The spreadsheet cannot be written: %1"_s.arg(file.errorString());
+        Workbook workbook;
+        if (!readWorkbookXMLFile(request.inputPath, &workbook, &problem))
+            return failWriting(replies, problem);
+        replies.done();
+        if (key == u"writeOpenOffice"_s) {
+            written = writeODS(workbook, scratch, &problem);
+        } else {
+            QFile file(scratch);
+            const QByteArray bytes = csvBytes(workbook, delimiter);
+            written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                && file.write(bytes) == bytes.size() && file.flush();
+            if (!written)
+                problem = u"The spreadsheet cannot be written: %1"_s.arg(file.errorString());
+        }
     }
     if (!written) {
         QFile::remove(scratch);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace VKTConverterProgram {
 
 class ReplyWriter;
@@ -26,10 +28,14 @@ int runSpreadsheetWriter(const ConverterRequest &request, ReplyWriter &replies);
 QStringList sheetNames(const Workbook &workbook);
 
 // The writers, each into \a path (written whole: the caller moves it into place).
-// XLSX through libxlsxwriter; \a scratchFolder takes its temporary files. A workbook with a sheet
-// of more than 100,000 cells and no spanning cell is written in constant-memory mode.
-bool writeXLSX(const Workbook &workbook, const QString &path, const QString &scratchFolder,
-               QString *problem);
+// XLSX through libxlsxwriter from the workbook XML file at \a workbookPath, each cell written as
+// it is read (\a read is called once all are, before the file is made); \a scratchFolder takes
+// libxlsxwriter's temporary files. A workbook with a sheet of more than 100,000 cells is
+// written in constant-memory mode, and then without the bound of \a limits on its cells. A
+// workbook that cannot be read leaves no file.
+bool writeXLSXFile(const QString &workbookPath, const QString &path, const QString &scratchFolder,
+                   QString *problem, const std::function<void()> &read = {},
+                   const WorkbookLimits &limits = {});
 // The first sheet as CSV (RFC 4180: fields with the delimiter, a quote or a line break quoted,
 // quotes doubled, CRLF between records), UTF-8 with a byte-order mark. Every record has as
 // many fields as the widest row.

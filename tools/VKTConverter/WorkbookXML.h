@@ -65,6 +65,19 @@ struct WorkbookLimits
     qint64 maximumInputBytes = qint64(2) * 1024 * 1024 * 1024;
 };
 
+// What a streaming read of workbook XML hands on, in document order: each sheet as it begins,
+// each row as it begins (its attributes, no cells), each cell once it is complete. What a call
+// is given is valid only during the call.
+class WorkbookReceiver
+{
+public:
+    virtual ~WorkbookReceiver();
+    virtual void beginSheet(const QString &name) = 0;
+    virtual void beginRow(const WorkbookRow &row) = 0;
+    // False, with a sentence in \a problem, ends the read as a failure.
+    virtual bool cell(const WorkbookCell &cell, QString *problem) = 0;
+};
+
 /*!
     \brief Reads a workbook XML document: "workbook" > "sheet" > "row" > "col", the cell text
     with "bold" and "textColor" elements inside, the attributes of the vocabulary.
@@ -82,5 +95,14 @@ bool readWorkbookXML(QByteArrayView bytes, Workbook *workbook, QString *problem,
                      const WorkbookLimits &limits = {});
 bool readWorkbookXMLFile(const QString &path, Workbook *workbook, QString *problem,
                          const WorkbookLimits &limits = {});
+// The same read handing each sheet, row and cell to \a receiver as it is read; on a failure
+// the receiver has been given what came before it.
+bool readWorkbookXMLFile(const QString &path, WorkbookReceiver &receiver, QString *problem,
+                         const WorkbookLimits &limits = {});
+
+// The most "col" elements any "sheet" of the document holds, counted on its bytes without
+// parsing them (markup in comments, CDATA sections and processing instructions left out): an
+// estimate for choosing how to write, taken before the document is read.
+qint64 largestSheetCellCount(QByteArrayView bytes);
 
 } // namespace VKTConverterProgram

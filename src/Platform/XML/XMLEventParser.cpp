@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
@@ -148,6 +149,32 @@ public:
     // names few, each many times over.
     QHash<std::pair<const xmlChar *, const xmlChar *>, QString> names;
     QString uncachedName;
+    // The attributes and the text handed on, kept from event to event so that their storage is
+    // reused: a document of many small elements makes no allocation per event.
+    XMLAttributes attributes;
+    QString text;
+    QStringDecoder decoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+
+    // \a bytes (UTF-8, as libxml2 checked it) into \a target; an empty text is empty, not null.
+    void decodeInto(QString &target, const char *bytes, qsizetype length)
+    {
+        if (length == 0) {
+            target = u""_s;
+            return;
+        }
+        target.resize(length);
+        const QChar *end = decoder.appendToBuffer(target.data(), QByteArrayView(bytes, length));
+        target.resize(end - target.constData());
+    }
+
+    void attributeValueInto(QString &target, const xmlChar *begin, const xmlChar *end)
+    {
+        const char *bytes = reinterpret_cast<const char *>(begin);
+        if (std::memchr(bytes, '&', size_t(end - begin)))
+            target = xmlEventAttributeValue(begin, end);
+        else
+            decodeInto(target, bytes, end - begin);
+    }
 
     // The text stays valid until the next call.
     const QString &name(const xmlChar *prefix, const xmlChar *localName)
@@ -215,14 +242,15 @@ public:
             return;
         }
         ++self->depth;
-        XMLAttributes list;
-        list.m_list.reserve(attributeCount);
+        QList<XMLAttributes::Attribute> &list = self->attributes.m_list;
+        list.resize(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar **attribute = attributes + 5 * i;
-            list.m_list.append({ self->name(attribute[1], attribute[0]),
-                                 xmlEventAttributeValue(attribute[3], attribute[4]) });
+            XMLAttributes::Attribute &kept = list[i];
+            kept.first = self->name(attribute[1], attribute[0]);
+            self->attributeValueInto(kept.second, attribute[3], attribute[4]);
         }
-        self->handler->startElement(*self->q, self->name(prefix, localName), list);
+        self->handler->startElement(*self->q, self->name(prefix, localName), self->attributes);
     }
 
     static void onEndElement(void *ctx, const xmlChar *localName, const xmlChar *prefix,
@@ -240,8 +268,8 @@ public:
         XMLEventParserPrivate *self = of(ctx);
         if (self->stopped)
             return;
-        const QString decoded = QString::fromUtf8(reinterpret_cast<const char *>(text), length);
-        self->handler->characters(*self->q, decoded);
+        self->decodeInto(self->text, reinterpret_cast<const char *>(text), length);
+        self->handler->characters(*self->q, self->text);
     }
 
     // Called where "<!DOCTYPE" has been read, before its declarations: none is ever read.

@@ -230,6 +230,54 @@ TEST(ConverterSpreadsheetWriting, CSVIntegerCellsKeepTheirValue)
     }
 }
 
+// Typed cells are read by their text: dates in the forms the exports and peers write (the time,
+// its seconds and a zone optional), decimals plain or in any form a number takes; anything else
+// stays the text it is.
+TEST(ConverterSpreadsheetWriting, TypedCellsAreReadByTheirText)
+{
+    const struct
+    {
+        const char *type;
+        const char *text;
+        QByteArray shown;
+    } cases[] = {
+        { "date", "2019-03-01 14:05:09 +0100", "2019-03-01 14:05:09" },
+        { "date", " 2019-03-01T14:05:09Z ", "2019-03-01 14:05:09" },
+        { "date", "2019-03-01 14:05", "2019-03-01 14:05:00" },
+        { "date", "2019-03-01", "2019-03-01 00:00:00" },
+        { "date", "2019-03-01 +01:00", "2019-03-01 00:00:00" },
+        { "date", "2019-03-01 14:05:09-0330", "2019-03-01 14:05:09" },
+        { "date", "2019-03-01 14:05:0", "2019-03-01 14:05:0" },
+        { "date", "2019-03-01 14", "2019-03-01 14" },
+        { "date", "2019-03-01 Z", "2019-03-01 Z" },
+        { "date", "2019-03-01 14:05:09 +01", "2019-03-01 14:05:09 +01" },
+        { "date", "2019-13-01 00:00:00", "2019-13-01 00:00:00" },
+        { "date", "1899-12-31 00:00:00", "1899-12-31 00:00:00" },
+        { "date", "2019-03-01 24:00:00", "2019-03-01 24:00:00" },
+        { "date", "Ù¢Ù Ù¡Ù©-03-01", "Ù¢Ù Ù¡Ù©-03-01" },
+        { "float", "-12.5", "-12.50" },
+        { "float", " 007 ", "7.00" },
+        { "float", "1e3", "1000.00" },
+        { "float", ".5", "0.50" },
+        { "float", "+2", "2.00" },
+        { "float", "2.", "2.00" },
+        { "float", "0.125", "0.13" },
+        { "float", "1.2.3", "1.2.3" },
+        { "float", "-", "'-" },
+        { "percentage", "12.345", "12.35%" },
+        { "integer", "-0", "0" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.text);
+        const QByteArray xml = QByteArray("<workbook><sheet><row><col type=\"") + row.type
+            + "\" numericFormat=\"0.00\">" + row.text + "</col></row></sheet></workbook>";
+        Workbook workbook;
+        QString problem;
+        ASSERT_TRUE(readWorkbookXML(xml, &workbook, &problem)) << problem.toStdString();
+        EXPECT_EQ(csvBytes(workbook, u';'), QByteArray("\xEF\xBB\xBF") + row.shown + "\r\n");
+    }
+}
+
 TEST(ConverterSpreadsheetWriting, SheetNamesAreOnesTheFormatsTake)
 {
     Workbook workbook;
@@ -468,21 +516,77 @@ TEST_F(ConverterWritersTest, TheOfficeReadsTheXLSXAndODSFiles)
 TEST_F(ConverterWritersTest, AFailureLeavesTheTargetAsItWas)
 {
     ASSERT_TRUE(writeWorkbookFile(path(u"old.xlsx"_s), "the older file"));
-    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), "<workbook><sheet><row><col>open"));
+    // The XLSX writer takes each cell as it is read: a workbook that breaks off after cells (a
+    // whole row, in a sheet large enough to be written row by row) leaves no file either.
+    QByteArray written = "<workbook><sheet>";
+    for (int r = 0; r < 20001; ++r)
+        written += "<row><col>a</col><col>b</col><col>c</col><col>d</col><col>e</col></row>";
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        QString problemPart;
+    } broken[] = {
+        { "OpenFirstCell", "<workbook><sheet><row><col>open", u"not well-formed"_s },
+        { "AfterWholeRows", "<workbook><sheet><row><col>a</col></row><row><col>b</row>",
+          u"not well-formed"_s },
+        { "AfterManyRows", written + "<row><col>a</row>", u"not well-formed"_s },
+        { "PastABound",
+          written + "<row><col>a</col><col span=\"16384\">wide</col></row></sheet></workbook>",
+          u"columns"_s },
+    };
     Platform::Error error;
-    EXPECT_FALSE(write(VKTXLSWriter::FormatExcel, path(u"old.xlsx"_s), &error));
-    EXPECT_EQ(error.code(), 262);
-    EXPECT_TRUE(
-        error.userInfo().value(kVKTAsposeExceptionKey).toString().contains(u"not well-formed"_s));
-    EXPECT_EQ(error.userInfo().value(Platform::URLErrorKey).toUrl(),
-              QUrl::fromLocalFile(path(u"old.xlsx"_s)));
-    EXPECT_EQ(readWrittenFile(path(u"old.xlsx"_s)), "the older file");
+    for (const auto &row : broken) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), row.xml));
+        EXPECT_FALSE(write(VKTXLSWriter::FormatExcel, path(u"old.xlsx"_s), &error));
+        EXPECT_EQ(error.code(), 262);
+        EXPECT_TRUE(
+            error.userInfo().value(kVKTAsposeExceptionKey).toString().contains(row.problemPart))
+            << error.userInfo().value(kVKTAsposeExceptionKey).toString().toStdString();
+        EXPECT_EQ(error.userInfo().value(Platform::URLErrorKey).toUrl(),
+                  QUrl::fromLocalFile(path(u"old.xlsx"_s)));
+        EXPECT_EQ(readWrittenFile(path(u"old.xlsx"_s)), "the older file");
+        EXPECT_EQ(otherFiles(), QStringList { u"old.xlsx"_s });
+    }
 
     // A folder that is not there takes no file.
     ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), exportedWorkbook));
     EXPECT_FALSE(write(VKTXLSWriter::FormatCSV, path(u"missing/codes.csv"_s), &error));
     EXPECT_EQ(error.code(), 262);
     EXPECT_EQ(otherFiles(), QStringList { u"old.xlsx"_s });
+}
+
+// The bound on a workbook's cells holds while cells are held in memory: a sheet written row by
+// row (more than 100,000 cells) goes past it, a workbook of smaller sheets does not.
+TEST_F(ConverterWritersTest, RowByRowSheetsAreNotBoundByTheCellCount)
+{
+    WorkbookLimits limits;
+    limits.maximumCells = 1000;
+    const auto workbook = [](int rows) {
+        QByteArray xml = "<workbook><sheet>";
+        for (int r = 0; r < rows; ++r)
+            xml += "<row><col>a</col><col>b</col><col>c</col><col>d</col><col>e</col></row>";
+        return QByteArray(xml + "</sheet></workbook>");
+    };
+    const struct
+    {
+        int rows;
+        bool written;
+    } cases[] = { { 20001, true }, { 201, false } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.rows);
+        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), workbook(row.rows)));
+        QString problem;
+        EXPECT_EQ(writeXLSXFile(path(u"workbook.xml"_s), path(u"bounded.xlsx"_s), m_folder.path(),
+                                &problem, {}, limits),
+                  row.written)
+            << problem.toStdString();
+        EXPECT_EQ(QFileInfo::exists(path(u"bounded.xlsx"_s)), row.written);
+        if (!row.written)
+            EXPECT_TRUE(problem.contains(u"more than 1000 cells"_s)) << problem.toStdString();
+        QFile::remove(path(u"bounded.xlsx"_s));
+    }
 }
 
 TEST_F(ConverterWritersTest, CancelEndsTheProgramAndLeavesNoFile)
