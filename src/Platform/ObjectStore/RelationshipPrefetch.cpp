@@ -105,38 +105,6 @@ struct Owners
     QList<ObjectID> ids;
 };
 
-// Reads the members of the to-manys of \a owners that the store keeps by the members' key
-// column, as one relationship read each would give them.
-void loadMembers(ManagedObjectContext &context, const Owners &owners)
-{
-    const QString inverse = owners.relationship->inverseRelationship()->name();
-    FetchRequest request(owners.relationship->destinationEntity()->name());
-    request.includesPendingChanges = false; // what lies below this context
-    request.propertiesToFetch = { inverse };
-    QList<StoreRow> rows;
-    if (owners.ids.size() >= WholeEntityThreshold) {
-        std::optional<QList<StoreRow>> all = context.fetchDictionaries(request);
-        if (!all)
-            return; // each owner reads its members when it needs them
-        rows = std::move(*all);
-    } else {
-        for (qsizetype at = 0; at < owners.ids.size(); at += ChunkSize) {
-            request.predicate = inList(Expression::keyPath(inverse), owners.ids.mid(at, ChunkSize));
-            std::optional<QList<StoreRow>> chunk = context.fetchDictionaries(request);
-            if (!chunk)
-                return;
-            rows += *chunk;
-        }
-    }
-    QHash<ObjectID, QList<ObjectID>> members;
-    for (const StoreRow &row : std::as_const(rows)) {
-        const QVariant owner = row.values.value(inverse);
-        if (owner.isValid())
-            members[owner.value<ObjectID>()].append(row.objectID);
-    }
-    ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index, members);
-}
-
 // The stored members of the to-many \a relationship of each of \a ids (a root context's), in
 // key order as a relationship read gives them, with one query per chunk of owners (or one over
 // the destination for many); an owner without members has none in the answer. Nothing for a
@@ -151,7 +119,7 @@ storedMembers(ManagedObjectContext &context, const RelationshipDescription &rela
         return std::nullopt;
     const QString inverse = relationship.inverseRelationship()->name();
     FetchRequest request(relationship.destinationEntity()->name());
-    request.includesPendingChanges = false;
+    request.includesPendingChanges = false; // what lies below this context
     request.propertiesToFetch = { inverse };
     QList<StoreRow> rows;
     if (ids.size() >= WholeEntityThreshold) {
@@ -181,6 +149,17 @@ storedMembers(ManagedObjectContext &context, const RelationshipDescription &rela
     for (QList<ObjectID> &list : members)
         std::sort(list.begin(), list.end());
     return members;
+}
+
+// Reads the members of the to-manys of \a owners that the store keeps by the members' key
+// column, as one relationship read each would give them.
+void loadMembers(ManagedObjectContext &context, const Owners &owners)
+{
+    // Without an answer each owner reads its members when it needs them.
+    if (const std::optional<QHash<ObjectID, QList<ObjectID>>> members
+        = storedMembers(context, *owners.relationship, owners.ids))
+        ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index,
+                                                             *members);
 }
 
 // A child context: the members of the to-manys of \a owners, each as the parent answers it to a
