@@ -35,9 +35,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -645,6 +647,59 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
     made->setContinuousScrolling(false);
     made->renderQueue()->waitUntilDone();
     QCoreApplication::processEvents();
+}
+
+// Opening into a window, shown before or after the editor is put in it: each page in sight is
+// drawn once, at the size it is shown at (the vertical scroll bar of a long column already
+// there), not first at another width and again.
+TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) }, { 0, 0, 300, 400 }));
+    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    for (const bool windowShownFirst : { true, false }) {
+        SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
+        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
+        editor->setContinuousScrolling(true);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        if (windowShownFirst) {
+            window->show();
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        }
+        host->setArea(editor);
+        if (!windowShownFirst)
+            window->show();
+        QList<VKTPDFPageView *> inSight;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            if (!editor->viewInstalled() || editor->isLoadingDocument())
+                return false;
+            inSight.clear();
+            for (VKTPDFPageView *view : editor->pageViews())
+                if (!view->visibleRegion().isEmpty())
+                    inSight.append(view);
+            return !inSight.isEmpty()
+                && std::all_of(inSight.begin(), inSight.end(), [](VKTPDFPageView *view) {
+                       return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+                   });
+        }));
+        ASSERT_TRUE(editor->scrollView()->verticalScrollBar()->isVisible());
+        for (qsizetype i = 0; i < inSight.size(); ++i) {
+            EXPECT_EQ(inSight.at(i)->renderCount(), 1) << "view " << i;
+            EXPECT_EQ(inSight.at(i)->lastValidCacheImage().size(),
+                      inSight.at(i)->size() * inSight.at(i)->devicePixelRatioF())
+                << "view " << i;
+        }
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The hairline around a page: every edge pixel the white page's darkened by the border's 20 %
