@@ -141,8 +141,10 @@ protected:
         return document;
     }
 
-    // The editor of \a document in a window of 700 × 500.
-    VKTPDFDocumentEditorArea *shown(VKTDocument *document, bool continuous = true)
+    // The editor of \a document in a window of 700 × 500, put in it before the window shows or,
+    // with \a windowShownFirst, after.
+    VKTPDFDocumentEditorArea *shown(VKTDocument *document, bool continuous = true,
+                                    bool windowShownFirst = false)
     {
         Platform::Error error;
         VKTPDFDocumentEditorArea *made
@@ -156,6 +158,11 @@ protected:
         auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
         window->setContentView(host);
         window->resize(700, 500);
+        if (windowShownFirst) {
+            window->show();
+            EXPECT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        }
         host->setArea(made);
         window->show();
         EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return made->viewInstalled(); }));
@@ -660,26 +667,9 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
     const QByteArray bytes = TavrelTest::pdfFixture(pages);
     for (const bool windowShownFirst : { true, false }) {
         SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
-        Platform::Error error;
-        editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
-        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
-        editor->setContinuousScrolling(true);
-        window = std::make_unique<Platform::Window>();
-        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-        window->setContentView(host);
-        window->resize(700, 500);
-        if (windowShownFirst) {
-            window->show();
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-        }
-        host->setArea(editor);
-        if (!windowShownFirst)
-            window->show();
+        ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
         QList<VKTPDFPageView *> inSight;
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-            if (!editor->viewInstalled() || editor->isLoadingDocument())
-                return false;
             inSight.clear();
             for (VKTPDFPageView *view : editor->pageViews())
                 if (!view->visibleRegion().isEmpty())
