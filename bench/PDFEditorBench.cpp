@@ -291,6 +291,21 @@ std::shared_ptr<Platform::PDFDocument> openAlone(const LongPDFProject &project, 
     return alone;
 }
 
+// The counters of an opening: the editor's, the library's and the boxes' seconds a run, the
+// ratio to the library alone and to the library with the boxes.
+void setOpeningCounters(benchmark::State &state, double editorSeconds, double librarySeconds,
+                        double boxesSeconds)
+{
+    const double iterations = double(state.iterations());
+    state.counters["editor_s"] = editorSeconds / iterations;
+    state.counters["library_s"] = librarySeconds / iterations;
+    state.counters["boxes_s"] = boxesSeconds / iterations;
+    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
+    state.counters["ratio_with_boxes"]
+        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
+    state.counters["limit"] = 1.5;
+}
+
 void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
 {
     LongPDFProject &project = longProject(int(state.range(0)));
@@ -327,15 +342,8 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
         benchmark::DoNotOptimize(table.get());
         tableSeconds += secondsOf(timer);
     }
-    const double iterations = double(state.iterations());
-    state.counters["editor_s"] = editorSeconds / iterations;
-    state.counters["library_s"] = librarySeconds / iterations;
-    state.counters["table_s"] = tableSeconds / iterations;
-    state.counters["boxes_s"] = boxesSeconds / iterations;
-    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
-    state.counters["ratio_with_boxes"]
-        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
-    state.counters["limit"] = 1.5;
+    setOpeningCounters(state, editorSeconds, librarySeconds, boxesSeconds);
+    state.counters["table_s"] = tableSeconds / double(state.iterations());
 }
 BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
     ->Arg(1000)
@@ -389,14 +397,7 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
         QApplication::processEvents();
         openAlone(project, drawn, librarySeconds, boxesSeconds);
     }
-    const double iterations = double(state.iterations());
-    state.counters["editor_s"] = editorSeconds / iterations;
-    state.counters["library_s"] = librarySeconds / iterations;
-    state.counters["boxes_s"] = boxesSeconds / iterations;
-    state.counters["ratio"] = librarySeconds > 0 ? editorSeconds / librarySeconds : 0;
-    state.counters["ratio_with_boxes"]
-        = librarySeconds + boxesSeconds > 0 ? editorSeconds / (librarySeconds + boxesSeconds) : 0;
-    state.counters["limit"] = 1.5;
+    setOpeningCounters(state, editorSeconds, librarySeconds, boxesSeconds);
     host->setArea(nullptr);
     window.close();
     QApplication::processEvents();

@@ -35,9 +35,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -139,8 +141,10 @@ protected:
         return document;
     }
 
-    // The editor of \a document in a window of 700 × 500.
-    VKTPDFDocumentEditorArea *shown(VKTDocument *document, bool continuous = true)
+    // The editor of \a document in a window of 700 × 500, put in it before the window shows or,
+    // with \a windowShownFirst, after.
+    VKTPDFDocumentEditorArea *shown(VKTDocument *document, bool continuous = true,
+                                    bool windowShownFirst = false)
     {
         Platform::Error error;
         VKTPDFDocumentEditorArea *made
@@ -154,6 +158,11 @@ protected:
         auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
         window->setContentView(host);
         window->resize(700, 500);
+        if (windowShownFirst) {
+            window->show();
+            EXPECT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        }
         host->setArea(made);
         window->show();
         EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return made->viewInstalled(); }));
@@ -645,6 +654,42 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
     made->setContinuousScrolling(false);
     made->renderQueue()->waitUntilDone();
     QCoreApplication::processEvents();
+}
+
+// Opening into a window, shown before or after the editor is put in it: each page in sight is
+// drawn once, at the size it is shown at (the vertical scroll bar of a long column already
+// there), not first at another width and again.
+TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) }, { 0, 0, 300, 400 }));
+    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    for (const bool windowShownFirst : { true, false }) {
+        SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
+        ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
+        QList<VKTPDFPageView *> inSight;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            inSight.clear();
+            for (VKTPDFPageView *view : editor->pageViews())
+                if (!view->visibleRegion().isEmpty())
+                    inSight.append(view);
+            return !inSight.isEmpty()
+                && std::all_of(inSight.begin(), inSight.end(), [](VKTPDFPageView *view) {
+                       return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+                   });
+        }));
+        ASSERT_TRUE(editor->scrollView()->verticalScrollBar()->isVisible());
+        for (qsizetype i = 0; i < inSight.size(); ++i) {
+            EXPECT_EQ(inSight.at(i)->renderCount(), 1) << "view " << i;
+            EXPECT_EQ(inSight.at(i)->lastValidCacheImage().size(),
+                      inSight.at(i)->size() * inSight.at(i)->devicePixelRatioF())
+                << "view " << i;
+        }
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The hairline around a page: every edge pixel the white page's darkened by the border's 20 %
