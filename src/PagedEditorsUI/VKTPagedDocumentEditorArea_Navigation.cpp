@@ -39,6 +39,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,15 @@ namespace Rules = VKTPagedEditorRules;
 namespace {
 
 constexpr int PagedActionBarHeight = 21;
+
+// The zoom menu is a pop-up: the wheel over it scrolls what lies beneath instead of stepping
+// through its items, which would show a magnification (or the custom item's placeholder) that
+// nobody chose and the pages do not have.
+class MagnificationMenu : public QComboBox
+{
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
 
 void beep()
 {
@@ -311,7 +321,7 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     connect(pages->menu(), &QMenu::aboutToShow, this, [this] { updatePageMenu(); });
     m_pageButton = pages;
 
-    auto *zoom = new QComboBox;
+    auto *zoom = new MagnificationMenu;
     zoom->setObjectName(u"magnificationButton"_s);
     zoom->setFont(pagedActionBarFont(bar));
     zoom->addItem(tr("Fit to Size"), Rules::FitToSizeTag);

@@ -53,6 +53,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 namespace Rules = VKTPagedEditorRules;
@@ -700,6 +701,15 @@ TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
         auto *list = qobject_cast<QListView *>(menu->view());
         ASSERT_TRUE(list);
         EXPECT_EQ(list->isRowHidden(menu->findData(Rules::CustomTag)), c.tag != Rules::CustomTag);
+    }
+    // The wheel over the menu leaves its choice and the pages' magnification alone.
+    made->selectMagnificationTag(25);
+    for (const int delta : { -120, 120, -120 }) {
+        QWheelEvent wheel(QPointF(5, 5), menu->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(menu, &wheel);
+        EXPECT_EQ(menu->currentText(), u"25 %"_s) << delta;
+        EXPECT_DOUBLE_EQ(zoom->magnificationFactor(), 0.25) << delta;
     }
     zoom->setMagnificationFactor(3.5);
     made->zoomIn(nullptr);
