@@ -185,9 +185,13 @@ VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &con
     VKTActionResultPtr result;
     if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
         // The run stores its contents as one batch: their files are synced together before the
-        // library's store commits the records naming them.
+        // library's store commits the records naming them. A run whose files cannot be made
+        // durable fails with that error.
         const VKTContentStorage::Batch batch(library);
         result = performImport(context);
+        Platform::Error syncError;
+        if (result && result->hasCompleted() && !batch.syncFiles(&syncError))
+            result = VKTActionResult::failureWithError(syncError);
     } else {
         result = performImport(context);
     }

@@ -24,11 +24,16 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Error.h"
 
 #include <QDateTime>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -180,6 +185,60 @@ TEST_F(SurveyImport, StoresEachDistinctPageOnceAndALaterRunFindsThemStored)
         EXPECT_FALSE(QFileInfo(file).completeBaseName().contains(u'-'))
             << qPrintable(file) << ": a second file of the same bytes";
     EXPECT_GT(libraryFiles().size(), filesBefore) << "the new cases' pages stored";
+}
+
+// The pages of a run are made durable before its records count: a page that can no longer be
+// synced fails that run with the page's error and leaves nothing behind; a file of another
+// library that cannot be synced holds up nothing of this one.
+TEST_F(SurveyImport, ARunFailsOnlyOnItsOwnPagesThatCannotBeMadeDurable)
+{
+    const QString contents = QDir::cleanPath(stores.dataURL().toLocalFile()) + u"/Contents/"_s;
+    QTemporaryDir otherLibrary;
+    const QString otherFile = otherLibrary.filePath(u"Contents/page.html"_s);
+    ASSERT_TRUE(QDir().mkpath(otherLibrary.filePath(u"Contents"_s)));
+    struct Case
+    {
+        const char *name;
+        bool ownPages; // the pages of the run cannot be synced, else the other library's file
+        int syncErrno;
+    };
+    const Case cases[] = {
+        { "another library's file on a full disk", false, ENOSPC },
+        { "own pages no longer reachable", true, EACCES },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QStringList filesBefore = libraryFiles();
+        const qsizetype documentsBefore = project->documents().size();
+        std::optional<Platform::FileSystem::ScopedFaultHook> hook;
+        hook.emplace([&](Platform::FileSystem::FaultStep step, const QString &at) {
+            if (step != Platform::FileSystem::FaultStep::SyncFile)
+                return 0;
+            return (row.ownPages ? at.startsWith(contents) : at == otherFile) ? row.syncErrno : 0;
+        });
+        ASSERT_TRUE(Platform::FileSystem::writeDataAtomicallyDeferringSync("other", otherFile,
+                                                                           otherLibrary.path()));
+        const VKTActionResultPtr result
+            = importCSV(row.ownPages ? "#name,Q\nAnn,three\nBob,four\n" : "#name,Q\nCid,1\nDan,2\n");
+        if (row.ownPages) {
+            ASSERT_TRUE(result->isFailure());
+            EXPECT_TRUE(result->error()
+                            .userInfoValue(Platform::FilePathErrorKey)
+                            .toString()
+                            .startsWith(contents))
+                << result->error().debugDescription().toStdString();
+            EXPECT_EQ(project->documents().size(), documentsBefore);
+            EXPECT_EQ(libraryFiles(), filesBefore);
+        } else {
+            ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+            EXPECT_EQ(project->documents().size(), documentsBefore + 2);
+            EXPECT_TRUE(stores.library()->save()) << "the library saves again";
+        }
+        EXPECT_EQ(Platform::FileSystem::deferredWriteCount(), 1) << "only the other file's left";
+        hook.reset();
+        EXPECT_TRUE(Platform::FileSystem::syncDeferredWrites(otherLibrary.path()));
+        EXPECT_EQ(Platform::FileSystem::deferredWriteCount(), 0);
+    }
 }
 
 TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)

@@ -54,6 +54,8 @@ QByteArray nameStem(const QByteArray &name)
 struct ContentIndex
 {
     bool built = false;
+    // The folders holding the "Contents" folders the batch placed files in with a deferred sync.
+    QStringList scopes;
     QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byHash;
     QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byStem;
 
@@ -159,9 +161,16 @@ QString storedContentPath(const VKTContent *content)
 bool placeSource(const VKTContentStorage::Source &source, Platform::ManagedObjectContext *context,
                  const QString &path, bool leftover, Platform::Error *error)
 {
-    if (source.placeDeferringSync && batchIndex(context))
-        return source.placeDeferringSync(path, leftover, error);
-    return source.place(path, leftover, error);
+    const std::shared_ptr<ContentIndex> index
+        = source.placeDeferringSync ? batchIndex(context) : nullptr;
+    if (!index)
+        return source.place(path, leftover, error);
+    // The folder holding the contents folder holds the library's store too: its commits sync
+    // the file.
+    const QString scope = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+    if (!index->scopes.contains(scope))
+        index->scopes.append(scope);
+    return source.placeDeferringSync(path, scope, leftover, error);
 }
 
 } // namespace
@@ -177,11 +186,17 @@ VKTContentStorage::Source VKTContentStorage::sourceForData(const QByteArray &dat
     source.place = [data](const QString &path, bool, Platform::Error *error) {
         return FS::writeDataAtomically(data, path, error);
     };
-    source.placeDeferringSync = [data](const QString &path, bool, Platform::Error *error) {
-        return FS::writeDataAtomicallyDeferringSync(data, path, error);
-    };
+    source.placeDeferringSync
+        = [data](const QString &path, const QString &scope, bool, Platform::Error *error) {
+              return FS::writeDataAtomicallyDeferringSync(data, path, scope, error);
+          };
     return source;
 }
+
+struct VKTContentStorage::Batch::State
+{
+    std::shared_ptr<ContentIndex> index;
+};
 
 VKTContentStorage::Batch::Batch(Platform::ManagedObjectContext *context)
 {
@@ -190,7 +205,9 @@ VKTContentStorage::Batch::Batch(Platform::ManagedObjectContext *context)
     const QMutexLocker locker(&registry.mutex);
     if (registry.indexes.contains(context))
         return;
-    registry.indexes.insert(context, std::make_shared<ContentIndex>());
+    m_state = std::make_shared<State>();
+    m_state->index = std::make_shared<ContentIndex>();
+    registry.indexes.insert(context, m_state->index);
     m_context = context;
 }
 
@@ -206,13 +223,24 @@ VKTContentStorage::Batch::~Batch()
     Platform::Error error;
     if (!syncFiles(&error))
         TAVREL_LOG(lcModel, Warning).noquote()
-            << u"The content files of a batch could not be synced (the next store commit tries "
-               "again): %1"_s.arg(error.debugDescription());
+            << u"The content files of a batch could not be synced: %1"_s.arg(
+                   error.debugDescription());
 }
 
-bool VKTContentStorage::Batch::syncFiles(Platform::Error *error)
+bool VKTContentStorage::Batch::syncFiles(Platform::Error *error) const
 {
-    return FS::syncDeferredWrites(error);
+    if (!m_state)
+        return true;
+    bool synced = true;
+    for (const QString &scope : std::as_const(m_state->index->scopes)) {
+        Platform::Error scopeError;
+        if (!FS::syncDeferredWrites(scope, &scopeError) && synced) {
+            synced = false;
+            if (error)
+                *error = scopeError;
+        }
+    }
+    return synced;
 }
 
 void VKTContentStorage::noteInsertedContent(VKTContent *content)

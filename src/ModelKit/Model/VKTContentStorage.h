@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class VKTContent;
 
@@ -49,9 +50,11 @@ public:
         // Puts the bytes at a path in the existing "Contents" folder. \a leftover tells that a
         // file holding other bytes, which belongs to no content, is at that place.
         std::function<bool(const QString &path, bool leftover, Platform::Error *error)> place;
-        // Like place, but leaving the file's sync to Platform::FileSystem::syncDeferredWrites();
-        // used instead of place within a batch where given.
-        std::function<bool(const QString &path, bool leftover, Platform::Error *error)>
+        // Like place, but leaving the file's sync to Platform::FileSystem::syncDeferredWrites()
+        // of \a scope (the folder holding the "Contents" folder and the library's store); used
+        // instead of place within a batch where given.
+        std::function<bool(const QString &path, const QString &scope, bool leftover,
+                           Platform::Error *error)>
             placeDeferringSync;
     };
 
@@ -63,8 +66,9 @@ public:
         up to date with the contents inserted here and those given to noteInsertedContent(),
         instead of a fetch each; they answer the same contents in the same order. And sources
         that can place their bytes without a sync of their own do so: the files are synced all
-        at once before the next commit of any store (the records naming them are never committed
-        before them), at the latest when the batch ends.
+        at once before the next commit of the library's store (the records naming them are never
+        committed before them), by syncFiles(), at the latest when the batch ends. Files of other
+        libraries are not synced with them, nor do they hold up those libraries' commits.
 
         A batch for a context that has one already adds nothing. Contents are not deleted, nor
         their hash or size changed, in the context while its batch lives.
@@ -79,11 +83,14 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
-        // Syncs the files written so far (Platform::FileSystem::syncDeferredWrites()).
-        static bool syncFiles(Platform::Error *error = nullptr);
+        // Syncs the files the batch has written so far, those of other libraries left alone
+        // (Platform::FileSystem::syncDeferredWrites()). On failure \a error tells the first one.
+        bool syncFiles(Platform::Error *error = nullptr) const;
 
     private:
         Platform::ManagedObjectContext *m_context = nullptr; // null when another batch serves it
+        struct State;
+        std::shared_ptr<State> m_state; // the batch's files, also when another batch serves it
     };
 
     // A content inserted into its context outside this class (a linked content), for the index

@@ -635,11 +635,18 @@ std::optional<QByteArray> readFile(const QString &path, Error *error)
 
 namespace {
 
+// A file written with its sync deferred, and the folder whose stores name it.
+struct DeferredWrite
+{
+    QString path;
+    QString scope;
+};
+
 // The files written with their sync deferred, in the order written.
 struct DeferredWrites
 {
     QMutex mutex;
-    QStringList paths;
+    QList<DeferredWrite> writes;
     std::atomic<qsizetype> count { 0 };
 };
 
@@ -649,7 +656,8 @@ DeferredWrites &deferredWrites()
     return writes;
 }
 
-bool writeAtomically(const QByteArray &data, const QString &path, bool deferSync, Error *error)
+bool writeAtomically(const QByteArray &data, const QString &path, const QString *deferScope,
+                     Error *error)
 {
     const QString parent = parentPath(path);
     const QString name = lastComponent(path);
@@ -682,6 +690,7 @@ bool writeAtomically(const QByteArray &data, const QString &path, bool deferSync
         }
         return action();
     };
+    const bool deferSync = deferScope != nullptr;
     const auto sync = [&] {
         if (!deferSync)
             return step(FaultStep::SyncFile, [&] { return fd.synchronize(&stepError); });
@@ -708,8 +717,8 @@ bool writeAtomically(const QByteArray &data, const QString &path, bool deferSync
     if (deferSync) {
         DeferredWrites &writes = deferredWrites();
         const QMutexLocker locker(&writes.mutex);
-        writes.paths.append(path);
-        writes.count = writes.paths.size();
+        writes.writes.append({ path, *deferScope });
+        writes.count = writes.writes.size();
         return true;
     }
     // The new content is in place; a failed folder sync means it may not survive a crash.
@@ -720,12 +729,13 @@ bool writeAtomically(const QByteArray &data, const QString &path, bool deferSync
 
 bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error)
 {
-    return writeAtomically(data, path, false, error);
+    return writeAtomically(data, path, nullptr, error);
 }
 
-bool writeDataAtomicallyDeferringSync(const QByteArray &data, const QString &path, Error *error)
+bool writeDataAtomicallyDeferringSync(const QByteArray &data, const QString &path,
+                                      const QString &scope, Error *error)
 {
-    return writeAtomically(data, path, true, error);
+    return writeAtomically(data, path, &scope, error);
 }
 
 qsizetype deferredWriteCount()
@@ -733,7 +743,52 @@ qsizetype deferredWriteCount()
     return deferredWrites().count;
 }
 
-bool syncDeferredWrites(Error *error)
+namespace {
+
+// True when \a scope is \a within or a folder holding it.
+bool scopeHolds(const QString &scope, const QString &within)
+{
+    return within == scope
+        || (within.startsWith(scope) && (scope.endsWith(u'/') || within.at(scope.size()) == u'/'));
+}
+
+// True for the errors that tell a path can no longer be reached, whatever is retried.
+bool isUnreachable(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ESTALE:
+    case ENODEV:
+    case ENXIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 0 when \a path is synced, else the error's number.
+int syncError(const QString &path, bool isFolder)
+{
+    if (const int fault
+        = injectedFault(isFolder ? FaultStep::SyncFolder : FaultStep::SyncFile, path))
+        return fault;
+    FileHandle fd(::open(encode(path).constData(),
+                         (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
+    if (!fd.isValid())
+        return errno;
+    if (::fsync(fd.fd()) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+bool syncDeferredWrites(const QString &within, Error *error)
 {
     DeferredWrites &writes = deferredWrites();
     if (writes.count == 0)
@@ -741,52 +796,67 @@ bool syncDeferredWrites(Error *error)
     // One sync at a time: a second caller waits until the files listed before it are durable.
     static QMutex syncing;
     const QMutexLocker syncLocker(&syncing);
-    QStringList paths;
+    QList<DeferredWrite> mine;
     {
         const QMutexLocker locker(&writes.mutex);
-        paths.swap(writes.paths);
-        writes.count = 0;
+        QList<DeferredWrite> others;
+        for (DeferredWrite &write : writes.writes)
+            (scopeHolds(write.scope, within) ? mine : others).append(std::move(write));
+        writes.writes = std::move(others);
+        writes.count = writes.writes.size();
     }
-    const auto keep = [&](qsizetype from) {
+    if (mine.isEmpty())
+        return true;
+    const auto keep = [&](const QList<DeferredWrite> &left) {
         const QMutexLocker locker(&writes.mutex);
-        writes.paths = paths.mid(from) + writes.paths;
-        writes.count = writes.paths.size();
+        writes.writes = left + writes.writes;
+        writes.count = writes.writes.size();
     };
+    QList<DeferredWrite> left; // not synced, listed again
+    QList<DeferredWrite> synced; // synced, durable once their folder is
     QStringList folders;
     QSet<QString> seen;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QString &path = paths.at(i);
+    Error firstError;
+    for (DeferredWrite &write : mine) {
         struct stat st
         {
         };
         // A file removed since (the run that wrote it did not complete) needs no sync.
-        if (::lstat(encode(path).constData(), &st) != 0 && errno == ENOENT)
+        const bool there = ::lstat(encode(write.path).constData(), &st) == 0;
+        if (!there && errno == ENOENT)
             continue;
-        Error stepError;
-        if (!syncPath(path, false, &stepError)) {
-            keep(i);
-            return setError(error, stepError);
+        const int failed = there ? syncError(write.path, false) : errno;
+        if (failed != 0) {
+            // One that cannot be reached any more leaves the list (retrying cannot help); one
+            // that failed otherwise (an I/O error, a full disk) stays for the next call.
+            if (firstError.isNull())
+                firstError = fileError(failed, write.path, Access::Write);
+            if (!isUnreachable(failed))
+                left.append(std::move(write));
+            continue;
         }
-        const QString folder = parentPath(path);
+        const QString folder = parentPath(write.path);
         if (!seen.contains(folder)) {
             seen.insert(folder);
             folders.append(folder);
         }
+        synced.append(std::move(write));
     }
-    for (qsizetype j = 0; j < folders.size(); ++j) {
-        Error stepError;
-        if (!syncPath(folders.at(j), true, &stepError)) {
-            // The files are synced, their names in this folder and the next ones are not:
-            // listed again, the next call syncs those folders.
-            const QSet<QString> left(folders.cbegin() + j, folders.cend());
-            const QMutexLocker locker(&writes.mutex);
-            for (const QString &path : std::as_const(paths))
-                if (left.contains(parentPath(path)))
-                    writes.paths.append(path);
-            writes.count = writes.paths.size();
-            return setError(error, stepError);
-        }
+    for (const QString &folder : std::as_const(folders)) {
+        const int failed = syncError(folder, true);
+        if (failed != 0 && firstError.isNull())
+            firstError = fileError(failed, folder, Access::Write);
+        // The files of a synced folder are durable; those of a folder that can no longer be
+        // reached leave the list with the error; the others stay listed.
+        if (failed == 0 || isUnreachable(failed))
+            synced.removeIf(
+                [&](const DeferredWrite &write) { return parentPath(write.path) == folder; });
     }
+    left += synced;
+    if (!left.isEmpty())
+        keep(left);
+    if (!firstError.isNull())
+        return setError(error, firstError);
     return true;
 }
 
@@ -883,15 +953,8 @@ QString lastComponent(const QString &path)
 
 bool syncPath(const QString &path, bool isFolder, Error *error)
 {
-    if (const int fault
-        = injectedFault(isFolder ? FaultStep::SyncFolder : FaultStep::SyncFile, path))
-        return fail(fault, path, Access::Write, error);
-    FileHandle fd(::open(encode(path).constData(),
-                         (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
-    if (!fd.isValid())
-        return fail(errno, path, Access::Write, error);
-    if (::fsync(fd.fd()) != 0)
-        return fail(errno, path, Access::Write, error);
+    if (const int failed = syncError(path, isFolder))
+        return fail(failed, path, Access::Write, error);
     return true;
 }
 

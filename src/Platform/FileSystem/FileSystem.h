@@ -155,17 +155,20 @@ std::optional<QByteArray> readFile(const QString &path, Error *error = nullptr);
 bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error = nullptr);
 
 // Writes like writeDataAtomically, except that neither the file nor its folder is synced here:
-// the file is listed as a deferred write, which syncDeferredWrites() makes durable. Until then
-// a crash may leave the new name missing or empty. For files that no committed record names
-// yet: every store commit syncs the deferred writes first (Platform::SQLiteStore), so a record
-// that names such a file is never committed before the file is durable.
+// the file is listed as a deferred write of \a scope, the folder whose stores name it, which
+// syncDeferredWrites() makes durable. Until then a crash may leave the new name missing or empty.
+// For files that no committed record names yet: every store commit syncs the deferred writes of
+// the scopes holding the store's file first (Platform::SQLiteStore), so a record that names such
+// a file is never committed before the file is durable.
 bool writeDataAtomicallyDeferringSync(const QByteArray &data, const QString &path,
-                                      Error *error = nullptr);
-// Makes every deferred write durable: each file is synced (one removed since is passed over),
-// then each of their folders once. On failure those not synced stay listed and \a error tells
-// the first failure. Cheap when nothing is listed. Thread-safe.
-bool syncDeferredWrites(Error *error = nullptr);
-// How many deferred writes are waiting for syncDeferredWrites().
+                                      const QString &scope, Error *error = nullptr);
+// Makes durable the deferred writes of every scope that is \a within or holds it: each file is
+// synced (one removed since is passed over), then each of their folders once. Writes of other
+// scopes are left alone. On failure \a error tells the first one: a file that can no longer be
+// reached (its folder gone or closed to this process) leaves the list, the others not synced
+// stay listed for the next call. Cheap when nothing is listed. Thread-safe.
+bool syncDeferredWrites(const QString &within, Error *error = nullptr);
+// How many deferred writes, of every scope, are waiting for syncDeferredWrites().
 qsizetype deferredWriteCount();
 
 // \a path with every symlink in its existing part resolved, "." and ".." removed; the part that

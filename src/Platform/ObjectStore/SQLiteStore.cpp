@@ -558,9 +558,9 @@ bool SQLiteStorePrivate::begin(Error *error)
 
 bool SQLiteStorePrivate::commit(Error *error)
 {
-    // Files written with a deferred sync may be named by what this commit stores: they become
-    // durable first, or nothing is committed.
-    if (transactionDepth == 1 && !FileSystem::syncDeferredWrites(error)) {
+    // Files written with a deferred sync for a folder holding this store may be named by what
+    // this commit stores: they become durable first, or nothing is committed.
+    if (transactionDepth == 1 && !FileSystem::syncDeferredWrites(path, error)) {
         rollback();
         return false;
     }

@@ -598,12 +598,14 @@ TEST_F(AtomicWrite, FolderAtTargetIsRefused)
 }
 
 // A write whose sync is deferred: in place at once, synced (file, then its folder once) by the
-// next syncDeferredWrites(); a file removed meanwhile needs none; a sync that fails keeps what is
-// not durable yet listed, and the next call syncs it.
+// next syncDeferredWrites() of its scope; a file removed meanwhile needs none; a sync that fails
+// keeps what is not durable yet listed, and the next call syncs it; a file or folder that can no
+// longer be reached leaves the list with the error.
 struct DeferredSyncCase
 {
     const char *name;
     FaultStep failing; // the step that fails once (RemoveReplacementFolder: none is met)
+    int failure; // the errno of that failure
     bool removeSecond;
     int firstSyncFiles; // files the first syncDeferredWrites() syncs
     bool firstSucceeds;
@@ -635,35 +637,49 @@ TEST_P(DeferredSync, SyncsEachFileAndFolderOnceBeforeItCounts)
             ++folderSyncs;
         if (step == c.failing && !failed) {
             failed = true;
-            return EIO;
+            return c.failure;
         }
         return 0;
     });
-    ASSERT_TRUE(writeDataAtomicallyDeferringSync("first", first));
-    ASSERT_TRUE(writeDataAtomicallyDeferringSync("second", second));
+    const QString scope = path();
+    ASSERT_TRUE(writeDataAtomicallyDeferringSync("first", first, scope));
+    ASSERT_TRUE(writeDataAtomicallyDeferringSync("second", second, scope));
     EXPECT_EQ(fileSyncs, QStringList()) << "nothing synced while writing";
     EXPECT_EQ(folderSyncs, 0);
     EXPECT_EQ(readTree(path()), (Tree { { "a.html", "first" }, { "b.html", "second" } }));
     EXPECT_EQ(deferredWriteCount(), 2);
-    if (c.removeSecond)
+    if (c.removeSecond) {
         ASSERT_TRUE(QFile::remove(second));
+    }
     Error error;
-    EXPECT_EQ(syncDeferredWrites(&error), c.firstSucceeds) << qPrintable(error.debugDescription());
+    EXPECT_TRUE(syncDeferredWrites(path() + QStringLiteral("-elsewhere/Library.sqlite")));
+    EXPECT_TRUE(fileSyncs.isEmpty()) << "another scope's call syncs nothing of this one";
+    EXPECT_EQ(syncDeferredWrites(path(QStringLiteral("Library/Library.sqlite")), &error),
+              c.firstSucceeds)
+        << qPrintable(error.debugDescription());
+    if (!c.firstSucceeds) {
+        EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(),
+                  c.failing == FaultStep::SyncFile ? first : path());
+    }
     EXPECT_EQ(fileSyncs.size(), c.firstSyncFiles) << qPrintable(fileSyncs.join(u' '));
     EXPECT_EQ(deferredWriteCount(), c.listedAfterFirst);
-    EXPECT_TRUE(syncDeferredWrites()) << "the next call syncs what was left";
+    EXPECT_TRUE(syncDeferredWrites(scope)) << "the next call syncs what was left";
     EXPECT_EQ(deferredWriteCount(), 0);
-    EXPECT_TRUE(syncDeferredWrites()) << "nothing listed: nothing to do";
+    EXPECT_TRUE(syncDeferredWrites(scope)) << "nothing listed: nothing to do";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DeferredSync,
     ::testing::Values(
-        DeferredSyncCase { "BothSynced", FaultStep::RemoveReplacementFolder, false, 2, true, 0 },
-        DeferredSyncCase { "RemovedFileSkipped", FaultStep::RemoveReplacementFolder, true, 1, true,
+        DeferredSyncCase { "BothSynced", FaultStep::RemoveReplacementFolder, 0, false, 2, true, 0 },
+        DeferredSyncCase { "RemovedFileSkipped", FaultStep::RemoveReplacementFolder, 0, true, 1,
+                           true, 0 },
+        DeferredSyncCase { "FileSyncFails", FaultStep::SyncFile, EIO, false, 2, false, 1 },
+        DeferredSyncCase { "FileOnAFullDisk", FaultStep::SyncFile, ENOSPC, false, 2, false, 1 },
+        DeferredSyncCase { "FileNoLongerReachable", FaultStep::SyncFile, EACCES, false, 2, false,
                            0 },
-        DeferredSyncCase { "FileSyncFails", FaultStep::SyncFile, false, 1, false, 2 },
-        DeferredSyncCase { "FolderSyncFails", FaultStep::SyncFolder, false, 2, false, 2 }),
+        DeferredSyncCase { "FolderSyncFails", FaultStep::SyncFolder, EIO, false, 2, false, 2 },
+        DeferredSyncCase { "FolderGone", FaultStep::SyncFolder, ENOENT, false, 2, false, 0 }),
     [](const ::testing::TestParamInfo<DeferredSyncCase> &info) {
         return std::string(info.param.name);
     });

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -999,6 +1001,71 @@ TEST_P(SaveAllOrNothing, FailedSaveWritesNothing)
     EXPECT_TRUE(store->save(next, nullptr, &error)) << error.debugDescription().toStdString();
 }
 
+// A commit waits only for the deferred writes of the folder holding its store: a file of another
+// folder that cannot be synced holds up nothing here, and one of its own folder that can no
+// longer be reached fails one commit with its error, then leaves the list.
+struct DeferredElsewhereCase
+{
+    const char *name;
+    bool ownFolder; // the file is deferred for the store's folder, else for another one
+    int syncErrno; // what syncing the file answers
+    bool firstSaveLands;
+    qsizetype listedAfter; // deferred writes left after the first save
+};
+
+void PrintTo(const DeferredElsewhereCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DeferredWritesOfAFolder : public SQLiteStoreTest,
+                                public ::testing::WithParamInterface<DeferredElsewhereCase>
+{
+};
+
+TEST_P(DeferredWritesOfAFolder, HoldUpOnlyTheCommitsOfItsStores)
+{
+    const DeferredElsewhereCase &c = GetParam();
+    makeSmallStore();
+    auto store = openStore();
+    // The keys first: reserving them commits too.
+    StoreChangeSet changes;
+    insert(*store, changes, QStringLiteral("Color"), { { QStringLiteral("red"), 9 } });
+    StoreChangeSet next;
+    insert(*store, next, QStringLiteral("Color"), {});
+    QTemporaryDir other;
+    const QString file = other.filePath(QStringLiteral("content.html"));
+    std::optional<FileSystem::ScopedFaultHook> hook;
+    hook.emplace([&](FileSystem::FaultStep step, const QString &at) {
+        return step == FileSystem::FaultStep::SyncFile && at == file ? c.syncErrno : 0;
+    });
+    ASSERT_TRUE(FileSystem::writeDataAtomicallyDeferringSync(
+        "page", file, c.ownFolder ? QFileInfo(storePath()).absolutePath() : other.path()));
+    Error error;
+    EXPECT_EQ(store->save(changes, nullptr, &error), c.firstSaveLands)
+        << error.debugDescription().toStdString();
+    if (!c.firstSaveLands) {
+        EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), file)
+            << error.debugDescription().toStdString();
+    }
+    EXPECT_EQ(count(*openStore(), QStringLiteral("Color")), c.firstSaveLands ? 2 : 1);
+    EXPECT_EQ(FileSystem::deferredWriteCount(), c.listedAfter);
+    // The next save of the store lands whatever is left of the file.
+    EXPECT_TRUE(store->save(next, nullptr, &error)) << error.debugDescription().toStdString();
+    hook.reset();
+    EXPECT_TRUE(FileSystem::syncDeferredWrites(other.path()));
+    EXPECT_EQ(FileSystem::deferredWriteCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveAllOrNothing, DeferredWritesOfAFolder,
+    ::testing::Values(DeferredElsewhereCase { "AnotherFolderFileFailsToSync", false, EIO, true, 1 },
+                      DeferredElsewhereCase { "AnotherFolderFileOnAFullDisk", false, ENOSPC, true,
+                                              1 },
+                      DeferredElsewhereCase { "OwnFileNoLongerReachable", true, EACCES, false, 0 },
+                      DeferredElsewhereCase { "OwnFileFolderGone", true, ENOTDIR, false, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Sets a fault of the file system until the returned function ends it.
 std::function<void()> fileSystemFault(FaultFileSystem::Fault fault)
 {
@@ -1152,15 +1219,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A file written with its sync deferred may be named by the save: until it can be
         // synced, nothing is committed.
         SaveFault { "AFileNotYetDurable", addNothing, FileWriteUnknownError,
-                    [](const QString &) -> std::function<void()> {
+                    [](const QString &path) -> std::function<void()> {
                         auto folder = std::make_shared<QTemporaryDir>();
                         const QString file = folder->filePath(QStringLiteral("content.html"));
+                        const QString scope = QFileInfo(path).absolutePath();
                         auto hook = std::make_shared<FileSystem::ScopedFaultHook>(
                             [file](FileSystem::FaultStep step, const QString &at) {
                                 return step == FileSystem::FaultStep::SyncFile && at == file ? EIO
                                                                                              : 0;
                             });
-                        EXPECT_TRUE(FileSystem::writeDataAtomicallyDeferringSync("page", file));
+                        EXPECT_TRUE(
+                            FileSystem::writeDataAtomicallyDeferringSync("page", file, scope));
                         return [folder, hook]() mutable {
                             hook.reset();
                             EXPECT_EQ(FileSystem::deferredWriteCount(), 1);
