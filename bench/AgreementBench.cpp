@@ -958,9 +958,10 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
         return;
     }
     HeadlessSession headless(*bench);
-    // The window's session would follow the same changes: only the headless one stays.
-    bench->area.reset();
+    // The window's session would follow the same changes: only the headless one stays. The
+    // window goes first: it holds the area's views.
     bench->window.reset();
+    bench->area.reset();
     bench->session.reset();
     VKTAgreementSession &session = *headless.session;
     const auto context = bench->project.controller->managedObjectContext();

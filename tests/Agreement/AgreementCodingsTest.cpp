@@ -1,8 +1,8 @@
 // The continua run reads every coding of its coders, documents and codes together: what it
 // builds must equal what the walk over each document's layers, quotations and links builds, on
 // every path that walk takes (coders who coded nothing, links without code, coder or quotation,
-// quotations without locator or of another kind, quotations deleted and links added since the
-// last save, several layers, several domains).
+// quotations without locator or of another kind, quotations deleted or moved and links added or
+// given another code since the last save, several layers, several domains).
 
 #include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Agreement/VKTAgreementSession.h"
@@ -103,6 +103,7 @@ TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
     onSecondLayer->setLayer(layer);
     onSecondLayer->setLocatorObject(textLocator(*table, 2, 5).get());
     code(b, onSecondLayer, bob);
+    VKTTagQuotationLink *recoded = code(elsewhere, onSecondLayer, ann); // given A after the save
     VKTQuotation *deleted = quotation(second, *textLocator(*table, 2, 6));
     code(a, deleted, ann);
     code(b, deleted, bob);
@@ -111,6 +112,8 @@ TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
     save();
     // Changes not saved yet count as the main context sees them.
     stores.project()->deleteObject(deleted);
+    third->setLocatorObject(textLocator(*table, 12, 6).get()); // moved
+    recoded->setSource(a);
     code(a, second->layers().first()->quotations().first(), bob);
     code(b, quotation(second, *textLocator(*table, 6, 3)), ann);
     stores.project()->processPendingChanges();
@@ -142,13 +145,13 @@ TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
         QString document;
         int links; // the codings counted: pins both ways of reading
     } cases[] = {
-        { "A over all", session.semanticDomains().at(0), VKTAggregatedDocumentIdentifier, 6 },
-        { "A in the first", session.semanticDomains().at(0), VKTDocumentIdentifier(first), 3 },
+        { "A over all", session.semanticDomains().at(0), VKTAggregatedDocumentIdentifier, 7 },
+        { "A in the first", session.semanticDomains().at(0), VKTDocumentIdentifier(first), 4 },
         { "A in the second", session.semanticDomains().at(0), VKTDocumentIdentifier(second), 3 },
         { "B over all", session.semanticDomains().at(1), VKTAggregatedDocumentIdentifier, 5 },
         { "B in the first", session.semanticDomains().at(1), VKTDocumentIdentifier(first), 3 },
         { "A and B over all", session.aggregatedSemanticDomain(), VKTAggregatedDocumentIdentifier,
-          11 },
+          12 },
         { "A and B in the second", session.aggregatedSemanticDomain(),
           VKTDocumentIdentifier(second), 5 },
     };
@@ -172,7 +175,7 @@ TEST_F(AgreementSession, TheRunBuildsWhatTheWalkOverEachDocumentBuilds)
         = VKTAgreementCodings::gather(*stores.project(), { first, second },
                                       { ann->objectID(), bob->objectID() }, { a->objectID() });
     ASSERT_TRUE(gathered);
-    EXPECT_EQ(gathered->size(), 6);
+    EXPECT_EQ(gathered->size(), 7);
     EXPECT_TRUE(gathered->codings(first->objectID(), ann->objectID(), *domainOf({ b })).isEmpty());
     EXPECT_TRUE(
         gathered->codings(notInSession->objectID(), ann->objectID(), *domainOf({ a })).isEmpty());
