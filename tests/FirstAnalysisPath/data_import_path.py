@@ -16,7 +16,7 @@ documents, each answer a quotation coded with its question, the attribute's two 
 "Region: North" and "Region: South" (import4.png, the progress window when it is caught;
 import5.png, the project explorer with the two codes and the two groups opened). The same sheet again brings the alert of
 known cases (import6.png) and changes nothing. A survey of 2,000 cases (CSV) is cancelled from
-its progress window while it counts (import7.png): nothing of it is saved.
+its progress window as soon as it shows (import7.png): nothing of it is saved.
 
 "Import a Codebook…" with the third-party REFI-QDA code book of tests/fixtures/refi-qda: its 44
 codes in "Parent::Child" form with their colours (import8.png: the explorer's codes opened, after
@@ -268,9 +268,10 @@ class DataImportPath(fap.Path):
         self.choose(self.open_import(ITEM_IMPORT_SURVEY, "the long survey"), LONG_SURVEY,
                     "the long survey")
         window = self.progress("the long survey")
-        # The converter's run first, then the cases: Cancel while they are counted (the whole
-        # run takes a few seconds, so the click comes soon).
-        time.sleep(1.5)
+        # The converter's run first, then the cases. The whole run takes only a couple of seconds
+        # on an idle machine, so Cancel comes as soon as the window is caught: in the converter's
+        # run or among the first cases (both cancel; the middle case is the unit tests' cancel).
+        time.sleep(0.2)
         self.x.screenshot(os.path.join(self.out, "import7.png"))
         x, y, width, height = self.x.geometry(window)
         self.x.click(x + width - 60, y + height - 34)
