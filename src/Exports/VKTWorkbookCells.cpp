@@ -26,10 +26,8 @@ QString preparedText(const QString &text)
     QString clean;
     clean.reserve(cut.size());
     for (const QChar c : cut) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
-            continue;
-        clean.append(c);
+        if (!removed(c))
+            clean.append(c);
     }
     return clean;
 }

@@ -109,56 +109,6 @@ VKTWorkbookXMLWriter::VKTWorkbookXMLWriter(VKTWorkbookSpool &spool)
     : m_spool(spool)
 { }
 
-QByteArray VKTWorkbookXMLWriter::escapedText(const QString &text, bool inAttribute)
-{
-    QString clean;
-    clean.reserve(text.size() + 8);
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const QChar c = text.at(index);
-        if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
-            clean.append(c);
-            clean.append(text.at(++index));
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'&':
-            clean.append(u"&amp;"_s);
-            continue;
-        case u'<':
-            clean.append(u"&lt;"_s);
-            continue;
-        case u'>':
-            clean.append(u"&gt;"_s);
-            continue;
-        case u'"':
-            clean.append(u"&quot;"_s);
-            continue;
-        case u'\'':
-            clean.append(u"&apos;"_s);
-            continue;
-        case u'\r':
-            // A reader would turn a bare carriage return into a line feed.
-            clean.append(u"&#13;"_s);
-            continue;
-        case u'\n':
-        case u'\t':
-            // In an attribute a reader would make them blanks.
-            if (inAttribute) {
-                clean.append(c == u'\n' ? u"&#10;"_s : u"&#9;"_s);
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        if (!c.isSurrogate() && isXMLCharacter(c.unicode()))
-            clean.append(c);
-        else
-            clean.append(QChar::ReplacementCharacter);
-    }
-    return clean.toUtf8();
-}
-
 void VKTWorkbookXMLWriter::appendEscaped(QStringView text, bool inAttribute)
 {
     // Runs of characters that stay as they are go in whole.

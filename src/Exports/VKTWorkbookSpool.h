@@ -97,14 +97,11 @@ public:
 
     qint64 rowsWritten() const { return m_rows; }
 
-    // The five markup characters escaped, characters XML 1.0 cannot hold as U+FFFD, UTF-8; a
-    // carriage return (and in an attribute a line feed or tab) as a character reference, so that
-    // a reader sees it as written.
-    static QByteArray escapedText(const QString &text, bool inAttribute = false);
-
 private:
     void appendAttributes(const Attributes &attributes);
-    // escapedText() of \a text straight into the spool.
+    // \a text into the spool as UTF-8: the five markup characters escaped, characters XML 1.0
+    // cannot hold as U+FFFD; a carriage return (and in an attribute a line feed or tab) as a
+    // character reference, so that a reader sees it as written.
     void appendEscaped(QStringView text, bool inAttribute = false);
     // A cell of \a type ("integer", "date") with \a text.
     void typedCell(QLatin1StringView type, const QString &text);

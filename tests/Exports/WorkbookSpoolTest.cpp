@@ -1,9 +1,11 @@
 // The streaming cell writer of the workbook XML: the helper's forms, text that reaches a reader
-// as written, what XML cannot hold; the spool's file and a failed write; the export's sizes.
+// as written, what XML cannot hold; a cell's prepared text; the spool's file and a failed
+// write; the export's sizes.
 
 #include "LocalTimeZone.h"
 
 #include "EntityLists/VKTExcelExporterXMLHelper.h"
+#include "Exports/VKTWorkbookCells.h"
 #include "Exports/VKTWorkbookSpool.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/XML/XMLDocument.h"
@@ -148,6 +150,26 @@ TEST(WorkbookXMLWriter, TextReachesAReaderAsWrittenOrAsAReplacement)
         EXPECT_EQ(sheet.attributeValue(u"name"_s), c.read);
         EXPECT_EQ(sheet.firstChildElement(u"row"_s).firstChildElement(u"col"_s).stringValue(),
                   c.read);
+    }
+}
+
+// A cell's text leaves out the C0 and C1 control characters and DEL (a line feed and a tab
+// too), whether or not the rest of it needs a copy; the characters around them stay.
+TEST(WorkbookCells, PreparedTextLeavesOutControlCharacters)
+{
+    const struct
+    {
+        QString text;
+        QString prepared;
+    } cases[] = {
+        { u"plain \u00A0 \u00E9 \U0001F600"_s, u"plain \u00A0 \u00E9 \U0001F600"_s },
+        { u"a\u0007b\u001Fc\td\ne"_s, u"abcde"_s },
+        { u"only C1: \u0080x\u0085y\u009Fz"_s, u"only C1: xyz"_s },
+        { u"DEL\u007F"_s, u"DEL"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prepared.toStdString());
+        EXPECT_EQ(VKTWorkbookCells::preparedText(c.text), c.prepared);
     }
 }
 

@@ -396,6 +396,9 @@ TEST_F(ConverterWritersTest, XLSXCarriesFormatsRichCellsTheFrozenHeaderAndWidths
     EXPECT_TRUE(first.contains(u"<mergeCell ref=\"A5:D5\"/>"_s));
     EXPECT_TRUE(first.contains(u"<col min=\"1\" max=\"1\" width=\"30.7109375\""_s));
     EXPECT_TRUE(first.contains(u"<col min=\"2\" max=\"2\" width=\"11.7109375\""_s));
+    // The autofit column is as wide as its longest line: "two\nlines" counts as five characters,
+    // which leaves the narrowest width.
+    EXPECT_TRUE(first.contains(u"<col min=\"3\" max=\"3\" width=\"9.140625\"/>"_s));
     // Typed cells are numbers, not text.
     EXPECT_TRUE(first.contains(u"<v>-42</v>"_s));
     EXPECT_TRUE(first.contains(u"<v>0.5</v>"_s));
@@ -563,20 +566,26 @@ TEST_F(ConverterWritersTest, RowByRowSheetsAreNotBoundByTheCellCount)
 {
     WorkbookLimits limits;
     limits.maximumCells = 1000;
-    const auto workbook = [](int rows) {
-        QByteArray xml = "<workbook><sheet>";
-        for (int r = 0; r < rows; ++r)
-            xml += "<row><col>a</col><col>b</col><col>c</col><col>d</col><col>e</col></row>";
-        return QByteArray(xml + "</sheet></workbook>");
+    const auto workbook = [](int sheets, int rows) {
+        QByteArray xml = "<workbook>";
+        for (int s = 0; s < sheets; ++s) {
+            xml += "<sheet>";
+            for (int r = 0; r < rows; ++r)
+                xml += "<row><col>a</col><col>b</col><col>c</col><col>d</col><col>e</col></row>";
+            xml += "</sheet>";
+        }
+        return QByteArray(xml + "</workbook>");
     };
+    // Two sheets of 50,005 cells each are more than 100,000 cells together, but neither sheet is.
     const struct
     {
+        int sheets;
         int rows;
         bool written;
-    } cases[] = { { 20001, true }, { 201, false } };
+    } cases[] = { { 1, 20001, true }, { 1, 201, false }, { 2, 10001, false } };
     for (const auto &row : cases) {
-        SCOPED_TRACE(row.rows);
-        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), workbook(row.rows)));
+        SCOPED_TRACE(row.sheets * 100000 + row.rows);
+        ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s), workbook(row.sheets, row.rows)));
         QString problem;
         EXPECT_EQ(writeXLSXFile(path(u"workbook.xml"_s), path(u"bounded.xlsx"_s), m_folder.path(),
                                 &problem, {}, limits),
