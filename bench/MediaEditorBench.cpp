@@ -319,15 +319,38 @@ QImage frameAlone(const Platform::MediaAsset &asset, const Platform::MediaTime &
     return image;
 }
 
-// Counts the pictures the editor's player view shows.
-struct ShownPictures
+// Counts the pictures the editor's player view shows: a new picture counts once the view has
+// painted it (the pump that sees the count has run that paint).
+class ShownPictures : public QObject
 {
-    explicit ShownPictures(Platform::PlayerView *view)
+public:
+    ShownPictures() = default;
+    explicit ShownPictures(Platform::PlayerView *view) { watch(view); }
+
+    void watch(Platform::PlayerView *view)
     {
-        QObject::connect(view, &Platform::PlayerView::imageChanged, &receiver, [this] { ++count; });
+        if (!view || view == m_view)
+            return;
+        m_view = view;
+        QObject::connect(view, &Platform::PlayerView::imageChanged, this,
+                         [this] { m_awaitingPaint = true; });
+        view->installEventFilter(this);
     }
-    QObject receiver;
     int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Paint && m_awaitingPaint) {
+            m_awaitingPaint = false;
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    Platform::PlayerView *m_view = nullptr;
+    bool m_awaitingPaint = false;
 };
 
 // The editor on the 2-hour video ready with its first picture; unless \a duringWaveform, its
@@ -405,6 +428,7 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
         double installed = -1;
         double ready = -1;
         double duration = -1;
+        ShownPictures shownPictures;
         const auto note = [&](double &at, bool reached) {
             if (at < 0 && reached)
                 at = millisecondsOf(clock);
@@ -414,7 +438,8 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
                 note(installed, editor->viewInstalled());
                 note(ready, editor->isReady());
                 note(duration, editor->duration().isNumeric());
-                return editor->playerView() && !editor->playerView()->currentImage().isNull();
+                shownPictures.watch(editor->playerView());
+                return shownPictures.count > 0;
             },
             30000);
         openings.push_back(millisecondsOf(clock));
