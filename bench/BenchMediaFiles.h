@@ -3,6 +3,8 @@
 // Large generated media the media benchmarks share: written once into the folder named by
 // TAVREL_BENCH_MEDIA_DIR, else a folder in the temporary directory that later runs reuse.
 
+#include "TestSupport/MediaFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -44,4 +46,16 @@ inline std::function<qint16(qint64 frame, int channel)> benchSwellingTone(int sa
         const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * t / (channel ? 45.0 : 60.0));
         return qint16(std::lround(20000.0 * swell * std::sin(2 * M_PI * 220.0 * t)));
     };
+}
+
+// Two hours of 48 kHz stereo AAC of the swelling tone.
+inline TavrelTest::AudioTrackSpec benchTwoHourSound()
+{
+    TavrelTest::AudioTrackSpec sound;
+    sound.encoder = QStringLiteral("aac");
+    sound.sampleRate = 48000;
+    sound.channels = 2;
+    sound.seconds = 7200;
+    sound.sample = benchSwellingTone(48000);
+    return sound;
 }

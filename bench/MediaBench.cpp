@@ -106,13 +106,7 @@ const QString &twoHourAAC()
 {
     static const QString path
         = benchMediaFile(u"two-hours-48k-stereo.mp4"_s, [](const QString &partial) {
-              TavrelTest::AudioTrackSpec spec;
-              spec.encoder = u"aac"_s;
-              spec.sampleRate = 48000;
-              spec.channels = 2;
-              spec.seconds = 7200;
-              spec.sample = benchSwellingTone(48000);
-              return TavrelTest::writeMediaFile(partial, {}, { spec });
+              return TavrelTest::writeMediaFile(partial, {}, { benchTwoHourSound() });
           });
     return path;
 }

@@ -79,13 +79,7 @@ const QString &twoHourVideo()
                   painter.fillRect(QRect(index * 4 % 544, 132, 96, 96), Qt::white);
                   painter.fillRect(QRect(300, index * 3 % 312, 48, 48), QColor(30, 30, 40));
               };
-              TavrelTest::AudioTrackSpec sound;
-              sound.encoder = u"aac"_s;
-              sound.sampleRate = 48000;
-              sound.channels = 2;
-              sound.seconds = 7200;
-              sound.sample = benchSwellingTone(48000);
-              return TavrelTest::writeMediaFile(partial, { picture }, { sound });
+              return TavrelTest::writeMediaFile(partial, { picture }, { benchTwoHourSound() });
           });
     return path;
 }
@@ -319,33 +313,61 @@ QImage frameAlone(const Platform::MediaAsset &asset, const Platform::MediaTime &
     return image;
 }
 
-// Counts the pictures the editor's player view shows.
-struct ShownPictures
+// Counts the pictures the editor's player view shows: a new picture counts once the view has
+// painted it (the pump that sees the count has run that paint).
+class ShownPictures : public QObject
 {
-    explicit ShownPictures(Platform::PlayerView *view)
+public:
+    ShownPictures() = default;
+    explicit ShownPictures(Platform::PlayerView *view) { watch(view); }
+
+    void watch(Platform::PlayerView *view)
     {
-        QObject::connect(view, &Platform::PlayerView::imageChanged, &receiver, [this] { ++count; });
+        if (!view || view == m_view)
+            return;
+        m_view = view;
+        QObject::connect(view, &Platform::PlayerView::imageChanged, this,
+                         [this] { m_awaitingPaint = true; });
+        view->installEventFilter(this);
     }
-    QObject receiver;
     int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Paint && m_awaitingPaint) {
+            m_awaitingPaint = false;
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    Platform::PlayerView *m_view = nullptr;
+    bool m_awaitingPaint = false;
 };
 
 // The editor on the 2-hour video ready with its first picture; unless \a duringWaveform, its
 // waveform's first pass ended (the steps measured alone, not beside the decoding of two hours of
-// sound).
-VKTMultimediaDocumentEditorArea *readyTwoHourEditor(MediaEditorBenchProject &project,
+// sound); null, with the benchmark skipped, when there is none.
+VKTMultimediaDocumentEditorArea *readyTwoHourEditor(benchmark::State &state,
+                                                    MediaEditorBenchProject &project,
                                                     std::unique_ptr<Platform::Window> &window,
                                                     bool duringWaveform = false)
 {
     VKTMultimediaDocumentEditorArea *editor
         = project.ready ? readyEditor(project, window) : nullptr;
-    if (!editor)
+    if (!editor) {
+        state.SkipWithError("no editor on the bench video");
         return nullptr;
+    }
     if (const std::shared_ptr<VKTAudioWaveformGenerator> &generator = editor->waveformGenerator();
         generator && !duringWaveform)
         benchPumpUntil([&] { return generator->didFinishReadingAsset(); }, 300000);
-    if (!benchPumpUntil([&] { return !editor->playerView()->currentImage().isNull(); }))
+    if (!benchPumpUntil([&] { return !editor->playerView()->currentImage().isNull(); })) {
+        state.SkipWithError("no first picture of the bench video");
         return nullptr;
+    }
     return editor;
 }
 
@@ -405,6 +427,7 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
         double installed = -1;
         double ready = -1;
         double duration = -1;
+        ShownPictures shownPictures;
         const auto note = [&](double &at, bool reached) {
             if (at < 0 && reached)
                 at = millisecondsOf(clock);
@@ -414,7 +437,8 @@ void BM_MediaEditorOpenTwoHourVideo(benchmark::State &state)
                 note(installed, editor->viewInstalled());
                 note(ready, editor->isReady());
                 note(duration, editor->duration().isNumeric());
-                return editor->playerView() && !editor->playerView()->currentImage().isNull();
+                shownPictures.watch(editor->playerView());
+                return shownPictures.count > 0;
             },
             30000);
         openings.push_back(millisecondsOf(clock));
@@ -483,11 +507,9 @@ void BM_MediaEditorScrubTwoHourVideo(benchmark::State &state)
     MediaEditorBenchProject project(twoHourVideo(), benchQuotations, twoHours);
     std::unique_ptr<Platform::Window> window;
     VKTMultimediaDocumentEditorArea *editor
-        = readyTwoHourEditor(project, window, state.range(0) == 1);
-    if (!editor) {
-        state.SkipWithError("no editor on the bench video");
+        = readyTwoHourEditor(state, project, window, state.range(0) == 1);
+    if (!editor)
         return;
-    }
     VKTMediaScrubberView *scrubber = editor->scrubber();
     Platform::PlayerView *picture = editor->playerView();
     ShownPictures shownPictures(picture);
@@ -566,11 +588,9 @@ void BM_MediaEditorHandleDragStepOnTwoHourVideo(benchmark::State &state)
 {
     MediaEditorBenchProject project(twoHourVideo(), benchQuotations, twoHours);
     std::unique_ptr<Platform::Window> window;
-    VKTMultimediaDocumentEditorArea *editor = readyTwoHourEditor(project, window);
-    if (!editor) {
-        state.SkipWithError("no editor on the bench video");
+    VKTMultimediaDocumentEditorArea *editor = readyTwoHourEditor(state, project, window);
+    if (!editor)
         return;
-    }
     // Paused at 100 s, the quotation from 100.8 s selected with its handles.
     pauseAt(editor, 100);
     VKTQuotation *quotation = nullptr;
@@ -628,11 +648,9 @@ void BM_MediaEditorKeySeekOnTwoHourVideo(benchmark::State &state)
 {
     MediaEditorBenchProject project(twoHourVideo(), benchQuotations, twoHours);
     std::unique_ptr<Platform::Window> window;
-    VKTMultimediaDocumentEditorArea *editor = readyTwoHourEditor(project, window);
-    if (!editor) {
-        state.SkipWithError("no editor on the bench video");
+    VKTMultimediaDocumentEditorArea *editor = readyTwoHourEditor(state, project, window);
+    if (!editor)
         return;
-    }
     pauseAt(editor, 100);
     benchPumpUntil([] { return false; }, 300);
     Platform::PlayerView *picture = editor->playerView();

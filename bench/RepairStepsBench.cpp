@@ -3,10 +3,12 @@
 // numbers of documents and quotations must each come from one fetch and a hash map, so that twice
 // the documents take about twice the time. Each step runs on a project of 1,000 and one of 2,000
 // documents built alike (per document 20 quotations, 5 codes, a memo; every name given twice,
-// every tenth UUID repeated and every twentieth missing, every tenth number repeated), each time
-// in a fresh context over the saved store, as the migration runs it (faulting included, saving
-// left out: the steps never save). "<step>_1000_ms" and "<step>_2000_ms" are the best of three
+// every twentieth UUID repeated and every twentieth missing, every tenth number repeated), each
+// time in a fresh context over the saved store, as the migration runs it (faulting included, saving
+// left out: the steps never save). "<step>_1000_ms" and "<step>_2000_ms" are the best of seven
 // runs; "<step>_scaling" their quotient; "ratio" the largest quotient (goal: at most 2.3).
+// "<step>_1000_changed" and "<step>_2000_changed" count the objects each step changed: the larger
+// project must give each step twice the repairs, else the benchmark fails.
 
 #include "BenchProjectStores.h"
 
@@ -29,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -36,8 +39,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Gives \a object the UUID its place \a index calls for: every tenth one that of the object
-// before it, every twentieth none.
+// Gives \a object the UUID its place \a index calls for: every twentieth one, from the tenth on,
+// that of the object before it, every twentieth from the twentieth on none.
 void storeUUID(Platform::ManagedObject *object, qsizetype index, QByteArray &previous)
 {
     QByteArray uuid = QUuid::createUuid().toRfc4122();
@@ -90,12 +93,19 @@ struct Step
     std::function<VKTActionPtr()> make;
 };
 
-// The best of three runs of \a step in fresh contexts over \a stores, in milliseconds; negative
-// when a run did not store anything (the fixture gives each step work to do).
-double bestRun(const BenchProjectStores &stores, const Step &step)
+struct StepRun
 {
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < 3; ++run) {
+    double milliseconds = -1;
+    qsizetype changed = 0;
+};
+
+// The best of seven runs of \a step in fresh contexts over \a stores, and the objects a run
+// changed; negative milliseconds when a run stored nothing or the runs changed different numbers
+// of objects.
+StepRun bestRun(const BenchProjectStores &stores, const Step &step)
+{
+    StepRun best { std::numeric_limits<double>::max(), -1 };
+    for (int run = 0; run < 7; ++run) {
         std::shared_ptr<VKTManagedObjectContext> context = benchFreshContext(stores);
         VKTActionContext actionContext;
         actionContext.setLibraryContext(stores.library);
@@ -106,9 +116,13 @@ double bestRun(const BenchProjectStores &stores, const Step &step)
         timer.start();
         monitor.performBlock([&] { result = step.make()->performWithContext(actionContext); });
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!result || !result->isSuccess())
-            return -1;
-        best = std::min(best, ms);
+        context->processPendingChanges();
+        const qsizetype changed = context->updatedObjects().size();
+        if (!result || !result->isSuccess() || changed == 0
+            || (best.changed >= 0 && changed != best.changed))
+            return {};
+        best.milliseconds = std::min(best.milliseconds, ms);
+        best.changed = changed;
     }
     return best;
 }
@@ -128,17 +142,26 @@ void BM_RepairStepsScaling(benchmark::State &state)
     double worst = 0;
     for (auto _ : state) {
         for (const Step &step : steps) {
-            const double at1000 = bestRun(small, step);
-            const double at2000 = bestRun(large, step);
-            if (at1000 <= 0 || at2000 <= 0) {
+            const StepRun at1000 = bestRun(small, step);
+            const StepRun at2000 = bestRun(large, step);
+            if (at1000.milliseconds <= 0 || at2000.milliseconds <= 0) {
                 state.SkipWithError("a step found nothing to repair");
                 return;
             }
+            // Twice the documents, twice the repairs (within a hundredth: the patterns of
+            // repeated and missing values need not end on a document's last object).
+            if (std::abs(double(at2000.changed) - 2.0 * double(at1000.changed))
+                > 0.01 * double(at2000.changed)) {
+                state.SkipWithError("a step's repairs did not double with the documents");
+                return;
+            }
             const std::string name = step.name;
-            state.counters[name + "_1000_ms"] = at1000;
-            state.counters[name + "_2000_ms"] = at2000;
-            state.counters[name + "_scaling"] = at2000 / at1000;
-            worst = std::max(worst, at2000 / at1000);
+            state.counters[name + "_1000_ms"] = at1000.milliseconds;
+            state.counters[name + "_2000_ms"] = at2000.milliseconds;
+            state.counters[name + "_1000_changed"] = double(at1000.changed);
+            state.counters[name + "_2000_changed"] = double(at2000.changed);
+            state.counters[name + "_scaling"] = at2000.milliseconds / at1000.milliseconds;
+            worst = std::max(worst, at2000.milliseconds / at1000.milliseconds);
         }
     }
     state.counters["ratio"] = worst;
