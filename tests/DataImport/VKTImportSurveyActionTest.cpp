@@ -218,8 +218,8 @@ TEST_F(SurveyImport, ARunFailsOnlyOnItsOwnPagesThatCannotBeMadeDurable)
         });
         ASSERT_TRUE(Platform::FileSystem::writeDataAtomicallyDeferringSync("other", otherFile,
                                                                            otherLibrary.path()));
-        const VKTActionResultPtr result
-            = importCSV(row.ownPages ? "#name,Q\nAnn,three\nBob,four\n" : "#name,Q\nCid,1\nDan,2\n");
+        const VKTActionResultPtr result = importCSV(row.ownPages ? "#name,Q\nAnn,three\nBob,four\n"
+                                                                 : "#name,Q\nCid,1\nDan,2\n");
         if (row.ownPages) {
             ASSERT_TRUE(result->isFailure());
             EXPECT_TRUE(result->error()
