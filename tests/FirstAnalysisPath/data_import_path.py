@@ -16,7 +16,7 @@ documents, each answer a quotation coded with its question, the attribute's two 
 "Region: North" and "Region: South" (import4.png, the progress window when it is caught;
 import5.png, the project explorer with the two codes and the two groups opened). The same sheet again brings the alert of
 known cases (import6.png) and changes nothing. A survey of 2,000 cases (CSV) is cancelled from
-its progress window as soon as it shows (import7.png): nothing of it is saved.
+its progress window as soon as it shows (import7.png, just after the click): nothing of it is saved.
 
 "Import a Codebook…" with the third-party REFI-QDA code book of tests/fixtures/refi-qda: its 44
 codes in "Parent::Child" form with their colours (import8.png: the explorer's codes opened, after
@@ -269,12 +269,12 @@ class DataImportPath(fap.Path):
                     "the long survey")
         window = self.progress("the long survey")
         # The converter's run first, then the cases. The whole run takes only a couple of seconds
-        # on an idle machine, so Cancel comes as soon as the window is caught: in the converter's
-        # run or among the first cases (both cancel; the middle case is the unit tests' cancel).
-        time.sleep(0.2)
-        self.x.screenshot(os.path.join(self.out, "import7.png"))
+        # on an idle machine, so Cancel comes as soon as the window is caught, before the
+        # screenshot: in the converter's run or among the first cases (both cancel; the middle
+        # case is the unit tests' cancel).
         x, y, width, height = self.x.geometry(window)
         self.x.click(x + width - 60, y + height - 34)
+        self.x.screenshot(os.path.join(self.out, "import7.png"))
         self.no_dialog(None, "the progress of the cancelled survey", 60)
         found = self.unchanged("the cancelled survey")
         self.expect("the documents after the cancel", found["documents"], CASES)
