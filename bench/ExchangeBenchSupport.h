@@ -79,13 +79,16 @@ exchangeBenchUnowned(Platform::ManagedObjectContext *c)
 
 // The export action of \a bench's project into \a path in \a containerFormat, run as the
 // program runs it: under a progress monitor, on the stores' contexts.
+// \a monitor, when given, is the one the export runs under (its Cancel button).
 inline VKTActionResultPtr exchangeBenchExport(ExchangeBenchProject &bench, const QString &path,
-                                              quint64 containerFormat)
+                                              quint64 containerFormat,
+                                              VKTProgressMonitor *given = nullptr)
 {
     VKTActionContext context;
     context.setLibraryContext(exchangeBenchUnowned(bench.stores.library.get()));
     context.setProjectContext(exchangeBenchUnowned(bench.stores.project.get()));
-    VKTProgressMonitor monitor;
+    VKTProgressMonitor own;
+    VKTProgressMonitor &monitor = given ? *given : own;
     VKTActionResultPtr result;
     monitor.performBlock([&] {
         result = context.performAction(std::make_shared<VKTExportProjectAction>(

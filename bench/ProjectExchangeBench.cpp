@@ -12,6 +12,10 @@
 // - BM_HPRXGathering: the session's gathering on a context that holds no objects yet, against
 //   raw SQLite reading every row of the same tables on a copy of the store. Goal: ratio at most
 //   3.
+// - BM_HPRXExportCancel: the Cancel button pressed at moments spread over the export (during
+//   the gathering, the document's writing, its check and the packing): the time from the flag
+//   to the action's return, the longest of them as "cancel_ms" (goal under 100 ms), beside the
+//   whole export's time. Every cancelled run must end Cancelled and leave no file behind.
 
 #include "BenchRawStore.h"
 #include "ExchangeBenchSupport.h"
@@ -51,6 +55,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -282,11 +289,86 @@ void BM_HPRXGathering(benchmark::State &state)
     state.counters["ratio"] = limitSeconds > 0 ? gatherSeconds / limitSeconds : 0;
 }
 
+void BM_HPRXExportCancel(benchmark::State &state)
+{
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString destination = folder.filePath(QStringLiteral("export.vrqproj"));
+    // The whole export once, to place the presses.
+    bench.stores.project->refreshAllObjects();
+    QElapsedTimer timer;
+    timer.start();
+    VKTActionResultPtr whole
+        = exchangeBenchExport(bench, destination, VKTExportProjectAction::containerFormatHPRX);
+    const qint64 wholeNs = timer.nsecsElapsed();
+    if (!whole || whole->type() != VKTActionResult::Unchanged) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    QFile::remove(destination);
+
+    const QList<double> moments { 0.02, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9 };
+    double longestMs = 0, sumMs = 0;
+    int cancelled = 0, finishedFirst = 0;
+    for (auto _ : state) {
+        for (const double moment : moments) {
+            bench.stores.project->refreshAllObjects();
+            VKTProgressMonitor monitor;
+            std::atomic<qint64> pressedAt { -1 };
+            QElapsedTimer clock;
+            clock.start();
+            std::atomic<bool> done { false };
+            std::thread button([&] {
+                const qint64 at = qint64(moment * double(wholeNs));
+                while (!done.load() && clock.nsecsElapsed() < at)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (done.load())
+                    return;
+                pressedAt = clock.nsecsElapsed();
+                monitor.cancel();
+            });
+            const VKTActionResultPtr result = exchangeBenchExport(
+                bench, destination, VKTExportProjectAction::containerFormatHPRX, &monitor);
+            const qint64 returnedAt = clock.nsecsElapsed();
+            done = true;
+            button.join();
+            if (pressedAt < 0 || !result || result->type() != VKTActionResult::Cancelled) {
+                // The export ended before the press (it can run faster than the first time).
+                ++finishedFirst;
+                QFile::remove(destination);
+                continue;
+            }
+            if (QFileInfo::exists(destination)
+                || !QDir(folder.path())
+                        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                        .isEmpty()) {
+                state.SkipWithError("a cancelled export left a file behind");
+                return;
+            }
+            const double ms = double(returnedAt - pressedAt) / 1e6;
+            longestMs = std::max(longestMs, ms);
+            sumMs += ms;
+            state.counters["at_" + std::to_string(qRound(moment * 100)) + "_ms"] = ms;
+            ++cancelled;
+        }
+    }
+    state.counters["export_s"] = double(wholeNs) / 1e9;
+    state.counters["cancel_ms"] = longestMs;
+    state.counters["mean_cancel_ms"] = cancelled ? sumMs / cancelled : 0;
+    state.counters["cancelled"] = cancelled;
+    state.counters["finished_first"] = finishedFirst;
+}
+
 } // namespace
 
 BENCHMARK(BM_HPRXExport)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HPRXGathering)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWriter)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HPRXExportCancel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -157,6 +157,8 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
     const QString documentPath = QDir(folder.path).filePath(u"project.vrqx"_s);
 
     session.gatherEntities();
+    if (exportMonitor() && exportMonitor()->isCancelled())
+        return VKTActionResult::cancelled();
     VKTActionProgressTask task(exportMonitor(), session.calculateCost());
     {
         auto sink = VKTHPRXTextSink::toFile(documentPath, &error);
@@ -178,7 +180,18 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
     const auto schema = Platform::XMLSchema::forResource(VKTHPRXSchemaResourceFolder + u'/'
                                                              + VKTHPRXSchemaResourceName,
                                                          VKTHPRXSchemaResourceType, &error);
-    if (schema && !schema->validateFile(documentPath, &error)
+    // Cancel ends the check at once; it lets go of what it holds in the background.
+    VKTProgressMonitor *monitor = exportMonitor();
+    const bool checked
+        = schema
+        && Platform::XMLSchema::validateFileUnlessCancelled(
+              schema, documentPath,
+              monitor ? std::function<bool()>([monitor] { return monitor->isCancelled(); })
+                      : std::function<bool()>(),
+              &error);
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    if (schema && !checked
         && error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLNotWellFormedError))
         return VKTActionResult::failureWithError(error);
     const bool valid = schema && error.isNull();

@@ -20,8 +20,12 @@
 #include "TestSupport/ZipReader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -367,6 +371,62 @@ TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
     EXPECT_EQ(exportProject()->type(), VKTActionResult::Failure);
     EXPECT_TRUE(QFileInfo(destination()).isDir());
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+}
+
+// Cancelled from its n-th question on: whichever step asks then (the gathering, the writing,
+// the check, the packing) ends the export Cancelled with the older file as it was.
+class CancelFromPollMonitor : public VKTProgressMonitor
+{
+public:
+    explicit CancelFromPollMonitor(int from)
+        : m_from(from)
+    { }
+    bool isCancelled() const override { return ++m_polls >= m_from; }
+    int polls() const { return m_polls; }
+
+private:
+    const int m_from;
+    mutable std::atomic<int> m_polls { 0 };
+};
+
+TEST_F(ExportProject, ACancelAtAnyStepLeavesTheOlderFileAndNoTemporary)
+{
+    textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+    VKTTag *code = VKTTag::insertInManagedObjectContext(stores.project());
+    code->setName(u"Code"_s);
+    save();
+    putOldFile();
+    const auto run = [this](VKTProgressMonitor &monitor) {
+        VKTActionContext context;
+        return LibraryTest::performAction(
+            stores,
+            std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                     VKTExportProjectAction::containerFormatHPRX),
+            context, monitor);
+    };
+    CancelFromPollMonitor never(std::numeric_limits<int>::max());
+    ASSERT_EQ(run(never)->type(), VKTActionResult::Unchanged);
+    const int polls = never.polls();
+    // The gathering asks between its steps, so there are many questions before the writing.
+    ASSERT_GT(polls, 20);
+    for (int from = 1; from <= polls; ++from) {
+        SCOPED_TRACE(from);
+        putOldFile();
+        CancelFromPollMonitor monitor(from);
+        const VKTActionResultPtr result = run(monitor);
+        // The check asks at least once and then as long as it runs: a quicker run may ask
+        // less often than the first and end before its n-th question.
+        if (monitor.polls() < from) {
+            EXPECT_EQ(result->type(), VKTActionResult::Unchanged);
+            continue;
+        }
+        EXPECT_EQ(result->type(), VKTActionResult::Cancelled);
+        EXPECT_EQ(destinationBytes(), "the older archive");
+        EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+        // Cancelled at its first question, the gathering takes no further step.
+        if (from == 1)
+            EXPECT_EQ(monitor.taskName(), u"Gathering project information"_s);
+    }
 }
 
 TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)

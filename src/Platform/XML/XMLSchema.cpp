@@ -19,8 +19,12 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +141,41 @@ bool xmlSchemaOpenFile(QFile &file, const QString &path, Error *error)
     return setError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
 }
 
+// A file whose reads fail once \a stop is set: a validation reading it ends at its next block.
+class XMLSchemaStoppableFile : public QFile
+{
+public:
+    XMLSchemaStoppableFile(const QString &path, const std::atomic<bool> &stop)
+        : QFile(path)
+        , m_stop(stop)
+    { }
+
+protected:
+    qint64 readData(char *data, qint64 length) override
+    {
+        if (m_stop.load()) {
+            setErrorString(u"The validation was cancelled."_s);
+            return -1;
+        }
+        return QFile::readData(data, length);
+    }
+
+private:
+    const std::atomic<bool> &m_stop;
+};
+
+// What a validation on a thread of its own shares with its caller; the last of the two to let
+// go frees it.
+struct XMLSchemaBackgroundRun
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool valid = false;
+    Error error;
+    std::atomic<bool> stop { false };
+};
+
 // libxml2 once per process, before the first thread that uses it (on the main thread when the
 // application object is made; every entry here calls it as well).
 void xmlSchemaStartUp()
@@ -251,6 +290,50 @@ bool XMLSchema::validateFile(const QString &path, Error *error) const
     if (!xmlSchemaOpenFile(file, path, error))
         return false;
     return validateStream(&file, path, error);
+}
+
+bool XMLSchema::validateFileUnlessCancelled(const std::shared_ptr<const XMLSchema> &schema,
+                                            const QString &path,
+                                            const std::function<bool()> &cancelled, Error *error)
+{
+    if (!schema)
+        return setError(error,
+                        Error::make(XMLErrorDomain, XMLSchemaUnusableError,
+                                    u"No schema to validate %1 against."_s.arg(path)));
+    if (!cancelled)
+        return schema->validateFile(path, error);
+    XML::initializeParser();
+    auto run = std::make_shared<XMLSchemaBackgroundRun>();
+    std::thread worker([schema, path, run] {
+        XMLSchemaStoppableFile file(path, run->stop);
+        Error found;
+        const bool valid
+            = xmlSchemaOpenFile(file, path, &found) && schema->validateStream(&file, path, &found);
+        const std::lock_guard<std::mutex> lock(run->mutex);
+        run->valid = valid;
+        run->error = found;
+        run->done = true;
+        run->finished.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(run->mutex);
+    for (;;) {
+        if (cancelled()) {
+            run->stop = true;
+            lock.unlock();
+            worker.detach();
+            return setError(error, Error::userCancelled());
+        }
+        if (run->finished.wait_for(lock, std::chrono::milliseconds(5),
+                                   [&run] { return run->done; }))
+            break;
+    }
+    const bool valid = run->valid;
+    const Error found = run->error;
+    lock.unlock();
+    worker.join();
+    if (!valid)
+        return setError(error, found);
+    return true;
 }
 
 bool XMLSchema::validateData(const QByteArray &bytes, const QString &label, Error *error) const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -79,6 +80,16 @@ public:
     // names it in errors.
     bool validateStream(QIODevice *device, const QString &label, Error *error = nullptr) const;
     bool validateData(const QByteArray &bytes, const QString &label, Error *error = nullptr) const;
+    // Validates the file at \a path as validateFile() does, on a thread of its own, while the
+    // calling thread asks \a cancelled every few milliseconds. Once it answers true the call
+    // returns at once with Error::userCancelled(): the validation stops reading at its next
+    // block and releases what it holds (libxml2 keeps every key value of a large document)
+    // after the call has returned, keeping \a schema alive until then. Without \a cancelled
+    // it is validateFile().
+    static bool validateFileUnlessCancelled(const std::shared_ptr<const XMLSchema> &schema,
+                                            const QString &path,
+                                            const std::function<bool()> &cancelled,
+                                            Error *error = nullptr);
     // Validates a parsed document as it is (a fresh validation context each call); its
     // "xsi:schemaLocation" is never followed.
     bool validateDocument(const XMLDocument &document, const QString &label,

@@ -52,15 +52,27 @@ QUuid hprxSessionUUID(const Platform::Object *object)
     return QUuid::fromRfc4122(object->valueForKey(u"uuidData"_s).toByteArray());
 }
 
+bool hprxSessionCancelled()
+{
+    return VKTProgressMonitor::hasCurrentProgressMonitor()
+        && VKTProgressMonitor::currentProgressMonitor()->isCancelled();
+}
+
+// Every object of \a entityName; none once the export's Cancel is pressed (reading the keys of
+// a large table takes a while, so it asks between blocks of them).
 template<class T>
 QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
 {
     // A stable order: by UUID, each object's key taken once. The 16 bytes order as the UUID's
     // text does (hexadecimal digits in the same places), without making the text.
     std::vector<std::pair<QByteArray, T *>> keyed;
-    for (Platform::ManagedObject *object : Store::findAll(context, entityName))
+    qsizetype seen = 0;
+    for (Platform::ManagedObject *object : Store::findAll(context, entityName)) {
+        if (++seen % 4096 == 0 && hprxSessionCancelled())
+            return {};
         if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
             keyed.emplace_back(hprxSessionUUID(typed).toRfc4122(), typed);
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<T *> objects;
@@ -70,11 +82,14 @@ QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QStri
     return objects;
 }
 
-void hprxSessionStep(const char *english)
+// Names the next step; false once the export's Cancel has been pressed.
+bool hprxSessionStep(const char *english)
 {
-    if (VKTProgressMonitor::hasCurrentProgressMonitor())
-        VKTProgressMonitor::currentProgressMonitor()->setTaskName(
-            VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english)));
+    if (!VKTProgressMonitor::hasCurrentProgressMonitor())
+        return true;
+    VKTProgressMonitor::currentProgressMonitor()->setTaskName(
+        VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english)));
+    return !hprxSessionCancelled();
 }
 
 } // namespace
@@ -102,13 +117,17 @@ void VKTHPRXExportSession::addContentHandle(VKTContentHandle *handle,
 void VKTHPRXExportSession::gatherEntities()
 {
     Platform::ManagedObjectContext &context = *m_project->managedObjectContext();
-    hprxSessionStep("Gathering project information");
+    if (!hprxSessionStep("Gathering project information"))
+        return;
 
-    hprxSessionStep("Gathering project information: Users");
+    if (!hprxSessionStep("Gathering project information: Users"))
+        return;
     m_users = hprxSessionFetch<VKTUser>(context, VKTUser::entityName());
-    hprxSessionStep("Gathering project information: Colors");
+    if (!hprxSessionStep("Gathering project information: Colors"))
+        return;
     m_colors = hprxSessionFetch<VKTColor>(context, VKTColor::entityName());
-    hprxSessionStep("Gathering project information: Memos");
+    if (!hprxSessionStep("Gathering project information: Memos"))
+        return;
     m_memos = hprxSessionFetch<VKTMemo>(context, VKTMemo::entityName());
     QStringList typeTexts;
     for (VKTMemo *memo : std::as_const(m_memos))
@@ -118,7 +137,8 @@ void VKTHPRXExportSession::gatherEntities()
     for (const QString &text : std::as_const(typeTexts))
         memoTypeForTypeString(text);
 
-    hprxSessionStep("Gathering project information: Documents");
+    if (!hprxSessionStep("Gathering project information: Documents"))
+        return;
     m_documents = hprxSessionFetch<VKTDocument>(context, VKTDocument::entityName());
     std::stable_sort(m_documents.begin(), m_documents.end(),
                      [](const VKTDocument *a, const VKTDocument *b) {
@@ -138,7 +158,8 @@ void VKTHPRXExportSession::gatherEntities()
                 m_layers.append(layer);
     }
 
-    hprxSessionStep("Gathering project information: Contents");
+    if (!hprxSessionStep("Gathering project information: Contents"))
+        return;
     m_media = hprxSessionFetch<VKTMedium>(context, VKTMedium::entityName());
     QSet<VKTContentHandle *> seen;
     for (VKTMedium *medium : std::as_const(m_media)) {
@@ -175,7 +196,8 @@ void VKTHPRXExportSession::gatherEntities()
                   return a->UUID().toString() < b->UUID().toString();
               });
 
-    hprxSessionStep("Gathering project information: Quotations");
+    if (!hprxSessionStep("Gathering project information: Quotations"))
+        return;
     {
         // Every document's term first, then one validation of them all: validResultIDs() runs a
         // pass of its context whenever it is asked, which was one pass per document.
@@ -199,11 +221,14 @@ void VKTHPRXExportSession::gatherEntities()
             m_numberOfQuotations += count;
         }
     }
-    hprxSessionStep("Gathering project information: SynchroLists");
+    if (!hprxSessionStep("Gathering project information: SynchroLists"))
+        return;
     m_synchroLists = hprxSessionFetch<VKTSynchroList>(context, VKTSynchroList::entityName());
-    hprxSessionStep("Gathering project information: Codes");
+    if (!hprxSessionStep("Gathering project information: Codes"))
+        return;
     m_tags = hprxSessionFetch<VKTTag>(context, VKTTag::entityName());
-    hprxSessionStep("Gathering project information: Networks");
+    if (!hprxSessionStep("Gathering project information: Networks"))
+        return;
     m_networks = hprxSessionFetch<VKTNetwork>(context, VKTNetwork::entityName());
     const QList<VKTEntityGroup *> groups
         = hprxSessionFetch<VKTEntityGroup>(context, VKTEntityGroup::entityName());
@@ -214,42 +239,55 @@ void VKTHPRXExportSession::gatherEntities()
                 found.append(group);
         return found;
     };
-    hprxSessionStep("Gathering project information: Code Groups");
+    if (!hprxSessionStep("Gathering project information: Code Groups"))
+        return;
     m_tagGroups = groupsOf(8);
-    hprxSessionStep("Gathering project information: Memo Groups");
+    if (!hprxSessionStep("Gathering project information: Memo Groups"))
+        return;
     m_memoGroups = groupsOf(7);
-    hprxSessionStep("Gathering project information: Document Groups");
+    if (!hprxSessionStep("Gathering project information: Document Groups"))
+        return;
     m_docGroups = groupsOf(3);
-    hprxSessionStep("Gathering project information: Network Groups");
+    if (!hprxSessionStep("Gathering project information: Network Groups"))
+        return;
     m_netGroups = groupsOf(12);
     const QList<VKTRelation *> relations
         = hprxSessionFetch<VKTRelation>(context, VKTRelation::entityName());
-    hprxSessionStep("Gathering project information: Relations");
+    if (!hprxSessionStep("Gathering project information: Relations"))
+        return;
     for (VKTRelation *relation : relations)
         if (relation->relationTypeValue() == 1)
             m_tagTagRelations.append(relation);
-    hprxSessionStep("Gathering project information: Relations");
+    if (!hprxSessionStep("Gathering project information: Relations"))
+        return;
     for (VKTRelation *relation : relations)
         if (relation->relationTypeValue() == 2)
             m_quotationQuotationRelations.append(relation);
-    hprxSessionStep("Gathering project information: Code-Code Links");
+    if (!hprxSessionStep("Gathering project information: Code-Code Links"))
+        return;
     m_tagTagLinks = hprxSessionFetch<Platform::ManagedObject>(context, VKTTagTagLink::entityName());
-    hprxSessionStep("Gathering project information: Quotation-Quotation Links");
+    if (!hprxSessionStep("Gathering project information: Quotation-Quotation Links"))
+        return;
     m_quotationQuotationLinks = hprxSessionFetch<Platform::ManagedObject>(
         context, VKTQuotationQuotationLink::entityName());
-    hprxSessionStep("Gathering project information: Code-Quotation Links");
+    if (!hprxSessionStep("Gathering project information: Code-Quotation Links"))
+        return;
     m_tagQuotationLinks
         = hprxSessionFetch<Platform::ManagedObject>(context, VKTTagQuotationLink::entityName());
-    hprxSessionStep("Gathering project information: Memo-Quotation Links");
+    if (!hprxSessionStep("Gathering project information: Memo-Quotation Links"))
+        return;
     m_memoQuotationLinks
         = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoQuotationLink::entityName());
-    hprxSessionStep("Gathering project information: Memo-Code Links");
+    if (!hprxSessionStep("Gathering project information: Memo-Code Links"))
+        return;
     m_memoTagLinks
         = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoTagLink::entityName());
-    hprxSessionStep("Gathering project information: Memo-Memo Links");
+    if (!hprxSessionStep("Gathering project information: Memo-Memo Links"))
+        return;
     m_memoMemoLinks
         = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoMemoLink::entityName());
-    hprxSessionStep("Gathering project information: Stop and Go Lists");
+    if (!hprxSessionStep("Gathering project information: Stop and Go Lists"))
+        return;
     m_wordLists = hprxSessionFetch<VKTWordList>(context, VKTWordList::entityName());
 
     for (VKTContentHandle *handle : std::as_const(m_contentHandles)) {

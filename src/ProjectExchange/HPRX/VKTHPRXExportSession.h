@@ -92,7 +92,9 @@ public:
     VKTHPRXExportSession(const VKTHPRXExportSession &) = delete;
     VKTHPRXExportSession &operator=(const VKTHPRXExportSession &) = delete;
 
-    // Collects the project's entities, step by step with the progress texts.
+    // Collects the project's entities, step by step with the progress texts. Stops between two
+    // steps once the current progress monitor is cancelled, leaving the lists partial: the
+    // caller checks the monitor before it goes on.
     void gatherEntities();
     // The units of the export's task: (every item, handles twice) × 100 + 200; the terms are
     // logged at the verbose level.

@@ -13,8 +13,10 @@
 #include <libxml/xmlmemory.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -144,6 +146,65 @@ TEST(XMLSchema, FilesAreValidatedAndMissingFilesNamed)
     EXPECT_FALSE(schema->validateFile(folder.filePath(u"missing.xml"_s), &error));
     EXPECT_EQ(error.domain(), CocoaErrorDomain);
     EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), folder.filePath(u"missing.xml"_s));
+}
+
+// The validation that a caller may cancel: the answers of validateFile() while it is not
+// cancelled, the user-cancelled error once it is, and the schema kept until its thread ends.
+TEST(XMLSchema, ACancellableValidationAnswersAsValidateFileOrStopsAtOnce)
+{
+    QTemporaryDir folder;
+    const auto write = [&folder](const char *name, const QByteArray &bytes) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray large = "<list>\n";
+    for (int i = 0; i < 200000; ++i)
+        large += "  <item n=\"" + QByteArray::number(i) + "\" text=\"some text\"/>\n";
+    large += "</list>";
+    const struct
+    {
+        const char *what;
+        QString path;
+    } cases[] = {
+        { "valid", write("valid.xml", "<list><item n=\"1\"/></list>") },
+        { "breaks the schema", write("invalid.xml", "<list><item n=\"x\"/></list>") },
+        { "not well-formed", write("broken.xml", "<list><item n=\"1\"></list>") },
+        { "large", write("large.xml", large) },
+        { "missing", folder.filePath(u"missing.xml"_s) },
+    };
+    auto schema = XMLSchema::fromData(xmlSchemaTestSchema, u"test.xsd"_s);
+    ASSERT_TRUE(schema);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Error expected, found;
+        const bool valid = schema->validateFile(c.path, &expected);
+        EXPECT_EQ(XMLSchema::validateFileUnlessCancelled(
+                      schema, c.path, [] { return false; }, &found),
+                  valid);
+        EXPECT_EQ(found.domain(), expected.domain());
+        EXPECT_EQ(found.code(), expected.code());
+        EXPECT_EQ(found.localizedDescription(), expected.localizedDescription());
+
+        Error cancelled;
+        EXPECT_FALSE(XMLSchema::validateFileUnlessCancelled(
+            schema, c.path, [] { return true; }, &cancelled));
+        EXPECT_TRUE(cancelled.hasDomainAndCode(CocoaErrorDomain, UserCancelledError));
+    }
+
+    // Cancelled halfway through the large document, the call returns while its thread may
+    // still run; the schema outlives the caller's last reference until that thread ends.
+    int polls = 0;
+    Error error;
+    EXPECT_FALSE(XMLSchema::validateFileUnlessCancelled(
+        schema, folder.filePath(u"large.xml"_s), [&polls] { return ++polls > 2; }, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, UserCancelledError));
+    const std::weak_ptr<const XMLSchema> held = schema;
+    schema.reset();
+    for (int i = 0; i < 500 && !held.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(XMLSchema, DeclaredEntitiesAreNeitherLoadedNorExpanded)
