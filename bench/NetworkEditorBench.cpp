@@ -7,6 +7,11 @@
 //   of the links between their entities on a copy of the store (counter "ratio", goal <= 8).
 // - BM_NetworkEditor_ReloadReusingViews: the same two calls again over an unchanged store, every
 //   node view model and view reused (goal < 50 ms).
+// - BM_NetworkEditor_DragRelease: the real editor shown in a window; a node moved as a drag moves
+//   it, then its release: the report the view controller sends at a release, through
+//   VKTChangeNetworkNodesAction, the observation's reload, a redraw of the canvas and the
+//   project saved to its store (goal < 200 ms), beside plain SQLite updating the node's row on
+//   a copy of the store and committing it (counter "ratio").
 
 #include "BenchHome.h"
 #include "BenchRawStore.h"
@@ -14,6 +19,7 @@
 
 #include "Actions/VKTActionResult.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Areas/VKTAreaHost.h"
 #include "EditingActions/VKTCreateNetworkNodesAction.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTDocumentNode.h"
@@ -28,14 +34,25 @@
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "NetworkEditorUI/VKTNetworkEditorArea.h"
 #include "NetworkEditorUI/VKTNetworkEditorAreaNodes.h"
+#include "NetworkEditorUI/VKTNetworkEditorUI.h"
 #include "Networks/VKTNKNetworkViewModel.h"
+#include "Networks/VKTNKNodeLayoutAttributes.h"
+#include "Networks/VKTNKNodeViewModel.h"
+#include "NetworksUI/VKTNetworkCanvasView.h"
+#include "NetworksUI/VKTNetworkContainerView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "QueryEditorsUI/VKTConcreteEntityFilterEditorArea.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 
@@ -68,9 +85,16 @@ NetworkProject *networkProject(benchmark::State &state)
     if (shared)
         return shared.get();
     auto made = std::make_unique<NetworkProject>();
-    made->controller = openScaleProject(state);
-    if (!made->controller)
+    // Not headless: the program's editors are made for a windowed project controller.
+    if (!ScaleProject::shared().made) {
+        state.SkipWithError("the project could not be made");
         return nullptr;
+    }
+    made->controller = ScaleProject::shared().open(VKTProjectControllerOptionSkipPassword);
+    if (!made->controller) {
+        state.SkipWithError("the project did not open");
+        return nullptr;
+    }
     const auto context = made->controller->managedObjectContext();
     VKTProject *project = made->controller->project();
     QList<VKTEntity *> entities;
@@ -289,6 +313,169 @@ void BM_NetworkEditor_ReloadReusingViews(benchmark::State &state)
 }
 BENCHMARK(BM_NetworkEditor_ReloadReusingViews)->Unit(benchmark::kMillisecond);
 
+// Plain SQLite moving one node row on the copy: the update and its commit (the store's pragmas).
+qint64 rawNodeMove(const QString &path, qint64 key, qint64 x)
+{
+    sqlite3 *db = BenchRawStore::openRaw(path);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, VKTTagNode::entityName());
+    const QString column = BenchRawStore::rawColumnNamed(table, u"frameX"_s);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = (u"UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ?"_s)
+                               .arg(table.name, column, table.key)
+                               .toUtf8();
+    if (column.isEmpty()
+        || sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_int64(statement, 1, x);
+    sqlite3_bind_int64(statement, 2, key);
+    const bool done = sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return done ? elapsed : -1;
+}
+
+// The node row's frame as the store file holds it (-1 when it cannot be read).
+qint64 storedFrameX(const QString &path, qint64 key)
+{
+    sqlite3 *db = BenchRawStore::openRaw(path);
+    if (!db)
+        return -1;
+    const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, VKTTagNode::entityName());
+    const QByteArray sql
+        = (u"SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?"_s)
+              .arg(BenchRawStore::rawColumnNamed(table, u"frameX"_s), table.name, table.key)
+              .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    qint64 x = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, key);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            x = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return x;
+}
+
+void BM_NetworkEditor_DragRelease(benchmark::State &state)
+{
+    NetworkProject *project = networkProject(state);
+    if (!project)
+        return;
+    VKTWindowedProjectController *windowed
+        = VKTWindowedProjectController::from(project->controller.get());
+    const VKTEditorAreas::NetworkEditorMaker *maker = VKTEditorAreas::networkEditorMaker();
+    if (!windowed || !maker) {
+        state.SkipWithError("no windowed project controller or network editor");
+        return;
+    }
+    auto *editor = qobject_cast<VKTNetworkEditorArea *>((*maker)(project->network, windowed));
+    if (!editor) {
+        state.SkipWithError("the editor was not made");
+        return;
+    }
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 1400, 900));
+    window.setContentView(host);
+    window.resize(1400, 900);
+    host->setArea(editor);
+    window.setNextResponder(windowed);
+    window.show();
+    const auto pumpUntil = [](const std::function<bool()> &condition) {
+        QDeadlineTimer deadline(60000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    if (!pumpUntil([&] { return editor->networkViewModel()->nodeViewModelCount() >= 2000; })) {
+        state.SkipWithError("the editor did not show the network");
+        return;
+    }
+    // A code node: the one the limit's row belongs to.
+    VKTTagNode *node = nullptr;
+    for (VKTNode *candidate : project->network->allNodes())
+        if ((node = dynamic_cast<VKTTagNode *>(candidate)))
+            break;
+    const auto model = node ? editor->nodesModel()->nodeViewModelForNode(node) : nullptr;
+    const qint64 key = node ? node->objectID().key() : 0;
+    if (!model || key <= 0) {
+        state.SkipWithError("no code node to move");
+        return;
+    }
+    VKTNetworkCanvasView *canvas = editor->networkContainerView()->networkCanvasView();
+    // The file the project's context saves into (the working copy of the store).
+    const QList<Platform::PersistentStore *> stores = project->controller->managedObjectContext()
+                                                          ->persistentStoreCoordinator()
+                                                          ->persistentStores();
+    const QString storePath = stores.isEmpty() ? QString() : stores.first()->path();
+    double performed = 0, observed = 0, released = 0, saved = 0, raw = 0;
+    int step = 0;
+    Platform::Error error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++step;
+        const double dx = step % 2 ? 24 : -24;
+        QRectF frame = model->layoutAttributes()->frame();
+        frame.translate(dx, 0);
+        model->layoutAttributes()->setFrame(frame);
+        model->layoutAttributes()->setPositionedManually(true);
+        const qint64 expected = qint64(std::trunc(frame.x()));
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        editor->nodeLayoutAttributesDidChangeForUUIDs(editor->networkViewController(),
+                                                      { model->UUID() });
+        performed += double(timer.nsecsElapsed());
+        QCoreApplication::processEvents();
+        observed += double(timer.nsecsElapsed());
+        canvas->repaint();
+        released += double(timer.nsecsElapsed());
+        timer.restart();
+        const bool stored = project->controller->autosave(&error);
+        saved += double(timer.nsecsElapsed());
+
+        state.PauseTiming();
+        if (!stored || node->frameXValue() != expected
+            || storedFrameX(storePath, key) != expected) {
+            state.SkipWithError("the move was not stored");
+            return;
+        }
+        const qint64 limit = rawNodeMove(project->copy, key, expected);
+        if (limit < 0) {
+            state.SkipWithError("the raw update failed");
+            return;
+        }
+        raw += double(limit);
+        state.ResumeTiming();
+    }
+    host->setArea(nullptr);
+    delete editor;
+    window.close();
+    QCoreApplication::processEvents();
+    const double n = double(state.iterations());
+    state.counters["release_ms"] = (released + saved) / n / 1e6;
+    // Its parts: the action's run, the events after it (the observation's reload), the redraw and
+    // the save of what the action left unsaved.
+    state.counters["action_ms"] = performed / n / 1e6;
+    state.counters["events_ms"] = (observed - performed) / n / 1e6;
+    state.counters["redraw_ms"] = (released - observed) / n / 1e6;
+    state.counters["save_ms"] = saved / n / 1e6;
+    state.counters["raw_ms"] = raw / n / 1e6;
+    state.counters["ratio"] = raw > 0 ? (released + saved) / raw : 0;
+    state.counters["goal_ms"] = 200;
+}
+BENCHMARK(BM_NetworkEditor_DragRelease)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -299,6 +486,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
+    // The editor is made for a windowed project controller, as the program makes them.
+    VKTWindowedProjectController::install();
+    VKTNetworkEditorUI::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
