@@ -41,6 +41,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -58,6 +60,17 @@ bool hprxSessionCancelled()
         && VKTProgressMonitor::currentProgressMonitor()->isCancelled();
 }
 
+// The 16 bytes of the object's UUID as QUuid::toRfc4122() gives them (zeros without a valid
+// one), without making the UUID.
+std::array<unsigned char, 16> hprxSessionUUIDBytes(const Platform::Object *object)
+{
+    std::array<unsigned char, 16> bytes {};
+    const QByteArray data = object->valueForKey(u"uuidData"_s).toByteArray();
+    if (data.size() == 16)
+        std::memcpy(bytes.data(), data.constData(), 16);
+    return bytes;
+}
+
 // Every object of \a entityName; none once the export's Cancel is pressed (reading the keys of
 // a large table takes a while, so it asks between blocks of them).
 template<class T>
@@ -65,13 +78,13 @@ QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QStri
 {
     // A stable order: by UUID, each object's key taken once. The 16 bytes order as the UUID's
     // text does (hexadecimal digits in the same places), without making the text.
-    std::vector<std::pair<QByteArray, T *>> keyed;
+    std::vector<std::pair<std::array<unsigned char, 16>, T *>> keyed;
     qsizetype seen = 0;
     for (Platform::ManagedObject *object : Store::findAll(context, entityName)) {
         if (++seen % 4096 == 0 && hprxSessionCancelled())
             return {};
         if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
-            keyed.emplace_back(hprxSessionUUID(typed).toRfc4122(), typed);
+            keyed.emplace_back(hprxSessionUUIDBytes(typed), typed);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
