@@ -176,37 +176,54 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
         return VKTActionResult::cancelled();
 
     // The check: a document that does not parse is a failure; one the schema refuses goes out
-    // as written, with a soft assertion.
+    // as written, with a soft assertion. It runs on a thread of its own beside the packing, and
+    // the archive takes its name only once it has answered; Cancel ends it at once (it lets go
+    // of what it holds in the background).
     const auto schema = Platform::XMLSchema::forResource(VKTHPRXSchemaResourceFolder + u'/'
                                                              + VKTHPRXSchemaResourceName,
                                                          VKTHPRXSchemaResourceType, &error);
-    // Cancel ends the check at once; it lets go of what it holds in the background.
-    VKTProgressMonitor *monitor = exportMonitor();
-    const bool checked
-        = schema
-        && Platform::XMLSchema::validateFileUnlessCancelled(
-              schema, documentPath,
-              monitor ? std::function<bool()>([monitor] { return monitor->isCancelled(); })
-                      : std::function<bool()>(),
-              &error);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    if (schema && !checked
-        && error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLNotWellFormedError))
-        return VKTActionResult::failureWithError(error);
-    const bool valid = schema && error.isNull();
-    TAVREL_SOFT_ASSERT_MSG(
-        valid, u"XML validation for HPRX export failed. %1"_s.arg(error.localizedDescription()),
-        {});
+    const Platform::Error schemaError = error;
     error = {};
+    std::unique_ptr<Platform::XMLValidationRun> check
+        = schema ? Platform::XMLValidationRun::start(schema, documentPath) : nullptr;
+    VKTProgressMonitor *monitor = exportMonitor();
+    const std::function<bool()> cancelled = monitor
+        ? std::function<bool()>([monitor] { return monitor->isCancelled(); })
+        : std::function<bool()>();
+    // False when the export must stop: cancelled, or a document that does not parse.
+    bool answered = false;
+    const auto finishCheck = [&](Platform::Error *stop) {
+        answered = true;
+        Platform::Error found = schemaError;
+        const bool checked = check && check->wait(cancelled, &found);
+        check.reset();
+        if (task.isCancelled())
+            return Platform::setError(stop, Platform::Error::userCancelled());
+        if (schema && !checked
+            && found.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLNotWellFormedError))
+            return Platform::setError(stop, found);
+        const bool valid = schema && found.isNull();
+        TAVREL_SOFT_ASSERT_MSG(
+            valid, u"XML validation for HPRX export failed. %1"_s.arg(found.localizedDescription()),
+            {});
+        return true;
+    };
 
-    if (!packZip(documentPath, session, &error))
+    if (!packZip(documentPath, session, finishCheck, &error)) {
+        // A document that does not parse fails the export first, as when the check ran alone.
+        Platform::Error stop;
+        if (!answered
+            && !error.hasDomainAndCode(Platform::CocoaErrorDomain, Platform::UserCancelledError)
+            && !finishCheck(&stop) && stop.domain() == Platform::XMLErrorDomain)
+            return VKTActionResult::failureWithError(stop);
         return exportFailureOrCancel(error);
+    }
     task.advance(100);
     return VKTActionResult::unchanged();
 }
 
 bool VKTExportProjectAction::packZip(const QString &documentPath, VKTHPRXExportSession &session,
+                                     const std::function<bool(Platform::Error *)> &beforeClose,
                                      Platform::Error *error)
 {
     TAVREL_LOG(lcProjectExchange, Info) << "zipping things up";
@@ -283,6 +300,8 @@ bool VKTExportProjectAction::packZip(const QString &documentPath, VKTHPRXExportS
         archive.discard();
         return Platform::setError(error, Platform::Error::userCancelled());
     }
+    if (beforeClose && !beforeClose(error))
+        return fail();
     // A failed close removes its temporary file and leaves the destination as it was.
     return archive.close(error);
 }

@@ -75,8 +75,10 @@ public:
 private:
     VKTActionResultPtr performHPRX(VKTProject &project);
     VKTActionResultPtr performQDPX(VKTProject &project, VKTActionContext &context);
+    // \a beforeClose runs once every entry is written, before the archive takes its name; false
+    // (with its error) discards the archive.
     bool packZip(const QString &documentPath, VKTHPRXExportSession &session,
-                 Platform::Error *error);
+                 const std::function<bool(Platform::Error *)> &beforeClose, Platform::Error *error);
 
     QUrl m_url;
     Platform::ObjectID m_projectID;

@@ -4,6 +4,7 @@
 #include "Platform/XML/XSLTransform.h"
 
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
@@ -302,9 +303,24 @@ bool XMLSchema::validateFileUnlessCancelled(const std::shared_ptr<const XMLSchem
                                     u"No schema to validate %1 against."_s.arg(path)));
     if (!cancelled)
         return schema->validateFile(path, error);
+    return XMLValidationRun::start(schema, path)->wait(cancelled, error);
+}
+
+class XMLValidationRunPrivate
+{
+public:
+    std::shared_ptr<XMLSchemaBackgroundRun> run = std::make_shared<XMLSchemaBackgroundRun>();
+    std::thread worker;
+};
+
+std::unique_ptr<XMLValidationRun> XMLValidationRun::start(std::shared_ptr<const XMLSchema> schema,
+                                                          const QString &path)
+{
+    TAVREL_PARAMETER_ASSERT(schema != nullptr);
     XML::initializeParser();
-    auto run = std::make_shared<XMLSchemaBackgroundRun>();
-    std::thread worker([schema, path, run] {
+    std::unique_ptr<XMLValidationRun> started(new XMLValidationRun);
+    XMLValidationRunPrivate &d = *started->d;
+    d.worker = std::thread([schema = std::move(schema), path, run = d.run] {
         XMLSchemaStoppableFile file(path, run->stop);
         Error found;
         const bool valid
@@ -315,22 +331,40 @@ bool XMLSchema::validateFileUnlessCancelled(const std::shared_ptr<const XMLSchem
         run->done = true;
         run->finished.notify_all();
     });
-    std::unique_lock<std::mutex> lock(run->mutex);
+    return started;
+}
+
+XMLValidationRun::XMLValidationRun()
+    : d(std::make_unique<XMLValidationRunPrivate>())
+{ }
+
+XMLValidationRun::~XMLValidationRun()
+{
+    if (!d->worker.joinable())
+        return;
+    d->run->stop = true;
+    d->worker.detach();
+}
+
+bool XMLValidationRun::wait(const std::function<bool()> &cancelled, Error *error)
+{
+    TAVREL_ASSERT(d->worker.joinable(), u"A validation run is waited for once"_s);
+    XMLSchemaBackgroundRun &run = *d->run;
+    std::unique_lock<std::mutex> lock(run.mutex);
     for (;;) {
-        if (cancelled()) {
-            run->stop = true;
+        if (cancelled && cancelled()) {
+            run.stop = true;
             lock.unlock();
-            worker.detach();
+            d->worker.detach();
             return setError(error, Error::userCancelled());
         }
-        if (run->finished.wait_for(lock, std::chrono::milliseconds(5),
-                                   [&run] { return run->done; }))
+        if (run.finished.wait_for(lock, std::chrono::milliseconds(5), [&run] { return run.done; }))
             break;
     }
-    const bool valid = run->valid;
-    const Error found = run->error;
+    const bool valid = run.valid;
+    const Error found = run.error;
     lock.unlock();
-    worker.join();
+    d->worker.join();
     if (!valid)
         return setError(error, found);
     return true;

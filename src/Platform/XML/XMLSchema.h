@@ -102,6 +102,36 @@ private:
     std::unique_ptr<XMLSchemaPrivate> d;
 };
 
+class XMLValidationRunPrivate;
+
+/*!
+    \brief The validation of one file against a schema on a thread of its own, started at once
+    and waited for when its answer is needed, so that other work (the packing of an archive) runs
+    beside it.
+
+    wait() answers as XMLSchema::validateFile() would. It asks \a cancelled (when given) before it
+    waits and every 5 ms while it does; once that answers true, wait() returns
+    Error::userCancelled() at once. Cancelled, or dropped without a wait(), the run's file fails
+    its next read, which ends the parse, and the thread frees libxml2's state (identity-constraint
+    tables hold every key value of the document) and its reference to the schema by itself.
+*/
+class XMLValidationRun
+{
+public:
+    [[nodiscard]] static std::unique_ptr<XMLValidationRun>
+    start(std::shared_ptr<const XMLSchema> schema, const QString &path);
+    ~XMLValidationRun();
+    XMLValidationRun(const XMLValidationRun &) = delete;
+    XMLValidationRun &operator=(const XMLValidationRun &) = delete;
+
+    // Once per run.
+    bool wait(const std::function<bool()> &cancelled, Error *error = nullptr);
+
+private:
+    XMLValidationRun();
+    std::unique_ptr<XMLValidationRunPrivate> d;
+};
+
 namespace XML {
 // Sets libxml2 up for the process; the start-up calls it before any thread runs, and every user
 // of libxml2 in the platform calls it before its first use. Safe to call again. libxml2 is never

@@ -205,6 +205,23 @@ TEST(XMLSchema, ACancellableValidationAnswersAsValidateFileOrStopsAtOnce)
     for (int i = 0; i < 500 && !held.expired(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(held.expired());
+
+    // A run started beside other work answers at its wait; one dropped unwaited stops by
+    // itself.
+    auto again = XMLSchema::fromData(xmlSchemaTestSchema, u"test.xsd"_s);
+    ASSERT_TRUE(again);
+    auto run = XMLValidationRun::start(again, folder.filePath(u"large.xml"_s));
+    EXPECT_TRUE(run->wait({}, &error)) << error.debugDescription().toStdString();
+    auto broken = XMLValidationRun::start(again, folder.filePath(u"broken.xml"_s));
+    EXPECT_FALSE(broken->wait({}, &error));
+    EXPECT_EQ(error.code(), XMLNotWellFormedError);
+    auto dropped = XMLValidationRun::start(again, folder.filePath(u"large.xml"_s));
+    const std::weak_ptr<const XMLSchema> heldByRun = again;
+    again.reset();
+    dropped.reset();
+    for (int i = 0; i < 500 && !heldByRun.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(heldByRun.expired());
 }
 
 TEST(XMLSchema, DeclaredEntitiesAreNeitherLoadedNorExpanded)
