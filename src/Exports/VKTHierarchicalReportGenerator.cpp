@@ -25,6 +25,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/Text/StringFormat.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTEntity+VKTRelatedEntities.h"
@@ -157,6 +158,51 @@ struct VKTHierarchicalReportGenerator::Writer
                 item.entity = dynamic_cast<VKTEntity *>(found);
         }
         return item;
+    }
+
+    // The entities the nodes name (a directed link's target), in the generation's context, and
+    // the details any of them shows.
+    void collect(const QList<VKTReportNode> &nodes, QList<ManagedObject *> &objects,
+                 quint64 &infos) const
+    {
+        for (const VKTReportNode &node : nodes) {
+            if (VKTEntity *subject = transferred(node).subject()) {
+                objects.append(subject);
+                infos |= node.infos();
+            }
+            collect(node.childNodes(), objects, infos);
+        }
+    }
+
+    // What the name lines and the ticked details read of every entity, read for all of them
+    // at once rather than one entity after the other.
+    void prefetch(const QList<VKTReportNode> &nodes) const
+    {
+        QList<ManagedObject *> objects;
+        quint64 infos = 0;
+        collect(nodes, objects, infos);
+        if (objects.isEmpty())
+            return;
+        // A quotation's number goes with its document's, a code's mark is its colour.
+        QStringList keyPaths { u"layer.document"_s, u"color"_s };
+        if (infos & VKTReportInfoOwnership)
+            keyPaths << u"creatingUser"_s << u"modifyingUser"_s;
+        if (infos & VKTReportInfoComments)
+            keyPaths << u"comments"_s;
+        bool related = false;
+        for (quint64 relationship = 1; relationship <= 9; ++relationship)
+            related = related || (infos & VKTReportInfoForRelationship(relationship));
+        if (related)
+            // The links of the related lists, their ends and relations, and what their order
+            // reads (the ends' names and documents, the links' creators).
+            keyPaths << u"linksFromTags.source.color"_s << u"linksFromTags.relation"_s
+                     << u"linksFromTags.creatingUser"_s << u"linksFromMemos.source"_s
+                     << u"linksFromMemos.relation"_s << u"linksFromMemos.creatingUser"_s
+                     << u"linksFromQuotations.source.layer.document"_s
+                     << u"linksFromQuotations.relation"_s
+                     << u"linksToQuotations.target.layer.document"_s
+                     << u"linksToQuotations.relation"_s;
+        Platform::RelationshipPrefetch::prefetch(context, objects, keyPaths);
     }
 
     void header(QString &out)
@@ -702,6 +748,7 @@ VKTActionResultPtr VKTHierarchicalReportGenerator::generateWithProjectContext(
     for (const char *rule : rules)
         out += QString::fromLatin1(rule) + u'\n';
     out += u"</style>\n</head>\n<body>\n"_s;
+    writer.prefetch(m_nodes);
     writer.header(out);
     for (const VKTReportNode &node : std::as_const(m_nodes))
         if (VKTActionResultPtr result = writer.node(node, out, 0); Writer::stops(result))

@@ -9,6 +9,7 @@
 #include "EntityLists/VKTReportNode.h"
 #include "Exports/VKTHierarchicalReportGenerator.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Dates.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -300,6 +301,54 @@ TEST_F(HierarchicalReport, RelatedListsAndTheirSeparators)
     EXPECT_TRUE(links.contains(u" &#x23AF; explains &lt;why&gt; &#x2192; "_s))
         << links.toStdString();
     EXPECT_TRUE(links.contains(u"<br/>\n"_s));
+}
+
+// As the preview generates: in a private child of the project's context, whose saved state
+// differs from the parent's. The details read the parent's unsaved changes, not the store's
+// rows: a coding removed and another added, a comment added.
+TEST_F(HierarchicalReport, AChildContextReportsWhatItsParentHolds)
+{
+    const QString html = u"<html><body><p id=\"1\">Hello brave new world</p></body></html>"_s;
+    VKTDocument *text = textDocument(html);
+    const auto table = tableFor(html);
+    VKTQuotation *passage = quotation(text, *textLocator(*table, 0, 5));
+    const auto coding = [&](VKTEntity *tag) {
+        ManagedObject *link = insert(u"TagQuotationLink"_s);
+        link->setToOne(u"source"_s, tag);
+        link->setToOne(u"target"_s, passage);
+        return link;
+    };
+    ManagedObject *removed = coding(code(u"Removed"_s));
+    comment(passage, u"Saved remark"_s);
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    stores.project()->deleteObject(removed);
+    coding(code(u"Added"_s));
+    comment(passage, u"Unsaved remark"_s);
+    stores.project()->processPendingChanges();
+
+    auto worker = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    worker->setParentContext(stores.project()->shared_from_this());
+    QString document;
+    worker->performAndWait([&] {
+        auto *inWorker
+            = dynamic_cast<VKTEntity *>(worker->existingObjectWithID(passage->objectID()));
+        ASSERT_NE(inWorker, nullptr);
+        VKTHierarchicalReportGenerator generator(
+            u"Report"_s, nullptr, {},
+            { of(inWorker, VKTReportInfoForRelationship(7) | VKTReportInfoComments) });
+        const VKTActionResultPtr result
+            = generator.generateWithProjectContext(worker, LibraryTest::unowned(stores.library()));
+        ASSERT_TRUE(result && result->isUnchanged());
+        QFile file(generator.reportURL().toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        document = QString::fromUtf8(file.readAll());
+    });
+    EXPECT_TRUE(document.contains(u"Added"_s)) << document.toStdString();
+    EXPECT_FALSE(document.contains(u"Removed"_s));
+    EXPECT_TRUE(document.contains(u"Saved remark"_s));
+    EXPECT_TRUE(document.contains(u"Unsaved remark"_s));
 }
 
 // A concrete filter of the list's result type narrows it (a memo's linked codes, directed links,

@@ -419,6 +419,7 @@ class StudyExportsPath(StudyDataPath):
         self.codebook_file = qdc
         self.made_codes = made["codes"]
         fap.log(f"the code book {os.path.basename(qdc)} is valid and holds the project's codes")
+        return qdc
 
     def export_spss(self):
         made = self.saved()
@@ -458,6 +459,7 @@ class StudyExportsPath(StudyDataPath):
         fap.log(f"pspp runs {os.path.basename(syntax)}: {len(output.splitlines())} lines listed")
         self.expect("the store after the SPSS export", fap.contents(self.store()),
                     {k: made[k] for k in fap.contents(self.store())})
+        return syntax, output
 
     def export_quotations(self):
         self.open_menu(MENU_TOOLS, ITEM_QUOTATION_MANAGER)
@@ -543,6 +545,7 @@ class StudyExportsPath(StudyDataPath):
         fap.log(f"the report {os.path.basename(document)} holds the {len(coded)} coded passages")
         self.expect("the store after the report", fap.contents(self.store()),
                     {k: made[k] for k in fap.contents(self.store())})
+        return document
 
     def reimport_codebook(self):
         """The exported code book into a new project: the same codes."""
