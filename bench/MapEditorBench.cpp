@@ -1,6 +1,7 @@
 // The offline map: a frame of the standard map at 1280 × 800 from the world to a city, against
 // QPainter filling the same prepared polygons alone (limit 1.5, and under 16 ms); a satellite
-// frame against drawing the cached Mercator texture alone (limit 1.2); 1,000 quotation pins
+// frame against drawing the cached Mercator texture alone, once for each copy of the world the
+// frame shows (limit 1.2); 1,000 quotation pins
 // rebuilt on the map view (under 100 ms); the margin's ranges of a scroll step (under 2 ms).
 // The counter "ratio" is the figure divided by the base; "limit" is the goal.
 
@@ -91,7 +92,7 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
         return;
     }
     const MapRenderRequest request = requestAtZoom(int(state.range(0)), MapType::Satellite);
-    double frameSeconds = 0, textureSeconds = 0;
+    double frameSeconds = 0, oneCopySeconds = 0;
     QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
     const double scale = texture->width() / Map::WorldSize;
     const MapRect &rect = request.mapRect;
@@ -100,9 +101,10 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
                         (bottom - top) * scale);
     const QRectF shown(0, (top - rect.minY()) / rect.size.height * 800, 1280,
                        (bottom - top) / rect.size.height * 800);
-    // The base draws the texture once, clipped to the world; a map rect reaching over the
-    // antimeridian shows a strip of the next copy of the world too, which the frame draws and
-    // the base leaves out: "copies_s" draws every copy the rect reaches, each as one image.
+    // The base draws every copy of the world the rect reaches, each as one image clipped to the
+    // world: a map rect reaching over the antimeridian (the world's frame, 0.8 worlds wide about
+    // Nairobi) shows a strip of the next copy, which the map must draw, or a band of water would
+    // stand at the world's edge. "one_copy_s" draws the texture once, leaving that strip out.
     QList<std::pair<QRectF, QRectF>> copies;
     const double sx = 1280 / rect.size.width;
     for (double copy = std::floor(rect.minX() / Map::WorldSize);
@@ -116,7 +118,7 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
                             QRectF((left - offset) * scale, top * scale, (right - left) * scale,
                                    (bottom - top) * scale) });
     }
-    double copiesSeconds = 0;
+    double textureSeconds = 0;
     QImage frame;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -130,23 +132,26 @@ void BM_Map_SatelliteFrameAgainstTexture(benchmark::State &state)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(shown, *texture, source);
         painter.end();
-        textureSeconds += timer.nsecsElapsed() / 1e9;
+        oneCopySeconds += timer.nsecsElapsed() / 1e9;
+        // Side by side the copies cover the target's width; water only where the rect reaches
+        // above or below the world (nowhere at these zooms), as in the frame.
         timer.restart();
-        target.fill(MapRenderer::WaterColor);
+        if (rect.minY() < 0 || rect.maxY() > Map::WorldSize)
+            target.fill(MapRenderer::WaterColor);
         QPainter each(&target);
         each.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const auto &[to, from] : std::as_const(copies))
             each.drawImage(to, *texture, from);
         each.end();
-        copiesSeconds += timer.nsecsElapsed() / 1e9;
+        textureSeconds += timer.nsecsElapsed() / 1e9;
     }
     const double iterations = double(state.iterations());
     state.counters["frame_s"] = frameSeconds / iterations;
     state.counters["texture_s"] = textureSeconds / iterations;
     state.counters["copies"] = double(copies.size());
-    state.counters["copies_s"] = copiesSeconds / iterations;
+    state.counters["one_copy_s"] = oneCopySeconds / iterations;
     state.counters["ratio"] = textureSeconds > 0 ? frameSeconds / textureSeconds : 0;
-    state.counters["ratio_with_copies"] = copiesSeconds > 0 ? frameSeconds / copiesSeconds : 0;
+    state.counters["ratio_one_copy"] = oneCopySeconds > 0 ? frameSeconds / oneCopySeconds : 0;
     state.counters["limit"] = 1.2;
 }
 BENCHMARK(BM_Map_SatelliteFrameAgainstTexture)

@@ -915,12 +915,12 @@ void VKTPDFDocumentEditorArea::updateSelectedOutlineMenuItem()
     VKTPagedDocumentView *container = pagedDocumentView();
     if (!m_outlineButton || !container)
         return;
-    // The middle of the visible part of the column, in its coordinates (y down).
-    const QRect visible = container->visibleRegion().boundingRect();
-    if (visible.isEmpty())
+    // The middle of the visible part of the column, in its coordinates (y down). Not from its
+    // visible region: the pages are opaque and leave only the gaps between them in it.
+    const Platform::Rect visible = visibleDocumentRect().intersected(container->bounds());
+    if (!container->isVisible() || !(visible.width() > 0) || !(visible.height() > 0))
         return;
-    const double middle
-        = container->boundsTransform().inverted().map(QPointF(visible.center())).y();
+    const double middle = visible.midY();
     qsizetype candidate = -1;
     for (qsizetype i = 0; i < m_outlineMenuEntries.size(); ++i) {
         const OutlineMenuEntry &entry = m_outlineMenuEntries.at(i);

@@ -59,7 +59,16 @@ void VKTPDFRenderQueue::waitUntilDone()
 
 VKTPDFPageView::VKTPDFPageView(const Platform::Rect &frame, QWidget *parent)
     : WZView(frame, parent)
-{ }
+{
+    // A page covers its whole view: what lies beneath is not drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_showPageBackground);
+}
+
+void VKTPDFPageView::setShowPageBackground(bool show)
+{
+    m_showPageBackground = show;
+    setAttribute(Qt::WA_OpaquePaintEvent, show);
+}
 
 VKTPDFPageView::~VKTPDFPageView() = default;
 
@@ -399,8 +408,10 @@ void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect
                 startSliceRendering(whole, slice);
         }
     }
-    drawBackground(painter);
-    if (!m_lastValidCacheImage.isNull()) {
+    // The bitmap, opaque, covers the whole view (stretched while the size changes).
+    if (m_lastValidCacheImage.isNull()) {
+        drawBackground(painter);
+    } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRectF(rect()), m_lastValidCacheImage);
     }

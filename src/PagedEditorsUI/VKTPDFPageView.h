@@ -74,7 +74,7 @@ public:
     bool showAnnotations() const { return m_showAnnotations; }
     void setShowAnnotations(bool show);
     bool showPageBackground() const { return m_showPageBackground; }
-    void setShowPageBackground(bool show) { m_showPageBackground = show; }
+    void setShowPageBackground(bool show);
     bool useContentCache() const { return m_useContentCache; }
     void setUseContentCache(bool use) { m_useContentCache = use; }
     // The queue the bitmaps are drawn on; without one a view draws them on the main thread.

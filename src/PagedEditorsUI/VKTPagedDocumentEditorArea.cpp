@@ -348,18 +348,26 @@ void VKTPagedDocumentEditorArea::loadView()
     container->setMaximumHeight(0);
     container->hide();
     layout->insertWidget(std::max(0, layout->indexOf(splitView())), container);
-    auto *panel = new VKTFindPanel(
-        Platform::Rect(0, 0, view()->bounds().width(), VKTFindPanel::Height), container);
-    panel->setDelegate(this);
-    auto *panelLayout = new QVBoxLayout(container);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
-    panelLayout->addWidget(panel);
     m_findPanelContainer = container;
-    m_findPanel = panel;
     loadActionBar();
     loadMenuItems();
     updateMagnificationMenu();
+}
+
+VKTFindPanel *VKTPagedDocumentEditorArea::findPanel()
+{
+    if (m_findPanel || !m_findPanelContainer)
+        return m_findPanel;
+    auto *panel = new VKTFindPanel(
+        Platform::Rect(0, 0, m_findPanelContainer->width(), VKTFindPanel::Height),
+        m_findPanelContainer);
+    panel->setDelegate(this);
+    auto *panelLayout = new QVBoxLayout(m_findPanelContainer);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(panel);
+    m_findPanel = panel;
+    return panel;
 }
 
 Platform::View *

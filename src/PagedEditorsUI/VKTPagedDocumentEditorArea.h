@@ -120,7 +120,8 @@ public:
     // base's documentView() is the main view, which its split view holds).
     VKTPagedDocumentView *pagedDocumentView() const;
     VKTOverlayView *overlayView() const { return m_overlayView; }
-    VKTFindPanel *findPanel() const { return m_findPanel; }
+    // The find bar, made when first asked for: it stays hidden until shown.
+    VKTFindPanel *findPanel();
     WZActionBar *actionBar() const { return m_actionBar; }
     // The page pop-up: its title is the page indicator, its menu one item per page.
     QToolButton *pageButton() const { return m_pageButton; }

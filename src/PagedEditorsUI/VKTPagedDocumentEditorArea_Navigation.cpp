@@ -25,6 +25,7 @@
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTApplicationState.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -179,7 +180,9 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
     // Another bar's search, shown in this one: stepping searches it first.
     const bool otherBarsSearch = m_findPanelVisible && m_findPanel
         && m_findPanel->searchModifiedByPasteboard() && !m_findPanel->searchString().isEmpty();
-    const bool wraps = m_findPanel && m_findPanel->wrapAround();
+    // Read where the bar reads it, without making the bar.
+    const bool wraps
+        = m_findPanelContainer && VKTApplicationState::sharedInstance().findWrapAround();
     const auto findTag = [&](qint64 tag, bool textFinder) {
         switch (tag) {
         case 1:
@@ -779,9 +782,10 @@ void VKTPagedDocumentEditorArea::performTextFinderAction(QObject *sender)
 void VKTPagedDocumentEditorArea::showFindPanel(QObject *)
 {
     m_findPanelVisible = true;
+    VKTFindPanel *panel = findPanel();
     updateFramesAnimated(true);
-    if (m_findPanel)
-        m_findPanel->activate();
+    if (panel)
+        panel->activate();
     updateFindLocators();
 }
 
@@ -795,7 +799,7 @@ void VKTPagedDocumentEditorArea::hideFindPanel(QObject *)
 void VKTPagedDocumentEditorArea::setFindString(QObject *sender)
 {
     showFindPanel(sender);
-    if (!m_findPanel || !hasTemporarySelection())
+    if (!findPanel() || !hasTemporarySelection())
         return;
     const VKTLocatorPtr locator = temporarySelectionLocator();
     m_findPanel->findText(VKTDocumentView::textContentForLocator(document(), locator.get()));
@@ -825,7 +829,7 @@ void VKTPagedDocumentEditorArea::updateFindLocators()
 void VKTPagedDocumentEditorArea::stepFind(bool forward)
 {
     const std::optional<qsizetype> index = Rules::steppedFindIndex(
-        m_findIndex, m_findLocators.size(), forward, m_findPanel && m_findPanel->wrapAround());
+        m_findIndex, m_findLocators.size(), forward, findPanel() && findPanel()->wrapAround());
     if (!index) {
         beep();
         return;
@@ -842,7 +846,7 @@ void VKTPagedDocumentEditorArea::stepFind(bool forward)
 // another bar made (which dropped the matches) is searched first.
 void VKTPagedDocumentEditorArea::nextMatch(QObject *)
 {
-    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+    if (findPanel() && findPanel()->searchModifiedByPasteboard())
         m_findPanel->selectPreviousNextResult(1);
     else
         stepFind(true);
@@ -850,7 +854,7 @@ void VKTPagedDocumentEditorArea::nextMatch(QObject *)
 
 void VKTPagedDocumentEditorArea::previousMatch(QObject *)
 {
-    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+    if (findPanel() && findPanel()->searchModifiedByPasteboard())
         m_findPanel->selectPreviousNextResult(0);
     else
         stepFind(false);

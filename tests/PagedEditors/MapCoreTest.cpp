@@ -403,6 +403,55 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
               MapRenderer::WaterColor);
 }
 
+// A satellite frame drawn over an earlier one leaves none of it: the copies of the world the rect
+// shows side by side, water above and below the world, everything water where more copies show
+// than are drawn.
+TEST(MapRenderer, SatelliteFramesCoverTheWholeImage)
+{
+    const auto data = tinyMap();
+    ASSERT_TRUE(data);
+    auto texture = std::make_shared<QImage>(64, 64, QImage::Format_RGB32);
+    texture->fill(QColor(0, 128, 0));
+    const double world = Map::WorldSize;
+    const QColor green(0, 128, 0);
+    struct Case
+    {
+        const char *name;
+        MapRect rect;
+        QList<std::pair<QPoint, QColor>> expected;
+    };
+    const QList<Case> cases = {
+        { "across the antimeridian",
+          MapRect(0.3 * world, 0.2 * world, 0.702 * world, 0.5 * world),
+          { { QPoint(399, 150), green }, { QPoint(0, 150), green } } },
+        { "above and below the world",
+          MapRect(0.4 * world, -0.1 * world, 0.5 * world, 1.2 * world),
+          { { QPoint(200, 10), MapRenderer::WaterColor },
+            { QPoint(200, 150), green },
+            { QPoint(200, 295), MapRenderer::WaterColor } } },
+        { "more copies than are drawn",
+          MapRect(-4 * world, 0, 9 * world, world),
+          { { QPoint(200, 150), green }, { QPoint(399, 150), MapRenderer::WaterColor } } },
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        MapRenderRequest request;
+        request.pixelSize = QSize(400, 300);
+        request.type = MapType::Satellite;
+        request.mapRect = each.rect;
+        QImage frame(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::red);
+        MapRenderer::renderInto(frame, *data, texture, request);
+        for (const auto &[point, colour] : each.expected)
+            EXPECT_EQ(frame.pixelColor(point), colour) << point.x() << "," << point.y();
+        qsizetype stale = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                stale += frame.pixelColor(x, y).red() > 200 && frame.pixelColor(x, y).green() < 100;
+        EXPECT_EQ(stale, 0);
+    }
+}
+
 TEST(MapRenderer, TheTextureIsReprojectedToMercator)
 {
     // Top half red, bottom half blue: the equator stays in the middle; 60° north is red.

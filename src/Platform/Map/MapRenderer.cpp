@@ -321,12 +321,31 @@ void MapRenderer::renderInto(QImage &image, const MapData &data,
         || !image.isDetached())
         image = QImage(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1);
-    image.fill(WaterColor);
-    if (request.mapRect.isEmpty() || !std::isfinite(request.mapRect.size.width)
-        || !std::isfinite(request.mapRect.size.height))
+    const MapRect &rect = request.mapRect;
+    if (rect.isEmpty() || !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height)) {
+        image.fill(WaterColor);
         return;
-    QPainter painter(&image);
+    }
     const bool textured = request.type != MapType::Standard && texture && !texture->isNull();
+    // The copies of the world side by side cover the whole width (up to the eight drawn), and
+    // the texture the world's height: then only what lies above or below the world is water
+    // (whole pixels either side of its edges, which the texture then draws over).
+    const bool covered
+        = textured && !texture->hasAlphaChannel() && rect.size.width <= 7 * Map::WorldSize;
+    if (!covered)
+        image.fill(WaterColor);
+    QPainter painter(&image);
+    if (covered) {
+        const double sy = request.pixelSize.height() / rect.size.height;
+        const int width = request.pixelSize.width(), height = request.pixelSize.height();
+        const double top = std::ceil(std::clamp(-rect.minY() * sy, 0.0, double(height)));
+        const double bottom
+            = std::floor(std::clamp((Map::WorldSize - rect.minY()) * sy, 0.0, double(height)));
+        if (top > 0)
+            painter.fillRect(QRect(0, 0, width, int(top)), WaterColor);
+        if (bottom < height)
+            painter.fillRect(QRect(0, int(bottom), width, height - int(bottom)), WaterColor);
+    }
     if (textured) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawTexture(painter, *texture, request);
