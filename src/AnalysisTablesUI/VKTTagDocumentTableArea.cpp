@@ -325,8 +325,21 @@ void VKTTagDocumentTableArea::viewDidInstall()
     QPointer<VKTTagDocumentTableArea> weak(this);
     observeContextUpdates(
         this, m_context.get(),
+        [weak](const QList<Platform::ManagedObject *> &deleted) {
+            if (!weak)
+                return;
+            // A deleted entity must not be drawn: at once. Any other change is laid out on the
+            // next turn of the event loop, once for a burst of changes, and not at all when the
+            // window hands over another table meanwhile (as it does on every change).
+            if (!deleted.isEmpty())
+                weak->updateView();
+            else
+                weak->scheduleUpdate();
+        },
         [weak] {
-            if (weak)
+            // Of what the table shows, a computation of the query context changes only the
+            // headers' counts: the whole table is laid out again only when one of them moved.
+            if (weak && weak->queriedHeaderNumbers() != weak->m_queriedHeaderNumbers)
                 weak->updateView();
         },
         TagDocumentInstallContext);
@@ -354,14 +367,28 @@ bool VKTTagDocumentTableArea::showsTable() const
 
 void VKTTagDocumentTableArea::showPlaceholder()
 {
+    m_queriedHeaderNumbers.clear();
     m_numberOfColumns = 0;
     m_numberOfRows = 0;
     coverWithPlaceholder({ m_tableView.data(), m_headerTableView.data() }, m_splitView,
                          m_placeholderView);
 }
 
+void VKTTagDocumentTableArea::scheduleUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QPointer<VKTTagDocumentTableArea> weak(this);
+    QTimer::singleShot(0, this, [weak] {
+        if (weak && weak->m_updatePending && weak->m_installed)
+            weak->updateView();
+    });
+}
+
 void VKTTagDocumentTableArea::updateView()
 {
+    m_updatePending = false;
     if (m_projectController && m_projectController->isClosing()) {
         TAVREL_LOG(lcAnalysisTablesUI, Info).noquote()
             << u"%1  Project controller is closing, canceling update."_s.arg(
@@ -442,6 +469,25 @@ void VKTTagDocumentTableArea::updateView()
     m_tableView->reloadData();
     m_splitView->setHidden(false);
     m_placeholderView->setHidden(true);
+    m_queriedHeaderNumbers = queriedHeaderNumbers();
+}
+
+QList<qint64> VKTTagDocumentTableArea::queriedHeaderNumbers() const
+{
+    if (!m_table || !m_options->showsExtendedHeaders() || !showsTable())
+        return {};
+    QList<qint64> numbers;
+    const auto add = [&](VKTEntity *entity) {
+        numbers.append(suffix1PartsForEntity(entity).second.value_or(-1));
+        numbers.append(suffix2PartsForEntity(entity).second.value_or(-1));
+    };
+    for (quint64 column = 0; column < m_numberOfColumns; ++column)
+        if (!isTotalsColumn(qint64(column)))
+            add(columnEntity(qint64(column)));
+    for (quint64 row = 0; row < m_numberOfRows; ++row)
+        if (!isTotalsRow(qint64(row)))
+            add(rowEntity(qint64(row)));
+    return numbers;
 }
 
 Platform::TableColumn *VKTTagDocumentTableArea::tableColumnWithAttributedTitle(
@@ -498,7 +544,8 @@ Platform::TableColumn *VKTTagDocumentTableArea::tableColumnWithAttributedTitle(
 
 // --- Titles and suffixes ---
 
-Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *entity) const
+std::pair<QString, std::optional<qint64>>
+VKTTagDocumentTableArea::suffix1PartsForEntity(VKTEntity *entity) const
 {
     auto *group = dynamic_cast<VKTEntityGroup *>(entity);
     if (!group)
@@ -506,10 +553,11 @@ Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *
     const QString icon = group->itemEntityTypeValue() == VKTEntityTypeTag
         ? u"VKTNewIcon_Code"_s
         : u"VKTNewIcon_Document_Generic"_s;
-    return suffixWithIcon(icon, qint64(VKTEntityGroupQueries::allEntitiesCount(group)));
+    return { icon, qint64(VKTEntityGroupQueries::allEntitiesCount(group)) };
 }
 
-Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *entity) const
+std::pair<QString, std::optional<qint64>>
+VKTTagDocumentTableArea::suffix2PartsForEntity(VKTEntity *entity) const
 {
     std::optional<qint64> count;
     if (auto *tag = dynamic_cast<VKTTag *>(entity))
@@ -518,7 +566,19 @@ Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *
         count = qint64(VKTDocumentQueries::allQuotationsCount(document));
     else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity))
         count = qint64(VKTEntityGroupQueries::allQuotationsCount(group));
-    return suffixWithIcon(u"VKTNewIcon_Quotation_Generic"_s, count);
+    return { u"VKTNewIcon_Quotation_Generic"_s, count };
+}
+
+Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *entity) const
+{
+    const auto [icon, number] = suffix1PartsForEntity(entity);
+    return icon.isEmpty() ? Platform::AttributedString() : suffixWithIcon(icon, number);
+}
+
+Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *entity) const
+{
+    const auto [icon, number] = suffix2PartsForEntity(entity);
+    return suffixWithIcon(icon, number);
 }
 
 Platform::AttributedString
@@ -543,8 +603,10 @@ void VKTTagDocumentTableArea::fitSuffixColumns()
         VKTEntity *entity = rowEntity(qint64(row));
         if (!entity)
             continue;
-        widest1 = std::max(widest1, attributedWidth(suffix1ForEntity(entity)));
-        widest2 = std::max(widest2, attributedWidth(suffix2ForEntity(entity)));
+        const auto [icon1, number1] = suffix1PartsForEntity(entity);
+        widest1 = std::max(widest1, suffixWidth(icon1, number1));
+        const auto [icon2, number2] = suffix2PartsForEntity(entity);
+        widest2 = std::max(widest2, suffixWidth(icon2, number2));
     }
     m_maxSuffix1Width = CellFormat::suffixColumnWidth(widest1, true);
     m_maxSuffix2Width = CellFormat::suffixColumnWidth(widest2, true);
