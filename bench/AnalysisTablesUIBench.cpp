@@ -20,11 +20,15 @@
 // - BM_AnalysisTablesChangeStorm: 20 codings in a row made in the main context (each a new link
 //   of a listed code to a quotation, pushed as one change) with both windows showing their tables.
 //   "change_ms" is the main thread's time per change, the change itself and the posted events it
-//   leaves (goal 5 ms), beside "limit_change_ms", the same coding in a fresh context over the
-//   store that nothing observes. "arrival_ms" is the time from the last change until both windows
-//   show the tables of their last runs; "computation_ms" the same for one coding alone, measured
-//   first; goal arrival ≤ computation + 100 ms ("arrival_limit_ms"). "main_cpu_ms" is the main
-//   thread's processor time from the first change to the arrival, divided by 20.
+//   leaves (goal 5 ms; "change_cpu_ms" its processor time, which a loaded machine inflates less),
+//   beside "limit_change_ms", the same coding in a child of the main context, which nothing
+//   observes. "arrival_ms" is the time from the last change until both windows show the tables of
+//   their last runs; "computation_ms" the same for one coding alone, measured first
+//   ("cooccurrence_ms" until the co-occurrence table came, the first on the project's serial
+//   queue); goal arrival ≤ computation + 100 ms ("arrival_limit_ms"). "main_cpu_ms" is the main
+//   thread's processor time from the first change to the arrival, divided by 20. Waiting, the loop
+//   sleeps until an event comes, as the application's does: the workers' child contexts read
+//   through the main context, on the main thread.
 
 #include "BenchHeadlessProject.h"
 #include "BenchHome.h"
@@ -78,9 +82,6 @@
 
 using namespace Qt::StringLiterals;
 
-#ifndef BENCH_CLICKS
-#define BENCH_CLICKS 8
-#endif
 namespace {
 
 constexpr int Documents = 1000;
@@ -445,10 +446,6 @@ struct WindowsBench
         plain.resize(area()->view()->size());
         plain.show();
         QCoreApplication::processEvents();
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-            std::fprintf(stderr, "windows ready\n");
-            QThread::sleep(3);
-        }
     }
 
     VKTTagCooccurrenceTableArea *area() const { return cooccurrence->tableArea(); }
@@ -635,11 +632,6 @@ void BM_CooccurrenceCellClickQuotations(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         area->changeSelectedRow(cell.row, cell.column);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-            std::fprintf(stderr, "sync %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
-            waitUntil([&] { return source->entities().size() == cell.columnRows; }, 10);
-            std::fprintf(stderr, "source %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
-        }
         const bool filled = waitUntil(
             [&] {
                 return source->entities().size() == cell.columnRows
@@ -686,7 +678,7 @@ void BM_CooccurrenceCellClickQuotations(benchmark::State &state)
 BENCHMARK(BM_CooccurrenceCellClickQuotations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(BENCH_CLICKS);
+    ->Iterations(8);
 
 // Codes \a quotation with \a tag in \a context as one change.
 void codeOnce(Platform::ManagedObjectContext &context, VKTTag *tag, VKTQuotation *quotation)
@@ -730,7 +722,8 @@ void BM_AnalysisTablesChangeStorm(benchmark::State &state)
         Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
     bare->setParentContext(bench->context);
 
-    double computation = 0, arrival = 0, change = 0, worstChange = 0, limitChange = 0, mainCpu = 0;
+    double computation = 0, cooccurrenceComputation = 0, arrival = 0, change = 0, worstChange = 0,
+           changeCpu = 0, limitChange = 0, mainCpu = 0;
     for (auto _ : state) {
         // One computation: a single coding until both tables are shown again.
         int cooccurrenceRuns = cooccurrence->finishedRuns();
@@ -739,15 +732,13 @@ void BM_AnalysisTablesChangeStorm(benchmark::State &state)
         timer.start();
         auto [tag, quotation] = nextCoding();
         codeOnce(*bench->context, tag, quotation);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-            waitUntil([&] {
-                return cooccurrence->finishedRuns() > cooccurrenceRuns
-                    || tagDocument->finishedRuns() > tagDocumentRuns;
-            });
-            std::fprintf(stderr, "first table %.1f ms (co-occurrence %d)\n",
-                         double(timer.nsecsElapsed()) / 1e6,
-                         int(cooccurrence->finishedRuns() > cooccurrenceRuns));
+        // The co-occurrence table comes first: the worker of the window opened first queues
+        // first on the project's serial queue.
+        if (!waitUntil([&] { return cooccurrence->finishedRuns() > cooccurrenceRuns; })) {
+            state.SkipWithError("the co-occurrence window did not show its table");
+            return;
         }
+        cooccurrenceComputation = double(timer.nsecsElapsed()) / 1e6;
         if (!bothShown(cooccurrenceRuns, tagDocumentRuns)) {
             state.SkipWithError("a window did not show its table after one coding");
             return;
@@ -758,13 +749,15 @@ void BM_AnalysisTablesChangeStorm(benchmark::State &state)
         cooccurrenceRuns = cooccurrence->finishedRuns();
         tagDocumentRuns = tagDocument->finishedRuns();
         const double cpuBefore = threadCpuMilliseconds();
-        change = worstChange = 0;
+        change = worstChange = changeCpu = 0;
         for (int i = 0; i < Changes; ++i) {
             auto [stormTag, stormQuotation] = nextCoding();
             timer.restart();
+            const double cpu = threadCpuMilliseconds();
             codeOnce(*bench->context, stormTag, stormQuotation);
             QCoreApplication::processEvents();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
+            changeCpu += (threadCpuMilliseconds() - cpu) / Changes;
             change += ms / Changes;
             worstChange = std::max(worstChange, ms);
         }
@@ -802,11 +795,13 @@ void BM_AnalysisTablesChangeStorm(benchmark::State &state)
     }
     state.counters["change_ms"] = change;
     state.counters["worst_change_ms"] = worstChange;
+    state.counters["change_cpu_ms"] = changeCpu;
     state.counters["limit_change_ms"] = limitChange;
     state.counters["ratio"] = limitChange > 0 ? change / limitChange : 0.0;
     state.counters["change_goal_ms"] = 5;
     state.counters["main_cpu_ms"] = mainCpu;
     state.counters["computation_ms"] = computation;
+    state.counters["cooccurrence_ms"] = cooccurrenceComputation;
     state.counters["arrival_ms"] = arrival;
     state.counters["arrival_limit_ms"] = computation + 100;
     state.counters["arrival_ratio"] = computation > 0 ? arrival / (computation + 100) : 0.0;

@@ -12,8 +12,8 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QImage>
-#include <QList>
 #include <QKeyEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QToolTip>
@@ -60,6 +60,30 @@ double suffixWidth(const QString &iconName, const std::optional<qint64> &number)
 void observeContextUpdates(Platform::Object *owner, Platform::ManagedObjectContext *context,
                            std::function<void(const QList<Platform::ManagedObject *> &)> changed,
                            std::function<void()> computed, const void *observationContext);
+// The updates of an installed table \a area over \a context: a change that deletes objects
+// updates it at once (a deleted entity is never drawn), any other change schedules one update on
+// the next turn of the event loop (scheduleUpdate(): once for a burst, and none when the window
+// hands over another table meanwhile, as it does on every change); a finished computation of the
+// query context updates it only when queriedHeaderNumbersMoved(), the only thing it can change.
+template<class Area>
+void observeTableUpdates(Area *area, Platform::ManagedObjectContext *context,
+                         const void *observationContext)
+{
+    QPointer<Area> weak(area);
+    observeContextUpdates(
+        area, context,
+        [weak](const QList<Platform::ManagedObject *> &deleted) {
+            if (weak && !deleted.isEmpty())
+                weak->updateView();
+            else if (weak)
+                weak->scheduleUpdate();
+        },
+        [weak] {
+            if (weak && weak->queriedHeaderNumbersMoved())
+                weak->updateView();
+        },
+        observationContext);
+}
 // Leaves \a tables without delegate, data source or action (null ones skipped).
 void detachTables(std::initializer_list<VKTTableView *> tables);
 

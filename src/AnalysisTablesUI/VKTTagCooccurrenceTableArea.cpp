@@ -307,27 +307,7 @@ void VKTTagCooccurrenceTableArea::viewDidInstall()
     m_installed = true;
     if (m_splitView)
         m_splitView->adjustSubviews();
-    QPointer<VKTTagCooccurrenceTableArea> weak(this);
-    observeContextUpdates(
-        this, m_context.get(),
-        [weak](const QList<Platform::ManagedObject *> &deleted) {
-            if (!weak)
-                return;
-            // A deleted entity must not be drawn: at once. Any other change is laid out on the
-            // next turn of the event loop, once for a burst of changes, and not at all when the
-            // window hands over another table meanwhile (as it does on every change).
-            if (!deleted.isEmpty())
-                weak->updateView();
-            else
-                weak->scheduleUpdate();
-        },
-        [weak] {
-            // Of what the table shows, a computation of the query context changes only the
-            // headers' groundedness: the whole table is laid out again only when that moved.
-            if (weak && weak->queriedHeaderNumbers() != weak->m_queriedHeaderNumbers)
-                weak->updateView();
-        },
-        InstallContext);
+    observeTableUpdates(this, m_context.get(), InstallContext);
     updateView();
 }
 

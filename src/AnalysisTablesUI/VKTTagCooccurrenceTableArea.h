@@ -94,6 +94,12 @@ public:
     void updateView();
     // updateView() on the next turn of the event loop, unless one runs before.
     void scheduleUpdate();
+    // Whether the numbers a computation of the query context can change in the shown headers
+    // moved since the last update.
+    bool queriedHeaderNumbersMoved() const
+    {
+        return queriedHeaderNumbers() != m_queriedHeaderNumbers;
+    }
     // The groundedness suffix of a code's heading: the quotation icon and " <groundedness>".
     Platform::AttributedString suffixForTag(VKTTag *tag) const;
     void changeSelectedRow(qint64 row, qint64 column);

@@ -97,6 +97,12 @@ public:
     void updateView();
     // updateView() on the next turn of the event loop, unless one runs before.
     void scheduleUpdate();
+    // Whether the numbers a computation of the query context can change in the shown headers
+    // moved since the last update.
+    bool queriedHeaderNumbersMoved() const
+    {
+        return queriedHeaderNumbers() != m_queriedHeaderNumbers;
+    }
     void changeSelectedRow(qint64 row, qint64 column);
     void scrollToSelectedCell();
     void fitSuffixColumns();
