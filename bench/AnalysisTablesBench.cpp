@@ -13,7 +13,12 @@
 // project with its contents (1,000 texts, 100,000 quotations each coded twice, 5,000 codes; the
 // first 500 codes by key), its quotations' ranges taken from their documents' lookup tables
 // beforehand: BM_CooccurrenceTableContents500, the same counters, the limit counting the pairs
-// of those 500 codes alone.
+// of those 500 codes alone. Besides, per run: "peak_mb" (the peak resident memory during the
+// computation over the resident memory before it) and "held_mb" (what the finished table still
+// holds), and the stages timed one after the other in another fresh child: "stage_map_ms" (the
+// relation map of the context's positions), "stage_filters_ms" (the filter terms),
+// "stage_quotation_sets_ms" (the codes' quotation sets) and "stage_pairs_ms" (the table made
+// with these ready, which leaves the pairs).
 //
 // Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
 // quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct
@@ -32,6 +37,7 @@
 #include "BenchRawStore.h"
 #include "BenchWordBreaks.h"
 
+#include "AnalysisTables/VKTAnalysisTableSupport.h"
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 #include "AnalysisTables/VKTTagCooccurrenceTableResult.h"
 #include "AnalysisTables/VKTTagDocumentTable.h"
@@ -315,6 +321,100 @@ qint64 rawCooccurrences(const RangedBenchProject &project, qint64 lastCode, qint
     return decoded == qint64(project.ranges.size()) ? elapsed : -1;
 }
 
+// The resident and the peak resident memory of the process in megabytes (VmRSS, VmHWM).
+std::pair<double, double> residentAndPeakMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return { 0, 0 };
+    double resident = 0;
+    double peak = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto kilobytes
+            = [&] { return line.simplified().split(' ').value(1).toDouble() / 1e3; };
+        if (line.startsWith("VmRSS:"))
+            resident = kilobytes();
+        else if (line.startsWith("VmHWM:"))
+            peak = kilobytes();
+    }
+    return { resident, peak };
+}
+
+// Starts the peak resident memory afresh from the current one (Linux 4.0 and later).
+void resetPeakMemory()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The stages of one table, each in order in one fresh worker child, in milliseconds: the
+// relation map of the context's positions, the filter terms' allowed IDs, the codes' quotation
+// sets (every term made first, then each read and restricted), and then the table itself, whose
+// map and terms are then ready, which leaves the pairs.
+struct CooccurrenceStages
+{
+    double map = 0, filters = 0, quotationSets = 0, pairs = 0;
+};
+
+CooccurrenceStages cooccurrenceStages(const RangedBenchProject &project,
+                                      const QList<VKTTag *> &tags,
+                                      const VKTEphemeralQueryTerms &terms,
+                                      const std::shared_ptr<VKTManagedObjectContext> &context)
+{
+    CooccurrenceStages stages;
+    const auto child = benchWorkerContext(context, project.stores);
+    Platform::CapturingDiagnosticsSink quiet(Platform::LogLevel::Error);
+    VKTProgressMonitor monitor;
+    child->performAndWait([&] {
+        monitor.performBlock([&] {
+            QElapsedTimer timer;
+            timer.start();
+            const auto map = VKTQuotationQuotationRelationMap::
+                quotationQuotationRelationMapIncludingPendingChanges(child.get());
+            benchmark::DoNotOptimize(map.get());
+            stages.map = double(timer.nsecsElapsed()) / 1e6;
+
+            timer.restart();
+            VKTAnalysisTableSupport::Progress progress;
+            const auto allowedQuotations = VKTAnalysisTableSupport::allowedIDsOfFilterTerms(
+                terms, VKTResultTypeWithEntityType(VKTEntityTypeQuotation), child.get(), progress);
+            const auto allowedCodes = VKTAnalysisTableSupport::allowedIDsOfFilterTerms(
+                terms, VKTResultTypeWithEntityType(VKTEntityTypeTag), child.get(), progress);
+            stages.filters = double(timer.nsecsElapsed()) / 1e6;
+
+            timer.restart();
+            QList<VKTTag *> childTags;
+            std::vector<VKTComputationQueryTermPointer> linked;
+            for (VKTTag *tag : tags) {
+                Platform::Error error;
+                auto *own
+                    = dynamic_cast<VKTTag *>(child->existingObjectWithID(tag->objectID(), &error));
+                childTags.append(own);
+                if (own)
+                    linked.push_back(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(own));
+            }
+            qsizetype quotations = 0;
+            for (const VKTComputationQueryTermPointer &term : linked) {
+                VKTResultIDs ids = VKTAnalysisTableSupport::validResultIDs(term);
+                if (allowedQuotations && *allowedQuotations)
+                    ids = ids.intersected(**allowedQuotations);
+                quotations += ids.size();
+            }
+            benchmark::DoNotOptimize(quotations);
+            benchmark::DoNotOptimize(allowedCodes);
+            stages.quotationSets = double(timer.nsecsElapsed()) / 1e6;
+
+            timer.restart();
+            const auto table = VKTTagCooccurrenceTable::makeWithFirstTags(childTags, childTags,
+                                                                          terms, child.get());
+            benchmark::DoNotOptimize(table.get());
+            stages.pairs = double(timer.nsecsElapsed()) / 1e6;
+        });
+    });
+    return stages;
+}
+
 // The table of the first 500 codes of \a project by key, with the first 250 as the quotation
 // filter when \a filtered.
 void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &project, bool filtered)
@@ -329,6 +429,9 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     double decodeMs = 0;
     qint64 tablePairs = 0;
     qint64 limitPairs = 0;
+    double peakMegabytes = 0;
+    double heldMegabytes = 0;
+    CooccurrenceStages stages;
     for (auto _ : state) {
         const std::shared_ptr<VKTManagedObjectContext> context = project.freshContext();
         auto fetched = context->fetch(Platform::FetchRequest(VKTTag::entityName()));
@@ -351,6 +454,8 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         // written once per code inside the measured time.
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
+        resetPeakMemory();
+        const double residentBefore = residentAndPeakMegabytes().first;
         QElapsedTimer timer;
         timer.start();
         std::shared_ptr<VKTTagCooccurrenceTable> table;
@@ -361,6 +466,9 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
             });
         });
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const auto [residentAfter, peakAfter] = residentAndPeakMegabytes();
+        peakMegabytes = peakAfter - residentBefore;
+        heldMegabytes = residentAfter - residentBefore;
         quiet.reset();
         state.SetIterationTime(seconds);
         tableSeconds += seconds;
@@ -385,6 +493,8 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         }
         limitSeconds += double(limitNanoseconds) / 1e9;
         decodeMs += runDecodeMs;
+        table.reset();
+        stages = cooccurrenceStages(project, tags, terms, project.freshContext());
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
@@ -398,6 +508,12 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     state.counters["pairs"] = double(tablePairs);
     // The limit counts every cell with both codes unfiltered; equal only without the filter.
     state.counters["limit_pairs"] = double(limitPairs);
+    state.counters["stage_map_ms"] = stages.map;
+    state.counters["stage_filters_ms"] = stages.filters;
+    state.counters["stage_quotation_sets_ms"] = stages.quotationSets;
+    state.counters["stage_pairs_ms"] = stages.pairs;
+    state.counters["peak_mb"] = peakMegabytes;
+    state.counters["held_mb"] = heldMegabytes;
     if (!filtered && tablePairs != limitPairs)
         state.SkipWithError("the table and the limit counted other pairs");
 }

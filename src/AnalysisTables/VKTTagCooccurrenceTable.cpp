@@ -101,6 +101,10 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
                 linkedTerms.push_back(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag));
         }
     }
+    if (progress.isCancelled()) {
+        progress.end();
+        return nullptr;
+    }
     const auto first
         = keptCooccurrenceCodes(firstTags, *allowedCodes, *allowedQuotations, context, progress);
     const auto second = first
@@ -137,10 +141,19 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
             indexFor(id);
 
     // For each quotation of a second code, the quotations of first codes co-occurring with it,
-    // looked up once.
+    // looked up once. The map reads every quotation: a run cancelled meanwhile stops before it
+    // and right after it.
+    if (progress.isCancelled()) {
+        progress.end();
+        return nullptr;
+    }
     const std::shared_ptr<VKTQuotationQuotationRelationMap> relationMap
         = VKTQuotationQuotationRelationMap::quotationQuotationRelationMapIncludingPendingChanges(
             context);
+    if (progress.isCancelled()) {
+        progress.end();
+        return nullptr;
+    }
     std::vector<std::optional<std::vector<quint32>>> cooccurringOfQuotation(ids->size());
     const auto cooccurringOf = [&](quint32 index) -> const std::vector<quint32> & {
         std::optional<std::vector<quint32>> &list = cooccurringOfQuotation[index];

@@ -88,25 +88,42 @@ Platform::AttributedString suffixWithIcon(const QString &iconName,
     return suffix;
 }
 
+double suffixWidth(const QString &iconName, const std::optional<qint64> &number)
+{
+    static QHash<QString, double> widths;
+    const QString key = iconName.isEmpty() ? QString()
+        : number                           ? iconName + u' ' + QString::number(*number)
+                                           : iconName;
+    const auto found = widths.constFind(key);
+    if (found != widths.cend())
+        return *found;
+    const double width = attributedWidth(iconName.isEmpty() ? Platform::AttributedString()
+                                                            : suffixWithIcon(iconName, number));
+    widths.insert(key, width);
+    return width;
+}
+
 void observeContextUpdates(Platform::Object *owner, Platform::ManagedObjectContext *context,
-                           std::function<void()> update, const void *observationContext)
+                           std::function<void(const QList<Platform::ManagedObject *> &)> changed,
+                           std::function<void()> computed, const void *observationContext)
 {
     auto *center = &Platform::NotificationCenter::defaultCenter();
     const void *sender = context;
     WZObservations::addObservationWithCenter(
         owner, center, Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
-        [update, sender](WZNotificationObservation &, const Platform::Notification &note) {
+        [changed = std::move(changed), sender](WZNotificationObservation &,
+                                               const Platform::Notification &note) {
             if (note.object == sender)
-                update();
+                changed(Platform::objectsInNotification(note, Platform::NSDeletedObjectsKey));
         },
         observationContext);
     const void *queries = context ? VKTComputationQueries::queryContext(context).get() : nullptr;
     WZObservations::addObservationWithCenter(
         owner, center, VKTComputationQueryContextDidFinishComputation, nullptr,
-        [update = std::move(update), queries](WZNotificationObservation &,
-                                              const Platform::Notification &note) {
+        [computed = std::move(computed), queries](WZNotificationObservation &,
+                                                  const Platform::Notification &note) {
             if (queries && note.object == queries)
-                update();
+                computed();
         },
         observationContext);
 }

@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QToolTip>
@@ -28,6 +29,7 @@ class VKTTableView;
 class VKTEntity;
 class WZView;
 namespace Platform {
+class ManagedObject;
 class ManagedObjectContext;
 class Object;
 class TextFieldCell;
@@ -48,11 +50,40 @@ QImage greyIcon(const QString &name);
 // The icon (baseline −4) and " <number>" in the suffix font and grey.
 Platform::AttributedString suffixWithIcon(const QString &iconName,
                                           const std::optional<qint64> &number);
-// Calls \a update after every change of the objects of \a context and whenever its query context
-// finishes a computation, until the observations of \a owner under \a observationContext are
-// removed (an installed view's updates).
+// attributedWidth() of suffixWithIcon(\a iconName, \a number), or of an empty text for an empty
+// \a iconName, laid out once per icon and number: the suffix columns are fitted to thousands of
+// rows on every update, and their suffixes differ only in a few numbers. Main thread.
+double suffixWidth(const QString &iconName, const std::optional<qint64> &number);
+// Calls \a changed with the deleted objects after every change of the objects of \a context and
+// \a computed whenever its query context finishes a computation, until the observations of
+// \a owner under \a observationContext are removed (an installed view's updates).
 void observeContextUpdates(Platform::Object *owner, Platform::ManagedObjectContext *context,
-                           std::function<void()> update, const void *observationContext);
+                           std::function<void(const QList<Platform::ManagedObject *> &)> changed,
+                           std::function<void()> computed, const void *observationContext);
+// The updates of an installed table \a area over \a context: a change that deletes objects
+// updates it at once (a deleted entity is never drawn), any other change schedules one update on
+// the next turn of the event loop (scheduleUpdate(): once for a burst, and none when the window
+// hands over another table meanwhile, as it does on every change); a finished computation of the
+// query context updates it only when queriedHeaderNumbersMoved(), the only thing it can change.
+template<class Area>
+void observeTableUpdates(Area *area, Platform::ManagedObjectContext *context,
+                         const void *observationContext)
+{
+    QPointer<Area> weak(area);
+    observeContextUpdates(
+        area, context,
+        [weak](const QList<Platform::ManagedObject *> &deleted) {
+            if (weak && !deleted.isEmpty())
+                weak->updateView();
+            else if (weak)
+                weak->scheduleUpdate();
+        },
+        [weak] {
+            if (weak && weak->queriedHeaderNumbersMoved())
+                weak->updateView();
+        },
+        observationContext);
+}
 // Leaves \a tables without delegate, data source or action (null ones skipped).
 void detachTables(std::initializer_list<VKTTableView *> tables);
 

@@ -307,14 +307,7 @@ void VKTTagCooccurrenceTableArea::viewDidInstall()
     m_installed = true;
     if (m_splitView)
         m_splitView->adjustSubviews();
-    QPointer<VKTTagCooccurrenceTableArea> weak(this);
-    observeContextUpdates(
-        this, m_context.get(),
-        [weak] {
-            if (weak)
-                weak->updateView();
-        },
-        InstallContext);
+    observeTableUpdates(this, m_context.get(), InstallContext);
     updateView();
 }
 
@@ -339,14 +332,28 @@ bool VKTTagCooccurrenceTableArea::showsTable() const
 
 void VKTTagCooccurrenceTableArea::showPlaceholder()
 {
+    m_queriedHeaderNumbers.clear();
     m_numberOfColumns = 0;
     m_numberOfRows = 0;
     coverWithPlaceholder({ m_tableView.data(), m_headerTableView.data() }, m_splitView,
                          m_placeholderView);
 }
 
+void VKTTagCooccurrenceTableArea::scheduleUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QPointer<VKTTagCooccurrenceTableArea> weak(this);
+    QTimer::singleShot(0, this, [weak] {
+        if (weak && weak->m_updatePending && weak->m_installed)
+            weak->updateView();
+    });
+}
+
 void VKTTagCooccurrenceTableArea::updateView()
 {
+    m_updatePending = false;
     if (m_projectController && m_projectController->isClosing()) {
         TAVREL_LOG(lcAnalysisTablesUI, Info).noquote()
             << u"%1  Project controller is closing, canceling update."_s.arg(
@@ -404,6 +411,21 @@ void VKTTagCooccurrenceTableArea::updateView()
     m_tableView->reloadData();
     m_splitView->setHidden(false);
     m_placeholderView->setHidden(true);
+    m_queriedHeaderNumbers = queriedHeaderNumbers();
+}
+
+QList<qint64> VKTTagCooccurrenceTableArea::queriedHeaderNumbers() const
+{
+    if (!m_table || !m_options->showsExtendedHeaders() || !showsTable())
+        return {};
+    QList<qint64> numbers;
+    const auto add
+        = [&](VKTTag *tag) { numbers.append(tag ? qint64(VKTTagView::groundedness(*tag)) : -1); };
+    for (quint64 column = 0; column < m_numberOfColumns; ++column)
+        add(columnTag(qint64(column)));
+    for (quint64 row = 0; row < m_numberOfRows; ++row)
+        add(rowTag(qint64(row)));
+    return numbers;
 }
 
 Platform::AttributedString VKTTagCooccurrenceTableArea::suffixForTag(VKTTag *tag) const
@@ -475,7 +497,12 @@ void VKTTagCooccurrenceTableArea::fitSuffixColumn()
     }
     double widest = 0;
     for (quint64 row = 0; row < m_numberOfRows; ++row)
-        widest = std::max(widest, attributedWidth(suffixForTag(rowTag(qint64(row)))));
+        if (VKTTag *tag = rowTag(qint64(row)))
+            widest = std::max(widest,
+                              suffixWidth(u"VKTNewIcon_Quotation_Generic"_s,
+                                          qint64(VKTTagView::groundedness(*tag))));
+        else
+            widest = std::max(widest, suffixWidth(QString(), std::nullopt));
     m_maxSuffixWidth = VKTTagCooccurrenceCellFormat::suffixColumnWidth(widest, true);
 }
 

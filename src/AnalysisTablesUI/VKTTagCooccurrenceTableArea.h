@@ -92,6 +92,14 @@ public:
     void setShowProgress(bool show);
 
     void updateView();
+    // updateView() on the next turn of the event loop, unless one runs before.
+    void scheduleUpdate();
+    // Whether the numbers a computation of the query context can change in the shown headers
+    // moved since the last update.
+    bool queriedHeaderNumbersMoved() const
+    {
+        return queriedHeaderNumbers() != m_queriedHeaderNumbers;
+    }
     // The groundedness suffix of a code's heading: the quotation icon and " <groundedness>".
     Platform::AttributedString suffixForTag(VKTTag *tag) const;
     void changeSelectedRow(qint64 row, qint64 column);
@@ -136,6 +144,9 @@ private:
     void redrawCell(qint64 row, qint64 column);
     VKTTag *rowTag(qint64 row) const;
     VKTTag *columnTag(qint64 column) const;
+    // The groundedness of the shown headers' codes (columns, then rows) while extended headers
+    // show, else nothing: what a computation of the query context can change in the table.
+    QList<qint64> queriedHeaderNumbers() const;
 
     VKTProjectController *m_projectController = nullptr;
     std::shared_ptr<Platform::ManagedObjectContext> m_context;
@@ -146,6 +157,7 @@ private:
     quint64 m_numberOfRows = 0;
     quint64 m_numberOfColumns = 0;
     double m_maxSuffixWidth = 0;
+    QList<qint64> m_queriedHeaderNumbers;
     QPixmap m_placeholderImage;
     QString m_placeholderString;
     QString m_placeholderSecondaryString;
@@ -161,4 +173,5 @@ private:
     QPointer<QTimer> m_scrollTimer;
     std::unique_ptr<Platform::TableRowView> m_rowView;
     bool m_installed = false;
+    bool m_updatePending = false;
 };

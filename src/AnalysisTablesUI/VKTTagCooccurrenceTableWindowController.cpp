@@ -25,6 +25,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -39,6 +40,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace Support = VKTAnalysisTableWindowSupport;
@@ -326,9 +328,15 @@ void VKTTagCooccurrenceTableWindowController::updateValues()
     TAVREL_SOFT_ASSERT_MSG(controller != nullptr, u"Expected project controller"_s, return );
     if (m_worker->projectController() != controller)
         m_worker->setProjectController(controller);
-    m_table = nullptr;
+    // A table of 500 × 500 codes holds 250,000 cells: freeing them here would hold up the main
+    // thread on every change, so the last reference goes on the global queue (the table holds
+    // object IDs only).
+    const auto shown = std::make_shared<std::shared_ptr<const VKTTagCooccurrenceTable>>(
+        std::exchange(m_table, nullptr));
     if (m_tableArea)
         m_tableArea->setTagCooccurrenceTable(nullptr);
+    if (*shown)
+        Platform::DispatchQueue::global().async([shown] { shown->reset(); });
     updatePlaceholder();
 
     if (firstTags.isEmpty() || secondTags.isEmpty()) {

@@ -322,14 +322,7 @@ void VKTTagDocumentTableArea::viewDidInstall()
     m_installed = true;
     if (m_splitView)
         m_splitView->adjustSubviews();
-    QPointer<VKTTagDocumentTableArea> weak(this);
-    observeContextUpdates(
-        this, m_context.get(),
-        [weak] {
-            if (weak)
-                weak->updateView();
-        },
-        TagDocumentInstallContext);
+    observeTableUpdates(this, m_context.get(), TagDocumentInstallContext);
     updateView();
 }
 
@@ -354,14 +347,28 @@ bool VKTTagDocumentTableArea::showsTable() const
 
 void VKTTagDocumentTableArea::showPlaceholder()
 {
+    m_queriedHeaderNumbers.clear();
     m_numberOfColumns = 0;
     m_numberOfRows = 0;
     coverWithPlaceholder({ m_tableView.data(), m_headerTableView.data() }, m_splitView,
                          m_placeholderView);
 }
 
+void VKTTagDocumentTableArea::scheduleUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QPointer<VKTTagDocumentTableArea> weak(this);
+    QTimer::singleShot(0, this, [weak] {
+        if (weak && weak->m_updatePending && weak->m_installed)
+            weak->updateView();
+    });
+}
+
 void VKTTagDocumentTableArea::updateView()
 {
+    m_updatePending = false;
     if (m_projectController && m_projectController->isClosing()) {
         TAVREL_LOG(lcAnalysisTablesUI, Info).noquote()
             << u"%1  Project controller is closing, canceling update."_s.arg(
@@ -442,6 +449,25 @@ void VKTTagDocumentTableArea::updateView()
     m_tableView->reloadData();
     m_splitView->setHidden(false);
     m_placeholderView->setHidden(true);
+    m_queriedHeaderNumbers = queriedHeaderNumbers();
+}
+
+QList<qint64> VKTTagDocumentTableArea::queriedHeaderNumbers() const
+{
+    if (!m_table || !m_options->showsExtendedHeaders() || !showsTable())
+        return {};
+    QList<qint64> numbers;
+    const auto add = [&](VKTEntity *entity) {
+        numbers.append(suffix1PartsForEntity(entity).second.value_or(-1));
+        numbers.append(suffix2PartsForEntity(entity).second.value_or(-1));
+    };
+    for (quint64 column = 0; column < m_numberOfColumns; ++column)
+        if (!isTotalsColumn(qint64(column)))
+            add(columnEntity(qint64(column)));
+    for (quint64 row = 0; row < m_numberOfRows; ++row)
+        if (!isTotalsRow(qint64(row)))
+            add(rowEntity(qint64(row)));
+    return numbers;
 }
 
 Platform::TableColumn *VKTTagDocumentTableArea::tableColumnWithAttributedTitle(
@@ -498,7 +524,8 @@ Platform::TableColumn *VKTTagDocumentTableArea::tableColumnWithAttributedTitle(
 
 // --- Titles and suffixes ---
 
-Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *entity) const
+std::pair<QString, std::optional<qint64>>
+VKTTagDocumentTableArea::suffix1PartsForEntity(VKTEntity *entity) const
 {
     auto *group = dynamic_cast<VKTEntityGroup *>(entity);
     if (!group)
@@ -506,10 +533,11 @@ Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *
     const QString icon = group->itemEntityTypeValue() == VKTEntityTypeTag
         ? u"VKTNewIcon_Code"_s
         : u"VKTNewIcon_Document_Generic"_s;
-    return suffixWithIcon(icon, qint64(VKTEntityGroupQueries::allEntitiesCount(group)));
+    return { icon, qint64(VKTEntityGroupQueries::allEntitiesCount(group)) };
 }
 
-Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *entity) const
+std::pair<QString, std::optional<qint64>>
+VKTTagDocumentTableArea::suffix2PartsForEntity(VKTEntity *entity) const
 {
     std::optional<qint64> count;
     if (auto *tag = dynamic_cast<VKTTag *>(entity))
@@ -518,7 +546,19 @@ Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *
         count = qint64(VKTDocumentQueries::allQuotationsCount(document));
     else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity))
         count = qint64(VKTEntityGroupQueries::allQuotationsCount(group));
-    return suffixWithIcon(u"VKTNewIcon_Quotation_Generic"_s, count);
+    return { u"VKTNewIcon_Quotation_Generic"_s, count };
+}
+
+Platform::AttributedString VKTTagDocumentTableArea::suffix1ForEntity(VKTEntity *entity) const
+{
+    const auto [icon, number] = suffix1PartsForEntity(entity);
+    return icon.isEmpty() ? Platform::AttributedString() : suffixWithIcon(icon, number);
+}
+
+Platform::AttributedString VKTTagDocumentTableArea::suffix2ForEntity(VKTEntity *entity) const
+{
+    const auto [icon, number] = suffix2PartsForEntity(entity);
+    return suffixWithIcon(icon, number);
 }
 
 Platform::AttributedString
@@ -543,8 +583,10 @@ void VKTTagDocumentTableArea::fitSuffixColumns()
         VKTEntity *entity = rowEntity(qint64(row));
         if (!entity)
             continue;
-        widest1 = std::max(widest1, attributedWidth(suffix1ForEntity(entity)));
-        widest2 = std::max(widest2, attributedWidth(suffix2ForEntity(entity)));
+        const auto [icon1, number1] = suffix1PartsForEntity(entity);
+        widest1 = std::max(widest1, suffixWidth(icon1, number1));
+        const auto [icon2, number2] = suffix2PartsForEntity(entity);
+        widest2 = std::max(widest2, suffixWidth(icon2, number2));
     }
     m_maxSuffix1Width = CellFormat::suffixColumnWidth(widest1, true);
     m_maxSuffix2Width = CellFormat::suffixColumnWidth(widest2, true);

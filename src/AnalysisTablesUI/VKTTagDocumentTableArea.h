@@ -13,6 +13,8 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -93,6 +95,14 @@ public:
     void setShowProgress(bool show);
 
     void updateView();
+    // updateView() on the next turn of the event loop, unless one runs before.
+    void scheduleUpdate();
+    // Whether the numbers a computation of the query context can change in the shown headers
+    // moved since the last update.
+    bool queriedHeaderNumbersMoved() const
+    {
+        return queriedHeaderNumbers() != m_queriedHeaderNumbers;
+    }
     void changeSelectedRow(qint64 row, qint64 column);
     void scrollToSelectedCell();
     void fitSuffixColumns();
@@ -105,6 +115,9 @@ public:
     // The quotation icon and " <count>": a code's groundedness, a document's or group's
     // quotations; the icon alone for any other entity.
     Platform::AttributedString suffix2ForEntity(VKTEntity *entity) const;
+    // The icon and number of each suffix (no icon for an empty suffix 1), which fix its width.
+    std::pair<QString, std::optional<qint64>> suffix1PartsForEntity(VKTEntity *entity) const;
+    std::pair<QString, std::optional<qint64>> suffix2PartsForEntity(VKTEntity *entity) const;
     // Suffix 1, three blanks when it is not empty, suffix 2.
     Platform::AttributedString additionalAttributedTitleForEntity(VKTEntity *entity) const;
     // The name of the entity in \a row under the current orientation; empty for none.
@@ -148,6 +161,10 @@ private:
     bool isTotalsColumn(qint64 column) const;
     VKTEntity *rowEntity(qint64 row) const;
     VKTEntity *columnEntity(qint64 column) const;
+    // The suffixes' numbers of the shown headers' entities (columns, then rows) while extended
+    // headers show, else nothing: what a computation of the query context can change in the
+    // table.
+    QList<qint64> queriedHeaderNumbers() const;
 
     VKTProjectController *m_projectController = nullptr;
     std::shared_ptr<Platform::ManagedObjectContext> m_context;
@@ -159,6 +176,7 @@ private:
     quint64 m_numberOfColumns = 0;
     double m_maxSuffix1Width = 0;
     double m_maxSuffix2Width = 0;
+    QList<qint64> m_queriedHeaderNumbers;
     QPixmap m_placeholderImage;
     QString m_placeholderString;
     QString m_placeholderSecondaryString;
@@ -173,4 +191,5 @@ private:
     QPointer<VKTPlaceholderView> m_placeholderView;
     std::unique_ptr<Platform::TableRowView> m_rowView;
     bool m_installed = false;
+    bool m_updatePending = false;
 };
