@@ -30,6 +30,7 @@
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 #include "ExchangeBenchSupport.h"
+#include "ImportBenchSupport.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -304,164 +305,6 @@ void BM_QDPXTextSelections(benchmark::State &state)
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-// The importer's "Import phase <name>: <ms> ms" log lines while it is installed: the seconds of
-// each phase by name. Every other line goes where it would go.
-class ResearchBenchPhases : public Platform::DiagnosticsSink
-{
-public:
-    ResearchBenchPhases() { m_previous = Platform::setDiagnosticsSink(this); }
-    ~ResearchBenchPhases() override { Platform::setDiagnosticsSink(m_previous); }
-    QList<std::pair<QString, double>> phases() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_phases;
-    }
-    bool shouldLog(const QLoggingCategory &category, Platform::LogLevel level) const override
-    {
-        return isImport(category) || Platform::DiagnosticsSink::shouldLog(category, level);
-    }
-    void log(const QLoggingCategory &category, Platform::LogLevel level, const char *file,
-             const char *function, int line, const QString &message) override
-    {
-        static const QRegularExpression phase(u"^Import phase (\\w+): (\\d+) ms$"_s);
-        if (isImport(category)) {
-            if (const QRegularExpressionMatch found = phase.match(message); found.hasMatch()) {
-                const QMutexLocker lock(&m_mutex);
-                m_phases.append({ found.captured(1), found.captured(2).toDouble() / 1000 });
-                return;
-            }
-            if (!Platform::DiagnosticsSink::shouldLog(category, level))
-                return;
-        }
-        Platform::DiagnosticsSink::log(category, level, file, function, line, message);
-    }
-
-private:
-    static bool isImport(const QLoggingCategory &category)
-    {
-        return qstrcmp(category.categoryName(), "tavrel.qdpximport") == 0;
-    }
-
-    Platform::DiagnosticsSink *m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<std::pair<QString, double>> m_phases;
-};
-
-// Runs the exchange import of \a path into \a library on a background thread while the main
-// thread serves the library, then saves the library and finishes, as the pipeline does (the
-// project moves into place); the import's seconds, or -1 when it did not complete.
-double researchBenchImport(BenchImportLibrary &library, const QString &path)
-{
-    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-    VKTActionContext context;
-    context.setLibraryContext(library.context);
-    VKTActionResultPtr result;
-    QElapsedTimer timer;
-    timer.start();
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        VKTProgressMonitor monitor;
-        monitor.performBlock([&] { result = context.performAction(action); });
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    worker.join();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    bool completed = result && result->hasCompleted();
-    Platform::Error error;
-    if (completed && !library.context->save(&error))
-        completed = false;
-    completed = context.finishSuccessfully(completed)->hasCompleted() && completed;
-    return completed ? seconds : -1;
-}
-
-// The rows of every table of \a store, read beforehand; inserted again with one prepared
-// statement per table into \a target in one transaction.
-struct ResearchBenchRows
-{
-    struct Table
-    {
-        QByteArray name;
-        int columns = 0;
-        std::vector<std::vector<sqlite3_value *>> rows;
-    };
-    std::vector<Table> tables;
-    ~ResearchBenchRows()
-    {
-        for (Table &table : tables)
-            for (auto &row : table.rows)
-                for (sqlite3_value *value : row)
-                    sqlite3_value_free(value);
-    }
-    bool read(const QString &store)
-    {
-        sqlite3 *db = BenchRawStore::openRaw(store);
-        if (!db)
-            return false;
-        sqlite3_stmt *names = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                           "'sqlite_%'",
-                           -1, &names, nullptr);
-        QList<QByteArray> found;
-        while (names && sqlite3_step(names) == SQLITE_ROW)
-            found.append(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
-        sqlite3_finalize(names);
-        for (const QByteArray &name : found) {
-            Table table { name, 0, {} };
-            sqlite3_stmt *rows = nullptr;
-            if (sqlite3_prepare_v2(db, QByteArray("SELECT * FROM \"" + name + "\"").constData(), -1,
-                                   &rows, nullptr)
-                != SQLITE_OK)
-                continue;
-            table.columns = sqlite3_column_count(rows);
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                std::vector<sqlite3_value *> row;
-                for (int c = 0; c < table.columns; ++c)
-                    row.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
-                table.rows.push_back(std::move(row));
-            }
-            sqlite3_finalize(rows);
-            tables.push_back(std::move(table));
-        }
-        sqlite3_close(db);
-        return true;
-    }
-    // The seconds of the transaction, or -1.
-    double insert(const QString &target) const
-    {
-        sqlite3 *db = BenchRawStore::openRaw(target);
-        if (!db)
-            return -1;
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const Table &table : tables) {
-            if (table.rows.empty())
-                continue;
-            QByteArray sql = "INSERT OR REPLACE INTO \"" + table.name + "\" VALUES (";
-            for (int c = 0; c < table.columns; ++c)
-                sql += c ? ",?" : "?";
-            sql += ")";
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-                continue;
-            for (const auto &row : table.rows) {
-                for (int c = 0; c < table.columns; ++c)
-                    sqlite3_bind_value(statement, c + 1, row[size_t(c)]);
-                ok = sqlite3_step(statement) == SQLITE_DONE && ok;
-                sqlite3_reset(statement);
-            }
-            sqlite3_finalize(statement);
-        }
-        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        sqlite3_close(db);
-        return ok ? seconds : -1;
-    }
-};
-
 void BM_QDPXImportResearchProject(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -515,29 +358,16 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         return;
     }
     // An empty project's store, the target of the raw inserts.
-    QString emptyStore;
-    {
-        BenchProjectStores empty;
-        if (!empty.open()) {
-            state.SkipWithError("cannot make an empty store");
-            return;
-        }
-        auto *project = VKTProject::insertInManagedObjectContext(empty.project.get());
-        project->setName(u"Empty"_s);
-        if (!empty.library->save(&error) || !empty.project->save(&error)) {
-            state.SkipWithError("cannot save an empty store");
-            return;
-        }
-        emptyStore = folder.filePath(u"Empty.sqlite"_s);
-        QFile::copy(empty.folder.filePath(u"Project.sqlite"_s), emptyStore);
-        // The contexts' deferred change processing runs before they go.
-        QCoreApplication::processEvents();
+    const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
+    if (!importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make an empty store");
+        return;
     }
 
     double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
            tableSeconds = 0, insertSeconds = 0;
     qint64 peakKiB = 0, startKiB = 0;
-    QList<std::pair<QString, double>> phases;
+    ImportBenchTimes times;
     for (auto _ : state) {
         BenchImportLibrary library;
         if (!library.open()) {
@@ -550,16 +380,16 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         malloc_trim(0);
         startKiB = exchangeBenchResetPeak();
         {
-            ResearchBenchPhases log;
-            importSeconds = researchBenchImport(library, archive);
-            phases = log.phases();
+            ImportBenchPhases log("tavrel.qdpximport");
+            importSeconds = importBenchRun(library, archive);
+            times = log.times();
         }
         peakKiB = exchangeBenchStatusKiB("VmHWM:");
         if (importSeconds < 0) {
             state.SkipWithError("the import failed");
             return;
         }
-        ResearchBenchRows rows;
+        ImportBenchRows rows;
         const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
         if (imported.isEmpty() || !rows.read(imported)) {
             state.SkipWithError("cannot read the imported store");
@@ -625,13 +455,7 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     state.counters["start_rss_mb"] = double(startKiB) / 1024;
     // The import's phases: the importer's (reading and checking the file, then each step), and
     // what is left of the import's time (storing the project, finishing, the threads' hand-overs).
-    double phased = 0;
-    for (const auto &[name, seconds] : std::as_const(phases)) {
-        state.counters["phase_" + name.toStdString() + "_s"] = seconds;
-        phased += seconds;
-    }
-    if (!phases.isEmpty())
-        state.counters["phase_store_s"] = importSeconds - phased;
+    times.addCounters(state, importSeconds);
 }
 BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -662,7 +486,7 @@ double scalingBenchImport(int documents, const QString &folder)
     BenchImportLibrary library;
     if (!library.open())
         return -1;
-    const double seconds = researchBenchImport(library, archive);
+    const double seconds = importBenchRun(library, archive);
     QFile::remove(archive);
     return seconds;
 }
