@@ -30,6 +30,12 @@
 //   process's peak during the import, "start_rss_mb" what it held when the import began;
 //   "phase_…_s" the import's phases as its log gives them ("phase_store_s" the rest: storing
 //   the project in the library and finishing), "step_…_s" parts of them.
+// - BM_ImportCancelUnderProgressWindow: the numbering benchmark's file imported under the
+//   progress window as the library window runs it (the import on the window's background queue,
+//   the main thread turning), Cancel pressed 1 s into the import. "cancel_ms": from the press
+//   until the run has returned cancelled with no project folder left (goal under 1,000 ms);
+//   "longest_main_queue_wait_ms": the longest a call posted to the main queue every 5 ms waited
+//   over the whole run, the frame figure (goal under 16 ms).
 // - BM_ImportOneLargeMedium: a container of a small project whose one video of 1 GB is stored
 //   in it as the export stores videos (level 0), imported and saved, against minizip alone
 //   reading that entry into a file (its CRC checked at the end). The library syncs a stored
@@ -44,7 +50,10 @@
 #include "ExchangeBenchSupport.h"
 #include "ImportBenchSupport.h"
 
+#include "BenchWidgetsMain.h"
+
 #include "Actions/VKTActionContext.h"
+#include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -61,6 +70,7 @@
 #include "Platform/Archiving/ZipArchive.h"
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
@@ -80,8 +90,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <malloc.h>
 #include <minizip/unzip.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -195,6 +208,101 @@ void BM_QuotationNumbering(benchmark::State &state)
     measureImport(state, numberingFile, insertedSeconds);
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ImportCancelUnderProgressWindow(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString path = library.open() ? numberingFile(files.path()) : QString();
+    if (path.isEmpty()) {
+        state.SkipWithError("The library or the file could not be made");
+        return;
+    }
+    const QString projects = QDir(library.dataURL.toLocalFile()).filePath(u"Projects"_s);
+    const auto leftInProjects = [&] {
+        return QDir(projects)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .size();
+    };
+    VKTProgressWindowController &controller = VKTProgressWindowController::sharedInstance();
+    double cancelMs = 0, worstCancelMs = 0;
+    qint64 longestWaitNs = 0;
+    for (auto _ : state) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> pressedNs = -1;
+        std::atomic<bool> running = true;
+        // The frame figure: a call posted to the main queue every 5 ms, its wait recorded.
+        std::atomic<qint64> longest = 0;
+        std::thread frames([&] {
+            while (running) {
+                const qint64 posted = clock.nsecsElapsed();
+                const auto ran = std::make_shared<std::atomic<bool>>(false);
+                Platform::OperationQueue::mainQueue().addOperationWithBlock(
+                    [&clock, &longest, posted, ran] {
+                        const qint64 wait = clock.nsecsElapsed() - posted;
+                        qint64 seen = longest.load();
+                        while (wait > seen && !longest.compare_exchange_weak(seen, wait)) { }
+                        ran->store(true);
+                    });
+                while (!ran->load() && running)
+                    std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        // The user: Cancel, pressed on the main thread 1 s into the import.
+        std::thread user([&] {
+            while (running && clock.elapsed() < 1000)
+                std::this_thread::sleep_for(1ms);
+            if (!running)
+                return;
+            Platform::OperationQueue::mainQueue().addOperationWithBlock([&] {
+                pressedNs = clock.nsecsElapsed();
+                controller.cancel();
+            });
+        });
+        controller.performBlock([&] { result = context.performAction(action); });
+        // The run has returned; what the cancel leaves goes with it.
+        QElapsedTimer removal;
+        removal.start();
+        while (leftInProjects() > 0 && removal.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const qint64 endedNs = clock.nsecsElapsed();
+        running = false;
+        user.join();
+        frames.join();
+        // The calls still posted run before the next iteration.
+        QCoreApplication::processEvents();
+        context.finishSuccessfully(false);
+        library.context->rollback();
+        if (pressedNs < 0 || !result || !result->isCancelled()) {
+            state.SkipWithError("the import ended before Cancel was pressed, or not cancelled");
+            return;
+        }
+        if (leftInProjects() > 0) {
+            state.SkipWithError("the cancelled import left a folder in Projects");
+            return;
+        }
+        const double ms = double(endedNs - pressedNs) / 1e6;
+        cancelMs += ms;
+        worstCancelMs = std::max(worstCancelMs, ms);
+        longestWaitNs = std::max(longestWaitNs, longest.load());
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["cancel_ms"] = cancelMs / double(state.iterations());
+    state.counters["cancel_max_ms"] = worstCancelMs;
+    state.counters["longest_main_queue_wait_ms"] = double(longestWaitNs) / 1e6;
+}
+BENCHMARK(BM_ImportCancelUnderProgressWindow)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int benchSegments = 10000;
 constexpr int benchSegmentPositions = 100000;
@@ -798,10 +906,6 @@ BENCHMARK(BM_ImportOneLargeMedium)->UseManualTime()->Iterations(3)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ExchangeBenchProject::release();
-    return 0;
+    // Widgets: the cancel benchmark shows the progress window (offscreen unless asked).
+    return runWidgetBenchmarks(argc, argv, [] { ExchangeBenchProject::release(); });
 }
