@@ -8,6 +8,7 @@
 #include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
+#include "ExchangeBenchSupport.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -25,8 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -245,4 +249,87 @@ inline bool importBenchEmptyStore(const QString &path)
     // The contexts' deferred change processing runs before they go.
     QCoreApplication::processEvents();
     return copied;
+}
+
+// The parts of a research-scale import's limit, in seconds: the XML reader's pass, the plain
+// copies of the content files, the text import helper's tables, the raw inserts.
+struct ImportBenchLimit
+{
+    double reader = 0, copy = 0, tables = 0, inserts = 0;
+    double total() const { return reader + copy + tables + inserts; }
+};
+
+// The research-scale import benchmark's run: \a archive imported into a fresh library per
+// iteration (its time, the process's memory when it began and its peak during it, the times
+// the importer logs in \a category), against the limit: \a readerAndTables (the reader's pass
+// and the tables; an error text or null), \a contents copied plainly, and the imported store's
+// rows inserted into a copy of \a emptyStore at \a target. Prints the figures as counters.
+inline void
+importBenchResearch(benchmark::State &state, const QString &archive, const char *category,
+                    const QStringList &contents, const QString &emptyStore, const QString &target,
+                    const std::function<const char *(ImportBenchLimit &)> &readerAndTables)
+{
+    double importSeconds = 0;
+    ImportBenchLimit limit;
+    qint64 peakKiB = 0, startKiB = 0;
+    ImportBenchTimes times;
+    for (auto _ : state) {
+        BenchImportLibrary library;
+        if (!library.open()) {
+            state.SkipWithError("cannot make the library");
+            return;
+        }
+        // The peak the process reaches during the import. The heap the export and the limit's
+        // inputs freed goes back to the system first: it is no part of the import's peak.
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        startKiB = exchangeBenchResetPeak();
+        {
+            ImportBenchPhases log(category);
+            importSeconds = importBenchRun(library, archive);
+            times = log.times();
+        }
+        peakKiB = exchangeBenchStatusKiB("VmHWM:");
+        if (importSeconds < 0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        ImportBenchRows rows;
+        const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
+        if (imported.isEmpty() || !rows.read(imported)) {
+            state.SkipWithError("cannot read the imported store");
+            return;
+        }
+        if (const char *failure = readerAndTables(limit)) {
+            state.SkipWithError(failure);
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &content : contents)
+            exchangeBenchCopy(content, content + QStringLiteral(".copy"), false);
+        limit.copy = double(timer.nsecsElapsed()) / 1e9;
+        for (const QString &content : contents)
+            QFile::remove(content + QStringLiteral(".copy"));
+        QFile::remove(target);
+        QFile::copy(emptyStore, target);
+        limit.inserts = rows.insert(target);
+        QFile::remove(target);
+        if (limit.inserts < 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        state.SetIterationTime(importSeconds);
+    }
+    state.counters["import_s"] = importSeconds;
+    state.counters["limit_s"] = limit.total();
+    state.counters["ratio"] = limit.total() > 0 ? importSeconds / limit.total() : 0;
+    state.counters["reader_s"] = limit.reader;
+    state.counters["copy_s"] = limit.copy;
+    state.counters["tables_s"] = limit.tables;
+    state.counters["inserts_s"] = limit.inserts;
+    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
+    state.counters["start_rss_mb"] = double(startKiB) / 1024;
+    // The import's phases as the importer logs them, and what is left of the import's time.
+    times.addCounters(state, importSeconds);
 }

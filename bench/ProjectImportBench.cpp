@@ -666,93 +666,33 @@ void BM_ImportResearchScaleProject(benchmark::State &state)
         return;
     }
 
-    double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
-           tableSeconds = 0, insertSeconds = 0;
-    qint64 peakKiB = 0, startKiB = 0;
-    ImportBenchTimes times;
-    for (auto _ : state) {
-        BenchImportLibrary library;
-        if (!library.open()) {
-            state.SkipWithError("cannot make the library");
-            return;
-        }
-        // The peak the process reaches during the import. The heap the export and the limit's
-        // inputs freed goes back to the system first: it is no part of the import's peak.
-        QCoreApplication::processEvents();
-        malloc_trim(0);
-        startKiB = exchangeBenchResetPeak();
-        {
-            ImportBenchPhases log("tavrel.projectimport");
-            importSeconds = importBenchRun(library, archive);
-            times = log.times();
-        }
-        peakKiB = exchangeBenchStatusKiB("VmHWM:");
-        if (importSeconds < 0) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        ImportBenchRows rows;
-        const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
-        if (imported.isEmpty() || !rows.read(imported)) {
-            state.SkipWithError("cannot read the imported store");
-            return;
-        }
+    importBenchResearch(
+        state, archive, "tavrel.projectimport", contents, emptyStore,
+        folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            QElapsedTimer timer;
+            timer.start();
+            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
+                                                    nullptr, XML_PARSE_NONET);
+            qint64 touched = 0;
+            while (xml && xmlTextReaderRead(xml) == 1) {
+                while (xmlTextReaderMoveToNextAttribute(xml) == 1)
+                    touched += xmlStrlen(xmlTextReaderConstValue(xml));
+            }
+            xmlFreeTextReader(xml);
+            benchmark::DoNotOptimize(touched);
+            limit.reader = double(timer.nsecsElapsed()) / 1e9;
 
-        QElapsedTimer timer;
-        timer.start();
-        xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(), nullptr,
-                                                XML_PARSE_NONET);
-        qint64 touched = 0;
-        while (xml && xmlTextReaderRead(xml) == 1) {
-            while (xmlTextReaderMoveToNextAttribute(xml) == 1)
-                touched += xmlStrlen(xmlTextReaderConstValue(xml));
-        }
-        xmlFreeTextReader(xml);
-        benchmark::DoNotOptimize(touched);
-        readerSeconds = double(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
-        for (const QString &content : std::as_const(contents))
-            exchangeBenchCopy(content, content + u".copy"_s, false);
-        copySeconds = double(timer.nsecsElapsed()) / 1e9;
-        for (const QString &content : std::as_const(contents))
-            QFile::remove(content + u".copy"_s);
-
-        timer.restart();
-        qsizetype tables = 0;
-        {
-            VKTTextImportHelper helper;
-            for (const QByteArray &text : std::as_const(texts))
-                tables += helper.createTextLookupTableForContentData(text);
-        }
-        tableSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (tables != texts.size()) {
-            state.SkipWithError("the limit could not build every text's lookup table");
-            return;
-        }
-
-        const QString target = folder.filePath(u"Target.sqlite"_s);
-        QFile::remove(target);
-        QFile::copy(emptyStore, target);
-        insertSeconds = rows.insert(target);
-        QFile::remove(target);
-        if (insertSeconds < 0) {
-            state.SkipWithError("the raw inserts failed");
-            return;
-        }
-        limitSeconds = readerSeconds + copySeconds + tableSeconds + insertSeconds;
-        state.SetIterationTime(importSeconds);
-    }
-    state.counters["import_s"] = importSeconds;
-    state.counters["limit_s"] = limitSeconds;
-    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
-    state.counters["reader_s"] = readerSeconds;
-    state.counters["copy_s"] = copySeconds;
-    state.counters["tables_s"] = tableSeconds;
-    state.counters["inserts_s"] = insertSeconds;
-    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
-    state.counters["start_rss_mb"] = double(startKiB) / 1024;
-    times.addCounters(state, importSeconds);
+            timer.restart();
+            qsizetype tables = 0;
+            {
+                VKTTextImportHelper helper;
+                for (const QByteArray &text : std::as_const(texts))
+                    tables += helper.createTextLookupTableForContentData(text);
+            }
+            limit.tables = double(timer.nsecsElapsed()) / 1e9;
+            return tables == texts.size() ? nullptr
+                                          : "the limit could not build every text's lookup table";
+        });
 }
 BENCHMARK(BM_ImportResearchScaleProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

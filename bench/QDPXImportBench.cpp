@@ -364,98 +364,39 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         return;
     }
 
-    double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
-           tableSeconds = 0, insertSeconds = 0;
-    qint64 peakKiB = 0, startKiB = 0;
-    ImportBenchTimes times;
-    for (auto _ : state) {
-        BenchImportLibrary library;
-        if (!library.open()) {
-            state.SkipWithError("cannot make the library");
-            return;
-        }
-        // The peak the process reaches during the import. The heap the export and the limit's
-        // inputs freed goes back to the system first: it is no part of the import's peak.
-        QCoreApplication::processEvents();
-        malloc_trim(0);
-        startKiB = exchangeBenchResetPeak();
-        {
-            ImportBenchPhases log("tavrel.qdpximport");
-            importSeconds = importBenchRun(library, archive);
-            times = log.times();
-        }
-        peakKiB = exchangeBenchStatusKiB("VmHWM:");
-        if (importSeconds < 0) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        ImportBenchRows rows;
-        const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
-        if (imported.isEmpty() || !rows.read(imported)) {
-            state.SkipWithError("cannot read the imported store");
-            return;
-        }
+    importBenchResearch(
+        state, archive, "tavrel.qdpximport", sources, emptyStore,
+        folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            QElapsedTimer timer;
+            timer.start();
+            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
+                                                    nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+            qint64 nodes = 0;
+            while (xml && xmlTextReaderRead(xml) == 1)
+                ++nodes;
+            xmlFreeTextReader(xml);
+            benchmark::DoNotOptimize(nodes);
+            limit.reader = double(timer.nsecsElapsed()) / 1e9;
 
-        QElapsedTimer timer;
-        timer.start();
-        xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(), nullptr,
-                                                XML_PARSE_NONET | XML_PARSE_HUGE);
-        qint64 nodes = 0;
-        while (xml && xmlTextReaderRead(xml) == 1)
-            ++nodes;
-        xmlFreeTextReader(xml);
-        benchmark::DoNotOptimize(nodes);
-        readerSeconds = double(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
-        for (const QString &source : std::as_const(sources))
-            exchangeBenchCopy(source, source + u".copy"_s, false);
-        copySeconds = double(timer.nsecsElapsed()) / 1e9;
-        for (const QString &source : std::as_const(sources))
-            QFile::remove(source + u".copy"_s);
-
-        // Each text's page written as the plain-text import writes it, and its lookup table.
-        timer.restart();
-        qsizetype tables = 0;
-        for (const QString &text : std::as_const(texts)) {
-            const QString page = text + u".html"_s;
-            QFile written(page);
-            if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(text, page, 1 << 20, &error)
-                && written.open(QIODevice::ReadOnly)) {
-                VKTTextImportHelper helper;
-                tables += helper.createTextLookupTableForContentData(written.readAll());
+            // Each text's page written as the plain-text import writes it, and its lookup table.
+            timer.restart();
+            qsizetype tables = 0;
+            Platform::Error pageError;
+            for (const QString &text : std::as_const(texts)) {
+                const QString page = text + u".html"_s;
+                QFile written(page);
+                if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(text, page, 1 << 20,
+                                                                            &pageError)
+                    && written.open(QIODevice::ReadOnly)) {
+                    VKTTextImportHelper helper;
+                    tables += helper.createTextLookupTableForContentData(written.readAll());
+                }
+                written.remove();
             }
-            written.remove();
-        }
-        tableSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (tables != texts.size()) {
-            state.SkipWithError("the limit could not build every text's lookup table");
-            return;
-        }
-
-        const QString target = folder.filePath(u"Target.sqlite"_s);
-        QFile::remove(target);
-        QFile::copy(emptyStore, target);
-        insertSeconds = rows.insert(target);
-        if (insertSeconds < 0) {
-            state.SkipWithError("the raw inserts failed");
-            return;
-        }
-        limitSeconds = readerSeconds + copySeconds + tableSeconds + insertSeconds;
-        state.SetIterationTime(importSeconds);
-    }
-    state.counters["import_s"] = importSeconds;
-    state.counters["limit_s"] = limitSeconds;
-    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
-    state.counters["reader_s"] = readerSeconds;
-    state.counters["copy_s"] = copySeconds;
-    state.counters["tables_s"] = tableSeconds;
-    state.counters["inserts_s"] = insertSeconds;
-    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
-    state.counters["start_rss_mb"] = double(startKiB) / 1024;
-    // The import's phases: the importer's (reading and checking the file, then each step), and
-    // what is left of the import's time (storing the project, finishing, the threads' hand-overs).
-    times.addCounters(state, importSeconds);
+            limit.tables = double(timer.nsecsElapsed()) / 1e9;
+            return tables == texts.size() ? nullptr
+                                          : "the limit could not build every text's lookup table";
+        });
 }
 BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

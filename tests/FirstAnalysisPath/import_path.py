@@ -204,22 +204,11 @@ class ImportPath(fap.Path):
                      lambda: self.x.windows(f"^{re.escape(IMPORTED_NAME)}$"), 60)
         time.sleep(1)
         self.x.screenshot(os.path.join(self.out, "import1.png"))
-        after = fap.wait_for("the imported project's folder",
-                             lambda: self.projects() if len(self.projects()) > len(before)
-                             else None, 30)
-        # An opened project has its working copy beside its folder.
-        made = [name for name in after if name not in before
-                and not name.endswith(" Working Copy")]
-        if len(made) != 1 or not re.fullmatch(r"[0-9A-F-]{36}", made[0], re.I):
+        made, store = self.new_store(before)
+        if not re.fullmatch(r"[0-9A-F-]{36}", made, re.I):
             raise fap.Failure(f"the import left {made} in Projects")
-        store = None
-        for folder, _, files in os.walk(self.sandbox.root):
-            if os.path.basename(folder) == made[0] and "Project.sqlite" in files:
-                store = os.path.join(folder, "Project.sqlite")
-        if not store:
-            raise fap.Failure(f"the imported project's folder {made[0]} holds no store")
         self.imported_counts = self.counts(store)
-        fap.log(f"step 1: {IMPORTED} imported as {IMPORTED_NAME} into {made[0]} and open: "
+        fap.log(f"step 1: {IMPORTED} imported as {IMPORTED_NAME} into {made} and open: "
                 f"{self.imported_counts}")
 
     def import_refused(self, file, shot):
