@@ -251,6 +251,23 @@ inline bool importBenchEmptyStore(const QString &path)
     return copied;
 }
 
+// \a bench's project exported into \a archive in \a containerFormat, then its stores closed
+// (about 300 MB) before anything is imported. False, the benchmark skipped, when the export
+// failed.
+inline bool importBenchExportAndRelease(benchmark::State &state, ExchangeBenchProject &bench,
+                                        const QString &archive, quint64 containerFormat)
+{
+    const VKTActionResultPtr exported = exchangeBenchExport(bench, archive, containerFormat);
+    if (!exported || exported->isFailure()) {
+        state.SkipWithError("the export failed");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    ExchangeBenchProject::release();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // The parts of a research-scale import's limit, in seconds: the XML reader's pass, the plain
 // copies of the content files, the text import helper's tables, the raw inserts.
 struct ImportBenchLimit

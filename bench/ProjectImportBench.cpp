@@ -611,16 +611,10 @@ void BM_ImportResearchScaleProject(benchmark::State &state)
     }
     QTemporaryDir folder;
     const QString archive = folder.filePath(u"Research.vrqproj"_s);
-    const VKTActionResultPtr exported
-        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatHPRX);
-    if (!exported || exported->isFailure()) {
-        state.SkipWithError("the export failed");
-        return;
-    }
     // The exported project is not needed again: its stores close before the import.
-    QCoreApplication::processEvents();
-    ExchangeBenchProject::release();
-    QCoreApplication::processEvents();
+    if (!importBenchExportAndRelease(state, bench, archive,
+                                     VKTExportProjectAction::containerFormatHPRX))
+        return;
 
     // The limit's inputs: the entries as files, the documents' texts among them.
     Platform::ZipReader reader;

@@ -314,16 +314,10 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     }
     QTemporaryDir folder;
     const QString archive = folder.filePath(u"Research.qdpx"_s);
-    const VKTActionResultPtr exported
-        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
-    if (!exported || exported->isFailure()) {
-        state.SkipWithError("the export failed");
-        return;
-    }
     // The exported project is not needed again: its stores close before the import.
-    QCoreApplication::processEvents();
-    ExchangeBenchProject::release();
-    QCoreApplication::processEvents();
+    if (!importBenchExportAndRelease(state, bench, archive,
+                                     VKTExportProjectAction::containerFormatQDPX))
+        return;
     // The limit's inputs: the entries as files, the texts among them.
     Platform::ZipReader reader;
     Platform::Error error;
