@@ -19,11 +19,41 @@
 //   lines, imported and saved, against decoding the same bytes into their QHTML1 texts and
 //   building their EDR tables with the text import helper alone. A position's line start is a
 //   prefix sum, not a walk over the lines before it (10⁹ steps); goal: ratio at most 1.5.
+// - BM_ImportResearchScaleProject: the research-scale project with its contents (1,000 QHTML2
+//   texts with their quotations, codes, codings, memos, groups, networks and a stored video)
+//   exported once by the exchange export as a container, then imported through the exchange
+//   import to the saved project, against the work done by the libraries alone: one
+//   xmlTextReader pass over its project document touching every attribute, the content entries'
+//   bytes copied, the text import helper building the 1,000 documents' lookup tables from their
+//   texts, and the imported store's rows inserted with prepared statements into a copy of an
+//   empty project store in one transaction. Goal: ratio at most 3. "peak_rss_mb" is the
+//   process's peak during the import, "start_rss_mb" what it held when the import began;
+//   "phase_…_s" the import's phases as its log gives them ("phase_store_s" the rest: storing
+//   the project in the library and finishing), "step_…_s" parts of them.
+// - BM_ImportCancelUnderProgressWindow: the numbering benchmark's file imported under the
+//   progress window as the library window runs it (the import on the window's background queue,
+//   the main thread turning), Cancel pressed 1 s into the import. "cancel_ms": from the press
+//   until the run has returned cancelled with no project folder left (goal under 1,000 ms);
+//   "longest_main_queue_wait_ms": the longest a call posted to the main queue every 5 ms waited
+//   over the whole run, the frame figure (goal under 16 ms).
+// - BM_ImportOneLargeMedium: a container of a small project whose one video of 1 GB is stored
+//   in it as the export stores videos (level 0), imported and saved, against minizip alone
+//   reading that entry into a file (its CRC checked at the end). The library syncs a stored
+//   content before its record is saved, which the plain read leaves out: "sync_s" is syncing
+//   the limit's file afterwards, "ratio_with_sync" the import against both. Goal: ratio at most
+//   1.3, and
+//   the process's peak memory during the import at most 64 MB above what it held before
+//   ("rss_growth_mb", the largest of three runs; the times are their means).
 
 #include "BenchImportLibrary.h"
 #include "BenchProjectStores.h"
+#include "ExchangeBenchSupport.h"
+#include "ImportBenchSupport.h"
+
+#include "BenchWidgetsMain.h"
 
 #include "Actions/VKTActionContext.h"
+#include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -38,7 +68,9 @@
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/ZipArchive.h"
+#include "Platform/Archiving/ZipReader.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
@@ -51,10 +83,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <malloc.h>
+#include <minizip/unzip.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -168,6 +208,101 @@ void BM_QuotationNumbering(benchmark::State &state)
     measureImport(state, numberingFile, insertedSeconds);
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ImportCancelUnderProgressWindow(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    BenchImportLibrary library;
+    QTemporaryDir files;
+    const QString path = library.open() ? numberingFile(files.path()) : QString();
+    if (path.isEmpty()) {
+        state.SkipWithError("The library or the file could not be made");
+        return;
+    }
+    const QString projects = QDir(library.dataURL.toLocalFile()).filePath(u"Projects"_s);
+    const auto leftInProjects = [&] {
+        return QDir(projects)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .size();
+    };
+    VKTProgressWindowController &controller = VKTProgressWindowController::sharedInstance();
+    double cancelMs = 0, worstCancelMs = 0;
+    qint64 longestWaitNs = 0;
+    for (auto _ : state) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+        VKTActionContext context;
+        context.setLibraryContext(library.context);
+        VKTActionResultPtr result;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> pressedNs = -1;
+        std::atomic<bool> running = true;
+        // The frame figure: a call posted to the main queue every 5 ms, its wait recorded.
+        std::atomic<qint64> longest = 0;
+        std::thread frames([&] {
+            while (running) {
+                const qint64 posted = clock.nsecsElapsed();
+                const auto ran = std::make_shared<std::atomic<bool>>(false);
+                Platform::OperationQueue::mainQueue().addOperationWithBlock(
+                    [&clock, &longest, posted, ran] {
+                        const qint64 wait = clock.nsecsElapsed() - posted;
+                        qint64 seen = longest.load();
+                        while (wait > seen && !longest.compare_exchange_weak(seen, wait)) { }
+                        ran->store(true);
+                    });
+                while (!ran->load() && running)
+                    std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        // The user: Cancel, pressed on the main thread 1 s into the import.
+        std::thread user([&] {
+            while (running && clock.elapsed() < 1000)
+                std::this_thread::sleep_for(1ms);
+            if (!running)
+                return;
+            Platform::OperationQueue::mainQueue().addOperationWithBlock([&] {
+                pressedNs = clock.nsecsElapsed();
+                controller.cancel();
+            });
+        });
+        controller.performBlock([&] { result = context.performAction(action); });
+        // The run has returned; what the cancel leaves goes with it.
+        QElapsedTimer removal;
+        removal.start();
+        while (leftInProjects() > 0 && removal.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const qint64 endedNs = clock.nsecsElapsed();
+        running = false;
+        user.join();
+        frames.join();
+        // The calls still posted run before the next iteration.
+        QCoreApplication::processEvents();
+        context.finishSuccessfully(false);
+        library.context->rollback();
+        if (pressedNs < 0 || !result || !result->isCancelled()) {
+            state.SkipWithError("the import ended before Cancel was pressed, or not cancelled");
+            return;
+        }
+        if (leftInProjects() > 0) {
+            state.SkipWithError("the cancelled import left a folder in Projects");
+            return;
+        }
+        const double ms = double(endedNs - pressedNs) / 1e6;
+        cancelMs += ms;
+        worstCancelMs = std::max(worstCancelMs, ms);
+        longestWaitNs = std::max(longestWaitNs, longest.load());
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["cancel_ms"] = cancelMs / double(state.iterations());
+    state.counters["cancel_max_ms"] = worstCancelMs;
+    state.counters["longest_main_queue_wait_ms"] = double(longestWaitNs) / 1e6;
+}
+BENCHMARK(BM_ImportCancelUnderProgressWindow)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int benchSegments = 10000;
 constexpr int benchSegmentPositions = 100000;
@@ -416,13 +551,295 @@ void BM_ImportTabletText(benchmark::State &state)
 }
 BENCHMARK(BM_ImportTabletText)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// The content entries of the documents' texts in the project document recorded as \a events:
+// "contents/<loc>/content" of each QHTML2 content a document's medium names.
+QStringList researchDocumentTextEntries(const QList<ExchangeBenchEvent> &events)
+{
+    QHash<QByteArray, QByteArray> textLocations; // content ID → loc, QHTML2 only
+    QHash<QByteArray, QByteArray> mediumContents; // medium ID → content ID
+    QList<QByteArray> documentMedia;
+    const auto attribute = [](const ExchangeBenchEvent &event, const char *name) {
+        for (const auto &[key, value] : event.attributes)
+            if (key == name)
+                return value;
+        return QByteArray();
+    };
+    for (const ExchangeBenchEvent &event : events) {
+        if (event.end || event.text)
+            continue;
+        if (event.name == "content" && attribute(event, "type") == "qhtml2")
+            textLocations.insert(attribute(event, "id"), attribute(event, "loc"));
+        else if (event.name == "medium")
+            mediumContents.insert(attribute(event, "id"), attribute(event, "content"));
+        else if (event.name == "document")
+            documentMedia.append(attribute(event, "medium"));
+    }
+    QStringList entries;
+    for (const QByteArray &medium : std::as_const(documentMedia)) {
+        const QByteArray location = textLocations.value(mediumContents.value(medium));
+        if (!location.isEmpty())
+            entries.append(u"contents/%1/content"_s.arg(QString::fromUtf8(location)));
+    }
+    return entries;
+}
+
+void BM_ImportResearchScaleProject(benchmark::State &state)
+{
+    ExchangeBenchProject &bench = ExchangeBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    // A project of the program has its library record, whose verifier (here: of no password)
+    // the export carries and the import requires.
+    VKTProjectProxy *record = bench.project()->projectProxy();
+    if (!record || record->passwordHash().isEmpty()) {
+        if (!record) {
+            record = VKTProjectProxy::insertInManagedObjectContext(bench.stores.library.get());
+            record->setUUID(QUuid::createUuid());
+            record->setName(bench.project()->name());
+            bench.project()->setProjectProxy(record);
+        }
+        if (record->projectUUID().isNull())
+            record->setProjectUUID(bench.project()->UUID());
+        record->resetPassword(QString());
+        Platform::Error saveError;
+        if (!bench.stores.library->save(&saveError) || !bench.stores.project->save(&saveError)) {
+            state.SkipWithError("cannot save the project's record");
+            return;
+        }
+    }
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(u"Research.vrqproj"_s);
+    // The exported project is not needed again: its stores close before the import.
+    if (!importBenchExportAndRelease(state, bench, archive,
+                                     VKTExportProjectAction::containerFormatHPRX))
+        return;
+
+    // The limit's inputs: the entries as files, the documents' texts among them.
+    Platform::ZipReader reader;
+    Platform::Error error;
+    if (!reader.open(archive, {}, &error)) {
+        state.SkipWithError("cannot read the exported archive");
+        return;
+    }
+    const QString entries = folder.filePath(u"entries"_s);
+    QDir().mkpath(entries);
+    QString projectFile;
+    QStringList contents;
+    QHash<QString, QString> files; // entry name → file
+    qint64 index = 0;
+    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
+        const QString path = entries + u"/entry-"_s + QString::number(index++);
+        if (!reader.extractEntry(entry, path, &error))
+            continue;
+        files.insert(entry.name, path);
+        if (entry.name == u"project.vrqx"_s)
+            projectFile = path;
+        else
+            contents.append(path);
+    }
+    reader.close();
+    if (projectFile.isEmpty()) {
+        state.SkipWithError("the archive holds no project document");
+        return;
+    }
+    QList<QByteArray> texts;
+    for (const QString &entry : researchDocumentTextEntries(exchangeBenchRecord(projectFile))) {
+        QFile text(files.value(entry));
+        if (text.open(QIODevice::ReadOnly))
+            texts.append(text.readAll());
+    }
+    if (texts.size() != 1000) {
+        state.SkipWithError("the archive does not hold the 1,000 documents' texts");
+        return;
+    }
+    const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
+    if (!importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make an empty store");
+        return;
+    }
+
+    importBenchResearch(
+        state, archive, "tavrel.projectimport", contents, emptyStore,
+        folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            QElapsedTimer timer;
+            timer.start();
+            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
+                                                    nullptr, XML_PARSE_NONET);
+            qint64 touched = 0;
+            while (xml && xmlTextReaderRead(xml) == 1) {
+                while (xmlTextReaderMoveToNextAttribute(xml) == 1)
+                    touched += xmlStrlen(xmlTextReaderConstValue(xml));
+            }
+            xmlFreeTextReader(xml);
+            benchmark::DoNotOptimize(touched);
+            limit.reader = double(timer.nsecsElapsed()) / 1e9;
+
+            timer.restart();
+            qsizetype tables = 0;
+            {
+                VKTTextImportHelper helper;
+                for (const QByteArray &text : std::as_const(texts))
+                    tables += helper.createTextLookupTableForContentData(text);
+            }
+            limit.tables = double(timer.nsecsElapsed()) / 1e9;
+            return tables == texts.size() ? nullptr
+                                          : "the limit could not build every text's lookup table";
+        });
+}
+BENCHMARK(BM_ImportResearchScaleProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+constexpr qint64 largeMediumBytes = 1000LL * 1000 * 1000;
+const QString largeMediumEntry = u"contents/film/content"_s;
+
+// A small project with one video document, its video of largeMediumBytes bytes stored in the
+// container uncompressed, as the export stores videos.
+QString largeMediumFile(const QString &folder)
+{
+    const QString xml
+        = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+          u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users/>\n"
+          u"<dovaZode name=\"Film\" guid=\"%1\" pass=\"%2\"/>\n<contents>\n"
+          u"<content id=\"cnt_1\" loc=\"film\" type=\"video\" size=\"%3\"/>\n</contents>\n"
+          u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"mp4\" name=\"Film\"/></media>\n"
+          u"<documents><document id=\"doc_1\" name=\"Film\" medium=\"med_1\"/></documents>\n"
+          u"</ziziziRU>\n"_s
+              .arg(benchProjectUUID.toString(QUuid::WithoutBraces).toUpper(),
+                   VKTAdditions::vkt_hexString(
+                       VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(benchProjectUUID,
+                                                                                QString())))
+              .arg(largeMediumBytes);
+    const QString document = folder + u"/project.vrqx"_s;
+    const QString medium = folder + u"/film.mp4"_s;
+    QFile out(document);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml.toUtf8()) < 0)
+        return {};
+    out.close();
+    QFile film(medium);
+    if (!film.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(41);
+    for (qsizetype i = 0; i + 4 <= block.size(); i += 4) {
+        const quint32 value = random.generate();
+        memcpy(block.data() + i, &value, 4);
+    }
+    for (qint64 left = largeMediumBytes; left > 0;) {
+        const qint64 n = std::min<qint64>(left, block.size());
+        if (film.write(block.constData(), n) != n)
+            return {};
+        left -= n;
+    }
+    film.close();
+    const QString path = folder + u"/Film.vrqproj"_s;
+    const bool zipped = exchangeBenchZip(
+        { { document, "project.vrqx", 9 }, { medium, largeMediumEntry.toUtf8(), 0 } }, path);
+    QFile::remove(medium);
+    return zipped ? path : QString();
+}
+
+// minizip alone: the entry read into a new file in 1 MiB blocks, its CRC checked at its close.
+// \a syncSeconds: what syncing the file then takes (the library syncs a stored content before
+// its record is saved; the plain read leaves that out).
+double largeMediumLimitSeconds(const QString &archive, const QString &target, double *syncSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    unzFile zip = unzOpen64(QFile::encodeName(archive).constData());
+    bool ok = zip && unzLocateFile(zip, largeMediumEntry.toUtf8().constData(), 1) == UNZ_OK
+        && unzOpenCurrentFile(zip) == UNZ_OK;
+    const int out = ok ? ::open(QFile::encodeName(target).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                       : -1;
+    ok = ok && out >= 0;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    while (ok) {
+        const int n = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = ::write(out, buffer.constData(), size_t(n)) == n;
+        total += n;
+    }
+    if (zip) {
+        ok = unzCloseCurrentFile(zip) == UNZ_OK && ok;
+        unzClose(zip);
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (out >= 0) {
+        timer.restart();
+        ok = ::fsync(out) == 0 && ok;
+        *syncSeconds = double(timer.nsecsElapsed()) / 1e9;
+        ::close(out);
+    }
+    QFile::remove(target);
+    return ok && total == largeMediumBytes ? seconds : -1;
+}
+
+void BM_ImportOneLargeMedium(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString archive = largeMediumFile(folder.path());
+    if (archive.isEmpty()) {
+        state.SkipWithError("cannot write the container");
+        return;
+    }
+    // Sums over the iterations: the disk is shared, one run alone says little.
+    double importSeconds = 0, limitSeconds = 0, syncSeconds = 0;
+    qint64 startKiB = 0, growthKiB = 0;
+    for (auto _ : state) {
+        BenchImportLibrary library;
+        if (!library.open()) {
+            state.SkipWithError("cannot make the library");
+            return;
+        }
+        // Neither side waits on the other's (or the set-up's) dirty pages.
+        ::sync();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        startKiB = exchangeBenchResetPeak();
+        const double imported = importBenchRun(library, archive);
+        growthKiB = std::max(growthKiB, exchangeBenchStatusKiB("VmHWM:") - startKiB);
+        if (imported < 0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        // The stored video goes with the library before the limit writes its own copy.
+        library.context.reset();
+        library.coordinator.reset();
+        library.folder.remove();
+        ::sync();
+        double synced = 0;
+        const double limit
+            = largeMediumLimitSeconds(archive, folder.filePath(u"inflated"_s), &synced);
+        if (limit < 0) {
+            state.SkipWithError("minizip could not read the entry");
+            return;
+        }
+        importSeconds += imported;
+        limitSeconds += limit;
+        syncSeconds += synced;
+        state.SetIterationTime(imported);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["import_s"] = importSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
+    state.counters["sync_s"] = syncSeconds / iterations;
+    state.counters["ratio_with_sync"]
+        = limitSeconds > 0 ? importSeconds / (limitSeconds + syncSeconds) : 0;
+    state.counters["rss_growth_mb"] = double(growthKiB) / 1024;
+    state.counters["start_rss_mb"] = double(startKiB) / 1024;
+}
+BENCHMARK(BM_ImportOneLargeMedium)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Widgets: the cancel benchmark shows the progress window (offscreen unless asked).
+    return runWidgetBenchmarks(argc, argv, [] { ExchangeBenchProject::release(); });
 }

@@ -30,6 +30,7 @@
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 #include "ExchangeBenchSupport.h"
+#include "ImportBenchSupport.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -304,164 +305,6 @@ void BM_QDPXTextSelections(benchmark::State &state)
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-// The importer's "Import phase <name>: <ms> ms" log lines while it is installed: the seconds of
-// each phase by name. Every other line goes where it would go.
-class ResearchBenchPhases : public Platform::DiagnosticsSink
-{
-public:
-    ResearchBenchPhases() { m_previous = Platform::setDiagnosticsSink(this); }
-    ~ResearchBenchPhases() override { Platform::setDiagnosticsSink(m_previous); }
-    QList<std::pair<QString, double>> phases() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_phases;
-    }
-    bool shouldLog(const QLoggingCategory &category, Platform::LogLevel level) const override
-    {
-        return isImport(category) || Platform::DiagnosticsSink::shouldLog(category, level);
-    }
-    void log(const QLoggingCategory &category, Platform::LogLevel level, const char *file,
-             const char *function, int line, const QString &message) override
-    {
-        static const QRegularExpression phase(u"^Import phase (\\w+): (\\d+) ms$"_s);
-        if (isImport(category)) {
-            if (const QRegularExpressionMatch found = phase.match(message); found.hasMatch()) {
-                const QMutexLocker lock(&m_mutex);
-                m_phases.append({ found.captured(1), found.captured(2).toDouble() / 1000 });
-                return;
-            }
-            if (!Platform::DiagnosticsSink::shouldLog(category, level))
-                return;
-        }
-        Platform::DiagnosticsSink::log(category, level, file, function, line, message);
-    }
-
-private:
-    static bool isImport(const QLoggingCategory &category)
-    {
-        return qstrcmp(category.categoryName(), "tavrel.qdpximport") == 0;
-    }
-
-    Platform::DiagnosticsSink *m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<std::pair<QString, double>> m_phases;
-};
-
-// Runs the exchange import of \a path into \a library on a background thread while the main
-// thread serves the library, then saves the library and finishes, as the pipeline does (the
-// project moves into place); the import's seconds, or -1 when it did not complete.
-double researchBenchImport(BenchImportLibrary &library, const QString &path)
-{
-    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-    VKTActionContext context;
-    context.setLibraryContext(library.context);
-    VKTActionResultPtr result;
-    QElapsedTimer timer;
-    timer.start();
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        VKTProgressMonitor monitor;
-        monitor.performBlock([&] { result = context.performAction(action); });
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    worker.join();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    bool completed = result && result->hasCompleted();
-    Platform::Error error;
-    if (completed && !library.context->save(&error))
-        completed = false;
-    completed = context.finishSuccessfully(completed)->hasCompleted() && completed;
-    return completed ? seconds : -1;
-}
-
-// The rows of every table of \a store, read beforehand; inserted again with one prepared
-// statement per table into \a target in one transaction.
-struct ResearchBenchRows
-{
-    struct Table
-    {
-        QByteArray name;
-        int columns = 0;
-        std::vector<std::vector<sqlite3_value *>> rows;
-    };
-    std::vector<Table> tables;
-    ~ResearchBenchRows()
-    {
-        for (Table &table : tables)
-            for (auto &row : table.rows)
-                for (sqlite3_value *value : row)
-                    sqlite3_value_free(value);
-    }
-    bool read(const QString &store)
-    {
-        sqlite3 *db = BenchRawStore::openRaw(store);
-        if (!db)
-            return false;
-        sqlite3_stmt *names = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                           "'sqlite_%'",
-                           -1, &names, nullptr);
-        QList<QByteArray> found;
-        while (names && sqlite3_step(names) == SQLITE_ROW)
-            found.append(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
-        sqlite3_finalize(names);
-        for (const QByteArray &name : found) {
-            Table table { name, 0, {} };
-            sqlite3_stmt *rows = nullptr;
-            if (sqlite3_prepare_v2(db, QByteArray("SELECT * FROM \"" + name + "\"").constData(), -1,
-                                   &rows, nullptr)
-                != SQLITE_OK)
-                continue;
-            table.columns = sqlite3_column_count(rows);
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                std::vector<sqlite3_value *> row;
-                for (int c = 0; c < table.columns; ++c)
-                    row.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
-                table.rows.push_back(std::move(row));
-            }
-            sqlite3_finalize(rows);
-            tables.push_back(std::move(table));
-        }
-        sqlite3_close(db);
-        return true;
-    }
-    // The seconds of the transaction, or -1.
-    double insert(const QString &target) const
-    {
-        sqlite3 *db = BenchRawStore::openRaw(target);
-        if (!db)
-            return -1;
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const Table &table : tables) {
-            if (table.rows.empty())
-                continue;
-            QByteArray sql = "INSERT OR REPLACE INTO \"" + table.name + "\" VALUES (";
-            for (int c = 0; c < table.columns; ++c)
-                sql += c ? ",?" : "?";
-            sql += ")";
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-                continue;
-            for (const auto &row : table.rows) {
-                for (int c = 0; c < table.columns; ++c)
-                    sqlite3_bind_value(statement, c + 1, row[size_t(c)]);
-                ok = sqlite3_step(statement) == SQLITE_DONE && ok;
-                sqlite3_reset(statement);
-            }
-            sqlite3_finalize(statement);
-        }
-        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        sqlite3_close(db);
-        return ok ? seconds : -1;
-    }
-};
-
 void BM_QDPXImportResearchProject(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -471,16 +314,10 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     }
     QTemporaryDir folder;
     const QString archive = folder.filePath(u"Research.qdpx"_s);
-    const VKTActionResultPtr exported
-        = exchangeBenchExport(bench, archive, VKTExportProjectAction::containerFormatQDPX);
-    if (!exported || exported->isFailure()) {
-        state.SkipWithError("the export failed");
-        return;
-    }
     // The exported project is not needed again: its stores close before the import.
-    QCoreApplication::processEvents();
-    ExchangeBenchProject::release();
-    QCoreApplication::processEvents();
+    if (!importBenchExportAndRelease(state, bench, archive,
+                                     VKTExportProjectAction::containerFormatQDPX))
+        return;
     // The limit's inputs: the entries as files, the texts among them.
     Platform::ZipReader reader;
     Platform::Error error;
@@ -515,123 +352,45 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
         return;
     }
     // An empty project's store, the target of the raw inserts.
-    QString emptyStore;
-    {
-        BenchProjectStores empty;
-        if (!empty.open()) {
-            state.SkipWithError("cannot make an empty store");
-            return;
-        }
-        auto *project = VKTProject::insertInManagedObjectContext(empty.project.get());
-        project->setName(u"Empty"_s);
-        if (!empty.library->save(&error) || !empty.project->save(&error)) {
-            state.SkipWithError("cannot save an empty store");
-            return;
-        }
-        emptyStore = folder.filePath(u"Empty.sqlite"_s);
-        QFile::copy(empty.folder.filePath(u"Project.sqlite"_s), emptyStore);
-        // The contexts' deferred change processing runs before they go.
-        QCoreApplication::processEvents();
+    const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
+    if (!importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make an empty store");
+        return;
     }
 
-    double importSeconds = 0, limitSeconds = 0, readerSeconds = 0, copySeconds = 0,
-           tableSeconds = 0, insertSeconds = 0;
-    qint64 peakKiB = 0, startKiB = 0;
-    QList<std::pair<QString, double>> phases;
-    for (auto _ : state) {
-        BenchImportLibrary library;
-        if (!library.open()) {
-            state.SkipWithError("cannot make the library");
-            return;
-        }
-        // The peak the process reaches during the import. The heap the export and the limit's
-        // inputs freed goes back to the system first: it is no part of the import's peak.
-        QCoreApplication::processEvents();
-        malloc_trim(0);
-        startKiB = exchangeBenchResetPeak();
-        {
-            ResearchBenchPhases log;
-            importSeconds = researchBenchImport(library, archive);
-            phases = log.phases();
-        }
-        peakKiB = exchangeBenchStatusKiB("VmHWM:");
-        if (importSeconds < 0) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        ResearchBenchRows rows;
-        const QString imported = BenchRawStore::projectStoreBelow(library.folder.path());
-        if (imported.isEmpty() || !rows.read(imported)) {
-            state.SkipWithError("cannot read the imported store");
-            return;
-        }
+    importBenchResearch(
+        state, archive, "tavrel.qdpximport", sources, emptyStore,
+        folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            QElapsedTimer timer;
+            timer.start();
+            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
+                                                    nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+            qint64 nodes = 0;
+            while (xml && xmlTextReaderRead(xml) == 1)
+                ++nodes;
+            xmlFreeTextReader(xml);
+            benchmark::DoNotOptimize(nodes);
+            limit.reader = double(timer.nsecsElapsed()) / 1e9;
 
-        QElapsedTimer timer;
-        timer.start();
-        xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(), nullptr,
-                                                XML_PARSE_NONET | XML_PARSE_HUGE);
-        qint64 nodes = 0;
-        while (xml && xmlTextReaderRead(xml) == 1)
-            ++nodes;
-        xmlFreeTextReader(xml);
-        benchmark::DoNotOptimize(nodes);
-        readerSeconds = double(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
-        for (const QString &source : std::as_const(sources))
-            exchangeBenchCopy(source, source + u".copy"_s, false);
-        copySeconds = double(timer.nsecsElapsed()) / 1e9;
-        for (const QString &source : std::as_const(sources))
-            QFile::remove(source + u".copy"_s);
-
-        // Each text's page written as the plain-text import writes it, and its lookup table.
-        timer.restart();
-        qsizetype tables = 0;
-        for (const QString &text : std::as_const(texts)) {
-            const QString page = text + u".html"_s;
-            QFile written(page);
-            if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(text, page, 1 << 20, &error)
-                && written.open(QIODevice::ReadOnly)) {
-                VKTTextImportHelper helper;
-                tables += helper.createTextLookupTableForContentData(written.readAll());
+            // Each text's page written as the plain-text import writes it, and its lookup table.
+            timer.restart();
+            qsizetype tables = 0;
+            Platform::Error pageError;
+            for (const QString &text : std::as_const(texts)) {
+                const QString page = text + u".html"_s;
+                QFile written(page);
+                if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(text, page, 1 << 20,
+                                                                            &pageError)
+                    && written.open(QIODevice::ReadOnly)) {
+                    VKTTextImportHelper helper;
+                    tables += helper.createTextLookupTableForContentData(written.readAll());
+                }
+                written.remove();
             }
-            written.remove();
-        }
-        tableSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (tables != texts.size()) {
-            state.SkipWithError("the limit could not build every text's lookup table");
-            return;
-        }
-
-        const QString target = folder.filePath(u"Target.sqlite"_s);
-        QFile::remove(target);
-        QFile::copy(emptyStore, target);
-        insertSeconds = rows.insert(target);
-        if (insertSeconds < 0) {
-            state.SkipWithError("the raw inserts failed");
-            return;
-        }
-        limitSeconds = readerSeconds + copySeconds + tableSeconds + insertSeconds;
-        state.SetIterationTime(importSeconds);
-    }
-    state.counters["import_s"] = importSeconds;
-    state.counters["limit_s"] = limitSeconds;
-    state.counters["ratio"] = limitSeconds > 0 ? importSeconds / limitSeconds : 0;
-    state.counters["reader_s"] = readerSeconds;
-    state.counters["copy_s"] = copySeconds;
-    state.counters["tables_s"] = tableSeconds;
-    state.counters["inserts_s"] = insertSeconds;
-    state.counters["peak_rss_mb"] = double(peakKiB) / 1024;
-    state.counters["start_rss_mb"] = double(startKiB) / 1024;
-    // The import's phases: the importer's (reading and checking the file, then each step), and
-    // what is left of the import's time (storing the project, finishing, the threads' hand-overs).
-    double phased = 0;
-    for (const auto &[name, seconds] : std::as_const(phases)) {
-        state.counters["phase_" + name.toStdString() + "_s"] = seconds;
-        phased += seconds;
-    }
-    if (!phases.isEmpty())
-        state.counters["phase_store_s"] = importSeconds - phased;
+            limit.tables = double(timer.nsecsElapsed()) / 1e9;
+            return tables == texts.size() ? nullptr
+                                          : "the limit could not build every text's lookup table";
+        });
 }
 BENCHMARK(BM_QDPXImportResearchProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -662,7 +421,7 @@ double scalingBenchImport(int documents, const QString &folder)
     BenchImportLibrary library;
     if (!library.open())
         return -1;
-    const double seconds = researchBenchImport(library, archive);
+    const double seconds = importBenchRun(library, archive);
     QFile::remove(archive);
     return seconds;
 }

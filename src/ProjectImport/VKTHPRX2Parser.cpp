@@ -21,6 +21,7 @@
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "ProjectImport/VKTHPRXRoutes_p.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -297,7 +298,11 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
 {
     VKTProgressMonitor *monitor = delegate()->monitor();
     HPRX2PrePass pass(*this, monitor);
+    QElapsedTimer timer;
+    timer.start();
     runPrePass(pass, [&] { return pass.cancelled(); });
+    TAVREL_LOG(lcProjectImport, Info).noquote()
+        << u"Import step prepass: %1 ms"_s.arg(timer.elapsed());
 
     if (m_hasLinkedContents) {
         m_createdLinkedContentFiles.clear();

@@ -32,6 +32,7 @@
 #include "ProjectImport/VKTHPRXParser.h"
 #include "Shell/VKTApplicationVersion.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -442,9 +443,19 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     // the clean-up of another process that the import is alive.
     m_buildingLock = VKTCreateProjectAction::holdBuildingFolder(building);
 
+    // Each phase's time goes to the log ("Import phase …"), for reading where a large project's
+    // import spends it.
+    QElapsedTimer phase;
+    phase.start();
+    const auto phaseDone = [&](const QString &name) {
+        TAVREL_LOG(lcProjectImport, Info).noquote()
+            << u"Import phase %1: %2 ms"_s.arg(name).arg(phase.restart());
+    };
+
     m_spool = std::make_unique<Platform::TextSpool>();
     if (!spoolXMLData(building, *m_spool, &error))
         return VKTActionResult::failureWithError(error);
+    phaseDone(u"spool"_s);
 
     m_lineCount = m_spool->lineCount();
     struct TaskGuard
@@ -462,6 +473,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     const VKTActionResultPtr version = runVersionPass();
     if (version->hasNotCompleted())
         return version;
+    phaseDone(u"version"_s);
     if (!m_definition)
         return VKTActionResult::failureWithError(requiresUpdateError());
     if (!setupWorkingContext(context, &error))
@@ -478,6 +490,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     m_abortedByActionResult = VKTActions::performActionBlockAndWait(
         project, [&] { return m_parser->parseInContext(child, m_projectProxyUUID); });
     m_projectProxy = m_parser->projectProxy();
+    phaseDone(u"passes"_s);
 
     const auto combine = [&](const VKTActionResultPtr &next) {
         m_abortedByActionResult = m_abortedByActionResult->resultByCombiningWithResult(*next);
@@ -486,6 +499,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         combine(VKTActions::performActionBlockAndWait(project, [&] {
             return child.performAction(std::make_shared<VKTValidateNamesMigrationAction>());
         }));
+        phaseDone(u"names"_s);
     }
     if (m_abortedByActionResult->hasCompleted()) {
         Platform::Error migrationError;
@@ -497,6 +511,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         else
             combine(VKTActions::performActionBlockAndWait(
                 project, [&] { return child.performAction(migration); }));
+        phaseDone(u"migration"_s);
     }
     if (m_abortedByActionResult->hasCompleted() && m_monitor && m_monitor->isCancelled())
         m_abortedByActionResult = VKTActionResult::cancelled();
@@ -506,12 +521,14 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         Platform::Error saveError;
         if (!saveProject(&saveError))
             m_abortedByActionResult = VKTActionResult::failureWithError(saveError);
+        phaseDone(u"save"_s);
     }
     const bool completed = m_abortedByActionResult->hasCompleted();
     const VKTActionResultPtr finished = VKTActions::performActionBlockAndWait(
         project, [&] { return child.finishSuccessfully(completed); });
     if (finished->hasNotCompleted())
         m_abortedByActionResult = finished;
+    phaseDone(u"finish"_s);
     if (m_abortedByActionResult->hasCompleted() && !m_projectProxy.get() && !m_transient) {
         m_abortedByActionResult
             = VKTActionResult::failureWithError(Platform::Error(VKTErrorDomain, 182));

@@ -78,23 +78,6 @@ class QDPXImportPath(import_path.ImportPath):
         shutil.copyfile(os.path.join(fixtures, "refi-qda", PEER), self.archive)
         self.sandbox.chown_tree(self.files)
 
-    def new_store(self, before):
-        """The store of the one project the import added to the library."""
-        def placed():
-            found = self.projects()
-            return found if any(name not in before and not name.startswith(".")
-                                for name in found) else None
-        after = fap.wait_for("the imported project's folder", placed, 60)
-        # A project being built stands in a hidden folder until it is in place.
-        made = [name for name in after if name not in before
-                and not name.endswith(" Working Copy") and not name.startswith(".")]
-        if len(made) != 1:
-            raise fap.Failure(f"the import left {made} in Projects")
-        for folder, _, files in os.walk(self.sandbox.root):
-            if os.path.basename(folder) == made[0] and "Project.sqlite" in files:
-                return made[0], os.path.join(folder, "Project.sqlite")
-        raise fap.Failure(f"the imported project's folder {made[0]} holds no store")
-
     def make_hand_authored(self, clip_writer):
         """The hand-authored project zipped with sources made here; its linked recordings in a
         folder of their own, which the folder panel is answered with."""
@@ -119,37 +102,6 @@ class QDPXImportPath(import_path.ImportPath):
             archive.write(photo, "sources/22222222-2222-2222-2222-222222222222.jpg")
             archive.write(paper, "sources/33333333-3333-3333-3333-333333333333.pdf")
         self.sandbox.chown_tree(self.files)
-
-    def folder_panel(self, windows):
-        """The folder panel for linked documents, if one opened besides `windows`."""
-        found = [w for w, name in self.x.visible() if w not in windows
-                 and "Choose folder for linked documents" in name]
-        return found[0] if found else None
-
-    def answer_folder_panel(self, panel, folder, shot):
-        """Chooses `folder` in the folder panel for linked documents (screenshot `shot`)."""
-        time.sleep(1)
-        self.x.screenshot(os.path.join(self.out, shot))
-        for attempt in range(3):
-            self.x.focus(panel)
-            time.sleep(0.5)
-            self.x.key("ctrl+a")
-            self.x.type(folder)
-            self.x.key("Return")
-            try:
-                fap.wait_for("the folder panel to close",
-                             lambda: panel not in [w for w, _ in self.x.visible()], 10)
-                return
-            except fap.Failure:
-                # The panel went into the folder: choosing it is the next Return.
-                self.x.key("Return")
-                try:
-                    fap.wait_for("the folder panel to close",
-                                 lambda: panel not in [w for w, _ in self.x.visible()], 10)
-                    return
-                except fap.Failure:
-                    continue
-        raise fap.Failure("the folder panel did not take the folder")
 
     def import_hand_authored(self):
         before = self.projects()

@@ -1,20 +1,36 @@
-// The exchange import's linked-documents questions as the application installs them: the alert
-// with its texts and two buttons, and the folder panel (the import's message, the folder it starts
-// in, folders only), answered as scripted; the warnings alert.
+// The exchange import's questions as the application installs them: the password window asked
+// from the reader's thread, the linked-documents alert with its texts and two buttons, and the
+// folder panel (the import's message, the folder it starts in, folders only), answered as
+// scripted; the warnings alert.
 
+#include "DialogTestSupport.h"
+
+#include "Actions/VKTActionContext.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/Window.h"
 #include "ProjectImport/VKTImportProjectPrompts.h"
 #include "ShellUI/VKTImportProjectPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +115,105 @@ TEST(ImportProjectPrompts, TheLinkedDocumentsQuestionsAnswerAsTheUserDoes)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->toLocalFile(), folder.path());
 
+    VKTImportProjectPrompts::setHooks(before);
+}
+
+// The password question as the reader asks it: from its own thread, through the action
+// context's user interaction, for the verifier a file carries (the older form or the current
+// one). The installed hook shows the password window on the main thread; a wrong entry keeps it
+// up with its error, the right one answers yes, Cancel no, and the window is gone either way.
+TEST(ImportProjectPrompts, ThePasswordWindowAnswersTheReaderThread)
+{
+    const VKTImportProjectPrompts::Hooks before = VKTImportProjectPrompts::hooks();
+    VKTInstallImportProjectPrompts();
+    const auto ask = VKTImportProjectPrompts::hooks().askPassword;
+    ASSERT_TRUE(ask);
+    ShellUIDialogTest::BeepCounter beeps;
+    const QUuid project = QUuid::createUuid();
+    const QString secret = u"s3cret-Phrase"_s;
+    const QByteArray older
+        = VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, secret);
+    const QByteArray current
+        = VKTProjectProxy::projectPasswordHashForProjectUUID(project, secret, 1000);
+    const struct
+    {
+        const char *what;
+        QByteArray hash;
+        bool cancel;
+        bool expected;
+    } cases[] = {
+        { "the older verifier, the right entry", older, false, true },
+        { "the current verifier, the right entry", current, false, true },
+        { "the older verifier, cancelled", older, true, false },
+    };
+    for (const auto &c : cases) {
+        // The user: once the window is up, a wrong entry and Return; then, with the window
+        // still up, the right entry and Return, or Cancel.
+        QString errorShown;
+        bool upAfterWrongEntry = false;
+        int step = 0;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            Platform::Window *modal = Platform::Application::shared().modalWindow();
+            auto *field = modal ? modal->findChild<QLineEdit *>(u"passwordTextField"_s) : nullptr;
+            if (!field) {
+                // Bounded: the window is up within five seconds or the case fails below.
+                if (waited.elapsed() > 5000)
+                    user.stop();
+                return;
+            }
+            const auto pressReturn = [field] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+                QCoreApplication::sendEvent(field, &press);
+            };
+            if (step++ == 0) {
+                field->setText(u"not the password"_s);
+                pressReturn();
+                if (auto *error = modal->findChild<QLabel *>(u"errorTextField"_s))
+                    errorShown = error->isVisible() ? error->text() : QString();
+                upAfterWrongEntry = Platform::Application::shared().modalWindow() == modal;
+                return;
+            }
+            user.stop();
+            if (!c.cancel) {
+                field->setText(secret);
+                pressReturn();
+                return;
+            }
+            for (QPushButton *button : modal->findChildren<QPushButton *>())
+                if (button->text() == u"Cancel"_s)
+                    button->click();
+        });
+        user.start();
+
+        std::atomic<int> answer = -1;
+        std::thread reader([&] {
+            VKTActionContext context;
+            context.performUserInteraction([&] { answer = ask(c.hash, project) ? 1 : 0; });
+        });
+        QElapsedTimer running;
+        running.start();
+        while (answer < 0 && running.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        user.stop();
+        // A window that never came up would leave the reader waiting: end it so the case fails
+        // instead of hanging.
+        if (answer < 0)
+            if (Platform::Window *modal = Platform::Application::shared().modalWindow())
+                modal->close();
+        while (answer < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        reader.join();
+
+        EXPECT_EQ(answer, c.expected ? 1 : 0) << c.what;
+        EXPECT_EQ(errorShown, u"Password is incorrect"_s) << c.what;
+        EXPECT_TRUE(upAfterWrongEntry) << c.what;
+        EXPECT_EQ(Platform::Application::shared().modalWindow(), nullptr) << c.what;
+    }
+    EXPECT_EQ(beeps.count, int(std::size(cases)));
     VKTImportProjectPrompts::setHooks(before);
 }
 
