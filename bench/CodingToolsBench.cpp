@@ -1070,6 +1070,11 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         state.counters["paragraphs_ms"] = splitMs;
         state.counters["find_ratio_with_fetch"]
             = regexMs + fetchMs > 0 ? findMs / (regexMs + fetchMs) : 0;
+        // The finder must read each stored table (decoded and checked) and part the text into
+        // paragraphs before the pattern runs; the limit is given both.
+        state.counters["find_required_ms"] = regexMs + fetchMs + splitMs;
+        state.counters["find_ratio_with_required"]
+            = regexMs + fetchMs + splitMs > 0 ? findMs / (regexMs + fetchMs + splitMs) : 0;
         state.counters["coding_ms"] = codingMs;
         state.counters["coding_limit_ms"] = rawMs;
         state.counters["coding_ratio"] = rawMs > 0 ? codingMs / rawMs : 0;
