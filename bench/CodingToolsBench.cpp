@@ -11,16 +11,19 @@
 // Then Code All (T2) and the focus-group finder and coding (T3) beside raw SQLite; the redundant
 // codings after one coding change (T4) beside an SQLite self-join on overlap; and, offscreen to
 // the screen, a tick in the split table of 10,000 quotations, and the redundant-codings window's
-// list after a merge, each beside a plain Qt table doing the same (see each benchmark).
+// list after a merge, each beside a plain Qt table doing the same; and auto coding's Next in a
+// displayed project beside the project controller's own open of the same hit (see each benchmark).
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
 #include "BenchProjectStores.h"
 #include "BenchRawStore.h"
 #include "BenchResearchProject.h"
+#include "BenchShownEditor.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTTabArea.h"
 
 #include "CodingTools/VKTAutoCodingSession.h"
 #include "CodingTools/VKTAutoCodingSettings.h"
@@ -29,6 +32,7 @@
 #include "CodingTools/VKTFocusGroupsCoding.h"
 #include "CodingTools/VKTRedundantCodingsRules.h"
 #include "CodingTools/VKTSplitTagAssignments.h"
+#include "CodingToolsUI/VKTAutoCodingWindowController.h"
 #include "CodingToolsUI/VKTAutoCodingWorkerSearcher.h"
 #include "CodingToolsUI/VKTRedundantCodingsActionArea.h"
 #include "CodingToolsUI/VKTRedundantCodingsAnalyzerWindowController.h"
@@ -37,6 +41,8 @@
 #include "CodingToolsUI/VKTSplitTagTableView.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Interface/Search/VKTSearchScan.h"
 #include "InterfaceUI/Search/VKTSearchResult.h"
@@ -74,7 +80,10 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "TextViewUI/VKTTextView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,6 +101,8 @@
 #include <sqlite3.h>
 
 #include <random>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -627,6 +638,214 @@ BENCHMARK(BM_AutoCodingCodeAll)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// Auto coding's Next in a displayed project: the research-scale project with its contents opened
+// with its windows, the auto-coding window shown over the project window, its search of the word
+// of T1 over all documents widened to sentences run once. Each step is a Next from the last hit of
+// one document to the first hit of the next, timed until the project window's editor of that
+// document has its text, selects the hit and is painted. The limit, from the same state (the
+// previous document's editor in front): the project controller's own open of the same document
+// at the same range, to the same end. The two run in turns, each first every other step; the
+// editor either made is closed again before the other. Goal: the counter "ratio" at most 1.5,
+// "ms" under 100.
+struct AutoCodingNextHit
+{
+    VKTDocument *document = nullptr;
+    VKTLocatorPtr locator;
+};
+
+// The editor of \a document in \a window once it shows its text with \a locator's range selected.
+VKTTextDocumentEditorArea *autoCodingNextShown(VKTProjectWindowController *window,
+                                               const AutoCodingNextHit &hit)
+{
+    auto *editor = qobject_cast<VKTTextDocumentEditorArea *>(window->areaForDocument(hit.document));
+    if (!editor || !editor->hasLoadedText() || !editor->textView())
+        return nullptr;
+    const std::optional<VKTNaturalRange> range = editor->naturalRangeForLocator(hit.locator.get());
+    return range && editor->textView()->selectedRange() == *range ? editor : nullptr;
+}
+
+// Waits until the hit shows, then paints the project window; answers the nanoseconds from
+// \a timer's start, or -1 when it did not show.
+qint64 autoCodingNextWaitShown(VKTProjectWindowController *window, const AutoCodingNextHit &hit,
+                               const QElapsedTimer &timer)
+{
+    if (!benchPumpUntil([&] { return autoCodingNextShown(window, hit) != nullptr; }, 30000))
+        return -1;
+    window->window()->repaint();
+    return timer.nsecsElapsed();
+}
+
+// Closes the editor of \a document in \a window, and waits until it went.
+void autoCodingNextClose(VKTProjectWindowController *window, VKTDocument *document)
+{
+    QPointer<VKTArea> editor = window->areaForDocument(document);
+    if (!editor)
+        return;
+    if (auto *tabs = qobject_cast<VKTTabArea *>(editor->parentArea()))
+        tabs->closeArea(editor);
+    benchPumpUntil([&] { return editor.isNull(); }, 10000);
+    QCoreApplication::processEvents();
+}
+
+void BM_AutoCodingNext(benchmark::State &state)
+{
+    // One project at a time.
+    autoCodingBenchProjectHeld.reset();
+    VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
+    VKTEditorsUI::install();
+    BenchHeadlessProject project(
+        u"autocoding-next-bench"_s, u"Research"_s,
+        [](Platform::ManagedObjectContext &context) {
+            fillBenchResearchProjectRecord(context, BenchContentsWords::Zipf);
+            context.processPendingChanges();
+            VKTProjectLibraryController::sharedProjectLibraryController()->save();
+        },
+        VKTProjectControllerOptionSkipPassword);
+    VKTWindowedProjectController *windowed
+        = VKTWindowedProjectController::from(project.controller.get());
+    if (!windowed) {
+        state.SkipWithError("the project did not open with its windows");
+        return;
+    }
+    const std::shared_ptr<VKTManagedObjectContext> main
+        = project.controller->managedObjectContext();
+    project.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    project.controller->makeWindowControllers();
+    VKTProjectWindowController *window = nullptr;
+    for (VKTWindowController *each : windowed->windowControllers()) {
+        each->showWindow(nullptr);
+        if (!window)
+            window = dynamic_cast<VKTProjectWindowController *>(each);
+    }
+    if (!window) {
+        state.SkipWithError("no project window");
+        return;
+    }
+    QCoreApplication::processEvents();
+    (void)window->window()->grab();
+
+    auto autoCoding = std::make_unique<VKTAutoCodingWindowController>();
+    autoCoding->setProjectController(project.controller);
+    autoCoding->setManagedObjectContext(main);
+    autoCoding->showWindow(nullptr);
+    VKTAutoCodingSession *session = autoCoding->session();
+    if (!session) {
+        state.SkipWithError("the auto-coding window did not load");
+        return;
+    }
+    session->setSearchString(autoCodingBenchWord());
+    session->setUseGrep(false);
+    session->setScopeType(VKTAutoCodingScopeTypeAllDocuments);
+    session->setExtendType(VKTAutoCodingExtendTypeSentence);
+    {
+        bool done = false;
+        session->updateLocators([&] { done = true; });
+        if (!benchPumpUntil([&] { return done; }, 300000) || !session->results()
+            || session->results()->size() < 2) {
+            state.SkipWithError("the search did not report");
+            return;
+        }
+    }
+    const VKTAutoCodingResults results = *session->results();
+    const auto hitOf = [&](qsizetype result, qsizetype at) {
+        return AutoCodingNextHit { results[result].document.get(), results[result].locators[at] };
+    };
+    // The first hit shown, the cursor then on to the first document's last hit.
+    autoCoding->next(nullptr);
+    QElapsedTimer untimed;
+    untimed.start();
+    if (autoCodingNextWaitShown(window, hitOf(0, 0), untimed) < 0) {
+        state.SkipWithError("the first hit did not show");
+        return;
+    }
+    for (qsizetype at = 1; at < results[0].locators.size(); ++at)
+        autoCoding->next(nullptr);
+    autoCodingNextWaitShown(window, hitOf(0, results[0].locators.size() - 1), untimed);
+
+    qint64 nextTotal = 0;
+    qint64 limitTotal = 0;
+    qint64 slowest = 0;
+    qsizetype result = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        const qsizetype to = (result + 1) % results.size();
+        const AutoCodingNextHit hit = hitOf(to, 0);
+        qint64 next = -1;
+        qint64 limit = -1;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool nextNow = (turn == 0) == (steps % 2 == 0);
+            QElapsedTimer timer;
+            timer.start();
+            if (nextNow) {
+                autoCoding->next(nullptr);
+                next = autoCodingNextWaitShown(window, hit, timer);
+            } else {
+                windowed->openDocumentWithLocator(hit.document, hit.locator, false);
+                limit = autoCodingNextWaitShown(window, hit, timer);
+            }
+            if ((nextNow ? next : limit) < 0)
+                break;
+            // Back to the previous document's editor in front.
+            autoCodingNextClose(window, hit.document);
+        }
+        if (next < 0 || limit < 0) {
+            auto *editor
+                = qobject_cast<VKTTextDocumentEditorArea *>(window->areaForDocument(hit.document));
+            const std::optional<VKTNaturalRange> range
+                = editor ? editor->naturalRangeForLocator(hit.locator.get()) : std::nullopt;
+            fprintf(stderr,
+                    "step %d: Next %lld, open %lld; editor %d, text %d, range %lld+%lld, "
+                    "selected %lld+%lld\n",
+                    steps, static_cast<long long>(next), static_cast<long long>(limit),
+                    editor != nullptr, editor && editor->hasLoadedText(),
+                    range ? static_cast<long long>(range->location) : -1LL,
+                    range ? static_cast<long long>(range->length) : -1LL,
+                    editor && editor->textView()
+                        ? static_cast<long long>(editor->textView()->selectedRange().location)
+                        : -1LL,
+                    editor && editor->textView()
+                        ? static_cast<long long>(editor->textView()->selectedRange().length)
+                        : -1LL);
+            state.SkipWithError("a hit did not show");
+            break;
+        }
+        state.SetIterationTime(double(next) / 1e9);
+        nextTotal += next;
+        limitTotal += limit;
+        slowest = std::max(slowest, next);
+        // On to this document's last hit, shown, the previous document's editor closed.
+        const VKTDocument *previous = results[result].document.get();
+        for (qsizetype at = 1; at < results[to].locators.size(); ++at)
+            autoCoding->next(nullptr);
+        untimed.restart();
+        autoCodingNextWaitShown(window, hitOf(to, results[to].locators.size() - 1), untimed);
+        autoCodingNextClose(window, const_cast<VKTDocument *>(previous));
+        result = to;
+        ++steps;
+    }
+    const double iterations = double(std::max(1, steps));
+    state.counters["ms"] = double(nextTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(nextTotal) / double(limitTotal) : 0.0;
+    state.counters["goal_ratio"] = 1.5;
+    state.counters["goal_ms"] = 100;
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    state.counters["documents"] = double(results.size());
+    autoCoding->close();
+    autoCoding.reset();
+    QList<QPointer<VKTWindowController>> windows;
+    for (VKTWindowController *each : windowed->windowControllers())
+        windows.append(each);
+    project.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    project.controller->closeImmediately();
+    project.controller.reset();
+    for (const QPointer<VKTWindowController> &each : std::as_const(windows))
+        delete each.data();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_AutoCodingNext)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 constexpr int focusGroupsBenchTranscripts = 200;
 constexpr qsizetype focusGroupsBenchCharacters = 50'000;
 
@@ -851,6 +1070,11 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         state.counters["paragraphs_ms"] = splitMs;
         state.counters["find_ratio_with_fetch"]
             = regexMs + fetchMs > 0 ? findMs / (regexMs + fetchMs) : 0;
+        // The finder must read each stored table (decoded and checked) and part the text into
+        // paragraphs before the pattern runs; the limit is given both.
+        state.counters["find_required_ms"] = regexMs + fetchMs + splitMs;
+        state.counters["find_ratio_with_required"]
+            = regexMs + fetchMs + splitMs > 0 ? findMs / (regexMs + fetchMs + splitMs) : 0;
         state.counters["coding_ms"] = codingMs;
         state.counters["coding_limit_ms"] = rawMs;
         state.counters["coding_ratio"] = rawMs > 0 ? codingMs / rawMs : 0;
@@ -1594,6 +1818,9 @@ int main(int argc, char **argv)
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The text editors of the Next benchmark are web pages.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();

@@ -30,6 +30,16 @@ bool refuseLUTData(const QString &reason)
     return false;
 }
 
+// Whether \a decoded, read from \a utf8, is its text, as when it encodes to the same bytes again:
+// bytes that are not UTF-8 decode to the replacement character, so only a text that holds one
+// needs its bytes checked; a leading byte order mark is dropped by the decoding.
+bool isDecodedUtf8(const QString &decoded, const QByteArray &utf8)
+{
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return false;
+    return !decoded.contains(QChar::ReplacementCharacter) || QByteArrayView(utf8).isValidUtf8();
+}
+
 // The range is valid when it starts at or before the limit and ends there at the latest.
 bool textTableRangeIsValid(quint64 location, quint64 length, quint64 limit)
 {
@@ -337,8 +347,8 @@ bool VKTTextLookupTable::sharedInitWithCoder(Platform::KeyedUnarchiver &coder)
         return false;
     }
     const QByteArray utf8 = text.toByteArray();
-    const QString string = QString::fromUtf8(utf8);
-    if (string.toUtf8() != utf8) {
+    QString string = QString::fromUtf8(utf8);
+    if (!isDecodedUtf8(string, utf8)) {
         refuseLookupTableArchive(coder,
                                  QStringLiteral("Lookup table archive: the text is not UTF-8"));
         return false;
@@ -443,7 +453,7 @@ QString VKTTextLookupTable::stringFromLookupTableKeyedArchiveData(const QByteArr
     if (bytes.typeId() != QMetaType::QByteArray)
         return fail(QStringLiteral("no text data"));
     const QString string = QString::fromUtf8(bytes.toByteArray());
-    if (string.toUtf8() != bytes.toByteArray())
+    if (!isDecodedUtf8(string, bytes.toByteArray()))
         return fail(QStringLiteral("the text is not UTF-8"));
     return string.isNull() ? QStringLiteral("") : string;
 }

@@ -353,6 +353,53 @@ TEST(TextLookupTableArchiveTest, roundTripsTheSharedKeysAndReadsTheTextAlone)
     EXPECT_TRUE(VKTTextLookupTable::stringFromLookupTableKeyedArchiveData("not a plist").isNull());
 }
 
+// The archived text's bytes replaced in place (same length): only UTF-8 is read, and neither an
+// encoded surrogate, an overlong form, a stray or missing continuation byte, 0xFF nor a leading
+// byte order mark (dropped when decoded) passes; a replacement character and a byte order mark
+// inside the text are kept.
+TEST(TextLookupTableArchiveTest, refusesATextThatIsNotUTF8)
+{
+    const QString after = u" ab \uFEFF \uFFFD cd"_s;
+    const auto table = TextTableOfTests::tableWithLUTData(textTableDataWith(u"QQQQ"_s + after));
+    ASSERT_TRUE(table);
+    VKTTextLookupTable::registerClassesForKeyedUnarchiver();
+    Platform::KeyedUnarchiver::registerClass(u"TextTableOfTests"_s, {},
+                                             &TextTableOfTests::decodeWithCoder);
+    const QByteArray archive = Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), true);
+    ASSERT_EQ(archive.count("QQQQ"), 1);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        { "ascii", "WXYZ", true },
+        { "encodedSurrogate", "\xED\xA0\x80Z", false },
+        { "overlongSlash", "\xC0\xAFYZ", false },
+        { "strayContinuation", "W\x80YZ", false },
+        { "missingContinuation", "WX\xE2\x82", false },
+        { "byteFF", "WXY\xFF", false },
+        { "leadingByteOrderMark", "\xEF\xBB\xBFZ", false },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        QByteArray changed = archive;
+        changed.replace("QQQQ", each.bytes);
+        ASSERT_EQ(changed.size(), archive.size());
+        const auto decoded = std::dynamic_pointer_cast<TextTableOfTests>(
+            Platform::KeyedUnarchiver::unarchivedObject(
+                changed, true,
+                VKTTextLookupTable::classNamesForSecureDecoding() << u"TextTableOfTests"_s)
+                .value<Platform::CodingPtr>());
+        EXPECT_EQ(decoded != nullptr, each.read);
+        EXPECT_EQ(VKTTextLookupTable::stringFromLookupTableKeyedArchiveData(changed).isNull(),
+                  !each.read);
+        if (decoded)
+            EXPECT_EQ(decoded->string(), QString::fromUtf8(each.bytes) + after);
+    }
+}
+
 TEST(TextLookupTableArchiveTest, refusesAnotherVersionAndATextTheMappingDoesNotCover)
 {
     const auto table = TextTableOfTests::tableWithLUTData(textTableDataWith(u"abc"_s));
