@@ -6,7 +6,9 @@
 //   run is printed (each item is converted in its own scope);
 // - the rebuild of the text lookup tables of the contents variant's 1,000 documents (all taken
 //   away first) against VKTNativeTextLoader building them from the same files alone: goal
-//   ratio at most 1.2.
+//   ratio at most 1.2. What the limit leaves out and the stored form asks is measured apart:
+//   archiving each table and storing it as its medium's item; the limit is measured once more
+//   after the rebuild.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -14,10 +16,12 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTQHTML2Converter.h"
+#include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "Migration/VKTConvertToQHTML2MigrationAction.h"
 #include "Migration/VKTLookupTableMigrationActions.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/Text/Normalization.h"
@@ -216,15 +220,27 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         }
         project->processPendingChanges();
 
+        // The limit: the loader alone. Apart from it, what the stored form asks beyond the
+        // table: each table archived as the rebuild archives it.
         QElapsedTimer timer;
+        QElapsedTimer archiving;
+        qint64 archiveNanoseconds = 0;
         timer.start();
         for (const QString &file : std::as_const(files)) {
             VKTNativeTextLoader loader;
             loader.loadHTMLString(
                 QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
             benchmark::DoNotOptimize(loader.lookupTable());
+            archiving.start();
+            benchmark::DoNotOptimize(Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(
+                    std::static_pointer_cast<Platform::Coding>(loader.lookupTable())),
+                false));
+            archiveNanoseconds += archiving.nsecsElapsed();
         }
-        const double loaderSeconds = migrationBenchSeconds(timer);
+        const double loaderSeconds
+            = migrationBenchSeconds(timer) - double(archiveNanoseconds) / 1e9;
+        const double archiveSeconds = double(archiveNanoseconds) / 1e9;
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
@@ -240,13 +256,60 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
             return;
         }
+        // The rest of the stored form, alone: each archived table stored again as the medium's
+        // item (a content file written and synced, the item replaced), as the rebuild stores it.
+        struct StoredTable
+        {
+            VKTMedium *medium;
+            VKTProject *project;
+            QByteArray data;
+        };
+        QList<StoredTable> stored;
+        for (Platform::ManagedObject *object :
+             fetched.value_or(QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (!document || document->rendererType() != VKTRendererTypeText)
+                continue;
+            stored.append({ document->medium(), document->project(),
+                            document->medium()
+                                ->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                                .value_or(QByteArray()) });
+        }
+        timer.restart();
+        monitor.performBlock([&] {
+            for (const StoredTable &table : std::as_const(stored)) {
+                context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+                    table.data, table.medium, VKTMediumMetadatumNameTextLookupTable,
+                    table.project));
+            }
+        });
+        const double storeSeconds = migrationBenchSeconds(timer);
+        // The limit once more, after the rebuild: the same loads in a process that has run
+        // longer (a second pass has taken up to 1.6 times the first on this machine).
+        timer.restart();
+        for (const QString &file : std::as_const(files)) {
+            VKTNativeTextLoader loader;
+            loader.loadHTMLString(
+                QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
+            benchmark::DoNotOptimize(loader.lookupTable());
+        }
+        const double loaderAfterSeconds = migrationBenchSeconds(timer);
+        const double withStoring = loaderSeconds + archiveSeconds + storeSeconds;
         state.counters["rebuild_s"] = rebuildSeconds;
         state.counters["limit_s"] = loaderSeconds;
         state.counters["ratio"] = loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0;
+        state.counters["archive_s"] = archiveSeconds;
+        state.counters["store_s"] = storeSeconds;
+        state.counters["ratio_with_storing"] = withStoring > 0 ? rebuildSeconds / withStoring : 0;
+        state.counters["limit_after_s"] = loaderAfterSeconds;
         std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s, ratio "
-                    "%.2f (goal <= 1.2)\n",
+                    "%.2f (goal <= 1.2); the stored form alone: archiving %.2f s, storing "
+                    "%.2f s, ratio to the loader with both %.2f; the loader again after the "
+                    "rebuild %.2f s\n",
                     qlonglong(files.size()), rebuildSeconds, loaderSeconds,
-                    loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0);
+                    loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0, archiveSeconds,
+                    storeSeconds, withStoring > 0 ? rebuildSeconds / withStoring : 0,
+                    loaderAfterSeconds);
     }
 }
 BENCHMARK(BM_Migration_TextTableRebuildAgainstLoader)->Iterations(1)->Unit(benchmark::kSecond);
