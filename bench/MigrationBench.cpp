@@ -220,34 +220,41 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         }
         project->processPendingChanges();
 
-        // The limit: the loader alone. Apart from it, what the stored form asks beyond the
-        // table: each table archived as the rebuild archives it.
-        QElapsedTimer timer;
-        QElapsedTimer archiving;
+        // The limit: the loader alone, each file read and its table made. Apart from it, what
+        // the stored form asks beyond the table: each table archived as the rebuild archives it
+        // (when \a archiveNanoseconds is given). The seconds of the loads.
+        const auto loadEach = [&files](qint64 *archiveNanoseconds) {
+            QElapsedTimer timer;
+            QElapsedTimer archiving;
+            timer.start();
+            for (const QString &file : std::as_const(files)) {
+                VKTNativeTextLoader loader;
+                loader.loadHTMLString(
+                    QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
+                benchmark::DoNotOptimize(loader.lookupTable());
+                if (!archiveNanoseconds)
+                    continue;
+                archiving.start();
+                benchmark::DoNotOptimize(Platform::KeyedArchiver::archivedDataWithRootObject(
+                    QVariant::fromValue(
+                        std::static_pointer_cast<Platform::Coding>(loader.lookupTable())),
+                    false));
+                *archiveNanoseconds += archiving.nsecsElapsed();
+            }
+            return migrationBenchSeconds(timer)
+                - (archiveNanoseconds ? double(*archiveNanoseconds) / 1e9 : 0);
+        };
         qint64 archiveNanoseconds = 0;
-        timer.start();
-        for (const QString &file : std::as_const(files)) {
-            VKTNativeTextLoader loader;
-            loader.loadHTMLString(
-                QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
-            benchmark::DoNotOptimize(loader.lookupTable());
-            archiving.start();
-            benchmark::DoNotOptimize(Platform::KeyedArchiver::archivedDataWithRootObject(
-                QVariant::fromValue(
-                    std::static_pointer_cast<Platform::Coding>(loader.lookupTable())),
-                false));
-            archiveNanoseconds += archiving.nsecsElapsed();
-        }
-        const double loaderSeconds
-            = migrationBenchSeconds(timer) - double(archiveNanoseconds) / 1e9;
+        const double loaderSeconds = loadEach(&archiveNanoseconds);
         const double archiveSeconds = double(archiveNanoseconds) / 1e9;
+        QElapsedTimer timer;
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
         context.setLibraryContext(migrationBenchUnowned(stores.library.get()));
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;
-        timer.restart();
+        timer.start();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
         });
@@ -286,14 +293,7 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         const double storeSeconds = migrationBenchSeconds(timer);
         // The limit once more, after the rebuild: the same loads in a process that has run
         // longer (a second pass has taken up to 1.6 times the first on this machine).
-        timer.restart();
-        for (const QString &file : std::as_const(files)) {
-            VKTNativeTextLoader loader;
-            loader.loadHTMLString(
-                QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
-            benchmark::DoNotOptimize(loader.lookupTable());
-        }
-        const double loaderAfterSeconds = migrationBenchSeconds(timer);
+        const double loaderAfterSeconds = loadEach(nullptr);
         const double withStoring = loaderSeconds + archiveSeconds + storeSeconds;
         state.counters["rebuild_s"] = rebuildSeconds;
         state.counters["limit_s"] = loaderSeconds;
