@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -44,6 +45,15 @@ using namespace Qt::StringLiterals;
 double migrationBenchSeconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The processor time of the calling thread so far, in seconds: beside the elapsed time, what a
+// run computed apart from its waits (the synced writes of the stored contents, a loaded machine).
+double migrationBenchThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The peak resident memory of the process so far, in MB (VmHWM).
@@ -149,6 +159,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         // The floor: the converter alone over the same texts.
         QElapsedTimer timer;
         timer.start();
+        const double converterStart = migrationBenchThreadSeconds();
         for (const QString &text : std::as_const(documentTexts)) {
             bool valid = false;
             bool equal = false;
@@ -164,6 +175,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
                 31, nullptr));
         }
         const double converterSeconds = migrationBenchSeconds(timer);
+        const double converterCPUSeconds = migrationBenchThreadSeconds() - converterStart;
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
@@ -172,10 +184,12 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         VKTActionResultPtr result;
         const double peakBefore = migrationBenchPeakMB();
         timer.restart();
+        const double migrationStart = migrationBenchThreadSeconds();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTConvertToQHTML2MigrationAction>());
         });
         const double migrationSeconds = migrationBenchSeconds(timer);
+        const double migrationCPUSeconds = migrationBenchThreadSeconds() - migrationStart;
         const double peakAfter = migrationBenchPeakMB();
         if (!result || !result->isSuccess()) {
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
@@ -185,11 +199,18 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         state.counters["limit_s"] = converterSeconds;
         state.counters["ratio"] = converterSeconds > 0 ? migrationSeconds / converterSeconds : 0;
         state.counters["peak_growth_MB"] = peakAfter - peakBefore;
+        state.counters["migration_cpu_s"] = migrationCPUSeconds;
+        state.counters["limit_cpu_s"] = converterCPUSeconds;
+        state.counters["ratio_cpu"]
+            = converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0;
         std::printf("text-content migration: %.2f s, converter alone %.2f s, ratio %.2f (goal "
-                    "<= 1.4); peak memory %.0f MB before, %.0f MB after\n",
+                    "<= 1.4); processor time %.2f s against %.2f s, ratio %.2f; peak memory "
+                    "%.0f MB before, %.0f MB after\n",
                     migrationSeconds, converterSeconds,
-                    converterSeconds > 0 ? migrationSeconds / converterSeconds : 0, peakBefore,
-                    peakAfter);
+                    converterSeconds > 0 ? migrationSeconds / converterSeconds : 0,
+                    migrationCPUSeconds, converterCPUSeconds,
+                    converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0,
+                    peakBefore, peakAfter);
     }
 }
 BENCHMARK(BM_Migration_TextContentsAgainstConverter)->Iterations(1)->Unit(benchmark::kSecond);
