@@ -6,7 +6,9 @@
 //   run is printed (each item is converted in its own scope);
 // - the rebuild of the text lookup tables of the contents variant's 1,000 documents (all taken
 //   away first) against VKTNativeTextLoader building them from the same files alone: goal
-//   ratio at most 1.2.
+//   ratio at most 1.2. What the limit leaves out and the stored form asks is measured apart:
+//   archiving each table and storing it as its medium's item; the limit is measured once more
+//   after the rebuild.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -14,10 +16,12 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTQHTML2Converter.h"
+#include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "Migration/VKTConvertToQHTML2MigrationAction.h"
 #include "Migration/VKTLookupTableMigrationActions.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/Text/Normalization.h"
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +45,15 @@ using namespace Qt::StringLiterals;
 double migrationBenchSeconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The processor time of the calling thread so far, in seconds: beside the elapsed time, what a
+// run computed apart from its waits (the synced writes of the stored contents, a loaded machine).
+double migrationBenchThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The peak resident memory of the process so far, in MB (VmHWM).
@@ -145,6 +159,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         // The floor: the converter alone over the same texts.
         QElapsedTimer timer;
         timer.start();
+        const double converterStart = migrationBenchThreadSeconds();
         for (const QString &text : std::as_const(documentTexts)) {
             bool valid = false;
             bool equal = false;
@@ -160,6 +175,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
                 31, nullptr));
         }
         const double converterSeconds = migrationBenchSeconds(timer);
+        const double converterCPUSeconds = migrationBenchThreadSeconds() - converterStart;
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
@@ -168,10 +184,12 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         VKTActionResultPtr result;
         const double peakBefore = migrationBenchPeakMB();
         timer.restart();
+        const double migrationStart = migrationBenchThreadSeconds();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTConvertToQHTML2MigrationAction>());
         });
         const double migrationSeconds = migrationBenchSeconds(timer);
+        const double migrationCPUSeconds = migrationBenchThreadSeconds() - migrationStart;
         const double peakAfter = migrationBenchPeakMB();
         if (!result || !result->isSuccess()) {
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
@@ -181,11 +199,18 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         state.counters["limit_s"] = converterSeconds;
         state.counters["ratio"] = converterSeconds > 0 ? migrationSeconds / converterSeconds : 0;
         state.counters["peak_growth_MB"] = peakAfter - peakBefore;
+        state.counters["migration_cpu_s"] = migrationCPUSeconds;
+        state.counters["limit_cpu_s"] = converterCPUSeconds;
+        state.counters["ratio_cpu"]
+            = converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0;
         std::printf("text-content migration: %.2f s, converter alone %.2f s, ratio %.2f (goal "
-                    "<= 1.4); peak memory %.0f MB before, %.0f MB after\n",
+                    "<= 1.4); processor time %.2f s against %.2f s, ratio %.2f; peak memory "
+                    "%.0f MB before, %.0f MB after\n",
                     migrationSeconds, converterSeconds,
-                    converterSeconds > 0 ? migrationSeconds / converterSeconds : 0, peakBefore,
-                    peakAfter);
+                    converterSeconds > 0 ? migrationSeconds / converterSeconds : 0,
+                    migrationCPUSeconds, converterCPUSeconds,
+                    converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0,
+                    peakBefore, peakAfter);
     }
 }
 BENCHMARK(BM_Migration_TextContentsAgainstConverter)->Iterations(1)->Unit(benchmark::kSecond);
@@ -216,22 +241,41 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         }
         project->processPendingChanges();
 
+        // The limit: the loader alone, each file read and its table made. Apart from it, what
+        // the stored form asks beyond the table: each table archived as the rebuild archives it
+        // (when \a archiveNanoseconds is given). The seconds of the loads.
+        const auto loadEach = [&files](qint64 *archiveNanoseconds) {
+            QElapsedTimer timer;
+            QElapsedTimer archiving;
+            timer.start();
+            for (const QString &file : std::as_const(files)) {
+                VKTNativeTextLoader loader;
+                loader.loadHTMLString(
+                    QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
+                benchmark::DoNotOptimize(loader.lookupTable());
+                if (!archiveNanoseconds)
+                    continue;
+                archiving.start();
+                benchmark::DoNotOptimize(Platform::KeyedArchiver::archivedDataWithRootObject(
+                    QVariant::fromValue(
+                        std::static_pointer_cast<Platform::Coding>(loader.lookupTable())),
+                    false));
+                *archiveNanoseconds += archiving.nsecsElapsed();
+            }
+            return migrationBenchSeconds(timer)
+                - (archiveNanoseconds ? double(*archiveNanoseconds) / 1e9 : 0);
+        };
+        qint64 archiveNanoseconds = 0;
+        const double loaderSeconds = loadEach(&archiveNanoseconds);
+        const double archiveSeconds = double(archiveNanoseconds) / 1e9;
         QElapsedTimer timer;
-        timer.start();
-        for (const QString &file : std::as_const(files)) {
-            VKTNativeTextLoader loader;
-            loader.loadHTMLString(
-                QString::fromUtf8(Platform::FileSystem::readFile(file).value_or(QByteArray())));
-            benchmark::DoNotOptimize(loader.lookupTable());
-        }
-        const double loaderSeconds = migrationBenchSeconds(timer);
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
         context.setLibraryContext(migrationBenchUnowned(stores.library.get()));
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;
-        timer.restart();
+        timer.start();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
         });
@@ -240,13 +284,53 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
             return;
         }
+        // The rest of the stored form, alone: each archived table stored again as the medium's
+        // item (a content file written and synced, the item replaced), as the rebuild stores it.
+        struct StoredTable
+        {
+            VKTMedium *medium;
+            VKTProject *project;
+            QByteArray data;
+        };
+        QList<StoredTable> stored;
+        for (Platform::ManagedObject *object :
+             fetched.value_or(QList<Platform::ManagedObject *>())) {
+            auto *document = dynamic_cast<VKTDocument *>(object);
+            if (!document || document->rendererType() != VKTRendererTypeText)
+                continue;
+            stored.append({ document->medium(), document->project(),
+                            document->medium()
+                                ->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                                .value_or(QByteArray()) });
+        }
+        timer.restart();
+        monitor.performBlock([&] {
+            for (const StoredTable &table : std::as_const(stored)) {
+                context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
+                    table.data, table.medium, VKTMediumMetadatumNameTextLookupTable,
+                    table.project));
+            }
+        });
+        const double storeSeconds = migrationBenchSeconds(timer);
+        // The limit once more, after the rebuild: the same loads in a process that has run
+        // longer (a second pass has taken up to 1.6 times the first on this machine).
+        const double loaderAfterSeconds = loadEach(nullptr);
+        const double withStoring = loaderSeconds + archiveSeconds + storeSeconds;
         state.counters["rebuild_s"] = rebuildSeconds;
         state.counters["limit_s"] = loaderSeconds;
         state.counters["ratio"] = loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0;
+        state.counters["archive_s"] = archiveSeconds;
+        state.counters["store_s"] = storeSeconds;
+        state.counters["ratio_with_storing"] = withStoring > 0 ? rebuildSeconds / withStoring : 0;
+        state.counters["limit_after_s"] = loaderAfterSeconds;
         std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s, ratio "
-                    "%.2f (goal <= 1.2)\n",
+                    "%.2f (goal <= 1.2); the stored form alone: archiving %.2f s, storing "
+                    "%.2f s, ratio to the loader with both %.2f; the loader again after the "
+                    "rebuild %.2f s\n",
                     qlonglong(files.size()), rebuildSeconds, loaderSeconds,
-                    loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0);
+                    loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0, archiveSeconds,
+                    storeSeconds, withStoring > 0 ? rebuildSeconds / withStoring : 0,
+                    loaderAfterSeconds);
     }
 }
 BENCHMARK(BM_Migration_TextTableRebuildAgainstLoader)->Iterations(1)->Unit(benchmark::kSecond);

@@ -243,6 +243,41 @@ VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(const Q
 
 VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
 
+void VKTHTMLStringComparisonHelper::setQHTML1Load(std::shared_ptr<const VKTNativeTextLoader> load)
+{
+    m_QHTML1Load = std::move(load);
+}
+
+std::shared_ptr<const VKTNativeTextLoader>
+VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLookupTableType type)
+{
+    if (type == VKTTextLookupTableTypeEDR && m_QHTML1Load && m_QHTML1Load->lookupTable()
+        && m_QHTML1Load->lookupTable()->type() == VKTTextLookupTableTypeEDR) {
+        // The caller's load of this very text: read once, as a load of this comparison would be.
+        return std::exchange(m_QHTML1Load, nullptr);
+    }
+    const QString loadable = type == VKTTextLookupTableTypeEDR
+        ? QHTML1StringWithTextBesideElementsWrapped(html)
+        : html;
+    std::shared_ptr<VKTNativeTextLoader> loader;
+    for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
+        auto candidate = std::make_shared<VKTNativeTextLoader>();
+        candidate->setLookupTableTypeForNextLoad(type);
+        if (loadHTMLString(*candidate, loadable) && candidate->lookupTable()) {
+            loader = std::move(candidate);
+            break;
+        }
+        if (attempt < maximumLoadAttempts) {
+            TAVREL_LOG(lcConversion, Warning).noquote()
+                << u"Immediately trying to load HTML string again (%1 of %2)."_s.arg(attempt + 1)
+                       .arg(maximumLoadAttempts);
+        }
+    }
+    if (loader && type == VKTTextLookupTableTypeHTML && m_keepsLoads)
+        m_QHTML2Load = loader;
+    return loader;
+}
+
 bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
 {
     return loader.loadHTMLString(html);
@@ -258,23 +293,7 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
             error, comparisonError(comparisonMissingStringCode, u"HTML string must not be nil."_s));
         return {};
     }
-    const QString loadable = type == VKTTextLookupTableTypeEDR
-        ? QHTML1StringWithTextBesideElementsWrapped(html)
-        : html;
-    std::unique_ptr<VKTNativeTextLoader> loader;
-    for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
-        auto candidate = std::make_unique<VKTNativeTextLoader>();
-        candidate->setLookupTableTypeForNextLoad(type);
-        if (loadHTMLString(*candidate, loadable) && candidate->lookupTable()) {
-            loader = std::move(candidate);
-            break;
-        }
-        if (attempt < maximumLoadAttempts) {
-            TAVREL_LOG(lcConversion, Warning).noquote()
-                << u"Immediately trying to load HTML string again (%1 of %2)."_s.arg(attempt + 1)
-                       .arg(maximumLoadAttempts);
-        }
-    }
+    const std::shared_ptr<const VKTNativeTextLoader> loader = loadForComparison(html, type);
     if (!loader) {
         Platform::setError(
             error,
@@ -392,6 +411,7 @@ bool VKTHTMLStringComparisonHelper::compareQHTML1String(
             comparisonError(comparisonMissingStringCode, u"QHTML1/2 strings must not be nil."_s));
         return false;
     }
+    m_QHTML2Load.reset();
     Platform::AttributedString attributed1;
     Platform::AttributedString attributed2;
     QString plain1

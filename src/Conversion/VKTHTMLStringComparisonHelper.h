@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class VKTEDRLookupTable;
@@ -44,6 +45,12 @@ class Document;
     retry logged), 154 "Plain texts are not equal." (VKTPlainTextFirstDifferenceKey),
     "Attributed strings are not equal." (VKTAttributedStringFirstDifferenceKey) or "Plain texts
     and attributed strings are not equal." (both).
+
+    A caller that has loaded the QHTML1 text already (an encoded-range table of the very text
+    this helper would load: the compared text with its runs beside elements wrapped) hands that
+    load in with setQHTML1Load(); it is read instead of loading the text again, by the next
+    comparison only. With setKeepsLoads(true) the load of the QHTML2 side stays available after
+    a comparison (QHTML2Load()), for a caller that needs the same HTML table.
 
     \note Thread: any (each load is a tree of the calling thread's own).
 */
@@ -97,7 +104,24 @@ public:
     horizontalRuleCodeUnitRanges(const Platform::DOM::Document &document,
                                  const VKTEDRLookupTable &table);
 
+    // The load the next comparison reads its QHTML1 side from (see above); none loads the text.
+    void setQHTML1Load(std::shared_ptr<const VKTNativeTextLoader> load);
+    // Whether the load of the last comparison's QHTML2 side is kept; off by default.
+    void setKeepsLoads(bool keeps) { m_keepsLoads = keeps; }
+    // The last comparison's load of its QHTML2 side (an HTML table), when kept and loaded.
+    const std::shared_ptr<const VKTNativeTextLoader> &QHTML2Load() const { return m_QHTML2Load; }
+
 protected:
     // One load attempt: false when the text cannot be loaded.
     virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
+
+private:
+    // \a html loaded with a table of \a type (the QHTML1 side's load when one was handed in),
+    // after up to maximumLoadAttempts attempts; none when it cannot be loaded.
+    std::shared_ptr<const VKTNativeTextLoader> loadForComparison(const QString &html,
+                                                                 VKTTextLookupTableType type);
+
+    std::shared_ptr<const VKTNativeTextLoader> m_QHTML1Load;
+    std::shared_ptr<const VKTNativeTextLoader> m_QHTML2Load;
+    bool m_keepsLoads = false;
 };

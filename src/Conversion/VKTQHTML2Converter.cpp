@@ -22,6 +22,7 @@
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include <QRegularExpression>
 
@@ -237,6 +238,8 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
     m_QHTML2String.clear();
     m_comparedQHTML1String = QString();
     m_whitespaceChanged = false;
+    m_QHTML2Load.reset();
+    const std::shared_ptr<const VKTNativeTextLoader> givenLoad = std::exchange(m_QHTML1Load, {});
     m_context.reset();
     m_document.reset();
     QString prepared = configuration.QHTML1String;
@@ -285,9 +288,16 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
             const QList<QList<VKTEncodedDOMRange>> inputElementEDRs {
                 m_context->inputElementQHTML1EDRs(), m_context->inputElementQHTML2EDRs()
             };
-            equal = VKTHTMLStringComparisonHelper().compareQHTML1String(
+            VKTHTMLStringComparisonHelper comparison;
+            comparison.setKeepsLoads(m_keepsQHTML2Load);
+            // The caller's load stands for the text only as it was given.
+            if (givenLoad && m_comparedQHTML1String.isNull()
+                && prepared == configuration.QHTML1String)
+                comparison.setQHTML1Load(givenLoad);
+            equal = comparison.compareQHTML1String(
                 m_comparedQHTML1String.isNull() ? prepared : m_comparedQHTML1String, written,
                 options, inputElementEDRs, &comparisonError);
+            m_QHTML2Load = comparison.QHTML2Load();
         } catch (const std::exception &exception) {
             TAVREL_LOG(lcConversion, Warning).noquote()
                 << u"Caught exception: %1"_s.arg(QString::fromUtf8(exception.what()));
@@ -359,6 +369,11 @@ bool VKTQHTML2Converter::performPass(VKTAbstractQHTML2ConverterPass &pass, Platf
     if (error)
         *error = passError;
     return succeeded;
+}
+
+void VKTQHTML2Converter::setQHTML1Load(std::shared_ptr<const VKTNativeTextLoader> load)
+{
+    m_QHTML1Load = std::move(load);
 }
 
 bool VKTQHTML2Converter::whitespaceChanged() const

@@ -11,6 +11,7 @@
 #include <memory>
 
 class VKTAbstractQHTML2ConverterPass;
+class VKTNativeTextLoader;
 class VKTQHTML2ConverterContext;
 namespace Platform::DOM {
 class Document;
@@ -55,6 +56,15 @@ struct VKTQHTML2ConverterConfiguration
     pass, or of the comparison) fails it with 129 "Caught an exception during conversion."
     (the exception's text under VKTThrownExceptionErrorKey), and the QHTML1 text is untouched.
 
+    A caller that has loaded the text it converts already (an encoded-range table of the very
+    string it passes, its runs of text beside elements wrapped, as VKTHTMLStringComparisonHelper
+    would load it) hands the load in with setQHTML1Load(): the next conversion's check reads the
+    QHTML1 side from it when it compares that text as given (a text that begins with
+    "<!DOCTYPE html>", has no white space around it, and keeps its ids and everything in it
+    through the passes before the check); otherwise it loads the text itself. With
+    setKeepsQHTML2Load(true) the check's load of the result (an HTML table) stays available
+    (QHTML2Load()) until the next conversion.
+
     \note Thread: any; the conversion runs on the caller's thread. One conversion at a time
     per converter.
 */
@@ -89,6 +99,13 @@ public:
     QList<VKTEncodedDOMRange> inputElementQHTML2EDRs() const;
     const VKTQHTML2ConverterContext *context() const { return m_context.get(); }
 
+    // The load of the text the next conversion is given (see above); taken by that conversion.
+    void setQHTML1Load(std::shared_ptr<const VKTNativeTextLoader> load);
+    // Whether the check's load of the result is kept; off by default.
+    void setKeepsQHTML2Load(bool keeps) { m_keepsQHTML2Load = keeps; }
+    // The last conversion's load of its result by the check, when kept and made.
+    const std::shared_ptr<const VKTNativeTextLoader> &QHTML2Load() const { return m_QHTML2Load; }
+
     // The body check over the latest conversion's tree (error 156 when it does not settle);
     // on success the clean-up passes run as the second pass.
     bool checkBodyWithError(Platform::Error *error);
@@ -114,4 +131,7 @@ private:
     // The QHTML1 text without what runs or loads, when the conversion took anything out.
     QString m_comparedQHTML1String;
     bool m_whitespaceChanged = false;
+    std::shared_ptr<const VKTNativeTextLoader> m_QHTML1Load;
+    std::shared_ptr<const VKTNativeTextLoader> m_QHTML2Load;
+    bool m_keepsQHTML2Load = false;
 };

@@ -99,6 +99,7 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
     }
     m_currentTable = std::move(table);
     m_currentDocument = std::move(document);
+    m_currentEDRLoad.reset();
     if (convertToNFC && convertedHTML) {
         const QString serialized
             = Platform::DOM::HTMLSerializer::outerHTML(m_currentDocument.get());
@@ -147,6 +148,7 @@ void VKTTextImportHelper::commitCurrentTransactionForKey(const QString &key)
 {
     if (m_currentTable)
         m_tables.insert(key, std::exchange(m_currentTable, nullptr));
+    m_currentEDRLoad.reset();
     if (m_currentDocument)
         m_documents.insert(key, std::exchange(m_currentDocument, nullptr));
 }
@@ -159,6 +161,7 @@ bool VKTTextImportHelper::makeTransactionCurrentForKey(const QString &key)
         return false;
     m_currentTable = *table;
     m_currentDocument = *document;
+    m_currentEDRLoad.reset();
     return true;
 }
 
@@ -173,6 +176,7 @@ bool VKTTextImportHelper::loadEDRTable(const QString &text)
         return false;
     }
     m_currentTable = loader->lookupTable();
+    m_currentEDRLoad = loader;
     m_currentDocument
         = std::shared_ptr<Platform::DOM::Document>(loader, &loader->document()->document());
     return true;

@@ -34,6 +34,8 @@ class Document;
 
     \note Thread: any, one thread at a time.
 */
+class VKTNativeTextLoader;
+
 class VKTTextImportHelper
 {
 public:
@@ -85,6 +87,12 @@ public:
     {
         return m_currentDocument;
     }
+    // The load that made the current table when it is an encoded-range table of the last
+    // createTextLookupTableForContentHTML() (its tree the current document): none otherwise.
+    const std::shared_ptr<const VKTNativeTextLoader> &currentEDRLoad() const
+    {
+        return m_currentEDRLoad;
+    }
     const QHash<QString, std::shared_ptr<VKTTextLookupTable>> &textLookupTables() const
     {
         return m_tables;
@@ -103,6 +111,7 @@ private:
 
     std::shared_ptr<VKTTextLookupTable> m_currentTable;
     std::shared_ptr<Platform::DOM::Document> m_currentDocument;
+    std::shared_ptr<const VKTNativeTextLoader> m_currentEDRLoad;
     QHash<QString, std::shared_ptr<VKTTextLookupTable>> m_tables;
     QHash<QString, std::shared_ptr<Platform::DOM::Document>> m_documents;
 };

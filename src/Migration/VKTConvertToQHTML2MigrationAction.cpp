@@ -32,6 +32,7 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Shell/VKTConstants.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include <QFileInfo>
 
@@ -393,8 +394,9 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
         return VKTActionResult::failureWithError(error);
     std::shared_ptr<VKTTextLookupTable> EDRLookupTable;
     std::shared_ptr<const Platform::DOM::Document> QHTML1Tree;
+    std::shared_ptr<const VKTNativeTextLoader> QHTML1Load;
     const QString NFCString = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(
-        QHTML1String, &EDRLookupTable, &QHTML1Tree);
+        QHTML1String, &EDRLookupTable, &QHTML1Tree, &QHTML1Load);
     const auto *EDRTable = dynamic_cast<const VKTEDRLookupTable *>(EDRLookupTable.get());
     if (NFCString.isNull() || !EDRTable || !QHTML1Tree) {
         return VKTActionResult::failureWithError(textMigrationError(
@@ -402,10 +404,14 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
             textMigrationLocalized("Could not create NFC content. (Error code: %llu)")
                 .replace(u"%llu"_s, QString::number(textMigrationFailedCode))));
     }
+    // The conversion's check reads the QHTML1 side from the composed step's load, and the HTML
+    // table of the result is its load of the result: each text is loaded once.
     bool whitespaceChanged = false;
     QList<QList<VKTEncodedDOMRange>> inputElementEDRs;
+    std::shared_ptr<const VKTNativeTextLoader> QHTML2Load;
     const QString QHTML2String = VKTQHTML2StringFromQHTML1StringStep().QHTML2StringFromQHTML1String(
-        NFCString, 11, &whitespaceChanged, &inputElementEDRs, &error);
+        NFCString, 11, &whitespaceChanged, &inputElementEDRs, &error, std::move(QHTML1Load),
+        &QHTML2Load);
     if (QHTML2String.isNull())
         return failItem(document, error, context);
 
@@ -419,7 +425,8 @@ VKTActionResultPtr VKTQHTML1ToQHTML2DocumentMigrator::convertModelObject(
     QList<Platform::Range> QHTML2CodeUnitRanges;
     const std::shared_ptr<VKTHTMLLookupTable> HTMLLookupTable
         = VKTHTMLLookupTableForQHTML2StringStep().HTMLLookupTableForQHTML2String(
-            QHTML2String, inputElementEDRs.value(1), &QHTML2CodeUnitRanges, &error);
+            QHTML2String, inputElementEDRs.value(1), &QHTML2CodeUnitRanges, &error,
+            std::move(QHTML2Load));
     if (!HTMLLookupTable)
         return VKTActionResult::failureWithError(error);
 
@@ -529,8 +536,9 @@ ConvertedText convertTextOfItem(VKTContentHandle *handle, bool tableFailureStops
         = VKTQHTML1StringForContentHandleStep().QHTML1StringForContentHandle(handle, &error);
     if (QHTML1String.isNull())
         return { {}, {}, VKTActionResult::failureWithError(error) };
-    const QString NFCString
-        = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(QHTML1String, nullptr);
+    std::shared_ptr<const VKTNativeTextLoader> QHTML1Load;
+    const QString NFCString = VKTNFCStringForQHTML1StringStep().NFCStringForQHTML1String(
+        QHTML1String, nullptr, nullptr, &QHTML1Load);
     if (NFCString.isNull()) {
         return { {},
                  {},
@@ -539,13 +547,14 @@ ConvertedText convertTextOfItem(VKTContentHandle *handle, bool tableFailureStops
                      textMigrationLocalized("Could not create NFC content. (Error code: %llu)")
                          .replace(u"%llu"_s, QString::number(textMigrationFailedCode)))) };
     }
+    std::shared_ptr<const VKTNativeTextLoader> QHTML2Load;
     const QString QHTML2String = VKTQHTML2StringFromQHTML1StringStep().QHTML2StringFromQHTML1String(
-        NFCString, 31, nullptr, nullptr, &error);
+        NFCString, 31, nullptr, nullptr, &error, std::move(QHTML1Load), &QHTML2Load);
     if (QHTML2String.isNull())
         return { {}, {}, VKTActionResult::mixedWithError(error) };
     const std::shared_ptr<VKTHTMLLookupTable> table
-        = VKTHTMLLookupTableForQHTML2StringStep().HTMLLookupTableForQHTML2String(QHTML2String, {},
-                                                                                 nullptr, &error);
+        = VKTHTMLLookupTableForQHTML2StringStep().HTMLLookupTableForQHTML2String(
+            QHTML2String, {}, nullptr, &error, std::move(QHTML2Load));
     if (!table) {
         return { {},
                  {},

@@ -192,7 +192,6 @@ VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTAction
     if (run.documents().isEmpty())
         return VKTActionResult::unchanged();
     run.begin();
-    std::unique_ptr<VKTTextImportHelper> helper;
     for (VKTDocument *document : run.documents()) {
         VKTMedium *medium = document->medium();
         if (document->rendererType() != VKTRendererTypeText
@@ -204,8 +203,8 @@ VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTAction
             || !Platform::UniformType::fromIdentifier(content->type())
                     .conformsTo(Platform::kUTTypeHTML))
             continue;
-        if (!helper)
-            helper = std::make_unique<VKTTextImportHelper>();
+        // A helper of the document's own: its tree and table go before the next text is read.
+        const auto helper = std::make_unique<VKTTextImportHelper>();
         const QUrl url = content->currentURL();
         const std::optional<QByteArray> data
             = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile()) : std::nullopt;

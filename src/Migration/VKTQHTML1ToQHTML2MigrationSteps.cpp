@@ -119,7 +119,8 @@ QString VKTQHTML1StringForContentHandleStep::QHTML1StringForContentHandle(VKTCon
 
 QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
     const QString &QHTML1String, std::shared_ptr<VKTTextLookupTable> *EDRLookupTable,
-    std::shared_ptr<const Platform::DOM::Document> *loadedTree)
+    std::shared_ptr<const Platform::DOM::Document> *loadedTree,
+    std::shared_ptr<const VKTNativeTextLoader> *load)
 {
     // The encoded-range table describes text only as the whole content of an element: stored
     // QHTML1 has text beside elements everywhere, so each such run goes into a span first (the
@@ -140,17 +141,23 @@ QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
     }
     if (loadedTree)
         *loadedTree = helper.currentDOMDocument();
+    if (load)
+        *load = helper.currentEDRLoad();
     return converted;
 }
 
 QString VKTQHTML2StringFromQHTML1StringStep::QHTML2StringFromQHTML1String(
     const QString &QHTML1String, quint64 comparisonOptions, bool *whitespaceChanged,
-    QList<QList<VKTEncodedDOMRange>> *inputElementEDRs, Platform::Error *error)
+    QList<QList<VKTEncodedDOMRange>> *inputElementEDRs, Platform::Error *error,
+    std::shared_ptr<const VKTNativeTextLoader> QHTML1Load,
+    std::shared_ptr<const VKTNativeTextLoader> *QHTML2Load)
 {
     const std::unique_ptr<VKTQHTML2Converter> made = migrationConverterFactory()
         ? migrationConverterFactory()()
         : std::make_unique<VKTQHTML2Converter>();
     VKTQHTML2Converter &converter = *made;
+    converter.setQHTML1Load(std::move(QHTML1Load));
+    converter.setKeepsQHTML2Load(QHTML2Load != nullptr);
     bool isValid = false;
     bool contentsAreEqual = false;
     Platform::Error conversionError;
@@ -165,6 +172,8 @@ QString VKTQHTML2StringFromQHTML1StringStep::QHTML2StringFromQHTML1String(
     if (inputElementEDRs)
         *inputElementEDRs
             = { converter.inputElementQHTML1EDRs(), converter.inputElementQHTML2EDRs() };
+    if (QHTML2Load)
+        *QHTML2Load = converter.QHTML2Load();
     return result;
 }
 
@@ -182,11 +191,14 @@ bool VKTHTMLLookupTableForQHTML2StringStep::attemptLoad(int)
 std::shared_ptr<VKTHTMLLookupTable>
 VKTHTMLLookupTableForQHTML2StringStep::HTMLLookupTableForQHTML2String(
     const QString &QHTML2String, const QList<VKTEncodedDOMRange> &inputElementEDRs,
-    QList<Platform::Range> *codeUnitRanges, Platform::Error *error)
+    QList<Platform::Range> *codeUnitRanges, Platform::Error *error,
+    std::shared_ptr<const VKTNativeTextLoader> load)
 {
-    std::unique_ptr<VKTNativeTextLoader> loader;
-    for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
-        auto candidate = std::make_unique<VKTNativeTextLoader>();
+    std::shared_ptr<const VKTNativeTextLoader> loader;
+    if (load && load->lookupTable() && load->lookupTable()->type() == VKTTextLookupTableTypeHTML)
+        loader = std::move(load);
+    for (int attempt = 1; !loader && attempt <= maximumLoadAttempts; ++attempt) {
+        auto candidate = std::make_shared<VKTNativeTextLoader>();
         candidate->setLookupTableTypeForNextLoad(VKTTextLookupTableTypeHTML);
         if (attemptLoad(attempt) && candidate->loadHTMLString(QHTML2String)
             && candidate->lookupTable()) {

@@ -16,6 +16,7 @@
 class VKTContentHandle;
 class VKTDocument;
 class VKTHTMLLookupTable;
+class VKTNativeTextLoader;
 class VKTQHTML2Converter;
 class VKTQHTMLPlainTextMapping;
 class VKTSynchroList;
@@ -58,11 +59,14 @@ class VKTNFCStringForQHTML1StringStep : public VKTQHTML1ToQHTML2MigrationStep
 public:
     // The text as the loaded tree holds it in NFC; null (no error) when it cannot be loaded.
     // \a loadedTree (when given) receives the tree the table describes: the places of the
-    // text's form controls and horizontal rules in the table are found in it.
+    // text's form controls and horizontal rules in the table are found in it. \a load (when
+    // given) receives the load of table and tree, which the conversion's check of the text
+    // returned reads instead of loading it again.
     QString NFCStringForQHTML1String(const QString &QHTML1String,
                                      std::shared_ptr<VKTTextLookupTable> *EDRLookupTable,
                                      std::shared_ptr<const Platform::DOM::Document> *loadedTree
-                                     = nullptr);
+                                     = nullptr,
+                                     std::shared_ptr<const VKTNativeTextLoader> *load = nullptr);
 };
 
 // The conversion into QHTML2, checked.
@@ -71,11 +75,16 @@ class VKTQHTML2StringFromQHTML1StringStep : public VKTQHTML1ToQHTML2MigrationSte
 public:
     // Only a result that validates and says the same as the input; null with the converter's
     // error otherwise. \a inputElementEDRs receives the QHTML1 and the QHTML2 ranges, in that
-    // order.
+    // order. \a QHTML1Load: the load of \a QHTML1String made by the NFC step, for the check to
+    // read (VKTQHTML2Converter::setQHTML1Load); \a QHTML2Load (when given) receives the
+    // check's load of the result, its HTML table the one the next step would make.
     QString QHTML2StringFromQHTML1String(const QString &QHTML1String, quint64 comparisonOptions,
                                          bool *whitespaceChanged,
                                          QList<QList<VKTEncodedDOMRange>> *inputElementEDRs,
-                                         Platform::Error *error);
+                                         Platform::Error *error,
+                                         std::shared_ptr<const VKTNativeTextLoader> QHTML1Load = {},
+                                         std::shared_ptr<const VKTNativeTextLoader> *QHTML2Load
+                                         = nullptr);
 
     // The converter the step makes (null: the whole pass sequence); tests put in converters
     // with passes of their own.
@@ -91,10 +100,13 @@ public:
     // Five loads at most (each retry logged); 141 "Failed to load HTML string in
     // VKTHTMLLookupTableForQHTML2StringStep." after the last. \a codeUnitRanges (empty, not
     // absent, with no ranges given) receives the code-unit ranges of \a inputElementEDRs.
+    // \a load: a load of \a QHTML2String with an HTML table made already (the conversion's
+    // check), taken instead of loading the text again.
     std::shared_ptr<VKTHTMLLookupTable>
     HTMLLookupTableForQHTML2String(const QString &QHTML2String,
                                    const QList<VKTEncodedDOMRange> &inputElementEDRs,
-                                   QList<Platform::Range> *codeUnitRanges, Platform::Error *error);
+                                   QList<Platform::Range> *codeUnitRanges, Platform::Error *error,
+                                   std::shared_ptr<const VKTNativeTextLoader> load = {});
 
 protected:
     // One load attempt (tests make some fail).

@@ -3,12 +3,15 @@
 
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Conversion/VKTHTMLStringComparisonHelper.h"
 #include "Conversion/VKTQHTML2Validator.h"
+#include "Conversion/VKTTextImportHelper.h"
 
 #include "Common/TavrelVersion.h"
 #include "Platform/Text/Normalization.h"
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include <QDir>
 #include <QFile>
@@ -434,5 +437,87 @@ TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
         EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
         for (const QString &word : c.words)
             EXPECT_TRUE(result.contains(word)) << qPrintable(word);
+    }
+}
+
+// A caller's load of the text it converts (the migration's composed step) stands in for the
+// check's own load of that text only when the check compares the text as it was given: a load of
+// other words makes the check fail exactly then, and the right load gives the answer of a
+// conversion without one.
+TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
+{
+    // The text as the composed step hands it on: its runs in spans, in NFC, ids given.
+    const auto composed
+        = [](const QString &html, std::shared_ptr<const VKTNativeTextLoader> *load) {
+              VKTTextImportHelper helper;
+              QString text;
+              EXPECT_TRUE(helper.createTextLookupTableForContentHTML(
+                  VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(html),
+                  VKTTextLookupTableTypeEDR, true, &text));
+              *load = helper.currentEDRLoad();
+              EXPECT_TRUE(*load);
+              return text;
+          };
+    std::shared_ptr<const VKTNativeTextLoader> otherLoad;
+    composed(u"<html><body>Other <b>words</b> entirely</body></html>"_s, &otherLoad);
+    struct Row
+    {
+        const char *what;
+        QString html;
+        bool composedFirst;
+        bool loadRead;
+    };
+    const Row rows[] = {
+        { "the composed text", u"<p>We met <b>often</b> at the caf\u00e9</p>"_s, true, true },
+        { "a text without the doctype", u"<body id=\"0\"><p id=\"1\">We met often</p></body>"_s,
+          false, false },
+        { "a text the doctype is put before",
+          u"  <!DOCTYPE html>\n<html><body id=\"0\"><p id=\"1\">We met</p></body></html>"_s, false,
+          false },
+        { "a text whose script goes", u"<p>We met <b>often</b><script>x()</script> at home</p>"_s,
+          true, false },
+        { "a text whose ids the id check changes",
+          u"<!DOCTYPE html>\n<html><body id=\"0\"><p id=\"1\">We <b id=\"1\">met</b></p>"
+          "</body></html>"_s,
+          false, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::shared_ptr<const VKTNativeTextLoader> ownLoad;
+        const QString text = row.composedFirst ? composed(row.html, &ownLoad) : row.html;
+        bool valid = false;
+        bool plainEqual = false;
+        VKTQHTML2Converter plain;
+        const QString expected = plain.QHTML2StringFromQHTML1String(
+            text, &valid, &plainEqual, VKTProjectAction::QHTML2ComparisonOptions, nullptr);
+        ASSERT_TRUE(plainEqual);
+
+        bool equal = false;
+        Platform::Error error;
+        VKTQHTML2Converter misled;
+        misled.setQHTML1Load(otherLoad);
+        misled.QHTML2StringFromQHTML1String(text, &valid, &equal,
+                                            VKTProjectAction::QHTML2ComparisonOptions, &error);
+        EXPECT_EQ(equal, !row.loadRead);
+        if (row.loadRead) {
+            EXPECT_EQ(error.code(), 154);
+        }
+
+        if (ownLoad) {
+            VKTQHTML2Converter helped;
+            helped.setQHTML1Load(ownLoad);
+            helped.setKeepsQHTML2Load(true);
+            EXPECT_EQ(helped.QHTML2StringFromQHTML1String(
+                          text, &valid, &equal, VKTProjectAction::QHTML2ComparisonOptions, nullptr),
+                      expected);
+            EXPECT_TRUE(equal);
+            // The check's load of the result is the HTML table a load of the result gives.
+            ASSERT_TRUE(helped.QHTML2Load());
+            VKTNativeTextLoader fresh;
+            fresh.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeHTML);
+            ASSERT_TRUE(fresh.loadHTMLString(expected));
+            EXPECT_EQ(helped.QHTML2Load()->lookupTable()->type(), VKTTextLookupTableTypeHTML);
+            EXPECT_EQ(helped.QHTML2Load()->lookupTable()->string(), fresh.lookupTable()->string());
+        }
     }
 }
