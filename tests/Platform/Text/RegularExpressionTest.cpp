@@ -529,24 +529,30 @@ TEST(RegularExpression, ARangeWithoutTheRequiredCharacterIsNotSearched)
     }
 }
 
+// Both ways of matching a pattern: ICU's (\p) and PCRE2's (a range that suits it).
 TEST(RegularExpression, SharedBetweenThreads)
 {
-    const RegularExpression expression(u"\\p{L}+"_s);
     QString text;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 20; ++i)
         text += u"word\u00E9 12 "_s;
-    std::vector<qsizetype> counts(4, 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < counts.size(); ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round)
-                counts[t] += expression.numberOfMatches(text, { 0, text.size() });
-        });
+    for (const QString &pattern : { u"\\p{L}+"_s, u"\\b\\w+\u00E9\\b"_s }) {
+        const RegularExpression expression(pattern, R::CaseInsensitive);
+        EXPECT_EQ(expression.engineForRange(text, { 0, text.size() }),
+                  pattern.contains(u"\\p"_s) ? RegularExpression::Engine::Icu
+                                             : RegularExpression::Engine::Pcre);
+        std::vector<qsizetype> counts(4, 0);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < counts.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 200; ++round)
+                    counts[t] += expression.numberOfMatches(text, { 0, text.size() });
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        for (const qsizetype count : counts)
+            EXPECT_EQ(count, 20 * 200) << qPrintable(pattern);
     }
-    for (auto &thread : threads)
-        thread.join();
-    for (const qsizetype count : counts)
-        EXPECT_EQ(count, 200 * 20);
 }
 
 } // namespace
