@@ -25,7 +25,8 @@
 // beforehand) line by line with QString::indexOf(…, Qt::CaseInsensitive) (goal: "ratio" at
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
 // over the same texts alone, with Unicode properties as the search's engine reads words (goal:
-// "ratio" at most 2); beside it the search's own engine over the same texts alone ("engine_ms").
+// "ratio" at most 2); beside it ICU alone over the same texts ("engine_ms"), the engine the
+// patterns are written for, which the search leaves to PCRE2 where both match alike.
 // BM_ProjectSearch_Outline: the results of a word found in each of the 1,000 documents, the one
 // closest to 20 times a text (also inside longer words; "rows" says how many hits there are),
 // reloaded and expanded (goal: under 100 ms), then scrolled page by page to the end: each page step
@@ -541,16 +542,16 @@ double searchBenchLimitMs(const QStringList &texts, const QString &string, bool 
     return ms;
 }
 
-// The milliseconds the search's own engine (Platform::RegularExpression, the pattern compiled as
-// the search compiles it) takes to enumerate the matches of \a string over the texts alone.
+// The milliseconds ICU (Platform::RegularExpression with IcuOnly, the pattern compiled as the
+// search compiles it) takes to enumerate the matches of \a string over the texts alone.
 double searchBenchEngineMs(const QStringList &texts, const QString &string, qint64 *foundOut)
 {
     QElapsedTimer timer;
     timer.start();
-    const Platform::RegularExpression expression(
-        string,
-        Platform::RegularExpression::AnchorsMatchLines
-            | Platform::RegularExpression::CaseInsensitive);
+    const Platform::RegularExpression expression(string,
+                                                 Platform::RegularExpression::AnchorsMatchLines
+                                                     | Platform::RegularExpression::CaseInsensitive
+                                                     | Platform::RegularExpression::IcuOnly);
     qint64 found = 0;
     for (const QString &text : texts)
         expression.enumerateMatches(text, { 0, text.size() },
@@ -590,9 +591,9 @@ void BM_ProjectSearch(benchmark::State &state)
         return;
     }
     // 0: the literal. 1: \b\w+ung\b; the generated words of the texts never hold "ung", so
-    // every text is passed over by the text all matches must hold, and the engine never runs.
+    // every text is passed over by the text all matches must hold, and no engine runs.
     // 2: the same form ending in the last three letters of the literal, which the texts hold
-    // (the engine runs in every line that holds them).
+    // (PCRE2 runs in every line that holds them).
     const bool useGrep = state.range(0) != 0;
     const QString string = state.range(0) == 2
         ? u"\\b\\w+"_s + SearchBenchProject::halfWord().right(3) + u"\\b"_s

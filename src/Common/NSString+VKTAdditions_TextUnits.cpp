@@ -366,7 +366,16 @@ bool vkt_enumerateRangesForRegularExpression(const QString &string,
         extensions = vkt_rangesForTextSelectionType(string, extentionType);
     std::optional<Range> last;
     bool cancelled = false;
+    // The next place of a text every match holds: a unit before it holds no match.
+    qint64 required = -1;
     for (const Range &context : contexts) {
+        if (required < context.location) {
+            required = expression->indexOfRequiredText(string, context.location);
+            if (required < 0)
+                break;
+        }
+        if (required >= context.location + context.length)
+            continue;
         bool segmented = !wordsByLine;
         // A unit without a match never reaches the visitor, and one that fails slowly (a pattern
         // that backtracks through every start of the unit) can take as long as the step budget

@@ -23,6 +23,7 @@ const QString savingKey = u"VKTSavingKey"_s;
 const QString libraryManagedObjectContextKey = u"VKTLibraryManagedObjectContextKey"_s;
 const QString dataURLKey = u"VKTDataURLKey"_s;
 const QString cacheKey = u"VKTCacheKey"_s;
+const QString sharedCacheKey = u"VKTSharedCacheKey"_s;
 const QString transientCacheKey = u"VKTTransientCacheKey"_s;
 
 } // namespace
@@ -94,7 +95,13 @@ ContextCache &cache(Platform::ManagedObjectContext *context)
 
 void setCache(Platform::ManagedObjectContext *context, std::shared_ptr<ContextCache> cache)
 {
+    context->setUserInfoValue(sharedCacheKey, cache ? QVariant(true) : QVariant());
     context->setAttachment(cacheKey, std::move(cache));
+}
+
+bool hasSharedCache(const Platform::ManagedObjectContext *context)
+{
+    return context->userInfoValue(sharedCacheKey).toBool();
 }
 
 TransientCache &transientCache(Platform::ManagedObjectContext *context)

@@ -18,5 +18,8 @@ namespace VKTModel {
     what it was derived from may have changed.
 */
 void setCache(Platform::ManagedObjectContext *context, std::shared_ptr<ContextCache> cache);
+// Whether \a context's cache was given by setCache(): one whose owner drops it on any change of
+// what it was derived from, so that an entry may be keyed by the object it belongs to alone.
+bool hasSharedCache(const Platform::ManagedObjectContext *context);
 
 } // namespace VKTModel

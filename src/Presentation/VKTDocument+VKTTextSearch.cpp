@@ -5,6 +5,9 @@
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTSharedContextCache.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTPDFLocator.h"
@@ -15,7 +18,11 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTTextContentView_p.h"
 
+#include <QUuid>
+
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace VKTDocumentView {
 
@@ -33,12 +40,29 @@ DocumentSearchText documentSearchTextOf(VKTDocument *document)
     DocumentSearchText found;
     if (!document)
         return found;
+    // A shared cache goes with any change, so there a document's table is kept under the
+    // document alone: a search run after run does not fault its medium, metadata and content
+    // handle in again to find the table's key.
+    Platform::ManagedObjectContext *context = document->managedObjectContext();
+    QString key;
+    if (context && VKTModel::hasSharedCache(context)) {
+        const Platform::ObjectID id = document->objectID();
+        key = u"VKTDocumentSearchText\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
+            + id.rootEntityName() + u'/' + QString::number(id.key());
+        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(key)) {
+            if (const auto kept = cached->value<std::shared_ptr<const DocumentSearchText>>())
+                return *kept;
+        }
+    }
     const QString type = document->rendererType();
     if (type == VKTRendererTypeText)
         found.text = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
     else if (type == VKTRendererTypePDF)
         found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(
             searchLookupTable(document));
+    if (!key.isEmpty())
+        VKTModel::cache(context).insert(
+            key, QVariant::fromValue(std::make_shared<const DocumentSearchText>(found)));
     return found;
 }
 

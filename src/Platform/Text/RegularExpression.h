@@ -70,6 +70,18 @@ public:
         AnchorsMatchLines = 16,
         UseUnixLineSeparators = 32,
         UseUnicodeWordBoundaries = 64,
+        // Every match by ICU itself (the reference the other ways of matching, below, are
+        // checked against).
+        IcuOnly = 128,
+    };
+    // How enumerateMatches() matches a range (engineForRange()).
+    enum class Engine {
+        Icu,
+        // A literal pattern: its occurrences as QString finds them.
+        Literal,
+        // PCRE2 (QRegularExpression with Unicode properties), for a pattern PCRE2 reads as ICU
+        // does, over a range that holds none of the characters on which the two could differ.
+        Pcre,
     };
     using Options = unsigned;
 
@@ -95,6 +107,14 @@ public:
     // text all its matches hold is not there, see enumerateMatches()); true otherwise. Cheap: a
     // search of the range with QString at most.
     bool mayMatch(const QString &text, Range range) const;
+    // The position of the next occurrence, at or after \a from, of a text every match holds, as
+    // mayMatch() looks for it; -1 when there is none (no match lies after \a from); \a from
+    // itself when the expression has no such text or the text may hold it in a form QString
+    // does not find. -1 for an invalid expression.
+    qint64 indexOfRequiredText(const QString &text, qint64 from) const;
+    // Which way enumerateMatches() matches \a range of \a text; the matches are ICU's whichever
+    // it is.
+    Engine engineForRange(const QString &text, Range range) const;
 
     // True when the expression matches the whole of \a text. False for an invalid expression,
     // and false with \a error set when the match engine gives up.
@@ -114,6 +134,11 @@ public:
     static QString escapedPattern(const QString &literal);
 
 private:
+    bool enumeratePcre(const QString &text, Range range,
+                       const std::function<bool(const RegularExpressionMatch &)> &visit) const;
+    bool enumerateLiteral(const QString &text, Range range,
+                          const std::function<bool(const RegularExpressionMatch &)> &visit) const;
+
     struct Data;
     std::shared_ptr<const Data> d;
 };

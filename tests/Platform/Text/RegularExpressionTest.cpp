@@ -14,6 +14,8 @@
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/TextErrors.h"
 
+#include <QRegularExpression>
+
 #include <thread>
 #include <vector>
 
@@ -286,12 +288,16 @@ TEST(RegularExpression, EscapedLiteralsMatchAsTheEngineDoes)
         { u"kısa"_s, u"KISA KıSA kisa"_s, true },
         { u"e\u0301"_s, u"E\u0301 \u00E9"_s, true },
         { u"cat"_s, u"CAT"_s, false },
+        // Characters that fold otherwise in the engine but can be part of no occurrence.
+        { u"karésa"_s, u"Straße KARÉSA ﬁ İ karésa 𐐀karésa"_s, true },
+        { u"aa"_s, u"aaaaa AAA"_s, true },
+        { u"ana"_s, u"banana"_s, false },
     };
     for (const LiteralCase &c : cases) {
         const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
         const QString escaped = RegularExpression::escapedPattern(c.literal);
         const RegularExpression literal(escaped, options);
-        const RegularExpression grouped(u"(?:"_s + escaped + u")"_s, options);
+        const RegularExpression grouped(u"(?:"_s + escaped + u")"_s, options | R::IcuOnly);
         ASSERT_TRUE(literal.isValid() && grouped.isValid());
         QList<Range> expected;
         QList<Range> found;
@@ -350,7 +356,7 @@ TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
     for (const PatternCase &c : cases) {
         const RegularExpression::Options options = c.ignoreCase ? R::CaseInsensitive : 0;
         const RegularExpression pattern(c.pattern, options);
-        const RegularExpression grouped(u"(?:"_s + c.pattern + u")"_s, options);
+        const RegularExpression grouped(u"(?:"_s + c.pattern + u")"_s, options | R::IcuOnly);
         ASSERT_TRUE(pattern.isValid() && grouped.isValid()) << qPrintable(c.pattern);
         QList<Range> expected;
         QList<Range> found;
@@ -360,6 +366,142 @@ TEST(RegularExpression, PatternsMatchAsWithoutTheirRequiredText)
             found.append(match.range());
         EXPECT_EQ(found, expected) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
         EXPECT_FALSE(expected.isEmpty()) << qPrintable(c.pattern) << " finds something";
+    }
+}
+
+// Where a pattern is one PCRE2 reads as the engine does, it is matched by PCRE2, unless the range
+// holds a character on which the two could differ (combining marks and format characters for
+// "\b", word characters one of them does not count, characters folding to several, line
+// terminators), or is too long to be sure that the engine would not give up; either way the
+// matches, empty ones and groups included, are the engine's. Where PCRE2 alone would match
+// otherwise, the table says so: those are the ranges left to the engine.
+TEST(RegularExpression, MatchesAreTheEnginesWhicheverMatches)
+{
+    using Engine = RegularExpression::Engine;
+    struct EngineCase
+    {
+        QString pattern;
+        QString text;
+        bool ignoreCase;
+        Engine engine;
+        bool pcreAloneDiffers;
+    };
+    const QString longWord = u"a"_s.repeated(3000);
+    const QList<EngineCase> cases {
+        { u"\\b\\w+ésa\\b"_s, u"karésa Karésa_x mékarÉSA 12ésa ésa"_s, true, Engine::Pcre, false },
+        { u"\\b\\w+ésa\\b"_s, u"karésa KARÉSA"_s, false, Engine::Pcre, false },
+        // Combining marks are word characters to the engine, and "\b" passes over them.
+        { u"\\w+"_s, u"cafe\u0301 noe\u0308l"_s, false, Engine::Icu, true },
+        { u"\\bno\\b"_s, u"no\u0308 no"_s, false, Engine::Icu, true },
+        { u"\\w+(?=\u0301)"_s, u"e\u0301"_s, false, Engine::Icu, false },
+        // A format character (soft hyphen) inside a word, for "\b" only.
+        { u"\\bx\\b"_s, u"x\u00ADy x"_s, false, Engine::Icu, true },
+        { u"\\w+"_s, u"x\u00ADy"_s, false, Engine::Pcre, false },
+        // Digits: decimal ones in both, superscripts only in PCRE2's words.
+        { u"\\d+"_s, u"\u0661\u0662\u0663 42 \u00B2"_s, false, Engine::Pcre, false },
+        { u"\\w+"_s, u"x\u00B2y"_s, false, Engine::Icu, true },
+        // The low line is a word character in both; other connectors only in the engine.
+        { u"\\w+"_s, u"snake_case _x_"_s, false, Engine::Pcre, false },
+        { u"\\w+"_s, u"tie\u203Fup"_s, false, Engine::Icu, true },
+        // Ignoring case beyond ASCII: folded alike, and folding to several characters.
+        { u"é\\w+"_s, u"ÉCOLE école"_s, true, Engine::Pcre, false },
+        { u"σ+"_s, u"ΣΣ ςσ"_s, true, Engine::Pcre, false },
+        { u"k\\w"_s, u"\u212Aa kb"_s, true, Engine::Pcre, false },
+        { u"[a-zà-ö]+"_s, u"ÀÖ øab"_s, true, Engine::Pcre, false },
+        { u"strasse"_s, u"Straße STRASSE"_s, true, Engine::Icu, true },
+        { u"stra\\w+e"_s, u"Straße"_s, true, Engine::Icu, false },
+        // Look-arounds, alternatives, sets, groups that take no part, empty matches.
+        { u"(?<=\\bé)t\\w*"_s, u"étude été"_s, true, Engine::Pcre, false },
+        { u"(?<!a)b"_s, u"ab cb"_s, false, Engine::Pcre, false },
+        { u"(?=\\w*z)\\w+"_s, u"fizz buzz bar"_s, false, Engine::Pcre, false },
+        { u"^\\w+|\\w+$"_s, u"one two three"_s, false, Engine::Pcre, false },
+        { u"(a)|b"_s, u"b a"_s, false, Engine::Pcre, false },
+        { u"[^\\W\\d]+"_s, u"ab12cd"_s, false, Engine::Pcre, false },
+        { u"colou?r"_s, u"COLOR colour"_s, true, Engine::Pcre, false },
+        { u"x*"_s, u"axxb"_s, false, Engine::Pcre, false },
+        { u"a*?"_s, u"aab"_s, false, Engine::Pcre, true },
+        { u"\\b"_s, u"ab cd"_s, false, Engine::Pcre, false },
+        // Outside what both read alike: the engine's syntax, a look-behind PCRE2 refuses.
+        { u"\\u0041\\w"_s, u"Ab"_s, false, Engine::Icu, false },
+        { u"[\\p{L}--[a-z]]+"_s, u"abCD"_s, false, Engine::Icu, false },
+        { u"(?<=a{1,3})b"_s, u"aab"_s, false, Engine::Icu, false },
+        { u"(ab)+"_s, u"abab"_s, false, Engine::Icu, false },
+        // A line too long to be sure the engine would not run out of steps.
+        { u"\\w+x"_s, longWord, false, Engine::Icu, false },
+        { u"\\w+x"_s, u"aax"_s, false, Engine::Pcre, false },
+        // A line end or a lone surrogate inside the range.
+        { u"\\w+$"_s, u"ab\ncd"_s, false, Engine::Icu, false },
+        { u".+"_s, u"a"_s + QChar(0xD800) + u"b"_s, false, Engine::Icu, true },
+    };
+    const auto rangesOf = [](const QList<RegularExpressionMatch> &matches) {
+        QList<QList<Range>> ranges;
+        for (const RegularExpressionMatch &match : matches)
+            ranges.append(match.ranges);
+        return ranges;
+    };
+    for (const EngineCase &c : cases) {
+        const RegularExpression::Options options
+            = R::AnchorsMatchLines | (c.ignoreCase ? unsigned(R::CaseInsensitive) : 0u);
+        const RegularExpression expression(c.pattern, options);
+        const RegularExpression icu(c.pattern, options | R::IcuOnly);
+        ASSERT_TRUE(expression.isValid() && icu.isValid()) << qPrintable(c.pattern);
+        const Range whole { 0, c.text.size() };
+        EXPECT_EQ(expression.engineForRange(c.text, whole), c.engine)
+            << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        EXPECT_EQ(icu.engineForRange(c.text, whole), Engine::Icu);
+        const QList<QList<Range>> expected = rangesOf(icu.matches(c.text, whole));
+        EXPECT_EQ(rangesOf(expression.matches(c.text, whole)), expected)
+            << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        // PCRE2 alone, matching the same way (each match from the end of the one before, one
+        // further after an empty one).
+        QRegularExpression::PatternOptions pcreOptions
+            = QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::MultilineOption;
+        if (c.ignoreCase)
+            pcreOptions |= QRegularExpression::CaseInsensitiveOption;
+        const QRegularExpression alone(c.pattern, pcreOptions);
+        if (!alone.isValid())
+            continue;
+        QList<QList<Range>> pcre;
+        for (auto matches = alone.globalMatch(c.text); matches.hasNext();) {
+            const QRegularExpressionMatch match = matches.next();
+            QList<Range> ranges;
+            for (int group = 0; group <= alone.captureCount(); ++group)
+                ranges.append(
+                    match.capturedStart(group) < 0
+                        ? Range::notFound()
+                        : Range { match.capturedStart(group), match.capturedLength(group) });
+            pcre.append(ranges);
+        }
+        EXPECT_EQ(pcre != expected, c.pcreAloneDiffers)
+            << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+    }
+}
+
+// A pattern that does not compile gives the same invalid expression and error with or without
+// the other ways of matching: the search's warning quotes that error.
+TEST(RegularExpression, InvalidPatternsGiveTheEnginesError)
+{
+    struct InvalidCase
+    {
+        QString pattern;
+        QString description;
+    };
+    const QList<InvalidCase> cases {
+        { u"("_s, u"The value “(” is invalid: U_REGEX_MISMATCHED_PAREN at offset 1."_s },
+        { u"[a"_s, u"The value “[a” is invalid: U_REGEX_MISSING_CLOSE_BRACKET at offset 2."_s },
+        { u"a{2,1}"_s, u"The value “a{2,1}” is invalid: U_REGEX_MAX_LT_MIN at offset 6."_s },
+        { u"\\w++(?"_s, u"The value “\\w++(?” is invalid: U_REGEX_RULE_SYNTAX at offset 6."_s },
+    };
+    for (const InvalidCase &c : cases) {
+        for (const RegularExpression::Options options :
+             { R::AnchorsMatchLines | R::CaseInsensitive,
+               R::AnchorsMatchLines | R::CaseInsensitive | R::IcuOnly }) {
+            Error error;
+            const RegularExpression expression(c.pattern, options, &error);
+            EXPECT_FALSE(expression.isValid()) << qPrintable(c.pattern);
+            EXPECT_EQ(error.localizedDescription(), c.description) << qPrintable(c.pattern);
+            EXPECT_TRUE(expression.matches(u"(a"_s).isEmpty());
+        }
     }
 }
 
@@ -387,24 +529,30 @@ TEST(RegularExpression, ARangeWithoutTheRequiredCharacterIsNotSearched)
     }
 }
 
+// Both ways of matching a pattern: ICU's (\p) and PCRE2's (a range that suits it).
 TEST(RegularExpression, SharedBetweenThreads)
 {
-    const RegularExpression expression(u"\\p{L}+"_s);
     QString text;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 20; ++i)
         text += u"word\u00E9 12 "_s;
-    std::vector<qsizetype> counts(4, 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < counts.size(); ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round)
-                counts[t] += expression.numberOfMatches(text, { 0, text.size() });
-        });
+    for (const QString &pattern : { u"\\p{L}+"_s, u"\\b\\w+\u00E9\\b"_s }) {
+        const RegularExpression expression(pattern, R::CaseInsensitive);
+        EXPECT_EQ(expression.engineForRange(text, { 0, text.size() }),
+                  pattern.contains(u"\\p"_s) ? RegularExpression::Engine::Icu
+                                             : RegularExpression::Engine::Pcre);
+        std::vector<qsizetype> counts(4, 0);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < counts.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 200; ++round)
+                    counts[t] += expression.numberOfMatches(text, { 0, text.size() });
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        for (const qsizetype count : counts)
+            EXPECT_EQ(count, 20 * 200) << qPrintable(pattern);
     }
-    for (auto &thread : threads)
-        thread.join();
-    for (const qsizetype count : counts)
-        EXPECT_EQ(count, 200 * 20);
 }
 
 } // namespace
