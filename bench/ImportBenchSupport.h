@@ -13,10 +13,12 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "Platform/Archiving/ZipReader.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -266,6 +268,26 @@ inline bool importBenchExportAndRelease(benchmark::State &state, ExchangeBenchPr
     ExchangeBenchProject::release();
     QCoreApplication::processEvents();
     return true;
+}
+
+// Every entry of the container \a archive unpacked into its own file in \a folder: pairs of the
+// entry's name and the file, in the container's order (entries that cannot be read left out);
+// empty when the container cannot be opened.
+inline QList<std::pair<QString, QString>> importBenchUnpack(const QString &archive,
+                                                            const QString &folder)
+{
+    Platform::ZipReader reader;
+    if (!reader.open(archive, {}, nullptr) || !QDir().mkpath(folder))
+        return {};
+    QList<std::pair<QString, QString>> files;
+    qint64 index = 0;
+    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
+        const QString path = folder + QStringLiteral("/entry-") + QString::number(index++);
+        if (reader.extractEntry(entry, path, nullptr))
+            files.append({ entry.name, path });
+    }
+    reader.close();
+    return files;
 }
 
 // The parts of a research-scale import's limit, in seconds: the XML reader's pass, the plain

@@ -617,29 +617,16 @@ void BM_ImportResearchScaleProject(benchmark::State &state)
         return;
 
     // The limit's inputs: the entries as files, the documents' texts among them.
-    Platform::ZipReader reader;
-    Platform::Error error;
-    if (!reader.open(archive, {}, &error)) {
-        state.SkipWithError("cannot read the exported archive");
-        return;
-    }
-    const QString entries = folder.filePath(u"entries"_s);
-    QDir().mkpath(entries);
     QString projectFile;
     QStringList contents;
     QHash<QString, QString> files; // entry name → file
-    qint64 index = 0;
-    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
-        const QString path = entries + u"/entry-"_s + QString::number(index++);
-        if (!reader.extractEntry(entry, path, &error))
-            continue;
-        files.insert(entry.name, path);
-        if (entry.name == u"project.vrqx"_s)
+    for (const auto &[name, path] : importBenchUnpack(archive, folder.filePath(u"entries"_s))) {
+        files.insert(name, path);
+        if (name == u"project.vrqx"_s)
             projectFile = path;
         else
             contents.append(path);
     }
-    reader.close();
     if (projectFile.isEmpty()) {
         state.SkipWithError("the archive holds no project document");
         return;

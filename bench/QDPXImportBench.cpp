@@ -319,31 +319,15 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
                                      VKTExportProjectAction::containerFormatQDPX))
         return;
     // The limit's inputs: the entries as files, the texts among them.
-    Platform::ZipReader reader;
-    Platform::Error error;
-    if (!reader.open(archive, {}, &error)) {
-        state.SkipWithError("cannot read the exported archive");
-        return;
-    }
-    const QString entries = folder.filePath(u"entries"_s);
-    QDir().mkpath(entries);
     QString projectFile;
     QStringList sources;
     QStringList texts;
-    qint64 index = 0;
-    for (const Platform::ZipReaderEntry &entry : reader.entries()) {
-        const std::optional<QByteArray> data = reader.readEntryData(entry, qint64(1) << 31);
-        if (!data)
-            continue;
-        const QString path = entries + u"/entry-"_s + QString::number(index++);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size())
-            continue;
-        if (entry.name == u"project.qde"_s) {
+    for (const auto &[name, path] : importBenchUnpack(archive, folder.filePath(u"entries"_s))) {
+        if (name == u"project.qde"_s) {
             projectFile = path;
         } else {
             sources.append(path);
-            if (entry.name.endsWith(u".txt"_s))
+            if (name.endsWith(u".txt"_s))
                 texts.append(path);
         }
     }

@@ -15,7 +15,8 @@ project holds a linked recording asks first: "This project contains linked docum
 answered with Choose Folder and the folder panel with a folder of the run, where the recording is
 written under its digest; the project opens with one document more. A copy that repeats its
 project entry at the end is imported with one warning: the alert "The project was imported with 1
-warnings." comes before the project opens, which holds what the first import held. Screenshots:
+warnings." comes before the project opens, which holds what the first import held and the code
+the copy adds. Screenshots:
 import1.png (the imported project), import2.png (the alert), import3.png (the linked-documents
 question), import4.png (the folder panel), import5.png (the warnings alert). Exit status 0
 passes, 77 skips, anything else fails with the step that failed.
@@ -40,6 +41,8 @@ IMPORTED_NAME = "Interview study (2)"
 # The later imports of the same project element, in their order.
 LINKED_NAME = "Interview study (3)"
 WARNED_NAME = "Interview study (4)"
+# The code the warned copy adds to its project document.
+WARNED_CODE = "Warned code"
 # The linked recording the linked copy adds: a sound the library stores as bytes.
 LINKED_SOUND = b"RIFF" + b"s" * 200
 # In an imported project's window: the navigator's "Documents" disclosure and the row below it.
@@ -277,7 +280,15 @@ class ImportPath(fap.Path):
                 "chosen folder")
 
     def import_warned(self):
-        archive = self.variant("Warned study", repeat="project.vrqx")
+        # One code more than the exported project holds: what the first entry adds is what the
+        # imported store must hold, so a copy that lost its project's contents cannot pass.
+        def add_code(xml):
+            xml = xml.replace("<tags/>", "<tags></tags>")
+            if "</tags>" not in xml:
+                raise fap.Failure("the exported project document has no codes section")
+            return xml.replace("</tags>", f'<tag id="t_warned" name="{WARNED_CODE}"/></tags>',
+                               1)
+        archive = self.variant("Warned study", add_code, repeat="project.vrqx")
         before = self.projects()
         windows = set(w for w, _ in self.x.visible())
         self.import_file(archive)
@@ -293,7 +304,11 @@ class ImportPath(fap.Path):
         self.x.key("Return")
         self.x.window(f"^{re.escape(WARNED_NAME)}$", 60)
         made, store = self.new_store(before)
-        self.expect("the warned copy's counts", self.counts(store), self.imported_counts)
+        expected = dict(self.imported_counts)
+        expected["codes"] += 1
+        self.expect("the warned copy's counts", self.counts(store), expected)
+        if not fap.query(store, "SELECT 1 FROM T_Tag WHERE a_name = ?", (WARNED_CODE,)):
+            raise fap.Failure(f"the warned copy holds no code {WARNED_CODE}")
         fap.log(f"step 4: the copy with a repeated entry imported into {made} after its warning")
 
 
