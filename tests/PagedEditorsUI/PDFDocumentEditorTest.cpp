@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -720,6 +721,70 @@ TEST_F(PDFDocumentEditor, APageHasAHairlineBorderAlongEachEdge)
                                      QPoint(size.width() / 2, size.height() / 2) })
             EXPECT_EQ(qGray(image.pixel(inside)), 255) << inside.x() << "," << inside.y();
     }
+}
+
+// A page paints every pixel of its view, nothing beneath it showing through: the white page and
+// its border before the bitmap is drawn, the bitmap itself once it is, the old bitmap stretched
+// while one for a new size is drawn.
+TEST_F(PDFDocumentEditor, APageCoversItsViewWhileItsBitmapIsDrawnAndAfter)
+{
+    const std::shared_ptr<Platform::PDFDocument> pdf = Platform::PDFDocument::documentWithData(
+        TavrelTest::pdfFixture({ textPage({ "Heading of the page" }, { 0, 0, 300, 200 }) }));
+    ASSERT_TRUE(pdf);
+    QWidget window;
+    window.resize(400, 300);
+    auto *view = new VKTPDFPageView(Platform::Rect(10, 10, 300, 200), &window);
+    view->setPage(pdf->pageAtIndex(0));
+    const auto queue = std::make_shared<VKTPDFRenderQueue>();
+    view->setRenderQueue(queue);
+    // The queue is held until the first picture is taken.
+    QSemaphore gate;
+    queue->perform([&gate] { gate.acquire(); });
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return view->isRenderingStarted(); }));
+    const auto picture = [&] {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        view->render(&image);
+        return image;
+    };
+    const auto uncovered = [](const QImage &image) {
+        qsizetype red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixel(x, y) == QColor(Qt::red).rgb() ? 1 : 0;
+        return red;
+    };
+    const QImage before = picture();
+    EXPECT_EQ(uncovered(before), 0);
+    EXPECT_NEAR(qGray(before.pixel(0, 0)), 204, 1) << "the border";
+    for (const QPoint inside : { QPoint(1, 1), QPoint(100, 70), QPoint(298, 198) })
+        EXPECT_EQ(qGray(before.pixel(inside)), 255) << inside.x() << "," << inside.y();
+    gate.release();
+    queue->waitUntilDone();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+    const QImage bitmap = view->lastValidCacheImage();
+    ASSERT_EQ(bitmap.size(), view->size());
+    const QImage drawn = picture();
+    EXPECT_EQ(uncovered(drawn), 0);
+    qsizetype differing = 0, dark = 0;
+    for (int y = 1; y < drawn.height() - 1; ++y)
+        for (int x = 1; x < drawn.width() - 1; ++x) {
+            differing += drawn.pixel(x, y) != bitmap.pixel(x, y) ? 1 : 0;
+            dark += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0) << "inside the border the view shows its bitmap";
+    EXPECT_GT(dark, 20) << "the heading";
+    // Larger: the old bitmap, stretched, covers the view until the new one is drawn.
+    queue->perform([&gate] { gate.acquire(); });
+    view->resize(450, 300);
+    const QImage stretched = picture();
+    EXPECT_TRUE(view->isRenderingStarted());
+    EXPECT_EQ(uncovered(stretched), 0);
+    gate.release();
+    queue->waitUntilDone();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
