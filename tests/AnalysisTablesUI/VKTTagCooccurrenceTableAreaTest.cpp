@@ -341,6 +341,50 @@ TEST_F(CooccurrenceView, HeadingsFollowExtendedHeadersAndTransposition)
     EXPECT_EQ(drawn(1, 1).text, u"2"_s);
 }
 
+// A shown table's headings follow what changes without a new table: a renamed code, and the
+// groundedness a finished computation of the query context brings.
+TEST_F(CooccurrenceView, HeadingsFollowChangesAndComputations)
+{
+    area->options()->setShowsExtendedHeaders(true);
+    show(u"AB"_s, u"ABC"_s);
+    ASSERT_TRUE(area->showsTable());
+    VKTTableView *values = area->tableView();
+    const auto suffixOfColumn = [&](qsizetype column) {
+        auto *heading = dynamic_cast<VKTAnalysisTableHeaderCell *>(
+            values->tableColumns().at(column)->headerCell());
+        return heading ? heading->vkt_additionalTextFieldCell()->stringValue() : QString();
+    };
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return suffixOfColumn(0).endsWith(u" 2"_s); }));
+    const double narrow = area->maxSuffixWidth();
+
+    context->performAndWait([&] {
+        tags[u"A"_s]->setName(u"Anger"_s);
+        context->processPendingChanges();
+    });
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return values->tableColumns().at(0)->headerToolTip() == u"Anger"_s; }));
+
+    // Eight more quotations coded A: its groundedness becomes 10 in the column heading, and the
+    // row headings' suffix column widens for the longer number.
+    context->performAndWait([&] {
+        for (int i = 0; i < 8; ++i) {
+            Platform::ManagedObject *link
+                = context->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+            link->setToOne(u"source"_s, tags[u"A"_s]);
+            link->setToOne(u"target"_s, quote(60 + 10 * i, 5));
+        }
+        context->processPendingChanges();
+    });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return suffixOfColumn(0).endsWith(u" 10"_s);
+    })) << suffixOfColumn(0).toStdString();
+    EXPECT_TRUE(suffixOfColumn(1).endsWith(u" 2"_s));
+    EXPECT_GT(area->maxSuffixWidth(), narrow);
+    ASSERT_TRUE(area->showsTable());
+    EXPECT_EQ(area->numberOfColumns(), 2u);
+}
+
 TEST_F(CooccurrenceView, SelectionClicksArrowsAndToolTips)
 {
     CooccurrenceBeeps beeps;

@@ -12,6 +12,7 @@
 #include "AnalysisTablesUI/VKTTagDocumentTableWindowController.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
+#include "InterfaceUI/Tables/VKTAnalysisTableHeaderCell.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
@@ -204,6 +205,32 @@ TEST_F(TagDocumentView, WidenedColumnsStayAndADeletedEntityShowsThePlaceholder)
     change([&] { context->deleteObject(doc2); });
     EXPECT_FALSE(area->showsTable()) << "no table with a gap";
     EXPECT_EQ(area->numberOfColumns(), 0u);
+}
+
+// The headings' counts follow the query context's computations without a new table: the
+// quotations of a document and of its group, the size of a group.
+TEST_F(TagDocumentView, HeadingCountsFollowComputations)
+{
+    area->setTagDocumentTable(table({ doc1, doc2 }, { group }, { k1 }));
+    ASSERT_TRUE(area->showsTable());
+    const auto suffixOf = [&](VKTEntity *entity) {
+        Platform::TableColumn *column
+            = area->tableView()->tableColumnWithIdentifier(uuidOf(entity));
+        auto *heading
+            = column ? dynamic_cast<VKTAnalysisTableHeaderCell *>(column->headerCell()) : nullptr;
+        return heading ? heading->vkt_additionalTextFieldCell()->stringValue() : QString();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return suffixOf(doc2).endsWith(u" 1"_s) && suffixOf(group).endsWith(u" 3"_s); }));
+
+    quote(doc2, 20, 10);
+    change([&] { group->includedDocumentsSet().add(doc3); });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return suffixOf(doc2).endsWith(u" 2"_s) && suffixOf(group).endsWith(u" 4"_s);
+    })) << suffixOf(doc2).toStdString()
+        << " / " << suffixOf(group).toStdString();
+    EXPECT_TRUE(suffixOf(group).contains(u" 3 "_s)) << "three documents in the group";
+    EXPECT_TRUE(suffixOf(doc1).endsWith(u" 2"_s));
 }
 
 class TagDocumentWindow : public TagDocumentFixture
