@@ -182,14 +182,19 @@ void VKTSplitTagTableArea::loadView()
     setView(root);
 
     if (Platform::ManagedObjectContext *context
-        = m_originalTag ? m_originalTag->managedObjectContext() : nullptr)
+        = m_originalTag ? m_originalTag->managedObjectContext() : nullptr) {
+        // Matched by address: a later context at the address of a context that is gone (with
+        // the code this area shows) must not reach it.
+        const std::weak_ptr<Platform::ManagedObjectContext> observed = context->weak_from_this();
+        const bool tracked = !observed.expired();
         m_contextObservation = Platform::NotificationCenter::defaultCenter().addObserver(
             Platform::NSManagedObjectContextObjectsDidChangeNotification, context,
-            [self](const Platform::Notification &) {
-                if (self)
+            [self, observed, tracked](const Platform::Notification &) {
+                if (self && !(tracked && observed.expired()))
                     self->updateView();
             },
             u"VKTSplitTagTableArea"_s);
+    }
     updateView();
 }
 

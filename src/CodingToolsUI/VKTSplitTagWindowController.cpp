@@ -73,10 +73,15 @@ VKTSplitTagWindowController::VKTSplitTagWindowController(VKTTag *originalTag, QO
     registerCommands();
     if (Platform::ManagedObjectContext *context = originalTag->managedObjectContext()) {
         const QPointer<VKTSplitTagWindowController> self(this);
+        // The centre matches senders by address: once the project's context is gone (its window
+        // may outlive it until the event loop deletes it), a later context at the same address
+        // must not reach a window whose code went with the old one.
+        const std::weak_ptr<Platform::ManagedObjectContext> observed = context->weak_from_this();
+        const bool tracked = !observed.expired();
         m_contextObservation = Platform::NotificationCenter::defaultCenter().addObserver(
             Platform::NSManagedObjectContextObjectsDidChangeNotification, context,
-            [self](const Platform::Notification &notification) {
-                if (self)
+            [self, observed, tracked](const Platform::Notification &notification) {
+                if (self && !(tracked && observed.expired()))
                     self->contextDidChange(notification);
             },
             u"VKTSplitTagWindowController"_s);

@@ -26,6 +26,7 @@
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -127,7 +128,8 @@ protected:
         if (controller)
             controller->close();
         delete controller.data();
-        project->close(true);
+        if (!project->isClosed())
+            project->close(true);
     }
     void open()
     {
@@ -478,6 +480,24 @@ TEST_F(SplitTagWindow, SavedStateRoundTripAndBadValues)
 
 // The project's kind: one window per code, saved with the code's UUID in upper case without
 // braces.
+// A window the event loop has not deleted yet when its project closes: the context it watched is
+// gone, and a later context at the same address (the centre matches senders by address) must not
+// reach it, as its code went with the old context.
+TEST_F(SplitTagWindow, AWindowOutlivingItsContextIgnoresALaterContextAtTheSameAddress)
+{
+    const void *address = context.get();
+    const std::weak_ptr<VKTManagedObjectContext> watched = context;
+    project->close(true);
+    context.reset();
+    tag = nullptr;
+    quotations.clear();
+    ASSERT_TRUE(watched.expired()) << "the project's context is still held";
+    ASSERT_TRUE(controller);
+    Platform::NotificationCenter::defaultCenter().post(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, address);
+    EXPECT_TRUE(controller);
+}
+
 TEST_F(SplitTagWindow, TheKindKeysTheWindowByItsCode)
 {
     VKTSplitTagWindowController::install();
