@@ -453,7 +453,8 @@ TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
 // The runs share the lookup tables their children decode, but never past a change: a text
 // document whose text (and stored table) is replaced between two searches is searched in its
 // new text, also when the search starts in the same event-loop turn as the change, before the
-// main context has reported it.
+// main context has reported it, and when the change comes after the search has taken the
+// cache but before its first slice reads the document.
 TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
 {
     Platform::ManagedObjectContext *project = projectContext().get();
@@ -494,6 +495,18 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
     store(u"the cow sat"_s, false);
     EXPECT_EQ(hits(u"dog"_s), 0) << "a change not yet reported";
     EXPECT_EQ(hits(u"cow"_s), 1);
+
+    std::optional<VKTSearchWorker::Results> delivered;
+    {
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
+        worker->setSearchString(u"hen"_s);
+        worker->setEntities({ document });
+        worker->findResults([&](const VKTSearchWorker::Results &results) { delivered = results; });
+        store(u"the hen sat"_s, true);
+    }
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(delivered->size(), 1) << "a change while the search waits for the queue";
 }
 
 TEST(SearchWorkerController, IsRequired)

@@ -299,13 +299,18 @@ VKTSearchScanCache::cacheFor(const std::shared_ptr<Platform::ManagedObjectContex
         d->observed = context.get();
         if (context) {
             // Any change of the main context (an edit, an undo, a merge of a save) may change a
-            // table.
+            // table. A run that took the cache before the change may not have read its documents
+            // yet, and its children read them as they are now: it must not find their old tables
+            // (kept under their object IDs), so the cache is emptied as well as dropped.
             const std::weak_ptr<Data> data = d;
             d->observer
                 = center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,
                                      context.get(), [data](const Platform::Notification &) {
-                                         if (const auto held = data.lock())
-                                             held->cache.reset();
+                                         const auto held = data.lock();
+                                         if (!held || !held->cache)
+                                             return;
+                                         held->cache->removeAll();
+                                         held->cache.reset();
                                      });
         }
     }
