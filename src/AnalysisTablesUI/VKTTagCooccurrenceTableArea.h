@@ -10,6 +10,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
 
 #include <limits>
 #include <memory>
@@ -98,7 +99,10 @@ public:
     // moved since the last update.
     bool queriedHeaderNumbersMoved() const
     {
-        return queriedHeaderNumbers() != m_queriedHeaderNumbers;
+        // Not QList's ==: Qt 6.4 hands memcmp a null pointer for an empty list.
+        const QList<qint64> now = queriedHeaderNumbers();
+        return now.size() != m_queriedHeaderNumbers.size()
+            || !std::equal(now.cbegin(), now.cend(), m_queriedHeaderNumbers.cbegin());
     }
     // The groundedness suffix of a code's heading: the quotation icon and " <groundedness>".
     Platform::AttributedString suffixForTag(VKTTag *tag) const;
