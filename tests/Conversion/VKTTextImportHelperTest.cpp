@@ -55,6 +55,51 @@ TEST(TextImportHelper, ComposedFormIsHandedBack)
     EXPECT_EQ(data, composed.toUtf8());
 }
 
+// A combining mark that opens a text or an attribute value composes with nothing before it:
+// U+0338 after a start tag's ">" or an unquoted value's "=" would make "\u226F" or "\u2260" of the
+// markup if the markup itself were composed, and break the element.
+TEST(TextImportHelper, ComposingTheTextLeavesTheMarkupAlone)
+{
+    struct Row
+    {
+        const char *what;
+        QString body;
+        QString text; // the body's text, composed
+        QString title; // the first p's title, when it has one
+    };
+    const QList<Row> rows {
+        { "after a start tag",
+          u"<p id=\"1\"><b id=\"2\">\u0338a</b><i id=\"3\">e\u0301</i></p>"_s,
+          u"\u0338a\u00e9"_s,
+          {} },
+        { "an unquoted value", u"<p id=\"1\" title=\u0338t>A\u030A</p>"_s, u"\u00c5"_s,
+          u"\u0338t"_s },
+    };
+    for (const VKTTextLookupTableType type :
+         { VKTTextLookupTableTypeHTML, VKTTextLookupTableTypeEDR }) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.what)
+                         + (type == VKTTextLookupTableTypeEDR ? " (EDR)" : " (HTML)"));
+            VKTTextImportHelper helper;
+            QString converted;
+            ASSERT_TRUE(helper.createTextLookupTableForContentHTML(
+                u"<!DOCTYPE html><html><head></head><body>"_s + row.body + u"</body></html>"_s,
+                type, true, &converted));
+            const Platform::DOM::Element *body = helper.currentDOMDocument()->body();
+            ASSERT_TRUE(body);
+            EXPECT_EQ(body->textContent(), row.text);
+            EXPECT_EQ(helper.currentTextLookupTable()->string(), row.text);
+            const Platform::DOM::Element *p = body->firstElementChild();
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->localName(), u"p"_s);
+            EXPECT_EQ(p->attribute(u"title"_s), row.title);
+            EXPECT_EQ(p->attributes().size(), row.title.isNull() ? 1 : 2);
+            EXPECT_FALSE(converted.contains(QChar(0x226F)));
+            EXPECT_FALSE(converted.contains(QChar(0x2260)));
+        }
+    }
+}
+
 TEST(TextImportHelper, ATextWithoutATableOrAnotherKindLeavesTheCurrentOnes)
 {
     VKTTextImportHelper helper;
