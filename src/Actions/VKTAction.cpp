@@ -3,9 +3,9 @@
 #include "Actions/ActionsLogging.h"
 #include "Actions/NSError+VKTActions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Platform/DOM/ComposedHTML.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Text/Normalization.h"
 
 #include <QMutex>
 
@@ -111,9 +111,10 @@ std::optional<QByteArray> VKTProjectAction::validQHTML2DataFromQHTML1String(cons
     bool isValid = false;
     bool contentsAreEqual = false;
     Platform::Error conversionError;
+    // Composed without touching the markup (a mark after a tag's ">" must not join it).
     const QString converted = converter->QHTML2StringFromQHTML1String(
-        Platform::normalizedString(string, Platform::NormalizationForm::C), &isValid,
-        &contentsAreEqual, QHTML2ComparisonOptions, &conversionError);
+        Platform::DOM::composedHTML(string), &isValid, &contentsAreEqual, QHTML2ComparisonOptions,
+        &conversionError);
     if (!isValid || !contentsAreEqual) {
         Platform::setError(error, conversionError);
         return std::nullopt;

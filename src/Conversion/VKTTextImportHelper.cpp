@@ -3,6 +3,7 @@
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/ConversionLogging.h"
+#include "Platform/DOM/ComposedHTML.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
@@ -34,38 +35,6 @@ QString describedCreatorInfo(const QVariant &info)
     return info.isValid() ? info.toString() : u"(null)"_s;
 }
 
-// The text in composed form with its markup as written. Composing the markup itself would let
-// U+0338 at the start of a text or of an unquoted attribute value join the ">" or "=" before it
-// into one character ("\u226F", "\u2260") and break the tag. U+0338 is the only mark that
-// composes with a character of the markup (with "<", "=" and ">"), so a text without it is
-// composed as a whole; one with it is parsed, and its text, comments and attribute values are
-// composed in the tree.
-QString composedHTML(const QString &html)
-{
-    if (!html.contains(QChar(0x0338)))
-        return Platform::normalizedString(html, Platform::NormalizationForm::C);
-    const std::unique_ptr<Platform::DOM::Document> document
-        = Platform::DOM::HTMLParser::parseDocument(html);
-    if (!document)
-        return Platform::normalizedString(html, Platform::NormalizationForm::C);
-    for (Platform::DOM::Node *node = document->firstChild(); node; node = node->nextInTree()) {
-        if (Platform::DOM::CharacterData *data = node->asCharacterData()) {
-            if (!Platform::isNormalized(data->data(), Platform::NormalizationForm::C))
-                data->setData(
-                    Platform::normalizedString(data->data(), Platform::NormalizationForm::C));
-        } else if (Platform::DOM::Element *element = node->asElement()) {
-            const QList<Platform::DOM::Element::Attribute> attributes = element->attributes();
-            for (const Platform::DOM::Element::Attribute &attribute : attributes) {
-                if (!Platform::isNormalized(attribute.value, Platform::NormalizationForm::C))
-                    element->setAttribute(attribute.name,
-                                          Platform::normalizedString(
-                                              attribute.value, Platform::NormalizationForm::C));
-            }
-        }
-    }
-    return Platform::DOM::HTMLSerializer::outerHTML(document.get());
-}
-
 } // namespace
 
 VKTTextImportHelper::VKTTextImportHelper() = default;
@@ -84,7 +53,7 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
         return false;
     }
     if (type == VKTTextLookupTableTypeEDR) {
-        const QString text = convertToNFC ? composedHTML(html) : html;
+        const QString text = convertToNFC ? Platform::DOM::composedHTML(html) : html;
         if (!loadEDRTable(text))
             return false;
         if (convertToNFC && convertedHTML) {
@@ -107,7 +76,7 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
                                    : nullptr,
                                parsingUnits + pageDataUnits + tableUnits
                                    + (convertToNFC ? normalizingUnits + serializingUnits : 0));
-    const QString text = convertToNFC ? composedHTML(html) : html;
+    const QString text = convertToNFC ? Platform::DOM::composedHTML(html) : html;
     if (convertToNFC)
         task.advance(normalizingUnits);
     std::shared_ptr<Platform::DOM::Document> document

@@ -280,6 +280,21 @@ TEST_F(QHTML2Check, OnlyValidAndEqualConversionsPass)
     EXPECT_EQ(error.domain(), u"Converter"_s);
 }
 
+// A combining long solidus overlay right after a tag's ">" composes with nothing: the tag and its
+// text reach the converter as written (composing the whole string made "<b id=\"2\"\u226Fa").
+TEST_F(QHTML2Check, ComposingLeavesTheMarkupAlone)
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<ScriptedConverter>(true, true); });
+    const std::optional<QByteArray> data = VKTProjectAction::validQHTML2DataFromQHTML1String(
+        u"<p><b id=\"2\">\u0338a</b> e\u0301</p>"_s, nullptr);
+    ASSERT_TRUE(data);
+    const QString text = QString::fromUtf8(*data);
+    EXPECT_TRUE(text.contains(u"<b id=\"2\">\u0338a</b>"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x226F))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u" \u00E9</p>"_s)) << text.toStdString();
+}
+
 } // namespace
 
 namespace {
