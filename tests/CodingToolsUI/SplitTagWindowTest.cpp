@@ -478,8 +478,6 @@ TEST_F(SplitTagWindow, SavedStateRoundTripAndBadValues)
     EXPECT_FALSE(controller->stateDataForRestoration()->contains(u"TagNames"_s));
 }
 
-// The project's kind: one window per code, saved with the code's UUID in upper case without
-// braces.
 // A window the event loop has not deleted yet when its project closes: the context it watched is
 // gone, and a later context at the same address (the centre matches senders by address) must not
 // reach it, as its code went with the old context.
@@ -498,6 +496,8 @@ TEST_F(SplitTagWindow, AWindowOutlivingItsContextIgnoresALaterContextAtTheSameAd
     EXPECT_TRUE(controller);
 }
 
+// The project's kind: one window per code, saved with the code's UUID in upper case without
+// braces.
 TEST_F(SplitTagWindow, TheKindKeysTheWindowByItsCode)
 {
     VKTSplitTagWindowController::install();
