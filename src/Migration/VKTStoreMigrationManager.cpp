@@ -81,8 +81,7 @@ bool VKTStoreMigrationManager::migrateStore(Platform::SQLiteStore &source,
                                             const VKTMappingModel &mapping,
                                             const QString &targetPath,
                                             const Platform::SQLiteStoreOptions &targetOptions,
-                                            Error *error,
-                                            std::unique_ptr<Platform::SQLiteStore> *migrated)
+                                            Error *error)
 {
     const auto advance = [this](double progress) {
         if (progress <= m_progress)
@@ -123,10 +122,7 @@ bool VKTStoreMigrationManager::migrateStore(Platform::SQLiteStore &source,
             Platform::setError(error, refusal);
         return false;
     }
-    if (migrated)
-        *migrated = std::move(target);
-    else
-        target.reset();
+    target.reset();
     advance(1.0);
     return true;
 }
