@@ -13,8 +13,8 @@ coded passages) and leaves the data as the previous
 release left them: every store at model version 13, the record at 569. The program starts; the
 progress window shows "Migrating data (i/3)… this may take a minute" (migration1.png; a run
 through before the window's delay of 0.4 s shows none) and the log names the three numbers; the
-library window lists both projects (migration2.png); "Field notes" opens and its document shows
-its coded passage in the margin (migration3.png). After the program quits, "Version.txt" says
+library window lists both projects (migration2.png); the first row of the list, "Transcripts", opens
+and its document shows its coded passages in the margin (migration3.png). After the program quits, "Version.txt" says
 1005, every store records 14 and passes SQLite's integrity check, the backup holds the data at
 569, and each project holds what it held before. Exit status 0 passes, 77 skips, anything else
 fails with the step that failed.
