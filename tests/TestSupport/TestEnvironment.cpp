@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace TavrelTest {
 
 namespace {
@@ -49,7 +51,7 @@ void prepareEnvironment()
     sandbox()
         = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavrel-test-XXXXXX"));
     const QString root = sandbox()->path();
-    for (const char *name : { "home", "data", "config", "cache", "state", "runtime" })
+    for (const char *name : { "home", "data", "config", "cache", "state", "runtime", "tmp" })
         QDir(root).mkpath(QString::fromLatin1(name));
     // Qt's test mode puts its standard locations under the home folder (~/.qttest/...), so the
     // home folder moves into the sandbox too. This must happen before the application object
@@ -62,6 +64,16 @@ void prepareEnvironment()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Temporary files too: a launch clears the program's leftovers in the temporary folder, which
+    // must not reach another suite running beside this one (nor a developer's own). Programs the
+    // suite starts as an unprivileged user inherit the folder, so it is open to all (sticky, as
+    // /tmp is) and the sandbox lets them pass through to it, without listing it.
+    const QString temporary = root + QStringLiteral("/tmp");
+    QFile::setPermissions(root,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    ::chmod(QFile::encodeName(temporary).constData(), 01777);
+    qputenv("TMPDIR", QFile::encodeName(temporary));
     qputenv("LC_ALL", "C.UTF-8");
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
