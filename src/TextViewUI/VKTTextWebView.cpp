@@ -94,6 +94,14 @@ void VKTTextWebView::setUp()
         resetGeometries();
         showCover();
     });
+    // The engine reads a long document's markup as it comes: the part it has parsed is measured
+    // before the rest arrives.
+    connect(this, &Platform::WebView::partsRequested, this, [this](quint64 generation) {
+        if (generation != loadGeneration() || !m_loadingOfficialContent)
+            return;
+        m_partsLoadGeneration = generation;
+        askForLoadedPart();
+    });
     registerNativeModules();
     setEnabled(true);
     m_hasCompletedSetUp = true;
@@ -282,6 +290,7 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    m_geometryWhileLoading = false;
     // A new text replaces the page being served again: what waited for it goes on (a key
     // reaching the new load is refused as during any load).
     endReloadOfDiscardedPage();
@@ -332,8 +341,15 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
 void VKTTextWebView::postProcessCompletedLoad()
 {
     m_textWebViewLoadFailureBlock = nullptr;
-    // The document's frame is announced with the measurement of its layout.
-    requestMeasurement();
+    // The document's frame is announced with the measurement of its layout. The part measured
+    // while the page loaded stays until the whole page's measurement comes: the rest came below
+    // it and moved none of it, unless the end of the load changed the layout (the top margin).
+    if (m_geometryWhileLoading && hasCurrentGeometry() && !m_shouldAddMarginTopWhitespaceOnLoad) {
+        m_measurementUnderWay.reset();
+        sendMeasurement();
+    } else {
+        requestMeasurement();
+    }
     if (Completion completion = std::exchange(m_textWebViewLoadCompletionBlock, nullptr))
         completion();
 }

@@ -466,6 +466,17 @@ private:
     // Lookups under way that must not wait for the rest of a measurement.
     int m_noWaitDepth = 0;
     quint64 m_measurementAnswers = 0;
+    // A page that loads in parts is measured as far as it has settled, so that its first
+    // screen can be selected before the rest has come: the load whose markup the engine asked
+    // for in parts, whether the page is being asked for its loaded part, and whether the
+    // current measurement is of such a part (no slices follow it; the whole page is measured
+    // once the load has ended).
+    quint64 m_partsLoadGeneration = 0;
+    bool m_loadedPartAsked = false;
+    bool m_geometryWhileLoading = false;
+    // How long to wait before asking again a page that had no settled part to measure.
+    static constexpr int loadedPartPatience = 30;
+    void askForLoadedPart();
 
     QPointer<QWidget> m_disabledOverlayView;
     QPointer<QWidget> m_watchedFocusProxy;

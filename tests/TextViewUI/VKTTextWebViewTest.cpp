@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeTextLoader.h"
 #include "TextView/VKTTextStyleInfo.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
@@ -1145,6 +1146,84 @@ namespace {
 // A layout change made while the next text loads (a zoom, a resize, an edit command) reaches no
 // page that answers it; the new text is still measured as its load ends, whatever was asked
 // before, and a stale measurement is not asked for in between.
+// A long page is measured as far as it has settled while the rest still loads: points and
+// passages on its first screen answer at once with offsets into the whole text (each point at
+// a line's left edge lands on the first character of that line), the same as the whole page's
+// measurement answers once the load has ended; a point below the settled text answers nothing
+// until then, never a place elsewhere. Two shapes: a plain text's paragraph of lines and a
+// page of paragraphs.
+TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeTextsOffsets)
+{
+    struct Shape
+    {
+        const char *name;
+        QString html;
+    };
+    QString lines = u"<body><p id=\"1\">"_s;
+    QString paragraphs = u"<body>"_s;
+    for (int i = 0; i < 50000; ++i) {
+        if (i)
+            lines += u"<br id=\"%1\">"_s.arg(2 * i + 1);
+        lines += u"<span id=\"%1\">Line %2 of a long plain text, one line a block.</span>"_s
+                     .arg(2 * i + 2)
+                     .arg(i, 5, 10, QChar(u'0'));
+        paragraphs
+            += u"<p id=\"%1\">Paragraph %2 of a long page of short paragraphs.</p>"_s.arg(i + 1)
+                   .arg(i, 5, 10, QChar(u'0'));
+    }
+    const Shape shapes[]
+        = { { "lines", lines + u"</p></body>"_s }, { "paragraphs", paragraphs + u"</body>"_s } };
+    // The left edge of the text is at 8 (the body's margin).
+    const QList<Platform::Point> points { { 8.5, 12 },  { 8.5, 45 },  { 8.5, 130 },
+                                          { 8.5, 260 }, { 8.5, 390 }, { 200, 60 } };
+    const Platform::Point below(8.5, 200000);
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        // With its table, as an editor loads a text.
+        VKTNativeTextLoader native;
+        ASSERT_TRUE(native.loadHTMLString(shape.html));
+        int completions = 0;
+        s_view->loadHTMLStringInMainFrameWithLookupTable(
+            shape.html, QUrl(), native.lookupTable(), [&] { ++completions; },
+            [](const Platform::Error &) {});
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound));
+        ASSERT_EQ(completions, 0) << "the page was not measured while it loaded";
+        ASSERT_TRUE(s_view->loadingOfficialContent());
+        const auto table = s_view->lookupTable();
+        QList<quint64> early;
+        for (const Platform::Point &point : points) {
+            const quint64 location = s_view->naturalLocationForPoint(point);
+            ASSERT_NE(location, quint64(Platform::NotFound)) << point.y;
+            // At a line's left edge: the first character of a word that begins the line.
+            if (point.x < 20) {
+                const QString around = table->substringWithNaturalRange(
+                    VKTNaturalRangeMake(location == 0 ? 0 : location - 1, location == 0 ? 1 : 2));
+                EXPECT_TRUE(around.back().isLetterOrNumber()) << point.y;
+                EXPECT_TRUE(location == 0 || !around.front().isLetterOrNumber()) << point.y;
+            }
+            early.append(location);
+        }
+        const auto passage = [] {
+            return s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(30, 200), 1)
+                .value_or(QList<Rect>());
+        };
+        const QList<Rect> earlyPassage = passage();
+        EXPECT_FALSE(earlyPassage.isEmpty());
+        EXPECT_EQ(s_view->naturalLocationForPoint(below), quint64(Platform::NotFound));
+        EXPECT_TRUE(s_view->loadingOfficialContent());
+
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, pageBound));
+        QList<quint64> whole;
+        for (const Platform::Point &point : points)
+            whole.append(s_view->naturalLocationForPoint(point));
+        EXPECT_EQ(whole, early);
+        EXPECT_EQ(passage(), earlyPassage);
+        EXPECT_NE(s_view->naturalLocationForPoint(below), quint64(Platform::NotFound));
+    }
+}
+
 TEST_F(VKTTextWebViewTest, ALayoutChangeWhileATextLoadsLeavesItsMeasurementToTheLoad)
 {
     ASSERT_EQ(load(u"<body><p id=\"1\">before</p></body>"_s).completions, 1);
