@@ -307,6 +307,12 @@ bool codable(VKTTextDocumentEditorArea *editor)
         && editor->validateUserInterfaceItem(addCoding);
 }
 
+// The whole text loaded, and codable.
+bool opened(VKTTextDocumentEditorArea *editor)
+{
+    return editor && editor->hasLoadedText() && codable(editor);
+}
+
 // The limit: the same markup in a plain QWebEngineView, read from a file, until it shows text.
 qint64 plainFirstPaint(const QByteArray &markup)
 {
@@ -411,8 +417,8 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
         return;
     }
     ShownEditor shown(document->makeEditor());
-    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
-        state.SkipWithError("not codable");
+    if (!benchPumpUntil([&] { return opened(shown.editor); }, longTextPatience)) {
+        state.SkipWithError("not opened");
         return;
     }
     VKTTextWebView *web = shown.editor->textView()->textWebView();
@@ -459,8 +465,8 @@ void BM_LargeText_FindKeys(benchmark::State &state)
         return;
     }
     ShownEditor shown(document->makeEditor());
-    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
-        state.SkipWithError("not codable");
+    if (!benchPumpUntil([&] { return opened(shown.editor); }, longTextPatience)) {
+        state.SkipWithError("not opened");
         return;
     }
     VKTTextDocumentEditorArea *editor = shown.editor;
