@@ -6,6 +6,7 @@
 // own entry points.
 
 #include "TextViewUI/VKTTextView.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
@@ -26,11 +27,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -976,3 +979,76 @@ TEST(VKTTextViewLifetime, AViewGoneWhileItsPageLoadsLeavesNothingBehind)
 }
 
 } // namespace
+
+// A drag over the first screen of a long text whose page still loads selects the passage under
+// it, by offsets into the whole text: the selection the coding commands take is the one the same
+// drag gives once the page has loaded. A press below the part measured so far selects nothing.
+TEST(VKTTextViewLongTextLoading, ADragOnTheFirstScreenSelectsItsPassageWhileThePageLoads)
+{
+    QString html = u"<body><p id=\"1\">"_s;
+    for (int i = 0; i < 50000; ++i) {
+        if (i)
+            html += u"<br id=\"%1\">"_s.arg(2 * i + 1);
+        html += u"<span id=\"%1\">Line %2 of a long plain text, one line a block.</span>"_s
+                    .arg(2 * i + 2)
+                    .arg(i, 5, 10, QChar(u'0'));
+    }
+    html += u"</p></body>"_s;
+    VKTNativeTextLoader native;
+    ASSERT_TRUE(native.loadHTMLString(html));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(u"long.html"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+
+    VKTTextView view(Rect(0, 0, 600, 400));
+    view.show();
+    bool loaded = false;
+    view.loadRequestInMainFrame(
+        QUrl::fromLocalFile(file.fileName()), native.lookupTable(), [&] { loaded = true; },
+        [](const Platform::Error &) {});
+    VKTTextWebView *web = view.textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded || web->hasCurrentGeometry(); },
+                                               pageWait));
+    ASSERT_FALSE(loaded) << "the page was not measured while it loaded";
+
+    VKTOverlayView *overlay = view.overlayView();
+    const auto send = [&](QEvent::Type type, const Point &documentPoint) {
+        const QPointF at = overlay->boundsTransform().map(
+            overlay->convertPointFromLocation(documentPoint).toQPointF());
+        const Qt::MouseButtons buttons
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, overlay->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(overlay, &event);
+    };
+    const Point from(60, 30);
+    const Point to(300, 250);
+    const auto drag = [&] {
+        view.setSelectedRange(VKTNaturalRangeMakeNone());
+        send(QEvent::MouseButtonPress, from);
+        send(QEvent::MouseMove, Point(150, 120));
+        send(QEvent::MouseMove, to);
+        send(QEvent::MouseButtonRelease, to);
+        TavrelTest::processEventsUntil(
+            [&] { return !VKTNaturalRangeEqualsNone(view.selectedRange()); },
+            std::chrono::seconds(5));
+        return view.selectedRange();
+    };
+    const quint64 start = web->naturalLocationForPoint(from);
+    const quint64 end = web->naturalLocationForPoint(to);
+    ASSERT_NE(start, quint64(Platform::NotFound));
+    ASSERT_NE(end, quint64(Platform::NotFound));
+    ASSERT_LT(start, end);
+    const VKTNaturalRange early = drag();
+    EXPECT_EQ(early, VKTNaturalRangeMake(start, end - start));
+    EXPECT_TRUE(web->loadingOfficialContent()) << "the load ended before the drag";
+    // Far below what is measured: no position, so no selection (never one elsewhere).
+    EXPECT_EQ(web->naturalLocationForPoint(Point(60, 300000)), quint64(Platform::NotFound));
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded && web->hasWholeGeometry(); },
+                                               pageWait));
+    EXPECT_EQ(view.selectedRange(), early) << "the load changed the selection";
+    EXPECT_EQ(drag(), early);
+}
