@@ -395,12 +395,13 @@ void BM_LargeText_Codable(benchmark::State &state)
 }
 BENCHMARK(BM_LargeText_Codable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// 1,000,000 characters with 2,000 quotations, to a codable first screen. Goal: ratio ≤ 3.
+// 1,000,000 characters with 2,000 quotations, opened: the whole text loaded (its quotations
+// placed with it) and its first screen codable. Goal: ratio ≤ 3.
 void BM_LargeText_OpenMillionTwoThousandQuotations(benchmark::State &state)
 {
     if (!oneMillion())
         oneMillion() = new LongDocument(1'000'000, 2'000);
-    openLong(state, oneMillion()->build() ? oneMillion() : nullptr, codable, 3);
+    openLong(state, oneMillion()->build() ? oneMillion() : nullptr, opened, 3);
 }
 BENCHMARK(BM_LargeText_OpenMillionTwoThousandQuotations)
     ->UseManualTime()

@@ -23,6 +23,7 @@
 #include "TextViewUI/VKTTextViewOverlayDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include "LongPages.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
@@ -985,15 +986,7 @@ TEST(VKTTextViewLifetime, AViewGoneWhileItsPageLoadsLeavesNothingBehind)
 // drag gives once the page has loaded. A press below the part measured so far selects nothing.
 TEST(VKTTextViewLongTextLoading, ADragOnTheFirstScreenSelectsItsPassageWhileThePageLoads)
 {
-    QString html = u"<body><p id=\"1\">"_s;
-    for (int i = 0; i < 50000; ++i) {
-        if (i)
-            html += u"<br id=\"%1\">"_s.arg(2 * i + 1);
-        html += u"<span id=\"%1\">Line %2 of a long plain text, one line a block.</span>"_s
-                    .arg(2 * i + 2)
-                    .arg(i, 5, 10, QChar(u'0'));
-    }
-    html += u"</p></body>"_s;
+    const QString html = TavrelTest::paragraphOfLines(50000);
     VKTNativeTextLoader native;
     ASSERT_TRUE(native.loadHTMLString(html));
     QTemporaryDir folder;

@@ -18,6 +18,7 @@
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
+#include "LongPages.h"
 #include "TestSupport/DOMListing.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -1159,20 +1160,13 @@ TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeText
         const char *name;
         QString html;
     };
-    QString lines = u"<body><p id=\"1\">"_s;
     QString paragraphs = u"<body>"_s;
-    for (int i = 0; i < 50000; ++i) {
-        if (i)
-            lines += u"<br id=\"%1\">"_s.arg(2 * i + 1);
-        lines += u"<span id=\"%1\">Line %2 of a long plain text, one line a block.</span>"_s
-                     .arg(2 * i + 2)
-                     .arg(i, 5, 10, QChar(u'0'));
+    for (int i = 0; i < 50000; ++i)
         paragraphs
             += u"<p id=\"%1\">Paragraph %2 of a long page of short paragraphs.</p>"_s.arg(i + 1)
                    .arg(i, 5, 10, QChar(u'0'));
-    }
-    const Shape shapes[]
-        = { { "lines", lines + u"</p></body>"_s }, { "paragraphs", paragraphs + u"</body>"_s } };
+    const Shape shapes[] = { { "lines", TavrelTest::paragraphOfLines(50000) },
+                             { "paragraphs", paragraphs + u"</body>"_s } };
     // The left edge of the text is at 8 (the body's margin).
     const QList<Platform::Point> points { { 8.5, 12 },  { 8.5, 45 },  { 8.5, 130 },
                                           { 8.5, 260 }, { 8.5, 390 }, { 200, 60 } };
