@@ -446,10 +446,13 @@
             && style.columnCount === 'auto' && style.columnWidth === 'auto'
             && style.writingMode === 'horizontal-tb' && style.direction !== 'rtl';
     }
-    VKT.Tavrel.measureLoaded = function (layout) {
+    VKT.Tavrel.measureLoaded = function (layout, marginTop) {
         var root = document.documentElement, body = document.body;
         if (document.readyState !== 'loading' || !root || !body)
             return false;
+        // The top margin the program gives the page at the end of its load, given now.
+        if (typeof marginTop === 'string' && body.style.getPropertyValue('margin-top') !== marginTop)
+            body.style.setProperty('margin-top', marginTop);
         if (!(root.scrollHeight > root.clientHeight)
             || !plainBlock(window.getComputedStyle(root))
             || !plainBlock(window.getComputedStyle(body))
@@ -629,7 +632,7 @@
         if (name !== 'scrollTo' && name !== 'measureMore' && name !== 'measurePlaces')
             forgetLayoutNodes();
         if (name === 'measureLoaded')
-            return VKT.Tavrel.measureLoaded(args[0]);
+            return VKT.Tavrel.measureLoaded(args[0], args[1]);
         if (name === 'measure')
             VKT.Tavrel.measure(args[0], args[1]);
         else if (name === 'measureMore')

@@ -291,6 +291,7 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
     m_geometryWhileLoading = false;
+    m_partHasTopMargin = false;
     // A new text replaces the page being served again: what waited for it goes on (a key
     // reaching the new load is refused as during any load).
     endReloadOfDiscardedPage();
@@ -326,7 +327,8 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
     callWebScriptMethod(u"makeEmptyDocumentWellFormedIfNeeded"_s, moduleTransform());
     if (m_shouldAddMarginTopWhitespaceOnLoad)
         evaluateJavaScriptFromString(
-            u"document.body.style.setProperty('margin-top', '20px'); ''"_s);
+            u"document.body.style.setProperty('margin-top', '%1'); ''"_s.arg(
+                QLatin1StringView(loadTopMargin)));
     // The page's parser cuts long text nodes again; joined they match the master copy.
     if (m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeHTML)
         evaluateJavaScriptFromString(u"document.body && document.body.normalize(); ''"_s);
@@ -343,8 +345,10 @@ void VKTTextWebView::postProcessCompletedLoad()
     m_textWebViewLoadFailureBlock = nullptr;
     // The document's frame is announced with the measurement of its layout. The part measured
     // while the page loaded stays until the whole page's measurement comes: the rest came below
-    // it and moved none of it, unless the end of the load changed the layout (the top margin).
-    if (m_geometryWhileLoading && hasCurrentGeometry() && !m_shouldAddMarginTopWhitespaceOnLoad) {
+    // it and moved none of it, and the top margin was given before the part was measured (unless
+    // the view was told otherwise since).
+    if (m_geometryWhileLoading && hasCurrentGeometry()
+        && m_partHasTopMargin == m_shouldAddMarginTopWhitespaceOnLoad) {
         m_measurementUnderWay.reset();
         sendMeasurement();
     } else {

@@ -474,6 +474,10 @@ private:
     quint64 m_partsLoadGeneration = 0;
     bool m_loadedPartAsked = false;
     bool m_geometryWhileLoading = false;
+    // Whether the page was given the top margin before its loading part was measured: the
+    // margin the end of the load gives then moves nothing.
+    bool m_partHasTopMargin = false;
+    static constexpr auto loadTopMargin = "20px";
     // How long to wait before asking again a page that had no settled part to measure.
     static constexpr int loadedPartPatience = 30;
     void askForLoadedPart();

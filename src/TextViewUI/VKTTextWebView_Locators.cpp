@@ -167,18 +167,24 @@ void VKTTextWebView::askForLoadedPart()
     m_loadedPartAsked = true;
     const quint64 load = loadGeneration();
     const quint64 layout = m_layoutGeneration;
+    const bool margin = m_shouldAddMarginTopWhitespaceOnLoad;
     const QPointer<VKTTextWebView> self(this);
+    // The top margin the end of the load gives is given first, so that the page does not move
+    // under a selection made meanwhile.
     runScript(
-        u"window.VKT && VKT.Tavrel.command(%1, 'measureLoaded', [%2]) === true"_s.arg(load).arg(
-            layout),
-        [self, load, layout](const QVariant &posted) {
+        u"window.VKT && VKT.Tavrel.command(%1, 'measureLoaded', [%2, %3]) === true"_s.arg(load)
+            .arg(layout)
+            .arg(margin ? u"'%1'"_s.arg(QLatin1StringView(loadTopMargin)) : u"null"_s),
+        [self, load, layout, margin](const QVariant &posted) {
             if (!self)
                 return;
             self->m_loadedPartAsked = false;
             if (!self->m_loadingOfficialContent || self->loadGeneration() != load)
                 return;
-            if (posted.toBool() && self->m_layoutGeneration == layout)
+            if (posted.toBool() && self->m_layoutGeneration == layout) {
+                self->m_partHasTopMargin = margin;
                 return;
+            }
             QTimer::singleShot(loadedPartPatience, self.data(), [self] {
                 if (self)
                     self->askForLoadedPart();

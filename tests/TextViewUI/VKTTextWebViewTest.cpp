@@ -1151,28 +1151,33 @@ namespace {
 // passages on its first screen answer at once with offsets into the whole text (each point at
 // a line's left edge lands on the first character of that line), the same as the whole page's
 // measurement answers once the load has ended; a point below the settled text answers nothing
-// until then, never a place elsewhere. Two shapes: a plain text's paragraph of lines and a
-// page of paragraphs.
+// until then, never a place elsewhere. Three shapes: a plain text's paragraph of lines, with
+// and without the top margin the text editor gives its page (given before the part is measured,
+// so the end of the load moves nothing), and a page of paragraphs.
 TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeTextsOffsets)
 {
     struct Shape
     {
         const char *name;
         QString html;
+        bool topMargin; // the text editor's margin above the text, given at the end of a load
     };
     QString paragraphs = u"<body>"_s;
     for (int i = 0; i < 50000; ++i)
         paragraphs
             += u"<p id=\"%1\">Paragraph %2 of a long page of short paragraphs.</p>"_s.arg(i + 1)
                    .arg(i, 5, 10, QChar(u'0'));
-    const Shape shapes[] = { { "lines", TavrelTest::paragraphOfLines(50000) },
-                             { "paragraphs", paragraphs + u"</body>"_s } };
+    const Shape shapes[] = { { "lines", TavrelTest::paragraphOfLines(50000), false },
+                             { "lines, a top margin", TavrelTest::paragraphOfLines(50000), true },
+                             { "paragraphs", paragraphs + u"</body>"_s, false } };
+    const auto noMargin = qScopeGuard([] { s_view->setShouldAddMarginTopWhitespaceOnLoad(false); });
     // The left edge of the text is at 8 (the body's margin).
     const QList<Platform::Point> points { { 8.5, 12 },  { 8.5, 45 },  { 8.5, 130 },
                                           { 8.5, 260 }, { 8.5, 390 }, { 200, 60 } };
     const Platform::Point below(8.5, 200000);
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
+        s_view->setShouldAddMarginTopWhitespaceOnLoad(shape.topMargin);
         // With its table, as an editor loads a text.
         VKTNativeTextLoader native;
         ASSERT_TRUE(native.loadHTMLString(shape.html));
