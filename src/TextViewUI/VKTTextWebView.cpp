@@ -647,6 +647,8 @@ void VKTTextWebView::reloadDiscardedPage()
     const Platform::Point place = m_viewPortBounds.origin;
     const bool editable = m_cachedContentEditable;
     m_loadingOfficialContent = true;
+    m_geometryWhileLoading = false;
+    m_partHasTopMargin = false;
     // Keys typed meanwhile wait for the page (the text view holds its input until then).
     m_reloadingDiscardedPage = true;
     forgetViewPort();

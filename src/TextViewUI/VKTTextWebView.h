@@ -468,11 +468,11 @@ private:
     quint64 m_measurementAnswers = 0;
     // A page that loads in parts is measured as far as it has settled, so that its first
     // screen can be selected before the rest has come: the load whose markup the engine asked
-    // for in parts, whether the page is being asked for its loaded part, and whether the
+    // for in parts, the load whose page is being asked for its loaded part, and whether the
     // current measurement is of such a part (no slices follow it; the whole page is measured
     // once the load has ended).
     quint64 m_partsLoadGeneration = 0;
-    bool m_loadedPartAsked = false;
+    quint64 m_loadedPartAskedOfLoad = 0;
     bool m_geometryWhileLoading = false;
     // Whether the page was given the top margin before its loading part was measured: the
     // margin the end of the load gives then moves nothing.

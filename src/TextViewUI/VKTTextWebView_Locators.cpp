@@ -161,10 +161,12 @@ void VKTTextWebView::sendMeasurement()
 // measurement of its own.
 void VKTTextWebView::askForLoadedPart()
 {
-    if (!m_loadingOfficialContent || m_rendererEnded || isClosing() || m_loadedPartAsked
-        || m_partsLoadGeneration != loadGeneration())
+    // One question at a time; one asked of an earlier load (a page discarded meanwhile, which
+    // never answers) holds nothing back.
+    if (!m_loadingOfficialContent || m_rendererEnded || isClosing()
+        || m_loadedPartAskedOfLoad == loadGeneration() || m_partsLoadGeneration != loadGeneration())
         return;
-    m_loadedPartAsked = true;
+    m_loadedPartAskedOfLoad = loadGeneration();
     const quint64 load = loadGeneration();
     const quint64 layout = m_layoutGeneration;
     const bool margin = m_shouldAddMarginTopWhitespaceOnLoad;
@@ -178,7 +180,8 @@ void VKTTextWebView::askForLoadedPart()
         [self, load, layout, margin](const QVariant &posted) {
             if (!self)
                 return;
-            self->m_loadedPartAsked = false;
+            if (self->m_loadedPartAskedOfLoad == load)
+                self->m_loadedPartAskedOfLoad = 0;
             if (!self->m_loadingOfficialContent || self->loadGeneration() != load)
                 return;
             if (posted.toBool() && self->m_layoutGeneration == layout) {
