@@ -95,9 +95,10 @@ void VKTTextWebView::setUp()
         showCover();
     });
     // The engine reads a long document's markup as it comes: the part it has parsed is measured
-    // before the rest arrives.
+    // before the rest arrives, unless a style sheet still to come may restyle it.
     connect(this, &Platform::WebView::partsRequested, this, [this](quint64 generation) {
-        if (generation != loadGeneration() || !m_loadingOfficialContent)
+        if (generation != loadGeneration() || !m_loadingOfficialContent || !nativeDocument()
+            || nativeDocument()->hasStyleSheetInBody())
             return;
         m_partsLoadGeneration = generation;
         askForLoadedPart();
