@@ -4,7 +4,9 @@
 // - First screen: from the maker until the view shows text. Beside it the limit: the same markup
 //   loaded by a plain QWebEngineView until it shows text. Goal: ratio ≤ 3.
 // - Codable: from the maker until a point on the first screen has a character and a passage
-//   selected there is the editor's selection, ready to be coded. Limit as above. Goal: ratio ≤ 5.
+//   selected there is the editor's selection, of exactly that range, and Add Coding applies to
+//   it (while the page may still load the rest). Limit as above. Goal: ratio ≤ 5. "loading" says
+//   how many iterations were codable before the page's load had ended.
 // - Scrolling: the opened document scrolled to its end and back to its top; each scroll timed
 //   until the page has reported the new view port. Beside it the limit: one event turn. Goal:
 //   under 16 ms a scroll.
@@ -37,6 +39,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
@@ -276,19 +279,38 @@ bool firstScreenShown(VKTTextDocumentEditorArea *editor)
     return view && view->textWebView() && showsText(view->textWebView()->grabImage());
 }
 
+// Add Coding (Ctrl+J) as the menu asks the editor whether it applies.
+class AddCodingItem : public Platform::UserInterfaceItem
+{
+public:
+    QString action() const override { return u"assignTags:"_s; }
+};
+
 // A point on the first screen has a character, and a passage selected there is the editor's
-// selection (what the coding commands take).
+// selection, of exactly that range of the whole text, which Add Coding takes: the page may still
+// be loading the rest.
 bool codable(VKTTextDocumentEditorArea *editor)
 {
     VKTTextView *view = editor ? editor->textView() : nullptr;
-    if (!view || !editor->hasLoadedText() || !view->textWebView()->hasCurrentGeometry())
+    if (!view || !editor->lookupTable() || !view->textWebView()->hasCurrentGeometry())
         return false;
     const quint64 location = view->textWebView()->naturalLocationForPoint(Platform::Point(120, 60));
     if (location == quint64(Platform::NotFound))
         return false;
-    view->setSelectedRange(VKTNaturalRangeMake(location, 40));
+    const VKTNaturalRange selected = VKTNaturalRangeMake(location, 40);
+    view->setSelectedRange(selected);
     QCoreApplication::processEvents();
-    return editor->hasTemporarySelection() && editor->temporarySelectionLocator();
+    const VKTLocatorPtr locator = editor->temporarySelectionLocator();
+    const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+    AddCodingItem addCoding;
+    return editor->hasTemporarySelection() && text && text->naturalRange() == selected
+        && editor->validateUserInterfaceItem(addCoding);
+}
+
+// The whole text loaded, and codable.
+bool opened(VKTTextDocumentEditorArea *editor)
+{
+    return editor && editor->hasLoadedText() && codable(editor);
 }
 
 // The limit: the same markup in a plain QWebEngineView, read from a file, until it shows text.
@@ -325,6 +347,7 @@ void openLong(benchmark::State &state, LongDocument *document,
     qint64 openTotal = 0;
     qint64 makerTotal = 0;
     qint64 limitTotal = 0;
+    int whileLoading = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -340,6 +363,8 @@ void openLong(benchmark::State &state, LongDocument *document,
             const qint64 open = timer.nsecsElapsed();
             state.SetIterationTime(double(open) / 1e9);
             openTotal += open;
+            if (shown.editor->textView()->textWebView()->loadingOfficialContent())
+                ++whileLoading;
         }
         const qint64 limit = plainFirstPaint(document->markup);
         if (!limit) {
@@ -355,6 +380,7 @@ void openLong(benchmark::State &state, LongDocument *document,
     state.counters["ratio"] = limitTotal > 0 ? double(openTotal) / double(limitTotal) : 0.0;
     state.counters["goal_ratio"] = goal;
     state.counters["characters"] = double(document->characters);
+    state.counters["loading"] = whileLoading;
 }
 
 void BM_LargeText_FirstScreen(benchmark::State &state)
@@ -369,12 +395,13 @@ void BM_LargeText_Codable(benchmark::State &state)
 }
 BENCHMARK(BM_LargeText_Codable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// 1,000,000 characters with 2,000 quotations, to a codable first screen. Goal: ratio ≤ 3.
+// 1,000,000 characters with 2,000 quotations, opened: the whole text loaded (its quotations
+// placed with it) and its first screen codable. Goal: ratio ≤ 3.
 void BM_LargeText_OpenMillionTwoThousandQuotations(benchmark::State &state)
 {
     if (!oneMillion())
         oneMillion() = new LongDocument(1'000'000, 2'000);
-    openLong(state, oneMillion()->build() ? oneMillion() : nullptr, codable, 3);
+    openLong(state, oneMillion()->build() ? oneMillion() : nullptr, opened, 3);
 }
 BENCHMARK(BM_LargeText_OpenMillionTwoThousandQuotations)
     ->UseManualTime()
@@ -391,8 +418,8 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
         return;
     }
     ShownEditor shown(document->makeEditor());
-    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
-        state.SkipWithError("not codable");
+    if (!benchPumpUntil([&] { return opened(shown.editor); }, longTextPatience)) {
+        state.SkipWithError("not opened");
         return;
     }
     VKTTextWebView *web = shown.editor->textView()->textWebView();
@@ -439,8 +466,8 @@ void BM_LargeText_FindKeys(benchmark::State &state)
         return;
     }
     ShownEditor shown(document->makeEditor());
-    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
-        state.SkipWithError("not codable");
+    if (!benchPumpUntil([&] { return opened(shown.editor); }, longTextPatience)) {
+        state.SkipWithError("not opened");
         return;
     }
     VKTTextDocumentEditorArea *editor = shown.editor;

@@ -425,6 +425,126 @@
                                         contentHeight: isFinite(contentHeight) ? contentHeight : null });
     };
 
+    // A page still loading, measured as far as its text is settled: while the parser adds the
+    // rest, the text it has passed keeps its layout, so what is on the first screen can be
+    // selected before the load ends. Text is settled when the parser has gone past it (its
+    // block of the body is followed by more, or its line of a paragraph of lines is), when no
+    // text node was split beside or before it (the page's parser cuts long text, which the end
+    // of the load joins again) and when nothing still to come can move it: the page already
+    // scrolls (a scroll bar that came later would narrow every line), the root and the body
+    // are plain blocks written left to right without columns, no picture, frame or linked
+    // style sheet may still change the layout and no font is still loading. Anything else
+    // waits for the end of the load. The band ends where the settled text does, so no point
+    // below it is answered. Answers whether a part was posted.
+    var flowDisplays = { 'block': true, 'list-item': true, 'table': true, 'flow-root': true };
+    function inFlow(style) {
+        return style.float === 'none'
+            && (style.position === 'static' || style.position === 'relative');
+    }
+    function plainBlock(style) {
+        return flowDisplays[style.display] === true && inFlow(style)
+            && style.columnCount === 'auto' && style.columnWidth === 'auto'
+            && style.writingMode === 'horizontal-tb' && style.direction !== 'rtl';
+    }
+    VKT.Tavrel.measureLoaded = function (layout, marginTop) {
+        var root = document.documentElement, body = document.body;
+        if (document.readyState !== 'loading' || !root || !body)
+            return false;
+        // The top margin the program gives the page at the end of its load, given now.
+        if (typeof marginTop === 'string' && body.style.getPropertyValue('margin-top') !== marginTop)
+            body.style.setProperty('margin-top', marginTop);
+        if (!(root.scrollHeight > root.clientHeight)
+            || !plainBlock(window.getComputedStyle(root))
+            || !plainBlock(window.getComputedStyle(body))
+            || (document.fonts && document.fonts.status !== 'loaded')
+            || document.querySelector('img, picture, video, audio, object, embed, iframe, frame, svg, canvas, link'))
+            return false;
+        var topsChecked = new Map(), splitAt = new Map();
+        var topOf = function (node) {
+            var top = node;
+            while (top.parentNode && top.parentNode !== body)
+                top = top.parentNode;
+            return top.parentNode === body && top.nodeType === Node.ELEMENT_NODE ? top : null;
+        };
+        var plainTop = function (top) {
+            if (!topsChecked.has(top)) {
+                var next = top.nextElementSibling;
+                topsChecked.set(top, plainBlock(window.getComputedStyle(top))
+                                         && (!next || inFlow(window.getComputedStyle(next))));
+            }
+            return topsChecked.get(top);
+        };
+        // The index of the first child of the element that the parser split off a text node.
+        var firstSplit = function (element) {
+            if (!splitAt.has(element)) {
+                var at = Infinity, children = element.childNodes;
+                for (var c = 1; c < children.length; ++c) {
+                    if (children[c].nodeType === Node.TEXT_NODE
+                        && children[c - 1].nodeType === Node.TEXT_NODE) {
+                        at = c - 1;
+                        break;
+                    }
+                }
+                splitAt.set(element, at);
+            }
+            return splitAt.get(element);
+        };
+        var settled = function (node) {
+            var parent = node.parentElement, top = topOf(node);
+            if (!top || !plainTop(top)
+                || Array.prototype.indexOf.call(parent.childNodes, node) >= firstSplit(parent))
+                return false;
+            if (top.nextSibling)
+                return true;
+            return parent.parentElement === top && top.hasAttribute('data-vkt-lines')
+                && parent.nextSibling !== null;
+        };
+        var all = measurableTextNodes(), nodes = [];
+        for (var a = 0; a < all.length && settled(all[a]); ++a)
+            nodes.push(all[a]);
+        if (!nodes.length)
+            return false;
+        startReadingStyles();
+        var range = document.createRange(), texts = [];
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        var screen = Math.max(root.clientHeight, window.innerHeight || 0);
+        var margin = Math.max(screen, nearMargin);
+        var bandTop = scrollY - margin, bandBottom = scrollY + screen + margin;
+        // Text still to come lies below the settled text.
+        var last = null;
+        for (var l = nodes.length - 1; l >= 0 && !last; --l)
+            last = nodeBox(nodes[l], range, scrollY);
+        if (!last || last.bottom <= bandTop)
+            return false;
+        bandBottom = Math.min(bandBottom, last.bottom);
+        var from = -1, to = 0;
+        for (var i = 0; i < nodes.length; ++i) {
+            var box = nodeBox(nodes[i], range, scrollY);
+            if (box && box.top > bandBottom)
+                break;
+            if (box === null || box.bottom < bandTop)
+                continue;
+            if (from < 0)
+                from = i;
+            to = i + 1;
+        }
+        if (from < 0)
+            return false;
+        // The nodes between the run's ends are measured too, shown or not.
+        for (var k = from; k < to; ++k)
+            measureNode(texts, nodes[k], range, scrollX, scrollY);
+        keysByElement = stylesByKey = null;
+        layoutNodes = null;
+        reportViewPort();
+        // One node more than the settled ones: the page is never whole while it loads.
+        host.post('geometrySnapshot', { generation: host.generation, layout: layout,
+                                        loading: true, texts: texts.join(','), from: from,
+                                        to: to, count: nodes.length + 1,
+                                        band: [bandTop, bandBottom], boxes: [],
+                                        contentHeight: null });
+        return true;
+    };
+
     // A slice of the rest of a layout measured in parts: from the node the program names, up to
     // the next part it has (until) or a slice's worth of code units.
     VKT.Tavrel.measureMore = function (layout, from, until) {
@@ -511,6 +631,8 @@
         // What changes the page changes the nodes of a layout measured in parts.
         if (name !== 'scrollTo' && name !== 'measureMore' && name !== 'measurePlaces')
             forgetLayoutNodes();
+        if (name === 'measureLoaded')
+            return VKT.Tavrel.measureLoaded(args[0], args[1]);
         if (name === 'measure')
             VKT.Tavrel.measure(args[0], args[1]);
         else if (name === 'measureMore')

@@ -66,6 +66,12 @@ public:
     // Whether rangeForPoint() of \a point already gives what the whole measurement gives: the
     // point inside the band measured whole, no unmeasured line nearer than the one found.
     bool answersPoint(const Platform::Point &point) const;
+    // Whether the band measured whole holds the vertical span [top, bottom]; always for a
+    // snapshot of the whole page.
+    bool bandHolds(double top, double bottom) const
+    {
+        return isComplete() || (top >= m_bandTop && bottom <= m_bandBottom);
+    }
 
     quint64 loadGeneration() const { return m_loadGeneration; }
     quint64 layoutGeneration() const { return m_layoutGeneration; }

@@ -195,6 +195,19 @@ bool VKTNativeDocument::hasImageElement() const
     return false;
 }
 
+bool VKTNativeDocument::hasStyleSheetInBody() const
+{
+    const Element *body = m_document->body();
+    if (!body)
+        return false;
+    for (const Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
+        const Element *element = node->asElement();
+        if (element && (element->localName() == "style"_L1 || element->localName() == "link"_L1))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The element's "id" as an unsigned 32-bit number, or nothing when it is missing or not a

@@ -67,6 +67,9 @@ public:
     void makeDuplicateElementIDsUniqueWithNextAvailableElementID(quint32 nextAvailableElementID);
     // Whether the tree holds an IMG element anywhere (a walk of the tree, without page data).
     bool hasImageElement() const;
+    // Whether the body holds a style sheet (a STYLE or LINK element, of HTML or SVG): one that
+    // comes late in a long page restyles all the text above it.
+    bool hasStyleSheetInBody() const;
     // The document's markup (outerHTML of the root element).
     QString outerHTML() const;
 

@@ -94,6 +94,15 @@ void VKTTextWebView::setUp()
         resetGeometries();
         showCover();
     });
+    // The engine reads a long document's markup as it comes: the part it has parsed is measured
+    // before the rest arrives, unless a style sheet still to come may restyle it.
+    connect(this, &Platform::WebView::partsRequested, this, [this](quint64 generation) {
+        if (generation != loadGeneration() || !m_loadingOfficialContent || !nativeDocument()
+            || nativeDocument()->hasStyleSheetInBody())
+            return;
+        m_partsLoadGeneration = generation;
+        askForLoadedPart();
+    });
     registerNativeModules();
     setEnabled(true);
     m_hasCompletedSetUp = true;
@@ -282,6 +291,8 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    m_geometryWhileLoading = false;
+    m_partHasTopMargin = false;
     // A new text replaces the page being served again: what waited for it goes on (a key
     // reaching the new load is refused as during any load).
     endReloadOfDiscardedPage();
@@ -317,7 +328,8 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
     callWebScriptMethod(u"makeEmptyDocumentWellFormedIfNeeded"_s, moduleTransform());
     if (m_shouldAddMarginTopWhitespaceOnLoad)
         evaluateJavaScriptFromString(
-            u"document.body.style.setProperty('margin-top', '20px'); ''"_s);
+            u"document.body.style.setProperty('margin-top', '%1'); ''"_s.arg(
+                QLatin1StringView(loadTopMargin)));
     // The page's parser cuts long text nodes again; joined they match the master copy.
     if (m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeHTML)
         evaluateJavaScriptFromString(u"document.body && document.body.normalize(); ''"_s);
@@ -332,8 +344,17 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
 void VKTTextWebView::postProcessCompletedLoad()
 {
     m_textWebViewLoadFailureBlock = nullptr;
-    // The document's frame is announced with the measurement of its layout.
-    requestMeasurement();
+    // The document's frame is announced with the measurement of its layout. The part measured
+    // while the page loaded stays until the whole page's measurement comes: the rest came below
+    // it and moved none of it, and the top margin was given before the part was measured (unless
+    // the view was told otherwise since).
+    if (m_geometryWhileLoading && hasCurrentGeometry()
+        && m_partHasTopMargin == m_shouldAddMarginTopWhitespaceOnLoad) {
+        m_measurementUnderWay.reset();
+        sendMeasurement();
+    } else {
+        requestMeasurement();
+    }
     if (Completion completion = std::exchange(m_textWebViewLoadCompletionBlock, nullptr))
         completion();
 }
@@ -627,6 +648,8 @@ void VKTTextWebView::reloadDiscardedPage()
     const Platform::Point place = m_viewPortBounds.origin;
     const bool editable = m_cachedContentEditable;
     m_loadingOfficialContent = true;
+    m_geometryWhileLoading = false;
+    m_partHasTopMargin = false;
     // Keys typed meanwhile wait for the page (the text view holds its input until then).
     m_reloadingDiscardedPage = true;
     forgetViewPort();

@@ -466,6 +466,21 @@ private:
     // Lookups under way that must not wait for the rest of a measurement.
     int m_noWaitDepth = 0;
     quint64 m_measurementAnswers = 0;
+    // A page that loads in parts is measured as far as it has settled, so that its first
+    // screen can be selected before the rest has come: the load whose markup the engine asked
+    // for in parts, the load whose page is being asked for its loaded part, and whether the
+    // current measurement is of such a part (no slices follow it; the whole page is measured
+    // once the load has ended).
+    quint64 m_partsLoadGeneration = 0;
+    quint64 m_loadedPartAskedOfLoad = 0;
+    bool m_geometryWhileLoading = false;
+    // Whether the page was given the top margin before its loading part was measured: the
+    // margin the end of the load gives then moves nothing.
+    bool m_partHasTopMargin = false;
+    static constexpr auto loadTopMargin = "20px";
+    // How long to wait before asking again a page that had no settled part to measure.
+    static constexpr int loadedPartPatience = 30;
+    void askForLoadedPart();
 
     QPointer<QWidget> m_disabledOverlayView;
     QPointer<QWidget> m_watchedFocusProxy;

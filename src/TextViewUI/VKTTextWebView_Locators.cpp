@@ -140,6 +140,7 @@ void VKTTextWebView::sendMeasurement()
     // measures the layout as it is then.
     if (m_loadingOfficialContent) {
         m_measurementUnderWay.reset();
+        askForLoadedPart();
         return;
     }
     // Before the page's script is in, the request is lost: nothing waits for its answer.
@@ -152,6 +153,46 @@ void VKTTextWebView::sendMeasurement()
         u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2, %3]); ''"_s.arg(loadGeneration())
             .arg(m_layoutGeneration)
             .arg(Platform::WebView::scriptValue(placesMeasuredFirst())));
+}
+
+// A page that loads in parts is asked for the part it has settled, one question at a time, again
+// and again until it has one (its first blocks parsed and laid out) or the load ends; again after
+// a layout change, and after a scroll that leaves the part measured. The part arrives as a
+// measurement of its own.
+void VKTTextWebView::askForLoadedPart()
+{
+    // One question at a time; one asked of an earlier load (a page discarded meanwhile, which
+    // never answers) holds nothing back.
+    if (!m_loadingOfficialContent || m_rendererEnded || isClosing()
+        || m_loadedPartAskedOfLoad == loadGeneration() || m_partsLoadGeneration != loadGeneration())
+        return;
+    m_loadedPartAskedOfLoad = loadGeneration();
+    const quint64 load = loadGeneration();
+    const quint64 layout = m_layoutGeneration;
+    const bool margin = m_shouldAddMarginTopWhitespaceOnLoad;
+    const QPointer<VKTTextWebView> self(this);
+    // The top margin the end of the load gives is given first, so that the page does not move
+    // under a selection made meanwhile.
+    runScript(
+        u"window.VKT && VKT.Tavrel.command(%1, 'measureLoaded', [%2, %3]) === true"_s.arg(load)
+            .arg(layout)
+            .arg(margin ? u"'%1'"_s.arg(QLatin1StringView(loadTopMargin)) : u"null"_s),
+        [self, load, layout, margin](const QVariant &posted) {
+            if (!self)
+                return;
+            if (self->m_loadedPartAskedOfLoad == load)
+                self->m_loadedPartAskedOfLoad = 0;
+            if (!self->m_loadingOfficialContent || self->loadGeneration() != load)
+                return;
+            if (posted.toBool() && self->m_layoutGeneration == layout) {
+                self->m_partHasTopMargin = margin;
+                return;
+            }
+            QTimer::singleShot(loadedPartPatience, self.data(), [self] {
+                if (self)
+                    self->askForLoadedPart();
+            });
+        });
 }
 
 void VKTTextWebView::setNaturalRangeMeasuredFirst(VKTNaturalRange range)
@@ -222,7 +263,8 @@ bool VKTTextWebView::isMeasuringSlice() const
 
 void VKTTextWebView::sendMeasurementSlice()
 {
-    if (!hasCurrentGeometry() || m_rendererEnded)
+    // The part of a page still loading has no slices: the whole page is measured after it.
+    if (!hasCurrentGeometry() || m_rendererEnded || m_geometryWhileLoading)
         return;
     const auto run = m_geometryIndex->nextUnmeasuredRun();
     if (!run)
@@ -248,6 +290,12 @@ bool VKTTextWebView::awaitWholeGeometry(const std::function<bool()> &answered)
         return false;
     if (m_geometryIndex->isComplete() || (answered && answered()))
         return true;
+    // The rest of a page still loading is measured once it has all come: nothing to wait for
+    // now. The lookup answers nothing, and the whole measurement is announced.
+    if (m_geometryWhileLoading) {
+        m_lookupWentUnanswered = true;
+        return false;
+    }
     // A slice whose answer was lost is asked for again.
     if (!isMeasuringSlice())
         sendMeasurementSlice();
@@ -381,6 +429,11 @@ void VKTTextWebView::takeViewPortReport(const QJsonObject &report)
     if (viewPort == m_viewPortBounds)
         return;
     m_viewPortBounds = viewPort;
+    // Scrolled past the part of a loading page measured so far: the part around it is asked
+    // for.
+    if (m_loadingOfficialContent && m_geometryWhileLoading && hasCurrentGeometry()
+        && !m_geometryIndex->bandHolds(viewPort.origin.y, viewPort.origin.y + viewPort.height()))
+        askForLoadedPart();
     if (m_delegate)
         m_delegate->didChangeViewPortBounds(this, m_viewPortBounds);
 }
@@ -445,6 +498,26 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
         }
         return;
     }
+    // The settled part of a page still loading: current until the whole page is measured.
+    if (snapshot.value(u"loading").toBool()) {
+        auto part = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
+        if (!m_loadingOfficialContent || part->loadGeneration() != loadGeneration()
+            || part->layoutGeneration() != m_layoutGeneration || part->isEmpty()) {
+            TAVREL_LOG(lcTextViewUI, Debug) << "dropped a part of a loading page";
+            return;
+        }
+        ++m_measurementAnswers;
+        m_geometryIndex = std::move(part);
+        m_geometryWhileLoading = true;
+        m_placesAskedOutOfTurn.clear();
+        m_sliceUnderWay.reset();
+        m_lookupWentUnanswered = false;
+        resetGeometries();
+        Q_EMIT geometryDidChange();
+        if (m_delegate)
+            m_delegate->didChangeDocumentFrame(this, m_documentBounds);
+        return;
+    }
     auto index = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
     ++m_measurementAnswers;
     if (m_measurementUnderWay && index->loadGeneration() == m_measurementUnderWay->loadGeneration
@@ -461,6 +534,7 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
         return;
     }
     m_geometryIndex = std::move(index);
+    m_geometryWhileLoading = false;
     m_placesAskedOutOfTurn.clear();
     m_sliceUnderWay.reset();
     m_lookupWentUnanswered = false;

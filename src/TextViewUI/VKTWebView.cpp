@@ -141,7 +141,9 @@ void VKTWebView::addJavaScriptFilename(const QString &filename, const QString &u
         }
         cached = scriptCodeByFilename().insert(filename, QString::fromUtf8(file.readAll()));
     }
-    addUserScript(filename, *cached);
+    // At the document's creation: a page that loads in parts can be asked about the part it
+    // has parsed before the rest arrives.
+    addUserScript(filename, *cached, true);
     removeUserScript(m_injectedReportScriptName);
     m_injectedReportScriptName = addUserScript(u"injected-report"_s, injectedReportScript);
 }

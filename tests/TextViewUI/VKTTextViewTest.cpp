@@ -6,6 +6,7 @@
 // own entry points.
 
 #include "TextViewUI/VKTTextView.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
@@ -22,15 +23,18 @@
 #include "TextViewUI/VKTTextViewOverlayDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include "LongPages.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -976,3 +980,123 @@ TEST(VKTTextViewLifetime, AViewGoneWhileItsPageLoadsLeavesNothingBehind)
 }
 
 } // namespace
+
+namespace {
+
+// A long text's page in a text view, loading from a file, as an editor opens it: answers once
+// the view has a measurement (of its loaded part, or of the whole when the load ended first).
+struct LoadingLongText
+{
+    explicit LoadingLongText(const QString &html)
+        : view(Rect(0, 0, 600, 400))
+    {
+        EXPECT_TRUE(native.loadHTMLString(html));
+        QFile file(folder.filePath(u"long.html"_s));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(html.toUtf8());
+        file.close();
+        view.show();
+        view.loadRequestInMainFrame(
+            QUrl::fromLocalFile(file.fileName()), native.lookupTable(), [this] { loaded = true; },
+            [](const Platform::Error &) {});
+        web = view.textWebView();
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return loaded || web->hasCurrentGeometry(); }, pageWait));
+    }
+    // A press, two moves and a release through the overlay view, at document points.
+    VKTNaturalRange drag(const Point &from, const Point &to)
+    {
+        VKTOverlayView *overlay = view.overlayView();
+        const auto send = [&](QEvent::Type type, const Point &documentPoint) {
+            const QPointF at = overlay->boundsTransform().map(
+                overlay->convertPointFromLocation(documentPoint).toQPointF());
+            const Qt::MouseButtons buttons
+                = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, overlay->mapToGlobal(at), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(overlay, &event);
+        };
+        view.setSelectedRange(VKTNaturalRangeMakeNone());
+        send(QEvent::MouseButtonPress, from);
+        send(QEvent::MouseMove, Point((from.x + to.x) / 2, (from.y + to.y) / 2));
+        send(QEvent::MouseMove, to);
+        send(QEvent::MouseButtonRelease, to);
+        TavrelTest::processEventsUntil(
+            [&] { return !VKTNaturalRangeEqualsNone(view.selectedRange()); },
+            std::chrono::seconds(2));
+        return view.selectedRange();
+    }
+    bool waitForWholeLoad()
+    {
+        return TavrelTest::processEventsUntil([&] { return loaded && web->hasWholeGeometry(); },
+                                              pageWait);
+    }
+
+    VKTNativeTextLoader native;
+    QTemporaryDir folder;
+    VKTTextView view;
+    VKTTextWebView *web = nullptr;
+    bool loaded = false;
+};
+
+} // namespace
+
+// A drag over the first screen of a long text whose page still loads selects the passage under
+// it, by offsets into the whole text: the selection the coding commands take is the one the same
+// drag gives once the page has loaded. A press below the part measured so far selects nothing.
+TEST(VKTTextViewLongTextLoading, ADragOnTheFirstScreenSelectsItsPassageWhileThePageLoads)
+{
+    LoadingLongText text(TavrelTest::paragraphOfLines(50000));
+    ASSERT_FALSE(text.loaded) << "the page was not measured while it loaded";
+    VKTTextWebView *web = text.web;
+    const Point from(60, 30);
+    const Point to(300, 250);
+    const quint64 start = web->naturalLocationForPoint(from);
+    const quint64 end = web->naturalLocationForPoint(to);
+    ASSERT_NE(start, quint64(Platform::NotFound));
+    ASSERT_NE(end, quint64(Platform::NotFound));
+    ASSERT_LT(start, end);
+    const VKTNaturalRange early = text.drag(from, to);
+    EXPECT_EQ(early, VKTNaturalRangeMake(start, end - start));
+    EXPECT_TRUE(web->loadingOfficialContent()) << "the load ended before the drag";
+    // Far below what is measured: no position, so no selection (never one elsewhere).
+    EXPECT_EQ(web->naturalLocationForPoint(Point(60, 300000)), quint64(Platform::NotFound));
+
+    ASSERT_TRUE(text.waitForWholeLoad());
+    EXPECT_EQ(text.view.selectedRange(), early) << "the load changed the selection";
+    EXPECT_EQ(text.drag(from, to), early);
+}
+
+// A drag that ends on the screen but below the text settled so far (here a line too long for
+// one text node of the page's parser, which waits for the load) selects no more than the
+// settled text, from its press: never a passage elsewhere, and the load leaves it as it is.
+TEST(VKTTextViewLongTextLoading, ADragEndingBelowTheSettledTextSelectsOnlyWithinIt)
+{
+    QString html = TavrelTest::paragraphOfLines(50000);
+    QString longLine;
+    while (longLine.size() < 100000)
+        longLine += u"words of a line too long for one node "_s;
+    // The sixth line, at about 90 px.
+    const qsizetype sixth = html.indexOf(u"Line 00005 of"_s);
+    ASSERT_GT(sixth, 0);
+    html.insert(sixth, longLine);
+    LoadingLongText text(html);
+    ASSERT_FALSE(text.loaded) << "the page was not measured while it loaded";
+    VKTTextWebView *web = text.web;
+    const Point from(60, 12);
+    const quint64 start = web->naturalLocationForPoint(from);
+    ASSERT_NE(start, quint64(Platform::NotFound));
+    const auto table = text.native.lookupTable();
+    const quint64 longLineStart
+        = quint64(table->substringWithNaturalRange(VKTNaturalRangeMake(0, table->naturalLength()))
+                      .indexOf(u"words of a line too long"_s));
+    ASSERT_EQ(web->naturalLocationForPoint(Point(300, 250)), quint64(Platform::NotFound));
+    const VKTNaturalRange early = text.drag(from, Point(300, 250));
+    EXPECT_TRUE(web->loadingOfficialContent()) << "the load ended before the drag";
+    if (!VKTNaturalRangeEqualsNone(early)) {
+        EXPECT_EQ(early.location, start);
+        EXPECT_LE(early.location + early.length, longLineStart);
+    }
+    ASSERT_TRUE(text.waitForWholeLoad());
+    EXPECT_EQ(text.view.selectedRange(), early) << "the load changed the selection";
+}

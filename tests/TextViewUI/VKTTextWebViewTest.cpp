@@ -13,10 +13,12 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeTextLoader.h"
 #include "TextView/VKTTextStyleInfo.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
+#include "LongPages.h"
 #include "TestSupport/DOMListing.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -1141,6 +1143,176 @@ TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor
 } // namespace
 
 namespace {
+
+// A long page is measured as far as it has settled while the rest still loads: points and
+// passages on its first screen answer at once with offsets into the whole text (each point at
+// a line's left edge lands on the first character of that line), the same as the whole page's
+// measurement answers once the load has ended; a point below the settled text answers nothing
+// until then, never a place elsewhere. Three shapes: a plain text's paragraph of lines, with
+// and without the top margin the text editor gives its page (given before the part is measured,
+// so the end of the load moves nothing), and a page of paragraphs.
+TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeTextsOffsets)
+{
+    struct Shape
+    {
+        const char *name;
+        QString html;
+        bool topMargin; // the text editor's margin above the text, given at the end of a load
+    };
+    QString paragraphs = u"<body>"_s;
+    for (int i = 0; i < 50000; ++i)
+        paragraphs
+            += u"<p id=\"%1\">Paragraph %2 of a long page of short paragraphs.</p>"_s.arg(i + 1)
+                   .arg(i, 5, 10, QChar(u'0'));
+    const Shape shapes[] = { { "lines", TavrelTest::paragraphOfLines(50000), false },
+                             { "lines, a top margin", TavrelTest::paragraphOfLines(50000), true },
+                             { "paragraphs", paragraphs + u"</body>"_s, false } };
+    const auto noMargin = qScopeGuard([] { s_view->setShouldAddMarginTopWhitespaceOnLoad(false); });
+    // The left edge of the text is at 8 (the body's margin).
+    const QList<Platform::Point> points { { 8.5, 12 },  { 8.5, 45 },  { 8.5, 130 },
+                                          { 8.5, 260 }, { 8.5, 390 }, { 200, 60 } };
+    const Platform::Point below(8.5, 200000);
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        s_view->setShouldAddMarginTopWhitespaceOnLoad(shape.topMargin);
+        // With its table, as an editor loads a text.
+        VKTNativeTextLoader native;
+        ASSERT_TRUE(native.loadHTMLString(shape.html));
+        int completions = 0;
+        s_view->loadHTMLStringInMainFrameWithLookupTable(
+            shape.html, QUrl(), native.lookupTable(), [&] { ++completions; },
+            [](const Platform::Error &) {});
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound));
+        ASSERT_EQ(completions, 0) << "the page was not measured while it loaded";
+        ASSERT_TRUE(s_view->loadingOfficialContent());
+        const auto table = s_view->lookupTable();
+        QList<quint64> early;
+        for (const Platform::Point &point : points) {
+            const quint64 location = s_view->naturalLocationForPoint(point);
+            ASSERT_NE(location, quint64(Platform::NotFound)) << point.y;
+            // At a line's left edge: the first character of a word that begins the line.
+            if (point.x < 20) {
+                const QString around = table->substringWithNaturalRange(
+                    VKTNaturalRangeMake(location == 0 ? 0 : location - 1, location == 0 ? 1 : 2));
+                EXPECT_TRUE(around.back().isLetterOrNumber()) << point.y;
+                EXPECT_TRUE(location == 0 || !around.front().isLetterOrNumber()) << point.y;
+            }
+            early.append(location);
+        }
+        const auto passage = [] {
+            return s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(30, 200), 1)
+                .value_or(QList<Rect>());
+        };
+        const QList<Rect> earlyPassage = passage();
+        EXPECT_FALSE(earlyPassage.isEmpty());
+        EXPECT_EQ(s_view->naturalLocationForPoint(below), quint64(Platform::NotFound));
+        EXPECT_TRUE(s_view->loadingOfficialContent());
+
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, pageBound));
+        QList<quint64> whole;
+        for (const Platform::Point &point : points)
+            whole.append(s_view->naturalLocationForPoint(point));
+        EXPECT_EQ(whole, early);
+        EXPECT_EQ(passage(), earlyPassage);
+        EXPECT_NE(s_view->naturalLocationForPoint(below), quint64(Platform::NotFound));
+    }
+}
+
+// Whatever a long page holds, a point its loading part answers is the place the whole page's
+// measurement gives it, and a passage has the same rectangles: characters written as entities,
+// pairs of surrogates, words written right to left, inline elements, a first paragraph longer
+// than the page's parser keeps in one text node, a style sheet that comes last and restyles
+// the text above it. Points the part does not answer wait for the load.
+TEST_F(VKTTextWebViewTest, ALoadingPartAnswersWhatTheWholePageAnswers)
+{
+    struct Shape
+    {
+        const char *name;
+        QString html;
+        bool measuredWhileLoading;
+    };
+    const auto page
+        = [](const QString &first, const QString &paragraph, const QString &last) -> QString {
+        QString html = u"<body>"_s + first;
+        for (int i = 0; i < 40000; ++i)
+            html += QString(paragraph)
+                        .replace(u"%1"_s, QString::number(4 * i + 10))
+                        .replace(u"%2"_s, QString::number(4 * i + 11))
+                        .replace(u"%4"_s, QString::number(4 * i + 12))
+                        .replace(u"%5"_s, QString::number(4 * i + 13))
+                        .replace(u"%3"_s, u"%1"_s.arg(i, 5, 10, QChar(u'0')));
+        return html + last + u"</body>"_s;
+    };
+    QString longFirst = u"<p id=\"1\">"_s;
+    while (longFirst.size() < 100000)
+        longFirst += u"a long first paragraph of words "_s;
+    longFirst += u"</p>"_s;
+    const Shape shapes[] = {
+        { "entities and surrogate pairs",
+          page({},
+               u"<p id=\"%1\">Caf&eacute; &amp; th&eacute; \U0001F600 x&#x1F600;y "
+               "na\u00EFve &lt;%3&gt; and more words to wrap the line.</p>"_s,
+               {}),
+          true },
+        { "right to left words",
+          page({},
+               u"<p id=\"%1\">Line %3 with \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "
+               "and \u0645\u0631\u062D\u0628\u0627 inside its words.</p>"_s,
+               {}),
+          true },
+        { "inline elements",
+          page({},
+               u"<p id=\"%1\"><span id=\"%2\">Line %3 with </span><b id=\"%4\">bold "
+               "words</b><span id=\"%5\"> and more after.</span></p>"_s,
+               {}),
+          true },
+        { "a first paragraph the parser splits",
+          page(longFirst, u"<p id=\"%1\">Paragraph %3 after it.</p>"_s, {}), false },
+        { "a style sheet last",
+          page({}, u"<p id=\"%1\">Paragraph %3 of a page restyled by its end.</p>"_s,
+               u"<style>p { font-size: 31px; margin-left: 40px; }</style>"_s),
+          false },
+    };
+    QList<Platform::Point> points;
+    for (double y = 4; y < 400; y += 13)
+        for (double x = 3; x < 600; x += 37)
+            points.append({ x, y });
+    const auto passage = [] {
+        return s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(20, 150), 1)
+            .value_or(QList<Rect>());
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        VKTNativeTextLoader native;
+        ASSERT_TRUE(native.loadHTMLString(shape.html));
+        int completions = 0;
+        s_view->loadHTMLStringInMainFrameWithLookupTable(
+            shape.html, QUrl(), native.lookupTable(), [&] { ++completions; },
+            [](const Platform::Error &) {});
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound));
+        QList<std::pair<Platform::Point, quint64>> early;
+        QList<Rect> earlyPassage;
+        if (completions == 0) {
+            for (const Platform::Point &point : points) {
+                const quint64 location = s_view->naturalLocationForPoint(point);
+                if (location != quint64(Platform::NotFound))
+                    early.append({ point, location });
+            }
+            earlyPassage = passage();
+        }
+        EXPECT_EQ(!early.isEmpty(), shape.measuredWhileLoading);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, pageBound));
+        for (const auto &[point, location] : early)
+            EXPECT_EQ(s_view->naturalLocationForPoint(point), location)
+                << point.x << ", " << point.y;
+        if (!earlyPassage.isEmpty())
+            EXPECT_EQ(passage(), earlyPassage);
+    }
+}
 
 // A layout change made while the next text loads (a zoom, a resize, an edit command) reaches no
 // page that answers it; the new text is still measured as its load ends, whatever was asked
