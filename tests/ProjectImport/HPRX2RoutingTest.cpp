@@ -546,8 +546,6 @@ TEST_F(HPRX2Routing, ProgressFollowsTheLinesAndACancelStops)
     EXPECT_EQ(monitor.done, quint64(spool->lineCount()));
     EXPECT_LE(monitor.updates, 1001);
     EXPECT_GE(monitor.updates, 900);
-    monitor.done = 0;
-    monitor.updates = 0;
 
     monitor.done = 0;
     monitor.updates = 0;
