@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <libxml/xmlreader.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -112,17 +113,12 @@ private:
     ImportBenchTimes m_times;
 };
 
-// Runs the exchange import of \a path into \a library on a background thread while the main
-// thread serves the library, then saves the library and finishes, as the pipeline does (the
-// project moves into place); the import's seconds, or -1 when it did not complete.
-inline double importBenchRun(BenchImportLibrary &library, const QString &path)
+// Performs \a action in \a context on a background thread under a progress monitor while the
+// main thread serves the library, as the library window runs an import; its result.
+inline VKTActionResultPtr importBenchPerform(VKTActionContext &context,
+                                             const std::shared_ptr<VKTAction> &action)
 {
-    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-    VKTActionContext context;
-    context.setLibraryContext(library.context);
     VKTActionResultPtr result;
-    QElapsedTimer timer;
-    timer.start();
     std::atomic<bool> done = false;
     std::thread worker([&] {
         VKTProgressMonitor monitor;
@@ -132,6 +128,20 @@ inline double importBenchRun(BenchImportLibrary &library, const QString &path)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
+    return result;
+}
+
+// Runs the exchange import of \a path into \a library on a background thread while the main
+// thread serves the library, then saves the library and finishes, as the pipeline does (the
+// project moves into place); the import's seconds, or -1 when it did not complete.
+inline double importBenchRun(BenchImportLibrary &library, const QString &path)
+{
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTActionContext context;
+    context.setLibraryContext(library.context);
+    QElapsedTimer timer;
+    timer.start();
+    const VKTActionResultPtr result = importBenchPerform(context, action);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     bool completed = result && result->hasCompleted();
     Platform::Error error;
@@ -288,6 +298,24 @@ inline QList<std::pair<QString, QString>> importBenchUnpack(const QString &archi
     }
     reader.close();
     return files;
+}
+
+// The seconds of one pass of libxml2's xmlTextReader over the XML file \a path, parsed with
+// \a options: every node read and, with \a attributes, every attribute's value touched.
+inline double importBenchReaderPass(const QString &path, int options, bool attributes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, options);
+    qint64 touched = 0;
+    while (xml && xmlTextReaderRead(xml) == 1) {
+        ++touched;
+        while (attributes && xmlTextReaderMoveToNextAttribute(xml) == 1)
+            touched += xmlStrlen(xmlTextReaderConstValue(xml));
+    }
+    xmlFreeTextReader(xml);
+    benchmark::DoNotOptimize(touched);
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // The parts of a research-scale import's limit, in seconds: the XML reader's pass, the plain

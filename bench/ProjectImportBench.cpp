@@ -3,7 +3,10 @@
 //   and 10,000 codes all named "A", imported and saved, against inserting the same objects with
 //   their final numbers and names straight into an empty project store and saving it. Handing
 //   out "the smallest free number from the one proposed" and "A (n)" by searching from the start
-//   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5.
+//   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5. The import's store
+//   saves with its extended validations (every UUID and number unique), which the limit leaves
+//   out: "limit_validated_s" is the limit with them, "ratio_with_validations" the import
+//   against it.
 // - BM_WindowsSegmentPositions: 100,000 segment positions of the older Windows editions placed
 //   on the EDR table of one legacy text of 10,000 segments, through the text import helper,
 //   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
@@ -66,6 +69,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSData+VKTAdditions.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/ZipArchive.h"
 #include "Platform/Archiving/ZipReader.h"
@@ -129,15 +133,17 @@ QString numberingFile(const QString &folder)
     return path;
 }
 
-// The same objects inserted with their final numbers and names, and saved.
-double insertedSeconds()
+// The same objects inserted with their final numbers and names, and saved; \a validated: with
+// the store's extended validations (UUIDs and numbers unique), which the import's save runs.
+double insertedSeconds(bool validated)
 {
     BenchProjectStores stores;
     if (!stores.open())
         return -1;
+    Platform::ManagedObjectContext *context = stores.project.get();
+    VKTModel::setUseExtendedValidations(context, validated);
     QElapsedTimer timer;
     timer.start();
-    Platform::ManagedObjectContext *context = stores.project.get();
     auto *project = VKTProject::insertInManagedObjectContext(context);
     project->setName(u"Numbering"_s);
     auto *document = VKTDocument::insertInManagedObjectContext(context);
@@ -163,6 +169,12 @@ double insertedSeconds()
     if (!context->save(&error))
         return -1;
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The limit as the goal has it: without the extended validations.
+double insertedSecondsPlain()
+{
+    return insertedSeconds(false);
 }
 
 // Imports the file that makeFile writes into a fresh library once per iteration, timing the
@@ -205,7 +217,13 @@ void measureImport(benchmark::State &state, QString (*makeFile)(const QString &)
 
 void BM_QuotationNumbering(benchmark::State &state)
 {
-    measureImport(state, numberingFile, insertedSeconds);
+    measureImport(state, numberingFile, insertedSecondsPlain);
+    // The limit leaves out the save's extended validations, which the import's store requires:
+    // the limit with them, and the import against it.
+    const double validated = insertedSeconds(true);
+    state.counters["limit_validated_s"] = validated;
+    state.counters["ratio_with_validations"]
+        = validated > 0 ? double(state.counters["import_s"]) / validated : 0;
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -650,20 +668,10 @@ void BM_ImportResearchScaleProject(benchmark::State &state)
     importBenchResearch(
         state, archive, "tavrel.projectimport", contents, emptyStore,
         folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            limit.reader = importBenchReaderPass(projectFile, XML_PARSE_NONET, true);
+
             QElapsedTimer timer;
             timer.start();
-            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
-                                                    nullptr, XML_PARSE_NONET);
-            qint64 touched = 0;
-            while (xml && xmlTextReaderRead(xml) == 1) {
-                while (xmlTextReaderMoveToNextAttribute(xml) == 1)
-                    touched += xmlStrlen(xmlTextReaderConstValue(xml));
-            }
-            xmlFreeTextReader(xml);
-            benchmark::DoNotOptimize(touched);
-            limit.reader = double(timer.nsecsElapsed()) / 1e9;
-
-            timer.restart();
             qsizetype tables = 0;
             {
                 VKTTextImportHelper helper;

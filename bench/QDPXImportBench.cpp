@@ -273,17 +273,8 @@ void BM_QDPXTextSelections(benchmark::State &state)
             = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
         VKTActionContext context;
         context.setLibraryContext(library.context);
-        VKTActionResultPtr result;
         // The import works on a background thread while the main thread serves the library.
-        std::atomic<bool> done = false;
-        std::thread worker([&] {
-            VKTProgressMonitor monitor;
-            monitor.performBlock([&] { result = context.performAction(action); });
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        worker.join();
+        const VKTActionResultPtr result = importBenchPerform(context, action);
         imported = double(timer.nsecsElapsed()) / 1e9;
         if (!result || result->hasNotCompleted()) {
             state.SkipWithError("the import failed");
@@ -345,19 +336,12 @@ void BM_QDPXImportResearchProject(benchmark::State &state)
     importBenchResearch(
         state, archive, "tavrel.qdpximport", sources, emptyStore,
         folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
-            QElapsedTimer timer;
-            timer.start();
-            xmlTextReaderPtr xml = xmlReaderForFile(QFile::encodeName(projectFile).constData(),
-                                                    nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-            qint64 nodes = 0;
-            while (xml && xmlTextReaderRead(xml) == 1)
-                ++nodes;
-            xmlFreeTextReader(xml);
-            benchmark::DoNotOptimize(nodes);
-            limit.reader = double(timer.nsecsElapsed()) / 1e9;
+            limit.reader
+                = importBenchReaderPass(projectFile, XML_PARSE_NONET | XML_PARSE_HUGE, false);
 
             // Each text's page written as the plain-text import writes it, and its lookup table.
-            timer.restart();
+            QElapsedTimer timer;
+            timer.start();
             qsizetype tables = 0;
             Platform::Error pageError;
             for (const QString &text : std::as_const(texts)) {

@@ -10,6 +10,8 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace VKTRepairStep {
@@ -52,6 +54,7 @@ Task::Task(qsizetype units, bool named)
 {
     if (!m_monitor)
         return;
+    m_step = std::max<quint64>(1, quint64(std::max<qsizetype>(units, 0)) / 1000);
     m_monitor->beginTask(quint64(std::max<qsizetype>(units, 0)));
     if (named)
         m_monitor->setTaskName(migratingProjectTaskName());
@@ -69,14 +72,23 @@ bool Task::cancelled() const
 
 void Task::advance(quint64 units)
 {
-    if (m_monitor && !m_ended)
-        m_monitor->updateTask(units);
+    if (!m_monitor || m_ended)
+        return;
+    m_pending += units;
+    if (m_pending >= m_step) {
+        m_monitor->updateTask(m_pending);
+        m_pending = 0;
+    }
 }
 
 void Task::end()
 {
-    if (m_monitor && !m_ended)
+    if (m_monitor && !m_ended) {
+        if (m_pending > 0)
+            m_monitor->updateTask(m_pending);
         m_monitor->endTask();
+    }
+    m_pending = 0;
     m_ended = true;
 }
 

@@ -38,7 +38,9 @@ VKTProgressMonitor *currentMonitor();
 QString migratingProjectTaskName();
 QString migrateProjectUndoName();
 
-// A task of the current monitor (none without a monitor), ended once on every way out.
+// A task of the current monitor (none without a monitor), ended once on every way out. It
+// advances the monitor in thousandths of its units (each advance is handed to the monitor's
+// thread); what is left is reported before it ends.
 class Task
 {
 public:
@@ -55,6 +57,8 @@ public:
 
 private:
     VKTProgressMonitor *m_monitor;
+    quint64 m_step = 1;
+    quint64 m_pending = 0;
     bool m_ended = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTLocalization.h"
-#include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Migration/VKTRepairStepSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -12,22 +11,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-VKTProgressMonitor *validateNamesMonitor()
-{
-    return VKTProgressMonitor::hasCurrentProgressMonitor()
-        ? VKTProgressMonitor::currentProgressMonitor()
-        : nullptr;
-}
-
-bool validateNamesCancelled(VKTProgressMonitor *monitor)
-{
-    return monitor && monitor->isCancelled();
-}
-
-} // namespace
 
 QString VKTValidateNamesMigrationAction::className() const
 {
@@ -47,9 +30,7 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
 {
     if (entities.isEmpty())
         return VKTActionResult::unchanged();
-    VKTProgressMonitor *monitor = validateNamesMonitor();
-    if (monitor)
-        monitor->beginTask(quint64(entities.size()));
+    VKTRepairStep::Task task(entities.size(), false);
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (VKTEntity *entity : entities) {
         const VKTEntityNameRule rule(entity);
@@ -61,25 +42,17 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
         } else {
             name = stored;
             Platform::Error error;
-            if (!rule.validateName(name, true, &error)) {
-                if (monitor)
-                    monitor->endTask();
+            if (!rule.validateName(name, true, &error))
                 return VKTActionResult::failureWithError(error);
-            }
         }
         if (!VKTRepairStep::sameString(name, stored)) {
             entity->setName(name);
             result = VKTActionResult::success();
         }
-        if (validateNamesCancelled(monitor)) {
-            monitor->endTask();
+        if (task.cancelled())
             return VKTActionResult::cancelled();
-        }
-        if (monitor)
-            monitor->updateTask(1);
+        task.advance();
     }
-    if (monitor)
-        monitor->endTask();
     return result;
 }
 
@@ -101,9 +74,7 @@ VKTValidateNamesMigrationAction::makeRelationFieldValid(const QList<VKTEntity *>
 {
     if (relations.isEmpty())
         return VKTActionResult::unchanged();
-    VKTProgressMonitor *monitor = validateNamesMonitor();
-    if (monitor)
-        monitor->beginTask(quint64(relations.size()));
+    VKTRepairStep::Task task(relations.size(), false);
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (VKTEntity *entity : relations) {
         auto *relation = dynamic_cast<VKTRelation *>(entity);
@@ -116,11 +87,8 @@ VKTValidateNamesMigrationAction::makeRelationFieldValid(const QList<VKTEntity *>
                 = key == u"symbolicName"_s ? relation->symbolicName() : relation->shortName();
             QString value = stored;
             Platform::Error error;
-            if (!rule.validateName(value, true, &error)) {
-                if (monitor)
-                    monitor->endTask();
+            if (!rule.validateName(value, true, &error))
                 return VKTActionResult::failureWithError(error);
-            }
             if (!VKTRepairStep::sameString(value, stored)) {
                 if (key == u"symbolicName"_s)
                     relation->setSymbolicName(value);
@@ -129,14 +97,9 @@ VKTValidateNamesMigrationAction::makeRelationFieldValid(const QList<VKTEntity *>
                 result = VKTActionResult::success();
             }
         }
-        if (validateNamesCancelled(monitor)) {
-            monitor->endTask();
+        if (task.cancelled())
             return VKTActionResult::cancelled();
-        }
-        if (monitor)
-            monitor->updateTask(1);
+        task.advance();
     }
-    if (monitor)
-        monitor->endTask();
     return result;
 }

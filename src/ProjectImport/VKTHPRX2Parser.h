@@ -168,8 +168,9 @@ protected:
     void populateChangelogOfEntity(Platform::ManagedObject *object, const Attributes &attributes,
                                    bool fallbackToSuperUser = false);
     // The UUID of a "guid" value: the strict 8-4-4-4-12 text, else a new random one; one the
-    // import already handed out gets a new one too, with a warning naming \a element.
-    QUuid uniqueUUIDFromText(const QString &text, const QString &element);
+    // import already handed out gets a new one too, with a warning naming \a element. \a fresh,
+    // when given, is the random UUID the new object already has, taken instead of making one.
+    QUuid uniqueUUIDFromText(const QString &text, const QString &element, const QUuid &fresh = {});
     // Marks \a uuid as handed out (the store's own objects: presets, default relations).
     void registerUUID(const QUuid &uuid) { m_registeredUUIDs.insert(uuid); }
     void setCurrentEntity(const QUuid &uuid, Platform::ManagedObject *entity);

@@ -70,15 +70,17 @@ void VKTHPRX2Parser::createTagWithAttributes(const Attributes &attributes)
         name = candidate;
     }
     m_tagNames.insert(name);
-    setTaskName(hprx2CodesNamed("Importing code \"%@\"", name));
+    if (taskNameDue())
+        setTaskName(hprx2CodesNamed("Importing code \"%@\"", name));
 
-    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.attGUID()), HPRXName(u"kTag"));
     Platform::Error error;
     VKTTag *tag = VKTTag::insertInManagedObjectContext(projectContext, &error);
     if (!tag) {
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
+    const QUuid uuid
+        = uniqueUUIDFromText(attributes.value(names.attGUID()), HPRXName(u"kTag"), tag->UUID());
     tag->setUUID(uuid);
     tag->setName(name);
     populateChangelogOfEntity(tag, attributes);
@@ -117,7 +119,8 @@ void VKTHPRX2Parser::createMemoWithAttributes(const Attributes &attributes)
     QString name = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
     if (name.isEmpty())
         name = hprx2CodesLocalized("Memo") + u' ' + QString::number(hprx2CodesNumberOfID(id));
-    setTaskName(hprx2CodesNamed("Importing memo \"%@\"", name));
+    if (taskNameDue())
+        setTaskName(hprx2CodesNamed("Importing memo \"%@\"", name));
     const QString typeID = attributes.value(names.attMemoType());
     const std::shared_ptr<VKTContentEntry> entry
         = m_contentEntries.value(attributes.value(names.attContent()));

@@ -519,7 +519,8 @@ VKTDocument *VKTHPRX2Parser::createDocumentEntity(const Attributes &attributes,
     const QString name = nameWithNumberOfID(
         VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName())),
         "Document", id);
-    setTaskName(hprx2ContentsLocalized(progressText).replace(u"%@"_s, name));
+    if (taskNameDue())
+        setTaskName(hprx2ContentsLocalized(progressText).replace(u"%@"_s, name));
     const QUuid uuid
         = uniqueUUIDFromText(attributes.value(names.attGUID()), HPRXName(u"kDocument"));
     qint64 proposed = hprx2LenientInteger(attributes.value(HPRXName(u"attNumber")));

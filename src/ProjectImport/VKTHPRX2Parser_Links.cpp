@@ -139,7 +139,8 @@ Platform::ManagedObject *VKTHPRX2Parser::createLinkWithAttributes(
     Platform::ManagedObject *target, VKTRelation *relation, const char *progressText)
 {
     const VKTHPRXDefinition &names = HPRXDefinition();
-    setTaskName(hprx2LinksLocalized(progressText));
+    if (taskNameDue())
+        setTaskName(hprx2LinksLocalized(progressText));
     if (!source || !target) {
         // Comments nested in the element belong to no entity: they are not given to the one
         // read before.

@@ -96,7 +96,8 @@ std::array<quint64, 3> hprx2Components(const QString &text, quint64 unreadable, 
 
 // --- Registers ---
 
-QUuid VKTHPRX2Parser::uniqueUUIDFromText(const QString &text, const QString &element)
+QUuid VKTHPRX2Parser::uniqueUUIDFromText(const QString &text, const QString &element,
+                                         const QUuid &fresh)
 {
     static const QRegularExpression strict(
         u"^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"_s);
@@ -109,7 +110,7 @@ QUuid VKTHPRX2Parser::uniqueUUIDFromText(const QString &text, const QString &ele
         uuid = QUuid();
     }
     if (uuid.isNull())
-        uuid = QUuid::createUuid();
+        uuid = fresh.isNull() || m_registeredUUIDs.contains(fresh) ? QUuid::createUuid() : fresh;
     m_registeredUUIDs.insert(uuid);
     return uuid;
 }

@@ -94,12 +94,12 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         proposed = 0;
     }
     const quint64 number = m_quotationNumbers.take(quint64(proposed));
-    setTaskName(hprx2Fill(
-        hprx2QuotationsLocalized("Importing document \"%@\", quotation %lu",
-                                 u"Importing document \"%@\", quotation %lu"_s),
-        { m_currentDocument ? m_currentDocument->name() : QString(), QString::number(number) }));
-    const QUuid uuid
-        = uniqueUUIDFromText(attributes.value(names.attGUID()), HPRXName(u"kQuotation"));
+    if (taskNameDue())
+        setTaskName(
+            hprx2Fill(hprx2QuotationsLocalized("Importing document \"%@\", quotation %lu",
+                                               u"Importing document \"%@\", quotation %lu"_s),
+                      { m_currentDocument ? m_currentDocument->name() : QString(),
+                        QString::number(number) }));
     Platform::Error error;
     VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(
         actionContext()->projectContext().get(), &error);
@@ -107,6 +107,8 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
+    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.attGUID()),
+                                          HPRXName(u"kQuotation"), quotation->UUID());
     quotation->setUUID(uuid);
     quotation->setName(name);
     quotation->setNumberValue(number);

@@ -16,6 +16,8 @@
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 #include "ProjectImport/VKTHPRXiPadParser.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
@@ -93,6 +95,10 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
     }
     setTaskName(VKTLocalization::VKTLocalizedString("Importing project…", u"Importing project…"_s));
     m_lineReached = 0;
+    m_lineSeen = 0;
+    // The task advances in thousandths of the file's lines: each advance is handed to the
+    // monitor's thread, which one per element would keep waking.
+    m_progressStep = std::max<qint64>(1, m_spool.lineCount() / 1000);
 
     Platform::XMLEventParserLimits limits;
     // The spool is UTF-8 whatever the document's declaration names.
@@ -108,6 +114,7 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
     if (!read && fed)
         error = readError;
     m_parser = nullptr;
+    advanceTaskToLine(m_lineSeen, 1);
 
     const bool stopped = m_abortedByActionResult->hasNotCompleted();
     if (!parsed && !stopped) {
@@ -155,14 +162,20 @@ void VKTHPRXParser::setProjectProxy(VKTProjectProxy *proxy)
     m_projectProxy = proxy;
 }
 
+void VKTHPRXParser::advanceTaskToLine(qint64 line, qint64 step)
+{
+    VKTProgressMonitor *monitor = m_delegate->monitor();
+    if (monitor && line - m_lineReached >= step) {
+        monitor->updateTask(quint64(line - m_lineReached));
+        m_lineReached = line;
+    }
+}
+
 void VKTHPRXParser::endElement(Platform::XMLEventParser &parser, const QString &name)
 {
     if (VKTProgressMonitor *monitor = m_delegate->monitor()) {
-        const qint64 line = parser.lineNumber();
-        if (line > m_lineReached) {
-            monitor->updateTask(quint64(line - m_lineReached));
-            m_lineReached = line;
-        }
+        m_lineSeen = std::max(m_lineSeen, qint64(parser.lineNumber()));
+        advanceTaskToLine(m_lineSeen, m_progressStep);
         if (monitor->isCancelled()) {
             abortWithResult(VKTActionResult::cancelled());
             return;

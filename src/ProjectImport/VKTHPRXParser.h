@@ -89,6 +89,11 @@ protected:
     const Platform::TextSpool &spool() const { return m_spool; }
     // Names the import's task (one name in 50 ms at most; the others are passed by).
     void setTaskName(const QString &name);
+    // Whether a name given now would be shown: a reader makes an item's name only then.
+    bool taskNameDue() const
+    {
+        return !m_taskNameTimer.isValid() || m_taskNameTimer.elapsed() >= 50;
+    }
     void setProjectProxy(VKTProjectProxy *proxy);
     Platform::XMLEventParser *parser() const { return m_parser; }
 
@@ -99,6 +104,9 @@ protected:
     virtual void didEndDocument();
 
 private:
+    // Advances the task to \a line when that is at least \a step lines on.
+    void advanceTaskToLine(qint64 line, qint64 step);
+
     VKTHPRXParserDelegate *m_delegate;
     const Platform::TextSpool &m_spool;
     VKTHPRXCreatorInfo m_creatorInfo;
@@ -112,6 +120,10 @@ private:
     Platform::XMLEventParser *m_parser = nullptr;
     std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     Platform::WeakRef<VKTProjectProxy> m_projectProxy;
+    // The line the task was last advanced to, the last element end's line, and how many lines
+    // one advance covers at least.
     qint64 m_lineReached = 0;
+    qint64 m_lineSeen = 0;
+    qint64 m_progressStep = 1;
     QElapsedTimer m_taskNameTimer;
 };

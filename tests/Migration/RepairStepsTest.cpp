@@ -10,6 +10,7 @@
 #include "Migration/VKTNameRepairMigrationActions.h"
 #include "Migration/VKTOrderRepairMigrationActions.h"
 #include "Migration/VKTRelationRepairMigrationActions.h"
+#include "Migration/VKTRepairStepSupport.h"
 #include "Migration/VKTUserRepairMigrationActions.h"
 
 #include "../ModelKit/ModelStores.h"
@@ -903,6 +904,39 @@ TEST_F(RepairSteps, TheDefaultWordListsAreAddedWhateverExists)
         names.append(nameOf(list));
     EXPECT_EQ(names.size(), 8);
     EXPECT_EQ(names.count(names.value(0)), 2);
+}
+
+// A step's task advances the monitor in thousandths of its units (at least one at a time) and
+// reports what is left when it ends, also when the walk stops early: no unit is lost.
+TEST(RepairStepTask, AdvancesInThousandthsAndReportsTheRestAtItsEnd)
+{
+    struct Counting : VKTProgressMonitor
+    {
+        quint64 units = 0;
+        int updates = 0;
+        void updateTask(quint64 done) override
+        {
+            units += done;
+            ++updates;
+            VKTProgressMonitor::updateTask(done);
+        }
+    };
+    const struct
+    {
+        qsizetype units;
+        int advances;
+        int updates;
+    } rows[] = { { 10, 10, 10 }, { 2500, 2500, 1250 }, { 2500, 1999, 1000 }, { 0, 0, 0 } };
+    for (const auto &row : rows) {
+        Counting monitor;
+        monitor.performBlock([&] {
+            VKTRepairStep::Task task(row.units);
+            for (int i = 0; i < row.advances; ++i)
+                task.advance();
+        });
+        EXPECT_EQ(monitor.units, quint64(row.advances)) << row.units << " " << row.advances;
+        EXPECT_EQ(monitor.updates, row.updates) << row.units << " " << row.advances;
+    }
 }
 
 class StopListFile : public RepairSteps

@@ -525,6 +525,7 @@ TEST_F(HPRX2Routing, TheEndOfDocumentWorkRunsInTheFilesOrder)
 }
 
 // Progress counts the lines of the main pass's element ends, never past the file's lines; a
+// large file advances in thousandths of its lines, the last lines reported at the end. A
 // cancel during either pass stops the reading with nothing routed after it.
 TEST_F(HPRX2Routing, ProgressFollowsTheLinesAndACancelStops)
 {
@@ -535,6 +536,16 @@ TEST_F(HPRX2Routing, ProgressFollowsTheLinesAndACancelStops)
     const auto whole = read(xml);
     ASSERT_TRUE(whole->isSuccess());
     EXPECT_EQ(monitor.done, quint64(spool->lineCount()));
+
+    QString large;
+    for (int i = 0; i < 25003; ++i)
+        large += u"<tag id=\"t%1\"/>\n"_s.arg(i);
+    monitor.done = 0;
+    monitor.updates = 0;
+    ASSERT_TRUE(read(document(large))->isSuccess());
+    EXPECT_EQ(monitor.done, quint64(spool->lineCount()));
+    EXPECT_LE(monitor.updates, 1001);
+    EXPECT_GE(monitor.updates, 900);
 
     monitor.done = 0;
     monitor.updates = 0;

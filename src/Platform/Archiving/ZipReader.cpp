@@ -73,6 +73,11 @@ public:
     qint64 produced = 0;
     qint64 consumed = 0;
     uLong crc = 0;
+    // The archive read directly at the open entry's data: minizip's own read of an entry copies
+    // it byte by byte and computes a checksum of its own besides the one checked here.
+    int archiveFile = -1;
+    qint64 dataOffset = 0;
+    qint64 rawRead = 0;
 
     Error error(ZipFailure failure, const QString &description, const QString &entryName = {},
                 std::optional<int> layerCode = std::nullopt) const
@@ -106,16 +111,36 @@ public:
         input.clear();
     }
 
+    // Up to \a maximum of the open entry's stored bytes, from where the last read ended: the
+    // count, 0 at the entry's end, -1 on a read failure (or an archive ending before the entry).
+    qint64 readRaw(char *to, qint64 maximum, Error *failure)
+    {
+        const qint64 left = current.compressedSize - rawRead;
+        if (left <= 0)
+            return 0;
+        const qint64 wanted = std::min(maximum, left);
+        ssize_t n = -1;
+        do
+            n = archiveFile < 0
+                ? -1
+                : ::pread(archiveFile, to, size_t(wanted), off_t(dataOffset + rawRead));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            *failure = entryError(ZipFailure::ReadFailed, u"cannot be read."_s, UNZ_ERRNO);
+            return -1;
+        }
+        rawRead += n;
+        return n;
+    }
+
     // More compressed bytes into the stream; false on a read failure.
     bool refill(Error *failure)
     {
         if (input.isEmpty())
             input.resize(zipRawInputSize);
-        const int n = unzReadCurrentFile(zip, input.data(), zipRawInputSize);
-        if (n < 0) {
-            *failure = entryError(ZipFailure::ReadFailed, u"cannot be read."_s, n);
+        const qint64 n = readRaw(input.data(), zipRawInputSize, failure);
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             inputEnded = true;
         stream.next_in = reinterpret_cast<Bytef *>(input.data());
@@ -158,12 +183,9 @@ public:
     qint64 readStored(char *buffer, qint64 maximum, Error *failure)
     {
         const qint64 room = std::min(maximum, current.size - produced + 1);
-        const int n = unzReadCurrentFile(
-            zip, buffer, unsigned(std::min<qint64>(room, std::numeric_limits<int>::max())));
-        if (n < 0) {
-            *failure = entryError(ZipFailure::ReadFailed, u"cannot be read."_s, n);
+        const qint64 n = readRaw(buffer, room, failure);
+        if (n < 0)
             return -1;
-        }
         consumed += n;
         if (n == 0)
             streamEnded = true;
@@ -222,6 +244,9 @@ void ZipReader::close()
     if (d->zip)
         unzClose(d->zip);
     d->zip = nullptr;
+    if (d->archiveFile >= 0)
+        ::close(d->archiveFile);
+    d->archiveFile = -1;
     d->empty = false;
     d->entries.clear();
     d->firstByName.clear();
@@ -248,6 +273,8 @@ bool ZipReader::open(const QString &path, const Limits &limits, Error *error)
                                  u"damaged."_s.arg(d->path)));
     };
     d->zip = unzOpen64(QFile::encodeName(d->path).constData());
+    if (d->zip)
+        d->archiveFile = ::open(QFile::encodeName(d->path).constData(), O_RDONLY | O_CLOEXEC);
     if (!d->zip) {
         d->empty = zipReaderIsEmptyArchive(d->path);
         return d->empty || notAnArchive();
@@ -370,6 +397,8 @@ bool ZipReader::openEntry(const Entry &entry, Error *error)
     d->entryOpen = true;
     d->produced = 0;
     d->consumed = 0;
+    d->dataOffset = qint64(unzGetCurrentFileZStreamPos64(d->zip));
+    d->rawRead = 0;
     d->streamEnded = false;
     d->inputEnded = false;
     d->crc = crc32(0, nullptr, 0);

@@ -1059,21 +1059,29 @@ std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, E
     const std::optional<qint64> below = d->countBelow(base, error);
     if (!below)
         return std::nullopt;
+    // An object inserted here since the last save has no row below: only the others are asked
+    // for (an import's count would otherwise list every object it made).
     QList<ObjectID> judgedIDs;
     judgedIDs.reserve(judged.size());
-    for (ManagedObject *object : std::as_const(judged))
-        judgedIDs.append(object->objectID());
-    const Predicate listed
-        = Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
-                                Expression::constant(QVariant::fromValue(judgedIDs)));
-    FetchRequest membership = base;
-    membership.predicate = base.predicate.isNull() || base.predicate.kind() == Predicate::Kind::True
-        ? listed
-        : Predicate::andPredicate({ base.predicate, listed });
-    const std::optional<QList<ObjectID>> matchingBelow = d->fetchIDsBelow(membership, error);
-    if (!matchingBelow)
-        return std::nullopt;
-    const QSet<ObjectID> belowSet(matchingBelow->cbegin(), matchingBelow->cend());
+    for (ManagedObject *object : std::as_const(judged)) {
+        if (!ManagedObjectPrivate::get(object)->inserted)
+            judgedIDs.append(object->objectID());
+    }
+    QSet<ObjectID> belowSet;
+    if (!judgedIDs.isEmpty()) {
+        const Predicate listed
+            = Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                    Expression::constant(QVariant::fromValue(judgedIDs)));
+        FetchRequest membership = base;
+        membership.predicate
+            = base.predicate.isNull() || base.predicate.kind() == Predicate::Kind::True
+            ? listed
+            : Predicate::andPredicate({ base.predicate, listed });
+        const std::optional<QList<ObjectID>> matchingBelow = d->fetchIDsBelow(membership, error);
+        if (!matchingBelow)
+            return std::nullopt;
+        belowSet = QSet<ObjectID>(matchingBelow->cbegin(), matchingBelow->cend());
+    }
     const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
     qint64 total = *below;
     for (ManagedObject *object : std::as_const(judged)) {

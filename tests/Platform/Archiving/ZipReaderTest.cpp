@@ -332,6 +332,50 @@ TEST_F(ZipReaderTest, FilesThatAreNoArchivesOrAreCutOff)
     EXPECT_EQ(error.code(), FileReadNoSuchFileError);
 }
 
+// An archive behind other bytes (a launcher's, or past 4 GiB of them) is read where its entries'
+// data lie, not where their headers say from the archive's start.
+TEST_F(ZipReaderTest, AnArchiveBehindOtherBytesIsReadWhereItsEntriesLie)
+{
+    ZipBuilder zip;
+    QByteArray text;
+    for (int i = 0; text.size() < 300 * 1024; ++i)
+        text += QByteArray::number(i) + ' ';
+    zip.add(u"deflated"_s, text);
+    zip.add(u"stored"_s, "stored bytes", 0);
+    QFile built(build(zip));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    const QByteArray archive = built.readAll();
+    built.close();
+    const QList<std::pair<const char *, qint64>> cases {
+        { "a launcher's bytes", 4099 },
+        { "past 4 GiB", (qint64(1) << 32) + 12345 },
+    };
+    for (const auto &[what, before] : cases) {
+        SCOPED_TRACE(what);
+        QFile file(path(u"behind.zip"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(before)); // a hole where the file system allows one
+        ASSERT_TRUE(file.seek(before));
+        ASSERT_EQ(file.write(archive), archive.size());
+        file.close();
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(file.fileName()).constData(), &info), 0);
+        if (before > 1024 * 1024 && qint64(info.st_blocks) * 512 > 64 * 1024 * 1024)
+            GTEST_SKIP() << "the file system keeps no holes";
+        ZipReader reader;
+        Error error;
+        ASSERT_TRUE(reader.open(file.fileName(), {}, &error))
+            << error.debugDescription().toStdString();
+        EXPECT_EQ(reader.readEntryData(*reader.entry(u"deflated"_s), 1 << 20, &error), text)
+            << error.debugDescription().toStdString();
+        EXPECT_EQ(reader.readEntryData(*reader.entry(u"stored"_s), 100, &error),
+                  QByteArray("stored bytes"))
+            << error.debugDescription().toStdString();
+        reader.close();
+        QFile::remove(file.fileName());
+    }
+}
+
 TEST_F(ZipReaderTest, AStreamedEntryNeverLivesInMemory)
 {
     ZipBuilder zip;

@@ -325,6 +325,18 @@ const FetchCase fetchCases[] = {
       0,
       true,
       true },
+    // An undone deletion that was saved brings the object back without a row below; one undone
+    // before the save keeps its row: each is counted once.
+    { "UndoneDeletionsAreJudgedByWhetherTheirRowIsStillStored",
+      "Document",
+      parsed("number == 1"),
+      { remove("d1"), saved(), undo(), process(), remove("d3"), undo(), set("d3", "size", 11) },
+      L({ "d3", "d1" }),
+      {},
+      0,
+      0,
+      true,
+      true },
     { "ARefreshDropsTheChangeJudged",
       "Document",
       parsed("number == 4"),
