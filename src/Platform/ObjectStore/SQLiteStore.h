@@ -68,10 +68,10 @@ struct SQLiteStoreOptions
     // Told how far a migration is, from 0 to 1, rising (1 before its commit), on the opening
     // thread; not called when the store opens without one.
     std::function<void(double fraction)> migrationProgress;
-    // A read-only opening of a store that is only read whole into a copy (copyToPath()), which
-    // is then opened with the check, may leave the check of the whole file (quick_check) to
-    // that opening: the content is checked once, in the copy that is worked on. The header,
-    // the metadata and the tables are checked either way; a read-write opening always checks.
+    // A read-only opening of a store that is only copied whole (copyToPath()), the copy then
+    // opened with the check, may leave the check of the whole file (quick_check) to the copy's
+    // opening. Such a store hands out only its metadata and copies (reading rows fails, 134070).
+    // Header, metadata and tables are checked either way; a read-write opening always checks.
     bool checkWholeFile = true;
     // How long to wait for another connection's lock, in milliseconds.
     int busyTimeout = 10000;

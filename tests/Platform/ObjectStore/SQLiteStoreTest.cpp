@@ -720,14 +720,15 @@ TEST_F(SQLiteStoreTest, TheWholeFileCheckIsLeftOutOnlyForReadingACopy)
         ASSERT_TRUE(store->save(changes, nullptr, &error))
             << error.debugDescription().toStdString();
     }
-    // The last page (of the documents' table or an index) overwritten.
+    // A page in the middle of the documents' table overwritten: the opening reads neither it
+    // nor the table's last page, so only the check of the whole file finds it.
     {
         QFile file(storePath());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         const QByteArray header = file.read(100);
         const qint64 pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
         ASSERT_GT(file.size(), 8 * pageSize);
-        ASSERT_TRUE(file.seek(file.size() - pageSize));
+        ASSERT_TRUE(file.seek(file.size() / pageSize / 2 * pageSize));
         file.write(QByteArray(int(pageSize), '\x5a'));
     }
     struct Case
@@ -750,8 +751,26 @@ TEST_F(SQLiteStoreTest, TheWholeFileCheckIsLeftOutOnlyForReadingACopy)
         const std::unique_ptr<SQLiteStore> store
             = SQLiteStore::open(storePath(), model(), options, &error);
         EXPECT_EQ(bool(store), c.opens) << error.debugDescription().toStdString();
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(error.code(), FileReadCorruptFileError);
+            continue;
+        }
+        // Opened unchecked, the store is only copied: its rows are read from the copy, whose
+        // opening finds the damage.
+        const FetchRequest documents(QStringLiteral("Document"));
+        EXPECT_FALSE(store->fetchRows(documents, &error));
+        EXPECT_EQ(error.code(), PersistentStoreOperationError);
+        EXPECT_FALSE(store->countForFetchRequest(documents));
+        EXPECT_FALSE(store->fetchObjectIDs(documents));
+        EXPECT_FALSE(store->visitRows(documents, [](const StoreRow &) {}));
+        EXPECT_FALSE(store->metadata().isEmpty());
+        const QString copy = storePath() + QStringLiteral(".copy");
+        ASSERT_TRUE(store->copyToPath(copy, &error)) << error.debugDescription().toStdString();
+        SQLiteStoreOptions copyOptions;
+        copyOptions.createIfMissing = false;
+        EXPECT_FALSE(SQLiteStore::open(copy, model(), copyOptions, &error));
+        EXPECT_EQ(error.code(), FileReadCorruptFileError);
+        QFile::remove(copy);
     }
 }
 
