@@ -82,6 +82,31 @@ struct VKTStoreFiles::ReplacedCopies
 
 namespace {
 
+// Removes the working copy at \a path. It first leaves its place in one rename
+// (FileSystem::takeItemAside()) and is then removed where it went, the robust way: a removal
+// that stops part-way (a crash, a file that will not go) never leaves in the copy's place a
+// working copy without its store, or with only its backups, which the next start would take
+// for unsaved work (and restore from those older backups). What such a removal leaves is
+// removed by start-up's recovery and the library clean-up. Where the copy cannot be taken
+// aside, it is removed in place.
+bool removeWorkingCopy(const QString &path, Error *error)
+{
+    Error asideError;
+    const std::optional<QString> aside = FileSystem::takeItemAside(path, &asideError);
+    if (!aside) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Could not take the working copy %1 aside, removing it in place: %2")
+                   .arg(path, asideError.debugDescription());
+        return removeRobustly(path, error);
+    }
+    Error removeError;
+    if (!removeRobustly(*aside, &removeError))
+        TAVREL_LOG(lcLibrary, Info).noquote()
+            << QStringLiteral("The working copy %1, taken aside to %2, is removed later: %3")
+                   .arg(path, *aside, removeError.debugDescription());
+    return true;
+}
+
 const QString BackupExtension = QStringLiteral("vrqbak");
 
 // The eight store file names autosave backs up.
@@ -371,7 +396,7 @@ bool VKTRestorableStoreManager::startup(Error *error)
     }
 
     if (m_discardChanges && FileSystem::exists(workingCopyPath)
-        && !removeRobustly(workingCopyPath, error))
+        && !removeWorkingCopy(workingCopyPath, error))
         return dropCoordinator();
 
     const bool persistentExists = FileSystem::exists(persistentPath);
@@ -703,7 +728,7 @@ bool VKTRestorableStoreManager::shutdown(Error *error)
     m_coordinator.reset();
     m_replacedCopies->removeAll();
     const QString workingCopyPath = pathOf(m_workingCopyURL);
-    if (FileSystem::exists(workingCopyPath) && !removeRobustly(workingCopyPath, error))
+    if (FileSystem::exists(workingCopyPath) && !removeWorkingCopy(workingCopyPath, error))
         return false;
     m_started = false;
     return true;

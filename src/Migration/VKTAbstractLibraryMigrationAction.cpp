@@ -146,6 +146,7 @@ VKTAbstractLibraryMigrationAction::~VKTAbstractLibraryMigrationAction()
     // A store left running by a run that ended early is closed; its working copy stays in
     // "Migration", which the next run removes.
     m_migrationLibraryStore.reset();
+    closeMigratedStores();
 }
 
 QString VKTAbstractLibraryMigrationAction::className() const
@@ -220,6 +221,7 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::performWithContext(VKTActi
         // The copy of a number that did not complete is of no use: it goes now, so that the
         // contents' hard links are released and "Data" is as it was at the last number.
         m_migrationLibraryStore.reset();
+        closeMigratedStores();
         const QString migration = pathOf(migrationURL());
         if (FS::exists(migration))
             VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(migration));
@@ -321,6 +323,8 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
                                            .arg(i + 1)
                                            .arg(pending.size()));
         }
+        closeMigratedStores();
+        m_runningMigrationNumber = number;
         if (FS::exists(migration)) {
             if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(migration), &error))
                 return failure(error);
@@ -354,6 +358,8 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
             return VKTActionResult::cancelled();
         task.advance();
 
+        // The stores of this number are closed before "Migration" goes anywhere.
+        closeMigratedStores();
         if (!stopMigrationLibraryStore(true, &error))
             return failure(error);
         if (!FS::exists(migration)) {
@@ -600,26 +606,17 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     TAVREL_LOG(lcMigration, Info).noquote() << u"Migrating project at %1"_s.arg(folder.toString());
 
     Error error;
-    const std::optional<QString> identifier
-        = modelVersionIdentifierForProjectPersistentStoreURL(storeURL, &error);
-    if (!identifier)
+    // The store the model migration of this number left open, else one opening that reads the
+    // model version and opens the store on its model.
+    std::unique_ptr<Platform::SQLiteStore> opened = takeMigratedStore(pathOf(storeURL));
+    if (!opened)
+        opened = openProjectStoreForSteps(pathOf(storeURL), currentMigrationNumber, &error);
+    if (!opened)
         return failure(error);
-    const Platform::ObjectModel model
-        = VKTProjectModel::managedObjectModelWithVersionIdentifier(*identifier);
-    if (model.isNull()) {
-        // A store of a model this build does not know (a newer one): nothing is touched.
-        TAVREL_LOG(lcMigration, Warning).noquote()
-            << u"Unexpected model version (expected %1 for %2): %3"_s
-                   .arg(VKTApplicationVersion::currentProjectModelVersion)
-                   .arg(currentMigrationNumber)
-                   .arg(*identifier);
-        return failure(migrationFailedError());
-    }
-    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
+    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(opened->model());
     Platform::SQLiteStoreOptions options;
     options.createIfMissing = false;
-    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, pathOf(storeURL), options,
-                                         &error))
+    if (!coordinator->addOpenedPersistentStore(std::move(opened), options, &error))
         return failure(error);
     const std::shared_ptr<VKTManagedObjectContext> context = VKTManagedObjectContext::make(
         Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
@@ -649,6 +646,92 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
         }
         return result;
     });
+}
+
+std::unique_ptr<Platform::SQLiteStore> VKTAbstractLibraryMigrationAction::openProjectStoreForSteps(
+    const QString &path, quint64 currentMigrationNumber, Error *error)
+{
+    const auto unexpected = [&](const QString &identifier) {
+        // A store of a model this build does not know (a newer one): nothing is touched.
+        TAVREL_LOG(lcMigration, Warning).noquote()
+            << u"Unexpected model version (expected %1 for %2): %3"_s
+                   .arg(VKTApplicationVersion::currentProjectModelVersion)
+                   .arg(currentMigrationNumber)
+                   .arg(identifier);
+        Platform::setError(error, migrationFailedError());
+        return nullptr;
+    };
+    Platform::SQLiteStoreOptions options;
+    options.createIfMissing = false;
+    const QFileInfo journal(path + u"-journal"_s);
+    if (!QFileInfo(path).isFile() || (journal.isFile() && journal.size() > 0)) {
+        // Missing, or with a journal to play back first: the model version is read as its own
+        // reader reads it (through a copy), then the store is opened on that model.
+        const std::optional<QString> identifier
+            = modelVersionIdentifierForProjectPersistentStoreURL(QUrl::fromLocalFile(path), error);
+        if (!identifier)
+            return nullptr;
+        const Platform::ObjectModel model
+            = VKTProjectModel::managedObjectModelWithVersionIdentifier(*identifier);
+        if (model.isNull())
+            return unexpected(*identifier);
+        return Platform::SQLiteStore::open(path, model, options, error);
+    }
+    // What the metadata said, as the opening read them.
+    bool metadataRead = false;
+    std::optional<QString> identifier;
+    Error openError;
+    std::unique_ptr<Platform::SQLiteStore> store = Platform::SQLiteStore::openWithModelForMetadata(
+        path,
+        [&](const QVariantMap &metadata) {
+            metadataRead = true;
+            identifier = singleIdentifier(metadata);
+            return identifier
+                ? VKTProjectModel::managedObjectModelWithVersionIdentifier(*identifier)
+                : Platform::ObjectModel();
+        },
+        options, &openError);
+    if (store)
+        return store;
+    if (!metadataRead) {
+        TAVREL_LOG(lcMigration, Info).noquote() << u"Unable to load store from %1 : %2"_s.arg(
+            QUrl::fromLocalFile(path).toString(), openError.debugDescription());
+        Platform::setError(error, corruptStoreError(openError));
+        return nullptr;
+    }
+    if (!identifier) {
+        Platform::setError(error, corruptStoreError(Error()));
+        return nullptr;
+    }
+    if (VKTProjectModel::managedObjectModelWithVersionIdentifier(*identifier).isNull())
+        return unexpected(*identifier);
+    Platform::setError(error, openError);
+    return nullptr;
+}
+
+void VKTAbstractLibraryMigrationAction::keepMigratedStore(
+    std::unique_ptr<Platform::SQLiteStore> store)
+{
+    if (store && m_migratedStores.size() < MigratedStoresKept)
+        m_migratedStores.push_back(std::move(store));
+}
+
+std::unique_ptr<Platform::SQLiteStore>
+VKTAbstractLibraryMigrationAction::takeMigratedStore(const QString &path)
+{
+    for (auto it = m_migratedStores.begin(); it != m_migratedStores.end(); ++it) {
+        if ((*it)->path() == path) {
+            std::unique_ptr<Platform::SQLiteStore> store = std::move(*it);
+            m_migratedStores.erase(it);
+            return store;
+        }
+    }
+    return nullptr;
+}
+
+void VKTAbstractLibraryMigrationAction::closeMigratedStores()
+{
+    m_migratedStores.clear();
 }
 
 std::optional<QString>
@@ -702,12 +785,13 @@ VKTStoreForReading::~VKTStoreForReading()
 }
 
 VKTStoreForReading VKTAbstractLibraryMigrationAction::openStoreForReading(
-    const QString &path, const Platform::ObjectModel &model, Error *error)
+    const QString &path, const Platform::ObjectModel &model, Error *error, bool checkWholeFile)
 {
     VKTStoreForReading read;
     Platform::SQLiteStoreOptions readOnly;
     readOnly.readOnly = true;
     readOnly.createIfMissing = false;
+    readOnly.checkWholeFile = checkWholeFile;
     Error openError;
     // A journal beside the store may hold a transaction to roll back, which a read-only
     // connection cannot do (it fails with 256, or reads the half-written pages).

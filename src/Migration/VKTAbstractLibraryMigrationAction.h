@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTemporaryDir;
 class VKTMappingModel;
@@ -119,9 +120,12 @@ public:
     // its journal in a folder beside "Migration" read-write (logged "Unable to load library
     // read-only: …"). The file at \a path is never opened for writing. A null store and
     // \a error (the store's) on failure, logged "Unable to load store from … : …".
+    // With \a checkWholeFile false the read-only opening leaves the check of the whole file to
+    // the opening of the copy made from it (SQLiteStoreOptions::checkWholeFile).
     static VKTStoreForReading openStoreForReading(const QString &path,
                                                   const Platform::ObjectModel &model,
-                                                  Platform::Error *error);
+                                                  Platform::Error *error,
+                                                  bool checkWholeFile = true);
 
     // The model migration (src/Migration/VKTAbstractLibraryMigrationAction_Model.cpp): the
     // library store, then both copies of every project store, from the model version
@@ -141,15 +145,23 @@ public:
         const QVariantMap &userInfo,
         const std::shared_ptr<Platform::ManagedObjectContext> &library);
     // One store copy: copied from \a sourceStore into \a targetURL and migrated there, in a
-    // task of 100 units that ends at exactly 100.
-    VKTActionResultPtr migrateWithManager(VKTStoreMigrationManager &manager,
-                                          Platform::SQLiteStore &sourceStore,
-                                          const VKTMappingModel &mapping, const QUrl &targetURL);
+    // task of 100 units that ends at exactly 100. With \a migrated, the migrated store is
+    // handed over there, still open.
+    VKTActionResultPtr
+    migrateWithManager(VKTStoreMigrationManager &manager, Platform::SQLiteStore &sourceStore,
+                       const VKTMappingModel &mapping, const QUrl &targetURL,
+                       std::unique_ptr<Platform::SQLiteStore> *migrated = nullptr);
     // Whether the migrated store at \a targetStoreURL opens with \a targetModel and records
     // exactly \a targetModelVersion; else false and \a error (the opening error, or 138).
     static bool checkStoreWithTargetModel(const Platform::ObjectModel &targetModel,
                                           quint64 targetModelVersion, const QUrl &targetStoreURL,
                                           Platform::Error *error);
+    // The same for a migrated store that is open (on the target model): whether it records
+    // exactly \a targetModelVersion (else false, 138, logged as above with \a targetStoreURL).
+    static bool checkOpenedStoreWithTargetVersion(const Platform::SQLiteStore &store,
+                                                  quint64 targetModelVersion,
+                                                  const QUrl &targetStoreURL,
+                                                  Platform::Error *error);
     // Relabels every store copy of "Data" below the current model version to it (metadata
     // only, one transaction per store), as stores of the current shape written before the
     // models had their later versions are; logged at Info. For data at the current number.
@@ -168,7 +180,26 @@ private:
     // Saves and stops it; nothing when none runs.
     bool stopMigrationLibraryStore(bool save, Platform::Error *error);
 
+    // The project stores in "Migration" that the model migration of the running number left
+    // open, by path, for the steps of the same number: the steps open them through these
+    // instead of opening (and checking) each file again. At most MigratedStoresKept are kept
+    // (each holds a file open); all are closed before a replacement and when a run ends.
+    static constexpr qsizetype MigratedStoresKept = 16;
+    void keepMigratedStore(std::unique_ptr<Platform::SQLiteStore> store);
+    std::unique_ptr<Platform::SQLiteStore> takeMigratedStore(const QString &path);
+    void closeMigratedStores();
+    // Opens the project store at \a path in "Migration" for the steps, once: read-write on the
+    // model of the identifier it records (the identifier read by the same opening). Errors as
+    // modelVersionIdentifierForProjectPersistentStoreURL() gives them (132) while the metadata
+    // cannot be read, 138 for an identifier of no known model, else the opening's error.
+    static std::unique_ptr<Platform::SQLiteStore>
+    openProjectStoreForSteps(const QString &path, quint64 currentMigrationNumber,
+                             Platform::Error *error);
+
     QMap<quint64, VKTLibraryMigrationBlock> m_libraryMigrations;
     QMap<quint64, VKTProjectMigrationBlock> m_projectMigrations;
     std::unique_ptr<VKTRestorableStoreManager> m_migrationLibraryStore;
+    std::vector<std::unique_ptr<Platform::SQLiteStore>> m_migratedStores;
+    // The pending number being run (0 outside a run).
+    quint64 m_runningMigrationNumber = 0;
 };

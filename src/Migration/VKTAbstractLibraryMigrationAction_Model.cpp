@@ -72,7 +72,9 @@ VKTActionResultPtr openSourceStore(const QUrl &storeURL, quint64 sourceVersion,
 {
     Error error;
     const QString path = VKTLibraryMigrationRunner::pathOf(storeURL);
-    read = VKTAbstractLibraryMigrationAction::openStoreForReading(path, sourceModel, &error);
+    // The source is only copied whole into "Migration": the opening of the copy, which the
+    // migration works on, checks the whole file; this one checks header, metadata and tables.
+    read = VKTAbstractLibraryMigrationAction::openStoreForReading(path, sourceModel, &error, false);
     std::optional<QVariantMap> metadata;
     if (read.store) {
         metadata = read.store->metadata();
@@ -248,8 +250,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     manager.setUserInfo({ { VKTMigrationSourceDataURL, data },
                           { VKTMigrationTargetDataURL, migration },
                           { VKTMigrationWorkingCopy, workingCopy } });
+    // The migrated store stays open for its check, which then reads what this opening read.
+    std::unique_ptr<Platform::SQLiteStore> migratedStore;
     const VKTActionResultPtr migrated
-        = migrateWithManager(manager, *read.store, mapping, targetStore);
+        = migrateWithManager(manager, *read.store, mapping, targetStore, &migratedStore);
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
@@ -260,7 +264,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateLibraryWithSourceMo
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
-    if (!checkStoreWithTargetModel(targetModel, target, targetStore, &error))
+    const bool checked
+        = checkOpenedStoreWithTargetVersion(*migratedStore, target, targetStore, &error);
+    migratedStore.reset();
+    if (!checked)
         return VKTLibraryMigrationRunner::failure(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
@@ -377,8 +384,11 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     manager.setLibraryContext(library);
     TAVREL_LOG(lcMigration, Info).noquote()
         << u"Migrate model of project at %1"_s.arg(sourceStore.toString());
+    // The migrated store stays open: its check reads what this opening read, and the steps of
+    // this number then work through it.
+    std::unique_ptr<Platform::SQLiteStore> migratedStore;
     const VKTActionResultPtr migrated
-        = migrateWithManager(manager, *read.store, mapping, targetStore);
+        = migrateWithManager(manager, *read.store, mapping, targetStore, &migratedStore);
     read = VKTStoreForReading();
     if (migrated->hasNotCompleted())
         return migrated;
@@ -391,8 +401,10 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     task.advance();
     TAVREL_LOG(lcMigration, Info).noquote()
         << u"Finished model migration of project at %1"_s.arg(sourceStore.toString());
-    if (!checkStoreWithTargetModel(targetModel, target, targetStore, &error))
+    if (!checkOpenedStoreWithTargetVersion(*migratedStore, target, targetStore, &error))
         return VKTLibraryMigrationRunner::failure(error);
+    if (m_projectMigrations.contains(m_runningMigrationNumber))
+        keepMigratedStore(std::move(migratedStore));
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
@@ -401,7 +413,8 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
 
 VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithManager(
     VKTStoreMigrationManager &manager, Platform::SQLiteStore &sourceStore,
-    const VKTMappingModel &mapping, const QUrl &targetURL)
+    const VKTMappingModel &mapping, const QUrl &targetURL,
+    std::unique_ptr<Platform::SQLiteStore> *openMigrated)
 {
     VKTActionProgressTask task(VKTLibraryMigrationRunner::runnerMonitor(), 100);
     quint64 reported = 0;
@@ -416,7 +429,7 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateWithManager(
     Error error;
     const bool migrated
         = manager.migrateStore(sourceStore, mapping, VKTLibraryMigrationRunner::pathOf(targetURL),
-                               Platform::SQLiteStoreOptions(), &error);
+                               Platform::SQLiteStoreOptions(), &error, openMigrated);
     manager.setProgressHandler({});
     if (!migrated)
         return VKTLibraryMigrationRunner::failure(error);
@@ -450,8 +463,15 @@ bool VKTAbstractLibraryMigrationAction::checkStoreWithTargetModel(
         Platform::setError(error, openError);
         return false;
     }
+    return checkOpenedStoreWithTargetVersion(*store, targetModelVersion, targetStoreURL, error);
+}
+
+bool VKTAbstractLibraryMigrationAction::checkOpenedStoreWithTargetVersion(
+    const Platform::SQLiteStore &store, quint64 targetModelVersion, const QUrl &targetStoreURL,
+    Error *error)
+{
     const QStringList identifiers
-        = store->metadata().value(Platform::StoreModelVersionIdentifiersKey).toStringList();
+        = store.metadata().value(Platform::StoreModelVersionIdentifiersKey).toStringList();
     if (identifiers.size() == 1) {
         bool isNumber = false;
         const quint64 recorded = identifiers.first().toULongLong(&isNumber);

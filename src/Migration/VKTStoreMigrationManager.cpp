@@ -81,7 +81,8 @@ bool VKTStoreMigrationManager::migrateStore(Platform::SQLiteStore &source,
                                             const VKTMappingModel &mapping,
                                             const QString &targetPath,
                                             const Platform::SQLiteStoreOptions &targetOptions,
-                                            Error *error)
+                                            Error *error,
+                                            std::unique_ptr<Platform::SQLiteStore> *migrated)
 {
     const auto advance = [this](double progress) {
         if (progress <= m_progress)
@@ -122,7 +123,10 @@ bool VKTStoreMigrationManager::migrateStore(Platform::SQLiteStore &source,
             Platform::setError(error, refusal);
         return false;
     }
-    target.reset();
+    if (migrated)
+        *migrated = std::move(target);
+    else
+        target.reset();
     advance(1.0);
     return true;
 }

@@ -88,10 +88,13 @@ public:
     }
 
     // Copies \a source (open, at the source model) to \a targetPath and migrates the copy with
-    // \a mapping; false and \a error on failure (the copy may be left at \a targetPath).
+    // \a mapping; false and \a error on failure (the copy may be left at \a targetPath). With
+    // \a migrated, the migrated store is handed over there open (read-write, on the target
+    // model) instead of being closed.
     bool migrateStore(Platform::SQLiteStore &source, const VKTMappingModel &mapping,
                       const QString &targetPath, const Platform::SQLiteStoreOptions &targetOptions,
-                      Platform::Error *error);
+                      Platform::Error *error,
+                      std::unique_ptr<Platform::SQLiteStore> *migrated = nullptr);
 
 private:
     Platform::ObjectModel m_sourceModel;

@@ -1,7 +1,7 @@
 // The restorable store manager: every start-up case (with working copies that lost their store
 // file or cannot be opened, which must never pass for a new empty store), autosave backups, a
 // save that fails at each step of the persistent-copy replacement, and shutdown (also of a working
-// copy that will not be removed).
+// copy that will not be removed, or whose removal stops part-way).
 
 #include "StoreManagerFixture.h"
 #include "TestSupport/TavrelTest.h"
@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -742,32 +743,54 @@ INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerBackupFaultTest,
 
 namespace {
 
-// A working copy that will not be removed (held by another process, say) is moved aside under
-// the robust removal's "DELETABLE(n)-" name instead of failing the shutdown or the discarding
-// start-up; its bytes stay on disk.
+// The removal of the working copy at shutdown and at a discarding start-up. The copy first
+// leaves its place in one rename, into a hidden replacement folder beside it, and is removed
+// there.
 struct StubbornWorkingCopyCase
 {
     const char *name;
     std::function<bool(StoreManagerFixture &, Error *)> run;
 };
 
+class WorkingCopyRemovalTest : public StoreManagerTest
+{
+protected:
+    // Whether \a path is the hidden folder the working copy was taken aside into.
+    bool isWorkingCopyAside(const QString &path) const
+    {
+        const QString name = QFileInfo(path).fileName();
+        return QFileInfo(path).absolutePath() == projectsPath()
+            && name.startsWith(u'.' + QFileInfo(workingCopyPath()).fileName() + u".replace-"_s);
+    }
+    QStringList hiddenInProjects() const
+    {
+        return QDir(projectsPath())
+            .entryList({ QStringLiteral(".*") },
+                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
 class StoreManagerStubbornWorkingCopyTest
-    : public StoreManagerTest,
+    : public WorkingCopyRemovalTest,
       public ::testing::WithParamInterface<StubbornWorkingCopyCase>
 {
 };
 
+// A working copy that will not be removed (held by another process, say) is moved aside under
+// the robust removal's "DELETABLE(n)-" name instead of failing the shutdown or the discarding
+// start-up; its bytes stay on disk.
 TEST_P(StoreManagerStubbornWorkingCopyTest, IsMovedAsideByTheRobustRemoval)
 {
     makeCrashedProject(2, 3);
-    const QString stubborn = workingCopyPath();
     const QByteArray storeBytes = readAll(workingCopyStorePath());
     int attempts = 0;
+    QString stubborn;
     VKTDebug::Detail::RemovalOperations operations;
     operations.remove = [&](const QString &path, Error *error) {
-        if (path != stubborn || attempts == 3)
+        if (!isWorkingCopyAside(path) || attempts == 3)
             return FileSystem::removeItem(path, error);
         ++attempts;
+        stubborn = path;
         return Platform::setError(error,
                                   FileSystem::fileError(EBUSY, path, FileSystem::Access::Write));
     };
@@ -779,7 +802,61 @@ TEST_P(StoreManagerStubbornWorkingCopyTest, IsMovedAsideByTheRobustRemoval)
     const QString aside
         = projectsPath() + QStringLiteral("/DELETABLE(1)-") + QFileInfo(stubborn).fileName();
     EXPECT_TRUE(FileSystem::isDirectory(aside));
-    EXPECT_EQ(readAll(aside + u'/' + QFileInfo(workingCopyStorePath()).fileName()), storeBytes);
+    EXPECT_EQ(readAll(aside + u'/' + QFileInfo(workingCopyPath()).fileName() + u'/'
+                      + QFileInfo(workingCopyStorePath()).fileName()),
+              storeBytes);
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+}
+
+// A removal that stops part-way (a kill, here a removal that takes the store file and then
+// fails) leaves nothing of the working copy in its place: the next start opens the persistent
+// copy with every saved object, not the working copy's older backup, and the leftover goes.
+TEST_F(WorkingCopyRemovalTest, AShutdownStoppedPartWayLeavesNothingInItsPlace)
+{
+    makeSavedProject(2);
+    auto closing = manager();
+    ASSERT_TRUE(closing->startup());
+    insertObjects(*closing, 3, false);
+    // Saved with three more: the working copy keeps a backup of an older state.
+    ASSERT_TRUE(closing->save());
+    ASSERT_LT(tagsInStore(workingCopyStorePath() + u".vrqbak"_s).value_or(5), 5);
+    ASSERT_EQ(tagsInStore(persistentStorePath()), 5);
+    {
+        const auto stopPartWay = [](const QString &path, Error *error) {
+            QDirIterator it(path, { QStringLiteral("Project.sqlite") }, QDir::Files,
+                            QDirIterator::Subdirectories);
+            if (it.hasNext())
+                QFile::remove(it.next());
+            return Platform::setError(error,
+                                      FileSystem::fileError(EIO, path, FileSystem::Access::Write));
+        };
+        const auto refuseMove = [](const QString &, const QString &to, Error *error) {
+            return Platform::setError(error,
+                                      FileSystem::fileError(EIO, to, FileSystem::Access::Write));
+        };
+        const VKTDebug::Detail::ScopedRemovalOperations seam({ stopPartWay, refuseMove });
+        Error error;
+        // The copy's place is free, only its removal unfinished: no failure.
+        EXPECT_TRUE(closing->shutdown(&error)) << error.debugDescription().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+    const QStringList left = hiddenInProjects();
+    EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    for (const QString &name : left)
+        EXPECT_TRUE(isWorkingCopyAside(projectsPath() + u'/' + name)) << name.toStdString();
+
+    // The next start, plain and after a repair.
+    for (const bool repairFirst : { false, true }) {
+        auto next = manager();
+        Error error;
+        EXPECT_TRUE(next->check(&error)) << error.debugDescription().toStdString();
+        if (repairFirst)
+            ASSERT_TRUE(next->repair(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(next->startup(&error)) << error.debugDescription().toStdString();
+        EXPECT_EQ(tagsInContext(*next), 5) << repairFirst;
+        EXPECT_TRUE(hiddenInProjects().isEmpty()) << hiddenInProjects().join(u' ').toStdString();
+        ASSERT_TRUE(next->shutdown(&error)) << error.debugDescription().toStdString();
+    }
 }
 
 const StubbornWorkingCopyCase stubbornWorkingCopyCases[] = {

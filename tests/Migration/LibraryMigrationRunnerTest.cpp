@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -586,6 +588,112 @@ TEST_F(LibraryMigrationRunner, StoreVersionIsReadFromTheMetadataOrRefusedAsCorru
                 QUrl::fromLocalFile(other), &corrupt));
         EXPECT_EQ(corrupt.code(), 132);
         EXPECT_TRUE(corrupt.localizedDescription().startsWith(u"Project library is corrupt."_s));
+    }
+}
+
+// The steps open each copy once, reading its model version in the same opening; a model
+// migration hands the store it migrated to the steps of its number. A copy that cannot be read
+// ends the run with "Data" as it was.
+TEST_F(LibraryMigrationRunner, StepsOpenEachCopyOnceAndADamagedCopyKeepsTheData)
+{
+    const auto runSQL = [](const QString &store, const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    // The last page (a table's or an index's) overwritten: header, metadata and tables read
+    // well, only a check of the whole file finds it.
+    const auto damageLastPage = [](const QString &store) {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray header = file.read(100);
+        const qint64 pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+        ASSERT_GT(file.size(), 4 * pageSize);
+        ASSERT_TRUE(file.seek(file.size() - pageSize));
+        file.write(QByteArray(int(pageSize), '\x5a'));
+    };
+    enum class Damage { None, LastPage, NotSQLite, UnknownVersion, NoVersion };
+    struct Case
+    {
+        const char *name;
+        bool modelMigration; // 13 to 14 at 1001 before the steps of 1001; else steps at 1004
+        Damage damage;
+        qint64 code; // 0: the run completes
+    };
+    for (const Case &c : {
+             Case { "Steps", false, Damage::None, 0 },
+             Case { "ModelMigrationThenSteps", true, Damage::None, 0 },
+             Case { "StepsOnADamagedPage", false, Damage::LastPage, 132 },
+             Case { "StepsOnNoStore", false, Damage::NotSQLite, 132 },
+             Case { "StepsOnAnUnknownVersion", false, Damage::UnknownVersion, 138 },
+             Case { "StepsOnNoVersion", false, Damage::NoVersion, 132 },
+             // The copy the migration works on is checked whole, once.
+             Case { "ModelMigrationOfADamagedPage", true, Damage::LastPage, -1 },
+         }) {
+        SCOPED_TRACE(c.name);
+        QDir(m_root).removeRecursively();
+        m_ran.clear();
+        const QString identifier = c.modelMigration ? u"13"_s : u"14"_s;
+        const Builder::Library library = build({ .migrationNumber = c.modelMigration ? 569 : 1001,
+                                                 .libraryIdentifier = identifier,
+                                                 .projectIdentifier = identifier,
+                                                 .workingCopies = false });
+        const QString store
+            = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
+        switch (c.damage) {
+        case Damage::None:
+            break;
+        case Damage::LastPage:
+            damageLastPage(store);
+            break;
+        case Damage::NotSQLite: {
+            QFile out(store);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(QByteArray(8192, 'x'));
+            break;
+        }
+        case Damage::UnknownVersion:
+            runSQL(
+                store,
+                "UPDATE tavrel_metadata SET value = '[\"15\"]' WHERE key = 'VersionIdentifiers'");
+            break;
+        case Damage::NoVersion:
+            runSQL(store,
+                   "UPDATE tavrel_metadata SET value = '[]' WHERE key = 'VersionIdentifiers'");
+            break;
+        }
+        const auto before = Builder::filesBelow(path(data()));
+        VKTAbstractLibraryMigrationAction action;
+        const quint64 number = c.modelMigration ? 1001 : 1004;
+        if (c.modelMigration)
+            action.addLibraryMigrationToMigrationNumber(number, 13, 14);
+        action.addProjectMigrationToMigrationNumber(number, addingUser(u"steps"_s));
+        RunnerMonitor monitor;
+        const VKTActionResultPtr result = run(action, monitor);
+        if (c.code == 0) {
+            ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+            EXPECT_EQ(
+                m_ran,
+                QStringList { u"steps 0 persistent from %1"_s.arg(c.modelMigration ? 569 : 1001) });
+            EXPECT_EQ(Builder::userNames(data(), library.projects.first(), false),
+                      (QStringList { u"Interviews"_s, u"steps"_s }));
+            const auto metadata = Platform::SQLiteStore::metadataForStoreAtPath(store);
+            ASSERT_TRUE(metadata);
+            EXPECT_EQ(metadata->value(Platform::StoreModelVersionIdentifiersKey).toStringList(),
+                      QStringList { u"14"_s });
+            EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+            continue;
+        }
+        EXPECT_TRUE(result->isFailure());
+        if (!result->isFailure())
+            continue;
+        if (c.code > 0)
+            EXPECT_EQ(result->error().code(), c.code)
+                << result->error().debugDescription().toStdString();
+        EXPECT_TRUE(m_ran.isEmpty()) << m_ran.join(u", "_s).toStdString();
+        EXPECT_EQ(Builder::filesBelow(path(data())), before);
+        EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
     }
 }
 

@@ -7,6 +7,8 @@
 //     step of the run at its end; with "kill" the process kills itself (SIGKILL) when the named
 //     step comes for the <occurrence>th time, after printing "killed <step> <occurrence> <path>".
 //     With "renames" the replacements take their three renames (the exchange is refused).
+//     With "projects" the steps counted and killed are those after the launch alone: the
+//     projects' openings and closings and the library's termination.
 //     Once the launch completed it opens every project of the library headless and prints
 //     "project <record UUID> <codes> <users> <memos>" (or "project <record UUID> failed
 //     <error>"), then terminates the library. Exits 0 when the launch completed and every
@@ -106,7 +108,7 @@ int main(int argc, char **argv)
     if (arguments.isEmpty()) {
         std::fprintf(stderr,
                      "usage: MigrationKillHelper <folder> [count | kill <step> <n>] "
-                     "[renames]\n");
+                     "[renames] [projects]\n");
         return 1;
     }
     Platform::UserDefaults::standardUserDefaults().setObject(
@@ -116,9 +118,11 @@ int main(int argc, char **argv)
     const QString killStep = killing ? arguments.value(2) : QString();
     const int killOccurrence = killing ? arguments.value(3).toInt() : 0;
     const bool renames = arguments.contains(u"renames"_s);
+    const bool afterLaunch = arguments.contains(u"projects"_s);
 
     std::mutex mutex;
     QMap<QString, int> seen;
+    bool steps = !afterLaunch; // whether the steps that come are counted
     std::optional<FS::ScopedFaultHook> hook;
     if (counting || killing || renames) {
         hook.emplace([&](FS::FaultStep step, const QString &path) {
@@ -126,6 +130,8 @@ int main(int argc, char **argv)
             int occurrence = 0;
             {
                 std::lock_guard lock(mutex);
+                if (!steps)
+                    return renames && step == FS::FaultStep::ExchangeItems ? EINVAL : 0;
                 occurrence = ++seen[name];
             }
             if (killing && name == killStep && occurrence == killOccurrence) {
@@ -145,8 +151,13 @@ int main(int argc, char **argv)
         launcher.launchApplication();
         completed = launcher.finishedLaunching();
         if (completed) {
-            // The launch's own file steps are counted; the projects' openings are not.
-            hook.reset();
+            // The launch's own file steps are counted, or with "projects" those that follow.
+            if (afterLaunch) {
+                std::lock_guard lock(mutex);
+                steps = true;
+            } else {
+                hook.reset();
+            }
             if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
                 opened = openEveryProject(*library);
             launcher.terminateApplication();

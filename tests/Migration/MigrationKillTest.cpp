@@ -14,6 +14,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
@@ -35,6 +36,7 @@
 
 using namespace Qt::StringLiterals;
 namespace Builder = LegacyLibraryBuilder;
+namespace FS = Platform::FileSystem;
 
 namespace {
 
@@ -382,6 +384,27 @@ TEST_P(MigrationKill, EveryLaunchAfterAKillCompletesLosesNothingAndKeepsTheBacku
     for (int moment = 0; moment < moments; ++moment) {
         const int after = int(random.bounded(qint64(1), qMax<qint64>(2, reference.milliseconds)));
         round({}, after, projects, u"killed after %1 ms"_s.arg(after).toStdString());
+        if (HasFatalFailure())
+            return;
+    }
+    // Each named step once after the launch: the projects' openings and closings (a working
+    // copy made from the saved copy, then taken aside and removed) and the library's quit.
+    freshLibrary();
+    ASSERT_FALSE(HasFatalFailure());
+    const HelperRun afterLaunch = run({ u"count"_s, u"projects"_s });
+    ASSERT_EQ(afterLaunch.exitCode, 0) << afterLaunch.lines.join(u'\n').toStdString();
+    const QMap<QString, int> afterLaunchSteps = counts(afterLaunch);
+    EXPECT_GT(afterLaunchSteps.value(FS::faultStepName(FS::FaultStep::MoveOriginalAside)), 0);
+    for (auto it = afterLaunchSteps.cbegin(); it != afterLaunchSteps.cend(); ++it) {
+        if (it.value() == 0)
+            continue;
+        const int occurrence = int(random.bounded(1, it.value() + 1));
+        round({ u"kill"_s, it.key(), QString::number(occurrence), u"projects"_s }, std::nullopt,
+              projects,
+              u"%1 #%2 of %3 after the launch"_s.arg(it.key())
+                  .arg(occurrence)
+                  .arg(it.value())
+                  .toStdString());
         if (HasFatalFailure())
             return;
     }

@@ -246,6 +246,39 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath,
     return true;
 }
 
+std::optional<QString> takeItemAside(const QString &itemPath, Error *error)
+{
+    const QString path = QDir::cleanPath(itemPath);
+    if (!attributes(path)) {
+        fail(ENOENT, path, Access::Write, error);
+        return std::nullopt;
+    }
+    const std::optional<QString> folder = itemReplacementDirectory(path, error);
+    if (!folder)
+        return std::nullopt;
+    const QString aside = *folder + u'/' + lastComponent(path);
+    Error stepError;
+    if (!renameAt(FaultStep::MoveOriginalAside, path, aside, &stepError)) {
+        removeItem(*folder);
+        setError(error, stepError);
+        return std::nullopt;
+    }
+    // Durable before any of it is removed: a crash then never brings the name back with part
+    // of the item.
+    if (!syncPath(parentPath(path), true, &stepError)) {
+        if (renameNoReplace(aside, path, nullptr)) {
+            removeItem(*folder);
+            setError(error, stepError);
+            return std::nullopt;
+        }
+        // The item did not go back: it is out of its place all the same.
+        TAVREL_LOG(lcPlatformFileSystem, Warning).noquote()
+            << QStringLiteral("Could not sync the folder of %1 after taking it aside: %2")
+                   .arg(path, stepError.localizedDescription());
+    }
+    return folder;
+}
+
 bool recoverInterruptedReplacement(const QString &originalPath, const QString &backupName,
                                    Error *error)
 {

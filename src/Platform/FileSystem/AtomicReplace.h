@@ -80,6 +80,18 @@ bool atomicCopyItem(const QString &source, const QString &destination,
 bool atomicWriteFolder(const QString &destination,
                        const QList<std::pair<QString, QByteArray>> &files, Error *error = nullptr);
 
+// Takes the item at \a path (a file, a link or a whole folder tree) out of its place in one
+// step, as the first half of a removal that no crash can leave half-done: the item is renamed
+// into a new replacement folder beside it (".<name>.replace-XXXXXX", as
+// itemReplacementDirectory() makes one), where it keeps its name, and the folder of \a path is
+// synced. Returns that replacement folder; the caller removes it. Until the call \a path names
+// the whole item, after it nothing, so a removal of the replacement folder that stops part-way
+// never leaves part of the item in its place; recoverInterruptedReplacement() of \a path
+// removes a replacement folder left behind. nullopt and \a error when the folder cannot be made,
+// the item not renamed (ENOENT when nothing is at \a path) or the folder of \a path not synced;
+// the item is then in its place and no replacement folder is left.
+std::optional<QString> takeItemAside(const QString &path, Error *error = nullptr);
+
 // After a crash during a replacement: when nothing is at \a original but its backup
 // (\a backupName, or the default name) is, the backup is moved back; when both are there, the
 // leftover backup is removed. Leftover replacement folders of \a original

@@ -1,5 +1,6 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
@@ -90,6 +91,30 @@ PersistentStore *PersistentStoreCoordinator::addPersistentStore(const QString &t
     std::unique_ptr<SQLiteStore> store = SQLiteStore::open(path, m_model, options, error);
     if (!store)
         return nullptr;
+    d->stores.push_back(
+        std::unique_ptr<PersistentStore>(new PersistentStore(this, std::move(store), options)));
+    return d->stores.back().get();
+}
+
+PersistentStore *PersistentStoreCoordinator::addOpenedPersistentStore(
+    std::unique_ptr<SQLiteStore> store, const SQLiteStoreOptions &options, Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(store);
+    std::lock_guard lock(d->mutex);
+    if (store->model().versionHash() != m_model.versionHash()
+        || store->model().versionIdentifiers() != m_model.versionIdentifiers()) {
+        setError(
+            error,
+            operationError(
+                QStringLiteral("The store at %1 is open on another model").arg(store->path())));
+        return nullptr;
+    }
+    if (persistentStoreForPath(store->path())) {
+        setError(
+            error,
+            operationError(QStringLiteral("The store at %1 is already added").arg(store->path())));
+        return nullptr;
+    }
     d->stores.push_back(
         std::unique_ptr<PersistentStore>(new PersistentStore(this, std::move(store), options)));
     return d->stores.back().get();

@@ -77,6 +77,11 @@ public:
     PersistentStore *addPersistentStore(const QString &type, const QString &path,
                                         const SQLiteStoreOptions &options = {},
                                         Error *error = nullptr);
+    // Adds \a store, already open on this coordinator's model (same version hash and
+    // identifiers, else 134070), as addPersistentStore() with \a options would have opened it.
+    PersistentStore *addOpenedPersistentStore(std::unique_ptr<SQLiteStore> store,
+                                              const SQLiteStoreOptions &options = {},
+                                              Error *error = nullptr);
     // Closes \a store; a store of another coordinator fails with 134070.
     bool removePersistentStore(PersistentStore *store, Error *error = nullptr);
     PersistentStore *persistentStoreForPath(const QString &path) const;

@@ -929,8 +929,10 @@ QByteArray readStoreHeader(sqlite3 *db, int size, QString *reason)
     return header;
 }
 
-// Opens an existing store file and checks that SQLite can read it whole.
-sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Error *error)
+// Opens an existing store file and checks that SQLite can read it whole (unless \a checkWhole
+// is false: then only its header).
+sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Error *error,
+                        bool checkWhole = true)
 {
     if (!QFileInfo::exists(path)) {
         setError(error,
@@ -978,8 +980,8 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
     sqlite3_extended_result_codes(db, 1);
     if (!applyPragmas(db, readOnly, busyTimeout))
         rc = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
-    QByteArray check;
-    if (rc == SQLITE_OK) {
+    QByteArray check = checkWhole ? QByteArray() : QByteArrayLiteral("ok");
+    if (rc == SQLITE_OK && checkWhole) {
         sqlite3_stmt *statement = nullptr;
         rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
         if (rc == SQLITE_OK) {
@@ -1142,7 +1144,8 @@ QUuid storeUUIDAsWritten(const QString &path)
 // backup tool left beside a store it put back, one from another store, damaged or cut short) would
 // make the store unreadable; then the opening fails and leaves the store and its journal as they
 // are.
-bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
+bool probeHotJournal(const QString &path, const SQLiteStore::ModelForMetadata &modelFor,
+                     int busyTimeout, Error *error)
 {
     const auto notTried = [&](const QString &reason) {
         return setError(error,
@@ -1165,16 +1168,22 @@ bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTime
     {
         SQLiteStorePrivate d;
         d.path = probe.path();
-        d.model = model;
-        d.schema = std::make_unique<StoreSchema>(model);
         d.db = openConnection(d.path, false, busyTimeout, &fault);
         if (d.db && d.readMetadata(&fault)) {
+            const ObjectModel model = modelFor(d.metadata);
             QString mismatch;
-            if (!written.isNull() && d.storeUUID != written)
+            if (!written.isNull() && d.storeUUID != written) {
                 mismatch = QStringLiteral("it is another store");
-            else if (d.metadata.value(StoreModelVersionHashKey).toByteArray() != model.versionHash()
-                     || (schemaMatches(&d, &mismatch, &fault) && mismatch.isEmpty()))
+            } else if (model.isNull()
+                       || d.metadata.value(StoreModelVersionHashKey).toByteArray()
+                           != model.versionHash()) {
                 return true;
+            } else {
+                d.model = model;
+                d.schema = std::make_unique<StoreSchema>(model);
+                if (schemaMatches(&d, &mismatch, &fault) && mismatch.isEmpty())
+                    return true;
+            }
             if (!mismatch.isEmpty())
                 fault = fileError(FileReadCorruptFileError, path, mismatch);
         }
@@ -1274,6 +1283,26 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
                                                const SQLiteStoreOptions &options, Error *error)
 {
     TAVREL_PARAMETER_ASSERT(!model.isNull());
+    return openStore(
+        path, model, [&model](const QVariantMap &) { return model; }, options, error);
+}
+
+std::unique_ptr<SQLiteStore>
+SQLiteStore::openWithModelForMetadata(const QString &path, const ModelForMetadata &modelFor,
+                                      const SQLiteStoreOptions &options, Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(modelFor);
+    // A file is needed to read metadata from: nothing is made here.
+    SQLiteStoreOptions existing = options;
+    existing.createIfMissing = false;
+    return openStore(path, ObjectModel(), modelFor, existing, error);
+}
+
+std::unique_ptr<SQLiteStore> SQLiteStore::openStore(const QString &path,
+                                                    const ObjectModel &newStoreModel,
+                                                    const ModelForMetadata &modelFor,
+                                                    const SQLiteStoreOptions &options, Error *error)
+{
     if (!options.readOnly)
         sweepSideFiles(path);
     bool created = false;
@@ -1284,7 +1313,7 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
                                QStringLiteral("The store file is missing.")));
             return nullptr;
         }
-        if (!createStoreFile(path, model, options.busyTimeout, &created, error))
+        if (!createStoreFile(path, newStoreModel, options.busyTimeout, &created, error))
             return nullptr;
     }
     if (!options.readOnly && hasHotJournal(path, options.busyTimeout)) {
@@ -1294,16 +1323,15 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
             TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
                 << "Removing the journal beside" << path << "left by an earlier store";
             QFile::remove(path + QStringLiteral("-journal"));
-        } else if (!probeHotJournal(path, model, options.busyTimeout, error)) {
+        } else if (!probeHotJournal(path, modelFor, options.busyTimeout, error)) {
             return nullptr;
         }
     }
     auto d = std::make_unique<SQLiteStorePrivate>();
     d->path = path;
-    d->model = model;
     d->options = options;
-    d->schema = std::make_unique<StoreSchema>(model);
-    d->db = openConnection(path, options.readOnly, options.busyTimeout, error);
+    d->db = openConnection(path, options.readOnly, options.busyTimeout, error,
+                           !options.readOnly || options.checkWholeFile);
     if (!d->db)
         return nullptr;
     if (!registerFunctions(d->db)) {
@@ -1314,6 +1342,13 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     }
     if (!d->readMetadata(error))
         return nullptr;
+    const ObjectModel model = modelFor(d->metadata);
+    if (model.isNull()) {
+        setError(error, incompatibleVersionError(path));
+        return nullptr;
+    }
+    d->model = model;
+    d->schema = std::make_unique<StoreSchema>(model);
     // Counted from the start: a migration below changes the file under other open stores.
     d->changeCounter = sharedChangeCounter(path);
     d->noteChange();
@@ -1355,6 +1390,10 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     }
     const bool migrated = migrateStore(p, *store, *sourceIt, error);
     p->noteChange();
+    // What the migration called back into belongs to the caller's opening, not to the store
+    // that may outlive it.
+    p->options.migrationStep = {};
+    p->options.migrationProgress = {};
     if (!migrated || !repairKeyCounters(p, error))
         return nullptr;
     return store;

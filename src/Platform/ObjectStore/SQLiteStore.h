@@ -68,6 +68,11 @@ struct SQLiteStoreOptions
     // Told how far a migration is, from 0 to 1, rising (1 before its commit), on the opening
     // thread; not called when the store opens without one.
     std::function<void(double fraction)> migrationProgress;
+    // A read-only opening of a store that is only copied whole (copyToPath()), the copy then
+    // opened with the check, may leave the check of the whole file (quick_check) to the copy's
+    // opening. Such a store hands out only its metadata and copies (reading rows fails, 134070).
+    // Header, metadata and tables are checked either way; a read-write opening always checks.
+    bool checkWholeFile = true;
     // How long to wait for another connection's lock, in milliseconds.
     int busyTimeout = 10000;
 };
@@ -78,12 +83,12 @@ struct SQLiteStoreOptions
     Opening sets journal_mode=DELETE, synchronous=EXTRA (FULL, plus a sync of the folder after
     the journal is deleted, without which a committed transaction may come back as a hot journal
     after a power cut and be rolled back), fullfsync and checkpoint_fullfsync (no-ops on Linux),
-    and runs quick_check. A new store is built in a temporary file beside the target and linked
-    into place whole, so a crash never leaves a half-made store; a read-write opening removes
-    such temporary files that a killed process left behind. A hot journal is first played back
-    on a copy of the store: when the result fails the checks of an opening (a journal that does
-    not belong to the store as it is), the opening fails and leaves the store and its journal
-    as they are. A read-write opening raises every key counter that is missing or behind the
+    and runs quick_check (see checkWholeFile). A new store is built in a temporary file beside the
+   target and linked into place whole, so a crash never leaves a half-made store; a read-write
+   opening removes such temporary files that a killed process left behind. A hot journal is first
+   played back on a copy of the store: when the result fails the checks of an opening (a journal
+   that does not belong to the store as it is), the opening fails and leaves the store and its
+   journal as they are. A read-write opening raises every key counter that is missing or behind the
     stored rows to the first free key (with a log line).
 
     Failures of open, all CocoaErrorDomain:
@@ -116,6 +121,16 @@ public:
                                                            const ObjectModel &model,
                                                            const SQLiteStoreOptions &options = {},
                                                            Error *error = nullptr);
+    // The model of a store, chosen from its metadata; a null model refuses the store (134100).
+    using ModelForMetadata = std::function<ObjectModel(const QVariantMap &metadata)>;
+    // Opens the existing store at \a path (never creates one) with the model \a modelFor picks
+    // from the metadata this opening reads, so that a caller who needs the metadata to know the
+    // model opens and checks the file once, not once for the metadata and again for use. The
+    // rest is as open() with that model (a hot journal is tried on a copy with the model
+    // \a modelFor picks from the copy's metadata).
+    [[nodiscard]] static std::unique_ptr<SQLiteStore>
+    openWithModelForMetadata(const QString &path, const ModelForMetadata &modelFor,
+                             const SQLiteStoreOptions &options = {}, Error *error = nullptr);
     // The metadata of the store at \a path, read without opening it for use: a read-only
     // connection that changes nothing. nullopt and \a error (as for open) on failure.
     [[nodiscard]] static std::optional<QVariantMap> metadataForStoreAtPath(const QString &path,
@@ -206,6 +221,11 @@ public:
 
 private:
     explicit SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d);
+    // \a newStoreModel makes a missing file (when the options allow it).
+    static std::unique_ptr<SQLiteStore> openStore(const QString &path,
+                                                  const ObjectModel &newStoreModel,
+                                                  const ModelForMetadata &modelFor,
+                                                  const SQLiteStoreOptions &options, Error *error);
     std::unique_ptr<SQLiteStorePrivate> const d;
 };
 

@@ -32,6 +32,19 @@ Error requestError(const QString &description)
     return Error::make(CocoaErrorDomain, PredicateInvalidError, description);
 }
 
+// A store opened read-only without the check of the whole file (SQLiteStoreOptions::
+// checkWholeFile) hands out only its metadata and copies of itself: its rows are read from a
+// copy, whose opening checks it. False and 134070 for such a store.
+bool mayReadRows(const SQLiteStorePrivate *d, Error *error)
+{
+    if (!d->options.readOnly || d->options.checkWholeFile)
+        return true;
+    return setError(
+        error,
+        Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                    QStringLiteral("The store at %1 was opened only to be copied.").arg(d->path)));
+}
+
 // How the columns of one table fill the values of rows of one entity.
 struct ReadPlan
 {
@@ -528,12 +541,16 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
 std::optional<QList<StoreRow>> SQLiteStore::fetchRows(const FetchRequest &request, Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     return fetchRowsLocked(d.get(), request, false, error);
 }
 
 bool SQLiteStore::visitRows(const FetchRequest &request, const RowVisitor &visit, Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return false;
     return fetchRowsLocked(d.get(), request, false, error, visit).has_value();
 }
 
@@ -603,6 +620,8 @@ std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &r
                                                            Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     const std::optional<FetchPlan> plan = planFetch(d.get(), request, error);
     if (!plan)
         return std::nullopt;
@@ -963,6 +982,8 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
                                                          const QStringList &toOnes, Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     const EntityDescription *entity = d->model.entityNamed(entityName);
     if (!entity) {
         setError(error,
@@ -1070,6 +1091,8 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
 std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &request, Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     const std::optional<FetchPlan> plan = planFetch(d.get(), request, error);
     if (!plan)
         return std::nullopt;
@@ -1155,6 +1178,8 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectI
                                                              Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     // One read transaction for all the statements: each statement outside one takes and drops
     // the file's shared lock again.
     const bool ownTransaction
@@ -1207,6 +1232,8 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
                                                                  Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     QList<StoreRow> rows;
     if (values.isEmpty())
         return rows;
@@ -1332,6 +1359,8 @@ std::optional<QList<ObjectID>>
 SQLiteStore::relationshipTargets(const ObjectID &source, const QString &relationship, Error *error)
 {
     QMutexLocker locker(&d->mutex);
+    if (!mayReadRows(d.get(), error))
+        return std::nullopt;
     const EntityDescription *entity = d->model.entityNamed(source.entityName());
     const RelationshipDescription *description
         = entity ? entity->relationshipNamed(relationship) : nullptr;

@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,6 +480,89 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RecoveryCase> &info) {
         return std::string(info.param.name);
     });
+
+// Taking an item aside, the first half of a removal that never leaves part of the item in its
+// place: every kind of item leaves its place whole (a link as the link), and a failure at any
+// step leaves the folder as it was.
+struct AsideCase
+{
+    const char *name;
+    const char *item;
+    std::optional<FaultStep> fault; // failed for any path
+    bool taken;
+};
+
+void PrintTo(const AsideCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TakeItemAside : public ScratchFolder, public ::testing::WithParamInterface<AsideCase>
+{
+};
+
+TEST_P(TakeItemAside, TheItemLeavesItsPlaceWholeOrNotAtAll)
+{
+    const AsideCase &c = GetParam();
+    const Tree before { { "copy", "<dir>" },
+                        { "copy/store.sqlite", "store" },
+                        { "copy/store.sqlite.bak", "backup" },
+                        { "copy/Inner", "<dir>" },
+                        { "copy/Inner/a.txt", "a" },
+                        { "file.txt", "bytes" },
+                        { "link", "-> copy" },
+                        { "other", "kept" } };
+    makeTree(path(), before);
+    const QString item = path(QString::fromLatin1(c.item));
+    std::optional<QString> aside;
+    Error error;
+    {
+        ScopedFaultHook hook(
+            [&](FaultStep step, const QString &) { return c.fault && step == *c.fault ? EIO : 0; });
+        aside = takeItemAside(item, &error);
+    }
+    if (!c.taken) {
+        EXPECT_FALSE(aside);
+        EXPECT_EQ(posixCode(error),
+                  QFileInfo(item).fileName() == QStringLiteral("missing") ? ENOENT : EIO);
+        EXPECT_EQ(readTree(path()), before);
+        return;
+    }
+    ASSERT_TRUE(aside) << error.debugDescription().toStdString();
+    EXPECT_EQ(QFileInfo(*aside).absolutePath(), path());
+    EXPECT_TRUE(QFileInfo(*aside).fileName().startsWith(u'.' + QFileInfo(item).fileName()
+                                                        + QStringLiteral(".replace-")));
+    Tree expected;
+    const std::string name = QFileInfo(item).fileName().toStdString();
+    const std::string folder = QFileInfo(*aside).fileName().toStdString();
+    expected[folder] = "<dir>";
+    for (const auto &[relative, content] : before) {
+        if (relative == name || relative.starts_with(name + '/'))
+            expected[folder + '/' + relative] = content;
+        else
+            expected[relative] = content;
+    }
+    EXPECT_EQ(readTree(path()), expected);
+    // What a removal that stopped there leaves is cleared by the recovery.
+    EXPECT_FALSE(recoverInterruptedReplacement(item));
+    expected.clear();
+    for (const auto &[relative, content] : before)
+        if (relative != name && !relative.starts_with(name + '/'))
+            expected[relative] = content;
+    EXPECT_EQ(readTree(path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakeItemAside,
+    ::testing::Values(AsideCase { "Folder", "copy", std::nullopt, true },
+                      AsideCase { "File", "file.txt", std::nullopt, true },
+                      AsideCase { "LinkNotItsTarget", "link", std::nullopt, true },
+                      AsideCase { "Missing", "missing", std::nullopt, false },
+                      AsideCase { "NoReplacementFolder", "copy", FaultStep::CreateReplacementFolder,
+                                  false },
+                      AsideCase { "RenameFails", "copy", FaultStep::MoveOriginalAside, false },
+                      AsideCase { "FolderNotSynced", "copy", FaultStep::SyncFolder, false }),
+    [](const ::testing::TestParamInfo<AsideCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)
 {

@@ -657,6 +657,123 @@ TEST_F(SQLiteStoreTest, AnotherModelVersionFailsWith134100)
     EXPECT_TRUE(SQLiteStore::metadataForStoreAtPath(storePath()));
 }
 
+// A caller that learns the model from the metadata opens the file once: the model chosen from
+// what that opening read, or the store refused; an opening for use by a coordinator is adopted.
+TEST_F(SQLiteStoreTest, OpeningWithTheModelItsMetadataName)
+{
+    Error error;
+    const auto byIdentifier = [](const QVariantMap &metadata) {
+        return metadata.value(StoreModelVersionIdentifiersKey).toStringList()
+                == QStringList { QStringLiteral("1") }
+            ? model()
+            : ObjectModel();
+    };
+    EXPECT_FALSE(SQLiteStore::openWithModelForMetadata(storePath(), byIdentifier, {}, &error));
+    EXPECT_EQ(error.code(), FileReadNoSuchFileError);
+    EXPECT_FALSE(QFileInfo::exists(storePath()));
+
+    makeSmallStore();
+    const QByteArray before = readAll(storePath());
+    struct Case
+    {
+        const char *name;
+        SQLiteStore::ModelForMetadata modelFor;
+    };
+    for (const Case &c :
+         { Case { "NoModel", [](const QVariantMap &) { return ObjectModel(); } },
+           Case { "AnotherShape", [](const QVariantMap &) { return nextModel(); } } }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SQLiteStore::openWithModelForMetadata(storePath(), c.modelFor, {}, &error));
+        EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
+        EXPECT_EQ(readAll(storePath()), before);
+    }
+    std::unique_ptr<SQLiteStore> store
+        = SQLiteStore::openWithModelForMetadata(storePath(), byIdentifier, {}, &error);
+    ASSERT_TRUE(store) << error.debugDescription().toStdString();
+    EXPECT_EQ(store->model().versionHash(), model().versionHash());
+    EXPECT_FALSE(store->isReadOnly());
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 1);
+
+    PersistentStoreCoordinator other(nextModel());
+    EXPECT_FALSE(other.addOpenedPersistentStore(std::move(store), {}, &error));
+    store = SQLiteStore::openWithModelForMetadata(storePath(), byIdentifier, {}, &error);
+    ASSERT_TRUE(store);
+    PersistentStoreCoordinator coordinator(model());
+    PersistentStore *added = coordinator.addOpenedPersistentStore(std::move(store), {}, &error);
+    ASSERT_TRUE(added) << error.debugDescription().toStdString();
+    EXPECT_EQ(coordinator.persistentStoreForPath(storePath()), added);
+    EXPECT_FALSE(coordinator.addPersistentStore(SQLiteStoreType, storePath(), {}, &error));
+}
+
+// Only a read-only opening may leave the check of the whole file to the opening of its copy;
+// the header, metadata and tables are checked either way.
+TEST_F(SQLiteStoreTest, TheWholeFileCheckIsLeftOutOnlyForReadingACopy)
+{
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        StoreChangeSet changes;
+        for (int i = 0; i < 400; ++i)
+            insert(*store, changes, QStringLiteral("Document"),
+                   { { QStringLiteral("name"), QString(200, QChar(u'a' + i % 26)) } });
+        Error error;
+        ASSERT_TRUE(store->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
+    }
+    // A page in the middle of the documents' table overwritten: the opening reads neither it
+    // nor the table's last page, so only the check of the whole file finds it.
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray header = file.read(100);
+        const qint64 pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+        ASSERT_GT(file.size(), 8 * pageSize);
+        ASSERT_TRUE(file.seek(file.size() / pageSize / 2 * pageSize));
+        file.write(QByteArray(int(pageSize), '\x5a'));
+    }
+    struct Case
+    {
+        const char *name;
+        bool readOnly;
+        bool checkWholeFile;
+        bool opens;
+    };
+    for (const Case &c :
+         { Case { "ReadOnly", true, true, false }, Case { "ReadOnlyForACopy", true, false, true },
+           Case { "ReadWrite", false, true, false },
+           Case { "ReadWriteAskingNoCheck", false, false, false } }) {
+        SCOPED_TRACE(c.name);
+        SQLiteStoreOptions options;
+        options.readOnly = c.readOnly;
+        options.createIfMissing = false;
+        options.checkWholeFile = c.checkWholeFile;
+        Error error;
+        const std::unique_ptr<SQLiteStore> store
+            = SQLiteStore::open(storePath(), model(), options, &error);
+        EXPECT_EQ(bool(store), c.opens) << error.debugDescription().toStdString();
+        if (!c.opens) {
+            EXPECT_EQ(error.code(), FileReadCorruptFileError);
+            continue;
+        }
+        // Opened unchecked, the store is only copied: its rows are read from the copy, whose
+        // opening finds the damage.
+        const FetchRequest documents(QStringLiteral("Document"));
+        EXPECT_FALSE(store->fetchRows(documents, &error));
+        EXPECT_EQ(error.code(), PersistentStoreOperationError);
+        EXPECT_FALSE(store->countForFetchRequest(documents));
+        EXPECT_FALSE(store->fetchObjectIDs(documents));
+        EXPECT_FALSE(store->visitRows(documents, [](const StoreRow &) {}));
+        EXPECT_FALSE(store->metadata().isEmpty());
+        const QString copy = storePath() + QStringLiteral(".copy");
+        ASSERT_TRUE(store->copyToPath(copy, &error)) << error.debugDescription().toStdString();
+        SQLiteStoreOptions copyOptions;
+        copyOptions.createIfMissing = false;
+        EXPECT_FALSE(SQLiteStore::open(copy, model(), copyOptions, &error));
+        EXPECT_EQ(error.code(), FileReadCorruptFileError);
+        QFile::remove(copy);
+    }
+}
+
 struct HostileCase
 {
     const char *name;
