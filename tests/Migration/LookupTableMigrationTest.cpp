@@ -6,6 +6,7 @@
 
 #include "TextMigrationFixture.h"
 
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
@@ -104,6 +105,30 @@ TEST_F(LookupTableMigrationTest, TextDocumentsWithoutATableGetOne)
               u"old text"_s);
     EXPECT_EQ(stored(kept, VKTMediumMetadatumNameTextLookupTable), "kept");
     EXPECT_FALSE(plain->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+}
+
+// The tables' files are stored as one batch, their syncs deferred: a run whose files cannot be
+// made durable still fails with that error, rather than reporting tables that the next crash
+// could lose.
+TEST_F(LookupTableMigrationTest, ATextTableRunWhoseFilesCannotBeSyncedFails)
+{
+    QHTML1Document(u"<html><body><p>first</p></body></html>"_s);
+    QHTML1Document(u"<html><body><p>second</p></body></html>"_s);
+    int syncs = 0;
+    const Platform::FileSystem::ScopedFaultHook hook(
+        [&](Platform::FileSystem::FaultStep step, const QString &) {
+            if (step != Platform::FileSystem::FaultStep::SyncFile)
+                return 0;
+            ++syncs;
+            return EIO;
+        });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCreateTextLUTMigrationAction>());
+
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    EXPECT_EQ(result->error().underlyingError().code(), EIO)
+        << qPrintable(result->error().debugDescription());
+    EXPECT_GE(syncs, 1);
 }
 
 TEST_F(LookupTableMigrationTest, PDFDocumentsWithoutATableGetOneAndAnUnreadableFileStopsTheRun)
