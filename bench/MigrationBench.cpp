@@ -5,10 +5,11 @@
 //   31 for memos and comments): goal ratio at most 1.4; the peak memory before and after the
 //   run is printed (each item is converted in its own scope);
 // - the rebuild of the text lookup tables of the contents variant's 1,000 documents (all taken
-//   away first) against VKTNativeTextLoader building them from the same files alone: goal
-//   ratio at most 1.2. What the limit leaves out and the stored form asks is measured apart:
-//   archiving each table and storing it as its medium's item; the limit is measured once more
-//   after the rebuild.
+//   away first, with their stored files) against VKTNativeTextLoader building them from the
+//   same files alone: goal ratio at most 1.2. The limit is measured before the rebuild and
+//   after it and its figure is the mean; every measured pass finds the files in memory. What
+//   the limit leaves out and the stored form asks is measured apart: archiving each table and
+//   storing it as its medium's item.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -21,6 +22,7 @@
 #include "Migration/VKTLookupTableMigrationActions.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -224,9 +227,11 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             return;
         }
         Platform::ManagedObjectContext *project = stores.project.get();
-        fillBenchContentsProject(project, stores.library.get(), 4);
-        // The tables go: the rebuild makes every one of them.
+        Platform::ManagedObjectContext *library = stores.library.get();
+        fillBenchContentsProject(project, library, 4);
         QList<QString> files;
+        QList<VKTMedium *> media;
+        VKTProject *owner = nullptr;
         const auto fetched
             = project->fetch(Platform::FetchRequest(VKTDocument::entityName()), nullptr);
         for (Platform::ManagedObject *object :
@@ -236,18 +241,58 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
                 continue;
             files.append(
                 document->medium()->contentHandle()->mainContent()->currentURL().toLocalFile());
-            for (VKTMediumMetadatum *metadatum : document->medium()->metadata())
-                project->deleteObject(metadatum);
+            media.append(document->medium());
+            owner = document->project();
         }
-        project->processPendingChanges();
+        // The tables go, as in a project that never had them: the items, and the stored
+        // contents they named with their files (a content left behind would be found again by
+        // its hash, and the rebuild would store nothing). The files move to a folder of their
+        // own rather than being deleted: the file system passes over the inodes of files
+        // deleted in the last half minute when it makes new ones, which a real rebuild does
+        // not meet.
+        int takenAway = 0;
+        const auto takeTablesAway = [&] {
+            const QString aside = stores.folder.filePath(u"TakenAway%1"_s.arg(++takenAway));
+            Platform::FileSystem::ensureDirectory(aside);
+            for (VKTMedium *medium : std::as_const(media)) {
+                for (VKTMediumMetadatum *metadatum : medium->metadata()) {
+                    VKTContentHandle *handle = metadatum->contentHandle();
+                    VKTContent *content = handle ? handle->mainContent() : nullptr;
+                    if (content) {
+                        const QString file = content->currentURL().toLocalFile();
+                        Platform::FileSystem::moveItem(
+                            file, QDir(aside).filePath(QFileInfo(file).fileName()));
+                        library->deleteObject(content);
+                    }
+                    if (handle)
+                        library->deleteObject(handle);
+                    project->deleteObject(metadatum);
+                }
+            }
+            project->processPendingChanges();
+            library->processPendingChanges();
+        };
+        takeTablesAway();
 
+        // The files as every measured pass finds them: in memory. The reader asks the system to
+        // drop a file's pages once it has read it, so without this the first pass would read
+        // the files from memory (just written) and every later one from the disk.
+        const auto cacheFiles = [&files] {
+            for (const QString &file : std::as_const(files)) {
+                QFile cached(file);
+                if (cached.open(QIODevice::ReadOnly))
+                    benchmark::DoNotOptimize(cached.readAll());
+            }
+        };
         // The limit: the loader alone, each file read and its table made. Apart from it, what
         // the stored form asks beyond the table: each table archived as the rebuild archives it
-        // (when \a archiveNanoseconds is given). The seconds of the loads.
+        // (when \a archiveNanoseconds is given). The elapsed and processor seconds of the loads.
         const auto loadEach = [&files](qint64 *archiveNanoseconds) {
             QElapsedTimer timer;
             QElapsedTimer archiving;
+            qint64 archived = 0;
             timer.start();
+            const double start = migrationBenchThreadSeconds();
             for (const QString &file : std::as_const(files)) {
                 VKTNativeTextLoader loader;
                 loader.loadHTMLString(
@@ -260,77 +305,92 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
                     QVariant::fromValue(
                         std::static_pointer_cast<Platform::Coding>(loader.lookupTable())),
                     false));
-                *archiveNanoseconds += archiving.nsecsElapsed();
+                archived += archiving.nsecsElapsed();
             }
-            return migrationBenchSeconds(timer)
-                - (archiveNanoseconds ? double(*archiveNanoseconds) / 1e9 : 0);
+            const double seconds = migrationBenchSeconds(timer) - double(archived) / 1e9;
+            const double cpuSeconds
+                = migrationBenchThreadSeconds() - start - double(archived) / 1e9;
+            if (archiveNanoseconds)
+                *archiveNanoseconds = archived;
+            return std::pair { seconds, cpuSeconds };
         };
+
+        // The limit before the rebuild and again after it, each on cached files; its figure is
+        // their mean, so that neither side gains from running first or later in the process.
+        cacheFiles();
         qint64 archiveNanoseconds = 0;
-        const double loaderSeconds = loadEach(&archiveNanoseconds);
+        const auto [loaderBefore, loaderBeforeCPU] = loadEach(&archiveNanoseconds);
         const double archiveSeconds = double(archiveNanoseconds) / 1e9;
-        QElapsedTimer timer;
 
         VKTActionContext context;
         context.setProjectContext(migrationBenchUnowned(project));
-        context.setLibraryContext(migrationBenchUnowned(stores.library.get()));
+        context.setLibraryContext(migrationBenchUnowned(library));
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;
+        cacheFiles();
+        QElapsedTimer timer;
         timer.start();
+        const double rebuildStart = migrationBenchThreadSeconds();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
         });
         const double rebuildSeconds = migrationBenchSeconds(timer);
+        const double rebuildCPUSeconds = migrationBenchThreadSeconds() - rebuildStart;
         if (!result || !result->isSuccess()) {
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
             return;
         }
-        // The rest of the stored form, alone: each archived table stored again as the medium's
-        // item (a content file written and synced, the item replaced), as the rebuild stores it.
+        // The rest of the stored form, alone: the archived tables taken away again and stored
+        // as the rebuild stores them (each a new content file, the files synced together, the
+        // item added).
         struct StoredTable
         {
             VKTMedium *medium;
-            VKTProject *project;
             QByteArray data;
         };
         QList<StoredTable> stored;
-        for (Platform::ManagedObject *object :
-             fetched.value_or(QList<Platform::ManagedObject *>())) {
-            auto *document = dynamic_cast<VKTDocument *>(object);
-            if (!document || document->rendererType() != VKTRendererTypeText)
-                continue;
-            stored.append({ document->medium(), document->project(),
-                            document->medium()
-                                ->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+        for (VKTMedium *medium : std::as_const(media)) {
+            stored.append({ medium,
+                            medium->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable)
                                 .value_or(QByteArray()) });
         }
+        takeTablesAway();
         timer.restart();
         monitor.performBlock([&] {
+            const VKTContentStorage::Batch batch(library);
             for (const StoredTable &table : std::as_const(stored)) {
                 context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
-                    table.data, table.medium, VKTMediumMetadatumNameTextLookupTable,
-                    table.project));
+                    table.data, table.medium, VKTMediumMetadatumNameTextLookupTable, owner));
             }
+            batch.syncFiles();
         });
         const double storeSeconds = migrationBenchSeconds(timer);
-        // The limit once more, after the rebuild: the same loads in a process that has run
-        // longer (a second pass has taken up to 1.6 times the first on this machine).
-        const double loaderAfterSeconds = loadEach(nullptr);
+        cacheFiles();
+        const auto [loaderAfter, loaderAfterCPU] = loadEach(nullptr);
+        const double loaderSeconds = (loaderBefore + loaderAfter) / 2;
+        const double loaderCPUSeconds = (loaderBeforeCPU + loaderAfterCPU) / 2;
         const double withStoring = loaderSeconds + archiveSeconds + storeSeconds;
         state.counters["rebuild_s"] = rebuildSeconds;
         state.counters["limit_s"] = loaderSeconds;
         state.counters["ratio"] = loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0;
+        state.counters["limit_before_s"] = loaderBefore;
+        state.counters["limit_after_s"] = loaderAfter;
+        state.counters["rebuild_cpu_s"] = rebuildCPUSeconds;
+        state.counters["limit_cpu_s"] = loaderCPUSeconds;
+        state.counters["ratio_cpu"]
+            = loaderCPUSeconds > 0 ? rebuildCPUSeconds / loaderCPUSeconds : 0;
         state.counters["archive_s"] = archiveSeconds;
         state.counters["store_s"] = storeSeconds;
         state.counters["ratio_with_storing"] = withStoring > 0 ? rebuildSeconds / withStoring : 0;
-        state.counters["limit_after_s"] = loaderAfterSeconds;
-        std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s, ratio "
-                    "%.2f (goal <= 1.2); the stored form alone: archiving %.2f s, storing "
-                    "%.2f s, ratio to the loader with both %.2f; the loader again after the "
-                    "rebuild %.2f s\n",
-                    qlonglong(files.size()), rebuildSeconds, loaderSeconds,
-                    loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0, archiveSeconds,
-                    storeSeconds, withStoring > 0 ? rebuildSeconds / withStoring : 0,
-                    loaderAfterSeconds);
+        std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s (%.2f s "
+                    "before the rebuild, %.2f s after), ratio %.2f (goal <= 1.2); processor "
+                    "time %.2f s against %.2f s, ratio %.2f; the stored form alone: archiving "
+                    "%.2f s, storing %.2f s, ratio to the loader with both %.2f\n",
+                    qlonglong(files.size()), rebuildSeconds, loaderSeconds, loaderBefore,
+                    loaderAfter, loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0,
+                    rebuildCPUSeconds, loaderCPUSeconds,
+                    loaderCPUSeconds > 0 ? rebuildCPUSeconds / loaderCPUSeconds : 0, archiveSeconds,
+                    storeSeconds, withStoring > 0 ? rebuildSeconds / withStoring : 0);
     }
 }
 BENCHMARK(BM_Migration_TextTableRebuildAgainstLoader)->Iterations(1)->Unit(benchmark::kSecond);

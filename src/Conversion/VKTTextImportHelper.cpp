@@ -65,13 +65,18 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
     }
     // The stages a long text takes seconds in, as a task of the work's monitor (an import's
     // bar), each weighted by its share of the time: parsing about 45 %, the page data 15 %,
-    // the table 40 % (a plain text of 5 MB). Without a monitor nothing is reported.
+    // the table 40 % (a plain text of 5 MB). Without a monitor nothing is reported, nor for a
+    // text below a mebibyte: it is through all of them in a few hundredths of a second, and the
+    // caller's unit for it covers them (each report goes to the monitor's queue, which over
+    // many short texts costs a twentieth of the work).
+    constexpr qsizetype stagedLength = qsizetype(1) << 20;
     constexpr quint64 normalizingUnits = 2;
     constexpr quint64 parsingUnits = 9;
     constexpr quint64 pageDataUnits = 3;
     constexpr quint64 tableUnits = 8;
     constexpr quint64 serializingUnits = 2;
-    VKTActionProgressTask task(VKTProgressMonitor::hasCurrentProgressMonitor()
+    VKTActionProgressTask task(html.size() >= stagedLength
+                                       && VKTProgressMonitor::hasCurrentProgressMonitor()
                                    ? VKTProgressMonitor::currentProgressMonitor()
                                    : nullptr,
                                parsingUnits + pageDataUnits + tableUnits

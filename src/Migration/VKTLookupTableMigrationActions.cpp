@@ -9,6 +9,7 @@
 #include "Migration/MigrationLogging.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -48,12 +49,17 @@ QByteArray archivedCoding(const Platform::CodingPtr &object)
 }
 
 // The frame every member runs on: the documents, the task, the project and the current result.
+// The tables a run stores are one batch of the library's contents: their files are synced
+// together when the run ends (not each on its own), before the library's store commits the
+// records naming them, and the look-ups of stored contents answer from one index.
 class LookupTableRun
 {
 public:
     explicit LookupTableRun(VKTActionContext &context)
         : m_context(context)
     {
+        if (Platform::ManagedObjectContext *library = context.libraryContext().get())
+            m_batch.emplace(library);
         Platform::Error error;
         const auto fetched = context.projectContext()->fetch(
             Platform::FetchRequest(VKTDocument::entityName()), &error);
@@ -105,9 +111,13 @@ public:
         m_monitor->updateTask(1);
         return false;
     }
+    // Ends the run; a run whose stored files cannot be made durable fails with that error.
     VKTActionResultPtr finish()
     {
         endTask();
+        Platform::Error error;
+        if (m_batch && !m_batch->syncFiles(&error))
+            return VKTActionResult::failureWithError(error);
         m_context.setUndoActionName(lookupTableLocalized("Migrate Project"));
         return m_result;
     }
@@ -121,6 +131,7 @@ public:
 
 private:
     VKTActionContext &m_context;
+    std::optional<VKTContentStorage::Batch> m_batch;
     QList<VKTDocument *> m_documents;
     VKTProgressMonitor *m_monitor = nullptr;
     VKTProject *m_project = nullptr;

@@ -6,6 +6,7 @@
 
 #include "TextMigrationFixture.h"
 
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
@@ -13,6 +14,8 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 using namespace MigrationTest;
@@ -104,6 +107,38 @@ TEST_F(LookupTableMigrationTest, TextDocumentsWithoutATableGetOne)
               u"old text"_s);
     EXPECT_EQ(stored(kept, VKTMediumMetadatumNameTextLookupTable), "kept");
     EXPECT_FALSE(plain->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+}
+
+// The tables' files are stored as one batch, their syncs deferred to the store's next commit
+// or the run's end: a run whose files cannot be made durable fails with that error, rather than
+// reporting tables that the next crash could lose. The first file synced comes through (here at
+// the project store's commit of the first item's key); the next one's sync fails once and a
+// later one would succeed, as after a failed write-back whose pages the system has since marked
+// clean: the error is the run's, not left to a later sync (the batch's end, a commit).
+TEST_F(LookupTableMigrationTest, ATextTableRunWhoseFilesCannotBeSyncedFails)
+{
+    QHTML1Document(u"<html><body><p>first</p></body></html>"_s);
+    QHTML1Document(u"<html><body><p>second</p></body></html>"_s);
+    QStringList synced;
+    QSet<QString> failed;
+    const Platform::FileSystem::ScopedFaultHook hook(
+        [&](Platform::FileSystem::FaultStep step, const QString &path) {
+            if (step != Platform::FileSystem::FaultStep::SyncFile)
+                return 0;
+            if (!synced.contains(path))
+                synced.append(path);
+            if (synced.indexOf(path) == 0 || failed.contains(path))
+                return 0;
+            failed.insert(path);
+            return EIO;
+        });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCreateTextLUTMigrationAction>());
+
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    EXPECT_EQ(result->error().underlyingError().code(), EIO)
+        << qPrintable(result->error().debugDescription());
+    EXPECT_EQ(failed.size(), 1);
 }
 
 TEST_F(LookupTableMigrationTest, PDFDocumentsWithoutATableGetOneAndAnUnreadableFileStopsTheRun)

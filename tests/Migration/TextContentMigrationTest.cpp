@@ -27,6 +27,7 @@
 #include <QDir>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -117,7 +118,27 @@ converterWithPass(std::unique_ptr<VKTAbstractQHTML2ConverterPass> (*make)())
 class TextContentMigrationTest : public TextMigrationFixture
 {
 protected:
-    void TearDown() override { VKTQHTML2StringFromQHTML1StringStep::setConverterFactory({}); }
+    // The copies of failed items go to a temporary folder of the test's own ($TMPDIR). The
+    // user's one is shared by all their processes, and each start of the program there removes
+    // every folder of copies it finds (in a test run: another suite's launch), also the one a
+    // test here is still reading.
+    void SetUp() override
+    {
+        TextMigrationFixture::SetUp();
+        ASSERT_TRUE(m_temporary.isValid());
+        m_hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+        m_previousTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder()));
+    }
+    void TearDown() override
+    {
+        VKTQHTML2StringFromQHTML1StringStep::setConverterFactory({});
+        if (m_hadTemporary)
+            qputenv("TMPDIR", m_previousTemporary);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString temporaryFolder() const { return QFileInfo(m_temporary.path()).canonicalFilePath(); }
 
     VKTActionResultPtr migrate(VKTActionContext &context, bool cancelled = false)
     {
@@ -128,6 +149,11 @@ protected:
         VKTActionContext context;
         return migrate(context, cancelled);
     }
+
+private:
+    QTemporaryDir m_temporary;
+    QByteArray m_previousTemporary;
+    bool m_hadTemporary = false;
 };
 
 TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirPositions)
@@ -315,9 +341,10 @@ TEST_F(TextContentMigrationTest, FailedItemsKeepTheirTextAndAreReportedInNumberO
     EXPECT_TRUE(dynamic_cast<const VKTQHTML1TextLocator *>(kept->locatorObject().get()));
     EXPECT_EQ(contentType(sound->medium()->contentHandle()), UTTypeQHTML2);
 
-    // The copy of the file before the run is the user's alone.
+    // The copy of the file before the run is the user's alone, in the temporary folder.
     const QString copy = records.at(1).preConversionURL.toLocalFile();
     ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(QFileInfo(QFileInfo(copy).absolutePath()).absolutePath(), temporaryFolder());
     QFile copied(copy);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), before);
