@@ -238,6 +238,36 @@ inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync)
     return ok;
 }
 
+// \a from copied as exchangeBenchCopy does, in blocks of 8 MiB whose write-out to the disk is
+// started after each (sync_file_range), then synced: the floor of moving the bytes for a writer
+// that starts the write-out as it goes.
+inline bool exchangeBenchCopyWritingOut(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out
+        = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    struct stat status
+    {
+    };
+    ok = ok && ::fstat(in, &status) == 0;
+    constexpr qint64 block = 8 * 1024 * 1024;
+    for (qint64 at = 0, size = ok ? qint64(status.st_size) : 0; ok && at < size;) {
+        const ssize_t copied
+            = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(block, size - at)), 0);
+        ok = copied > 0;
+        if (ok)
+            ::sync_file_range(out, off_t(at), off_t(copied), SYNC_FILE_RANGE_WRITE);
+        at += copied;
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+
 // The process's memory now in KiB, its peak reset to it (clear_refs 5): what a step then adds
 // to the peak is exchangeBenchAddedPeakBytes() of the answer.
 inline qint64 exchangeBenchResetPeak()
