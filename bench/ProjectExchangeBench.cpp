@@ -129,7 +129,8 @@ void BM_EntryWriter(benchmark::State &state)
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
         QFile::remove(folder.filePath(QStringLiteral("copy")));
         timer.restart();
-        if (!exchangeBenchCopyWritingOut(source, folder.filePath(QStringLiteral("copy")))) {
+        if (!exchangeBenchCopy(source, folder.filePath(QStringLiteral("copy")), true,
+                               8 * 1024 * 1024)) {
             state.SkipWithError("copy_file_range failed");
             return;
         }

@@ -36,6 +36,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "Query/VKTDocument+VKTQueries.h"
@@ -168,6 +169,19 @@ void hprxSessionResolveContentHandles(Platform::ManagedObjectContext &context,
     }
 }
 
+// Reads \a keyPath of every object of \a objects at once, before the gathering asks them one
+// after the other.
+template<class T>
+void hprxSessionPrefetch(Platform::ManagedObjectContext &context, const QList<T *> &objects,
+                         const QString &keyPath)
+{
+    QList<Platform::ManagedObject *> owners;
+    owners.reserve(objects.size());
+    for (T *object : objects)
+        owners.append(object);
+    Platform::RelationshipPrefetch::prefetch(context, owners, { keyPath });
+}
+
 // Names the next step; false once the export's Cancel has been pressed.
 bool hprxSessionStep(const char *english)
 {
@@ -234,6 +248,7 @@ void VKTHPRXExportSession::gatherEntities()
     if (VKTProgressMonitor::hasCurrentProgressMonitor())
         VKTProgressMonitor::currentProgressMonitor()->setTaskName(
             u"Gathering project information: Layers"_s);
+    hprxSessionPrefetch(context, m_documents, u"layers"_s);
     for (VKTDocument *document : std::as_const(m_documents)) {
         QList<VKTLayer *> layers = document->layers();
         std::sort(layers.begin(), layers.end(), [](const VKTLayer *a, const VKTLayer *b) {
@@ -249,6 +264,7 @@ void VKTHPRXExportSession::gatherEntities()
     m_media = hprxSessionFetch<VKTMedium>(context, VKTMedium::entityName());
     const QList<VKTComment *> comments
         = hprxSessionFetch<VKTComment>(context, VKTComment::entityName());
+    hprxSessionPrefetch(context, m_media, u"documents"_s);
     hprxSessionResolveContentHandles(context, m_media);
     hprxSessionResolveContentHandles(context, m_memos);
     hprxSessionResolveContentHandles(context, comments);
