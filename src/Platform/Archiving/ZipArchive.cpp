@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +66,7 @@ struct ZipOutput
     std::vector<QByteArray> spare; // written blocks for reuse (under mutex)
     bool writing = false; // the thread writes a block taken from queued (under mutex)
     bool stopping = false; // (under mutex)
+    bool noThread = false; // the thread could not be started (under mutex)
     std::atomic<int> lastErrno { 0 };
     std::thread writer;
 
@@ -118,8 +120,20 @@ struct ZipOutput
     void queueFilling()
     {
         std::unique_lock lock(mutex);
-        if (!writer.joinable())
-            writer = std::thread([this] { writeBehind(); });
+        if (!writer.joinable() && !noThread) {
+            try {
+                writer = std::thread([this] { writeBehind(); });
+            } catch (const std::system_error &) {
+                noThread = true; // no thread to be had: written here, as it comes
+            }
+        }
+        if (noThread) {
+            lock.unlock();
+            if (lastErrno.load() == 0)
+                writeAll(filling.constData(), filling.size());
+            filling.resize(0);
+            return;
+        }
         changed.wait(lock, [this] {
             return qsizetype(queued.size()) + (writing ? 1 : 0) < zipWriteBehindBlocks;
         });
