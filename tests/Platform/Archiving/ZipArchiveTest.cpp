@@ -172,15 +172,25 @@ TEST_F(ZipArchiveTest, LargeFilesAreStreamedWhole)
     // and their headers completed behind them.
     ASSERT_TRUE(archive.addFile(path(u"large.bin"_s), u"stored.bin"_s, { 0, {} }, &error))
         << error.debugDescription().toStdString();
+    // Of unknown size (a ZIP64 extra in its local header), handed over in pieces across blocks.
+    ASSERT_TRUE(archive.openEntry(u"unknown.bin"_s, { 0, {} }, &error))
+        << error.debugDescription().toStdString();
+    for (qsizetype at = 0; at < bytes.size(); at += 700000)
+        ASSERT_TRUE(archive.writeEntry(bytes.constData() + at,
+                                       std::min<qsizetype>(700000, bytes.size() - at), &error))
+            << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.closeEntry(&error)) << error.debugDescription().toStdString();
     ASSERT_TRUE(archive.addData("tail", u"tail"_s, { 0, {} }, &error))
         << error.debugDescription().toStdString();
     ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
     const auto entries = readZipArchive(path(u"large.zip"_s));
     ASSERT_TRUE(entries);
-    ASSERT_EQ(zipEntryNames(*entries), QStringList({ u"large.bin"_s, u"stored.bin"_s, u"tail"_s }));
+    ASSERT_EQ(zipEntryNames(*entries),
+              QStringList({ u"large.bin"_s, u"stored.bin"_s, u"unknown.bin"_s, u"tail"_s }));
     EXPECT_TRUE(entries->at(0).bytes == bytes);
     EXPECT_TRUE(entries->at(1).bytes == bytes);
-    EXPECT_EQ(entries->at(2).bytes, "tail");
+    EXPECT_TRUE(entries->at(2).bytes == bytes);
+    EXPECT_EQ(entries->at(3).bytes, "tail");
 }
 
 TEST_F(ZipArchiveTest, AWriteThatFailsBehindTheEntriesFailsTheArchiveAndLeavesTheOlderFile)
