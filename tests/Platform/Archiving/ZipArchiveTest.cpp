@@ -349,16 +349,25 @@ TEST_F(ZipArchiveTest, UnwritableDestinationsFailWithTheirPath)
 TEST_F(ZipArchiveTest, AnUnfinishedArchiveLeavesTheOlderFile)
 {
     ASSERT_TRUE(writeZipSourceFile(path(u"old.zip"_s), "older"));
-    {
-        ZipArchive archive;
-        ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
-        ASSERT_TRUE(archive.addData("new", u"new"_s));
-    } // destroyed unclosed
-    QFile old(path(u"old.zip"_s));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "older");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({ u"old.zip"_s }));
+    // Destroyed unclosed with an entry open: a small one, and one whose blocks are still being
+    // written behind it.
+    const QByteArray large(3 * 1024 * 1024, 'l');
+    for (const qsizetype size : { qsizetype(3), large.size() }) {
+        SCOPED_TRACE(size);
+        {
+            ZipArchive archive;
+            ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
+            ASSERT_TRUE(archive.addData("new", u"new"_s));
+            ASSERT_TRUE(archive.openEntry(u"open"_s, { 0, {} }));
+            ASSERT_TRUE(archive.writeEntry(large.constData(), size));
+        } // destroyed unclosed
+        QFile old(path(u"old.zip"_s));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "older");
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ u"old.zip"_s }));
+    }
 
     ZipArchive archive;
     ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
