@@ -214,8 +214,11 @@ inline qint64 exchangeBenchStatusKiB(const char *key)
 }
 
 // \a from copied into a fresh file \a to with copy_file_range (the floor of moving its bytes),
-// and synced when \a sync.
-inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync)
+// and synced when \a sync. With \a writeOutBlock, it is copied in blocks of that many bytes
+// whose write-out to the disk is started after each (sync_file_range): the floor for a writer
+// that starts the write-out as it goes.
+inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync,
+                              qint64 writeOutBlock = 0)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     const int out
@@ -225,10 +228,13 @@ inline bool exchangeBenchCopy(const QString &from, const QString &to, bool sync)
     {
     };
     ok = ok && ::fstat(in, &status) == 0;
-    for (qint64 left = ok ? qint64(status.st_size) : 0; ok && left > 0;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+    for (qint64 at = 0, size = ok ? qint64(status.st_size) : 0; ok && at < size;) {
+        const qint64 wanted = writeOutBlock > 0 ? std::min(writeOutBlock, size - at) : size - at;
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(wanted), 0);
         ok = copied > 0;
-        left -= copied;
+        if (ok && writeOutBlock > 0)
+            ::sync_file_range(out, off_t(at), off_t(copied), SYNC_FILE_RANGE_WRITE);
+        at += copied;
     }
     ok = ok && (!sync || ::fsync(out) == 0);
     if (in >= 0)

@@ -15,10 +15,17 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -33,12 +40,154 @@ constexpr qsizetype zipMaximumEntryNameBytes = 65535;
 
 // The output of minizip: a descriptor of our own, opened exclusively, so that minizip's own
 // fopen (which would follow a link planted at the name) is never used.
+//
+// minizip hands its output over in pieces of 64 KiB; they are gathered into blocks that a thread
+// of their own writes behind (at most zipWriteBehindBlocks in flight), so that the file takes the
+// archive's bytes while minizip makes the next ones. An archive smaller than one block never
+// starts that thread; the thread starts each block's write-out to the disk as it goes. What
+// minizip sees is the logical position; a seek, the end and every
+// error wait until the blocks before them are written.
+constexpr qsizetype zipWriteBehindBlockSize = 512 * 1024;
+constexpr qsizetype zipWriteBehindBlocks = 3;
+
 struct ZipOutput
 {
     int fd = -1;
-    int lastErrno = 0;
     bool syncOnClose = false;
     bool closeFailed = false;
+    // Where minizip's next byte goes.
+    qint64 position = 0;
+
+    // The block being filled (on minizip's thread).
+    QByteArray filling;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> queued; // full blocks, oldest first (under mutex)
+    std::vector<QByteArray> spare; // written blocks for reuse (under mutex)
+    bool writing = false; // the thread writes a block taken from queued (under mutex)
+    bool stopping = false; // (under mutex)
+    bool noThread = false; // the thread could not be started (under mutex)
+    std::atomic<int> lastErrno { 0 };
+    std::thread writer;
+
+    ~ZipOutput() { stopWriter(); }
+
+    // Writes \a data whole, retrying on EINTR; errno into lastErrno on failure.
+    bool writeAll(const char *bytes, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, bytes, size_t(size));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                int expected = 0;
+                lastErrno.compare_exchange_strong(expected, errno);
+                return false;
+            }
+            bytes += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    void writeBehind()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !queued.empty(); });
+            if (queued.empty())
+                return;
+            QByteArray block = std::move(queued.front());
+            queued.pop_front();
+            writing = true;
+            lock.unlock();
+            // After a failure the rest is dropped: the archive is lost anyway. The block's
+            // write-out starts at once, so that the sync at the end finds little left to do.
+            if (lastErrno.load() == 0) {
+                const off_t at = ::lseek(fd, 0, SEEK_CUR);
+                if (writeAll(block.constData(), block.size()) && at >= 0)
+                    ::sync_file_range(fd, at, off_t(block.size()), SYNC_FILE_RANGE_WRITE);
+            }
+            block.resize(0);
+            lock.lock();
+            writing = false;
+            spare.push_back(std::move(block));
+            changed.notify_all();
+        }
+    }
+
+    // Hands the filled block to the thread, waiting while zipWriteBehindBlocks are in flight.
+    void queueFilling()
+    {
+        std::unique_lock lock(mutex);
+        if (!writer.joinable() && !noThread) {
+            try {
+                writer = std::thread([this] { writeBehind(); });
+            } catch (const std::system_error &) {
+                noThread = true; // no thread to be had: written here, as it comes
+            }
+        }
+        if (noThread) {
+            lock.unlock();
+            if (lastErrno.load() == 0)
+                writeAll(filling.constData(), filling.size());
+            filling.resize(0);
+            return;
+        }
+        changed.wait(lock, [this] {
+            return qsizetype(queued.size()) + (writing ? 1 : 0) < zipWriteBehindBlocks;
+        });
+        queued.push_back(std::move(filling));
+        if (!spare.empty()) {
+            filling = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            filling = QByteArray();
+        }
+        changed.notify_all();
+    }
+
+    bool append(const char *bytes, qsizetype size)
+    {
+        while (size > 0) {
+            if (filling.capacity() < zipWriteBehindBlockSize)
+                filling.reserve(zipWriteBehindBlockSize);
+            const qsizetype n = std::min(size, zipWriteBehindBlockSize - filling.size());
+            filling.append(bytes, n);
+            bytes += n;
+            size -= n;
+            if (filling.size() == zipWriteBehindBlockSize)
+                queueFilling();
+        }
+        return lastErrno.load() == 0;
+    }
+
+    // Every byte handed over is in the file (or has failed): the queue written, then the
+    // filling block on this thread.
+    bool drain()
+    {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return queued.empty() && !writing; });
+        }
+        if (!filling.isEmpty()) {
+            if (lastErrno.load() == 0)
+                writeAll(filling.constData(), filling.size());
+            filling.resize(0);
+        }
+        return lastErrno.load() == 0;
+    }
+
+    void stopWriter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            changed.notify_all();
+        }
+        if (writer.joinable())
+            writer.join();
+    }
 };
 
 voidpf ZCALLBACK zipOutputOpen(voidpf opaque, const void *, int)
@@ -54,42 +203,32 @@ uLong ZCALLBACK zipOutputRead(voidpf, voidpf, void *, uLong)
 uLong ZCALLBACK zipOutputWrite(voidpf, voidpf stream, const void *buffer, uLong size)
 {
     auto *output = static_cast<ZipOutput *>(stream);
-    const char *bytes = static_cast<const char *>(buffer);
-    uLong written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(output->fd, bytes + written, size - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            output->lastErrno = errno;
-            break;
-        }
-        written += uLong(n);
-    }
-    return written;
+    if (output->fd < 0 || !output->append(static_cast<const char *>(buffer), qsizetype(size)))
+        return 0;
+    output->position += qint64(size);
+    return size;
 }
 
 ZPOS64_T ZCALLBACK zipOutputTell(voidpf, voidpf stream)
 {
-    auto *output = static_cast<ZipOutput *>(stream);
-    const off_t position = ::lseek(output->fd, 0, SEEK_CUR);
-    if (position < 0) {
-        output->lastErrno = errno;
-        return ZPOS64_T(-1);
-    }
-    return ZPOS64_T(position);
+    return ZPOS64_T(static_cast<ZipOutput *>(stream)->position);
 }
 
 long ZCALLBACK zipOutputSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto *output = static_cast<ZipOutput *>(stream);
+    if (!output->drain())
+        return -1;
     const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
         : origin == ZLIB_FILEFUNC_SEEK_END              ? SEEK_END
                                                         : SEEK_SET;
-    if (::lseek(output->fd, off_t(offset), whence) < 0) {
-        output->lastErrno = errno;
+    const off_t position = ::lseek(output->fd, off_t(offset), whence);
+    if (position < 0) {
+        int expected = 0;
+        output->lastErrno.compare_exchange_strong(expected, errno);
         return -1;
     }
+    output->position = qint64(position);
     return 0;
 }
 
@@ -98,12 +237,17 @@ int ZCALLBACK zipOutputClose(voidpf, voidpf stream)
     auto *output = static_cast<ZipOutput *>(stream);
     if (output->fd < 0)
         return 0;
-    if (output->syncOnClose && ::fsync(output->fd) != 0) {
-        output->lastErrno = errno;
+    if (!output->drain())
+        output->closeFailed = true;
+    output->stopWriter();
+    if (output->syncOnClose && !output->closeFailed && ::fsync(output->fd) != 0) {
+        int expected = 0;
+        output->lastErrno.compare_exchange_strong(expected, errno);
         output->closeFailed = true;
     }
     if (::close(output->fd) != 0 && !output->closeFailed) {
-        output->lastErrno = errno;
+        int expected = 0;
+        output->lastErrno.compare_exchange_strong(expected, errno);
         output->closeFailed = true;
     }
     output->fd = -1;
@@ -112,7 +256,7 @@ int ZCALLBACK zipOutputClose(voidpf, voidpf stream)
 
 int ZCALLBACK zipOutputError(voidpf, voidpf stream)
 {
-    return static_cast<ZipOutput *>(stream)->lastErrno;
+    return static_cast<ZipOutput *>(stream)->lastErrno.load();
 }
 
 bool zipSyncFolder(const QString &path, Error *error)
@@ -157,8 +301,8 @@ public:
 
     Error zipError(int code, const QString &what) const
     {
-        if (code == ZIP_ERRNO && output.lastErrno != 0)
-            return FileSystem::fileError(output.lastErrno, path, FileSystem::Access::Write);
+        if (code == ZIP_ERRNO && output.lastErrno.load() != 0)
+            return FileSystem::fileError(output.lastErrno.load(), path, FileSystem::Access::Write);
         return Error::make(CocoaErrorDomain, FileWriteUnknownError,
                            u"Could not write %1 to the zip archive at %2 (minizip error %3)."_s.arg(
                                what, path, QString::number(code)),

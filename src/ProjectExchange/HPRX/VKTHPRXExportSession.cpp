@@ -30,19 +30,21 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/Model/VKTWordList.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "Query/VKTDocument+VKTQueries.h"
 
 #include <QLocale>
+#include <QtEndian>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -60,39 +62,124 @@ bool hprxSessionCancelled()
         && VKTProgressMonitor::currentProgressMonitor()->isCancelled();
 }
 
-// The 16 bytes of the object's UUID as QUuid::toRfc4122() gives them (zeros without a valid
-// one), without making the UUID.
-std::array<unsigned char, 16> hprxSessionUUIDBytes(const Platform::Object *object)
+// The sort key of an object: the 16 bytes of its UUID as QUuid::toRfc4122() gives them (zeros
+// without a valid one) read as two big-endian numbers, which order as the bytes do and as the
+// UUID's text does (hexadecimal digits in the same places), without making the text; then the
+// object's place in the fetch, so that equal UUIDs keep the fetch's order.
+struct HPRXSessionKey
 {
-    std::array<unsigned char, 16> bytes {};
+    quint64 high = 0;
+    quint64 low = 0;
+    qsizetype position = 0;
+    void *object = nullptr;
+
+    friend bool operator<(const HPRXSessionKey &a, const HPRXSessionKey &b)
+    {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return a.position < b.position;
+    }
+};
+
+HPRXSessionKey hprxSessionKey(const Platform::Object *object, qsizetype position)
+{
+    HPRXSessionKey key;
+    key.position = position;
     const QByteArray data = object->valueForKey(u"uuidData"_s).toByteArray();
-    if (data.size() == 16)
-        std::memcpy(bytes.data(), data.constData(), 16);
-    return bytes;
+    if (data.size() == 16) {
+        key.high = qFromBigEndian<quint64>(data.constData());
+        key.low = qFromBigEndian<quint64>(data.constData() + 8);
+    }
+    return key;
 }
 
-// Every object of \a entityName; none once the export's Cancel is pressed (reading the keys of
-// a large table takes a while, so it asks between blocks of them).
+// Every object of \a entityName in a stable order, by UUID; none once the export's Cancel is
+// pressed (reading the keys of a large table takes a while, so it asks between blocks of them).
 template<class T>
 QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
 {
-    // A stable order: by UUID, each object's key taken once. The 16 bytes order as the UUID's
-    // text does (hexadecimal digits in the same places), without making the text.
-    std::vector<std::pair<std::array<unsigned char, 16>, T *>> keyed;
+    std::vector<HPRXSessionKey> keyed;
     qsizetype seen = 0;
     for (Platform::ManagedObject *object : Store::findAll(context, entityName)) {
         if (++seen % 4096 == 0 && hprxSessionCancelled())
             return {};
-        if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
-            keyed.emplace_back(hprxSessionUUIDBytes(typed), typed);
+        if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted()) {
+            HPRXSessionKey key = hprxSessionKey(typed, qsizetype(keyed.size()));
+            key.object = typed;
+            keyed.push_back(key);
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end());
     QList<T *> objects;
     objects.reserve(qsizetype(keyed.size()));
-    for (const auto &entry : keyed)
-        objects.append(entry.second);
+    for (const HPRXSessionKey &entry : keyed)
+        objects.append(static_cast<T *>(entry.object));
     return objects;
+}
+
+// Resolves the content handles of \a referrers with one fetch per block of 500 UUIDs instead of
+// one fetch each. A UUID that two handles carry (damaged data) is left to each referrer's own
+// look-up.
+template<class Referrer>
+void hprxSessionResolveContentHandles(Platform::ManagedObjectContext &context,
+                                      const QList<Referrer *> &referrers)
+{
+    const std::shared_ptr<Platform::ManagedObjectContext> library
+        = VKTModel::libraryManagedObjectContext(&context);
+    if (!library)
+        return;
+    QVariantList wanted;
+    QSet<QByteArray> asked;
+    for (Referrer *referrer : referrers) {
+        const QByteArray data = referrer->contentHandleUUIDData();
+        if (!data.isEmpty() && !asked.contains(data)) {
+            asked.insert(data);
+            wanted.append(data);
+        }
+    }
+    QHash<QByteArray, VKTContentHandle *> handles;
+    QSet<QByteArray> twice;
+    constexpr qsizetype block = 500;
+    for (qsizetype at = 0; at < wanted.size(); at += block) {
+        const std::optional<Platform::Predicate> predicate
+            = Platform::Predicate::parse(u"uuidData IN %@"_s, { QVariant(wanted.mid(at, block)) });
+        if (!predicate)
+            return;
+        const std::optional<QList<Platform::ManagedObject *>> found
+            = library->fetch(Platform::FetchRequest(VKTContentHandle::entityName(), *predicate));
+        if (!found)
+            return;
+        for (Platform::ManagedObject *object : *found) {
+            auto *handle = dynamic_cast<VKTContentHandle *>(object);
+            if (!handle)
+                continue;
+            const QByteArray data = handle->valueForKey(u"uuidData"_s).toByteArray();
+            if (handles.contains(data))
+                twice.insert(data);
+            else
+                handles.insert(data, handle);
+        }
+    }
+    for (Referrer *referrer : referrers) {
+        const QByteArray data = referrer->contentHandleUUIDData();
+        if (!twice.contains(data))
+            referrer->rememberContentHandle(handles.value(data));
+    }
+}
+
+// Reads \a keyPath of every object of \a objects at once, before the gathering asks them one
+// after the other.
+template<class T>
+void hprxSessionPrefetch(Platform::ManagedObjectContext &context, const QList<T *> &objects,
+                         const QString &keyPath)
+{
+    QList<Platform::ManagedObject *> owners;
+    owners.reserve(objects.size());
+    for (T *object : objects)
+        owners.append(object);
+    Platform::RelationshipPrefetch::prefetch(context, owners, { keyPath });
 }
 
 // Names the next step; false once the export's Cancel has been pressed.
@@ -161,6 +248,7 @@ void VKTHPRXExportSession::gatherEntities()
     if (VKTProgressMonitor::hasCurrentProgressMonitor())
         VKTProgressMonitor::currentProgressMonitor()->setTaskName(
             u"Gathering project information: Layers"_s);
+    hprxSessionPrefetch(context, m_documents, u"layers"_s);
     for (VKTDocument *document : std::as_const(m_documents)) {
         QList<VKTLayer *> layers = document->layers();
         std::sort(layers.begin(), layers.end(), [](const VKTLayer *a, const VKTLayer *b) {
@@ -174,6 +262,12 @@ void VKTHPRXExportSession::gatherEntities()
     if (!hprxSessionStep("Gathering project information: Contents"))
         return;
     m_media = hprxSessionFetch<VKTMedium>(context, VKTMedium::entityName());
+    const QList<VKTComment *> comments
+        = hprxSessionFetch<VKTComment>(context, VKTComment::entityName());
+    hprxSessionPrefetch(context, m_media, u"documents"_s);
+    hprxSessionResolveContentHandles(context, m_media);
+    hprxSessionResolveContentHandles(context, m_memos);
+    hprxSessionResolveContentHandles(context, comments);
     QSet<VKTContentHandle *> seen;
     for (VKTMedium *medium : std::as_const(m_media)) {
         if (medium->documents().isEmpty())
@@ -202,7 +296,7 @@ void VKTHPRXExportSession::gatherEntities()
     }
     for (VKTMemo *memo : std::as_const(m_memos))
         addContentHandle(memo->contentHandle(), seen);
-    for (VKTComment *comment : hprxSessionFetch<VKTComment>(context, VKTComment::entityName()))
+    for (VKTComment *comment : comments)
         addContentHandle(comment->contentHandle(), seen);
     std::sort(m_contentHandles.begin(), m_contentHandles.end(),
               [](const VKTContentHandle *a, const VKTContentHandle *b) {

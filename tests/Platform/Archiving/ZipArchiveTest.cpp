@@ -6,6 +6,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/Archiving/ZipArchive.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "TestSupport/ZipReader.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -165,12 +168,71 @@ TEST_F(ZipArchiveTest, LargeFilesAreStreamedWhole)
         << error.debugDescription().toStdString();
     ASSERT_TRUE(archive.addFile(path(u"large.bin"_s), u"large.bin"_s, {}, &error))
         << error.debugDescription().toStdString();
+    // Stored, the archive's bytes pass the file's end several times while entries are written
+    // and their headers completed behind them.
+    ASSERT_TRUE(archive.addFile(path(u"large.bin"_s), u"stored.bin"_s, { 0, {} }, &error))
+        << error.debugDescription().toStdString();
+    // Of unknown size (a ZIP64 extra in its local header), handed over in pieces across blocks.
+    ASSERT_TRUE(archive.openEntry(u"unknown.bin"_s, { 0, {} }, &error))
+        << error.debugDescription().toStdString();
+    for (qsizetype at = 0; at < bytes.size(); at += 700000)
+        ASSERT_TRUE(archive.writeEntry(bytes.constData() + at,
+                                       std::min<qsizetype>(700000, bytes.size() - at), &error))
+            << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.closeEntry(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.addData("tail", u"tail"_s, { 0, {} }, &error))
+        << error.debugDescription().toStdString();
     ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
     const auto entries = readZipArchive(path(u"large.zip"_s));
     ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 1);
-    EXPECT_EQ(entries->at(0).bytes.size(), bytes.size());
+    ASSERT_EQ(zipEntryNames(*entries),
+              QStringList({ u"large.bin"_s, u"stored.bin"_s, u"unknown.bin"_s, u"tail"_s }));
     EXPECT_TRUE(entries->at(0).bytes == bytes);
+    EXPECT_TRUE(entries->at(1).bytes == bytes);
+    EXPECT_TRUE(entries->at(2).bytes == bytes);
+    EXPECT_EQ(entries->at(3).bytes, "tail");
+}
+
+TEST_F(ZipArchiveTest, AWriteThatFailsBehindTheEntriesFailsTheArchiveAndLeavesTheOlderFile)
+{
+    // The file may not grow past 1 MiB: a later block of the stored entry fails while the
+    // caller is already handing over the next ones. The failure must reach the caller (at the
+    // entry's end or the archive's), never a success with bytes missing.
+    QByteArray bytes(6 * 1024 * 1024, Qt::Uninitialized);
+    quint32 state = 99;
+    for (char &byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    ASSERT_TRUE(writeZipSourceFile(path(u"large.bin"_s), bytes));
+    ASSERT_TRUE(writeZipSourceFile(path(u"old.zip"_s), "older"));
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Error error;
+    bool written = false;
+    {
+        ZipArchive archive;
+        if (archive.create(path(u"old.zip"_s), &error)
+            && archive.addFile(path(u"large.bin"_s), u"stored.bin"_s, { 0, {} }, &error))
+            written = archive.close(&error);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.domain(), CocoaErrorDomain);
+    EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), path(u"old.zip"_s));
+    EXPECT_EQ(FileSystem::posixCode(error), EFBIG) << error.debugDescription().toStdString();
+    QFile old(path(u"old.zip"_s));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "older");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({ u"large.bin"_s, u"old.zip"_s }));
 }
 
 struct ZipNameCase
@@ -287,16 +349,25 @@ TEST_F(ZipArchiveTest, UnwritableDestinationsFailWithTheirPath)
 TEST_F(ZipArchiveTest, AnUnfinishedArchiveLeavesTheOlderFile)
 {
     ASSERT_TRUE(writeZipSourceFile(path(u"old.zip"_s), "older"));
-    {
-        ZipArchive archive;
-        ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
-        ASSERT_TRUE(archive.addData("new", u"new"_s));
-    } // destroyed unclosed
-    QFile old(path(u"old.zip"_s));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "older");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({ u"old.zip"_s }));
+    // Destroyed unclosed with an entry open: a small one, and one whose blocks are still being
+    // written behind it.
+    const QByteArray large(3 * 1024 * 1024, 'l');
+    for (const qsizetype size : { qsizetype(3), large.size() }) {
+        SCOPED_TRACE(size);
+        {
+            ZipArchive archive;
+            ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
+            ASSERT_TRUE(archive.addData("new", u"new"_s));
+            ASSERT_TRUE(archive.openEntry(u"open"_s, { 0, {} }));
+            ASSERT_TRUE(archive.writeEntry(large.constData(), size));
+        } // destroyed unclosed
+        QFile old(path(u"old.zip"_s));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "older");
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ u"old.zip"_s }));
+    }
 
     ZipArchive archive;
     ASSERT_TRUE(archive.create(path(u"old.zip"_s)));

@@ -59,6 +59,13 @@ public:
     {
         return dynamic_cast<Target *>(resolve(owner, Target::entityName(), uuidData));
     }
+    // Remembers \a target, found by a caller that looked many up at once, as what \a uuidData
+    // resolves to; nothing when it does not carry that UUID data.
+    void remember(Target *target, const QByteArray &uuidData)
+    {
+        if (target && !uuidData.isEmpty() && uuidDataOf(target) == uuidData)
+            rememberObject(target);
+    }
     static Target *objectInLibraryContext(Platform::ManagedObjectContext *library,
                                           const QByteArray &uuidData)
     {
@@ -99,6 +106,12 @@ public:
         m_contentHandle.set(
             *this, this->contentHandleUUIDData(), handle,
             [this](const QByteArray &data) { this->setContentHandleUUIDData(data); });
+    }
+    // Takes \a handle, looked up by the caller, as the resolved handle when it carries the
+    // stored contentHandleUUIDData (the next contentHandle() then fetches nothing).
+    void rememberContentHandle(Handle *handle)
+    {
+        m_contentHandle.remember(handle, this->contentHandleUUIDData());
     }
     // The handle fetched afresh in \a library.
     Handle *contentHandleInLibraryContext(Platform::ManagedObjectContext *library) const
