@@ -128,7 +128,7 @@ public:
     void append(const QString &title)
     {
         const char16_t *characters = reinterpret_cast<const char16_t *>(title.constData());
-        const quint16 *kinds = m_kinds.data();
+        const quint32 *kinds = m_kinds.data();
         const qsizetype size = title.size();
         // Room for the title as it is and what its pieces usually grow by. Before a piece is
         // written there must be room for it and for the rest of the title as it is (what plain
@@ -148,7 +148,7 @@ public:
         qsizetype plainFrom = 0;
         for (qsizetype i = 0; i < size;) {
             const char16_t c = characters[i];
-            const quint16 kind = kinds[c];
+            const quint32 kind = kinds[c];
             if (kind == Plain) {
                 *out++ = c;
                 ++i;
@@ -174,7 +174,7 @@ public:
                                   .normalized(QString::NormalizationForm_D));
                 reserved = roomFrom(end);
                 begin = out = m_report.room(reserved);
-            } else if (const quint16 slot = kind >> SlotShift) {
+            } else if (const quint32 slot = kind >> SlotShift) {
                 const QString &decomposed = m_decompositions[slot - 1];
                 ensure(decomposed.size(), end);
                 std::memcpy(out, decomposed.constData(), size_t(decomposed.size()) * 2);
@@ -209,7 +209,7 @@ public:
 private:
     // An entry of m_kinds: the kind in the low bits, above them the place in m_decompositions
     // plus one of the code unit's escaped decomposition, where it has one of its own.
-    enum Kind : quint16 {
+    enum Kind : quint32 {
         Unknown,
         // Starts a piece, decomposes to itself and needs no escape.
         Plain,
@@ -221,36 +221,36 @@ private:
         // combining mark.
         Joins,
     };
-    static constexpr quint16 KindMask = 0x7;
+    static constexpr quint32 KindMask = 0x7;
     static constexpr int SlotShift = 3;
 
-    quint16 kindOf(char16_t c)
+    quint32 kindOf(char16_t c)
     {
-        quint16 &kind = m_kinds[c];
+        quint32 &kind = m_kinds[c];
         if (kind == Unknown)
             kind = classify(c);
         return kind;
     }
 
-    quint16 classify(char16_t c)
+    quint32 classify(char16_t c)
     {
         if (QChar::isSurrogate(c))
             return Joins;
         const QString alone(QChar { c });
         const QString decomposed = alone.normalized(QString::NormalizationForm_D);
-        quint16 slot = 0;
-        // Slots for the first 8,191 code units that decompose; any further one is decomposed
-        // where it stands.
-        if (decomposed != alone && m_decompositions.size() < (0xFFFF >> SlotShift)) {
+        // Every code unit that decomposes gets a slot: a title may hold any number of them
+        // (the Hangul syllables alone are more than 11,000).
+        quint32 slot = 0;
+        if (decomposed != alone) {
             QString escaped;
             {
                 ReportBuffer buffer(escaped);
                 appendEscaped(buffer, decomposed);
             }
             m_decompositions.push_back(std::move(escaped));
-            slot = quint16(m_decompositions.size());
+            slot = quint32(m_decompositions.size());
         }
-        quint16 kind = Plain;
+        quint32 kind = Plain;
         if (decomposed.isEmpty() || decomposed.front().isSurrogate()
             || QChar::combiningClass(decomposed.front().unicode()) != 0)
             kind = Joins;
@@ -258,11 +258,11 @@ private:
             kind = Decomposes;
         else if (c == 0xFFFE || c == 0xFFFF)
             kind = Escaped;
-        return quint16(kind | (slot << SlotShift));
+        return kind | (slot << SlotShift);
     }
 
     ReportBuffer &m_report;
-    std::vector<quint16> m_kinds;
+    std::vector<quint32> m_kinds;
     std::vector<QString> m_decompositions;
 };
 

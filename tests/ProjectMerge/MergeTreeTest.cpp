@@ -362,6 +362,18 @@ TEST(MergeReport, TitlesComeOutAsTheirWholeDecomposition)
         nodes.append(reportNode(title));
     EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(cases));
 
+    // One report with more distinct decomposing characters than any cache of a few thousand:
+    // every Hangul syllable, then each again before a combining mark.
+    QString syllables;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        syllables += QChar(c);
+    QString marked;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        marked += QChar(c) + QChar(0x0301);
+    EXPECT_EQ(
+        VKTObjectChangeNode::generateReportForNodes({ reportNode(syllables), reportNode(marked) }),
+        flatReportOf({ syllables, marked }));
+
     // Titles drawn from letters, accented letters, combining marks of several classes, signs
     // that decompose and surrogates, so that pieces meet in every order.
     const QList<char16_t> alphabet { u'a',   u'&',   u'<',   0x00E9, 0x00C5, 0x1E0B, 0x0301,
