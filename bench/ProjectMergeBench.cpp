@@ -14,7 +14,8 @@
 // 4; its undo under 5 s. Insertions alone, linear: a copy in which 10 % and one in which 20 % of
 // the quotations and their codings carry new UUIDs, merged the same way: at most 2.2 times.
 // And the HTML report of 100,000 leaves (100 kind headings of 10 objects of 100 changes each)
-// beside plain concatenation of the same titles: goal ratio at most 3.
+// beside plain concatenation of the same titles, each the fastest of three runs: goal ratio at
+// most 3.
 
 #include "BenchContentsProject.h"
 #include "BenchHeadlessProject.h"
@@ -49,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -609,27 +611,47 @@ void BM_ProjectMerge_ReportOfManyLeaves(benchmark::State &state)
         root->setChildren(objects);
         roots.append(root);
     }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    // Each side is timed three times, alternating, and its fastest run counts: a first run
+    // pays for fresh pages where a later one reuses freed ones, and which side the allocator
+    // favours changes from run to run. The first runs are counters of their own.
+    const auto concatenate = [&titles] {
         QString plain;
         for (const QString &title : std::as_const(titles)) {
             plain += title;
             plain += u'\n';
         }
-        benchmark::DoNotOptimize(plain);
-        const double limitSeconds = double(timer.nsecsElapsed()) / 1e9;
-        timer.restart();
-        const QString report = VKTObjectChangeNode::generateReportForNodes(roots);
-        const double reportSeconds = double(timer.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(report);
+        return plain;
+    };
+    for (auto _ : state) {
+        double limitSeconds = 0, reportSeconds = 0, firstLimit = 0, firstReport = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            QString plain = concatenate();
+            benchmark::DoNotOptimize(plain);
+            const double limit = double(timer.nsecsElapsed()) / 1e9;
+            timer.restart();
+            QString report = VKTObjectChangeNode::generateReportForNodes(roots);
+            benchmark::DoNotOptimize(report);
+            const double made = double(timer.nsecsElapsed()) / 1e9;
+            if (run == 0) {
+                firstLimit = limitSeconds = limit;
+                firstReport = reportSeconds = made;
+            }
+            limitSeconds = std::min(limitSeconds, limit);
+            reportSeconds = std::min(reportSeconds, made);
+        }
         const double ratio = limitSeconds > 0 ? reportSeconds / limitSeconds : 0;
         state.SetIterationTime(reportSeconds);
         state.counters["report_s"] = reportSeconds;
         state.counters["limit_s"] = limitSeconds;
         state.counters["ratio"] = ratio;
-        std::printf("report of %lld lines: %.4f s, concatenation %.4f s, ratio %.2f (goal <= 3)\n",
-                    static_cast<long long>(titles.size()), reportSeconds, limitSeconds, ratio);
+        state.counters["first_report_s"] = firstReport;
+        state.counters["first_limit_s"] = firstLimit;
+        std::printf("report of %lld lines: %.4f s, concatenation %.4f s, ratio %.2f (goal <= 3); "
+                    "first runs %.4f s and %.4f s\n",
+                    static_cast<long long>(titles.size()), reportSeconds, limitSeconds, ratio,
+                    firstReport, firstLimit);
     }
 }
 BENCHMARK(BM_ProjectMerge_ReportOfManyLeaves)

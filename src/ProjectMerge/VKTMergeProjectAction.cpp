@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +133,14 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
     m_pairedCopies.clear();
     m_changes.clear();
     m_projectKey.reset();
+    // The documents' main contents are read for all documents at once while nothing changes;
+    // the merge asks for those of the objects it makes one by one.
+    m_mainContentKeys.clear();
+    m_readsMainContentKeys = true;
+    const auto stopReadingMainContentKeys = qScopeGuard([this] {
+        m_readsMainContentKeys = false;
+        m_mainContentKeys.clear();
+    });
 
     VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
         ? VKTProgressMonitor::currentProgressMonitor()

@@ -295,6 +295,12 @@ private:
     QVariant identityOfEnd(Platform::ManagedObject *end) const;
     // The UUID data of the main content of \a document's medium; nil without one.
     QVariant mainContentKeyOfDocument(Platform::ManagedObject *document) const;
+    // While the comparison runs: mainContentKeyOfDocument() of every document of \a context,
+    // read from the rows of its documents and media and of its library's handles and contents
+    // at once (reading them document by document visits the parent contexts each time); none
+    // when they cannot be read.
+    const QHash<Platform::ObjectID, QVariant> *
+    mainContentKeysOfContext(Platform::ManagedObjectContext *context) const;
     // The UUID data the copy of an edited document, or of one of its quotations, takes where
     // the source's own is taken: made from the source's UUID data and its document's main
     // content, so that a later merge of the same copy finds it. Empty for other objects.
@@ -323,6 +329,11 @@ private:
     QSet<Platform::ManagedObject *> m_reversedSourceSynchroLists;
     // The pairs of the kinds of pairsByRows(): source object ID to target object ID.
     QHash<Platform::ObjectID, Platform::ObjectID> m_rowPairs;
+    // mainContentKeysOfContext() by context, and whether the comparison reads them so.
+    mutable QHash<const Platform::ManagedObjectContext *,
+                  std::optional<QHash<Platform::ObjectID, QVariant>>>
+        m_mainContentKeys;
+    bool m_readsMainContentKeys = false;
     // Source documents paired with the copy an earlier merge made of them.
     QSet<Platform::ManagedObject *> m_pairedCopies;
     QList<VKTObjectChangePtr> m_changes;

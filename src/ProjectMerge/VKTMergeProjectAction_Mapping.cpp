@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -99,11 +100,82 @@ VKTMergeProjectAction::identityKeyForObject(Platform::ManagedObject *object)
 
 QVariant VKTMergeProjectAction::mainContentKeyOfDocument(Platform::ManagedObject *document) const
 {
+    if (m_readsMainContentKeys) {
+        if (const QHash<Platform::ObjectID, QVariant> *keys
+            = mainContentKeysOfContext(document->managedObjectContext())) {
+            const auto found = keys->constFind(document->objectID());
+            if (found != keys->cend())
+                return *found;
+        }
+    }
     if (auto *medium = dynamic_cast<VKTMedium *>(document->toOne(u"medium"_s))) {
         if (VKTContentHandle *handle = medium->contentHandle())
             return mappingUUIDValue(handle->mainContent());
     }
     return {};
+}
+
+const QHash<Platform::ObjectID, QVariant> *
+VKTMergeProjectAction::mainContentKeysOfContext(Platform::ManagedObjectContext *context) const
+{
+    if (!context)
+        return nullptr;
+    if (const auto known = m_mainContentKeys.constFind(context); known != m_mainContentKeys.cend())
+        return known->has_value() ? &**known : nullptr;
+    std::optional<QHash<Platform::ObjectID, QVariant>> &keys = m_mainContentKeys[context];
+    const std::shared_ptr<Platform::ManagedObjectContext> library
+        = VKTModel::libraryManagedObjectContext(context);
+    if (!library)
+        return nullptr;
+    // The rows as each context sees its objects, as the documents' relationships and the
+    // library references read them one by one.
+    const auto rows = [](Platform::ManagedObjectContext &from, const QString &entity,
+                         const QStringList &properties) {
+        Platform::FetchRequest request(entity);
+        request.propertiesToFetch = properties;
+        Platform::Error error;
+        return from.fetchDictionariesIncludingPendingChanges(request, &error);
+    };
+    const QString uuidKey = u"uuidData"_s;
+    const auto documents = rows(*context, u"Document"_s, { u"medium"_s });
+    const auto media = rows(*context, VKTMedium::entityName(), { u"contentHandleUUIDData"_s });
+    const auto handles
+        = rows(*library, VKTContentHandle::entityName(), { uuidKey, u"mainContent"_s });
+    const auto contents = rows(*library, VKTContent::entityName(), { uuidKey });
+    if (!documents || !media || !handles || !contents)
+        return nullptr;
+    const auto objectID = [](const Platform::StoreRow &row, const QString &key) {
+        const QVariant value = row.values.value(key);
+        return value.isValid() ? value.value<Platform::ObjectID>() : Platform::ObjectID();
+    };
+    QHash<Platform::ObjectID, QByteArray> contentUUIDs;
+    contentUUIDs.reserve(contents->size());
+    for (const Platform::StoreRow &row : *contents)
+        contentUUIDs.insert(row.objectID, row.values.value(uuidKey).toByteArray());
+    // A handle's UUID data finds the first handle of a fetch, as the reference's fetch does.
+    QHash<QByteArray, QVariant> mainContentOfHandle;
+    mainContentOfHandle.reserve(handles->size());
+    for (const Platform::StoreRow &row : *handles) {
+        const QByteArray uuid = row.values.value(uuidKey).toByteArray();
+        if (uuid.isEmpty() || mainContentOfHandle.contains(uuid))
+            continue;
+        const QByteArray content = contentUUIDs.value(objectID(row, u"mainContent"_s));
+        mainContentOfHandle.insert(uuid, content.isEmpty() ? QVariant() : QVariant(content));
+    }
+    QHash<Platform::ObjectID, QByteArray> handleOfMedium;
+    handleOfMedium.reserve(media->size());
+    for (const Platform::StoreRow &row : *media)
+        handleOfMedium.insert(row.objectID,
+                              row.values.value(u"contentHandleUUIDData"_s).toByteArray());
+    QHash<Platform::ObjectID, QVariant> found;
+    found.reserve(documents->size());
+    for (const Platform::StoreRow &row : *documents) {
+        const QByteArray handle = handleOfMedium.value(objectID(row, u"medium"_s));
+        found.insert(row.objectID,
+                     handle.isEmpty() ? QVariant() : mainContentOfHandle.value(handle));
+    }
+    keys = std::move(found);
+    return &*keys;
 }
 
 QByteArray VKTMergeProjectAction::copyUUIDForSourceObject(Platform::ManagedObject *source) const
@@ -287,9 +359,10 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
                   << u"Multiple %1 objects for same identity key: %2, %3"_s.arg(
                          side, describe(context, taken), describe(context, id));
           };
-    const auto uuidOf = [&uuidKey](const Platform::StoreRow &row) -> QVariant {
-        const QByteArray uuid = row.values.value(uuidKey).toByteArray();
-        return uuid.isEmpty() ? QVariant() : QVariant(uuid);
+    // A link's primary key is its UUID data alone: the data themselves index the rows (empty
+    // for none), which finds the pairs a key made of them would.
+    const auto uuidOf = [&uuidKey](const Platform::StoreRow &row) {
+        return row.values.value(uuidKey).toByteArray();
     };
     const auto idOf = [](const Platform::StoreRow &row, const QString &key) {
         const QVariant value = row.values.value(key);
@@ -310,16 +383,15 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
     const auto indexRows
         = [&](const QList<Platform::StoreRow> &rows, Platform::ManagedObjectContext *context,
               const QString &side,
-              QList<VKTTupleKey> *keys) -> std::optional<QHash<VKTTupleKey, qsizetype>> {
-        QHash<VKTTupleKey, qsizetype> index;
+              QList<QByteArray> *keys) -> std::optional<QHash<QByteArray, qsizetype>> {
+        QHash<QByteArray, qsizetype> index;
         index.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QVariant uuid = uuidOf(rows.at(i));
-            if (!uuid.isValid()) {
+            const QByteArray key = uuidOf(rows.at(i));
+            if (key.isEmpty()) {
                 warnMissing(side, context, rows.at(i).objectID);
                 return std::nullopt;
             }
-            const VKTTupleKey key = VKTTupleKey::keyWithObject(uuid);
             if (const auto taken = index.constFind(key); taken != index.cend()) {
                 warnShared(side, context, rows.at(*taken).objectID, rows.at(i).objectID);
                 return std::nullopt;
@@ -330,15 +402,15 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
         }
         return index;
     };
-    QList<VKTTupleKey> sourceKeys;
+    QList<QByteArray> sourceKeys;
     sourceKeys.reserve(sourceRows->size());
     if (!indexRows(*sourceRows, m_sourceContext, u"source"_s, &sourceKeys))
         return false;
-    const std::optional<QHash<VKTTupleKey, qsizetype>> targetIndexed
+    const std::optional<QHash<QByteArray, qsizetype>> targetIndexed
         = indexRows(*targetRows, m_targetContext, u"target"_s, nullptr);
     if (!targetIndexed)
         return false;
-    const QHash<VKTTupleKey, qsizetype> &targetIndex = *targetIndexed;
+    const QHash<QByteArray, qsizetype> &targetIndex = *targetIndexed;
 
     // Pairs by primary key, where both ends are paired with the target link's ends.
     const auto agree = [&](const ObjectID &sourceEnd, const ObjectID &targetEnd) {

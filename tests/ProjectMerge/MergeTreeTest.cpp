@@ -301,6 +301,97 @@ TEST(MergeReport, TitlesAreDecomposedAndEscaped)
         << report.toStdString();
 }
 
+// The report of a flat list of \a titles as the report's form says, each title normalised whole
+// and then escaped.
+QString flatReportOf(const QStringList &titles)
+{
+    QString expected = u"<html>\n <body>\n  <ul>\n"_s;
+    for (const QString &title : titles) {
+        const QString decomposed = title.normalized(QString::NormalizationForm_D);
+        expected += u"   <li>"_s;
+        for (qsizetype i = 0; i < decomposed.size(); ++i) {
+            const QChar c = decomposed[i];
+            if (c.isHighSurrogate() && i + 1 < decomposed.size()
+                && decomposed[i + 1].isLowSurrogate()) {
+                expected += c;
+                expected += decomposed[++i];
+            } else if (c == u'&') {
+                expected += u"&amp;"_s;
+            } else if (c == u'<') {
+                expected += u"&lt;"_s;
+            } else if (c == u'>') {
+                expected += u"&gt;"_s;
+            } else if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+                       || c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
+                expected += QChar(QChar::ReplacementCharacter);
+            } else {
+                expected += c;
+            }
+        }
+        expected += u"\n   </li>\n"_s;
+    }
+    return expected + u"  </ul>\n </body>\n</html>\n"_s;
+}
+
+// The report decomposes a title in pieces; each must come out as the whole title's
+// decomposition: combining marks out of order on either side of an accented letter, marks at a
+// title's start and end, letters that decompose into a sign and a mark, Hangul, surrogate pairs
+// that decompose, lone surrogates, the characters XML cannot carry, and titles that grow by
+// several times.
+TEST(MergeReport, TitlesComeOutAsTheirWholeDecomposition)
+{
+    const QStringList cases {
+        u"caf\u00E9 \u00E9\u00E9\u00C5ngstr\u00F6m"_s,
+        u"\u00E9\u0323 e\u0301\u0323 \u1E0B\u0323 q\u0307\u0323"_s,
+        u"\u0301\u0323start and end\u0323\u0301"_s,
+        u"\u0344\u0F73\u0F75 \u0F73\u0F71"_s,
+        u"a \u226E b \u226F c \u2260 & <x>"_s,
+        u"\uD55C\uAD6D\uC5B4 \u1100\u1161\u11A8"_s,
+        u"\U0001D15E\U0001D160 \U0002F800 \U0001F600"_s,
+        u"lone "_s + QChar(0xD834) + u" and "_s + QChar(0xDD5E) + QChar(0x0301) + u" "_s
+            + QChar(0xD834),
+        u"\u0001\u001F\t\r\n\uFFFE\uFFFF\u00E9\uFFFF"_s,
+        u"\u212B\u2126\u00C5\u0327 \u1EA5\u0328"_s,
+        // Titles that grow most when escaped or decomposed, before a long plain tail.
+        QString(40, u'&') + QString(40, u'a'),
+        QString(20, QChar(0x226E)) + QString(30, QChar(0x00E9)) + QString(60, u'b'),
+        u""_s,
+    };
+    QList<VKTObjectChangeNodePtr> nodes;
+    for (const QString &title : cases)
+        nodes.append(reportNode(title));
+    EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(cases));
+
+    // One report with more distinct decomposing characters than any cache of a few thousand:
+    // every Hangul syllable, then each again before a combining mark.
+    QString syllables;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        syllables += QChar(c);
+    QString marked;
+    for (char16_t c = 0xAC00; c <= 0xD7A3; ++c)
+        marked += QChar(c) + QChar(0x0301);
+    EXPECT_EQ(
+        VKTObjectChangeNode::generateReportForNodes({ reportNode(syllables), reportNode(marked) }),
+        flatReportOf({ syllables, marked }));
+
+    // Titles drawn from letters, accented letters, combining marks of several classes, signs
+    // that decompose and surrogates, so that pieces meet in every order.
+    const QList<char16_t> alphabet { u'a',   u'&',   u'<',   0x00E9, 0x00C5, 0x1E0B, 0x0301,
+                                     0x0323, 0x0328, 0x0344, 0x0F73, 0x226E, 0xD55C, 0xD834,
+                                     0xDD5E, 0x1100, 0x1161, 0x0001, 0xFFFF, 0x212B, u' ' };
+    QRandomGenerator random(8484);
+    QStringList titles;
+    nodes.clear();
+    for (int t = 0; t < 2000; ++t) {
+        QString title;
+        for (int c = int(random.bounded(10)); c > 0; --c)
+            title += QChar(alphabet[int(random.bounded(int(alphabet.size())))]);
+        titles << title;
+        nodes.append(reportNode(title));
+    }
+    EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(titles));
+}
+
 // Titles of any code units, control characters and lone surrogates included.
 QList<VKTObjectChangeNodePtr> randomNodes(QRandomGenerator &random, int depth, int &count)
 {
