@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
@@ -14,10 +15,23 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <vector>
 
 namespace {
 
 const QString progressMonitorKey = QStringLiteral("VKTProgressMonitorKey");
+
+// The changes the calling thread holds back for one monitor (see VKTProgressMonitor::Batch).
+struct HeldChanges
+{
+    const void *monitor = nullptr;
+    std::vector<std::function<void()>> changes;
+    std::chrono::nanoseconds interval {};
+    QElapsedTimer sinceSent;
+    HeldChanges *outer = nullptr;
+};
+
+thread_local HeldChanges *t_heldChanges = nullptr;
 
 VKTProgressMonitor *threadMonitor()
 {
@@ -63,12 +77,43 @@ struct VKTProgressMonitor::Private
     quint64 nextObserver = 1;
 
     // Runs \a work on the queue and waits; inline when already there (an observer asking).
+    // What the calling thread holds back goes first.
     void syncOnQueue(const std::function<void()> &work) const
     {
-        if (queue->isCurrent())
+        if (queue->isCurrent()) {
             work();
-        else
-            queue->sync(work);
+            return;
+        }
+        if (t_heldChanges && t_heldChanges->monitor == this)
+            send(*t_heldChanges);
+        queue->sync(work);
+    }
+
+    // Queues \a change, or holds it back when the calling thread holds this monitor's changes.
+    void post(std::function<void()> change) const
+    {
+        HeldChanges *held = t_heldChanges;
+        if (!held || held->monitor != this) {
+            queue->async(std::move(change));
+            return;
+        }
+        held->changes.push_back(std::move(change));
+        if (held->sinceSent.nsecsElapsed() >= held->interval.count())
+            send(*held);
+    }
+
+    // Queues what \a held holds, in one piece.
+    void send(HeldChanges &held) const
+    {
+        held.sinceSent.start();
+        if (held.changes.empty())
+            return;
+        auto changes = std::make_shared<std::vector<std::function<void()>>>();
+        changes->swap(held.changes);
+        queue->async([changes] {
+            for (const std::function<void()> &change : *changes)
+                change();
+        });
     }
 
     void notify(Property property) const
@@ -183,7 +228,7 @@ void VKTProgressMonitor::performBlock(const std::function<void()> &block)
 
 void VKTProgressMonitor::beginTask(quint64 units)
 {
-    d->queue->async([d = d.get(), units] {
+    d->post([d = d.get(), units] {
         const QString name = d->stack.isEmpty() ? d->lastTaskName : d->stack.last().name();
         d->stack.append(VKTProgressTask(name, units));
     });
@@ -191,7 +236,7 @@ void VKTProgressMonitor::beginTask(quint64 units)
 
 void VKTProgressMonitor::updateTask(quint64 units)
 {
-    d->queue->async([d = d.get(), units] {
+    d->post([d = d.get(), units] {
         if (d->stack.isEmpty()) {
             Platform::softAssertionFailed(
                 __FILE__, __LINE__,
@@ -214,7 +259,7 @@ void VKTProgressMonitor::updateTask(quint64 units)
 void VKTProgressMonitor::endTask()
 {
     d->notify(Property::TaskName);
-    d->queue->async([d = d.get()] {
+    d->post([d = d.get()] {
         if (d->stack.isEmpty()) {
             Platform::softAssertionFailed(
                 __FILE__, __LINE__,
@@ -229,7 +274,7 @@ void VKTProgressMonitor::endTask()
 
 void VKTProgressMonitor::setTaskName(const QString &name)
 {
-    d->queue->async([d = d.get(), name] {
+    d->post([d = d.get(), name] {
         if (!d->stack.isEmpty()) {
             d->stack.last().setName(name);
             if (!name.isNull()) {
@@ -266,6 +311,39 @@ void VKTProgressMonitor::setCancelled(bool cancelled)
 {
     if (d->cancelled.exchange(cancelled) != cancelled)
         d->notify(Property::Cancelled);
+}
+
+struct VKTProgressMonitor::Batch::Held
+{
+    HeldChanges changes;
+    const Private *monitor = nullptr;
+};
+
+VKTProgressMonitor::Batch::Batch(VKTProgressMonitor *monitor, std::chrono::nanoseconds interval)
+{
+    if (!monitor)
+        return;
+    HeldChanges *outer = t_heldChanges;
+    if (outer && outer->monitor == monitor->d.get())
+        return;
+    // What the outer batch holds for its monitor goes before anything this one lets through.
+    if (outer)
+        static_cast<const Private *>(outer->monitor)->send(*outer);
+    m_held = std::make_unique<Held>();
+    m_held->monitor = monitor->d.get();
+    m_held->changes.monitor = monitor->d.get();
+    m_held->changes.interval = interval;
+    m_held->changes.sinceSent.start();
+    m_held->changes.outer = outer;
+    t_heldChanges = &m_held->changes;
+}
+
+VKTProgressMonitor::Batch::~Batch()
+{
+    if (!m_held)
+        return;
+    t_heldChanges = m_held->changes.outer;
+    m_held->monitor->send(m_held->changes);
 }
 
 quint64 VKTProgressMonitor::addObserver(Observer observer)
