@@ -1,4 +1,5 @@
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 
 #include "Common/KitLogging.h"
 #include "Platform/Foundation/Assertions.h"
@@ -21,10 +22,12 @@ namespace {
 
 const QString progressMonitorKey = QStringLiteral("VKTProgressMonitorKey");
 
-// The changes the calling thread holds back for one monitor (see VKTProgressMonitor::Batch).
+// The changes the calling thread holds back for one monitor (see VKTProgressMonitorBatch).
 struct HeldChanges
 {
-    const void *monitor = nullptr;
+    const VKTProgressMonitor *monitor = nullptr;
+    // The monitor's queue, known once a change is held.
+    std::shared_ptr<Platform::DispatchQueue> queue;
     std::vector<std::function<void()>> changes;
     std::chrono::nanoseconds interval {};
     QElapsedTimer sinceSent;
@@ -32,6 +35,20 @@ struct HeldChanges
 };
 
 thread_local HeldChanges *t_heldChanges = nullptr;
+
+// Queues what \a held holds, in one piece.
+void sendHeldChanges(HeldChanges &held)
+{
+    held.sinceSent.start();
+    if (held.changes.empty() || !held.queue)
+        return;
+    auto changes = std::make_shared<std::vector<std::function<void()>>>();
+    changes->swap(held.changes);
+    held.queue->async([changes] {
+        for (const std::function<void()> &change : *changes)
+            change();
+    });
+}
 
 VKTProgressMonitor *threadMonitor()
 {
@@ -62,6 +79,7 @@ QString VKTProgressTask::debugDescription() const
 
 struct VKTProgressMonitor::Private
 {
+    const VKTProgressMonitor *owner = nullptr;
     std::shared_ptr<Platform::DispatchQueue> queue
         = Platform::DispatchQueue::makeSerial(QStringLiteral("VKTProgressMonitor"));
     // Touched on the queue only.
@@ -84,8 +102,8 @@ struct VKTProgressMonitor::Private
             work();
             return;
         }
-        if (t_heldChanges && t_heldChanges->monitor == this)
-            send(*t_heldChanges);
+        if (t_heldChanges && t_heldChanges->monitor == owner)
+            sendHeldChanges(*t_heldChanges);
         queue->sync(work);
     }
 
@@ -93,27 +111,14 @@ struct VKTProgressMonitor::Private
     void post(std::function<void()> change) const
     {
         HeldChanges *held = t_heldChanges;
-        if (!held || held->monitor != this) {
+        if (!held || held->monitor != owner) {
             queue->async(std::move(change));
             return;
         }
+        held->queue = queue;
         held->changes.push_back(std::move(change));
         if (held->sinceSent.nsecsElapsed() >= held->interval.count())
-            send(*held);
-    }
-
-    // Queues what \a held holds, in one piece.
-    void send(HeldChanges &held) const
-    {
-        held.sinceSent.start();
-        if (held.changes.empty())
-            return;
-        auto changes = std::make_shared<std::vector<std::function<void()>>>();
-        changes->swap(held.changes);
-        queue->async([changes] {
-            for (const std::function<void()> &change : *changes)
-                change();
-        });
+            sendHeldChanges(*held);
     }
 
     void notify(Property property) const
@@ -160,6 +165,7 @@ struct VKTProgressMonitor::Private
 VKTProgressMonitor::VKTProgressMonitor()
     : d(std::make_unique<Private>())
 {
+    d->owner = this;
     d->stack.reserve(5);
 }
 
@@ -313,39 +319,6 @@ void VKTProgressMonitor::setCancelled(bool cancelled)
         d->notify(Property::Cancelled);
 }
 
-struct VKTProgressMonitor::Batch::Held
-{
-    HeldChanges changes;
-    const Private *monitor = nullptr;
-};
-
-VKTProgressMonitor::Batch::Batch(VKTProgressMonitor *monitor, std::chrono::nanoseconds interval)
-{
-    if (!monitor)
-        return;
-    HeldChanges *outer = t_heldChanges;
-    if (outer && outer->monitor == monitor->d.get())
-        return;
-    // What the outer batch holds for its monitor goes before anything this one lets through.
-    if (outer)
-        static_cast<const Private *>(outer->monitor)->send(*outer);
-    m_held = std::make_unique<Held>();
-    m_held->monitor = monitor->d.get();
-    m_held->changes.monitor = monitor->d.get();
-    m_held->changes.interval = interval;
-    m_held->changes.sinceSent.start();
-    m_held->changes.outer = outer;
-    t_heldChanges = &m_held->changes;
-}
-
-VKTProgressMonitor::Batch::~Batch()
-{
-    if (!m_held)
-        return;
-    t_heldChanges = m_held->changes.outer;
-    m_held->monitor->send(m_held->changes);
-}
-
 quint64 VKTProgressMonitor::addObserver(Observer observer)
 {
     QMutexLocker locker(&d->observersMutex);
@@ -375,4 +348,36 @@ QString VKTProgressMonitor::description() const
         .arg(progressPercent(), 0, 'f', 6)
         .arg(isCancelled() ? 1 : 0)
         .arg(tasks.join(QStringLiteral(", ")));
+}
+
+struct VKTProgressMonitorBatch::Held
+{
+    HeldChanges changes;
+};
+
+VKTProgressMonitorBatch::VKTProgressMonitorBatch(VKTProgressMonitor *monitor,
+                                                 std::chrono::nanoseconds interval)
+{
+    if (!monitor)
+        return;
+    HeldChanges *outer = t_heldChanges;
+    if (outer && outer->monitor == monitor)
+        return;
+    // What the outer batch holds for its monitor goes before anything this one lets through.
+    if (outer)
+        sendHeldChanges(*outer);
+    m_held = std::make_unique<Held>();
+    m_held->changes.monitor = monitor;
+    m_held->changes.interval = interval;
+    m_held->changes.sinceSent.start();
+    m_held->changes.outer = outer;
+    t_heldChanges = &m_held->changes;
+}
+
+VKTProgressMonitorBatch::~VKTProgressMonitorBatch()
+{
+    if (!m_held)
+        return;
+    t_heldChanges = m_held->changes.outer;
+    sendHeldChanges(m_held->changes);
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -113,33 +112,6 @@ public:
 
     // "<VKTProgressMonitor: 0x…> {taskName=…, progressPercent=…, cancelled=…, \n\ttasks=(…)\n}".
     QString description() const;
-
-    /*!
-        Holds back the changes the calling thread makes to a monitor (tasks begun, advanced and
-        ended, names) while it lives, and queues them in one piece at most every \a interval and
-        when it goes, in call order: the monitor goes through the same states, a little later. A
-        loop that opens, advances and closes tasks for each of thousands of small items then wakes
-        the monitor's queue a few times in all instead of once or more per item (each wake takes
-        a core from the loop for a moment, and on a busy machine the loop may wait long to get
-        it back). progressPercent() and the observers see the changes up to \a interval late;
-        taskName() and description() asked on the holding thread queue what is held first.
-
-        A batch inside another of the same monitor on the same thread adds nothing; one of
-        another monitor queues what the outer one holds before it starts. A null monitor holds
-        nothing. A batch must go before its monitor, on the thread that made it.
-    */
-    class Batch
-    {
-    public:
-        Batch(VKTProgressMonitor *monitor, std::chrono::nanoseconds interval);
-        ~Batch();
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
-
-    private:
-        struct Held;
-        std::unique_ptr<Held> m_held;
-    };
 
 private:
     struct Private;

@@ -5,6 +5,7 @@
 // restores it.
 
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -74,7 +75,7 @@ TEST_P(ProgressFolding, FoldsOpenTasksHeldBackByABatch)
 {
     VKTProgressMonitor monitor;
     {
-        const VKTProgressMonitor::Batch batch(&monitor, std::chrono::hours(1));
+        const VKTProgressMonitorBatch batch(&monitor, std::chrono::hours(1));
         apply(monitor, GetParam().calls);
     }
     monitor.taskName();
@@ -217,14 +218,14 @@ TEST(ProgressMonitorBatch, HoldsBackUntilItGoes)
 {
     VKTProgressMonitor monitor;
     {
-        const VKTProgressMonitor::Batch batch(&monitor, std::chrono::hours(1));
+        const VKTProgressMonitorBatch batch(&monitor, std::chrono::hours(1));
         play(monitor, { Begin { 2 }, Update { 1 } });
         // play() asked on this thread: that sent what was held.
         EXPECT_DOUBLE_EQ(monitor.progressPercent(), 0.5);
         monitor.updateTask(1);
         EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.5) << "held back";
         {
-            const VKTProgressMonitor::Batch inner(&monitor, std::chrono::nanoseconds(0));
+            const VKTProgressMonitorBatch inner(&monitor, std::chrono::nanoseconds(0));
             monitor.beginTask(4);
         }
         EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.5)
@@ -236,7 +237,7 @@ TEST(ProgressMonitorBatch, HoldsBackUntilItGoes)
 TEST(ProgressMonitorBatch, SendsEveryInterval)
 {
     VKTProgressMonitor monitor;
-    const VKTProgressMonitor::Batch batch(&monitor, std::chrono::nanoseconds(0));
+    const VKTProgressMonitorBatch batch(&monitor, std::chrono::nanoseconds(0));
     monitor.beginTask(4);
     monitor.updateTask(1);
     EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.25);
@@ -247,11 +248,11 @@ TEST_F(ProgressMonitorAssertions, ABatchOfAnotherMonitorKeepsTheOrderOfTheOuter)
     VKTProgressMonitor outer;
     VKTProgressMonitor inner;
     {
-        const VKTProgressMonitor::Batch held(&outer, std::chrono::hours(1));
+        const VKTProgressMonitorBatch held(&outer, std::chrono::hours(1));
         outer.setTaskName(u"Scanning"_s);
         outer.beginTask(2);
         {
-            const VKTProgressMonitor::Batch innerHeld(&inner, std::chrono::hours(1));
+            const VKTProgressMonitorBatch innerHeld(&inner, std::chrono::hours(1));
             outer.updateTask(1);
             inner.beginTask(1);
         }

@@ -2,6 +2,7 @@
 
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "Interface/InterfaceLogging.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -159,7 +160,7 @@ SearchScanStep searchScanSlice(SearchScanState &state, qsizetype count,
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     // Each entity opens, advances and closes a few tasks: they reach the monitor's queue
     // together, a few times a slice.
-    const VKTProgressMonitor::Batch progressBatch(monitor, std::chrono::milliseconds(20));
+    const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
     if (state.failed)
         return SearchScanStep::Failed;
     if (!state.begun) {
