@@ -26,7 +26,11 @@
 // most 3). BM_ProjectSearch_Regex: \b\w+ung\b with "Use RegEx"; the limit QRegularExpression
 // over the same texts alone, with Unicode properties as the search's engine reads words (goal:
 // "ratio" at most 2); beside it ICU alone over the same texts ("engine_ms"), the engine the
-// patterns are written for, which the search leaves to PCRE2 where both match alike.
+// patterns are written for, which the search leaves to PCRE2 where both match alike. The main
+// thread waits for the results as the application's does, asleep until an event comes; beside
+// the figures, the processor time of the search's threads ("cpu_ms", the main thread's alone
+// "main_cpu_ms") and how often a thread of the process waited for another ("waits") or lost its
+// core ("preempted"), per search: what a busy machine makes slower when the limit is not.
 // BM_ProjectSearch_Outline: the results of a word found in each of the 1,000 documents, the one
 // closest to 20 times a text (also inside longer words; "rows" says how many hits there are),
 // reloaded and expanded (goal: under 100 ms), then scrolled page by page to the end: each page step
@@ -81,11 +85,15 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -476,6 +484,60 @@ public:
     QString twentyWord;
 };
 
+// Turns the event loop until \a done answers true or \a timeoutMs have passed; whether it did.
+// The loop sleeps until an event comes, as the application's does: a thread that waits for the
+// main thread is answered at once, and the main thread takes no processor time from the search's
+// own threads meanwhile (a loop that spins would, and more so the busier the machine). It looks
+// again at least every millisecond.
+template<typename Done> bool searchBenchWait(Done done, int timeoutMs = 30000)
+{
+    QElapsedTimer total;
+    total.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (total.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The processor time of the process and of the main thread, and the times a thread of the
+// process gave up its core to wait, so far.
+struct SearchBenchUsage
+{
+    double processMs = 0;
+    double mainMs = 0;
+    double waits = 0;
+    double preempted = 0;
+
+    static SearchBenchUsage now()
+    {
+        rusage process {};
+        getrusage(RUSAGE_SELF, &process);
+        timespec main {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &main);
+        const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return { ms(process.ru_utime) + ms(process.ru_stime),
+                 main.tv_sec * 1e3 + main.tv_nsec / 1e6, double(process.ru_nvcsw),
+                 double(process.ru_nivcsw) };
+    }
+    SearchBenchUsage operator-(const SearchBenchUsage &o) const
+    {
+        return { processMs - o.processMs, mainMs - o.mainMs, waits - o.waits,
+                 preempted - o.preempted };
+    }
+    SearchBenchUsage &operator+=(const SearchBenchUsage &o)
+    {
+        processMs += o.processMs;
+        mainMs += o.mainMs;
+        waits += o.waits;
+        preempted += o.preempted;
+        return *this;
+    }
+};
+
 struct SearchBenchPane
 {
     explicit SearchBenchPane(VKTProjectController *controller)
@@ -496,13 +558,18 @@ struct SearchBenchPane
         area.changeUseGrep(useGrep);
         previewBenchPump([&] { return area.results().has_value(); });
         area.searchField()->setText(string);
+        const SearchBenchUsage before = SearchBenchUsage::now();
         QElapsedTimer timer;
         timer.start();
         area.search();
-        if (!previewBenchPump([&] { return area.results().has_value(); }, 120000))
+        if (!searchBenchWait([&] { return area.results().has_value(); }, 120000))
             return -1;
-        return timer.nsecsElapsed() / 1e6;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        used = SearchBenchUsage::now() - before;
+        return ms;
     }
+    // What the last search used.
+    SearchBenchUsage used;
     // The pane goes after the window that shows its view.
     VKTProjectSearchArea area;
     Platform::Window window;
@@ -607,6 +674,7 @@ void BM_ProjectSearch(benchmark::State &state)
     double engine = 0;
     qint64 engineFound = 0;
     int runs = 0;
+    SearchBenchUsage usage;
     for (auto _ : state) {
         const double ms = pane.search(string, useGrep);
         if (ms < 0) {
@@ -614,6 +682,7 @@ void BM_ProjectSearch(benchmark::State &state)
             return;
         }
         total += ms;
+        usage += pane.used;
         limit += searchBenchLimitMs(project->texts, string, useGrep, &limitFound);
         if (useGrep)
             engine += searchBenchEngineMs(project->texts, string, &engineFound);
@@ -626,6 +695,12 @@ void BM_ProjectSearch(benchmark::State &state)
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? total / limit : 0;
     state.counters["goal_ratio"] = useGrep ? 2.0 : 3.0;
+    // Where the search's time went: the processor time of all its threads and of the main
+    // thread alone, and how often a thread waited (for another thread) or lost its core.
+    state.counters["cpu_ms"] = usage.processMs / runs;
+    state.counters["main_cpu_ms"] = usage.mainMs / runs;
+    state.counters["waits"] = usage.waits / runs;
+    state.counters["preempted"] = usage.preempted / runs;
     state.counters["results"] = pane.area.results() ? double(pane.area.results()->size()) : 0;
     qint64 hits = 0;
     for (const VKTSearchResult &result : pane.area.results().value_or(QList<VKTSearchResult>()))

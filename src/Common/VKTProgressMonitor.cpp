@@ -1,4 +1,5 @@
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 
 #include "Common/KitLogging.h"
 #include "Platform/Foundation/Assertions.h"
@@ -6,6 +7,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
@@ -14,10 +16,39 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <vector>
 
 namespace {
 
 const QString progressMonitorKey = QStringLiteral("VKTProgressMonitorKey");
+
+// The changes the calling thread holds back for one monitor (see VKTProgressMonitorBatch).
+struct HeldChanges
+{
+    const VKTProgressMonitor *monitor = nullptr;
+    // The monitor's queue, known once a change is held.
+    std::shared_ptr<Platform::DispatchQueue> queue;
+    std::vector<std::function<void()>> changes;
+    std::chrono::nanoseconds interval {};
+    QElapsedTimer sinceSent;
+    HeldChanges *outer = nullptr;
+};
+
+thread_local HeldChanges *t_heldChanges = nullptr;
+
+// Queues what \a held holds, in one piece.
+void sendHeldChanges(HeldChanges &held)
+{
+    held.sinceSent.start();
+    if (held.changes.empty() || !held.queue)
+        return;
+    auto changes = std::make_shared<std::vector<std::function<void()>>>();
+    changes->swap(held.changes);
+    held.queue->async([changes] {
+        for (const std::function<void()> &change : *changes)
+            change();
+    });
+}
 
 VKTProgressMonitor *threadMonitor()
 {
@@ -48,6 +79,7 @@ QString VKTProgressTask::debugDescription() const
 
 struct VKTProgressMonitor::Private
 {
+    const VKTProgressMonitor *owner = nullptr;
     std::shared_ptr<Platform::DispatchQueue> queue
         = Platform::DispatchQueue::makeSerial(QStringLiteral("VKTProgressMonitor"));
     // Touched on the queue only.
@@ -63,12 +95,30 @@ struct VKTProgressMonitor::Private
     quint64 nextObserver = 1;
 
     // Runs \a work on the queue and waits; inline when already there (an observer asking).
+    // What the calling thread holds back goes first.
     void syncOnQueue(const std::function<void()> &work) const
     {
-        if (queue->isCurrent())
+        if (queue->isCurrent()) {
             work();
-        else
-            queue->sync(work);
+            return;
+        }
+        if (t_heldChanges && t_heldChanges->monitor == owner)
+            sendHeldChanges(*t_heldChanges);
+        queue->sync(work);
+    }
+
+    // Queues \a change, or holds it back when the calling thread holds this monitor's changes.
+    void post(std::function<void()> change) const
+    {
+        HeldChanges *held = t_heldChanges;
+        if (!held || held->monitor != owner) {
+            queue->async(std::move(change));
+            return;
+        }
+        held->queue = queue;
+        held->changes.push_back(std::move(change));
+        if (held->sinceSent.nsecsElapsed() >= held->interval.count())
+            sendHeldChanges(*held);
     }
 
     void notify(Property property) const
@@ -115,6 +165,7 @@ struct VKTProgressMonitor::Private
 VKTProgressMonitor::VKTProgressMonitor()
     : d(std::make_unique<Private>())
 {
+    d->owner = this;
     d->stack.reserve(5);
 }
 
@@ -183,7 +234,7 @@ void VKTProgressMonitor::performBlock(const std::function<void()> &block)
 
 void VKTProgressMonitor::beginTask(quint64 units)
 {
-    d->queue->async([d = d.get(), units] {
+    d->post([d = d.get(), units] {
         const QString name = d->stack.isEmpty() ? d->lastTaskName : d->stack.last().name();
         d->stack.append(VKTProgressTask(name, units));
     });
@@ -191,7 +242,7 @@ void VKTProgressMonitor::beginTask(quint64 units)
 
 void VKTProgressMonitor::updateTask(quint64 units)
 {
-    d->queue->async([d = d.get(), units] {
+    d->post([d = d.get(), units] {
         if (d->stack.isEmpty()) {
             Platform::softAssertionFailed(
                 __FILE__, __LINE__,
@@ -214,7 +265,7 @@ void VKTProgressMonitor::updateTask(quint64 units)
 void VKTProgressMonitor::endTask()
 {
     d->notify(Property::TaskName);
-    d->queue->async([d = d.get()] {
+    d->post([d = d.get()] {
         if (d->stack.isEmpty()) {
             Platform::softAssertionFailed(
                 __FILE__, __LINE__,
@@ -229,7 +280,7 @@ void VKTProgressMonitor::endTask()
 
 void VKTProgressMonitor::setTaskName(const QString &name)
 {
-    d->queue->async([d = d.get(), name] {
+    d->post([d = d.get(), name] {
         if (!d->stack.isEmpty()) {
             d->stack.last().setName(name);
             if (!name.isNull()) {
@@ -297,4 +348,36 @@ QString VKTProgressMonitor::description() const
         .arg(progressPercent(), 0, 'f', 6)
         .arg(isCancelled() ? 1 : 0)
         .arg(tasks.join(QStringLiteral(", ")));
+}
+
+struct VKTProgressMonitorBatch::Held
+{
+    HeldChanges changes;
+};
+
+VKTProgressMonitorBatch::VKTProgressMonitorBatch(VKTProgressMonitor *monitor,
+                                                 std::chrono::nanoseconds interval)
+{
+    if (!monitor)
+        return;
+    HeldChanges *outer = t_heldChanges;
+    if (outer && outer->monitor == monitor)
+        return;
+    // What the outer batch holds for its monitor goes before anything this one lets through.
+    if (outer)
+        sendHeldChanges(*outer);
+    m_held = std::make_unique<Held>();
+    m_held->changes.monitor = monitor;
+    m_held->changes.interval = interval;
+    m_held->changes.sinceSent.start();
+    m_held->changes.outer = outer;
+    t_heldChanges = &m_held->changes;
+}
+
+VKTProgressMonitorBatch::~VKTProgressMonitorBatch()
+{
+    if (!m_held)
+        return;
+    t_heldChanges = m_held->changes.outer;
+    sendHeldChanges(m_held->changes);
 }

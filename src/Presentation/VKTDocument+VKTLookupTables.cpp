@@ -32,9 +32,12 @@ QString lookupTableMetadatumDescription(const VKTMediumMetadatum *metadatum)
     return metadatum ? metadatum->objectID().debugDescription() : QStringLiteral("(null)");
 }
 
-// Steps shared by the three tables: cache, metadatum, content handle, file, decoding.
+// Steps shared by the three tables: cache, metadatum, content handle, file, decoding. With
+// \a uncached, the context's cache is neither asked nor given the table, and \a uncached is
+// given it with the size of its archive.
 Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString &name,
-                                           const LookupTableDecoder &decode)
+                                           const LookupTableDecoder &decode,
+                                           VKTLookupTableRead *uncached = nullptr)
 {
     VKTMedium *medium = document ? document->medium() : nullptr;
     if (!medium)
@@ -53,10 +56,13 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
     const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
         + (handle ? handle->objectID().uriRepresentation().toString() : QString());
     VKTModel::ContextCache &cache = VKTModel::cache(context);
-    if (const std::optional<QVariant> cached = cache.object(key))
-        return cached->value<Platform::CodingPtr>();
+    if (!uncached) {
+        if (const std::optional<QVariant> cached = cache.object(key))
+            return cached->value<Platform::CodingPtr>();
+    }
     auto fail = [&]() -> Platform::CodingPtr {
-        cache.insert(key, QVariant::fromValue(Platform::CodingPtr()));
+        if (!uncached)
+            cache.insert(key, QVariant::fromValue(Platform::CodingPtr()));
         return nullptr;
     };
 
@@ -89,7 +95,12 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
     const Platform::CodingPtr table = decode(data, lookupTableMetadatumDescription(metadatum));
     if (!table)
         return fail();
-    cache.insert(key, QVariant::fromValue(table), data.size());
+    if (uncached) {
+        uncached->table = table;
+        uncached->archiveSize = data.size();
+    } else {
+        cache.insert(key, QVariant::fromValue(table), data.size());
+    }
     return table;
 }
 
@@ -117,28 +128,47 @@ void registerLookupTableClasses()
     VKTPagedTextNFDLookupTable::registerClassForKeyedUnarchiver();
 }
 
+// A text lookup table: of type VKTTextLookupTableTypeHTML, else none.
+Platform::CodingPtr decodedTextLookupTable(const QByteArray &data, const QString &metadatum)
+{
+    registerLookupTableClasses();
+    QStringList allowed = VKTHTMLLookupTable::classNamesForSecureDecoding();
+    allowed += VKTEDRLookupTable::classNamesForSecureDecoding();
+    const Platform::CodingPtr decoded = lookupTableUnarchived(data, allowed, metadatum);
+    if (!decoded)
+        return nullptr;
+    const auto text = std::dynamic_pointer_cast<VKTTextLookupTable>(decoded);
+    if (!text || text->type() != VKTTextLookupTableTypeHTML) {
+        TAVREL_LOG(lcPresentation, Warning)
+            << "The text lookup table must be of type VKTTextLookupTableTypeHTML";
+        return nullptr;
+    }
+    return decoded;
+}
+
+// A search lookup table of either normal form.
+Platform::CodingPtr decodedSearchLookupTable(const QByteArray &data, const QString &metadatum)
+{
+    registerLookupTableClasses();
+    QStringList allowed = VKTPagedTextNFCLookupTable::classNamesForSecureDecoding();
+    allowed += VKTPagedTextNFDLookupTable::classNamesForSecureDecoding();
+    return lookupTableUnarchived(data, allowed, metadatum);
+}
+
 } // namespace
 
 std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
 {
-    const Platform::CodingPtr table = lookupTableOfMetadatum(
-        document, VKTMediumMetadatumNameTextLookupTable,
-        [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
-            registerLookupTableClasses();
-            QStringList allowed = VKTHTMLLookupTable::classNamesForSecureDecoding();
-            allowed += VKTEDRLookupTable::classNamesForSecureDecoding();
-            const Platform::CodingPtr decoded = lookupTableUnarchived(data, allowed, metadatum);
-            if (!decoded)
-                return nullptr;
-            const auto text = std::dynamic_pointer_cast<VKTTextLookupTable>(decoded);
-            if (!text || text->type() != VKTTextLookupTableTypeHTML) {
-                TAVREL_LOG(lcPresentation, Warning)
-                    << "The text lookup table must be of type VKTTextLookupTableTypeHTML";
-                return nullptr;
-            }
-            return decoded;
-        });
-    return std::dynamic_pointer_cast<const VKTTextLookupTable>(table);
+    return std::dynamic_pointer_cast<const VKTTextLookupTable>(lookupTableOfMetadatum(
+        document, VKTMediumMetadatumNameTextLookupTable, decodedTextLookupTable));
+}
+
+VKTLookupTableRead readTextLookupTable(VKTDocument *document)
+{
+    VKTLookupTableRead read;
+    lookupTableOfMetadatum(document, VKTMediumMetadatumNameTextLookupTable, decodedTextLookupTable,
+                           &read);
+    return read;
 }
 
 std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document)
@@ -161,14 +191,16 @@ std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document)
 
 Platform::CodingPtr searchLookupTable(VKTDocument *document)
 {
-    return lookupTableOfMetadatum(
-        document, VKTMediumMetadatumNameSearchLookupTable,
-        [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
-            registerLookupTableClasses();
-            QStringList allowed = VKTPagedTextNFCLookupTable::classNamesForSecureDecoding();
-            allowed += VKTPagedTextNFDLookupTable::classNamesForSecureDecoding();
-            return lookupTableUnarchived(data, allowed, metadatum);
-        });
+    return lookupTableOfMetadatum(document, VKTMediumMetadatumNameSearchLookupTable,
+                                  decodedSearchLookupTable);
+}
+
+VKTLookupTableRead readSearchLookupTable(VKTDocument *document)
+{
+    VKTLookupTableRead read;
+    lookupTableOfMetadatum(document, VKTMediumMetadatumNameSearchLookupTable,
+                           decodedSearchLookupTable, &read);
+    return read;
 }
 
 } // namespace VKTDocumentView

@@ -34,4 +34,17 @@ std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document);
 // (text documents carry a VKTPagedTextNFDLookupTable).
 Platform::CodingPtr searchLookupTable(VKTDocument *document);
 
+// A table read for a cache that keeps it, or what is derived from it, under a key of its own:
+// the table (null on any failure, logged as above) and the size of its stored archive, the cost
+// to enter it at.
+struct VKTLookupTableRead
+{
+    Platform::CodingPtr table;
+    qint64 archiveSize = 0;
+};
+// The text and search lookup tables read without asking or filling the context's cache, so that
+// a caller keeping them elsewhere does not hold every table twice.
+VKTLookupTableRead readTextLookupTable(VKTDocument *document);
+VKTLookupTableRead readSearchLookupTable(VKTDocument *document);
+
 } // namespace VKTDocumentView

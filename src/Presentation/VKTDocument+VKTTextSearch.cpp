@@ -40,29 +40,40 @@ DocumentSearchText documentSearchTextOf(VKTDocument *document)
     DocumentSearchText found;
     if (!document)
         return found;
+    Platform::ManagedObjectContext *context = document->managedObjectContext();
+    const QString type = document->rendererType();
     // A shared cache goes with any change, so there a document's table is kept under the
     // document alone: a search run after run does not fault its medium, metadata and content
-    // handle in again to find the table's key.
-    Platform::ManagedObjectContext *context = document->managedObjectContext();
-    QString key;
-    if (context && VKTModel::hasSharedCache(context)) {
-        const Platform::ObjectID id = document->objectID();
-        key = u"VKTDocumentSearchText\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
-            + id.rootEntityName() + u'/' + QString::number(id.key());
-        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(key)) {
-            if (const auto kept = cached->value<std::shared_ptr<const DocumentSearchText>>())
-                return *kept;
-        }
+    // handle in again to find the table's key. That entry is the table's only one, at the size
+    // of its archive, so that the cache's limit bounds the tables it keeps decoded.
+    if (!context || !VKTModel::hasSharedCache(context)) {
+        if (type == VKTRendererTypeText)
+            found.text
+                = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
+        else if (type == VKTRendererTypePDF)
+            found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(
+                searchLookupTable(document));
+        return found;
     }
-    const QString type = document->rendererType();
-    if (type == VKTRendererTypeText)
-        found.text = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
-    else if (type == VKTRendererTypePDF)
-        found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(
-            searchLookupTable(document));
-    if (!key.isEmpty())
-        VKTModel::cache(context).insert(
-            key, QVariant::fromValue(std::make_shared<const DocumentSearchText>(found)));
+    const Platform::ObjectID id = document->objectID();
+    const QString key = u"VKTDocumentSearchText\n"_s + id.storeUUID().toString(QUuid::WithoutBraces)
+        + u'/' + id.rootEntityName() + u'/' + QString::number(id.key());
+    VKTModel::ContextCache &cache = VKTModel::cache(context);
+    if (const std::optional<QVariant> cached = cache.object(key)) {
+        if (const auto kept = cached->value<std::shared_ptr<const DocumentSearchText>>())
+            return *kept;
+    }
+    VKTLookupTableRead read;
+    if (type == VKTRendererTypeText) {
+        read = readTextLookupTable(document);
+        found.text = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(read.table);
+    } else if (type == VKTRendererTypePDF) {
+        read = readSearchLookupTable(document);
+        found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(read.table);
+    }
+    const bool kept = found.text || found.pdf;
+    cache.insert(key, QVariant::fromValue(std::make_shared<const DocumentSearchText>(found)),
+                 kept ? read.archiveSize : 0);
     return found;
 }
 

@@ -1,9 +1,11 @@
 // The progress monitor: the folding of nested tasks as a table of call scripts (each script
-// one row, ending in the fraction it must show), the soft assertions of unbalanced calls and
-// their unchanged state, the naming of nested tasks, and the current monitor of a thread as
-// performBlock restores it.
+// one row, ending in the fraction it must show, also when a batch holds the calls back), the soft
+// assertions of unbalanced calls and their unchanged state, the naming of nested tasks, what a
+// batch holds back and when it sends it, and the current monitor of a thread as performBlock
+// restores it.
 
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -39,7 +41,7 @@ struct FoldingCase
     double expected;
 };
 
-void play(VKTProgressMonitor &monitor, const std::vector<MonitorCall> &calls)
+void apply(VKTProgressMonitor &monitor, const std::vector<MonitorCall> &calls)
 {
     for (const MonitorCall &call : calls) {
         if (const auto *begin = std::get_if<Begin>(&call))
@@ -49,6 +51,11 @@ void play(VKTProgressMonitor &monitor, const std::vector<MonitorCall> &calls)
         else
             monitor.endTask();
     }
+}
+
+void play(VKTProgressMonitor &monitor, const std::vector<MonitorCall> &calls)
+{
+    apply(monitor, calls);
     monitor.taskName(); // waits for the queued changes
 }
 
@@ -60,6 +67,18 @@ TEST_P(ProgressFolding, FoldsOpenTasks)
 {
     VKTProgressMonitor monitor;
     play(monitor, GetParam().calls);
+    EXPECT_DOUBLE_EQ(monitor.progressPercent(), GetParam().expected);
+}
+
+// The same calls held back by a batch reach the same state once it goes.
+TEST_P(ProgressFolding, FoldsOpenTasksHeldBackByABatch)
+{
+    VKTProgressMonitor monitor;
+    {
+        const VKTProgressMonitorBatch batch(&monitor, std::chrono::hours(1));
+        apply(monitor, GetParam().calls);
+    }
+    monitor.taskName();
     EXPECT_DOUBLE_EQ(monitor.progressPercent(), GetParam().expected);
 }
 
@@ -181,6 +200,67 @@ TEST(ProgressMonitorObservers, ToldOfACancelOnlyWhenItChangesOnTheSettingThread)
     EXPECT_EQ(seen, (std::vector<bool> { true, false }));
     EXPECT_EQ(thread, QThread::currentThread());
     monitor.removeObserver(observer);
+}
+
+// What the monitor's queue has seen, asked from a thread that holds nothing back.
+double progressSeenElsewhere(VKTProgressMonitor &monitor)
+{
+    std::unique_ptr<QThread> thread(QThread::create([&] { monitor.taskName(); }));
+    thread->start();
+    thread->wait();
+    return monitor.progressPercent();
+}
+
+// A batch holds the changes of its thread back until it goes or its interval has passed; what
+// it holds goes first when its thread asks the monitor, or when a batch of another monitor
+// starts inside it (else a change let through would overtake those held before it).
+TEST(ProgressMonitorBatch, HoldsBackUntilItGoes)
+{
+    VKTProgressMonitor monitor;
+    {
+        const VKTProgressMonitorBatch batch(&monitor, std::chrono::hours(1));
+        play(monitor, { Begin { 2 }, Update { 1 } });
+        // play() asked on this thread: that sent what was held.
+        EXPECT_DOUBLE_EQ(monitor.progressPercent(), 0.5);
+        monitor.updateTask(1);
+        EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.5) << "held back";
+        {
+            const VKTProgressMonitorBatch inner(&monitor, std::chrono::nanoseconds(0));
+            monitor.beginTask(4);
+        }
+        EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.5)
+            << "an inner batch of the same monitor sends nothing when it goes";
+    }
+    EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 1.0);
+}
+
+TEST(ProgressMonitorBatch, SendsEveryInterval)
+{
+    VKTProgressMonitor monitor;
+    const VKTProgressMonitorBatch batch(&monitor, std::chrono::nanoseconds(0));
+    monitor.beginTask(4);
+    monitor.updateTask(1);
+    EXPECT_DOUBLE_EQ(progressSeenElsewhere(monitor), 0.25);
+}
+
+TEST_F(ProgressMonitorAssertions, ABatchOfAnotherMonitorKeepsTheOrderOfTheOuter)
+{
+    VKTProgressMonitor outer;
+    VKTProgressMonitor inner;
+    {
+        const VKTProgressMonitorBatch held(&outer, std::chrono::hours(1));
+        outer.setTaskName(u"Scanning"_s);
+        outer.beginTask(2);
+        {
+            const VKTProgressMonitorBatch innerHeld(&inner, std::chrono::hours(1));
+            outer.updateTask(1);
+            inner.beginTask(1);
+        }
+        EXPECT_DOUBLE_EQ(progressSeenElsewhere(outer), 0.5);
+        EXPECT_EQ(outer.taskName(), u"Scanning"_s);
+    }
+    EXPECT_TRUE(debugAsserts().isEmpty()) << debugAsserts().join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(progressSeenElsewhere(inner), 0.0);
 }
 
 class CurrentProgressMonitor : public ::testing::Test

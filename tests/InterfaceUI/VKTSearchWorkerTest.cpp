@@ -13,6 +13,7 @@
 
 #include "ActionsUI/VKTBackgroundWorker.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Interface/Search/VKTSearchScan.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -20,6 +21,8 @@
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -34,8 +37,11 @@
 #include "TestSupport/QueueBlocker.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +88,46 @@ protected:
         comment->setPlainText(text);
         comment->setMemo(memo);
         return comment;
+    }
+
+    // A text document of one paragraph with its lookup table; storeText() gives it its text.
+    struct TextDocument
+    {
+        VKTDocument *document = nullptr;
+        VKTMedium *medium = nullptr;
+        VKTMediumMetadatum *table = nullptr;
+    };
+    TextDocument textDocument(const QString &name)
+    {
+        Platform::ManagedObjectContext *project = projectContext().get();
+        TextDocument made;
+        made.document = VKTDocument::insertInManagedObjectContext(project);
+        made.document->setName(name);
+        made.document->setRendererType(VKTRendererTypeText);
+        made.medium = VKTMedium::insertInManagedObjectContext(project);
+        made.medium->setName(name);
+        made.document->setMedium(made.medium);
+        made.table = VKTMediumMetadatum::insertInManagedObjectContext(project);
+        made.table->setName(VKTMediumMetadatumNameTextLookupTable);
+        made.table->setMedium(made.medium);
+        return made;
+    }
+    // Stores \a text as the document's content and table (new content handles, as an edit
+    // does); the size of the table's archive.
+    qint64 storeText(const TextDocument &document, const QString &text)
+    {
+        Platform::ManagedObjectContext *library = libraryContext().get();
+        const QString html = u"<html><body><p id=\"1\">"_s + text + u"</p></body></html>"_s;
+        document.medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+            html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, library));
+        const auto table
+            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
+                *Platform::DOM::HTMLParser::parseDocument(html)));
+        const QByteArray archive = Platform::KeyedArchiver::archivedDataWithRootObject(
+            QVariant::fromValue(Platform::CodingPtr(table)), false);
+        document.table->setContentHandle(
+            VKTContentHandle::contentHandleWithData(archive, QString(), u"public.data"_s, library));
+        return archive.size();
     }
 
     // Runs a search of \a entities and waits for its completion.
@@ -459,26 +505,10 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
 {
     Platform::ManagedObjectContext *project = projectContext().get();
     Platform::ManagedObjectContext *library = libraryContext().get();
-    auto *document = VKTDocument::insertInManagedObjectContext(project);
-    document->setName(u"Interview"_s);
-    document->setRendererType(VKTRendererTypeText);
-    auto *medium = VKTMedium::insertInManagedObjectContext(project);
-    medium->setName(document->name());
-    document->setMedium(medium);
-    auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
-    metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
-    metadatum->setMedium(medium);
+    const TextDocument interview = textDocument(u"Interview"_s);
+    VKTDocument *document = interview.document;
     const auto store = [&](const QString &text, bool reported) {
-        const QString html = u"<html><body><p id=\"1\">"_s + text + u"</p></body></html>"_s;
-        medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-            html.toUtf8(), QString(), u"com.tavrel.qhtml2"_s, library));
-        const auto table
-            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
-                *Platform::DOM::HTMLParser::parseDocument(html)));
-        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
-            Platform::KeyedArchiver::archivedDataWithRootObject(
-                QVariant::fromValue(Platform::CodingPtr(table)), false),
-            QString(), u"public.data"_s, library));
+        storeText(interview, text);
         if (!reported)
             return;
         project->processPendingChanges();
@@ -507,6 +537,79 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
     }
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delivered.has_value(); }));
     EXPECT_EQ(delivered->size(), 1) << "a change while the search waits for the queue";
+}
+
+// The tables the runs share stay within the cache's limit: each is kept under one entry, at the
+// size of its stored archive (an entry that kept a table alive at no cost would let the cache
+// hold every table of the project once the table's own entry was evicted), and a document whose
+// table was evicted is read again with the same hits.
+TEST_F(SearchWorker, TheSharedTablesStayWithinTheCachesLimit)
+{
+    QList<VKTDocument *> made;
+    qint64 largest = 0;
+    for (int i = 0; i < 6; ++i) {
+        const TextDocument document = textDocument(u"Interview %1"_s.arg(i));
+        largest = std::max(largest, storeText(document, u"the cat sat on mat %1"_s.arg(i)));
+        made.append(document.document);
+    }
+    ASSERT_TRUE(projectContext()->save());
+    ASSERT_TRUE(libraryContext()->save());
+    QList<Platform::ObjectID> documents;
+    for (VKTDocument *document : std::as_const(made))
+        documents.append(document->objectID());
+
+    const auto cache = std::make_shared<VKTModel::ContextCache>();
+    const qint64 limit = largest * 5 / 2;
+    cache->setTotalCostLimit(limit);
+    VKTSearchScanSettings settings;
+    settings.searchString = u"cat"_s;
+    for (int round = 0; round < 2; ++round) {
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(projectContext());
+        VKTModel::setLibraryManagedObjectContext(child.get(), libraryContext());
+        VKTSearchScanRun run(settings, documents, cache);
+        VKTProgressMonitor monitor;
+        VKTSearchScanRun::Step step = VKTSearchScanRun::Step::Failed;
+        child->performAndWait([&] {
+            monitor.performBlock([&] { step = run.scanSlice(*child, std::chrono::hours(1)); });
+        });
+        ASSERT_EQ(step, VKTSearchScanRun::Step::Done);
+        EXPECT_EQ(run.found().size(), 6) << "round " << round;
+        EXPECT_LE(cache->totalCost(), limit);
+        EXPECT_EQ(cache->count(), 2)
+            << "round " << round << ": each entry keeps one table decoded, and two fit the limit";
+    }
+}
+
+// A search asks the main context for its entities a batch at a time: the main thread, which a
+// child of it asks on the main thread's own queue, is visited a few times in a search of many
+// entities, not once per entity (on a busy machine each visit waits for two threads to get a
+// core).
+TEST_F(SearchWorker, ASearchVisitsTheMainThreadAFewTimesNotOncePerEntity)
+{
+    QList<Platform::ManagedObject *> entities;
+    for (int i = 0; i < 400; ++i)
+        entities.append(memo(u"memo %1"_s.arg(i), u"a cat"_s));
+    ASSERT_TRUE(projectContext()->save());
+    ASSERT_TRUE(search(u"dog"_s, entities)) << "a first search, as the counted one";
+
+    struct MainThreadVisits : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++count;
+            return false;
+        }
+    } visits;
+    QCoreApplication::instance()->installEventFilter(&visits);
+    const auto results = search(u"cat"_s, entities);
+    QCoreApplication::instance()->removeEventFilter(&visits);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->size(), 400);
+    EXPECT_LT(visits.count, 100) << "400 entities";
 }
 
 TEST(SearchWorkerController, IsRequired)

@@ -2,6 +2,7 @@
 
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "Interface/InterfaceLogging.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -157,6 +158,9 @@ SearchScanStep searchScanSlice(SearchScanState &state, qsizetype count,
     QElapsedTimer elapsed;
     elapsed.start();
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+    // Each entity opens, advances and closes a few tasks: they reach the monitor's queue
+    // together, a few times a slice.
+    const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
     if (state.failed)
         return SearchScanStep::Failed;
     if (!state.begun) {
@@ -235,6 +239,31 @@ struct VKTSearchScanRun::Data
     SearchScanState state;
     QList<Platform::ObjectID> entities;
     std::shared_ptr<VKTModel::ContextCache> cache;
+    // The entities before this one are registered in the context (see entityAt()).
+    qsizetype registeredUpTo = 0;
+    const Platform::ManagedObjectContext *registeredIn = nullptr;
+
+    // The entity \a i in \a context; none when it is gone there. A context that does not hold an
+    // object asks its parent for it, on the parent's queue (the main thread, for the children of
+    // the main context), and waits: one visit per entity would make the scan wait for the main
+    // thread as many times as it has entities. So the entities are first registered as faults a
+    // batch at a time, and looking them up then reads them in one visit per batch.
+    Platform::ManagedObject *entityAt(Platform::ManagedObjectContext &context, qsizetype i)
+    {
+        if (registeredIn != &context) {
+            registeredIn = &context;
+            registeredUpTo = 0;
+        }
+        if (i >= registeredUpTo) {
+            const qsizetype end = std::min(entities.size(), i + RegistrationBatch);
+            for (qsizetype j = i; j < end; ++j)
+                context.objectWithID(entities.at(j));
+            registeredUpTo = end;
+        }
+        return context.existingObjectWithID(entities.at(i));
+    }
+
+    static constexpr qsizetype RegistrationBatch = 256;
 };
 
 VKTSearchScanRun::VKTSearchScanRun(VKTSearchScanSettings settings,
@@ -256,8 +285,7 @@ VKTSearchScanRun::Step VKTSearchScanRun::scanSlice(Platform::ManagedObjectContex
         VKTModel::setCache(&context, d->cache);
     return searchScanSlice(
         d->state, d->entities.size(),
-        [this, &context](qsizetype i) { return context.existingObjectWithID(d->entities.at(i)); },
-        budget);
+        [this, &context](qsizetype i) { return d->entityAt(context, i); }, budget);
 }
 
 const QList<VKTSearchScanFound> &VKTSearchScanRun::found() const
