@@ -14,6 +14,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
@@ -30,6 +31,7 @@
 #include "Shell/VKTMetricsEvent.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -552,9 +554,10 @@ class CodeAllAction : public VKTCompoundAction
 {
 public:
     CodeAllAction(const QList<VKTActionPtr> &actions, const QList<VKTLayer *> &layers,
-                  bool numbered)
+                  bool numbered, std::shared_ptr<VKTModel::ContextCache> searchCache)
         : VKTCompoundAction(actions, false, u"Create and Assign Code(s)"_s)
         , m_numbered(numbered)
+        , m_searchCache(std::move(searchCache))
     {
         for (VKTLayer *layer : layers)
             m_layerIDs.append(layer->objectID());
@@ -563,6 +566,11 @@ public:
     VKTActionResultPtr performWithContext(VKTActionContext &context) override
     {
         if (const auto project = context.projectContext()) {
+            // A child of the context the search read, before anything of it changed: the
+            // quotations' texts come from the tables the search decoded.
+            if (m_searchCache && project->parentContext()
+                && !VKTModel::hasSharedCache(project.get()))
+                VKTModel::setCache(project.get(), std::exchange(m_searchCache, nullptr));
             QList<Platform::ManagedObject *> layers;
             for (const Platform::ObjectID &id : std::as_const(m_layerIDs))
                 if (auto *layer = project->existingObjectWithID(id, nullptr);
@@ -579,6 +587,7 @@ public:
 private:
     QList<Platform::ObjectID> m_layerIDs;
     bool m_numbered;
+    std::shared_ptr<VKTModel::ContextCache> m_searchCache;
 };
 
 // The highest stored number of each layer's quotations (0 for a layer without), read in one
@@ -667,7 +676,8 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
                 numbers->value(layers.at(i)->objectID()));
         actions.append(codings.at(i));
     }
-    const auto compound = std::make_shared<CodeAllAction>(actions, layers, numbers.has_value());
+    const auto compound = std::make_shared<CodeAllAction>(actions, layers, numbers.has_value(),
+                                                          m_searcher->sharedCache());
     const std::shared_ptr<const VKTActionResult> result = m_hooks.performAction(compound, sender);
     if (result && result->hasCompleted() && m_hooks.storeSettingsInHistory)
         m_hooks.storeSettingsInHistory();
