@@ -565,6 +565,7 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     double text = 0;
     qint64 characters = 0;
     double undo = 0;
+    double firstMs = 0;
     qint64 rows = 0;
     qint64 otherRows = 0;
     qint64 links = 0;
@@ -584,7 +585,10 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         session.codeAll(nullptr);
-        total += timer.nsecsElapsed() / 1e6;
+        const double codeAllMs = timer.nsecsElapsed() / 1e6;
+        if (runs == 0)
+            firstMs = codeAllMs;
+        total += codeAllMs;
         links = Platform::ObjectStoreConvenience::countOf(*main, VKTTagQuotationLink::entityName())
             - linksBefore;
         // A hit at the place of a quotation of the layer codes that quotation, as in the editor.
@@ -624,6 +628,9 @@ void BM_AutoCodingCodeAll(benchmark::State &state)
     state.counters["ratio_with_text"] = limit + text > 0 ? total / (limit + text) : 0;
     state.counters["text_characters"] = double(characters);
     state.counters["undo_ms"] = undo / runs;
+    // The first run follows the search, whose decoded tables it shares; the undo between the
+    // runs changes the main context, so the later ones decode the tables again.
+    state.counters["first_ms"] = firstMs;
     state.counters["hits"] = double(hits);
     state.counters["documents"] = double(session.results()->size());
     state.counters["links"] = double(links);

@@ -12,13 +12,18 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTLocator.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
@@ -26,6 +31,7 @@
 #include "Shell/VKTMetricsEvent.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -541,13 +547,17 @@ void VKTAutoCodingSession::codeCurrentResult(const Platform::Object *sender)
 namespace {
 
 // Code All's one action: the creating actions of its layers, run after what each of them reads
-// of its layer first has been read for all layers together (the layer's quotations with their
-// numbers, its document's medium and metadata), instead of one fault after the other.
+// of its layer first has been read for all layers together (its document's medium and
+// metadata, and the layer's quotations with their numbers unless the actions were given the
+// highest numbers), instead of one fault after the other.
 class CodeAllAction : public VKTCompoundAction
 {
 public:
-    CodeAllAction(const QList<VKTActionPtr> &actions, const QList<VKTLayer *> &layers)
+    CodeAllAction(const QList<VKTActionPtr> &actions, const QList<VKTLayer *> &layers,
+                  bool numbered, std::shared_ptr<VKTModel::ContextCache> searchCache)
         : VKTCompoundAction(actions, false, u"Create and Assign Code(s)"_s)
+        , m_numbered(numbered)
+        , m_searchCache(std::move(searchCache))
     {
         for (VKTLayer *layer : layers)
             m_layerIDs.append(layer->objectID());
@@ -556,20 +566,74 @@ public:
     VKTActionResultPtr performWithContext(VKTActionContext &context) override
     {
         if (const auto project = context.projectContext()) {
+            // A child of the context the search read, before anything of it changed: the
+            // quotations' texts come from the tables the search decoded.
+            if (m_searchCache && project->parentContext()
+                && !VKTModel::hasSharedCache(project.get()))
+                VKTModel::setCache(project.get(), std::exchange(m_searchCache, nullptr));
             QList<Platform::ManagedObject *> layers;
             for (const Platform::ObjectID &id : std::as_const(m_layerIDs))
                 if (auto *layer = project->existingObjectWithID(id, nullptr);
                     layer && !layer->isDeleted())
                     layers.append(layer);
-            Platform::RelationshipPrefetch::prefetch(
-                *project, layers, { u"quotations.number"_s, u"document.medium.metadata.name"_s });
+            QStringList paths { u"document.medium.metadata.name"_s };
+            if (!m_numbered)
+                paths.append(u"quotations.number"_s);
+            Platform::RelationshipPrefetch::prefetch(*project, layers, paths);
         }
         return VKTCompoundAction::performWithContext(context);
     }
 
 private:
     QList<Platform::ObjectID> m_layerIDs;
+    bool m_numbered;
+    std::shared_ptr<VKTModel::ContextCache> m_searchCache;
 };
+
+// The highest stored number of each layer's quotations (0 for a layer without), read in one
+// fetch; nothing when \a context has changes not saved (the layers' quotations may differ from
+// the stored ones then), a layer is listed twice or the fetch fails.
+std::optional<QHash<Platform::ObjectID, quint64>>
+highestStoredQuotationNumbers(Platform::ManagedObjectContext &context,
+                              const QList<VKTLayer *> &layers)
+{
+    if (context.hasChanges())
+        return std::nullopt;
+    QHash<Platform::ObjectID, quint64> highest;
+    QList<Platform::ObjectID> ids;
+    for (VKTLayer *layer : layers) {
+        if (highest.contains(layer->objectID()))
+            return std::nullopt;
+        highest.insert(layer->objectID(), 0);
+        ids.append(layer->objectID());
+    }
+    Platform::FetchRequest request(
+        VKTQuotation::entityName(),
+        Platform::Predicate::comparison(
+            Platform::Expression::keyPath(VKTQuotationRelationships::layer()),
+            Platform::Predicate::Operator::In,
+            Platform::Expression::constant(QVariant::fromValue(ids))));
+    request.includesPendingChanges = false;
+    request.propertiesToFetch
+        = { VKTQuotationAttributes::number(), VKTQuotationRelationships::layer() };
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context.fetchDictionaries(request, &error);
+    if (!rows) {
+        TAVREL_LOG(lcCodingTools, Warning).noquote()
+            << u"Unable to fetch the numbers of the layers' quotations: %1"_s.arg(
+                   error.localizedDescription());
+        return std::nullopt;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const auto layer = highest.find(
+            row.values.value(VKTQuotationRelationships::layer()).value<Platform::ObjectID>());
+        if (layer != highest.end())
+            *layer = std::max(*layer,
+                              row.values.value(VKTQuotationAttributes::number()).toULongLong());
+    }
+    return highest;
+}
 
 } // namespace
 
@@ -585,7 +649,7 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
         beep();
         return;
     }
-    QList<std::shared_ptr<VKTAction>> actions;
+    QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> codings;
     QList<VKTLayer *> layers;
     bool leftOut = false;
     for (const VKTAutoCodingResult &result : std::as_const(*m_results)) {
@@ -594,15 +658,26 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
             leftOut = true;
             continue;
         }
-        actions.append(std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        codings.append(std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
             layer, result.locators, QStringList { name }));
         layers.append(layer);
     }
-    if (actions.isEmpty()) {
+    if (codings.isEmpty()) {
         beep();
         return;
     }
-    const auto compound = std::make_shared<CodeAllAction>(actions, layers);
+    // Each creating action numbers on from its layer's highest number: read for all layers at
+    // once, instead of every layer's quotations.
+    const auto numbers = highestStoredQuotationNumbers(*m_context, layers);
+    QList<VKTActionPtr> actions;
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        if (numbers)
+            codings.at(i)->setHighestQuotationNumberOfLayer(
+                numbers->value(layers.at(i)->objectID()));
+        actions.append(codings.at(i));
+    }
+    const auto compound = std::make_shared<CodeAllAction>(actions, layers, numbers.has_value(),
+                                                          m_searcher->sharedCache());
     const std::shared_ptr<const VKTActionResult> result = m_hooks.performAction(compound, sender);
     if (result && result->hasCompleted() && m_hooks.storeSettingsInHistory)
         m_hooks.storeSettingsInHistory();

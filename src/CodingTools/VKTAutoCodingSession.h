@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
 class Object;
+template<typename K, typename V> class Cache;
 } // namespace Platform
 class VKTAction;
 class VKTActionResult;
@@ -64,6 +66,10 @@ public:
     // completion runs on the main thread, at once or later.
     virtual void search(const VKTAutoCodingSearchRequest &request, Completion completion) = 0;
     virtual void cancel() { }
+    // What the contexts of its searches derive and share (the decoded tables of the texts),
+    // valid for another child of the session's context while that context has not changed;
+    // none by default. Main thread.
+    virtual std::shared_ptr<Platform::Cache<QString, QVariant>> sharedCache() { return nullptr; }
 };
 
 // Searches at once, on the calling thread, in the documents' own context.

@@ -51,3 +51,8 @@ void VKTAutoCodingWorkerSearcher::cancel()
 {
     m_worker->cancel();
 }
+
+std::shared_ptr<Platform::Cache<QString, QVariant>> VKTAutoCodingWorkerSearcher::sharedCache()
+{
+    return m_worker->sharedCache();
+}

@@ -23,6 +23,7 @@ public:
 
     void search(const VKTAutoCodingSearchRequest &request, Completion completion) override;
     void cancel() override;
+    std::shared_ptr<Platform::Cache<QString, QVariant>> sharedCache() override;
 
 private:
     std::shared_ptr<VKTSearchWorker> m_worker;

@@ -16,6 +16,8 @@
 #include "Shell/VKTMetricsEvent.h"
 #include "Shell/VKTQuotationMetric.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
@@ -118,6 +120,7 @@ VKTCreateQuotationAndTagsAndLinkToQuotationsAction::performWithContext(VKTAction
 
     const auto quotationStep
         = std::make_shared<VKTCreateQuotationsAction>(layer, m_quotationNames, m_locators);
+    quotationStep->setHighestNumberOfLayer(std::exchange(m_highestQuotationNumber, std::nullopt));
     if (const auto stop = Support::performStep(context, quotationStep, result, task))
         return *stop;
     const QList<VKTQuotation *> quotations = quotationStep->quotations();

@@ -53,6 +53,12 @@ public:
     QList<VKTQuotation *> quotations() const;
     QList<VKTTag *> tags() const;
     quint64 preexistingTagsCount() const { return m_preexistingTagsCount; }
+    // Handed to the quotation step of the next perform (see
+    // VKTCreateQuotationsAction::setHighestNumberOfLayer).
+    void setHighestQuotationNumberOfLayer(std::optional<quint64> number)
+    {
+        m_highestQuotationNumber = number;
+    }
 
 private:
     Platform::ObjectID m_layerID;
@@ -63,4 +69,5 @@ private:
     QList<Platform::WeakRef<VKTQuotation>> m_quotations;
     QList<Platform::WeakRef<VKTTag>> m_tags;
     quint64 m_preexistingTagsCount = 0;
+    std::optional<quint64> m_highestQuotationNumber;
 };

@@ -20,6 +20,7 @@
 #include "Shell/VKTQuotationMetric.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
@@ -143,9 +144,13 @@ VKTActionResultPtr VKTCreateQuotationsAction::performWithContext(VKTActionContex
     const QDateTime date = QDateTime::currentDateTimeUtc();
     // The highest number of the layer's quotations, deleted ones aside.
     quint64 number = 0;
-    for (VKTQuotation *quotation : layer->quotations())
-        if (quotation && !quotation->isDeleted())
-            number = std::max(number, quotation->numberValue());
+    if (m_highestNumber) {
+        number = *std::exchange(m_highestNumber, std::nullopt);
+    } else {
+        for (VKTQuotation *quotation : layer->quotations())
+            if (quotation && !quotation->isDeleted())
+                number = std::max(number, quotation->numberValue());
+    }
     const auto map = VKTQuotationLocatorMap::quotationLocatorMapForLayer(layer);
     VKTDocument *document = layer->document();
 

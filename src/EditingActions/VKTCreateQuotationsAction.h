@@ -57,6 +57,10 @@ public:
     const QList<VKTLocatorPtr> &locators() const { return m_locators; }
     const std::optional<QStringList> &names() const { return m_names; }
     QList<VKTQuotation *> quotations() const;
+    // The highest number of the layer's quotations as the run's context sees them, when the
+    // caller has read it already (for many layers in one fetch): the next perform numbers on
+    // from it without reading the layer's quotations. Used once.
+    void setHighestNumberOfLayer(std::optional<quint64> number) { m_highestNumber = number; }
 
 private:
     // The layer in \a context: nothing when the step goes on, else its result (the lookup's
@@ -69,4 +73,5 @@ private:
     QList<VKTLocatorPtr> m_locators;
     QList<Platform::WeakRef<VKTQuotation>> m_quotations;
     bool m_hasQuotations = false;
+    std::optional<quint64> m_highestNumber;
 };

@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -466,6 +467,64 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromEachLayersQuotations)
         numbers(third),
         (QMap<QString, quint64> { { u"Interview 3:0+8"_s, 1 }, { u"Interview 3:9+8"_s, 2 } }));
     EXPECT_EQ(coded(tag).size(), 5);
+}
+
+// Code All numbers a layer's new quotations on from the highest number of its quotations as
+// the context sees them, unsaved changes included.
+TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThem)
+{
+    struct NumberingCase
+    {
+        const char *name;
+        // Applied after the layer's quotations numbered 3 and 7 were saved.
+        std::function<void(VKTLayer *, VKTQuotation *seventh)> change;
+        QList<quint64> numbers;
+    };
+    const QList<NumberingCase> cases {
+        { "saved", [](VKTLayer *, VKTQuotation *) {}, { 8, 9 } },
+        { "a quotation added, not saved",
+          [this](VKTLayer *layer, VKTQuotation *) {
+              auto *added = VKTQuotation::insertInManagedObjectContext(stores.project());
+              added->setLayer(layer);
+              added->setNumberValue(12);
+          },
+          { 13, 14 } },
+        { "the highest deleted, not saved",
+          [this](VKTLayer *, VKTQuotation *seventh) { stores.project()->deleteObject(seventh); },
+          { 4, 5 } },
+        { "the highest renumbered, not saved",
+          [](VKTLayer *, VKTQuotation *seventh) { seventh->setNumberValue(20); },
+          { 21, 22 } },
+    };
+    VKTTag *tag = code(u"Cats"_s);
+    session->setTag(tag);
+    VKTLayer *layer = first->layers().first();
+    for (const NumberingCase &c : cases) {
+        for (VKTQuotation *quotation : layer->quotations())
+            stores.project()->deleteObject(quotation);
+        VKTQuotation *seventh = nullptr;
+        for (const quint64 number : { 3, 7 }) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+            quotation->setLayer(layer);
+            quotation->setNumberValue(number);
+            // Apart from the hits (0+6 and 7+6).
+            const VKTCodeUnitTextLocator locator(Platform::Range { qint64(number) - 1, 1 });
+            quotation->setLocatorObject(&locator);
+            seventh = quotation;
+        }
+        save();
+        c.change(layer, seventh);
+        stores.project()->processPendingChanges();
+        const QList<VKTQuotation *> existing = layer->quotations();
+        const QSet<VKTQuotation *> before(existing.cbegin(), existing.cend());
+        session->codeAll(nullptr);
+        QList<quint64> numbers;
+        for (VKTQuotation *quotation : layer->quotations())
+            if (!before.contains(quotation) && !quotation->isDeleted())
+                numbers.append(quotation->numberValue());
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, c.numbers) << c.name;
+    }
 }
 
 TEST_F(AutoCodingWalk, CodeOneCodesTheFirstHitAndShowsTheNext)

@@ -27,6 +27,7 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Cache.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
@@ -500,7 +501,8 @@ TEST_F(SearchWorker, QueuedWorkRunsBetweenTwoSlices)
 // document whose text (and stored table) is replaced between two searches is searched in its
 // new text, also when the search starts in the same event-loop turn as the change, before the
 // main context has reported it, and when the change comes after the search has taken the
-// cache but before its first slice reads the document.
+// cache but before its first slice reads the document. Until the change the worker hands the
+// cache on (to Code All's context) with what the search decoded; after it, a new empty one.
 TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
 {
     Platform::ManagedObjectContext *project = projectContext().get();
@@ -519,7 +521,13 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
     };
     store(u"the cat sat"_s, true);
     ASSERT_EQ(hits(u"cat"_s), 1) << "the first search reads the table";
+    const auto shared = worker->sharedCache();
+    ASSERT_TRUE(shared);
+    EXPECT_GT(shared->count(), 0);
+    EXPECT_EQ(worker->sharedCache(), shared);
     store(u"the dog sat"_s, true);
+    EXPECT_EQ(shared->count(), 0);
+    EXPECT_NE(worker->sharedCache(), shared);
     EXPECT_EQ(hits(u"cat"_s), 0);
     EXPECT_EQ(hits(u"dog"_s), 1);
     store(u"the cow sat"_s, false);

@@ -145,6 +145,12 @@ void VKTSearchWorker::findResults(Completion completion)
         });
 }
 
+std::shared_ptr<Platform::Cache<QString, QVariant>> VKTSearchWorker::sharedCache()
+{
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    return controller ? m_sharedCache->cacheFor(controller->managedObjectContext()) : nullptr;
+}
+
 void VKTSearchWorker::cancel()
 {
     m_backgroundWorker->cancel();

@@ -12,7 +12,8 @@
 
 namespace Platform {
 class ManagedObject;
-}
+template<typename K, typename V> class Cache;
+} // namespace Platform
 class VKTBackgroundWorker;
 class VKTProgressMonitor;
 class VKTProjectController;
@@ -113,6 +114,11 @@ public:
     void findResults(Completion completion);
     // Cancels the running search: onFinish is called, the completion never.
     void cancel();
+    // The cache the next search's contexts share (the decoded tables of the texts searched
+    // since the project's main context last changed), for another child of that context that
+    // reads the same texts; none without a project. Emptied and dropped by the next change of
+    // the main context.
+    std::shared_ptr<Platform::Cache<QString, QVariant>> sharedCache();
 
 private:
     void setResults(const Results &results);

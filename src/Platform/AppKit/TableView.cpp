@@ -1129,6 +1129,22 @@ void TableView::placeViews()
     }
 }
 
+void TableView::placeViewsOfRows(const Range &rows)
+{
+    if (m_placedViews.isEmpty())
+        return;
+    for (qint64 row = rows.location; row < rows.location + rows.length; ++row) {
+        for (qint64 column = 0; column < numberOfColumns(); ++column) {
+            const auto it = m_placedViews.constFind(tableViewCellKey(row, column));
+            if (it == m_placedViews.cend())
+                continue;
+            if (QWidget *view = it.value())
+                view->setGeometry(
+                    convertRectToViewport(frameOfCellAtColumn(column, row)).toAlignedRect());
+        }
+    }
+}
+
 QWidget *TableView::viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary)
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
@@ -1600,7 +1616,9 @@ void TableView::paintEvent(QPaintEvent *event)
     const Range rows = rowsInRect(clip);
     if (m_usesViewPool) {
         recycleViews(rowsInRect(visibleRect()));
-        placeViews();
+        // Every change that moves cells (columns resized or moved, row heights, scrolling)
+        // places the views itself or repaints the whole viewport: the rows painted suffice.
+        placeViewsOfRows(rows);
     }
     makeWidgetsForRows(rows.location, rows.location + rows.length - 1);
     m_paintSelection = selectedRowIndexes();
@@ -1616,10 +1634,14 @@ void TableView::paintEvent(QPaintEvent *event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QAbstractItemDelegate *cellDelegate = itemDelegate();
+    // The dirty region may be a few cells far apart (two check boxes of one row): a cell inside
+    // their bounding rectangle but outside the region is not drawn.
+    const QRegion region = event->region().translated(horizontalOffset(), verticalOffset());
     for (qint64 row = rows.location; row < rows.location + rows.length; ++row) {
         if (isGroupRow(row)) {
             option.rect = rectOfRow(row).toQRectF().toAlignedRect();
-            cellDelegate->paint(&painter, option, m_model->index(int(row), 0));
+            if (region.intersects(option.rect))
+                cellDelegate->paint(&painter, option, m_model->index(int(row), 0));
             continue;
         }
         columns.enumerateIndexes([&](qint64 column, bool *) {
@@ -1628,7 +1650,8 @@ void TableView::paintEvent(QPaintEvent *event)
                 || (m_usesViewPool && m_placedViews.contains(tableViewCellKey(row, column))))
                 return;
             option.rect = frameOfCellAtColumn(column, row).toQRectF().toAlignedRect();
-            cellDelegate->paint(&painter, option, index);
+            if (region.intersects(option.rect))
+                cellDelegate->paint(&painter, option, index);
         });
     }
     drawGridInClipRect(painter, clip);

@@ -473,6 +473,8 @@ private:
     // Pool: every placed widget goes back (\a keep: the rows that stay placed).
     void recycleViews(const Range &keep = Range(0, 0));
     void placeViews();
+    // The placed views of \a rows only.
+    void placeViewsOfRows(const Range &rows);
     void placeFieldEditor();
 
     std::vector<std::unique_ptr<TableColumn>> m_columns;

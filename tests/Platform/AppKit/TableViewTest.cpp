@@ -216,6 +216,34 @@ TEST_F(TableViewTest, APaintDrawsOnlyTheVisibleCells)
     EXPECT_EQ(table.rowsInRect(table.visibleRect()), Range(5000, 10));
 }
 
+// A repaint of a few cells far apart draws those cells, not every cell between them.
+TEST_F(TableViewTest, ARepaintOfSomeCellsDrawsOnlyThose)
+{
+    paint();
+    const auto cell = [&](qint64 column, qint64 row) {
+        return table.convertRectToViewport(table.frameOfCellAtColumn(column, row))
+            .toAlignedRect()
+            .adjusted(1, 1, -1, -1);
+    };
+    struct RegionCase
+    {
+        const char *name;
+        QRegion region;
+        quint64 drawn;
+    };
+    const QList<RegionCase> cases {
+        { "first and last cell of a row", QRegion(cell(0, 2)) + cell(2, 2), 2 },
+        { "a rectangle over a whole row", QRegion(cell(0, 2).united(cell(2, 2))), 3 },
+        { "one cell of two rows apart", QRegion(cell(0, 2)) + cell(0, 5), 2 },
+        { "two corners of a block", QRegion(cell(0, 1)) + cell(2, 4), 2 },
+    };
+    for (const RegionCase &c : cases) {
+        const quint64 before = table.cellDrawCount();
+        table.viewport()->repaint(c.region);
+        EXPECT_EQ(table.cellDrawCount() - before, c.drawn) << c.name;
+    }
+}
+
 TEST_F(TableViewTest, RowChangesAreModelChangesNeverResets)
 {
     QAbstractItemModel *model = table.model();
