@@ -110,6 +110,20 @@ protected:
         bool failureHadError = false;
     };
 
+    // Starts loading \a html with its table, as an editor loads a text, and waits until the view
+    // has a measurement: of the part loaded so far, or of the whole page once it has loaded.
+    static bool startLoadingWithTable(const QString &html, VKTNativeTextLoader &native,
+                                      int &completions)
+    {
+        if (!native.loadHTMLString(html))
+            return false;
+        s_view->loadHTMLStringInMainFrameWithLookupTable(
+            html, QUrl(), native.lookupTable(), [&completions] { ++completions; },
+            [](const Platform::Error &) {});
+        return TavrelTest::processEventsUntil(
+            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound);
+    }
+
     // Loads and waits for the completion or failure (bounded).
     static LoadResult load(const QString &html, std::shared_ptr<VKTTextLookupTable> table = nullptr)
     {
@@ -1175,15 +1189,9 @@ TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeText
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
         s_view->setShouldAddMarginTopWhitespaceOnLoad(shape.topMargin);
-        // With its table, as an editor loads a text.
         VKTNativeTextLoader native;
-        ASSERT_TRUE(native.loadHTMLString(shape.html));
         int completions = 0;
-        s_view->loadHTMLStringInMainFrameWithLookupTable(
-            shape.html, QUrl(), native.lookupTable(), [&] { ++completions; },
-            [](const Platform::Error &) {});
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound));
+        ASSERT_TRUE(startLoadingWithTable(shape.html, native, completions));
         ASSERT_EQ(completions, 0) << "the page was not measured while it loaded";
         ASSERT_TRUE(s_view->loadingOfficialContent());
         const auto table = s_view->lookupTable();
@@ -1286,13 +1294,8 @@ TEST_F(VKTTextWebViewTest, ALoadingPartAnswersWhatTheWholePageAnswers)
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
         VKTNativeTextLoader native;
-        ASSERT_TRUE(native.loadHTMLString(shape.html));
         int completions = 0;
-        s_view->loadHTMLStringInMainFrameWithLookupTable(
-            shape.html, QUrl(), native.lookupTable(), [&] { ++completions; },
-            [](const Platform::Error &) {});
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return completions > 0 || s_view->hasCurrentGeometry(); }, pageBound));
+        ASSERT_TRUE(startLoadingWithTable(shape.html, native, completions));
         QList<std::pair<Platform::Point, quint64>> early;
         QList<Rect> earlyPassage;
         if (completions == 0) {
