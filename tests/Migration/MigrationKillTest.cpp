@@ -252,8 +252,13 @@ protected:
         // Nothing of a run is left anywhere in the library: no "Migration", no replacement, read
         // or side copies of stores; only what the older version left. (A small record written
         // atomically, such as the lock's, may keep its temporary file ".<name>.XXXXXX" when the
-        // kill came between its write and its rename.)
+        // kill came between its write and its rename; a refresh of a store's backup that a kill
+        // stopped keeps its copy ".<store>.vrqbak.new", or that copy's side file, until the next
+        // refresh of that backup replaces it.)
         static const QRegularExpression recordTemporary(u"^\\.(.+)\\.[A-Za-z0-9]{6}$"_s);
+        static const QRegularExpression backupRefreshCopy(
+            u"^\\.\\.?.+\\.vrqbak\\.new(\\.copy-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
+            "[0-9a-f]{12})?$"_s);
         const auto hiddenBelow = [](const QString &folder) {
             QStringList found;
             QDirIterator it(folder,
@@ -266,6 +271,8 @@ protected:
                 const QRegularExpressionMatch record = recordTemporary.match(it.fileName());
                 if (record.hasMatch() && it.fileInfo().isFile() && it.fileInfo().size() < 4096
                     && !record.captured(1).contains(u".sqlite"_s))
+                    continue;
+                if (backupRefreshCopy.match(it.fileName()).hasMatch() && it.fileInfo().isFile())
                     continue;
                 found.append(QDir(folder).relativeFilePath(path));
             }
