@@ -157,6 +157,16 @@ protected:
         table.viewport()->grab();
     }
 
+    // The table shown with \a rows, its cell widgets from \a delegate's pool.
+    void showPooled(Platform::TableViewDelegate &delegate, qint64 rows)
+    {
+        table.setUsesViewPool(true);
+        table.setDelegate(&delegate);
+        source.rows = rows;
+        table.reloadData();
+        paint();
+    }
+
     CountingSource source;
     Platform::TableView table;
 };
@@ -1409,11 +1419,7 @@ public:
 TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
 {
     PoolDelegate delegate;
-    table.setUsesViewPool(true);
-    table.setDelegate(&delegate);
-    source.rows = 100000;
-    table.reloadData();
-    paint();
+    showPooled(delegate, 100000);
     const qint64 visible = table.rowsInRect(table.visibleRect()).length;
     ASSERT_GT(visible, 0);
     EXPECT_EQ(table.numberOfPlacedViews(), visible);
@@ -1461,11 +1467,7 @@ TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
 TEST_F(TableViewTest, PooledCellWidgetsFollowTheirCellsAfterEveryMove)
 {
     PoolDelegate delegate;
-    table.setUsesViewPool(true);
-    table.setDelegate(&delegate);
-    source.rows = 1000;
-    table.reloadData();
-    paint();
+    showPooled(delegate, 1000);
     struct MoveCase
     {
         const char *name;
