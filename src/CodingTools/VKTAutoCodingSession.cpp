@@ -553,9 +553,13 @@ namespace {
 class CodeAllAction : public VKTCompoundAction
 {
 public:
-    CodeAllAction(const QList<VKTActionPtr> &actions, const QList<VKTLayer *> &layers,
-                  bool numbered, std::shared_ptr<VKTModel::ContextCache> searchCache)
-        : VKTCompoundAction(actions, false, u"Create and Assign Code(s)"_s)
+    CodeAllAction(
+        const QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> &codings,
+        const QList<VKTLayer *> &layers, bool numbered,
+        std::shared_ptr<VKTModel::ContextCache> searchCache)
+        : VKTCompoundAction(QList<VKTActionPtr>(codings.cbegin(), codings.cend()), false,
+                            u"Create and Assign Code(s)"_s)
+        , m_codings(codings)
         , m_numbered(numbered)
         , m_searchCache(std::move(searchCache))
     {
@@ -566,6 +570,14 @@ public:
     VKTActionResultPtr performWithContext(VKTActionContext &context) override
     {
         if (const auto project = context.projectContext()) {
+            // The editors commit as the action begins, after the numbers were read: a change
+            // of the context since then may have added, deleted or renumbered quotations of
+            // the layers, so their quotations are read instead.
+            if (m_numbered && hasChangesWithParent(*project)) {
+                m_numbered = false;
+                for (const auto &coding : std::as_const(m_codings))
+                    coding->setHighestQuotationNumberOfLayer(std::nullopt);
+            }
             // A child of the context the search read, before anything of it changed: the
             // quotations' texts come from the tables the search decoded.
             if (m_searchCache && project->parentContext()
@@ -585,6 +597,19 @@ public:
     }
 
 private:
+    static bool hasChangesWithParent(Platform::ManagedObjectContext &context)
+    {
+        if (context.hasChanges())
+            return true;
+        Platform::ManagedObjectContext *parent = context.parentContext();
+        if (!parent)
+            return false;
+        bool changed = false;
+        parent->performAndWait([&] { changed = parent->hasChanges(); });
+        return changed;
+    }
+
+    QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> m_codings;
     QList<Platform::ObjectID> m_layerIDs;
     bool m_numbered;
     std::shared_ptr<VKTModel::ContextCache> m_searchCache;
@@ -669,14 +694,12 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
     // Each creating action numbers on from its layer's highest number: read for all layers at
     // once, instead of every layer's quotations.
     const auto numbers = highestStoredQuotationNumbers(*m_context, layers);
-    QList<VKTActionPtr> actions;
-    for (qsizetype i = 0; i < codings.size(); ++i) {
-        if (numbers)
+    if (numbers) {
+        for (qsizetype i = 0; i < codings.size(); ++i)
             codings.at(i)->setHighestQuotationNumberOfLayer(
                 numbers->value(layers.at(i)->objectID()));
-        actions.append(codings.at(i));
     }
-    const auto compound = std::make_shared<CodeAllAction>(actions, layers, numbers.has_value(),
+    const auto compound = std::make_shared<CodeAllAction>(codings, layers, numbers.has_value(),
                                                           m_searcher->sharedCache());
     const std::shared_ptr<const VKTActionResult> result = m_hooks.performAction(compound, sender);
     if (result && result->hasCompleted() && m_hooks.storeSettingsInHistory)

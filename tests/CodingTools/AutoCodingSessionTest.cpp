@@ -28,6 +28,9 @@
 #include <QMap>
 #include <QMutex>
 
+#include <functional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,6 +99,9 @@ protected:
                   opened.append(describe(document, locator.get()));
               };
         hooks.performAction = [this](const VKTActionPtr &action, const Platform::Object *) {
+            // As the pipeline's editors commit: a change made after the caller looked.
+            if (const auto begin = std::exchange(beforeAction, nullptr))
+                begin();
             VKTActionContext context;
             const VKTActionResultPtr result = perform(action, context);
             undoNames.append(context.undoActionName());
@@ -206,6 +212,7 @@ protected:
     QStringList undoNames;
     int beeps = 0;
     int stored = 0;
+    std::function<void()> beforeAction;
 };
 
 struct AutoCodingSearchCase
@@ -479,6 +486,8 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThe
         // Applied after the layer's quotations numbered 3 and 7 were saved.
         std::function<void(VKTLayer *, VKTQuotation *seventh)> change;
         QList<quint64> numbers;
+        // The change made as the action begins, after Code All looked at the context.
+        bool asTheActionBegins = false;
     };
     const QList<NumberingCase> cases {
         { "saved", [](VKTLayer *, VKTQuotation *) {}, { 8, 9 } },
@@ -495,6 +504,18 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThe
         { "the highest renumbered, not saved",
           [](VKTLayer *, VKTQuotation *seventh) { seventh->setNumberValue(20); },
           { 21, 22 } },
+        { "a quotation added as the action begins",
+          [this](VKTLayer *layer, VKTQuotation *) {
+              auto *added = VKTQuotation::insertInManagedObjectContext(stores.project());
+              added->setLayer(layer);
+              added->setNumberValue(12);
+          },
+          { 13, 14 },
+          true },
+        { "the highest renumbered as the action begins",
+          [](VKTLayer *, VKTQuotation *seventh) { seventh->setNumberValue(20); },
+          { 21, 22 },
+          true },
     };
     VKTTag *tag = code(u"Cats"_s);
     session->setTag(tag);
@@ -513,10 +534,17 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThe
             seventh = quotation;
         }
         save();
-        c.change(layer, seventh);
-        stores.project()->processPendingChanges();
-        const QList<VKTQuotation *> existing = layer->quotations();
-        const QSet<VKTQuotation *> before(existing.cbegin(), existing.cend());
+        QSet<VKTQuotation *> before;
+        const auto change = [&] {
+            c.change(layer, seventh);
+            stores.project()->processPendingChanges();
+            const QList<VKTQuotation *> existing = layer->quotations();
+            before = QSet<VKTQuotation *>(existing.cbegin(), existing.cend());
+        };
+        if (c.asTheActionBegins)
+            beforeAction = change;
+        else
+            change();
         session->codeAll(nullptr);
         QList<quint64> numbers;
         for (VKTQuotation *quotation : layer->quotations())

@@ -157,6 +157,16 @@ protected:
         table.viewport()->grab();
     }
 
+    // The table shown with \a rows, its cell widgets from \a delegate's pool.
+    void showPooled(Platform::TableViewDelegate &delegate, qint64 rows)
+    {
+        table.setUsesViewPool(true);
+        table.setDelegate(&delegate);
+        source.rows = rows;
+        table.reloadData();
+        paint();
+    }
+
     CountingSource source;
     Platform::TableView table;
 };
@@ -1409,11 +1419,7 @@ public:
 TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
 {
     PoolDelegate delegate;
-    table.setUsesViewPool(true);
-    table.setDelegate(&delegate);
-    source.rows = 100000;
-    table.reloadData();
-    paint();
+    showPooled(delegate, 100000);
     const qint64 visible = table.rowsInRect(table.visibleRect()).length;
     ASSERT_GT(visible, 0);
     EXPECT_EQ(table.numberOfPlacedViews(), visible);
@@ -1454,6 +1460,78 @@ TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
     label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QString::number(top));
+}
+
+// After each change that moves cells, the widgets painted next lie over their own cells: a
+// paint places only the rows it draws, so every other move must place them itself.
+TEST_F(TableViewTest, PooledCellWidgetsFollowTheirCellsAfterEveryMove)
+{
+    PoolDelegate delegate;
+    showPooled(delegate, 1000);
+    struct MoveCase
+    {
+        const char *name;
+        std::function<void()> move;
+    };
+    const auto scrollBy = [this](QScrollBar *bar, int by) { bar->setValue(bar->value() + by); };
+    const QList<MoveCase> cases {
+        { "scrolled down a few pixels", [&] { scrollBy(table.verticalScrollBar(), 7); } },
+        { "scrolled down a page", [&] { scrollBy(table.verticalScrollBar(), 400); } },
+        { "scrolled back up a little", [&] { scrollBy(table.verticalScrollBar(), -30); } },
+        { "made lower", [this] { table.resize(300, 120); } },
+        { "made narrower and scrolled sideways",
+          [&] {
+              table.resize(120, 193);
+              QCoreApplication::processEvents();
+              scrollBy(table.horizontalScrollBar(), 40);
+          } },
+        { "made wide again", [this] { table.resize(300, 193); } },
+        { "a column before it wider", [this] { table.horizontalHeader()->resizeSection(0, 90); } },
+        { "a column before it hidden",
+          [this] { table.tableColumnWithIdentifier(u"a"_s)->setHidden(true); } },
+        { "that column shown again",
+          [this] { table.tableColumnWithIdentifier(u"a"_s)->setHidden(false); } },
+        { "its column moved first", [this] { table.horizontalHeader()->moveSection(1, 0); } },
+        { "sorted and reloaded",
+          [this] {
+              table.setSortDescriptors({ Platform::SortDescriptor(u"a"_s, false) });
+              table.reloadData();
+          } },
+        { "a row inserted above",
+          [this] {
+              source.rows += 1;
+              table.insertRowsAtIndexes(IndexSet(Range(0, 1)));
+          } },
+        { "a row removed above",
+          [this] {
+              source.rows -= 1;
+              table.removeRowsAtIndexes(IndexSet(Range(0, 1)));
+          } },
+        { "a row moved from above to below",
+          [this] {
+              const Range shown = table.rowsInRect(table.visibleRect());
+              table.moveRowAtIndex(shown.location, shown.location + shown.length - 1);
+          } },
+        { "the row height changed", [this] { table.setRowHeight(23); } },
+    };
+    for (const MoveCase &c : cases) {
+        c.move();
+        // The repaints Qt asks for, not a paint of the whole table.
+        QCoreApplication::processEvents();
+        const Range shown = table.rowsInRect(table.visibleRect());
+        qint64 placed = 0;
+        for (qint64 row = shown.location; row < shown.location + shown.length; ++row) {
+            QWidget *view = table.viewAtColumn(1, row, false);
+            if (!view)
+                continue;
+            ++placed;
+            EXPECT_EQ(
+                view->geometry(),
+                table.convertRectToViewport(table.frameOfCellAtColumn(1, row)).toAlignedRect())
+                << c.name << ", row " << row;
+        }
+        EXPECT_GT(placed, 0) << c.name;
+    }
 }
 
 namespace {
