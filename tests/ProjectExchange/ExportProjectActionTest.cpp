@@ -392,6 +392,15 @@ private:
 TEST_F(ExportProject, ACancelAtAnyStepLeavesTheOlderFileAndNoTemporary)
 {
     textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+    // A content that stays large once compressed: the archive is still being written behind
+    // the export when a Cancel comes during its packing.
+    QString noise;
+    quint32 state = 7;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += QChar(u'0' + int((state >> 24) % 64));
+    }
+    textDocument(u"<html><body><p id=\"1\">"_s + noise.toHtmlEscaped() + u"</p></body></html>"_s);
     VKTTag *code = VKTTag::insertInManagedObjectContext(stores.project());
     code->setName(u"Code"_s);
     save();
