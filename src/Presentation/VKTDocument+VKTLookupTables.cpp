@@ -6,9 +6,11 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ObjectID.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTPDFLookupTable.h"
@@ -17,8 +19,11 @@
 #include "Presentation/PresentationLogging.h"
 
 #include <QFile>
+#include <QUuid>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace VKTDocumentView {
 
@@ -39,10 +44,23 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
                                            const LookupTableDecoder &decode,
                                            VKTLookupTableRead *uncached = nullptr)
 {
+    Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    // A shared cache goes with any change of the context it was made for, and the contexts
+    // reading through it change no text. There a table is kept under its document and name
+    // alone, so that reads run after run (a search, then Code All over its results) find it
+    // without faulting the medium, its metadata and content handle in again.
+    const bool shared = !uncached && context && VKTModel::hasSharedCache(context);
+    QString key;
+    if (shared) {
+        const Platform::ObjectID id = document->objectID();
+        key = u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
+            + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(key))
+            return cached->value<Platform::CodingPtr>();
+    }
     VKTMedium *medium = document ? document->medium() : nullptr;
     if (!medium)
         return nullptr;
-    Platform::ManagedObjectContext *context = document->managedObjectContext();
     if (!context || !VKTModel::libraryManagedObjectContext(context)) {
         TAVREL_LOG(lcPresentation, Warning) << "Need Library Context";
         return nullptr;
@@ -53,10 +71,12 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
     // project is open).
     VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
     VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
-    const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
-        + (handle ? handle->objectID().uriRepresentation().toString() : QString());
+    if (!shared) {
+        key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
+            + (handle ? handle->objectID().uriRepresentation().toString() : QString());
+    }
     VKTModel::ContextCache &cache = VKTModel::cache(context);
-    if (!uncached) {
+    if (!uncached && !shared) {
         if (const std::optional<QVariant> cached = cache.object(key))
             return cached->value<Platform::CodingPtr>();
     }

@@ -5,9 +5,6 @@
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTModelTypes.h"
-#include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTSharedContextCache.h"
-#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTPDFLocator.h"
@@ -17,8 +14,6 @@
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTTextContentView_p.h"
-
-#include <QUuid>
 
 #include <functional>
 
@@ -40,40 +35,14 @@ DocumentSearchText documentSearchTextOf(VKTDocument *document)
     DocumentSearchText found;
     if (!document)
         return found;
-    Platform::ManagedObjectContext *context = document->managedObjectContext();
+    // In a shared cache the tables are kept under their document, so a search run after run
+    // does not fault each document's medium in again (see lookupTableOfMetadatum).
     const QString type = document->rendererType();
-    // A shared cache goes with any change, so there a document's table is kept under the
-    // document alone: a search run after run does not fault its medium, metadata and content
-    // handle in again to find the table's key. That entry is the table's only one, at the size
-    // of its archive, so that the cache's limit bounds the tables it keeps decoded.
-    if (!context || !VKTModel::hasSharedCache(context)) {
-        if (type == VKTRendererTypeText)
-            found.text
-                = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
-        else if (type == VKTRendererTypePDF)
-            found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(
-                searchLookupTable(document));
-        return found;
-    }
-    const Platform::ObjectID id = document->objectID();
-    const QString key = u"VKTDocumentSearchText\n"_s + id.storeUUID().toString(QUuid::WithoutBraces)
-        + u'/' + id.rootEntityName() + u'/' + QString::number(id.key());
-    VKTModel::ContextCache &cache = VKTModel::cache(context);
-    if (const std::optional<QVariant> cached = cache.object(key)) {
-        if (const auto kept = cached->value<std::shared_ptr<const DocumentSearchText>>())
-            return *kept;
-    }
-    VKTLookupTableRead read;
-    if (type == VKTRendererTypeText) {
-        read = readTextLookupTable(document);
-        found.text = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(read.table);
-    } else if (type == VKTRendererTypePDF) {
-        read = readSearchLookupTable(document);
-        found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(read.table);
-    }
-    const bool kept = found.text || found.pdf;
-    cache.insert(key, QVariant::fromValue(std::make_shared<const DocumentSearchText>(found)),
-                 kept ? read.archiveSize : 0);
+    if (type == VKTRendererTypeText)
+        found.text = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
+    else if (type == VKTRendererTypePDF)
+        found.pdf = std::dynamic_pointer_cast<const VKTPagedTextNFCLookupTable>(
+            searchLookupTable(document));
     return found;
 }
 

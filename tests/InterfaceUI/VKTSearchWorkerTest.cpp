@@ -23,6 +23,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -33,6 +34,7 @@
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
 #include "TestSupport/QueueBlocker.h"
@@ -588,6 +590,56 @@ TEST_F(SearchWorker, TheSharedTablesStayWithinTheCachesLimit)
         EXPECT_EQ(cache->count(), 2)
             << "round " << round << ": each entry keeps one table decoded, and two fit the limit";
     }
+}
+
+// A table a search decoded into a shared cache is the one Code All's context, given that
+// cache, reads for its quotations' texts: neither a second entry nor a second decoding.
+TEST_F(SearchWorker, ATableTheSearchDecodedIsTheOneALaterReaderOfItsCacheGets)
+{
+    QList<Platform::ObjectID> documents;
+    for (int i = 0; i < 3; ++i) {
+        const TextDocument document = textDocument(u"Interview %1"_s.arg(i));
+        storeText(document, u"the cat sat on mat %1"_s.arg(i));
+        documents.append(document.document->objectID());
+    }
+    ASSERT_TRUE(projectContext()->save());
+    ASSERT_TRUE(libraryContext()->save());
+    const auto cache = std::make_shared<VKTModel::ContextCache>();
+    const auto child = [&] {
+        const auto made = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        made->setParentContext(projectContext());
+        VKTModel::setLibraryManagedObjectContext(made.get(), libraryContext());
+        return made;
+    };
+    VKTSearchScanSettings settings;
+    settings.searchString = u"cat"_s;
+    VKTSearchScanRun run(settings, documents, cache);
+    const auto searching = child();
+    VKTProgressMonitor monitor;
+    VKTSearchScanRun::Step step = VKTSearchScanRun::Step::Failed;
+    searching->performAndWait([&] {
+        monitor.performBlock([&] { step = run.scanSlice(*searching, std::chrono::hours(1)); });
+    });
+    ASSERT_EQ(step, VKTSearchScanRun::Step::Done);
+    ASSERT_EQ(run.found().size(), 3);
+    const qsizetype entries = cache->count();
+    const qint64 cost = cache->totalCost();
+    ASSERT_EQ(entries, 3);
+
+    const auto coding = child();
+    VKTModel::setCache(coding.get(), cache);
+    coding->performAndWait([&] {
+        for (const Platform::ObjectID &id : std::as_const(documents)) {
+            auto *document = dynamic_cast<VKTDocument *>(coding->existingObjectWithID(id, nullptr));
+            ASSERT_TRUE(document);
+            const auto table = VKTDocumentView::textLookupTable(document);
+            ASSERT_TRUE(table);
+            EXPECT_TRUE(table->string().contains(u"cat sat"_s));
+        }
+    });
+    EXPECT_EQ(cache->count(), entries) << "each table under one entry";
+    EXPECT_EQ(cache->totalCost(), cost);
 }
 
 // A search asks the main context for its entities a batch at a time: the main thread, which a
