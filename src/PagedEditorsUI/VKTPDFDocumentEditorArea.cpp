@@ -592,10 +592,14 @@ void VKTPDFDocumentEditorArea::adoptPageSizes(std::vector<Platform::Size> sizes)
                            return size == unread;
                        });
     m_pageSizes = std::move(sizes);
-    // Where some page is not of that size the column is laid out again (a reader who scrolled
-    // keeps the page and point at the top, as through a resize).
-    if (laidOut && !same && continuousScrolling() && pagedDocumentView())
+    // Where some page is not of that size the column is laid out again, with the quotations'
+    // overlays and bars (a reader who scrolled keeps the page and point at the top, as through
+    // a resize).
+    if (laidOut && !same && continuousScrolling() && pagedDocumentView()) {
         updateDocumentView();
+        scheduleUpdateView();
+        updateDocumentFrame();
+    }
 }
 
 void VKTPDFDocumentEditorArea::visibleAreaDidChange()
