@@ -157,6 +157,15 @@ qint64 pdfGraphemeEnd(const QString &string, qint64 index)
     return pdfGraphemeEnd(finder, string, index);
 }
 
+// The size of \a page turned by its rotation, in whole points; none without a page.
+Platform::Size pdfTurnedPageSize(const std::shared_ptr<const Platform::PDFPage> &page)
+{
+    if (!page)
+        return {};
+    const Platform::Rect turned = VKTPDFPageView::rotatedBox(page->cropBox(), page->rotation());
+    return Platform::Size(std::ceil(turned.width()), std::ceil(turned.height()));
+}
+
 // The printing view of this editor: its page views are the editor's, which draw their pages.
 class PDFEditorPrintingView : public VKTPDFDocumentPrintingView
 {
@@ -304,6 +313,10 @@ bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
         return false;
     }
     m_pdfDocument = pdf;
+    // The drawing queue reads what its first drawing needs while the views are made.
+    m_renderQueue->perform([pdf] { pdf->prepareDrawing(); });
+    m_pageSizes.clear();
+    m_pageSizesReading = {};
     // The outline's entries as the pop-up lists them: those that go somewhere or hold others,
     // each followed by its own at the next level.
     m_outlineMenuEntries.clear();
@@ -332,10 +345,9 @@ bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
     VKTContentHandle *tableHandle = metadatum ? metadatum->contentHandle() : nullptr;
     const VKTContent *tableContent = tableHandle ? tableHandle->mainContent() : nullptr;
     const QUrl tableURL = tableContent ? tableContent->currentURL() : QUrl();
-    if (tableURL.isLocalFile()) {
+    m_pdfPath = url.toLocalFile();
+    if (tableURL.isLocalFile())
         m_lookupTablePath = tableURL.toLocalFile();
-        m_pdfPath = url.toLocalFile();
-    }
     return true;
 }
 
@@ -422,12 +434,7 @@ Platform::Rect VKTPDFDocumentEditorArea::boundsForPage(quint64 index) const
 Platform::Size VKTPDFDocumentEditorArea::rotatedSizeForPage(quint64 index) const
 {
     TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
-    const std::shared_ptr<const Platform::PDFPage> page
-        = m_pdfDocument ? m_pdfDocument->pageAtIndex(qint64(index)) : nullptr;
-    if (!page)
-        return {};
-    const Platform::Rect turned = VKTPDFPageView::rotatedBox(page->cropBox(), page->rotation());
-    return Platform::Size(std::ceil(turned.width()), std::ceil(turned.height()));
+    return pdfTurnedPageSize(m_pdfDocument ? m_pdfDocument->pageAtIndex(qint64(index)) : nullptr);
 }
 
 QList<VKTPDFPageView *> VKTPDFDocumentEditorArea::pageViews() const
@@ -477,29 +484,7 @@ void VKTPDFDocumentEditorArea::updateDocumentView()
     const quint64 count = numberOfPages();
     // The layout needs only the pages' boxes and turns: their contents are read when drawn.
     if (continuousScrolling() && count > 0) {
-        QList<Platform::Size> sizes;
-        sizes.reserve(qsizetype(count));
-        double widest = 0;
-        double tallest = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            const Platform::Size size = rotatedSizeForPage(i);
-            sizes.append(size);
-            widest = std::max(widest, size.width);
-            tallest = std::max(tallest, size.height);
-        }
-        widest = std::ceil(widest);
-        tallest = std::ceil(tallest);
-        QList<Platform::Rect> frames;
-        frames.reserve(qsizetype(count));
-        double bottom = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            const Platform::Size &size = sizes.at(qsizetype(i));
-            const double y = i == 0 ? 0 : bottom + pdfPageGap;
-            frames.append(Platform::Rect(std::floor((widest - size.width) * 0.5), y, size.width,
-                                         size.height));
-            bottom = y + std::ceil(size.height);
-        }
-        setPageLayout(frames, Platform::Size(widest, bottom), Platform::Size(widest, tallest));
+        layOutContinuousPages();
     } else if (count > 0) {
         const Platform::Size size = rotatedSizeForPage(pageIndex());
         const Platform::Size rounded(std::ceil(size.width), std::ceil(size.height));
@@ -513,6 +498,108 @@ void VKTPDFDocumentEditorArea::updateDocumentView()
         updatePageView(it.value(), it.key());
     setLoadingDocument(false);
     performDeferredBlocksAfterLoading();
+    // In a window already shown the pages in sight are drawn from here on, beside the window's
+    // layout and first display.
+    if (container->isVisible())
+        preparePagesInSight();
+}
+
+void VKTPDFDocumentEditorArea::layOutContinuousPages()
+{
+    const quint64 count = numberOfPages();
+    const quint64 first = std::min(count, PageSizesReadFirst);
+    while (m_pageSizes.size() < first)
+        m_pageSizes.push_back(rotatedSizeForPage(quint64(m_pageSizes.size())));
+    if (m_pageSizes.empty())
+        return;
+    const Platform::Size unread = m_pageSizes.back();
+    const auto sizeOfPage = [&](quint64 index) {
+        return index < m_pageSizes.size() ? m_pageSizes[size_t(index)] : unread;
+    };
+    double widest = 0;
+    double tallest = 0;
+    for (const Platform::Size &size : m_pageSizes) {
+        widest = std::max(widest, size.width);
+        tallest = std::max(tallest, size.height);
+    }
+    widest = std::ceil(widest);
+    tallest = std::ceil(tallest);
+    QList<Platform::Rect> frames;
+    frames.reserve(qsizetype(count));
+    double bottom = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        const Platform::Size size = sizeOfPage(i);
+        const double y = i == 0 ? 0 : bottom + pdfPageGap;
+        frames.append(
+            Platform::Rect(std::floor((widest - size.width) * 0.5), y, size.width, size.height));
+        bottom = y + std::ceil(size.height);
+    }
+    setPageLayout(frames, Platform::Size(widest, bottom), Platform::Size(widest, tallest));
+}
+
+void VKTPDFDocumentEditorArea::startReadingPageSizes()
+{
+    if (hasReadAllPageSizes() || m_pageSizesReading.valid() || m_pdfPath.isEmpty())
+        return;
+    const QPointer<VKTPDFDocumentEditorArea> self(this);
+    m_pageSizesReading
+        = std::async(std::launch::async, [path = m_pdfPath, self] {
+              std::vector<Platform::Size> sizes;
+              // A document of its own: the editor's is the main thread's.
+              if (const auto pdf = Platform::PDFDocument::documentWithContentsOfFile(path)) {
+                  sizes.reserve(size_t(pdf->pageCount()));
+                  for (qint64 index = 0; index < pdf->pageCount(); ++index)
+                      sizes.push_back(pdfTurnedPageSize(pdf->pageAtIndex(index)));
+              }
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [self] {
+                      if (!self || !self->m_pageSizesReading.valid())
+                          return;
+                      std::vector<Platform::Size> read = self->m_pageSizesReading.get();
+                      self->m_pageSizesReading = {};
+                      // Another file than the one opened: read from the editor's own.
+                      if (read.size() != self->numberOfPages())
+                          self->readAllPageSizes();
+                      else
+                          self->adoptPageSizes(std::move(read));
+                  },
+                  Qt::QueuedConnection);
+              return sizes;
+          }).share();
+}
+
+void VKTPDFDocumentEditorArea::readAllPageSizes()
+{
+    if (hasReadAllPageSizes())
+        return;
+    std::vector<Platform::Size> sizes = m_pageSizes;
+    sizes.reserve(size_t(numberOfPages()));
+    while (sizes.size() < numberOfPages())
+        sizes.push_back(rotatedSizeForPage(quint64(sizes.size())));
+    adoptPageSizes(std::move(sizes));
+}
+
+void VKTPDFDocumentEditorArea::adoptPageSizes(std::vector<Platform::Size> sizes)
+{
+    if (hasReadAllPageSizes() || sizes.size() != numberOfPages())
+        return;
+    // The pages not read stood at the size of the last one read.
+    const bool laidOut = !m_pageSizes.empty();
+    const bool same = laidOut
+        && std::all_of(sizes.begin() + qsizetype(m_pageSizes.size()), sizes.end(),
+                       [unread = m_pageSizes.back()](const Platform::Size &size) {
+                           return size == unread;
+                       });
+    m_pageSizes = std::move(sizes);
+    // Where some page is not of that size the column is laid out again, with the quotations'
+    // overlays and bars (a reader who scrolled keeps the page and point at the top, as through
+    // a resize).
+    if (laidOut && !same && continuousScrolling() && pagedDocumentView()) {
+        updateDocumentView();
+        scheduleUpdateView();
+        updateDocumentFrame();
+    }
 }
 
 void VKTPDFDocumentEditorArea::visibleAreaDidChange()
@@ -562,9 +649,21 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
             ++it;
         }
     }
+    // The first time, only the pages in sight get new views at once: the others' come from the
+    // event loop's next turn, after the first display has asked for its pages.
+    const Platform::Rect visible = visibleDocumentRect();
+    const bool first = continuousScrolling() && m_pageViews.isEmpty() && spare.isEmpty()
+        && visible.height() > 0 && visible.width() > 0;
+    bool later = false;
     for (const quint64 page : std::as_const(wanted)) {
         if (m_pageViews.contains(page))
             continue;
+        if (first
+            && (page >= quint64(frames.size())
+                || !frames.at(qsizetype(page)).intersects(visible))) {
+            later = true;
+            continue;
+        }
         VKTPDFPageView *view = spare.isEmpty() ? nullptr : spare.takeLast();
         if (!view) {
             view = new VKTPDFPageView(Platform::Rect());
@@ -580,6 +679,16 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
     }
     placePageViews();
     schedulePreparePagesInSight();
+    if (later) {
+        const QPointer<VKTPDFDocumentEditorArea> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->updateShownPageViews();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
@@ -654,8 +763,11 @@ void VKTPDFDocumentEditorArea::placePageViews()
 
 void VKTPDFDocumentEditorArea::updatePageViewCaches(bool force)
 {
-    // The first pages are shown (or being drawn): the text's table may be read now.
+    // The first pages are shown (or being drawn): the text's table and the other pages' boxes
+    // may be read now.
     startReadingLookupTable();
+    if (continuousScrolling())
+        startReadingPageSizes();
     const quint64 current = pageIndex();
     for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
         VKTPDFPageView *view = it.value();

@@ -48,6 +48,11 @@ class VKTPDFDocumentEditorArea : public VKTPagedDocumentEditorArea
 public:
     // A page view keeps its bitmap while it is nearer than this many pages to the current one.
     static constexpr quint64 CachedPageDistance = 7;
+    // The continuous layout reads this many pages' boxes before the first display; the other
+    // pages stand at the size of the last one read until a worker has read theirs (from the
+    // file, opened again, once the first pages show), and the column is laid out again where
+    // any differs.
+    static constexpr quint64 PageSizesReadFirst = 16;
 
     static VKTPDFDocumentEditorArea *make(VKTDocument *document,
                                           VKTWindowedProjectController *projectController,
@@ -82,6 +87,11 @@ public:
     Platform::Size rotatedSizeForPage(quint64 index) const override;
     void updateDocumentView() override;
     void updatePageViewCaches(bool force) override;
+    // Whether every page's box is read and the layout stands at them (see PageSizesReadFirst).
+    bool hasReadAllPageSizes() const { return m_pageSizes.size() >= numberOfPages(); }
+    // Reads the boxes still unread here and now, and lays the column out again where they
+    // differ from the size they stood at.
+    void readAllPageSizes();
     Platform::Rect convertRectFromPage(const Platform::Rect &rect, quint64 index) const override;
     Platform::Rect convertRectToPage(const Platform::Rect &rect, quint64 index) const override;
     Platform::Point convertPointFromPage(const Platform::Point &point,
@@ -172,6 +182,12 @@ private:
     // Gives the pages in and near the visible part their views (see the doc), reusing those of
     // pages that left it.
     void updateShownPageViews();
+    // The continuous layout of the pages whose sizes are read, the others at the last one's.
+    void layOutContinuousPages();
+    // Starts the worker that reads the boxes of the pages not read yet.
+    void startReadingPageSizes();
+    // Takes the sizes \a sizes of every page (the worker's, or read here) for the layout.
+    void adoptPageSizes(std::vector<Platform::Size> sizes);
     // Starts the drawing of the pages in sight (soon, once the window has laid itself out).
     void schedulePreparePagesInSight();
     void preparePagesInSight();
@@ -199,6 +215,8 @@ private:
     QMap<quint64, QPointer<VKTPDFPageView>> m_pageViews; // by page
     bool m_updatingShownPageViews = false;
     bool m_preparePagesScheduled = false;
+    std::vector<Platform::Size> m_pageSizes; // the turned sizes read so far, from page 0 on
+    std::shared_future<std::vector<Platform::Size>> m_pageSizesReading;
     QList<OutlineMenuEntry> m_outlineMenuEntries;
     QPointer<QComboBox> m_outlineButton;
     bool m_updatingOutlineButton = false;

@@ -889,6 +889,77 @@ TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
     EXPECT_FALSE(drawn(7));
 }
 
+// A long column is laid out from its first pages' boxes, the others standing at the last one's
+// size until they are read. A larger page further down then widens and lengthens the column: the
+// first page, drawn at the width the guess gave, ends drawn at the width it is shown at, and a
+// reader who had scrolled keeps the page at the top.
+TEST_F(PDFDocumentEditor, PagesLaidOutBeforeTheirBoxesAreReadEndAtTheirOwnSizes)
+{
+    constexpr quint64 count = 40;
+    constexpr quint64 wide = 30;
+    static_assert(wide >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < count; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) },
+                              i == wide ? QRectF(0, 0, 600, 800) : QRectF(0, 0, 300, 400)));
+    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    for (const bool scrolled : { false, true }) {
+        SCOPED_TRACE(scrolled ? "scrolled to page 35 first" : "at the top");
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
+        ASSERT_TRUE(editor);
+        editor->setContinuousScrolling(true);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        host->setArea(editor);
+        // Laid out before the boxes are read: every page as wide as the first ones, and the
+        // first page drawing at the width that gives.
+        ASSERT_FALSE(editor->hasReadAllPageSizes());
+        EXPECT_EQ(editor->frameForPage(wide), Platform::Rect(0, 410.0 * wide, 300, 400));
+        VKTPDFPageView *first = editor->pageViewForPage(0);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isRenderingStarted());
+        const QSize guessed = first->cacheSize();
+        if (scrolled) {
+            editor->scrollToPage(35, false);
+            ASSERT_NEAR(editor->overlayView()->locationRect().minY(),
+                        editor->frameForPage(35).minY(), 1);
+            editor->readAllPageSizes();
+            EXPECT_NEAR(editor->overlayView()->locationRect().minY(),
+                        editor->frameForPage(35).minY(), 1);
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->hasReadAllPageSizes(); }));
+        // The column as every page's box gives it: the wide page sets its width.
+        EXPECT_EQ(editor->frameForPage(0), Platform::Rect(150, 0, 300, 400));
+        EXPECT_EQ(editor->frameForPage(wide), Platform::Rect(0, 410.0 * wide, 600, 800));
+        EXPECT_EQ(editor->frameForPage(wide + 1),
+                  Platform::Rect(150, 410.0 * (wide + 1) + 400, 300, 400));
+        EXPECT_EQ(editor->pagedDocumentView()->frame().size,
+                  Platform::Size(600, 410.0 * count - 10 + 400));
+        if (!scrolled) {
+            first = editor->pageViewForPage(0);
+            ASSERT_TRUE(first);
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+                return !first->lastValidCacheImage().isNull() && !first->isRenderingStarted();
+            }));
+            const QSize shownSize = first->size() * first->devicePixelRatioF();
+            EXPECT_LT(shownSize.width(), guessed.width());
+            EXPECT_EQ(first->lastValidCacheImage().size(), shownSize);
+        } else {
+            EXPECT_NEAR(editor->overlayView()->locationRect().minY(),
+                        editor->frameForPage(35).minY(), 1);
+        }
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(PDFDocumentEditor, ALongDocumentShowsEveryPageWithViewsOnlyNearTheVisibleOnes)
 {
     constexpr quint64 count = 200;

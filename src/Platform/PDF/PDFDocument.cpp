@@ -58,6 +58,8 @@ QImage PDFPage::renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing an
 
 PDFDocument::~PDFDocument() = default;
 
+void PDFDocument::prepareDrawing() const { }
+
 QList<PDFOutlineItem> PDFDocument::outline() const
 {
     return {};
@@ -142,10 +144,7 @@ public:
             ~Leave() { --drawing; }
         } leave { m_drawing };
         std::lock_guard lock(m_mutex);
-        if (!m_core) {
-            m_core = std::make_unique<PDFDoc>(
-                new MemStream(m_data.constData(), 0, Goffset(m_data.size()), Object(objNull)));
-        }
+        readCore();
         if (!m_core->isOk() || pageIndex < 0 || pageIndex >= m_core->getNumPages()) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
                 << "PDF page" << pageIndex << "cannot be drawn";
@@ -184,7 +183,22 @@ public:
         return image;
     }
 
+    // Reads the core document now rather than on the first drawing.
+    void prepare()
+    {
+        std::lock_guard lock(m_mutex);
+        readCore();
+    }
+
 private:
+    void readCore()
+    {
+        if (!m_core) {
+            m_core = std::make_unique<PDFDoc>(
+                new MemStream(m_data.constData(), 0, Goffset(m_data.size()), Object(objNull)));
+        }
+    }
+
     QByteArray m_data;
     std::shared_ptr<Poppler::Document> m_keepGlobals;
     std::mutex m_mutex;
@@ -318,6 +332,8 @@ public:
     mutable std::vector<std::shared_ptr<const PDFPage>> m_pages;
 
     qint64 pageCount() const override { return m_document->numPages(); }
+
+    void prepareDrawing() const override { m_renderer->prepare(); }
 
     QList<PDFOutlineItem> outline() const override
     {

@@ -106,6 +106,11 @@ public:
     // library cannot read).
     virtual std::shared_ptr<const PDFPage> pageAtIndex(qint64 index) const = 0;
 
+    // Reads what the first drawing of a page needs and would otherwise read itself (the
+    // renderer's own reading of the file), so that a drawing started later begins at once. Like
+    // drawing, it may run on the thread that draws the pages; nothing by default.
+    virtual void prepareDrawing() const;
+
     // Outlines are read at most this deep and this many entries in all; the rest is left out.
     static constexpr int MaximumOutlineDepth = 64;
     static constexpr int MaximumOutlineItems = 10000;
