@@ -150,7 +150,10 @@ double sweepContinuum(const VKTUnitizedContinuum &continuum, size_t *swept)
     std::vector<std::vector<End>> segments(observers);
     for (size_t coder = 0; coder < observers; ++coder) {
         for (const auto &segment : continuum.observerData()[coder]->segments()) {
-            const auto set = std::find(codeSets.cbegin(), codeSets.cend(), segment.codes);
+            const auto set = std::find_if(codeSets.cbegin(), codeSets.cend(),
+                                          [&](const std::vector<int> &codes) {
+                                              return std::ranges::equal(codes, segment.codes);
+                                          });
             segments[coder].push_back(
                 { VKTMaxDocumentRange(segment.range), size_t(set - codeSets.cbegin()) });
         }

@@ -35,7 +35,7 @@ QString describe(const VKTUnitizedContinuum &continuum)
             for (const int code : segment.codes)
                 codes << QString::number(code);
             lines << u"segment %1 links %2 codes %3 relevant %4"_s.arg(
-                segment.description(), links.join(u','), codes.join(u','),
+                data->descriptionOfSegment(segment), links.join(u','), codes.join(u','),
                 QString::number(segment.relevantIntersectionsLength));
         }
         for (const VKTTagID &tag : data->semanticDomain()->orderedTagIDs())
