@@ -380,12 +380,12 @@ void VKTAgreementSession::filterDocumentsByUsers()
 void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
 {
     for (VKTDocument *document : documents) {
-        const bool coded = m_documentsByType.contains(document)
-            && std::any_of(m_currentUsers.cbegin(), m_currentUsers.cend(),
-                           [document](const VKTUser *user) {
-                               return VKTDocumentContainsAgreementCodingsCreatedByUser(document,
-                                                                                       user);
-                           });
+        const bool coded
+            = m_documentsByType.contains(document)
+            && std::any_of(
+                  m_currentUsers.cbegin(), m_currentUsers.cend(), [document](const VKTUser *user) {
+                      return VKTDocumentContainsAgreementCodingsCreatedByUser(document, user);
+                  });
         if (coded)
             m_documentsByTypeAndUsers.insert(document);
         else
@@ -611,7 +611,7 @@ void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
 }
 
 void VKTAgreementSession::updateForCodingChangesInDocuments(int level,
-                                                             const QSet<VKTDocument *> &documents)
+                                                            const QSet<VKTDocument *> &documents)
 {
     updateUsersWithLevel(level);
     // No document came, went or changed: only those whose codings changed are judged again.
@@ -960,8 +960,8 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
         if (monitor)
-            monitor->beginTask(quint64(previous->domains.size()
-                                       * (touched.size() + (aggregated ? 1 : 0))));
+            monitor->beginTask(
+                quint64(previous->domains.size() * (touched.size() + (aggregated ? 1 : 0))));
         // The changed documents' codings read again, as the whole run's read keeps them: every
         // coding of a coder of the run with a code of any of its domains.
         const VKTSemanticDomainPointer everyCode = VKTSemanticDomain::make();
@@ -980,7 +980,7 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
             for (const VKTUserID &userID : previous->builtUserIDs) {
                 QList<VKTAgreementCoding> list
                     = VKTUnitizedContinuumObserverData::codingsForDocument(document, *everyCode,
-                                                                          userID);
+                                                                           userID);
                 if (!list.isEmpty())
                     byUser.insert(userID, std::move(list));
             }
@@ -994,7 +994,8 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
                 break;
             }
             const auto *kept = previous->result->documentsForDomain(*domain);
-            QHash<QString, VKTUnitizedContinuumPointer> byDocument = kept ? *kept : QHash<QString, VKTUnitizedContinuumPointer>();
+            QHash<QString, VKTUnitizedContinuumPointer> byDocument
+                = kept ? *kept : QHash<QString, VKTUnitizedContinuumPointer>();
             if (aggregated) {
                 byDocument.insert(
                     VKTAggregatedDocumentIdentifier,
@@ -1008,12 +1009,11 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
             }
             for (const qsizetype i : std::as_const(touched)) {
                 const VKTDocumentID &id = previous->builtDocumentIDs.at(i);
-                byDocument.insert(identifiers.value(i),
-                                  VKTUnitizedContinuum::makeWithCodings(
-                                      *domain, previous->builtUserIDs, { id },
-                                      { previous->builtLengths.at(i) },
-                                      codings.codingsByUserByDocument(previous->builtUserIDs,
-                                                                      { id }, *domain)));
+                byDocument.insert(
+                    identifiers.value(i),
+                    VKTUnitizedContinuum::makeWithCodings(
+                        *domain, previous->builtUserIDs, { id }, { previous->builtLengths.at(i) },
+                        codings.codingsByUserByDocument(previous->builtUserIDs, { id }, *domain)));
                 if (monitor)
                     monitor->updateTask(1);
             }

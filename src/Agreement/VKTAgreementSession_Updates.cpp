@@ -72,8 +72,8 @@ bool addDocumentsOfLink(const VKTTagQuotationLink *link, const QVariantMap &old,
     QList<const Platform::ManagedObject *> quotations { link->target(), link->targetBackup() };
     const auto oldTarget = old.constFind(QStringLiteral("target"));
     if (oldTarget != old.cend())
-        quotations.append(dynamic_cast<const Platform::ManagedObject *>(
-            Platform::objectFromVariant(*oldTarget)));
+        quotations.append(
+            dynamic_cast<const Platform::ManagedObject *>(Platform::objectFromVariant(*oldTarget)));
     for (const Platform::ManagedObject *quotation : quotations)
         if (quotation) {
             VKTDocument *document = documentOfQuotation(quotation);

@@ -271,8 +271,7 @@ TEST(UnitizedContinuum, EdgeSweepMatchesTheUnitByUnitWalk)
             EXPECT_EQ(QList<VKTTagQuotationLinkID>(segment.linkIDs.begin(), segment.linkIDs.end()),
                       expected[i].links)
                 << "round " << round;
-            EXPECT_EQ(std::set<int>(segment.codes.begin(), segment.codes.end()),
-                      expected[i].codes);
+            EXPECT_EQ(std::set<int>(segment.codes.begin(), segment.codes.end()), expected[i].codes);
             EXPECT_EQ(segment.isIrrelevant(), expected[i].links.isEmpty());
         }
     }

@@ -136,8 +136,7 @@ void VKTUnitizedContinuum::sweep()
                 if (number < 0)
                     number = numberOf(segment.codes);
                 m_intersectionCodeSets[setsStart + coder] = number;
-                unionOfCodes.insert(unionOfCodes.end(), segment.codes.begin(),
-                                    segment.codes.end());
+                unionOfCodes.insert(unionOfCodes.end(), segment.codes.begin(), segment.codes.end());
             }
         }
         std::sort(unionOfCodes.begin(), unionOfCodes.end());

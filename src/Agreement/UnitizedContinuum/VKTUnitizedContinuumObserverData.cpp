@@ -234,8 +234,10 @@ void VKTUnitizedContinuumObserverData::cutSegments(
 
     // The arrays are complete: point the segments at their parts.
     for (size_t i = 0; i < m_segments.size(); ++i) {
-        const size_t linksEnd = i + 1 < starts.size() ? starts[i + 1].first : m_segmentLinkIDs.size();
-        const size_t codesEnd = i + 1 < starts.size() ? starts[i + 1].second : m_segmentCodes.size();
+        const size_t linksEnd
+            = i + 1 < starts.size() ? starts[i + 1].first : m_segmentLinkIDs.size();
+        const size_t codesEnd
+            = i + 1 < starts.size() ? starts[i + 1].second : m_segmentCodes.size();
         m_segments[i].linkIDs = std::span<const VKTTagQuotationLinkID>(
             m_segmentLinkIDs.data() + starts[i].first, linksEnd - starts[i].first);
         m_segments[i].codes = std::span<const int>(m_segmentCodes.data() + starts[i].second,
