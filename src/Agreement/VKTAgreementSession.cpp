@@ -1111,24 +1111,44 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                                          : VKTAgreementCoefficientTypeKrippendorff_cu_alpha_single;
         return type >= 1 && type <= 6 ? type : 0;
     };
+    // A coefficient of the same type already computed on the very continuum is taken as it is:
+    // after a coding change only the continua of the touched documents are new.
+    using Reused = QHash<QString, VKTAgreementCoefficientPointer>;
+    QList<Reused> reused;
+    const VKTAgreementSessionCoefficientsResultPointer previous
+        = m_lastCoefficients && m_lastCoefficients->coefficientType == type ? m_lastCoefficients
+                                                                            : nullptr;
     quint64 units = 0;
-    for (const auto &[domain, byDocument] : continua->entries())
-        for (const VKTUnitizedContinuumPointer &continuum : byDocument)
-            units += classType(*domain)
-                ? VKTAgreementCoefficient::progressUnitsForType(classType(*domain), *continuum)
-                : 0;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(domains)) {
+        Reused kept;
+        const auto *byDocument = continua->documentsForDomain(*domain);
+        const auto *computed
+            = previous ? previous->coefficients.documentsForDomain(*domain) : nullptr;
+        if (byDocument && classType(*domain))
+            for (auto it = byDocument->cbegin(); it != byDocument->cend(); ++it) {
+                const VKTAgreementCoefficientPointer before
+                    = computed ? computed->value(it.key()) : nullptr;
+                if (before && before->continuum() == it.value())
+                    kept.insert(it.key(), before);
+                else
+                    units += VKTAgreementCoefficient::progressUnitsForType(classType(*domain),
+                                                                           *it.value());
+            }
+        reused.append(kept);
+    }
 
     auto result = std::make_shared<VKTAgreementSessionCoefficientsResult>();
     result->coefficientType = type;
     // The work reads the snapshots only: no context, no model object.
-    const auto work = [domains, continua, units, classType,
+    const auto work = [domains, continua, units, classType, reused,
                        result](Platform::ManagedObjectContext &) {
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
         if (monitor)
             monitor->beginTask(units);
-        for (const VKTSemanticDomainPointer &domain : domains) {
+        for (qsizetype d = 0; d < domains.size(); ++d) {
+            const VKTSemanticDomainPointer &domain = domains.at(d);
             const quint64 chosen = classType(*domain);
             if (!chosen) {
                 TAVREL_LOG(lcAgreement, Warning).noquote()
@@ -1140,6 +1160,10 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
             bool stopped = false;
             if (byDocument)
                 for (auto it = byDocument->cbegin(); it != byDocument->cend(); ++it) {
+                    if (const VKTAgreementCoefficientPointer kept = reused.at(d).value(it.key())) {
+                        coefficients.insert(it.key(), kept);
+                        continue;
+                    }
                     std::shared_ptr<VKTAgreementCoefficient> coefficient
                         = VKTAgreementCoefficient::makeWithType(chosen, it.value());
                     if (!coefficient->calculate()) {
@@ -1177,6 +1201,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                 return;
             m_coefficientRunPending = false;
             m_coefficients = result;
+            m_lastCoefficients = result;
             report(VKTAgreementSessionCoefficientsResultKeyPath);
             if (completion)
                 completion();

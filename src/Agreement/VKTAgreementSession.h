@@ -256,6 +256,9 @@ private:
     quint64 m_coefficientType = 0;
     VKTAgreementSessionContinuaResultPointer m_continua;
     VKTAgreementSessionCoefficientsResultPointer m_coefficients;
+    // The coefficients delivered last, kept when a change discards them: those of continua that
+    // the change left as they were are taken over by the next run of their type.
+    VKTAgreementSessionCoefficientsResultPointer m_lastCoefficients;
     bool m_backgroundActive = false;
     double m_backgroundProgress = 0.0;
     QString m_backgroundTitle;

@@ -259,6 +259,21 @@ QString describeResult(const VKTAgreementSession &session)
         documents << VKTDocumentIdentifier(document);
     lines << u"documents "_s + documents.join(u',')
           << u"remaining %1"_s.arg(session.remainingDocuments().size());
+    if (const auto coefficients = session.coefficientsResult())
+        for (const auto &[domain, byDocument] : coefficients->coefficients.entries()) {
+            QStringList keys = byDocument.keys();
+            keys.sort();
+            for (const QString &key : keys) {
+                // Beside each value shown, the value computed afresh on the continuum shown.
+                const auto fresh = VKTAgreementCoefficient::makeWithType(
+                    coefficients->coefficientType, result->value(*domain, key));
+                fresh->calculate();
+                const QString shown = QString::number(byDocument.value(key)->result(), 'g', 17);
+                EXPECT_EQ(shown, QString::number(fresh->result(), 'g', 17)) << qPrintable(key);
+                lines << u"coefficient %1 %2: %3"_s.arg(domain->orderedTagIDs().size())
+                             .arg(key, shown);
+            }
+        }
     return lines.join(u'\n');
 }
 
@@ -326,19 +341,31 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
           },
           false },
     };
+    // The coefficients follow each change; those of continua it left are taken over.
+    session.setCoefficientType(VKTAgreementCoefficientTypeKrippendorff_c_alpha_binary);
+    session.calculateCoefficientsResult();
+    runner->release();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(session.coefficientsResult());
         const QString before = describeResult(session);
         c.change();
         stores.project()->processPendingChanges();
         ASSERT_TRUE(runner->holdsRun());
         EXPECT_EQ(runner->names.last().endsWith(u" updateContinuaResult"_s), c.update)
             << qPrintable(runner->names.last());
-        runner->release();
+        runner->release(); // the continua
+        runner->release(); // the coefficients
         const QString updated = describeResult(session);
         EXPECT_NE(updated, before);
+        // A document that leaves the analysis takes the coefficients with it, as before.
+        const bool coefficients = session.coefficientsResult() != nullptr;
         session.generateContinuaResult();
         runner->release();
+        if (coefficients) {
+            session.calculateCoefficientsResult();
+            runner->release();
+        }
         EXPECT_EQ(updated.toStdString(), describeResult(session).toStdString());
     }
     EXPECT_EQ(session.currentDocuments().size(), 2);

@@ -87,7 +87,9 @@ void VKTAgreementTagViewController::updateObserverResultsViewControllers()
             kept.emplace(data.get(), row);
         }
     }
-    setItemViewControllers(rows);
+    // A result that kept this code's continuum keeps its rows: nothing to lay out again.
+    if (rows != itemViewControllers())
+        setItemViewControllers(rows);
     // Rows of data no longer shown go with their strips.
     for (const auto &[data, row] : m_rowsByObserverData)
         if (!kept.count(data)) {
