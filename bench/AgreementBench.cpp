@@ -343,6 +343,8 @@ struct WindowBench
     QList<VKTUser *> coders;
     QList<VKTTag *> codes;
     quint64 results = 0;
+    // Started as each continua result arrives, before the window's own observers see it.
+    QElapsedTimer sinceResult;
     bool ready = false;
 
     WindowBench()
@@ -372,8 +374,10 @@ struct WindowBench
         session = std::make_unique<VKTAgreementSession>(
             record, std::make_shared<VKTAgreementSessionQueueRunner>(context, queue));
         session->addObserver([this](const QString &keyPath) {
-            if (keyPath == VKTAgreementSessionContinuaResultKeyPath)
+            if (keyPath == VKTAgreementSessionContinuaResultKeyPath) {
                 ++results;
+                sinceResult.start();
+            }
         });
         session->addUsers(coders);
         session->addDocuments(documents);
@@ -492,14 +496,14 @@ void BM_AgreementWindowPaint(benchmark::State &state)
         const quint64 before = bench->results;
         bench->session->generateContinuaResult();
         WindowBench::waitFor([&] { return bench->results > before; });
-        QElapsedTimer timer;
-        timer.start();
         bench->settle();
-        const double paint = double(timer.nsecsElapsed()) / 1e6;
+        // From the result's arrival: the window's observers of the result count too.
+        const double paint = double(bench->sinceResult.nsecsElapsed()) / 1e6;
+        QElapsedTimer timer;
         first += paint;
         firstLimit += paintStripsAlone(bench->visibleStrips(bench->area->scrollView()->widget()));
 
-        timer.restart();
+        timer.start();
         bar->setValue(bar->value() + bar->pageStep());
         bench->window->repaint();
         scroll += double(timer.nsecsElapsed()) / 1e6;
