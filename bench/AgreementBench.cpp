@@ -956,7 +956,10 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
 // observer data and continua (the domain's and the aggregated domain's) made from a snapshot of
 // its codings alone ("limit_ms"). "main_thread_ms": the main thread's processor time from the
 // change to the result (the notification, the reads the run asks of the main context, the
-// result's delivery), against a quarter of the limit ("main_ratio" = main / limit).
+// result's delivery), against a quarter of the limit ("main_ratio" = main / limit). The limit
+// leaves out the continua over all documents, which every change of a coding alters:
+// "aggregated_ms" makes the two from a snapshot of every coding, "ratio_with_aggregated" is the
+// update over both.
 void BM_AgreementSessionUpdate(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -974,7 +977,7 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     const auto context = bench->project.controller->managedObjectContext();
     VKTDocument *document = session.currentDocuments().first();
     VKTQuotation *target = document->layers().first()->quotations().first();
-    double whole = 0, limit = 0, main = 0;
+    double whole = 0, limit = 0, main = 0, aggregated = 0;
     for (auto _ : state) {
         const int before = headless.continuaResults;
         const double mainBefore = mainThreadMilliseconds();
@@ -1010,6 +1013,31 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
         }
         limit += double(alone.nsecsElapsed()) / 1e6;
 
+        // What the limit leaves out and the update must do: the continua over all documents
+        // (the domain's and the aggregated domain's) made from a snapshot of every coding.
+        const QList<VKTDocument *> documents = session.currentDocuments();
+        const auto everything
+            = VKTAgreementCodings::gather(*context, documents, users, headless.tagIDs());
+        if (!everything) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
+        QList<VKTDocumentID> documentIDs;
+        QList<quint64> lengths;
+        for (const VKTDocument *each : documents) {
+            documentIDs.append(each->objectID());
+            lengths.append(each->cachedLengthInUnits());
+        }
+        alone.restart();
+        for (const VKTSemanticDomainPointer &domain :
+             { session.semanticDomains().first(), session.aggregatedSemanticDomain() }) {
+            const auto built = VKTUnitizedContinuum::makeWithCodings(
+                *domain, users, documentIDs, lengths,
+                everything->codingsByUserByDocument(users, documentIDs, *domain));
+            benchmark::DoNotOptimize(built.get());
+        }
+        aggregated += double(alone.nsecsElapsed()) / 1e6;
+
         const int removed = headless.continuaResults;
         context->deleteObject(link);
         context->processPendingChanges();
@@ -1022,6 +1050,9 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["main_thread_ms"] = main / runs;
     state.counters["main_ratio"] = limit > 0 ? main / limit : 0;
+    state.counters["aggregated_ms"] = aggregated / runs;
+    state.counters["ratio_with_aggregated"]
+        = limit + aggregated > 0 ? whole / (limit + aggregated) : 0;
 }
 
 } // namespace
