@@ -282,8 +282,6 @@ QString describeResult(const VKTAgreementSession &session)
 TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
 {
     VKTTag *a = tags[0];
-    VKTTag *b = tags[1];
-    VKTUser *ann = coders[0];
     VKTUser *bob = coders[1];
     VKTDocument *first = codedText(1, 20); // A by both on [0, 5), B by Ann on [5, 10)
     VKTDocument *second = codedText(2, 10);
@@ -291,15 +289,15 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
     const QString html = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
     const auto table = tableFor(html);
     VKTQuotation *late = quotation(first, *textLocator(*table, 12, 6));
-    code(b, late, bob);
+    code(tags[1], late, bob);
     VKTTagQuotationLink *spare = code(a, quotation(second, *textLocator(*table, 3, 4)), bob);
     stores.project()->processPendingChanges();
     save();
 
     VKTAgreementSession session(project, runner);
-    session.addUsers({ ann, bob });
+    session.addUsers({ coders[0], bob });
     session.addDocuments({ first, second, third });
-    session.addSemanticDomains({ domainOf({ a }), domainOf({ b }) });
+    session.addSemanticDomains({ domainOf({ a }), domainOf({ tags[1] }) });
     runner->release();
     ASSERT_EQ(session.currentDocuments().size(), 3);
 
@@ -318,8 +316,8 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
     } cases[] = {
         { "a coding added", [&] { code(a, quotation(third, *textLocator(*table, 6, 3)), bob); },
           true },
-        { "a coding given another code", [&] { linkOf(first, bob)->setSource(b); }, true },
-        { "a coding given to the other coder", [&] { spare->setCreatingUser(ann); }, true },
+        { "a coding given another code", [&] { linkOf(first, bob)->setSource(tags[1]); }, true },
+        { "a coding given to the other coder", [&] { spare->setCreatingUser(coders[0]); }, true },
         { "a coding moved to another document", [&] { spare->setTarget(late); }, true },
         { "a quotation moved", [&] { late->setLocatorObject(textLocator(*table, 1, 15).get()); },
           true },
@@ -329,9 +327,9 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
           false },
         { "two changes before the run delivers",
           [&] {
-              code(b, quotation(second, *textLocator(*table, 0, 2)), bob);
+              code(tags[1], quotation(second, *textLocator(*table, 0, 2)), bob);
               stores.project()->processPendingChanges();
-              code(a, quotation(third, *textLocator(*table, 8, 2)), ann);
+              code(a, quotation(third, *textLocator(*table, 8, 2)), coders[0]);
           },
           true },
         { "the coders' last codings of a document deleted",
