@@ -150,7 +150,10 @@ double sweepContinuum(const VKTUnitizedContinuum &continuum, size_t *swept)
     std::vector<std::vector<End>> segments(observers);
     for (size_t coder = 0; coder < observers; ++coder) {
         for (const auto &segment : continuum.observerData()[coder]->segments()) {
-            const auto set = std::find(codeSets.cbegin(), codeSets.cend(), segment.codes);
+            const auto set = std::find_if(codeSets.cbegin(), codeSets.cend(),
+                                          [&](const std::vector<int> &codes) {
+                                              return std::ranges::equal(codes, segment.codes);
+                                          });
             segments[coder].push_back(
                 { VKTMaxDocumentRange(segment.range), size_t(set - codeSets.cbegin()) });
         }
@@ -340,6 +343,8 @@ struct WindowBench
     QList<VKTUser *> coders;
     QList<VKTTag *> codes;
     quint64 results = 0;
+    // Started as each continua result arrives, before the window's own observers see it.
+    QElapsedTimer sinceResult;
     bool ready = false;
 
     WindowBench()
@@ -369,8 +374,10 @@ struct WindowBench
         session = std::make_unique<VKTAgreementSession>(
             record, std::make_shared<VKTAgreementSessionQueueRunner>(context, queue));
         session->addObserver([this](const QString &keyPath) {
-            if (keyPath == VKTAgreementSessionContinuaResultKeyPath)
+            if (keyPath == VKTAgreementSessionContinuaResultKeyPath) {
                 ++results;
+                sinceResult.start();
+            }
         });
         session->addUsers(coders);
         session->addDocuments(documents);
@@ -489,14 +496,14 @@ void BM_AgreementWindowPaint(benchmark::State &state)
         const quint64 before = bench->results;
         bench->session->generateContinuaResult();
         WindowBench::waitFor([&] { return bench->results > before; });
-        QElapsedTimer timer;
-        timer.start();
         bench->settle();
-        const double paint = double(timer.nsecsElapsed()) / 1e6;
+        // From the result's arrival: the window's observers of the result count too.
+        const double paint = double(bench->sinceResult.nsecsElapsed()) / 1e6;
+        QElapsedTimer timer;
         first += paint;
         firstLimit += paintStripsAlone(bench->visibleStrips(bench->area->scrollView()->widget()));
 
-        timer.restart();
+        timer.start();
         bar->setValue(bar->value() + bar->pageStep());
         bench->window->repaint();
         scroll += double(timer.nsecsElapsed()) / 1e6;
@@ -949,7 +956,10 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
 // observer data and continua (the domain's and the aggregated domain's) made from a snapshot of
 // its codings alone ("limit_ms"). "main_thread_ms": the main thread's processor time from the
 // change to the result (the notification, the reads the run asks of the main context, the
-// result's delivery), against a quarter of the limit ("main_ratio" = main / limit).
+// result's delivery), against a quarter of the limit ("main_ratio" = main / limit). The limit
+// leaves out the continua over all documents, which every change of a coding alters:
+// "aggregated_ms" makes the two from a snapshot of every coding, "ratio_with_aggregated" is the
+// update over both.
 void BM_AgreementSessionUpdate(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -967,7 +977,7 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     const auto context = bench->project.controller->managedObjectContext();
     VKTDocument *document = session.currentDocuments().first();
     VKTQuotation *target = document->layers().first()->quotations().first();
-    double whole = 0, limit = 0, main = 0;
+    double whole = 0, limit = 0, main = 0, aggregated = 0;
     for (auto _ : state) {
         const int before = headless.continuaResults;
         const double mainBefore = mainThreadMilliseconds();
@@ -1003,6 +1013,31 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
         }
         limit += double(alone.nsecsElapsed()) / 1e6;
 
+        // What the limit leaves out and the update must do: the continua over all documents
+        // (the domain's and the aggregated domain's) made from a snapshot of every coding.
+        const QList<VKTDocument *> documents = session.currentDocuments();
+        const auto everything
+            = VKTAgreementCodings::gather(*context, documents, users, headless.tagIDs());
+        if (!everything) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
+        QList<VKTDocumentID> documentIDs;
+        QList<quint64> lengths;
+        for (const VKTDocument *each : documents) {
+            documentIDs.append(each->objectID());
+            lengths.append(each->cachedLengthInUnits());
+        }
+        alone.restart();
+        for (const VKTSemanticDomainPointer &domain :
+             { session.semanticDomains().first(), session.aggregatedSemanticDomain() }) {
+            const auto built = VKTUnitizedContinuum::makeWithCodings(
+                *domain, users, documentIDs, lengths,
+                everything->codingsByUserByDocument(users, documentIDs, *domain));
+            benchmark::DoNotOptimize(built.get());
+        }
+        aggregated += double(alone.nsecsElapsed()) / 1e6;
+
         const int removed = headless.continuaResults;
         context->deleteObject(link);
         context->processPendingChanges();
@@ -1015,6 +1050,9 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["main_thread_ms"] = main / runs;
     state.counters["main_ratio"] = limit > 0 ? main / limit : 0;
+    state.counters["aggregated_ms"] = aggregated / runs;
+    state.counters["ratio_with_aggregated"]
+        = limit + aggregated > 0 ? whole / (limit + aggregated) : 0;
 }
 
 } // namespace

@@ -166,10 +166,17 @@ VKTAgreementSession::VKTAgreementSession(VKTProject *project,
         [this](const Platform::Notification &notification) {
             if (!context())
                 return;
-            const int level
-                = levelForChanges(VKTAgreementSessionChanges::fromNotification(notification));
-            if (level > 0)
-                updateEntitiesAndContinuaWithLevel(level);
+            const VKTAgreementSessionChanges changes
+                = VKTAgreementSessionChanges::fromNotification(notification);
+            const int level = levelForChanges(changes);
+            if (level <= 0)
+                return;
+            if (level >= 2)
+                if (const auto documents = documentsOfCodingChanges(changes)) {
+                    updateForCodingChangesInDocuments(level, *documents);
+                    return;
+                }
+            updateEntitiesAndContinuaWithLevel(level);
         },
         QStringLiteral("VKTAgreementSession"));
 }
@@ -367,6 +374,22 @@ void VKTAgreementSession::filterDocumentsByUsers()
         const VKTLocatorPtr locator = quotation ? quotation->locatorObject() : nullptr;
         if (locator && locator->isSuitableForAgreement())
             m_documentsByTypeAndUsers.insert(document);
+    }
+}
+
+void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
+{
+    for (VKTDocument *document : documents) {
+        const bool coded
+            = m_documentsByType.contains(document)
+            && std::any_of(
+                  m_currentUsers.cbegin(), m_currentUsers.cend(), [document](const VKTUser *user) {
+                      return VKTDocumentContainsAgreementCodingsCreatedByUser(document, user);
+                  });
+        if (coded)
+            m_documentsByTypeAndUsers.insert(document);
+        else
+            m_documentsByTypeAndUsers.remove(document);
     }
 }
 
@@ -587,6 +610,25 @@ void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
         m_waitingCoefficientRequest = std::function<void()>();
 }
 
+void VKTAgreementSession::updateForCodingChangesInDocuments(int level,
+                                                            const QSet<VKTDocument *> &documents)
+{
+    updateUsersWithLevel(level);
+    // No document came, went or changed: only those whose codings changed are judged again.
+    if (m_project.get()) {
+        filterDocumentsByUsers(documents);
+        reconcileDocuments();
+    }
+    updateTagsWithLevel(level);
+    const bool recalculate = m_coefficients || m_coefficientRunPending;
+    QSet<VKTDocumentID> changed;
+    for (const VKTDocument *document : documents)
+        changed.insert(document->objectID());
+    generateContinuaResultForDocuments(changed);
+    if (recalculate && !m_waitingCoefficientRequest)
+        m_waitingCoefficientRequest = std::function<void()>();
+}
+
 void VKTAgreementSession::updateUsersWithLevel(int level)
 {
     VKTProject *project = m_project.get();
@@ -711,11 +753,86 @@ bool VKTAgreementSession::isCoefficientCalculationPossible() const
     return hasEntitiesToCompare() && (m_continua || m_continuaStale) && !m_continuaRunPending;
 }
 
+// What a continua run read and built: enough to build again only the documents whose codings
+// change afterwards. The snapshot the run was asked for (to tell whether the analysis is still
+// the same) beside what its child context had of it (what the continua were built over).
+struct VKTAgreementSession::KeptRun
+{
+    QList<VKTUserID> userIDs;
+    QList<std::pair<VKTDocumentID, quint64>> documents;
+    QList<VKTSemanticDomainPointer> domains;
+    QSet<VKTTagID> tagIDs;
+    QList<VKTUserID> builtUserIDs;
+    QList<VKTDocumentID> builtDocumentIDs;
+    QList<quint64> builtLengths;
+    VKTAgreementCodings codings;
+    VKTAgreementSessionContinuaResultPointer result;
+};
+
+// What a continua run hands its completion on the main thread.
+struct VKTAgreementSession::ContinuaRunOutput
+{
+    std::shared_ptr<VKTAgreementSessionContinuaResult> result
+        = std::make_shared<VKTAgreementSessionContinuaResult>();
+    QSet<VKTTagQuotationLinkID> relevantLinkIDs;
+    // Null when the run read object by object or did not get through.
+    std::shared_ptr<KeptRun> kept;
+    // The update could not read a document again: a whole run follows.
+    bool failed = false;
+};
+
+namespace {
+
+// Every coding the continua of \a result were built from. The continuum over all documents of a
+// domain holds every coding of the domain's continua per document, so it alone is read where
+// there is one.
+QSet<VKTTagQuotationLinkID> relevantLinkIDsOf(const VKTAgreementSessionContinuaResult &result)
+{
+    QSet<VKTTagQuotationLinkID> ids;
+    for (const auto &[domain, byDocument] : result.entries()) {
+        const auto aggregated = byDocument.constFind(VKTAggregatedDocumentIdentifier);
+        if (aggregated != byDocument.cend()) {
+            for (const auto &data : aggregated.value()->observerData())
+                for (const VKTTagQuotationLinkID &id : data->linkIDs())
+                    ids.insert(id);
+            continue;
+        }
+        for (const VKTUnitizedContinuumPointer &continuum : byDocument)
+            for (const auto &data : continuum->observerData())
+                for (const VKTTagQuotationLinkID &id : data->linkIDs())
+                    ids.insert(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+bool VKTAgreementSession::isAnalysisOf(const KeptRun &kept) const
+{
+    if (kept.userIDs.size() != m_currentUsers.size()
+        || kept.documents.size() != m_currentDocuments.size()
+        || kept.domains.size() != m_domains.size() + (m_aggregated ? 1 : 0))
+        return false;
+    for (qsizetype i = 0; i < m_currentUsers.size(); ++i)
+        if (kept.userIDs.at(i) != m_currentUsers.at(i)->objectID())
+            return false;
+    for (qsizetype i = 0; i < m_currentDocuments.size(); ++i)
+        if (kept.documents.at(i).first != m_currentDocuments.at(i)->objectID()
+            || kept.documents.at(i).second != m_currentDocuments.at(i)->cachedLengthInUnits())
+            return false;
+    for (qsizetype i = 0; i < m_domains.size(); ++i)
+        if (!(*kept.domains.at(i) == *m_domains.at(i)))
+            return false;
+    return !m_aggregated || *kept.domains.back() == *m_aggregated;
+}
+
 void VKTAgreementSession::generateContinuaResult(std::function<void()> completion)
 {
     m_runner->cancel();
     m_coefficientRunPending = false;
     discardCoefficientsResult();
+    // Until this run delivers, no earlier run is a base to update from.
+    m_documentsChangedSinceKeptRun.reset();
 
     // Snapshots for the background: IDs, lengths measured here, copies of the domains.
     QList<VKTUserID> userIDs;
@@ -730,8 +847,9 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
     if (m_aggregated)
         domains.append(m_aggregated->copy());
 
-    auto result = std::make_shared<VKTAgreementSessionContinuaResult>();
-    const auto work = [userIDs, documents, domains, result](Platform::ManagedObjectContext &child) {
+    auto output = std::make_shared<ContinuaRunOutput>();
+    const auto work = [userIDs, documents, domains, output](Platform::ManagedObjectContext &child) {
+        const std::shared_ptr<VKTAgreementSessionContinuaResult> &result = output->result;
         QList<VKTUser *> users;
         for (const VKTUserID &id : userIDs)
             if (auto *user = dynamic_cast<VKTUser *>(child.existingObjectWithID(id)))
@@ -780,9 +898,12 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
                     domain, childUserIDs, someIDs, someLengths,
                     codings->codingsByUserByDocument(childUserIDs, someIDs, domain));
             };
+            bool complete = true;
             for (const VKTSemanticDomainPointer &domain : domains) {
-                if (monitor && monitor->isCancelled())
+                if (monitor && monitor->isCancelled()) {
+                    complete = false;
                     break;
+                }
                 QHash<QString, VKTUnitizedContinuumPointer> byDocument;
                 if (childDocuments.size() >= 2) {
                     byDocument.insert(VKTAggregatedDocumentIdentifier,
@@ -800,29 +921,145 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
                 }
                 result->insert(domain, byDocument);
             }
+            if (codings && complete)
+                output->kept = std::make_shared<KeptRun>(
+                    KeptRun { userIDs, documents, domains, tagIDs, childUserIDs, documentIDs,
+                              lengths, *codings, result });
+        }
+        output->relevantLinkIDs = relevantLinkIDsOf(*result);
+        if (monitor)
+            monitor->endTask();
+    };
+    startContinuaRun(QStringLiteral(" generateContinuaResult"), work, output,
+                     std::move(completion));
+}
+
+void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocumentID> &documents)
+{
+    if (!m_keptRun || !m_documentsChangedSinceKeptRun || m_continuaStale
+        || !isAnalysisOf(*m_keptRun)) {
+        generateContinuaResult();
+        return;
+    }
+    m_runner->cancel();
+    m_coefficientRunPending = false;
+    discardCoefficientsResult();
+    // A run cancelled by this one had changes of its own: they are read again too.
+    m_documentsChangedSinceKeptRun->unite(documents);
+    const QSet<VKTDocumentID> changed = *m_documentsChangedSinceKeptRun;
+    const std::shared_ptr<const KeptRun> previous = m_keptRun;
+
+    auto output = std::make_shared<ContinuaRunOutput>();
+    const auto work = [previous, changed, output](Platform::ManagedObjectContext &child) {
+        QList<qsizetype> touched; // positions in the built documents
+        for (qsizetype i = 0; i < previous->builtDocumentIDs.size(); ++i)
+            if (changed.contains(previous->builtDocumentIDs.at(i)))
+                touched.append(i);
+        const bool aggregated = previous->builtDocumentIDs.size() >= 2;
+        VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr;
+        if (monitor)
+            monitor->beginTask(
+                quint64(previous->domains.size() * (touched.size() + (aggregated ? 1 : 0))));
+        // The changed documents' codings read again, as the whole run's read keeps them: every
+        // coding of a coder of the run with a code of any of its domains.
+        const VKTSemanticDomainPointer everyCode = VKTSemanticDomain::make();
+        everyCode->addTagIDs(previous->tagIDs.values());
+        VKTAgreementCodings codings = previous->codings;
+        QHash<qsizetype, QString> identifiers;
+        for (const qsizetype i : std::as_const(touched)) {
+            const VKTDocumentID &id = previous->builtDocumentIDs.at(i);
+            auto *document = dynamic_cast<VKTDocument *>(child.existingObjectWithID(id));
+            if (!document) {
+                output->failed = true;
+                break;
+            }
+            identifiers.insert(i, VKTDocumentIdentifier(document));
+            QHash<VKTUserID, QList<VKTAgreementCoding>> byUser;
+            for (const VKTUserID &userID : previous->builtUserIDs) {
+                QList<VKTAgreementCoding> list
+                    = VKTUnitizedContinuumObserverData::codingsForDocument(document, *everyCode,
+                                                                           userID);
+                if (!list.isEmpty())
+                    byUser.insert(userID, std::move(list));
+            }
+            codings.setCodingsOfDocument(id, std::move(byUser));
+        }
+        bool complete = !output->failed;
+        const std::shared_ptr<VKTAgreementSessionContinuaResult> &result = output->result;
+        for (const VKTSemanticDomainPointer &domain : previous->domains) {
+            if (!complete || (monitor && monitor->isCancelled())) {
+                complete = false;
+                break;
+            }
+            const auto *kept = previous->result->documentsForDomain(*domain);
+            QHash<QString, VKTUnitizedContinuumPointer> byDocument
+                = kept ? *kept : QHash<QString, VKTUnitizedContinuumPointer>();
+            if (aggregated) {
+                byDocument.insert(
+                    VKTAggregatedDocumentIdentifier,
+                    VKTUnitizedContinuum::makeWithCodings(
+                        *domain, previous->builtUserIDs, previous->builtDocumentIDs,
+                        previous->builtLengths,
+                        codings.codingsByUserByDocument(previous->builtUserIDs,
+                                                        previous->builtDocumentIDs, *domain)));
+                if (monitor)
+                    monitor->updateTask(1);
+            }
+            for (const qsizetype i : std::as_const(touched)) {
+                const VKTDocumentID &id = previous->builtDocumentIDs.at(i);
+                byDocument.insert(
+                    identifiers.value(i),
+                    VKTUnitizedContinuum::makeWithCodings(
+                        *domain, previous->builtUserIDs, { id }, { previous->builtLengths.at(i) },
+                        codings.codingsByUserByDocument(previous->builtUserIDs, { id }, *domain)));
+                if (monitor)
+                    monitor->updateTask(1);
+            }
+            result->insert(domain, byDocument);
+        }
+        if (complete) {
+            auto kept = std::make_shared<KeptRun>(*previous);
+            kept->codings = std::move(codings);
+            kept->result = result;
+            output->kept = std::move(kept);
+            output->relevantLinkIDs = relevantLinkIDsOf(*result);
         }
         if (monitor)
             monitor->endTask();
     };
+    startContinuaRun(QStringLiteral(" updateContinuaResult"), work, output, {});
+}
+
+void VKTAgreementSession::startContinuaRun(
+    const QString &name, std::function<void(Platform::ManagedObjectContext &)> work,
+    std::shared_ptr<ContinuaRunOutput> output, std::function<void()> completion)
+{
     m_continuaRunPending = true;
     const std::weak_ptr<bool> alive = m_alive;
     const VKTAgreementSessionRunner::Callbacks callbacks
         = backgroundCallbacks(QStringLiteral("Generating Unitized Continua"));
     m_runner->start(
-        QDateTime::currentDateTime().toString(Qt::ISODate)
-            + QStringLiteral(" generateContinuaResult"),
-        work,
-        [this, alive, result, completion]() {
+        QDateTime::currentDateTime().toString(Qt::ISODate) + name, std::move(work),
+        [this, alive, output, completion]() {
             if (alive.expired())
                 return;
+            if (output->failed) {
+                generateContinuaResult(completion);
+                return;
+            }
+            const auto &result = output->result;
             m_continuaRunPending = false;
             m_continuaStale = false;
             m_continua = result->isEmpty() ? nullptr : result;
-            // Compared by ID when the model changes: gathered once here, never fetched there.
-            m_relevantLinkIDs.clear();
-            for (const auto &[domain, byDocument] : result->entries())
-                for (const VKTUnitizedContinuumPointer &continuum : byDocument)
-                    m_relevantLinkIDs.unite(continuum->linkIDs());
+            // Compared by ID when the model changes: gathered once by the run, never fetched.
+            m_relevantLinkIDs = std::move(output->relevantLinkIDs);
+            m_keptRun = output->kept;
+            if (m_keptRun)
+                m_documentsChangedSinceKeptRun = QSet<VKTDocumentID>();
+            else
+                m_documentsChangedSinceKeptRun.reset();
             report(VKTAgreementSessionContinuaResultKeyPath);
             if (completion)
                 completion();
@@ -874,24 +1111,44 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                                          : VKTAgreementCoefficientTypeKrippendorff_cu_alpha_single;
         return type >= 1 && type <= 6 ? type : 0;
     };
+    // A coefficient of the same type already computed on the very continuum is taken as it is:
+    // after a coding change only the continua of the touched documents are new.
+    using Reused = QHash<QString, VKTAgreementCoefficientPointer>;
+    QList<Reused> reused;
+    const VKTAgreementSessionCoefficientsResultPointer previous
+        = m_lastCoefficients && m_lastCoefficients->coefficientType == type ? m_lastCoefficients
+                                                                            : nullptr;
     quint64 units = 0;
-    for (const auto &[domain, byDocument] : continua->entries())
-        for (const VKTUnitizedContinuumPointer &continuum : byDocument)
-            units += classType(*domain)
-                ? VKTAgreementCoefficient::progressUnitsForType(classType(*domain), *continuum)
-                : 0;
+    for (const VKTSemanticDomainPointer &domain : std::as_const(domains)) {
+        Reused kept;
+        const auto *byDocument = continua->documentsForDomain(*domain);
+        const auto *computed
+            = previous ? previous->coefficients.documentsForDomain(*domain) : nullptr;
+        if (byDocument && classType(*domain))
+            for (auto it = byDocument->cbegin(); it != byDocument->cend(); ++it) {
+                const VKTAgreementCoefficientPointer before
+                    = computed ? computed->value(it.key()) : nullptr;
+                if (before && before->continuum() == it.value())
+                    kept.insert(it.key(), before);
+                else
+                    units += VKTAgreementCoefficient::progressUnitsForType(classType(*domain),
+                                                                           *it.value());
+            }
+        reused.append(kept);
+    }
 
     auto result = std::make_shared<VKTAgreementSessionCoefficientsResult>();
     result->coefficientType = type;
     // The work reads the snapshots only: no context, no model object.
-    const auto work = [domains, continua, units, classType,
+    const auto work = [domains, continua, units, classType, reused,
                        result](Platform::ManagedObjectContext &) {
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
         if (monitor)
             monitor->beginTask(units);
-        for (const VKTSemanticDomainPointer &domain : domains) {
+        for (qsizetype d = 0; d < domains.size(); ++d) {
+            const VKTSemanticDomainPointer &domain = domains.at(d);
             const quint64 chosen = classType(*domain);
             if (!chosen) {
                 TAVREL_LOG(lcAgreement, Warning).noquote()
@@ -903,6 +1160,10 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
             bool stopped = false;
             if (byDocument)
                 for (auto it = byDocument->cbegin(); it != byDocument->cend(); ++it) {
+                    if (const VKTAgreementCoefficientPointer kept = reused.at(d).value(it.key())) {
+                        coefficients.insert(it.key(), kept);
+                        continue;
+                    }
                     std::shared_ptr<VKTAgreementCoefficient> coefficient
                         = VKTAgreementCoefficient::makeWithType(chosen, it.value());
                     if (!coefficient->calculate()) {
@@ -940,6 +1201,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                 return;
             m_coefficientRunPending = false;
             m_coefficients = result;
+            m_lastCoefficients = result;
             report(VKTAgreementSessionCoefficientsResultKeyPath);
             if (completion)
                 completion();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 inline const QString VKTAgreementSessionCurrentUsersKeyPath = QStringLiteral("currentUsers");
 inline const QString VKTAgreementSessionRemainingUsersKeyPath = QStringLiteral("remainingUsers");
@@ -149,6 +150,15 @@ public:
     // How much \a changes touch the analysis. The codings of the continua are compared by ID
     // (gathered once per continua result), so judging a change fetches nothing.
     int levelForChanges(const VKTAgreementSessionChanges &changes) const;
+    // The documents whose codings \a changes alter, when they alter codings only (codings,
+    // quotations and the codings of codes; no coder, document, code or layer came, went or
+    // changed); nullopt when they do more or the document of a coding cannot be told.
+    std::optional<QSet<VKTDocument *>>
+    documentsOfCodingChanges(const VKTAgreementSessionChanges &changes) const;
+    // The refresh of updateEntitiesAndContinuaWithLevel() for a change of the codings of
+    // \a documents alone: only those documents are judged and their continua built again (with
+    // the continua over all documents); every other continuum is the last run's.
+    void updateForCodingChangesInDocuments(int level, const QSet<VKTDocument *> &documents);
 
     quint64 coefficientType() const { return m_coefficientType; }
     void setCoefficientType(quint64 type) { m_coefficientType = type; }
@@ -199,6 +209,18 @@ private:
     void updateCurrentAndRemainingTagsFromSemanticDomains();
     void observeDomain(const VKTSemanticDomainPointer &domain);
     void startCoefficientRun(std::function<void()> completion);
+    struct KeptRun;
+    struct ContinuaRunOutput;
+    // A continua run that reads again only the codings of \a documents since the last run and
+    // takes every other continuum from it; a whole run where that run does not fit.
+    void generateContinuaResultForDocuments(const QSet<VKTDocumentID> &documents);
+    void startContinuaRun(const QString &name,
+                          std::function<void(Platform::ManagedObjectContext &)> work,
+                          std::shared_ptr<ContinuaRunOutput> output,
+                          std::function<void()> completion);
+    // Whether the analysis now is the one \a kept was built for.
+    bool isAnalysisOf(const KeptRun &kept) const;
+    void filterDocumentsByUsers(const QSet<VKTDocument *> &documents);
     void setBackgroundActive(bool active);
     VKTAgreementSessionRunner::Callbacks backgroundCallbacks(const QString &title);
     bool isAssociated(Platform::ManagedObject *object) const;
@@ -234,6 +256,9 @@ private:
     quint64 m_coefficientType = 0;
     VKTAgreementSessionContinuaResultPointer m_continua;
     VKTAgreementSessionCoefficientsResultPointer m_coefficients;
+    // The coefficients delivered last, kept when a change discards them: those of continua that
+    // the change left as they were are taken over by the next run of their type.
+    VKTAgreementSessionCoefficientsResultPointer m_lastCoefficients;
     bool m_backgroundActive = false;
     double m_backgroundProgress = 0.0;
     QString m_backgroundTitle;
@@ -249,6 +274,10 @@ private:
     quint64 m_nextObserver = 1;
     // The codings the current continua were built from.
     QSet<VKTTagQuotationLinkID> m_relevantLinkIDs;
+    // What the last finished run read and built, and the documents whose codings changed since
+    // (nullopt: a whole run is needed).
+    std::shared_ptr<const KeptRun> m_keptRun;
+    std::optional<QSet<VKTDocumentID>> m_documentsChangedSinceKeptRun;
     Platform::NotificationCenter::ObserverToken m_contextObservation = 0;
     // Guards callbacks of runs that outlive the session.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -265,6 +294,8 @@ struct VKTAgreementSessionChanges
     QSet<Platform::ManagedObject *> updated;
     QSet<Platform::ManagedObject *> deleted;
     std::function<QVariantMap(const Platform::ManagedObject &object)> oldValues;
+    // No coder or document came, went or changed, no code came or went and no layer changed.
+    bool changesCodingsOnly = false;
 
     // From an objects-did-change notification, while it is posted.
     static VKTAgreementSessionChanges fromNotification(const Platform::Notification &notification);

@@ -42,7 +42,104 @@ VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notif
     changes.oldValues = [](const Platform::ManagedObject &object) {
         return Platform::changedValuesForCurrentEvent(object);
     };
+    changes.changesCodingsOnly = true;
+    for (const QString &key : { Platform::NSInsertedObjectsKey, Platform::NSUpdatedObjectsKey,
+                                Platform::NSDeletedObjectsKey })
+        for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
+            if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
+                || dynamic_cast<VKTLayer *>(object)
+                || (dynamic_cast<VKTTag *>(object) && key != Platform::NSUpdatedObjectsKey))
+                changes.changesCodingsOnly = false;
     return changes;
+}
+
+namespace {
+
+// The document of \a quotation's layer, if both are there.
+VKTDocument *documentOfQuotation(const Platform::ManagedObject *object)
+{
+    const auto *quotation = dynamic_cast<const VKTQuotation *>(object);
+    const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
+    return layer ? layer->document() : nullptr;
+}
+
+// The documents a coding was in before and after a change; false when it was in none that can
+// be told.
+bool addDocumentsOfLink(const VKTTagQuotationLink *link, const QVariantMap &old,
+                        QSet<VKTDocument *> &documents)
+{
+    bool found = false;
+    QList<const Platform::ManagedObject *> quotations { link->target(), link->targetBackup() };
+    const auto oldTarget = old.constFind(QStringLiteral("target"));
+    if (oldTarget != old.cend())
+        quotations.append(
+            dynamic_cast<const Platform::ManagedObject *>(Platform::objectFromVariant(*oldTarget)));
+    for (const Platform::ManagedObject *quotation : quotations)
+        if (quotation) {
+            VKTDocument *document = documentOfQuotation(quotation);
+            if (!document)
+                return false;
+            documents.insert(document);
+            found = true;
+        }
+    return found;
+}
+
+} // namespace
+
+std::optional<QSet<VKTDocument *>>
+VKTAgreementSession::documentsOfCodingChanges(const VKTAgreementSessionChanges &changes) const
+{
+    if (!changes.changesCodingsOnly)
+        return std::nullopt;
+    QSet<VKTDocument *> documents;
+    const auto oldValues = [&](Platform::ManagedObject *object) {
+        return changes.oldValues ? changes.oldValues(*object) : QVariantMap();
+    };
+    for (const QSet<Platform::ManagedObject *> *objects :
+         { &changes.inserted, &changes.updated, &changes.deleted })
+        for (Platform::ManagedObject *object : *objects) {
+            const bool updated = objects == &changes.updated;
+            if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object)) {
+                if (!addDocumentsOfLink(link, updated ? oldValues(object) : QVariantMap(),
+                                        documents))
+                    return std::nullopt;
+            } else if (dynamic_cast<VKTQuotation *>(object)) {
+                VKTDocument *document = documentOfQuotation(object);
+                if (!document)
+                    return std::nullopt;
+                documents.insert(document);
+                const QVariantMap old = updated ? oldValues(object) : QVariantMap();
+                const auto layer = old.constFind(QStringLiteral("layer"));
+                if (layer != old.cend()) {
+                    const auto *oldLayer
+                        = dynamic_cast<const VKTLayer *>(Platform::objectFromVariant(*layer));
+                    if (oldLayer && !oldLayer->document())
+                        return std::nullopt;
+                    if (oldLayer)
+                        documents.insert(oldLayer->document());
+                }
+            } else if (auto *tag = dynamic_cast<VKTTag *>(object)) {
+                // A code's codings changed: the codings that came or went tell the documents.
+                const QVariantMap old = oldValues(object);
+                const auto links = old.constFind(QStringLiteral("linksToQuotations"));
+                if (links == old.cend())
+                    continue;
+                QSet<Platform::ManagedObject *> before;
+                for (Platform::Object *link : links->value<Platform::ObjectList>())
+                    if (auto *managed = dynamic_cast<Platform::ManagedObject *>(link))
+                        before.insert(managed);
+                QSet<Platform::ManagedObject *> after;
+                for (VKTTagQuotationLink *link : tag->linksToQuotations())
+                    after.insert(link);
+                for (Platform::ManagedObject *changed : (after - before) + (before - after)) {
+                    const auto *link = dynamic_cast<const VKTTagQuotationLink *>(changed);
+                    if (!link || !addDocumentsOfLink(link, QVariantMap(), documents))
+                        return std::nullopt;
+                }
+            }
+        }
+    return documents;
 }
 
 bool VKTAgreementSession::arePropertiesOfLinkCurrent(const VKTTagQuotationLink *link,

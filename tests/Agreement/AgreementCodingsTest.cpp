@@ -35,7 +35,7 @@ QString describe(const VKTUnitizedContinuum &continuum)
             for (const int code : segment.codes)
                 codes << QString::number(code);
             lines << u"segment %1 links %2 codes %3 relevant %4"_s.arg(
-                segment.description(), links.join(u','), codes.join(u','),
+                data->descriptionOfSegment(segment), links.join(u','), codes.join(u','),
                 QString::number(segment.relevantIntersectionsLength));
         }
         for (const VKTTagID &tag : data->semanticDomain()->orderedTagIDs())
@@ -236,4 +236,135 @@ TEST_F(AgreementSession, DocumentsRemainWhenACoderCodedASuitableQuotationOfThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(session.remainingDocuments().contains(c.document), c.remains) << c.name;
+}
+
+namespace {
+
+// Every continuum of the session's result, by domain and document key.
+QString describeResult(const VKTAgreementSession &session)
+{
+    QStringList lines;
+    const VKTAgreementSessionContinuaResultPointer &result = session.continuaResult();
+    if (!result)
+        return u"no continua"_s;
+    for (const auto &[domain, byDocument] : result->entries()) {
+        QStringList keys = byDocument.keys();
+        keys.sort();
+        for (const QString &key : keys)
+            lines << u"domain of %1 codes, %2:"_s.arg(domain->orderedTagIDs().size()).arg(key)
+                  << describe(*byDocument.value(key));
+    }
+    QStringList documents;
+    for (const VKTDocument *document : session.currentDocuments())
+        documents << VKTDocumentIdentifier(document);
+    lines << u"documents "_s + documents.join(u',')
+          << u"remaining %1"_s.arg(session.remainingDocuments().size());
+    if (const auto coefficients = session.coefficientsResult())
+        for (const auto &[domain, byDocument] : coefficients->coefficients.entries()) {
+            QStringList keys = byDocument.keys();
+            keys.sort();
+            for (const QString &key : keys) {
+                // Beside each value shown, the value computed afresh on the continuum shown.
+                const auto fresh = VKTAgreementCoefficient::makeWithType(
+                    coefficients->coefficientType, result->value(*domain, key));
+                fresh->calculate();
+                const QString shown = QString::number(byDocument.value(key)->result(), 'g', 17);
+                EXPECT_EQ(shown, QString::number(fresh->result(), 'g', 17)) << qPrintable(key);
+                lines << u"coefficient %1 %2: %3"_s.arg(domain->orderedTagIDs().size())
+                             .arg(key, shown);
+            }
+        }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
+{
+    VKTTag *a = tags[0];
+    VKTUser *bob = coders[1];
+    VKTDocument *first = codedText(1, 20); // A by both on [0, 5), B by Ann on [5, 10)
+    VKTDocument *second = codedText(2, 10);
+    VKTDocument *third = codedText(3, 10);
+    const QString html = u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(QString(20, u'x'));
+    const auto table = tableFor(html);
+    VKTQuotation *late = quotation(first, *textLocator(*table, 12, 6));
+    code(tags[1], late, bob);
+    VKTTagQuotationLink *spare = code(a, quotation(second, *textLocator(*table, 3, 4)), bob);
+    stores.project()->processPendingChanges();
+    save();
+
+    VKTAgreementSession session(project, runner);
+    session.addUsers({ coders[0], bob });
+    session.addDocuments({ first, second, third });
+    session.addSemanticDomains({ domainOf({ a }), domainOf({ tags[1] }) });
+    runner->release();
+    ASSERT_EQ(session.currentDocuments().size(), 3);
+
+    const auto linkOf = [](VKTDocument *document, VKTUser *coder) -> VKTTagQuotationLink * {
+        for (VKTQuotation *quotation : document->layers().first()->quotations())
+            for (VKTTagQuotationLink *link : quotation->linksFromTags())
+                if (link->creatingUser() == coder)
+                    return link;
+        return nullptr;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        bool update; // built by the update of the touched documents, not a whole run
+    } cases[] = {
+        { "a coding added", [&] { code(a, quotation(third, *textLocator(*table, 6, 3)), bob); },
+          true },
+        { "a coding given another code", [&] { linkOf(first, bob)->setSource(tags[1]); }, true },
+        { "a coding given to the other coder", [&] { spare->setCreatingUser(coders[0]); }, true },
+        { "a coding moved to another document", [&] { spare->setTarget(late); }, true },
+        { "a quotation moved", [&] { late->setLocatorObject(textLocator(*table, 1, 15).get()); },
+          true },
+        { "a coding deleted", [&] { stores.project()->deleteObject(linkOf(third, bob)); }, true },
+        // A deleted quotation no longer tells its document: a whole run.
+        { "a quotation deleted with its codings", [&] { stores.project()->deleteObject(late); },
+          false },
+        { "two changes before the run delivers",
+          [&] {
+              code(tags[1], quotation(second, *textLocator(*table, 0, 2)), bob);
+              stores.project()->processPendingChanges();
+              code(a, quotation(third, *textLocator(*table, 8, 2)), coders[0]);
+          },
+          true },
+        { "the coders' last codings of a document deleted",
+          [&] {
+              for (VKTQuotation *quotation : third->layers().first()->quotations())
+                  stores.project()->deleteObject(quotation);
+          },
+          false },
+    };
+    // The coefficients follow each change; those of continua it left are taken over.
+    session.setCoefficientType(VKTAgreementCoefficientTypeKrippendorff_c_alpha_binary);
+    session.calculateCoefficientsResult();
+    runner->release();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(session.coefficientsResult());
+        const QString before = describeResult(session);
+        c.change();
+        stores.project()->processPendingChanges();
+        ASSERT_TRUE(runner->holdsRun());
+        EXPECT_EQ(runner->names.last().endsWith(u" updateContinuaResult"_s), c.update)
+            << qPrintable(runner->names.last());
+        runner->release(); // the continua
+        runner->release(); // the coefficients
+        const QString updated = describeResult(session);
+        EXPECT_NE(updated, before);
+        // A document that leaves the analysis takes the coefficients with it, as before.
+        const bool coefficients = session.coefficientsResult() != nullptr;
+        session.generateContinuaResult();
+        runner->release();
+        if (coefficients) {
+            session.calculateCoefficientsResult();
+            runner->release();
+        }
+        EXPECT_EQ(updated.toStdString(), describeResult(session).toStdString());
+    }
+    EXPECT_EQ(session.currentDocuments().size(), 2);
 }

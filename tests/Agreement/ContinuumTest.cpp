@@ -55,7 +55,7 @@ TEST(UnitizedContinuum, TwoOverlappingCodersGiveFourIntersections)
     for (const auto &data : continuum->observerData())
         for (const auto &segment : data->segments())
             EXPECT_EQ(segment.relevantIntersectionsLength, segment.isIrrelevant() ? 0u : 5u)
-                << qPrintable(segment.description());
+                << qPrintable(data->descriptionOfSegment(segment));
     EXPECT_EQ(continuum->assignedTagIDs(), QSet<VKTTagID> { ids.tag(0) });
     EXPECT_EQ(continuum->tagIDSetsAssignedToIntersections(),
               (QSet<QSet<VKTTagID>> { {}, { ids.tag(0) } }));
@@ -71,7 +71,7 @@ TEST(UnitizedContinuum, OverlappingCodesOfOneCoderCutSegmentsWhereTheSetChanges)
     QList<QSet<VKTTagID>> codes;
     QList<quint64> indexes;
     for (const auto &segment : data.segments()) {
-        codes.append(segment.tagIDs);
+        codes.append(data.tagIDsOfSegment(segment));
         indexes.append(segment.segmentIndex);
     }
     EXPECT_EQ(
@@ -93,8 +93,8 @@ TEST(UnitizedContinuum, AdjacentStretchesOfOneCodeMergeAndKeepTheFirstLink)
     ASSERT_EQ(data.segments().size(), 1u);
     const VKTUnitizedContinuumSegment &segment = data.segments().front();
     EXPECT_EQ(segment.range, (VKTDocumentRange { 0, 20 }));
-    ASSERT_EQ(segment.linkIDs.size(), 1);
-    EXPECT_EQ(data.tagIDForLinkID(segment.linkIDs.first()), ids.tag(0));
+    ASSERT_EQ(segment.linkIDs.size(), 1u);
+    EXPECT_EQ(data.tagIDForLinkID(segment.linkIDs.front()), ids.tag(0));
     QList<VKTDocumentRange> ranges;
     data.enumerateRangesForTagID(
         ids.tag(0), [&](VKTDocumentRange range, const VKTQuotationID &) { ranges.append(range); });
@@ -110,7 +110,7 @@ TEST(UnitizedContinuum, CodesOfTwoCodersOnOneStretchCountOnce)
     ASSERT_EQ(continuum->intersections().size(), 1u);
     const auto &intersection = continuum->intersections().front();
     EXPECT_EQ(intersection.numberOfLinkedTags, 2u);
-    EXPECT_EQ(intersection.linkIDs.size(), 3);
+    EXPECT_EQ(intersection.linkIDs.size(), 3u);
     const auto byObserver = continuum->tagIDsByObserverID(intersection);
     EXPECT_EQ(byObserver.value(ids.user(0)), (QSet<VKTTagID> { ids.tag(0), ids.tag(1) }));
     EXPECT_EQ(byObserver.value(ids.user(1)), QSet<VKTTagID> { ids.tag(1) });
@@ -268,9 +268,10 @@ TEST(UnitizedContinuum, EdgeSweepMatchesTheUnitByUnitWalk)
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto &segment = data.segments()[i];
             EXPECT_EQ(segment.range, expected[i].range) << "round " << round << " segment " << i;
-            EXPECT_EQ(segment.linkIDs, expected[i].links) << "round " << round;
-            EXPECT_EQ(std::set<int>(segment.codes.cbegin(), segment.codes.cend()),
-                      expected[i].codes);
+            EXPECT_EQ(QList<VKTTagQuotationLinkID>(segment.linkIDs.begin(), segment.linkIDs.end()),
+                      expected[i].links)
+                << "round " << round;
+            EXPECT_EQ(std::set<int>(segment.codes.begin(), segment.codes.end()), expected[i].codes);
             EXPECT_EQ(segment.isIrrelevant(), expected[i].links.isEmpty());
         }
     }

@@ -265,11 +265,28 @@ TEST_F(DomainItems, CoderRowsFollowTheContinua)
     EXPECT_EQ(annStrip->quotationRects().entries().size(), 1u);
     EXPECT_TRUE(rows(overAll, 0).isEmpty()) << "one document: no continuum over all documents";
 
+    const VKTUnitizedContinuumObserverDataPointer annData = annStrip->observerData();
     session->removeUsers({ coders[1] });
     runner->release();
     ASSERT_EQ(rows(item, 0).size(), 1);
-    EXPECT_NE(strip(rows(item, 0).at(0)), annStrip) << "new continua, new rows";
-    EXPECT_EQ(strip(rows(item, 0).at(0))->observerData()->userID(), coders[0]->objectID());
+    // New continua: the coder's row stays (nothing is shown anew) and shows the new ones.
+    EXPECT_EQ(strip(rows(item, 0).at(0)), annStrip);
+    EXPECT_NE(annStrip->observerData(), annData);
+    EXPECT_EQ(annStrip->observerData(),
+              session->continuaResult()
+                  ->value(*domain, VKTDocumentIdentifier(document))
+                  ->observerDataForUserID(coders[0]->objectID()));
+    EXPECT_EQ(shownOf(rows(item, 0)), statisticsOf(rows(item, 0)));
+
+    // A coding of the coder's: the same strip, its marks and its line follow.
+    code(tags[0], quotationB, coders[0]);
+    stores.project()->processPendingChanges();
+    runner->release();
+    ASSERT_EQ(rows(item, 0).size(), 1);
+    EXPECT_EQ(strip(rows(item, 0).at(0)), annStrip);
+    EXPECT_EQ(annStrip->quotationRects().entries().size(), 2u);
+    EXPECT_EQ(statisticsOf(rows(item, 0)), (QStringList { u"2× · 10 ⧸ 20 · 50.0 %"_s }));
+    EXPECT_EQ(shownOf(rows(item, 0)), statisticsOf(rows(item, 0)));
 }
 
 // A click on a mark selects its quotation in every strip, through the window's notification;

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -188,9 +189,17 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
         return true;
     }
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
-    const auto report = [monitor](quint64 units) {
-        if (monitor && units)
-            monitor->updateTask(units);
+    // Units are handed on in batches: each report travels to the monitor's queue.
+    quint64 pendingUnits = 0;
+    const auto flush = [monitor, &pendingUnits]() {
+        if (monitor && pendingUnits)
+            monitor->updateTask(pendingUnits);
+        pendingUnits = 0;
+    };
+    const auto report = [&pendingUnits, &flush](quint64 units) {
+        pendingUnits += units;
+        if (pendingUnits >= 1024)
+            flush();
     };
     const auto cancelled = [monitor]() { return monitor && monitor->isCancelled(); };
 
@@ -199,18 +208,36 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
     const auto &sets = m_continuum->codeSets();
     const quint64 q = s.columns();
     VKTUIntegerMatrix2D difference(q, q);
+    // With the domain's codes at positions below 64 each set is a bit mask: the common codes
+    // of two sets are the bits of both.
+    const bool masks = std::all_of(sets.cbegin(), sets.cend(), [](const std::vector<int> &set) {
+        return set.empty() || set.back() < 64;
+    });
+    std::vector<quint64> maskOf(q, 0);
+    if (masks)
+        for (quint64 i = 0; i < q; ++i)
+            for (const int code : sets[size_t(i + 1)])
+                maskOf[i] |= quint64(1) << code;
     for (quint64 column = 0; column < q; ++column)
-        for (quint64 row = 0; row < q; ++row)
-            difference.setValue(nominalDifference(sets[size_t(row + 1)], sets[size_t(column + 1)]),
+        for (quint64 row = 0; row < q; ++row) {
+            const std::vector<int> &c = sets[size_t(row + 1)];
+            const std::vector<int> &k = sets[size_t(column + 1)];
+            const quint64 common = quint64(std::popcount(maskOf[row] & maskOf[column]));
+            difference.setValue(masks ? quint64(c.size()) * quint64(k.size()) - common * common
+                                      : nominalDifference(c, k),
                                 column, row);
+        }
     report(1);
 
-    // Observed disagreement: the factor k − 1 of the cells cancels in the quotient.
+    // Observed disagreement: the factor k − 1 of the cells cancels in the quotient. Empty cells
+    // add nothing.
     ld observedNumerator = 0.0L;
     ld observedDenominator = 0.0L;
     for (quint64 row = 0; row < q; ++row) {
         for (quint64 column = 0; column < q; ++column) {
             const u128 cell = s.valueAt(column, row);
+            if (cell == 0)
+                continue;
             observedNumerator += toLD(cell * difference.valueAt(column, row));
             observedDenominator += toLD(
                 cell * (u128(sets[size_t(row + 1)].size()) * sets[size_t(column + 1)].size()));
@@ -231,7 +258,8 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
         for (quint64 column = 0; column < q; ++column) {
             if (cancelled())
                 return false;
-            inner += toLD(u128(columnSums[column]) * difference.valueAt(column, row));
+            if (columnSums[column] != 0)
+                inner += toLD(u128(columnSums[column]) * difference.valueAt(column, row));
         }
         expectedNumerator += ld(rowSums[row]) * inner;
         report(q);
@@ -255,6 +283,7 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
             ++segmentsDone;
         }
     report(segmentsDone);
+    flush();
     const u128 d = u128(m_continuum->userIDs().size() - 1);
     ld expectedDenominator;
     u128 pp = 0, dd = d * d, scaled = 0;

@@ -223,6 +223,19 @@ QList<VKTAgreementCoding> VKTAgreementCodings::codings(const VKTDocumentID &docu
     return codings;
 }
 
+void VKTAgreementCodings::setCodingsOfDocument(const VKTDocumentID &documentID,
+                                               QHash<VKTUserID, QList<VKTAgreementCoding>> byUser)
+{
+    for (const QList<VKTAgreementCoding> &codings : m_codings.value(documentID))
+        m_size -= codings.size();
+    for (const QList<VKTAgreementCoding> &codings : std::as_const(byUser))
+        m_size += codings.size();
+    if (byUser.isEmpty())
+        m_codings.remove(documentID);
+    else
+        m_codings.insert(documentID, std::move(byUser));
+}
+
 QList<QList<QList<VKTAgreementCoding>>>
 VKTAgreementCodings::codingsByUserByDocument(const QList<VKTUserID> &userIDs,
                                              const QList<VKTDocumentID> &documentIDs,

@@ -46,6 +46,11 @@ public:
                             const QList<VKTDocumentID> &documentIDs,
                             const VKTSemanticDomain &domain) const;
 
+    // Replaces what is kept for \a documentID by \a byUser: per coder the codings of the
+    // document, as codingsForDocument() answers them for a domain of every gathered code.
+    void setCodingsOfDocument(const VKTDocumentID &documentID,
+                              QHash<VKTUserID, QList<VKTAgreementCoding>> byUser);
+
     // The links kept (for checks and counters).
     qsizetype size() const { return m_size; }
 

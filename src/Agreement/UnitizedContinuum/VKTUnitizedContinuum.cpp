@@ -65,23 +65,43 @@ std::shared_ptr<VKTUnitizedContinuum> VKTUnitizedContinuum::makeWithCodings(
     return std::make_shared<VKTUnitizedContinuum>(copy, userIDs, std::move(observerData));
 }
 
+namespace {
+
+// Orders code sets held as vectors against code sets viewed as spans, for lookups by span.
+struct CodeSetLess
+{
+    using is_transparent = void;
+    template<class A, class B> bool operator()(const A &a, const B &b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
+
+} // namespace
+
 void VKTUnitizedContinuum::sweep()
 {
     const quint64 L = m_continuumLength;
     const size_t coders = m_observerData.size();
     std::vector<size_t> current(coders, 0);
-    for (const auto &data : m_observerData)
+    size_t segmentCount = 0;
+    for (const auto &data : m_observerData) {
         for (VKTUnitizedContinuumSegment &segment : data->segments())
             segment.relevantIntersectionsLength = 0;
+        segmentCount += data->segments().size();
+    }
 
     // Code sets in order of appearance first; renumbered by size below.
-    std::map<std::vector<int>, int> setNumbers { { {}, 0 } };
+    std::map<std::vector<int>, int, CodeSetLess> setNumbers { { {}, 0 } };
     std::vector<std::vector<int>> sets { {} };
-    const auto numberOf = [&](const std::vector<int> &codes) {
-        const auto [it, inserted] = setNumbers.emplace(codes, int(sets.size()));
-        if (inserted)
-            sets.push_back(codes);
-        return it->second;
+    const auto numberOf = [&](std::span<const int> codes) {
+        const auto it = setNumbers.find(codes);
+        if (it != setNumbers.end())
+            return it->second;
+        const int number = int(sets.size());
+        sets.emplace_back(codes.begin(), codes.end());
+        setNumbers.emplace(sets.back(), number);
+        return number;
     };
 
     // Each segment's set is numbered once, not once per intersection it spans.
@@ -89,12 +109,19 @@ void VKTUnitizedContinuum::sweep()
     for (size_t coder = 0; coder < coders; ++coder)
         segmentSets[coder].assign(m_observerData[coder]->segments().size(), -1);
     std::vector<int> unionOfCodes;
+    // Per intersection: where its links start in m_intersectionLinkIDs.
+    std::vector<size_t> linkStarts;
+    m_intersections.reserve(segmentCount);
+    linkStarts.reserve(segmentCount);
+    m_intersectionCodeSets.reserve(segmentCount * coders);
 
     quint64 cursor = 0;
     while (cursor < L) {
         quint64 length = L - cursor;
         VKTUnitizedContinuumIntersection intersection;
-        intersection.codeSets.resize(coders, 0);
+        linkStarts.push_back(m_intersectionLinkIDs.size());
+        const size_t setsStart = m_intersectionCodeSets.size();
+        m_intersectionCodeSets.resize(setsStart + coders, 0);
         int coding = 0;
         unionOfCodes.clear();
         for (size_t coder = 0; coder < coders; ++coder) {
@@ -103,23 +130,20 @@ void VKTUnitizedContinuum::sweep()
             length = std::min(length, VKTMaxDocumentRange(segment.range) - cursor);
             if (!segment.isIrrelevant()) {
                 ++coding;
-                if (intersection.linkIDs.isEmpty())
-                    intersection.linkIDs = segment.linkIDs; // shared, not copied
-                else
-                    intersection.linkIDs.append(segment.linkIDs);
+                m_intersectionLinkIDs.insert(m_intersectionLinkIDs.end(), segment.linkIDs.begin(),
+                                             segment.linkIDs.end());
                 int &number = segmentSets[coder][current[coder]];
                 if (number < 0)
                     number = numberOf(segment.codes);
-                intersection.codeSets[coder] = number;
-                unionOfCodes.insert(unionOfCodes.end(), segment.codes.cbegin(),
-                                    segment.codes.cend());
+                m_intersectionCodeSets[setsStart + coder] = number;
+                unionOfCodes.insert(unionOfCodes.end(), segment.codes.begin(), segment.codes.end());
             }
         }
         std::sort(unionOfCodes.begin(), unionOfCodes.end());
         intersection.numberOfLinkedTags
             = quint64(std::unique(unionOfCodes.begin(), unionOfCodes.end()) - unionOfCodes.begin());
         intersection.documentRange = { cursor, length };
-        if (!intersection.isIrrelevant()) {
+        if (coding > 0) {
             m_relevant.push_back(quint64(m_intersections.size()));
             m_relevantLength += length;
             if (coding >= 2)
@@ -130,7 +154,7 @@ void VKTUnitizedContinuum::sweep()
                         segment.relevantIntersectionsLength += length;
                 }
         }
-        m_intersections.push_back(std::move(intersection));
+        m_intersections.push_back(intersection);
         const quint64 end = cursor + length;
         if (end < L)
             for (size_t coder = 0; coder < coders; ++coder)
@@ -151,9 +175,18 @@ void VKTUnitizedContinuum::sweep()
         renumbered[size_t(order[i])] = int(i);
         m_codeSets.push_back(sets[size_t(order[i])]);
     }
-    for (VKTUnitizedContinuumIntersection &intersection : m_intersections)
-        for (int &set : intersection.codeSets)
-            set = renumbered[size_t(set)];
+    for (int &set : m_intersectionCodeSets)
+        set = renumbered[size_t(set)];
+
+    // The arrays are complete: point the intersections at their parts.
+    for (size_t i = 0; i < m_intersections.size(); ++i) {
+        const size_t linksEnd
+            = i + 1 < linkStarts.size() ? linkStarts[i + 1] : m_intersectionLinkIDs.size();
+        m_intersections[i].linkIDs = std::span<const VKTTagQuotationLinkID>(
+            m_intersectionLinkIDs.data() + linkStarts[i], linksEnd - linkStarts[i]);
+        m_intersections[i].codeSets
+            = std::span<const int>(m_intersectionCodeSets.data() + i * coders, coders);
+    }
 }
 
 VKTUnitizedContinuumObserverDataPointer

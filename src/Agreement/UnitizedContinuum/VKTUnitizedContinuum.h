@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 /*!
@@ -14,16 +15,17 @@
 
     codeSets holds, per coder in the continuum's userIDs() order, the index of the coder's code
     set there in VKTUnitizedContinuum::codeSets() (0: the empty set, the coder coded nothing).
+    linkIDs and codeSets view arrays of the continuum that holds the intersection.
 */
 class VKTUnitizedContinuumIntersection
 {
 public:
-    QList<VKTTagQuotationLinkID> linkIDs;
+    std::span<const VKTTagQuotationLinkID> linkIDs;
     quint64 numberOfLinkedTags = 0;
     VKTDocumentRange documentRange;
-    std::vector<int> codeSets;
+    std::span<const int> codeSets;
 
-    bool isIrrelevant() const { return linkIDs.isEmpty(); }
+    bool isIrrelevant() const { return linkIDs.empty(); }
 };
 
 /*!
@@ -46,6 +48,9 @@ public:
     // \a observerData: one per coder, each over the same documents (hard assertions).
     VKTUnitizedContinuum(VKTSemanticDomainPointer domain, const QList<VKTUserID> &userIDs,
                          std::vector<VKTUnitizedContinuumObserverDataPointer> observerData);
+    // The intersections view the object's own arrays.
+    VKTUnitizedContinuum(const VKTUnitizedContinuum &) = delete;
+    VKTUnitizedContinuum &operator=(const VKTUnitizedContinuum &) = delete;
 
     // From the model: the documents in continuum order, each with cachedLengthInUnits() > 0,
     // and the coders (at least one), all of one context, on that context's queue. The domain
@@ -97,6 +102,9 @@ private:
     QList<VKTUserID> m_userIDs;
     std::vector<VKTUnitizedContinuumObserverDataPointer> m_observerData;
     std::vector<VKTUnitizedContinuumIntersection> m_intersections;
+    // What the intersections' linkIDs and codeSets view, intersection after intersection.
+    std::vector<VKTTagQuotationLinkID> m_intersectionLinkIDs;
+    std::vector<int> m_intersectionCodeSets;
     std::vector<quint64> m_relevant;
     quint64 m_relevantLength = 0;
     quint64 m_continuumLength = 0;

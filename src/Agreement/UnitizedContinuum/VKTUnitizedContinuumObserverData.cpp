@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 namespace {
 
@@ -31,16 +30,27 @@ QString lastPathComponent(const Platform::ObjectID &id)
 
 } // namespace
 
-QString VKTUnitizedContinuumSegment::description() const
+QSet<VKTTagID>
+VKTUnitizedContinuumObserverData::tagIDsOfSegment(const VKTUnitizedContinuumSegment &segment) const
+{
+    QSet<VKTTagID> ids;
+    const QList<VKTTagID> &ordered = m_domain->orderedTagIDs();
+    for (const int code : segment.codes)
+        ids.insert(ordered.at(code));
+    return ids;
+}
+
+QString VKTUnitizedContinuumObserverData::descriptionOfSegment(
+    const VKTUnitizedContinuumSegment &segment) const
 {
     QStringList names;
-    for (const VKTTagID &id : tagIDs)
+    for (const VKTTagID &id : tagIDsOfSegment(segment))
         names.append(lastPathComponent(id));
     names.sort();
     return QStringLiteral("%1  %2:  %3  %4")
-        .arg(userID.uriRepresentation().toString())
-        .arg(segmentIndex)
-        .arg(VKTStringFromDocumentRange(range),
+        .arg(segment.userID.uriRepresentation().toString())
+        .arg(segment.segmentIndex)
+        .arg(VKTStringFromDocumentRange(segment.range),
              names.isEmpty() ? QStringLiteral("∅") : names.join(QStringLiteral(", ")));
 }
 
@@ -83,17 +93,24 @@ VKTUnitizedContinuumObserverData::VKTUnitizedContinuumObserverData(
     cutSegments(codings, continuumRanges);
 }
 
-void VKTUnitizedContinuumObserverData::cutSegments(
-    const std::vector<VKTAgreementCoding> &codings,
-    const std::vector<VKTDocumentRange> &continuumRanges)
-{
-    const quint64 L = m_continuumLength;
-    QHash<VKTTagID, int> codeIndexes;
-    const QList<VKTTagID> &ordered = m_domain->orderedTagIDs();
-    for (qsizetype i = 0; i < ordered.size(); ++i)
-        codeIndexes.insert(ordered.at(i), int(i));
+namespace {
 
-    // Edges of the ranges clipped to [0, L): (position, +1 start / -1 end, coding).
+// A sorted small set of ints (the codings or codes in force at a unit: a handful at most).
+void insertSorted(std::vector<int> &values, int value)
+{
+    values.insert(std::lower_bound(values.begin(), values.end(), value), value);
+}
+
+void eraseSorted(std::vector<int> &values, int value)
+{
+    const auto it = std::lower_bound(values.begin(), values.end(), value);
+    if (it != values.end() && *it == value)
+        values.erase(it);
+}
+
+// The sweep's scratch arrays, kept per thread so that a run's continua reuse one set.
+struct SweepBuffers
+{
     struct Edge
     {
         quint64 position;
@@ -101,6 +118,38 @@ void VKTUnitizedContinuumObserverData::cutSegments(
         bool start;
     };
     std::vector<Edge> edges;
+    std::vector<int> codeOfCoding;
+    std::vector<int> codeCounts;
+    std::vector<int> active;
+    std::vector<int> activeCodes;
+    std::vector<int> runCodes;
+    std::vector<int> runLinks;
+    // Per segment: where its links and codes start in the observer data's arrays.
+    std::vector<std::pair<size_t, size_t>> starts;
+};
+
+SweepBuffers &sweepBuffers()
+{
+    thread_local SweepBuffers buffers;
+    return buffers;
+}
+
+} // namespace
+
+void VKTUnitizedContinuumObserverData::cutSegments(
+    const std::vector<VKTAgreementCoding> &codings,
+    const std::vector<VKTDocumentRange> &continuumRanges)
+{
+    const quint64 L = m_continuumLength;
+    SweepBuffers &buffers = sweepBuffers();
+    const QList<VKTTagID> &ordered = m_domain->orderedTagIDs();
+    buffers.codeOfCoding.resize(codings.size());
+    for (size_t i = 0; i < codings.size(); ++i)
+        buffers.codeOfCoding[i] = int(ordered.indexOf(codings[i].tagID));
+
+    // Edges of the ranges clipped to [0, L): (position, coding, start or end).
+    auto &edges = buffers.edges;
+    edges.clear();
     edges.reserve(codings.size() * 2);
     for (size_t i = 0; i < codings.size(); ++i) {
         const quint64 start = std::min(continuumRanges[i].location, L);
@@ -112,13 +161,24 @@ void VKTUnitizedContinuumObserverData::cutSegments(
         edges.push_back({ end, int(i), false });
     }
     std::sort(edges.begin(), edges.end(),
-              [](const Edge &a, const Edge &b) { return a.position < b.position; });
+              [](const SweepBuffers::Edge &a, const SweepBuffers::Edge &b) {
+                  return a.position < b.position;
+              });
 
-    std::set<int> active; // codings covering the current unit, in gathering order
-    std::vector<int> codeCounts(size_t(ordered.size()), 0);
-    std::set<int> activeCodes;
-    std::vector<int> runCodes;
-    std::vector<int> runLinks;
+    auto &active = buffers.active; // codings covering the current unit, in gathering order
+    auto &activeCodes = buffers.activeCodes;
+    auto &runCodes = buffers.runCodes;
+    auto &runLinks = buffers.runLinks;
+    auto &starts = buffers.starts;
+    active.clear();
+    activeCodes.clear();
+    runCodes.clear();
+    runLinks.clear();
+    starts.clear();
+    buffers.codeCounts.assign(size_t(ordered.size()), 0);
+    m_segments.reserve(edges.size() + 1);
+    m_segmentLinkIDs.reserve(codings.size());
+    m_segmentCodes.reserve(codings.size());
     quint64 runStart = 0;
 
     const auto closeRun = [&](quint64 end) {
@@ -126,54 +186,63 @@ void VKTUnitizedContinuumObserverData::cutSegments(
         segment.segmentIndex = quint64(m_segments.size());
         segment.userID = m_userID;
         segment.range = { runStart, end - runStart };
-        segment.codes = runCodes;
-        for (const int coding : runLinks) {
-            segment.linkIDs.append(codings[size_t(coding)].linkID);
-            segment.tagIDs.insert(codings[size_t(coding)].tagID);
-        }
-        if (!segment.isIrrelevant())
+        starts.emplace_back(m_segmentLinkIDs.size(), m_segmentCodes.size());
+        m_segmentCodes.insert(m_segmentCodes.end(), runCodes.cbegin(), runCodes.cend());
+        for (const int coding : runLinks)
+            m_segmentLinkIDs.push_back(codings[size_t(coding)].linkID);
+        if (!runLinks.empty())
             m_relevantSegments.push_back(segment.segmentIndex);
-        m_segments.push_back(std::move(segment));
+        m_segments.push_back(segment);
     };
 
     size_t next = 0;
     bool first = true;
-    std::vector<int> codes;
     while (true) {
         const quint64 position = next < edges.size() ? edges[next].position : L;
         if (position >= L)
             break;
         for (; next < edges.size() && edges[next].position == position; ++next) {
-            const Edge &edge = edges[next];
-            const int code = codeIndexes.value(codings[size_t(edge.coding)].tagID, -1);
+            const SweepBuffers::Edge &edge = edges[next];
+            const int code = buffers.codeOfCoding[size_t(edge.coding)];
             if (edge.start) {
-                active.insert(edge.coding);
-                if (code >= 0 && codeCounts[size_t(code)]++ == 0)
-                    activeCodes.insert(code);
+                insertSorted(active, edge.coding);
+                if (code >= 0 && buffers.codeCounts[size_t(code)]++ == 0)
+                    insertSorted(activeCodes, code);
             } else {
-                active.erase(edge.coding);
-                if (code >= 0 && --codeCounts[size_t(code)] == 0)
-                    activeCodes.erase(code);
+                eraseSorted(active, edge.coding);
+                if (code >= 0 && --buffers.codeCounts[size_t(code)] == 0)
+                    eraseSorted(activeCodes, code);
             }
         }
-        codes.assign(activeCodes.cbegin(), activeCodes.cend());
         if (first) {
             first = false;
             if (position > 0) { // an uncoded run before the first coding
                 closeRun(position);
                 runStart = position;
             }
-        } else if (codes == runCodes) {
+        } else if (activeCodes == runCodes) {
             continue; // only the links changed: the segment goes on
         } else {
             closeRun(position);
             runStart = position;
         }
-        runCodes = codes;
-        runLinks.assign(active.cbegin(), active.cend());
+        runCodes = activeCodes;
+        runLinks = active;
     }
     if (L == 0 || runStart < L || m_segments.empty())
         closeRun(L);
+
+    // The arrays are complete: point the segments at their parts.
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        const size_t linksEnd
+            = i + 1 < starts.size() ? starts[i + 1].first : m_segmentLinkIDs.size();
+        const size_t codesEnd
+            = i + 1 < starts.size() ? starts[i + 1].second : m_segmentCodes.size();
+        m_segments[i].linkIDs = std::span<const VKTTagQuotationLinkID>(
+            m_segmentLinkIDs.data() + starts[i].first, linksEnd - starts[i].first);
+        m_segments[i].codes = std::span<const int>(m_segmentCodes.data() + starts[i].second,
+                                                   codesEnd - starts[i].second);
+    }
 }
 
 QList<const VKTUnitizedContinuumSegment *>

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 /*!
@@ -37,22 +38,20 @@ struct VKTAgreementCoding
     linkIDs are the links covering the segment's first unit, in gathering order: links that
     begin later inside the same run of codes are not among them. relevantIntersectionsLength is
     written by the continuum's sweep (the units on which at least one other coder also coded).
+    linkIDs and codes view arrays of the observer data that holds the segment.
 */
 class VKTUnitizedContinuumSegment
 {
 public:
-    QList<VKTTagQuotationLinkID> linkIDs;
+    std::span<const VKTTagQuotationLinkID> linkIDs;
     quint64 segmentIndex = 0;
-    QSet<VKTTagID> tagIDs;
     quint64 relevantIntersectionsLength = 0;
     VKTUserID userID;
     VKTDocumentRange range;
     // The segment's codes as positions in the domain's orderedTagIDs, ascending.
-    std::vector<int> codes;
+    std::span<const int> codes;
 
-    bool isIrrelevant() const { return linkIDs.isEmpty(); }
-    // "<coder URI>  <index>:  {location, length}  <code IDs' last path components>" or "∅".
-    QString description() const;
+    bool isIrrelevant() const { return linkIDs.empty(); }
 };
 
 // One application of one code: its range in continuum units, its quotation and its coding.
@@ -90,6 +89,9 @@ public:
                                      const QList<VKTDocumentID> &documentIDs,
                                      const QList<quint64> &documentLengths,
                                      const QList<QList<VKTAgreementCoding>> &codingsByDocument);
+    // The segments view the object's own arrays.
+    VKTUnitizedContinuumObserverData(const VKTUnitizedContinuumObserverData &) = delete;
+    VKTUnitizedContinuumObserverData &operator=(const VKTUnitizedContinuumObserverData &) = delete;
 
     // The coder's codings of \a domain in \a document: every code-quotation link of a quotation
     // with a locator suitable for agreement whose creating user is \a userID and whose code is
@@ -110,6 +112,10 @@ public:
     // Positions in segments() of the segments with links, in order.
     const std::vector<quint64> &relevantSegmentIndexes() const { return m_relevantSegments; }
     QList<const VKTUnitizedContinuumSegment *> relevantSegments() const;
+    // The codes of \a segment (one of segments()).
+    QSet<VKTTagID> tagIDsOfSegment(const VKTUnitizedContinuumSegment &segment) const;
+    // "<coder URI>  <index>:  {location, length}  <code IDs' last path components>" or "∅".
+    QString descriptionOfSegment(const VKTUnitizedContinuumSegment &segment) const;
     quint64 continuumLength() const { return m_continuumLength; }
     bool isAggregated() const { return m_documentLengths.size() > 1; }
 
@@ -138,6 +144,9 @@ private:
     QList<quint64> m_documentLengths;
     QSet<VKTTagID> m_tagIDs;
     std::vector<VKTUnitizedContinuumSegment> m_segments;
+    // What the segments' linkIDs and codes view, segment after segment.
+    std::vector<VKTTagQuotationLinkID> m_segmentLinkIDs;
+    std::vector<int> m_segmentCodes;
     std::vector<quint64> m_relevantSegments;
     quint64 m_continuumLength = 0;
     QHash<VKTTagID, QList<VKTUnitizedContinuumRangeQuotationIDPair>> m_pairsByTagID;

@@ -57,6 +57,14 @@ void VKTUnitizedContinuumObserverDataViewController::loadView()
     m_view->setAgreementTag(m_tag.get());
 }
 
+void VKTUnitizedContinuumObserverDataViewController::setObserverData(
+    VKTUnitizedContinuumObserverDataPointer data)
+{
+    m_data = std::move(data);
+    if (m_view)
+        m_view->setObserverData(m_data);
+}
+
 VKTAgreementObserverStatisticsViewController::VKTAgreementObserverStatisticsViewController(
     VKTAgreementSession *session, VKTAgreementObserverStatistics statistics, QObject *parent)
     : VKTAgreementViewController(session, parent)
@@ -69,6 +77,14 @@ VKTAgreementObserverStatisticsViewController::~VKTAgreementObserverStatisticsVie
 QString VKTAgreementObserverStatisticsViewController::statisticsString() const
 {
     return m_statistics.statisticsString(QLocale());
+}
+
+void VKTAgreementObserverStatisticsViewController::setStatistics(
+    VKTAgreementObserverStatistics statistics)
+{
+    m_statistics = std::move(statistics);
+    if (m_label)
+        m_label->setText(drawableStatisticsString(statisticsString(), m_label->font()));
 }
 
 QLabel *VKTAgreementObserverStatisticsViewController::label() const
@@ -127,6 +143,18 @@ void VKTAgreementObserverResultsViewController::loadView()
         session(), VKTAgreementObserverStatistics(m_data, m_tagID), this);
     stack->addWidget(m_dataViewController->view());
     stack->addWidget(m_statisticsViewController->view());
+}
+
+void VKTAgreementObserverResultsViewController::setObserverData(
+    VKTUnitizedContinuumObserverDataPointer data)
+{
+    if (!data || data == m_data)
+        return;
+    m_data = std::move(data);
+    if (m_dataViewController)
+        m_dataViewController->setObserverData(m_data);
+    if (m_statisticsViewController)
+        m_statisticsViewController->setStatistics(VKTAgreementObserverStatistics(m_data, m_tagID));
 }
 
 void VKTAgreementObserverResultsViewController::removeModelsForItemViewControllers(

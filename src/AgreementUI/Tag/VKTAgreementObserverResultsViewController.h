@@ -25,6 +25,8 @@ public:
     ~VKTUnitizedContinuumObserverDataViewController() override;
 
     const VKTUnitizedContinuumObserverDataPointer &observerData() const { return m_data; }
+    // The strip shows \a data from now on.
+    void setObserverData(VKTUnitizedContinuumObserverDataPointer data);
     VKTTag *tag() const { return m_tag.get(); }
     VKTUnitizedContinuumObserverDataView *observerDataView() const;
 
@@ -51,6 +53,7 @@ public:
     ~VKTAgreementObserverStatisticsViewController() override;
 
     const VKTAgreementObserverStatistics &statistics() const { return m_statistics; }
+    void setStatistics(VKTAgreementObserverStatistics statistics);
     QString statisticsString() const;
     QLabel *label() const;
 
@@ -80,6 +83,9 @@ public:
     ~VKTAgreementObserverResultsViewController() override;
 
     const VKTUnitizedContinuumObserverDataPointer &observerData() const { return m_data; }
+    // The same coder's codings of a newer continuum: the strip and the line below it follow,
+    // the row's views stay.
+    void setObserverData(VKTUnitizedContinuumObserverDataPointer data);
     VKTTag *tag() const { return m_tag.get(); }
     VKTUnitizedContinuumObserverDataViewController *dataViewController() const
     {

@@ -79,7 +79,17 @@ void VKTAgreementTagViewController::updateObserverResultsViewControllers()
             if (auto found = m_rowsByObserverData.find(data.get());
                 found != m_rowsByObserverData.end())
                 row = found->second;
-            else
+            // The coder's row of an older continuum shows the new one: its views stay, and no
+            // row is shown anew (each shown row lays out the window above it).
+            for (auto it = m_rowsByObserverData.begin(); !row && it != m_rowsByObserverData.end();
+                 ++it)
+                if (it->second->observerData()->userID() == data->userID()
+                    && !kept.count(it->first)) {
+                    row = it->second;
+                    m_rowsByObserverData.erase(it);
+                    row->setObserverData(data);
+                }
+            if (!row)
                 row = VKTAgreementObserverResultsViewController::make(current, data, tag);
             if (!row)
                 continue;
@@ -87,7 +97,9 @@ void VKTAgreementTagViewController::updateObserverResultsViewControllers()
             kept.emplace(data.get(), row);
         }
     }
-    setItemViewControllers(rows);
+    // A result that kept this code's continuum keeps its rows: nothing to lay out again.
+    if (rows != itemViewControllers())
+        setItemViewControllers(rows);
     // Rows of data no longer shown go with their strips.
     for (const auto &[data, row] : m_rowsByObserverData)
         if (!kept.count(data)) {
