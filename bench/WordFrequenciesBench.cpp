@@ -23,11 +23,14 @@
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Query/VKTResultIDs.h"
 #include "Query/VKTTag+VKTQueries.h"
 #include "WordFrequencies/VKTStopList.h"
 #include "WordFrequencies/VKTWordFrequenciesResult.h"
@@ -116,6 +119,46 @@ struct WordsBenchProject
         }
     }
 };
+
+/*
+    The reading the format requires for the codes, done as the count does it: each code's
+    valid quotations by ID, resolved many at a time, their rows, layers, documents and media
+    metadata read together, then every document's text and each quotation's positions. Answers
+    the number of united ranges.
+*/
+qsizetype readCodeRuns(Platform::ManagedObjectContext *context, const QList<VKTEntity *> &codes)
+{
+    QList<Platform::ManagedObject *> quotations;
+    for (VKTEntity *entity : codes) {
+        const VKTComputationQueryTermPointer term
+            = VKTTagQueries::linkedWithQuotationsComputationQueryTerm(
+                static_cast<VKTTag *>(entity));
+        const VKTResultIDs ids = term->validResultIDs();
+        for (const Platform::ObjectID &id : ids)
+            context->objectWithID(id);
+        for (const Platform::ObjectID &id : ids) {
+            if (Platform::ManagedObject *object = context->existingObjectWithID(id))
+                quotations.append(object);
+        }
+    }
+    Platform::RelationshipPrefetch::prefetch(*context, quotations,
+                                             { u"layer.document.medium.metadata.name"_s });
+    QHash<VKTDocument *, Platform::IndexSet> united;
+    QHash<VKTDocument *, QString> texts;
+    for (Platform::ManagedObject *object : std::as_const(quotations)) {
+        auto *quotation = static_cast<VKTQuotation *>(object);
+        VKTDocument *document = quotation->layer()->document();
+        if (!texts.contains(document))
+            texts.insert(document, VKTDocumentView::textContent(document));
+        if (const auto indexes
+            = VKTDocumentView::textIndexesForLocator(document, quotation->locatorObject().get()))
+            united[document].addIndexes(*indexes);
+    }
+    qsizetype runs = 0;
+    for (const Platform::IndexSet &indexes : std::as_const(united))
+        runs += indexes.ranges().size();
+    return runs;
+}
 
 enum class BenchList { None, Stop, Go };
 
@@ -211,9 +254,8 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         if (codes) {
             const auto reading = project.freshContext();
             timer.restart();
-            for (VKTEntity *entity : WordsBenchProject::entitiesOf<VKTTag>(reading.get(), 50))
-                benchmark::DoNotOptimize(
-                    TavrelBench::unitedQuotationRuns(static_cast<VKTTag *>(entity)).size());
+            benchmark::DoNotOptimize(readCodeRuns(
+                reading.get(), WordsBenchProject::entitiesOf<VKTTag>(reading.get(), 50)));
             readSeconds += double(timer.nsecsElapsed()) / 1e9;
         }
         // Reading the documents' texts alone, as the count reads them.

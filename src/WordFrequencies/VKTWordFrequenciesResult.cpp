@@ -15,8 +15,10 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTResultIDs.h"
@@ -50,6 +52,57 @@ public:
     const VKTWordFrequenciesTexts &texts() const { return m_texts; }
     const VKTWordFrequenciesIndexes &allIndexes() const { return m_all; }
 
+    /*
+        Reads ahead what the entities of a run will ask the store for one object at a time: the
+        quotations of each code and code group, then for every quotation its row, layer and
+        document, and for every document its medium's metadata (where its text is found), all
+        of them together. False when \a cancelled answered true on the way.
+    */
+    bool prepare(const QList<VKTEntity *> &entities, Platform::ManagedObjectContext *context,
+                 const std::function<bool()> &cancelled)
+    {
+        QList<Platform::ManagedObject *> documents;
+        QList<Platform::ManagedObject *> quotations;
+        QSet<VKTEntity *> seen;
+        const auto addQuotationsOf = [&](const QSet<VKTEntity *> &linked) {
+            for (VKTEntity *entity : linked) {
+                auto *quotation = dynamic_cast<VKTQuotation *>(entity);
+                if (!quotation || (m_allowed && !m_allowed->contains(quotation->objectID())))
+                    continue;
+                if (!seen.contains(quotation)) {
+                    seen.insert(quotation);
+                    quotations.append(quotation);
+                }
+            }
+        };
+        for (VKTEntity *entity : entities) {
+            if (auto *document = dynamic_cast<VKTDocument *>(entity)) {
+                documents.append(document);
+            } else if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
+                addQuotationsOf({ quotation });
+            } else if (auto *tag = dynamic_cast<VKTTag *>(entity)) {
+                addQuotationsOf(quotationsOf(tag));
+            } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity)) {
+                const QSet<VKTEntity *> &members = membersOf(group);
+                for (VKTEntity *member : members) {
+                    if (auto *document = dynamic_cast<VKTDocument *>(member);
+                        document && group->itemEntityTypeValue() == VKTEntityTypeDocument)
+                        documents.append(document);
+                    else if (auto *code = dynamic_cast<VKTTag *>(member);
+                             code && group->itemEntityTypeValue() == VKTEntityTypeTag)
+                        addQuotationsOf(quotationsOf(code));
+                }
+            }
+            if (cancelled())
+                return false;
+        }
+        Platform::RelationshipPrefetch::prefetch(*context, quotations,
+                                                 { u"layer.document.medium.metadata.name"_s });
+        Platform::RelationshipPrefetch::prefetch(*context, documents,
+                                                 { u"medium.metadata.name"_s });
+        return !cancelled();
+    }
+
     // The positions \a entity reaches, per document; empty when it reaches no text.
     VKTWordFrequenciesIndexes collect(VKTEntity *entity)
     {
@@ -59,9 +112,9 @@ public:
         } else if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
             addQuotation(quotation, own);
         } else if (auto *tag = dynamic_cast<VKTTag *>(entity)) {
-            addQuotations(VKTTagQueries::validLinkedWithQuotations(tag), own);
+            addQuotations(quotationsOf(tag), own);
         } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity)) {
-            const QSet<VKTEntity *> members = VKTEntityGroupQueries::validAllEntities(group);
+            const QSet<VKTEntity *> &members = membersOf(group);
             if (group->itemEntityTypeValue() == VKTEntityTypeDocument) {
                 for (VKTEntity *member : members) {
                     if (auto *document = dynamic_cast<VKTDocument *>(member))
@@ -71,7 +124,7 @@ public:
                 QSet<VKTEntity *> quotations;
                 for (VKTEntity *member : members) {
                     if (auto *code = dynamic_cast<VKTTag *>(member))
-                        quotations.unite(VKTTagQueries::validLinkedWithQuotations(code));
+                        quotations.unite(quotationsOf(code));
                 }
                 addQuotations(quotations, own);
             }
@@ -80,6 +133,54 @@ public:
     }
 
 private:
+    // The valid quotations of \a tag and the valid members of \a group, asked once per run.
+    const QSet<VKTEntity *> &quotationsOf(VKTTag *tag)
+    {
+        auto known = m_quotationsOfCodes.find(tag);
+        if (known == m_quotationsOfCodes.end())
+            known = m_quotationsOfCodes.insert(tag, validQuotationsOf(tag));
+        return *known;
+    }
+    const QSet<VKTEntity *> &membersOf(VKTEntityGroup *group)
+    {
+        auto known = m_membersOfGroups.find(group);
+        if (known == m_membersOfGroups.end())
+            known = m_membersOfGroups.insert(group, VKTEntityGroupQueries::validAllEntities(group));
+        return *known;
+    }
+
+    /*
+        What VKTTagQueries::validLinkedWithQuotations() answers: the objects of the valid result
+        IDs that are there and not deleted. Every ID is made a fault first, so that the objects
+        are read from the store (or the parent context) many at a time instead of one visit per
+        quotation.
+    */
+    static QSet<VKTEntity *> validQuotationsOf(VKTTag *tag)
+    {
+        const VKTComputationQueryTermPointer term
+            = VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag);
+        const std::shared_ptr<VKTComputationQueryContext> queryContext
+            = term ? term->context() : nullptr;
+        const std::shared_ptr<Platform::ManagedObjectContext> context
+            = queryContext ? queryContext->context() : nullptr;
+        if (!context)
+            return {};
+        const VKTResultIDs ids = term->validResultIDs();
+        QSet<VKTEntity *> quotations;
+        if (ids.isEmpty())
+            return quotations;
+        for (const Platform::ObjectID &id : ids)
+            context->objectWithID(id);
+        quotations.reserve(ids.size());
+        for (const Platform::ObjectID &id : ids) {
+            Platform::Error error; // an ID that cannot be resolved is skipped, as there
+            auto *entity = dynamic_cast<VKTEntity *>(context->existingObjectWithID(id, &error));
+            if (entity && !entity->isDeleted())
+                quotations.insert(entity);
+        }
+        return quotations;
+    }
+
     // The document's text, read once per run; null when it has none.
     const QString *textOf(VKTDocument *document)
     {
@@ -135,6 +236,8 @@ private:
 
     const VKTWordFrequenciesTextSource &m_source;
     const std::optional<VKTResultIDs> &m_allowed;
+    QHash<VKTTag *, QSet<VKTEntity *>> m_quotationsOfCodes;
+    QHash<VKTEntityGroup *, QSet<VKTEntity *>> m_membersOfGroups;
     VKTWordFrequenciesTexts m_texts;
     QSet<Platform::ObjectID> m_withoutText;
     VKTWordFrequenciesIndexes m_all;
@@ -265,6 +368,8 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     const VKTWordFrequenciesWordRule rule(stopExpression, listExpression, listType, ignoreCase,
                                           settings.expressionBudget);
     TextCollector collector(settings.texts, allowed);
+    if (!collector.prepare(moved, context, [&task] { return task.isCancelled(); }))
+        return nullptr;
 
     auto chosen = std::make_shared<VKTWordFrequenciesEntities>();
     for (VKTEntity *entity : moved) {

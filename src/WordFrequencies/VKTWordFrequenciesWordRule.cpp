@@ -29,9 +29,11 @@ struct RuleExpression
     bool leftOut = false;
 };
 
-// The matchers of one list: its literal words (one escaped pattern) and its expressions.
+// The matchers of one list: its literal words (one escaped pattern, asked only for a candidate
+// that may be one of them) and its expressions.
 struct RuleList
 {
+    std::shared_ptr<const VKTWordListExpression> list;
     std::optional<Platform::RegularExpression> literals;
     std::vector<RuleExpression> expressions;
     bool present = false;
@@ -43,6 +45,7 @@ RuleList ruleListOf(const std::shared_ptr<const VKTWordListExpression> &expressi
     if (!expression)
         return list;
     list.present = true;
+    list.list = expression;
     list.literals = expression->literals();
     for (const Platform::RegularExpression &each : expression->expressions())
         list.expressions.push_back({ each });
@@ -223,7 +226,8 @@ struct VKTWordFrequenciesWordRule::Private
     // use up the budget are left out from then on.
     bool matches(RuleList &list, const QString &candidate) const
     {
-        if (list.literals && list.literals->matchesWholeText(candidate))
+        if (list.literals && list.list->literalsMayMatch(candidate)
+            && list.literals->matchesWholeText(candidate))
             return true;
         for (RuleExpression &each : list.expressions) {
             if (each.leftOut)

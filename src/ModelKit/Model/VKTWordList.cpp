@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/Text/CodePoints.h"
 
 #include <QMetaType>
 
@@ -104,14 +105,32 @@ std::optional<QString> wordListPath(const QUrl &url)
 } // namespace
 
 VKTWordListExpression::VKTWordListExpression(std::optional<Platform::RegularExpression> literals,
-                                             QList<Platform::RegularExpression> expressions)
+                                             QList<Platform::RegularExpression> expressions,
+                                             const QStringList &literalWords, bool caseInsensitive)
     : m_literals(std::move(literals))
     , m_expressions(std::move(expressions))
-{ }
+    , m_caseInsensitive(caseInsensitive)
+{
+    m_literalKeys.reserve(literalWords.size());
+    for (const QString &word : literalWords)
+        m_literalKeys.insert(caseInsensitive ? Platform::foldCaseFull(word) : word);
+}
+
+bool VKTWordListExpression::literalsMayMatch(const QString &word) const
+{
+    if (!m_literals)
+        return false;
+    // The engine compares a literal with a text ignoring case by their full case foldings: a
+    // literal of one code point that folds to one is compared with the simple folding of one
+    // code point of the text, which is that code point's full folding wherever the two can be
+    // equal; longer literals are compared folded with the text folded in full. Without a word
+    // of the same folding there is nothing to match.
+    return m_literalKeys.contains(m_caseInsensitive ? Platform::foldCaseFull(word) : word);
+}
 
 bool VKTWordListExpression::matches(const QString &word, Platform::Error *error) const
 {
-    if (m_literals && m_literals->matchesWholeText(word))
+    if (m_literals && literalsMayMatch(word) && m_literals->matchesWholeText(word))
         return true;
     for (const Platform::RegularExpression &expression : m_expressions) {
         Platform::Error stopped;
@@ -127,17 +146,24 @@ std::shared_ptr<const VKTWordListExpression>
 VKTWordListExpression::makeWithEntries(const QList<Entry> &entries, bool caseInsensitive,
                                        bool expressionsOnly, const QLoggingCategory &category)
 {
+    // Only ever matched against whole words, by the engine itself: no plan for searching texts
+    // another way is made (it would compare that way with the engine, code point by code point,
+    // for every letter of the list).
     const Platform::RegularExpression::Options options = caseInsensitive
-        ? Platform::RegularExpression::Options(Platform::RegularExpression::CaseInsensitive)
-        : Platform::RegularExpression::Options(0);
+        ? Platform::RegularExpression::Options(Platform::RegularExpression::CaseInsensitive
+                                               | Platform::RegularExpression::IcuOnly)
+        : Platform::RegularExpression::Options(Platform::RegularExpression::IcuOnly);
     QStringList literals;
+    QStringList literalWords;
     QList<Platform::RegularExpression> expressions;
     for (const Entry &entry : entries) {
         if (!entry.enabled || entry.text.isEmpty())
             continue;
         if (!entry.regularExpression) {
-            if (!expressionsOnly)
+            if (!expressionsOnly) {
                 literals.append(Platform::RegularExpression::escapedPattern(entry.text));
+                literalWords.append(entry.text);
+            }
             continue;
         }
         // Each expression stays a pattern of its own: joined with others, its groups and
@@ -163,8 +189,10 @@ VKTWordListExpression::makeWithEntries(const QList<Entry> &entries, bool caseIns
     }
     if (!literalsExpression && expressions.isEmpty())
         return nullptr;
-    return std::make_shared<const VKTWordListExpression>(std::move(literalsExpression),
-                                                         std::move(expressions));
+    if (!literalsExpression)
+        literalWords.clear();
+    return std::make_shared<const VKTWordListExpression>(
+        std::move(literalsExpression), std::move(expressions), literalWords, caseInsensitive);
 }
 
 std::optional<QString> VKTWordListExpression::literalsPattern() const

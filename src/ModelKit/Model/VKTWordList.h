@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -43,8 +44,11 @@ public:
         bool enabled = false;
     };
 
+    // \a literalWords are the texts of the words \a literals matches (its escaped alternatives),
+    // compared ignoring case with \a caseInsensitive.
     VKTWordListExpression(std::optional<Platform::RegularExpression> literals,
-                          QList<Platform::RegularExpression> expressions);
+                          QList<Platform::RegularExpression> expressions,
+                          const QStringList &literalWords = {}, bool caseInsensitive = false);
 
     // The matcher of the enabled \a entries with text, in order (only the expressions with
     // \a expressionsOnly), case-insensitive with \a caseInsensitive; null when no entry remains.
@@ -60,6 +64,12 @@ public:
     // engine gives up counts as no match and sets \a error.
     bool matches(const QString &word, Platform::Error *error = nullptr) const;
 
+    // False when the pattern of the literal words cannot match the whole of \a word: it is not
+    // one of the words, nor, ignoring case, one with the same full case folding (ICU's, as the
+    // engine folds a literal and the text it compares it with). True when it may; the pattern
+    // decides then. Cheap: one set lookup (and one folding when case is ignored).
+    bool literalsMayMatch(const QString &word) const;
+
     // The pattern of the literal words ("(?:word|word…)"), or nothing when there are none.
     std::optional<QString> literalsPattern() const;
     // The expressions, each as the user wrote it.
@@ -72,6 +82,9 @@ public:
 private:
     std::optional<Platform::RegularExpression> m_literals;
     QList<Platform::RegularExpression> m_expressions;
+    // The literal words, each full case folded when case is ignored.
+    QSet<QString> m_literalKeys;
+    bool m_caseInsensitive = false;
 };
 
 // One entry of a word-list file; a key the file lacks is empty.
