@@ -9,7 +9,10 @@
 //   same files alone: goal ratio at most 1.2. The limit is measured before the rebuild and
 //   after it and its figure is the mean; every measured pass finds the files in memory. What
 //   the limit leaves out and the stored form asks is measured apart: archiving each table and
-//   storing it as its medium's item.
+//   storing it as its medium's item;
+// - one project's search-table run in a library of many other projects' contents, beside one
+//   fetch of every content of that library (what each run's look-ups cost before they went by
+//   the names of the hashes stored).
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -32,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -271,6 +275,9 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             }
             project->processPendingChanges();
             library->processPendingChanges();
+            // Saved, as a migration finds the project and the library it opens.
+            if (!library->save() || !project->save())
+                state.SkipWithError("save");
         };
         takeTablesAway();
 
@@ -394,6 +401,88 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Migration_TextTableRebuildAgainstLoader)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One project's lookup-table run in a library that holds many other projects' contents: the
+// decomposed search tables of a project of 20 text documents (each run of steps 140 and 164
+// treats one project), in a library of range(0) contents of other projects. Beside it, what
+// each such run paid for its look-ups before they went by the names of the hashes it stores:
+// one fetch of every content of the library (a library of many projects paid it per project).
+void BM_Migration_ProjectRunInALargeLibrary(benchmark::State &state)
+{
+    constexpr int documents = 20;
+    const int others = int(state.range(0));
+    for (auto _ : state) {
+        BenchProjectStores stores;
+        if (!stores.open()) {
+            state.SkipWithError("stores");
+            return;
+        }
+        Platform::ManagedObjectContext *project = stores.project.get();
+        Platform::ManagedObjectContext *library = stores.library.get();
+        auto *record = VKTProject::insertInManagedObjectContext(project);
+        record->setName(u"Research"_s);
+        for (int d = 0; d < documents; ++d) {
+            auto *document = VKTDocument::insertInManagedObjectContext(project);
+            document->setNumberValue(quint64(d + 1));
+            document->setName(u"Interview %1"_s.arg(d + 1));
+            document->setRendererType(VKTRendererTypeText);
+            document->setProject(record);
+            auto *medium = VKTMedium::insertInManagedObjectContext(project);
+            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+                migrationBenchDocument(d, 40).toUtf8(), QString(), u"public.html"_s, library));
+            document->setMedium(medium);
+        }
+        // The other projects' contents: their records are what a look-up could meet.
+        for (int c = 0; c < others; ++c) {
+            auto *content = VKTContent::insertInManagedObjectContext(library);
+            content->setCurrentHash(
+                QCryptographicHash::hash(QByteArray::number(c), QCryptographicHash::Md5)
+                    .toHex()
+                    .toUpper());
+            content->setCurrentSizeValue(quint64(1000 + c % 5000));
+            content->setType(u"public.data"_s);
+        }
+        VKTActionContext context;
+        context.setProjectContext(migrationBenchUnowned(project));
+        context.setLibraryContext(migrationBenchUnowned(library));
+        VKTProgressMonitor monitor;
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
+        });
+        if (!result || !result->isSuccess() || !library->save() || !project->save()) {
+            state.SkipWithError("text tables");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        monitor.performBlock([&] {
+            result
+                = context.performAction(std::make_shared<VKTCreateNFDSearchLUTMigrationAction>());
+        });
+        const double runSeconds = migrationBenchSeconds(timer);
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError(result ? qPrintable(result->description()) : "no result");
+            return;
+        }
+        timer.restart();
+        const auto all = library->fetch(Platform::FetchRequest(VKTContent::entityName()), nullptr);
+        const double fetchSeconds = migrationBenchSeconds(timer);
+        benchmark::DoNotOptimize(all);
+        state.counters["run_s"] = runSeconds;
+        state.counters["whole_fetch_s"] = fetchSeconds;
+        state.counters["contents"] = double(all ? all->size() : 0);
+        std::printf("search tables of %d documents in a library of %lld contents: %.4f s; one "
+                    "fetch of every content (before, per run) %.4f s\n",
+                    documents, qlonglong(all ? all->size() : 0), runSeconds, fetchSeconds);
+    }
+}
+BENCHMARK(BM_Migration_ProjectRunInALargeLibrary)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -203,6 +203,9 @@ VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTAction
     if (run.documents().isEmpty())
         return VKTActionResult::unchanged();
     run.begin();
+    // The run's helper, made for the first document that needs it; each text's tree and table
+    // are let go before the next text is read.
+    std::unique_ptr<VKTTextImportHelper> helper;
     for (VKTDocument *document : run.documents()) {
         VKTMedium *medium = document->medium();
         if (document->rendererType() != VKTRendererTypeText
@@ -214,8 +217,8 @@ VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTAction
             || !Platform::UniformType::fromIdentifier(content->type())
                     .conformsTo(Platform::kUTTypeHTML))
             continue;
-        // A helper of the document's own: its tree and table go before the next text is read.
-        const auto helper = std::make_unique<VKTTextImportHelper>();
+        if (!helper)
+            helper = std::make_unique<VKTTextImportHelper>();
         const QUrl url = content->currentURL();
         const std::optional<QByteArray> data
             = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile()) : std::nullopt;
@@ -235,11 +238,12 @@ VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTAction
                        url.toString());
             continue;
         }
-        const std::shared_ptr<VKTTextLookupTable> table = helper->currentTextLookupTable();
-        if (!table)
+        if (!helper->currentTextLookupTable())
             continue;
+        const QByteArray archived = archivedCoding(helper->currentTextLookupTable());
+        helper->clearCurrentTable();
         logLookupTable("Update text lookup table of document %@", document);
-        if (!run.update(medium, VKTMediumMetadatumNameTextLookupTable, archivedCoding(table)))
+        if (!run.update(medium, VKTMediumMetadatumNameTextLookupTable, archived))
             return run.end(run.result());
     }
     return run.finish();
