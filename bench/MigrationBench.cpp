@@ -63,6 +63,15 @@ double migrationBenchThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The processor time of the whole process so far, in seconds: what a run computed on all its
+// threads (the text-table rebuild reads and loads its texts on a thread of its own).
+double migrationBenchProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The peak resident memory of the process so far, in MB (VmHWM).
 double migrationBenchPeakMB()
 {
@@ -299,7 +308,7 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             QElapsedTimer archiving;
             qint64 archived = 0;
             timer.start();
-            const double start = migrationBenchThreadSeconds();
+            const double start = migrationBenchProcessSeconds();
             for (const QString &file : std::as_const(files)) {
                 VKTNativeTextLoader loader;
                 loader.loadHTMLString(
@@ -316,7 +325,7 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             }
             const double seconds = migrationBenchSeconds(timer) - double(archived) / 1e9;
             const double cpuSeconds
-                = migrationBenchThreadSeconds() - start - double(archived) / 1e9;
+                = migrationBenchProcessSeconds() - start - double(archived) / 1e9;
             if (archiveNanoseconds)
                 *archiveNanoseconds = archived;
             return std::pair { seconds, cpuSeconds };
@@ -337,12 +346,12 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         cacheFiles();
         QElapsedTimer timer;
         timer.start();
-        const double rebuildStart = migrationBenchThreadSeconds();
+        const double rebuildStart = migrationBenchProcessSeconds();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
         });
         const double rebuildSeconds = migrationBenchSeconds(timer);
-        const double rebuildCPUSeconds = migrationBenchThreadSeconds() - rebuildStart;
+        const double rebuildCPUSeconds = migrationBenchProcessSeconds() - rebuildStart;
         if (!result || !result->isSuccess()) {
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
             return;
@@ -391,7 +400,8 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         state.counters["ratio_with_storing"] = withStoring > 0 ? rebuildSeconds / withStoring : 0;
         std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s (%.2f s "
                     "before the rebuild, %.2f s after), ratio %.2f (goal <= 1.2); processor "
-                    "time %.2f s against %.2f s, ratio %.2f; the stored form alone: archiving "
+                    "time (all threads) %.2f s against %.2f s, ratio %.2f; the stored form alone: "
+                    "archiving "
                     "%.2f s, storing %.2f s, ratio to the loader with both %.2f\n",
                     qlonglong(files.size()), rebuildSeconds, loaderSeconds, loaderBefore,
                     loaderAfter, loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0,
