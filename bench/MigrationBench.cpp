@@ -118,6 +118,26 @@ QString migrationBenchDocument(int seed, int paragraphs)
     return html + u"</body></html>"_s;
 }
 
+// Text document \a number of \a record (in its context), its medium holding \a text as QHTML1 in
+// \a library, with one layer.
+VKTDocument *migrationBenchTextDocument(VKTProject *record, int number, const QString &text,
+                                        Platform::ManagedObjectContext *library)
+{
+    Platform::ManagedObjectContext *project = record->managedObjectContext();
+    auto *document = VKTDocument::insertInManagedObjectContext(project);
+    document->setNumberValue(quint64(number));
+    document->setName(u"Interview %1"_s.arg(number));
+    document->setRendererType(VKTRendererTypeText);
+    document->setProject(record);
+    auto *medium = VKTMedium::insertInManagedObjectContext(project);
+    medium->setContentHandle(VKTContentHandle::contentHandleWithData(text.toUtf8(), QString(),
+                                                                     u"public.html"_s, library));
+    document->setMedium(medium);
+    auto *layer = VKTLayer::insertInManagedObjectContext(project);
+    layer->setDocument(document);
+    return document;
+}
+
 void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
 {
     constexpr int documents = 200;
@@ -139,17 +159,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         for (int d = 0; d < documents; ++d) {
             const QString text = migrationBenchDocument(d, 800);
             documentTexts.append(text);
-            auto *document = VKTDocument::insertInManagedObjectContext(project);
-            document->setNumberValue(quint64(d + 1));
-            document->setName(u"Interview %1"_s.arg(d + 1));
-            document->setRendererType(VKTRendererTypeText);
-            document->setProject(record);
-            auto *medium = VKTMedium::insertInManagedObjectContext(project);
-            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-                text.toUtf8(), QString(), u"public.html"_s, library));
-            document->setMedium(medium);
-            auto *layer = VKTLayer::insertInManagedObjectContext(project);
-            layer->setDocument(document);
+            VKTDocument *document = migrationBenchTextDocument(record, d + 1, text, library);
             first = first ? first : document;
         }
         for (int m = 0; m < memos + comments; ++m) {
@@ -432,15 +442,7 @@ void BM_Migration_ProjectRunInALargeLibrary(benchmark::State &state)
         auto *record = VKTProject::insertInManagedObjectContext(project);
         record->setName(u"Research"_s);
         for (int d = 0; d < documents; ++d) {
-            auto *document = VKTDocument::insertInManagedObjectContext(project);
-            document->setNumberValue(quint64(d + 1));
-            document->setName(u"Interview %1"_s.arg(d + 1));
-            document->setRendererType(VKTRendererTypeText);
-            document->setProject(record);
-            auto *medium = VKTMedium::insertInManagedObjectContext(project);
-            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-                migrationBenchDocument(d, 40).toUtf8(), QString(), u"public.html"_s, library));
-            document->setMedium(medium);
+            migrationBenchTextDocument(record, d + 1, migrationBenchDocument(d, 40), library);
         }
         // The other projects' contents: their records are what a look-up could meet.
         for (int c = 0; c < others; ++c) {
