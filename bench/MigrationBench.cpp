@@ -9,7 +9,10 @@
 //   same files alone: goal ratio at most 1.2. The limit is measured before the rebuild and
 //   after it and its figure is the mean; every measured pass finds the files in memory. What
 //   the limit leaves out and the stored form asks is measured apart: archiving each table and
-//   storing it as its medium's item.
+//   storing it as its medium's item;
+// - one project's search-table run in a library of many other projects' contents, beside one
+//   fetch of every content of that library (what each run's look-ups cost before they went by
+//   the names of the hashes stored).
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -32,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,6 +60,15 @@ double migrationBenchThreadSeconds()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The processor time of the whole process so far, in seconds: what a run computed on all its
+// threads (the text-table rebuild reads and loads its texts on a thread of its own).
+double migrationBenchProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -105,6 +118,26 @@ QString migrationBenchDocument(int seed, int paragraphs)
     return html + u"</body></html>"_s;
 }
 
+// Text document \a number of \a record (in its context), its medium holding \a text as QHTML1 in
+// \a library, with one layer.
+VKTDocument *migrationBenchTextDocument(VKTProject *record, int number, const QString &text,
+                                        Platform::ManagedObjectContext *library)
+{
+    Platform::ManagedObjectContext *project = record->managedObjectContext();
+    auto *document = VKTDocument::insertInManagedObjectContext(project);
+    document->setNumberValue(quint64(number));
+    document->setName(u"Interview %1"_s.arg(number));
+    document->setRendererType(VKTRendererTypeText);
+    document->setProject(record);
+    auto *medium = VKTMedium::insertInManagedObjectContext(project);
+    medium->setContentHandle(VKTContentHandle::contentHandleWithData(text.toUtf8(), QString(),
+                                                                     u"public.html"_s, library));
+    document->setMedium(medium);
+    auto *layer = VKTLayer::insertInManagedObjectContext(project);
+    layer->setDocument(document);
+    return document;
+}
+
 void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
 {
     constexpr int documents = 200;
@@ -126,17 +159,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         for (int d = 0; d < documents; ++d) {
             const QString text = migrationBenchDocument(d, 800);
             documentTexts.append(text);
-            auto *document = VKTDocument::insertInManagedObjectContext(project);
-            document->setNumberValue(quint64(d + 1));
-            document->setName(u"Interview %1"_s.arg(d + 1));
-            document->setRendererType(VKTRendererTypeText);
-            document->setProject(record);
-            auto *medium = VKTMedium::insertInManagedObjectContext(project);
-            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
-                text.toUtf8(), QString(), u"public.html"_s, library));
-            document->setMedium(medium);
-            auto *layer = VKTLayer::insertInManagedObjectContext(project);
-            layer->setDocument(document);
+            VKTDocument *document = migrationBenchTextDocument(record, d + 1, text, library);
             first = first ? first : document;
         }
         for (int m = 0; m < memos + comments; ++m) {
@@ -271,6 +294,9 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             }
             project->processPendingChanges();
             library->processPendingChanges();
+            // Saved, as a migration finds the project and the library it opens.
+            if (!library->save() || !project->save())
+                state.SkipWithError("save");
         };
         takeTablesAway();
 
@@ -292,7 +318,7 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             QElapsedTimer archiving;
             qint64 archived = 0;
             timer.start();
-            const double start = migrationBenchThreadSeconds();
+            const double start = migrationBenchProcessSeconds();
             for (const QString &file : std::as_const(files)) {
                 VKTNativeTextLoader loader;
                 loader.loadHTMLString(
@@ -309,7 +335,7 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
             }
             const double seconds = migrationBenchSeconds(timer) - double(archived) / 1e9;
             const double cpuSeconds
-                = migrationBenchThreadSeconds() - start - double(archived) / 1e9;
+                = migrationBenchProcessSeconds() - start - double(archived) / 1e9;
             if (archiveNanoseconds)
                 *archiveNanoseconds = archived;
             return std::pair { seconds, cpuSeconds };
@@ -330,12 +356,12 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         cacheFiles();
         QElapsedTimer timer;
         timer.start();
-        const double rebuildStart = migrationBenchThreadSeconds();
+        const double rebuildStart = migrationBenchProcessSeconds();
         monitor.performBlock([&] {
             result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
         });
         const double rebuildSeconds = migrationBenchSeconds(timer);
-        const double rebuildCPUSeconds = migrationBenchThreadSeconds() - rebuildStart;
+        const double rebuildCPUSeconds = migrationBenchProcessSeconds() - rebuildStart;
         if (!result || !result->isSuccess()) {
             state.SkipWithError(result ? qPrintable(result->description()) : "no result");
             return;
@@ -384,7 +410,8 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
         state.counters["ratio_with_storing"] = withStoring > 0 ? rebuildSeconds / withStoring : 0;
         std::printf("text-table rebuild of %lld documents: %.2f s, loader alone %.2f s (%.2f s "
                     "before the rebuild, %.2f s after), ratio %.2f (goal <= 1.2); processor "
-                    "time %.2f s against %.2f s, ratio %.2f; the stored form alone: archiving "
+                    "time (all threads) %.2f s against %.2f s, ratio %.2f; the stored form alone: "
+                    "archiving "
                     "%.2f s, storing %.2f s, ratio to the loader with both %.2f\n",
                     qlonglong(files.size()), rebuildSeconds, loaderSeconds, loaderBefore,
                     loaderAfter, loaderSeconds > 0 ? rebuildSeconds / loaderSeconds : 0,
@@ -394,6 +421,80 @@ void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Migration_TextTableRebuildAgainstLoader)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One project's lookup-table run in a library that holds many other projects' contents: the
+// decomposed search tables of a project of 20 text documents (each run of steps 140 and 164
+// treats one project), in a library of range(0) contents of other projects. Beside it, what
+// each such run paid for its look-ups before they went by the names of the hashes it stores:
+// one fetch of every content of the library (a library of many projects paid it per project).
+void BM_Migration_ProjectRunInALargeLibrary(benchmark::State &state)
+{
+    constexpr int documents = 20;
+    const int others = int(state.range(0));
+    for (auto _ : state) {
+        BenchProjectStores stores;
+        if (!stores.open()) {
+            state.SkipWithError("stores");
+            return;
+        }
+        Platform::ManagedObjectContext *project = stores.project.get();
+        Platform::ManagedObjectContext *library = stores.library.get();
+        auto *record = VKTProject::insertInManagedObjectContext(project);
+        record->setName(u"Research"_s);
+        for (int d = 0; d < documents; ++d) {
+            migrationBenchTextDocument(record, d + 1, migrationBenchDocument(d, 40), library);
+        }
+        // The other projects' contents: their records are what a look-up could meet.
+        for (int c = 0; c < others; ++c) {
+            auto *content = VKTContent::insertInManagedObjectContext(library);
+            content->setCurrentHash(
+                QCryptographicHash::hash(QByteArray::number(c), QCryptographicHash::Md5)
+                    .toHex()
+                    .toUpper());
+            content->setCurrentSizeValue(quint64(1000 + c % 5000));
+            content->setType(u"public.data"_s);
+        }
+        VKTActionContext context;
+        context.setProjectContext(migrationBenchUnowned(project));
+        context.setLibraryContext(migrationBenchUnowned(library));
+        VKTProgressMonitor monitor;
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTCreateTextLUTMigrationAction>());
+        });
+        if (!result || !result->isSuccess() || !library->save() || !project->save()) {
+            state.SkipWithError("text tables");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        monitor.performBlock([&] {
+            result
+                = context.performAction(std::make_shared<VKTCreateNFDSearchLUTMigrationAction>());
+        });
+        const double runSeconds = migrationBenchSeconds(timer);
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError(result ? qPrintable(result->description()) : "no result");
+            return;
+        }
+        timer.restart();
+        const auto all = library->fetch(Platform::FetchRequest(VKTContent::entityName()), nullptr);
+        const double fetchSeconds = migrationBenchSeconds(timer);
+        benchmark::DoNotOptimize(all);
+        state.counters["run_s"] = runSeconds;
+        state.counters["whole_fetch_s"] = fetchSeconds;
+        state.counters["contents"] = double(all ? all->size() : 0);
+        std::printf("search tables of %d documents in a library of %lld contents: %.4f s; one "
+                    "fetch of every content (before, per run) %.4f s\n",
+                    documents, qlonglong(all ? all->size() : 0), runSeconds, fetchSeconds);
+    }
+}
+BENCHMARK(BM_Migration_ProjectRunInALargeLibrary)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -147,6 +147,13 @@ bool VKTTextImportHelper::createEDRLookupTableForContentData(const QByteArray &d
     return createTextLookupTableForContentData(data, VKTTextLookupTableTypeEDR, false, nullptr);
 }
 
+void VKTTextImportHelper::clearCurrentTable()
+{
+    m_currentTable.reset();
+    m_currentEDRLoad.reset();
+    m_currentDocument.reset();
+}
+
 void VKTTextImportHelper::commitCurrentTransactionForKey(const QString &key)
 {
     if (m_currentTable)

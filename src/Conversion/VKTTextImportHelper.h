@@ -59,6 +59,9 @@ public:
     // An encoded-range table (type 1), without the composed form.
     bool createEDRLookupTableForContentData(const QByteArray &data);
 
+    // Lets go of the current table and tree (and their load), so that a helper working through
+    // many texts holds one text's tree at a time.
+    void clearCurrentTable();
     // Files the current table and tree under \a key and clears them (each only when there is
     // one).
     void commitCurrentTransactionForKey(const QString &key);

@@ -21,6 +21,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -33,6 +34,8 @@
 #include "Positions/VKTPagedTextNFDLookupTable.h"
 #include "Positions/VKTTextLookupTable.h"
 #include "Shell/VKTConstants.h"
+
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -197,51 +200,121 @@ QString VKTCreateTextLUTMigrationAction::className() const
     return u"VKTCreateTextLUTMigrationAction"_s;
 }
 
+namespace {
+
+// What loading one document's text gives: its table archived as it is stored, or none (the
+// document is passed over), and whether the text gave no table (which the run logs).
+struct TextTableLoad
+{
+    std::optional<QByteArray> archived;
+    bool failed = false;
+};
+
+// Reads the file at \a url and archives the table \a helper makes of its text: for QHTML2 texts
+// the table their editor reads, for older HTML the encoded-range table, its runs of text beside
+// elements in spans of their own first (the text stays). The helper lets go of the text's tree
+// and table before it returns.
+TextTableLoad loadTextTable(VKTTextImportHelper &helper, const QUrl &url, bool qhtml2)
+{
+    TextTableLoad load;
+    const std::optional<QByteArray> data
+        = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile()) : std::nullopt;
+    if (!data)
+        return load;
+    const bool built = qhtml2
+        ? helper.createTextLookupTableForContentData(*data)
+        : helper.createEDRLookupTableForContentData(
+            VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(
+                QString::fromUtf8(*data))
+                .toUtf8());
+    load.failed = !built;
+    if (built && helper.currentTextLookupTable())
+        load.archived = archivedCoding(helper.currentTextLookupTable());
+    helper.clearCurrentTable();
+    return load;
+}
+
+} // namespace
+
 VKTActionResultPtr VKTCreateTextLUTMigrationAction::performWithContext(VKTActionContext &context)
 {
     LookupTableRun run(context);
     if (run.documents().isEmpty())
         return VKTActionResult::unchanged();
     run.begin();
+    // The run's helper, made for the first document that needs it. It works on a queue of the
+    // run's own, one text at a time in document order: the next text is read and its table made
+    // while the table before it is stored (the records and their files on this thread). What
+    // the run logs and stores comes in document order, as one text after another would give it.
+    std::unique_ptr<VKTTextImportHelper> helper;
+    std::shared_ptr<Platform::DispatchQueue> loading;
+    struct Pending
+    {
+        VKTDocument *document = nullptr;
+        QUrl url;
+        std::future<TextTableLoad> load;
+    };
+    std::optional<Pending> pending;
+    // The load of the document in hand, queued before the pending one is stored.
+    std::future<TextTableLoad> next;
+    // A run that ends early waits for the texts in hand: the helper goes only after them.
+    struct WaitForLoads
+    {
+        std::optional<Pending> &pending;
+        std::future<TextTableLoad> &next;
+        ~WaitForLoads()
+        {
+            if (pending && pending->load.valid())
+                pending->load.wait();
+            if (next.valid())
+                next.wait();
+        }
+    } waitForLoads { pending, next };
+    // Stores the table of the pending document; false when the run must end with its result.
+    const auto storePending = [&] {
+        Pending done = std::move(*pending);
+        pending.reset();
+        const TextTableLoad load = done.load.get();
+        if (load.failed)
+            TAVREL_LOG(lcMigration, Warning).noquote()
+                << u"********** Failed to create lookup table for content URL %1"_s.arg(
+                       done.url.toString());
+        if (!load.archived)
+            return true;
+        logLookupTable("Update text lookup table of document %@", done.document);
+        return run.update(done.document->medium(), VKTMediumMetadatumNameTextLookupTable,
+                          *load.archived);
+    };
     for (VKTDocument *document : run.documents()) {
         VKTMedium *medium = document->medium();
         if (document->rendererType() != VKTRendererTypeText
             || hasStoredMetadatum(medium, VKTMediumMetadatumNameTextLookupTable))
             continue;
-        logLookupTable("No lookup table found for document %@", document);
         VKTContent *content = mainContentOf(medium);
-        if (!content
-            || !Platform::UniformType::fromIdentifier(content->type())
-                    .conformsTo(Platform::kUTTypeHTML))
-            continue;
-        // A helper of the document's own: its tree and table go before the next text is read.
-        const auto helper = std::make_unique<VKTTextImportHelper>();
-        const QUrl url = content->currentURL();
-        const std::optional<QByteArray> data
-            = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile()) : std::nullopt;
-        if (!data)
-            continue;
-        // QHTML2 texts get the table their editor reads; older HTML the encoded-range table,
-        // its runs of text beside elements in spans of their own first (the text stays).
-        const bool built = content->type() == UTTypeQHTML2
-            ? helper->createTextLookupTableForContentData(*data)
-            : helper->createEDRLookupTableForContentData(
-                VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(
-                    QString::fromUtf8(*data))
-                    .toUtf8());
-        if (!built) {
-            TAVREL_LOG(lcMigration, Warning).noquote()
-                << u"********** Failed to create lookup table for content URL %1"_s.arg(
-                       url.toString());
-            continue;
+        const bool html = content
+            && Platform::UniformType::fromIdentifier(content->type())
+                   .conformsTo(Platform::kUTTypeHTML);
+        if (html) {
+            if (!helper) {
+                helper = std::make_unique<VKTTextImportHelper>();
+                loading = Platform::DispatchQueue::makeSerial(u"VKTCreateTextLUTMigrationAction"_s);
+            }
+            auto task = std::make_shared<std::packaged_task<TextTableLoad()>>(
+                [helper = helper.get(), url = content->currentURL(),
+                 qhtml2 = content->type() == UTTypeQHTML2] {
+                    return loadTextTable(*helper, url, qhtml2);
+                });
+            next = task->get_future();
+            loading->async([task] { (*task)(); });
         }
-        const std::shared_ptr<VKTTextLookupTable> table = helper->currentTextLookupTable();
-        if (!table)
-            continue;
-        logLookupTable("Update text lookup table of document %@", document);
-        if (!run.update(medium, VKTMediumMetadatumNameTextLookupTable, archivedCoding(table)))
+        if (pending && !storePending())
             return run.end(run.result());
+        logLookupTable("No lookup table found for document %@", document);
+        if (html)
+            pending = Pending { document, content->currentURL(), std::move(next) };
     }
+    if (pending && !storePending())
+        return run.end(run.result());
     return run.finish();
 }
 

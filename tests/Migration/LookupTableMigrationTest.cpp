@@ -7,6 +7,7 @@
 #include "TextMigrationFixture.h"
 
 #include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
@@ -15,7 +16,10 @@
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
 
+#include <QFile>
 #include <QSet>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace MigrationTest;
@@ -107,6 +111,68 @@ TEST_F(LookupTableMigrationTest, TextDocumentsWithoutATableGetOne)
               u"old text"_s);
     EXPECT_EQ(stored(kept, VKTMediumMetadatumNameTextLookupTable), "kept");
     EXPECT_FALSE(plain->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+}
+
+// The texts are read and loaded ahead of the tables being stored: what the run logs and stores
+// still comes document by document, in their order, documents passed over included.
+TEST_F(LookupTableMigrationTest, TheTextRunLogsAndStoresInDocumentOrder)
+{
+    const Platform::CapturingDiagnosticsSink sink;
+    VKTDocument *first = QHTML1Document(u"<html><body><p>first</p></body></html>"_s);
+    document("plain"_ba, u"public.plain-text"_s);
+    VKTDocument *gone = QHTML1Document(u"<html><body><p>gone</p></body></html>"_s);
+    QFile::remove(gone->medium()->contentHandle()->mainContent()->currentURL().toLocalFile());
+    VKTDocument *kept = QHTML1Document(u"<html><body><p>kept</p></body></html>"_s);
+    addMetadatum(kept, VKTMediumMetadatumNameTextLookupTable, "kept"_ba);
+    VKTDocument *last = QHTML1Document(u"<html><body><p>last</p></body></html>"_s);
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCreateTextLUTMigrationAction>());
+
+    ASSERT_TRUE(result->isSuccess()) << qPrintable(result->description());
+    QStringList logged;
+    for (const auto &line : sink.lines()) {
+        if (line.message.contains(u"lookup table"_s))
+            logged.append(line.message);
+    }
+    EXPECT_EQ(logged,
+              (QStringList { u"No lookup table found for document Interview 1"_s,
+                             u"Update text lookup table of document Interview 1"_s,
+                             u"No lookup table found for document Interview 2"_s,
+                             u"No lookup table found for document Interview 3"_s,
+                             u"No lookup table found for document Interview 5"_s,
+                             u"Update text lookup table of document Interview 5"_s }));
+    for (const auto &[document, text] :
+         { std::pair { first, u"first"_s }, std::pair { last, u"last"_s } })
+        EXPECT_EQ(VKTTextLookupTable::stringFromLookupTableKeyedArchiveData(
+                      stored(document, VKTMediumMetadatumNameTextLookupTable)),
+                  text);
+    EXPECT_FALSE(gone->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+    EXPECT_EQ(stored(kept, VKTMediumMetadatumNameTextLookupTable), "kept");
+}
+
+// A table that cannot be stored ends the run while the next text is being loaded: the run
+// waits for that load, and the documents after the failed one keep having no table.
+TEST_F(LookupTableMigrationTest, ATextRunEndsAtTheFirstTableThatCannotBeStored)
+{
+    QList<VKTDocument *> documents;
+    for (int d = 0; d < 4; ++d)
+        documents.append(QHTML1Document(u"<html><body><p>text %1</p></body></html>"_s.arg(d)));
+    std::atomic<int> created { 0 };
+    const Platform::FileSystem::ScopedFaultHook hook(
+        [&](Platform::FileSystem::FaultStep step, const QString &) {
+            return step == Platform::FileSystem::FaultStep::CreateTemporaryFile && ++created == 2
+                ? ENOSPC
+                : 0;
+        });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCreateTextLUTMigrationAction>());
+
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    EXPECT_TRUE(documents[0]->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+    for (int d = 1; d < 4; ++d)
+        EXPECT_FALSE(
+            documents[d]->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable))
+            << d;
 }
 
 // The tables' files are stored as one batch, their syncs deferred to the store's next commit

@@ -10,12 +10,17 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -49,21 +54,27 @@ QByteArray nameStem(const QByteArray &name)
     return dash < 0 ? name : name.left(dash);
 }
 
-// The contents of a context in a batch, by hash and by the stem of their hash, each list in the
-// order of a fetch: the store's, then those inserted since.
+// The contents of a context in a batch that carry each stem asked for so far, each list in key
+// order (the order of a fetch: the store's, then those inserted since).
 struct ContentIndex
 {
-    bool built = false;
     // The folders holding the "Contents" folders the batch placed files in with a deferred sync.
     QStringList scopes;
-    QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byHash;
     QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byStem;
+    // The contents inserted or changed in the context and not saved, by the stem of their hash:
+    // read at the first look-up, then kept up to date with the contents inserted.
+    bool pendingRead = false;
+    QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> pendingByStem;
 
+    // A content inserted while the batch lives.
     void add(VKTContent *content)
     {
-        const QByteArray hash = content->currentHash();
-        byHash[hash].append(content);
-        byStem[nameStem(hash)].append(content);
+        const QByteArray stem = nameStem(content->currentHash());
+        if (pendingRead)
+            pendingByStem[stem].append(content);
+        const auto found = byStem.find(stem);
+        if (found != byStem.end())
+            found->append(content);
     }
 };
 
@@ -86,22 +97,115 @@ std::shared_ptr<ContentIndex> batchIndex(const Platform::ManagedObjectContext *c
     return registry.indexes.value(context);
 }
 
-// The built index of the batch of \a context; null when the context has no batch.
-ContentIndex *builtBatchIndex(Platform::ManagedObjectContext *context, Platform::Error *error,
-                              bool *ok)
+// How many names of a stem one look-up asks for: the stem and its first suffixes, then the next
+// ones while a name in the second half of the last ones asked for is taken. So a name is found
+// unless more than half a window of names before it, back to the last one taken, are free (the
+// suffixes are handed out in turn, so only removed contents leave names free between them).
+constexpr int stemNamesPerLookup = 16;
+
+// The stored rows of contents named by \a names, as the store of the root context \a context
+// holds them (the hash's index answers each name); nullopt with \a error on failure.
+std::optional<QList<Platform::StoreRow>> storedRowsNamed(Platform::ManagedObjectContext *context,
+                                                         const QSet<QByteArray> &names,
+                                                         Platform::Error *error)
+{
+    Platform::PersistentStoreCoordinator *coordinator = context->persistentStoreCoordinator();
+    const QList<Platform::PersistentStore *> stores
+        = coordinator ? coordinator->persistentStores() : QList<Platform::PersistentStore *>();
+    QList<Platform::StoreRow> rows;
+    for (Platform::PersistentStore *store : stores) {
+        std::optional<QList<Platform::StoreRow>> found;
+        coordinator->performAndWait([&] {
+            found = store->sqliteStore().rowsWithBinaryValues({ VKTContent::entityName() },
+                                                              u"currentHash"_s, names, error);
+        });
+        if (!found)
+            return std::nullopt;
+        rows += *found;
+    }
+    return rows;
+}
+
+// The contents of \a context carrying \a stem: asked of the store by their names the first
+// time, with the pending ones of that stem, then kept by the batch. A child context asks its
+// chain of parents for every name.
+const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObjectContext *context,
+                                                         ContentIndex &index,
+                                                         const QByteArray &stem,
+                                                         Platform::Error *error, bool *ok)
 {
     *ok = true;
-    const std::shared_ptr<ContentIndex> index = batchIndex(context);
-    if (!index || index->built)
-        return index.get();
-    const QList<VKTContent *> all
-        = fetchContents(context, Platform::Predicate::truePredicate(), error, ok);
-    if (!*ok)
-        return nullptr;
-    for (VKTContent *content : all)
-        index->add(content);
-    index->built = true;
-    return index.get();
+    if (const auto found = index.byStem.constFind(stem); found != index.byStem.cend())
+        return &*found;
+    const bool root = !context->parentContext();
+    if (root && !index.pendingRead) {
+        // Within the batch no content is deleted or changed but by being inserted (noted), so
+        // one pass over the pending changes serves every look-up.
+        for (const QList<Platform::ManagedObject *> &changed :
+             { context->insertedObjects(), context->updatedObjects() }) {
+            for (Platform::ManagedObject *object : changed) {
+                if (auto *content = dynamic_cast<VKTContent *>(object);
+                    content && !content->isDeleted())
+                    index.pendingByStem[nameStem(content->currentHash())].append(content);
+            }
+        }
+        index.pendingRead = true;
+    }
+    const QString attribute = u"currentHash"_s;
+    QList<Platform::ObjectID> ids;
+    for (int first = 0;; first += stemNamesPerLookup) {
+        QSet<QByteArray> names;
+        names.reserve(stemNamesPerLookup);
+        for (int suffix = first; suffix < first + stemNamesPerLookup; ++suffix)
+            names.insert(suffix == 0 ? stem : stem + '-' + QByteArray::number(suffix));
+        const std::optional<QList<Platform::StoreRow>> rows = root
+            ? storedRowsNamed(context, names, error)
+            : Platform::fetchDataRowsIncludingPendingChanges(context, { VKTContent::entityName() },
+                                                             attribute, names, error);
+        if (!rows) {
+            *ok = false;
+            return nullptr;
+        }
+        int highest = -1;
+        for (const Platform::StoreRow &row : *rows) {
+            ids.append(row.objectID);
+            const QByteArray name = row.values.value(attribute).toByteArray();
+            const qsizetype dash = name.indexOf('-');
+            highest = std::max(highest, dash < 0 ? 0 : name.mid(dash + 1).toInt());
+        }
+        if (root) {
+            for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
+                if (VKTContent *content = pending.get()) {
+                    const QByteArray name = content->currentHash();
+                    const qsizetype dash = name.indexOf('-');
+                    const int suffix = dash < 0 ? 0 : name.mid(dash + 1).toInt();
+                    if (suffix >= first && suffix < first + stemNamesPerLookup)
+                        highest = std::max(highest, suffix);
+                }
+            }
+        }
+        if (highest < first + stemNamesPerLookup / 2)
+            break;
+    }
+    QList<VKTContent *> found;
+    for (const Platform::ObjectID &id : std::as_const(ids)) {
+        if (auto *content = dynamic_cast<VKTContent *>(context->objectWithID(id)))
+            found.append(content);
+    }
+    if (root) {
+        for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
+            if (VKTContent *content = pending.get())
+                found.append(content);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const VKTContent *a, const VKTContent *b) {
+        return a->objectID() < b->objectID();
+    });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    QList<Platform::WeakRef<VKTContent>> contents;
+    for (VKTContent *content : std::as_const(found))
+        contents.append(content);
+    return &*index.byStem.insert(stem, std::move(contents));
 }
 
 // The contents of \a list still in \a context, not deleted, that still carry \a matches.
@@ -123,15 +227,16 @@ QList<VKTContent *> indexedContents(const Platform::ManagedObjectContext *contex
 QList<VKTContent *> contentsWithHash(Platform::ManagedObjectContext *context,
                                      const QByteArray &hash, Platform::Error *error, bool *ok)
 {
-    ContentIndex *index = builtBatchIndex(context, error, ok);
-    if (!*ok)
-        return {};
+    *ok = true;
+    const std::shared_ptr<ContentIndex> index = batchIndex(context);
     if (!index)
         return fetchContents(context, Platform::Predicate::equal(u"currentHash"_s, hash), error,
                              ok);
-    return indexedContents(context, index->byHash.value(hash), [&](const VKTContent &content) {
-        return content.currentHash() == hash;
-    });
+    const auto *list = stemContents(context, *index, nameStem(hash), error, ok);
+    if (!list)
+        return {};
+    return indexedContents(
+        context, *list, [&](const VKTContent &content) { return content.currentHash() == hash; });
 }
 
 // The contents of \a context of \a size that may be named by \a hash: every content of that
@@ -139,14 +244,16 @@ QList<VKTContent *> contentsWithHash(Platform::ManagedObjectContext *context,
 QList<VKTContent *> contentsOfSize(Platform::ManagedObjectContext *context, quint64 size,
                                    const QByteArray &hash, Platform::Error *error, bool *ok)
 {
-    ContentIndex *index = hash.contains('-') ? nullptr : builtBatchIndex(context, error, ok);
-    if (!*ok)
-        return {};
+    *ok = true;
+    const std::shared_ptr<ContentIndex> index = hash.contains('-') ? nullptr : batchIndex(context);
     if (!index)
         return fetchContents(
             context, Platform::Predicate::equal(u"currentSize"_s, QVariant::fromValue(size)), error,
             ok);
-    return indexedContents(context, index->byStem.value(hash), [&](const VKTContent &content) {
+    const auto *list = stemContents(context, *index, hash, error, ok);
+    if (!list)
+        return {};
+    return indexedContents(context, *list, [&](const VKTContent &content) {
         return content.currentSize().isValid() && content.currentSizeValue() == size;
     });
 }
@@ -248,7 +355,7 @@ void VKTContentStorage::noteInsertedContent(VKTContent *content)
     if (!content)
         return;
     const std::shared_ptr<ContentIndex> index = batchIndex(content->managedObjectContext());
-    if (index && index->built)
+    if (index)
         index->add(content);
 }
 

@@ -20,6 +20,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -263,6 +266,50 @@ TEST_P(ContentBatch, EndsAsTheSameRunWithoutABatch)
 
 INSTANTIATE_TEST_SUITE_P(ContentHandles, ContentBatch, ::testing::ValuesIn(batchRunCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A batch begun over contents stored before it (saved and no longer in memory, or inserted and
+// not saved) meets them as a run without a batch does: a name after one whose content went is
+// still reused, the free name is taken again, and an unsaved content is found.
+TEST(ContentBatchOverEarlierContents, FindsWhatARunWithoutABatchFinds)
+{
+    const auto run = [](ModelKitTest::ModelStores &stores, bool batched) {
+        const QStringList first = storeAll(
+            stores, { largeWithMiddle('b'), largeWithMiddle('c'), largeWithMiddle('d') });
+        const QByteArray stem = first.value(0).section(u' ', 0, 0).toLatin1();
+        EXPECT_EQ(first.value(2).section(u' ', 0, 0), QString::fromLatin1(stem + "-2"));
+        const auto second = stores.library()->fetch(Platform::FetchRequest(
+            VKTContent::entityName(),
+            Platform::Predicate::equal(u"currentHash"_s, QByteArray(stem + "-1"))));
+        EXPECT_EQ(second.value_or(QList<Platform::ManagedObject *>()).size(), 1);
+        for (Platform::ManagedObject *object : second.value_or(QList<Platform::ManagedObject *>()))
+            stores.library()->deleteObject(object);
+        EXPECT_TRUE(stores.library()->save());
+        stores.library()->reset();
+        storeAll(stores, { "Not saved." });
+        std::optional<VKTContentStorage::Batch> batch;
+        if (batched)
+            batch.emplace(stores.library());
+        const QStringList trace = QStringList { QString::fromLatin1(stem) }
+            + storeAll(stores,
+                       { largeWithMiddle('d'), "Not saved.", largeWithMiddle('c'),
+                         largeWithMiddle('b') });
+        // One content per name: a content missed would come again under its own name.
+        const auto contents
+            = stores.library()->count(Platform::FetchRequest(VKTContent::entityName()));
+        return trace + QStringList { u"contents:%1"_s.arg(contents.value_or(-1)) };
+    };
+    ModelKitTest::ModelStores plain;
+    ModelKitTest::ModelStores batched;
+    const QStringList expected = run(plain, false);
+    const QStringList traced = run(batched, true);
+    EXPECT_EQ(traced, expected);
+    const QString stem = expected.value(0);
+    EXPECT_EQ(expected,
+              (QStringList { stem, stem + u"-2 again:-1 bytes:1"_s,
+                             VKTHash::MD5Hash(QByteArray("Not saved.")) + u" again:-1 bytes:1"_s,
+                             stem + u"-1 again:-1 bytes:1"_s, stem + u" again:-1 bytes:1"_s,
+                             u"contents:4"_s }));
+}
 
 struct HostileCase
 {
