@@ -404,7 +404,8 @@ void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
     }
 }
 
-void ManagedObjectPrivate::applyRow(const StoreValues &row)
+template<typename Value>
+void ManagedObjectPrivate::fillFromRow(const StoreValues &row, Value &&valueAt)
 {
     // In place: a new object's lists have the right sizes already.
     const auto &attributes = entity->attributes();
@@ -417,19 +418,32 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
             continue;
         }
         const auto found = row.constFind(attribute.name(), &cursor);
-        values.attributes[qsizetype(i)] = found == row.cend() ? QVariant() : found.value();
+        values.attributes[qsizetype(i)] = found == row.cend() ? QVariant() : valueAt(found);
     }
     noteValuesWritten();
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
     for (size_t i = 0; i < relationships.size(); ++i) {
         RelationshipSlot &slot = values.relationships[qsizetype(i)];
-        slot = RelationshipSlot();
+        if (slot.isPristine())
+            slot.loaded = false; // a new object's slot: nothing else to clear
+        else
+            slot = RelationshipSlot();
         if (relationships[i].isToMany())
             continue;
         const auto found = row.constFind(relationships[i].name(), &cursor);
         slot.setPendingOne(found == row.cend() ? ObjectID() : found.value().value<ObjectID>());
     }
+}
+
+void ManagedObjectPrivate::applyRow(const StoreValues &row)
+{
+    fillFromRow(row, [](const StoreValues::const_iterator &found) { return found.value(); });
+}
+
+void ManagedObjectPrivate::takeRow(StoreValues &row)
+{
+    fillFromRow(row, [&row](const StoreValues::const_iterator &found) { return row.take(found); });
 }
 
 void ManagedObjectPrivate::loadRelationshipMembers(int index)

@@ -917,7 +917,7 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
         QList<ManagedObject *> filled;
         QString lastName; // interned entity names: the last one is known by its characters
         const EntityDescription *lastEntity = nullptr;
-        const auto fill = [&](const StoreRow &row) {
+        const auto fill = [&](StoreRow &row) {
             ManagedObject *object = d->registered.value(row.objectID);
             if (object && !object->isFault()) {
                 result.append(object);
@@ -938,7 +938,7 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             od->fault = false;
             od->prefetched = false;
-            od->applyRow(row.values);
+            od->takeRow(row.values);
             filled.append(object);
             result.append(object);
         };

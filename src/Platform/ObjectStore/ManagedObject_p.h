@@ -288,6 +288,13 @@ struct RelationshipSlot
     QSharedDataPointer<MemberDelta> delta; // not loaded only; null: none
 
     bool hasDelta() const { return delta.constData() != nullptr; }
+    // As a new object's slot is made: loaded, no members, nothing pending, no delta.
+    bool isPristine() const
+    {
+        const ObjectID *one = std::get_if<ObjectID>(&pendingIDs);
+        return loaded && !hasPendingIDs && members.isEmpty() && !delta.constData() && one
+            && one->isNull();
+    }
     void recordAddition(ManagedObject *object)
     {
         if (delta.constData() && delta.constData()->removed.contains(object))
@@ -522,6 +529,10 @@ struct ManagedObjectPrivate
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.
     void applyRow(const StoreValues &row);
+    // The same, taking the values out of \a row (it keeps its keys, with invalid values).
+    void takeRow(StoreValues &row);
+    // Both: \a valueAt gives the value of an entry of \a row.
+    template<typename Value> void fillFromRow(const StoreValues &row, Value &&valueAt);
     // The state with relationships as IDs; unloaded relationships stay unknown, and so do
     // those not named in \a keys when given.
     ObjectSnapshot snapshot(const QStringList *keys = nullptr) const;

@@ -232,21 +232,31 @@ QVariant SQLiteStatement::column(int index) const
 
 QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant &stored)
 {
+    return valueFromStorage(attribute, QVariant(stored));
+}
+
+QVariant valueFromStorage(const AttributeDescription &attribute, QVariant &&stored)
+{
     if (isNil(stored))
         return QVariant();
     switch (attribute.attributeType()) {
     case AttributeType::Date:
         if (stored.typeId() == QMetaType::LongLong)
             return QDateTime::fromMSecsSinceEpoch(stored.toLongLong(), Qt::UTC);
-        return stored;
+        break;
     case AttributeType::Boolean:
-        return stored.typeId() == QMetaType::LongLong ? QVariant(stored.toLongLong() != 0) : stored;
+        if (stored.typeId() == QMetaType::LongLong)
+            return QVariant(stored.toLongLong() != 0);
+        break;
     case AttributeType::Double:
     case AttributeType::Float:
-        return stored.typeId() == QMetaType::LongLong ? QVariant(stored.toDouble()) : stored;
+        if (stored.typeId() == QMetaType::LongLong)
+            return QVariant(stored.toDouble());
+        break;
     default:
-        return stored;
+        break;
     }
+    return std::move(stored);
 }
 
 namespace {

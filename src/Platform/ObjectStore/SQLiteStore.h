@@ -161,8 +161,9 @@ public:
 
     std::optional<QList<StoreRow>> fetchRows(const FetchRequest &request, Error *error = nullptr);
     // The rows fetchRows() answers, handed to \a visit one by one in their order (a row is only
-    // valid during its call), without a list of them all when SQL does all the work.
-    using RowVisitor = std::function<void(const StoreRow &row)>;
+    // valid during its call, and the visitor may take its values), without a list of them all
+    // when SQL does all the work.
+    using RowVisitor = std::function<void(StoreRow &row)>;
     bool visitRows(const FetchRequest &request, const RowVisitor &visit, Error *error = nullptr);
     std::optional<QList<ObjectID>> fetchObjectIDs(const FetchRequest &request,
                                                   Error *error = nullptr);

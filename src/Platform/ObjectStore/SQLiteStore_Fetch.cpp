@@ -104,19 +104,23 @@ public:
         if (!plan)
             return false;
         row.objectID = ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID);
-        row.values.clear();
-        row.values.reserve(qsizetype(plan->columns.size()));
+        // The row's entries are refilled in place: a key that stays at its position is not
+        // copied again, and each value is made once and moved in.
+        qsizetype filled = 0;
         for (const ReadPlan::Column &column : plan->columns) {
-            const QVariant stored = statement.column(column.index);
+            QVariant stored = statement.column(column.index);
             if (isNil(stored))
                 continue;
-            if (column.attribute)
-                row.values.append(column.key, valueFromStorage(*column.attribute, stored));
-            else
-                row.values.append(column.key,
+            if (column.attribute) {
+                row.values.assign(filled++, column.key,
+                                  valueFromStorage(*column.attribute, std::move(stored)));
+            } else {
+                row.values.assign(filled++, column.key,
                                   QVariant::fromValue(ObjectID(column.destination,
                                                                stored.toLongLong(), d->storeUUID)));
+            }
         }
+        row.values.truncate(filled);
         return true;
     }
 
@@ -470,17 +474,29 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     QList<StoreRow> rows;
     StoreRow row;
     int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        if (!reader.read(statement, row)) {
+    sqlite3 *const connection = sqlite3_db_handle(statement.get());
+    for (;;) {
+        bool read = false;
+        {
+            // A row is a step and several column reads: the connection's mutex is taken once
+            // for them all (not while the visitor runs).
+            const SQLiteConnectionHold held(connection);
+            if ((rc = statement.step()) != SQLITE_ROW)
+                break;
+            read = reader.read(statement, row);
+        }
+        if (!read) {
             setError(error,
                      Error::make(CocoaErrorDomain, FileReadCorruptFileError,
                                  QStringLiteral("A row names an entity the model lacks.")));
             return std::nullopt;
         }
-        if (streamed)
+        if (streamed) {
             visit(row);
-        else
-            rows += row;
+        } else {
+            rows += std::move(row);
+            row = StoreRow();
+        }
     }
     if (rc != SQLITE_DONE) {
         setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
@@ -531,7 +547,7 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
             return std::nullopt;
     }
     if (visit && !streamed) {
-        for (const StoreRow &kept : std::as_const(rows))
+        for (StoreRow &kept : rows)
             visit(kept);
         rows.clear();
     }

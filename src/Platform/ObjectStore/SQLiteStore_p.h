@@ -172,5 +172,6 @@ qint64 idRowReadsInRanges();
 
 // Converts a stored value back to an attribute's value form.
 QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant &stored);
+QVariant valueFromStorage(const AttributeDescription &attribute, QVariant &&stored);
 
 } // namespace Platform

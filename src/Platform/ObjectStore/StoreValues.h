@@ -49,6 +49,9 @@ public:
         bool operator!=(const const_iterator &other) const { return m_base != other.m_base; }
 
     private:
+        friend class StoreValues;
+        qsizetype position(Base begin) const { return m_base - begin; }
+
         Base m_base;
     };
 
@@ -89,6 +92,24 @@ public:
         if (entry.key.constData() != key.constData() || entry.key.size() != key.size())
             entry.key = key;
         entry.value = value;
+    }
+    // The same, moving \a value in.
+    void assign(qsizetype position, const QString &key, QVariant &&value)
+    {
+        Q_ASSERT(position >= 0 && position <= m_entries.size());
+        if (position == m_entries.size()) {
+            m_entries.append(Entry { key, std::move(value) });
+            return;
+        }
+        Entry &entry = m_entries[position];
+        if (entry.key.constData() != key.constData() || entry.key.size() != key.size())
+            entry.key = key;
+        entry.value = std::move(value);
+    }
+    // The value at \a it, moved out: the entry keeps its key and holds an invalid value.
+    QVariant take(const_iterator it)
+    {
+        return std::move(m_entries[it.position(m_entries.cbegin())].value);
     }
     // Keeps the first \a count entries.
     void truncate(qsizetype count)

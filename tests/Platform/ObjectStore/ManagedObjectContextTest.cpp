@@ -5136,3 +5136,84 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Rows of one table are read into one reused row whose entries the fetched objects take: a row
+// whose values are nil in other places than the row before it (entries shift), rows of
+// several entities of one table in turn, and values of every kind must each reach their own
+// object whole, fetched filled or as faults, and leave the store's own rows as they were.
+TEST_F(ContextTest, FetchedObjectsTakeTheirOwnRowsValuesWhatEverIsNil)
+{
+    struct Values
+    {
+        QVariant name, number, size, created, hash, flag, latitude;
+    };
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    const QList<Values> table {
+        { u"all"_s, 7, qint64(1) << 40, when, QByteArray("\x01\x02", 2), true, 52.5 },
+        { {}, 8, {}, when.addDays(1), {}, false, {} },
+        { u"only name"_s, {}, {}, {}, {}, {}, {} },
+        { {}, {}, {}, {}, QByteArray(16, '\xff'), {}, -0.25 },
+        { u"ends"_s, {}, qint64(-3), {}, {}, true, {} },
+        { {}, {}, {}, {}, {}, {}, {} },
+        { u"all again"_s, 9, qint64(5), when, QByteArray("z"), true, 1.5 },
+    };
+    const QStringList keys { u"name"_s, u"number"_s, u"size"_s,    u"created"_s,
+                             u"hash"_s, u"flag"_s,   u"latitude"_s };
+    const auto valuesOf = [&](const Values &v) {
+        return QVariantList { v.name, v.number, v.size, v.created, v.hash, v.flag, v.latitude };
+    };
+    for (const Values &values : table) {
+        ManagedObject *document = context->insertNewObject(u"Document"_s);
+        const QVariantList list = valuesOf(values);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            document->setValue(keys[i], list[i]);
+        // A row of another table between them, and rows of two entities of one table in turn.
+        make(*context, u"Layer"_s, u"layer"_s);
+        make(*context, values.name.isNull() ? u"CodeLink"_s : u"RelationLink"_s,
+             values.name.toString());
+    }
+    save(*context);
+
+    for (const bool faults : { false, true }) {
+        SCOPED_TRACE(faults ? "as faults" : "filled");
+        auto fresh = makeContext();
+        FetchRequest documents(u"Document"_s);
+        documents.returnsObjectsAsFaults = faults;
+        const auto fetched = fresh->fetch(documents);
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(fetched->size(), table.size());
+        for (qsizetype row = 0; row < table.size(); ++row) {
+            const QVariantList want = valuesOf(table[row]);
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const QVariant got = fetched->at(row)->value(keys[i]);
+                EXPECT_EQ(got.isNull(), want[i].isNull())
+                    << "row " << row << " " << keys[i].toStdString();
+                if (!want[i].isNull())
+                    EXPECT_EQ(got, want[i]) << "row " << row << " " << keys[i].toStdString();
+            }
+        }
+        FetchRequest links(u"Link"_s);
+        links.returnsObjectsAsFaults = faults;
+        const auto linked = fresh->fetch(links);
+        ASSERT_TRUE(linked);
+        QStringList got, want;
+        for (ManagedObject *link : *linked)
+            got += link->entityName() + u':' + link->stringValue(Name);
+        for (const Values &values : table)
+            want += (values.name.isNull() ? u"CodeLink:"_s : u"RelationLink:"_s)
+                + values.name.toString();
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want);
+    }
+    // The store's own rows still hold every value.
+    FetchRequest documents(u"Document"_s);
+    const auto rows = coordinator->persistentStores().first()->sqliteStore().fetchRows(documents);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), table.size());
+    for (qsizetype row = 0; row < table.size(); ++row) {
+        const QVariantList want = valuesOf(table[row]);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(rows->at(row).values.contains(keys[i]), !want[i].isNull());
+    }
+}
