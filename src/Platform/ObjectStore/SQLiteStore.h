@@ -71,7 +71,8 @@ struct SQLiteStoreOptions
     // A read-only opening of a store that is only copied whole (copyToPath()), the copy then
     // opened with the check, may leave the check of the whole file (quick_check) to the copy's
     // opening. Such a store hands out only its metadata and copies (reading rows fails, 134070).
-    // Header, metadata and tables are checked either way; a read-write opening always checks.
+    // Header, metadata and tables are checked either way; a read-write opening always checks
+    // (unless wholeFileKnownSound).
     bool checkWholeFile = true;
     // The caller knows the file to be sound: a copy, unchanged since it was made, of a store
     // file that this process opened with the check and has written since only through its own
@@ -202,8 +203,10 @@ public:
     /*!
         Writes a copy of the store as last committed to \a destination (a file path in an
         existing folder), usable while the store is open and written by other connections: the
-        pages are read through this store's connection with SQLite's online backup (waiting up
-        to busyTimeout for a writer's commit), into a temporary file beside \a destination that
+        file is read whole through this store's connection's descriptor while a read
+        transaction holds SQLite's shared lock (waiting up to busyTimeout for a writer's
+        commit; page by page through SQLite's online backup when the connection is inside a
+        transaction of its own), into a temporary file beside \a destination that
         is synced and renamed over it, after which the folder is synced. Stale "-journal",
         "-wal" and "-shm" files of the destination are removed before the rename so that none
         pairs with the copy. The store file itself is never opened beside SQLite, so the
