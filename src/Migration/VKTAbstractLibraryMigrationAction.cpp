@@ -32,9 +32,14 @@
 #include "Shell/VKTApplicationVersion.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Platform::Error;
@@ -108,6 +113,28 @@ const QString ReadCopyFolderPrefix = QStringLiteral(".MigrationRead-");
 
 // The error code a read-only open gives when the store needs a write first (a hot journal).
 constexpr qint64 ReadOnlyNeedsWriteCode = 256;
+
+// Waits until the clock the file system stamps changes with is past \a changeTimeNs (one of
+// its ticks at most), so that a later write to a file changed at that time gets a later change
+// time; false when the clock does not get there.
+bool clockPast(qint64 changeTimeNs)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now {};
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+            return false;
+        if (qint64(now.tv_sec) * 1000000000 + now.tv_nsec > changeTimeNs)
+            return true;
+        ::usleep(500);
+    }
+    return false;
+}
+
+bool hasJournal(const QString &storePath)
+{
+    const QFileInfo journal(storePath + u"-journal"_s);
+    return journal.exists() || journal.isSymLink();
+}
 
 // Copies into \a migration every entry of \a data it lacks but those named in \a built (what a
 // number builds: the record, written for it, the library and the contents) and, below the
@@ -260,6 +287,9 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
                 VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(files + u'/' + name));
         }
     }
+    m_soundStores.clear();
+    m_provenCopies.clear();
+    m_soundOpenings.clear();
     if (!FS::exists(data))
         return VKTActionResult::unchanged();
 
@@ -325,6 +355,8 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
         }
         closeMigratedStores();
         m_runningMigrationNumber = number;
+        m_provenCopies.clear();
+        m_soundOpenings.clear();
         if (FS::exists(migration)) {
             if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(migration), &error))
                 return failure(error);
@@ -368,6 +400,7 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::runPendingMigrations()
                 << u"Nothing was migrated at migrationNumber %1"_s.arg(number);
             return failure(migrationFailedError());
         }
+        recordSoundStores();
         {
             const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
             const QUrl data = dataURL();
@@ -512,13 +545,26 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::prepareProjectMigration()
         VKTActionProgressTask task(runnerMonitor(), 2 * quint64(proxies.size()));
         for (Platform::ManagedObject *object : proxies) {
             const QUuid uuid = static_cast<VKTProjectProxy *>(object)->UUID();
-            for (const auto &folder : { &VKTResourceManager::projectPersistentURLForUUID,
-                                        &VKTResourceManager::projectWorkingCopyURLForUUID }) {
-                const QString source = pathOf((resources.*folder)(uuid, data));
-                if (!uuid.isNull() && FS::isDirectory(source) && !QFileInfo(source).isSymLink()
-                    && !FS::atomicCopyItem(source, pathOf((resources.*folder)(uuid, migration)),
-                                           &fetchError))
-                    return failure(fetchError);
+            for (const bool workingCopy : { false, true }) {
+                const QString source
+                    = pathOf(workingCopy ? resources.projectWorkingCopyURLForUUID(uuid, data)
+                                         : resources.projectPersistentURLForUUID(uuid, data));
+                const QString target
+                    = pathOf(workingCopy ? resources.projectWorkingCopyURLForUUID(uuid, migration)
+                                         : resources.projectPersistentURLForUUID(uuid, migration));
+                if (!uuid.isNull() && FS::isDirectory(source) && !QFileInfo(source).isSymLink()) {
+                    const QString store = pathOf(
+                        workingCopy ? resources.projectWorkingCopyStoreURLForUUID(uuid, data)
+                                    : resources.projectPersistentStoreURLForUUID(uuid, data));
+                    const std::optional<StoreFileState> before = recordedStateOfDataStore(store);
+                    if (!FS::atomicCopyItem(source, target, &fetchError))
+                        return failure(fetchError);
+                    noteCopyOfStore(
+                        store, before,
+                        pathOf(workingCopy
+                                   ? resources.projectWorkingCopyStoreURLForUUID(uuid, migration)
+                                   : resources.projectPersistentStoreURLForUUID(uuid, migration)));
+                }
                 if (task.isCancelled())
                     return VKTActionResult::cancelled();
                 task.advance();
@@ -610,9 +656,11 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
     // model version and opens the store on its model.
     std::unique_ptr<Platform::SQLiteStore> opened = takeMigratedStore(pathOf(storeURL));
     if (!opened)
-        opened = openProjectStoreForSteps(pathOf(storeURL), currentMigrationNumber, &error);
+        opened = openProjectStoreForSteps(pathOf(storeURL), currentMigrationNumber,
+                                          isProvenCopy(pathOf(storeURL)), &error);
     if (!opened)
         return failure(error);
+    noteSoundOpening(pathOf(storeURL));
     auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(opened->model());
     Platform::SQLiteStoreOptions options;
     options.createIfMissing = false;
@@ -649,7 +697,7 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
 }
 
 std::unique_ptr<Platform::SQLiteStore> VKTAbstractLibraryMigrationAction::openProjectStoreForSteps(
-    const QString &path, quint64 currentMigrationNumber, Error *error)
+    const QString &path, quint64 currentMigrationNumber, bool knownSound, Error *error)
 {
     const auto unexpected = [&](const QString &identifier) {
         // A store of a model this build does not know (a newer one): nothing is touched.
@@ -677,6 +725,7 @@ std::unique_ptr<Platform::SQLiteStore> VKTAbstractLibraryMigrationAction::openPr
             return unexpected(*identifier);
         return Platform::SQLiteStore::open(path, model, options, error);
     }
+    options.wholeFileKnownSound = knownSound;
     // What the metadata said, as the opening read them.
     bool metadataRead = false;
     std::optional<QString> identifier;
@@ -732,6 +781,77 @@ VKTAbstractLibraryMigrationAction::takeMigratedStore(const QString &path)
 void VKTAbstractLibraryMigrationAction::closeMigratedStores()
 {
     m_migratedStores.clear();
+}
+
+std::optional<VKTAbstractLibraryMigrationAction::StoreFileState>
+VKTAbstractLibraryMigrationAction::storeFileState(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    StoreFileState state;
+    state.device = quint64(st.st_dev);
+    state.inode = quint64(st.st_ino);
+    state.size = qint64(st.st_size);
+    state.modificationTimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.changeTimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return state;
+}
+
+void VKTAbstractLibraryMigrationAction::noteSoundOpening(const QString &path)
+{
+    if (!m_soundOpenings.contains(path))
+        m_soundOpenings.append(path);
+}
+
+void VKTAbstractLibraryMigrationAction::recordSoundStores()
+{
+    m_soundStores.clear();
+    const QString migration = pathOf(migrationURL()) + u'/';
+    for (const QString &path : std::as_const(m_soundOpenings)) {
+        // A journal beside the store: the file is not as a commit left it.
+        if (!path.startsWith(migration) || hasJournal(path))
+            continue;
+        const std::optional<StoreFileState> state = storeFileState(path);
+        if (state && clockPast(state->changeTimeNs))
+            m_soundStores.insert(path.mid(migration.size()), *state);
+    }
+    m_soundOpenings.clear();
+}
+
+std::optional<VKTAbstractLibraryMigrationAction::StoreFileState>
+VKTAbstractLibraryMigrationAction::recordedStateOfDataStore(const QString &dataPath) const
+{
+    const QString data = pathOf(dataURL()) + u'/';
+    if (!dataPath.startsWith(data))
+        return std::nullopt;
+    const auto recorded = m_soundStores.constFind(dataPath.mid(data.size()));
+    if (recorded == m_soundStores.cend() || hasJournal(dataPath))
+        return std::nullopt;
+    const std::optional<StoreFileState> state = storeFileState(dataPath);
+    if (!state || *state != *recorded)
+        return std::nullopt;
+    return state;
+}
+
+void VKTAbstractLibraryMigrationAction::noteCopyOfStore(const QString &dataPath,
+                                                        const std::optional<StoreFileState> &before,
+                                                        const QString &migrationPath)
+{
+    if (!before || recordedStateOfDataStore(dataPath) != before || hasJournal(migrationPath))
+        return;
+    const std::optional<StoreFileState> copy = storeFileState(migrationPath);
+    if (copy && copy->size == before->size)
+        m_provenCopies.insert(migrationPath, *copy);
+}
+
+bool VKTAbstractLibraryMigrationAction::isProvenCopy(const QString &migrationPath) const
+{
+    const auto copy = m_provenCopies.constFind(migrationPath);
+    return copy != m_provenCopies.cend() && !hasJournal(migrationPath)
+        && storeFileState(migrationPath) == *copy;
 }
 
 std::optional<QString>

@@ -3,7 +3,9 @@
 #include "Actions/VKTAction.h"
 #include "Migration/VKTMigrationMetadata.h"
 
+#include <QHash>
 #include <QMap>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -192,9 +194,40 @@ private:
     // model of the identifier it records (the identifier read by the same opening). Errors as
     // modelVersionIdentifierForProjectPersistentStoreURL() gives them (132) while the metadata
     // cannot be read, 138 for an identifier of no known model, else the opening's error.
+    // With \a knownSound (a proven copy, below) the opening leaves out the check of the whole
+    // file.
     static std::unique_ptr<Platform::SQLiteStore>
-    openProjectStoreForSteps(const QString &path, quint64 currentMigrationNumber,
+    openProjectStoreForSteps(const QString &path, quint64 currentMigrationNumber, bool knownSound,
                              Platform::Error *error);
+
+    // A project store file is checked whole once in a run, by the first opening of its copy in
+    // "Migration"; after that the run writes it only through its own connections. At the end
+    // of each number the state of every such file (device, inode, size, modification and
+    // change times: any later write changes the change time) is recorded; at the next number,
+    // a copy made of the file in "Data" while it still had that state is a proven copy, and
+    // its opening for the steps, while the copy is as it was made, leaves the check out. Any
+    // other write to the file between the numbers, or to the copy, makes the opening check it.
+    struct StoreFileState
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modificationTimeNs = 0;
+        qint64 changeTimeNs = 0;
+        bool operator==(const StoreFileState &) const = default;
+    };
+    static std::optional<StoreFileState> storeFileState(const QString &path);
+    // Notes the store at \a path in "Migration" as opened with the check (or as a proven copy).
+    void noteSoundOpening(const QString &path);
+    // Records the state of the stores noted at this number (all closed), by their path below
+    // the data folder, in place of those of the number before.
+    void recordSoundStores();
+    // Called around the copy of the file \a dataPath of "Data" to \a migrationPath: marks the
+    // copy as proven when the file had the state recorded for it before and after the copy.
+    void noteCopyOfStore(const QString &dataPath, const std::optional<StoreFileState> &before,
+                         const QString &migrationPath);
+    std::optional<StoreFileState> recordedStateOfDataStore(const QString &dataPath) const;
+    bool isProvenCopy(const QString &migrationPath) const;
 
     QMap<quint64, VKTLibraryMigrationBlock> m_libraryMigrations;
     QMap<quint64, VKTProjectMigrationBlock> m_projectMigrations;
@@ -202,4 +235,7 @@ private:
     std::vector<std::unique_ptr<Platform::SQLiteStore>> m_migratedStores;
     // The pending number being run (0 outside a run).
     quint64 m_runningMigrationNumber = 0;
+    QStringList m_soundOpenings;
+    QHash<QString, StoreFileState> m_soundStores; // by the path below the data folder
+    QHash<QString, StoreFileState> m_provenCopies; // by the path in "Migration", as made
 };

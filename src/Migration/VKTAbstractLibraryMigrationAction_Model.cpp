@@ -403,6 +403,8 @@ VKTActionResultPtr VKTAbstractLibraryMigrationAction::migrateProjectWithProjectP
         << u"Finished model migration of project at %1"_s.arg(sourceStore.toString());
     if (!checkOpenedStoreWithTargetVersion(*migratedStore, target, targetStore, &error))
         return VKTLibraryMigrationRunner::failure(error);
+    // Opened with the check of the whole file, written since only through this store.
+    noteSoundOpening(VKTLibraryMigrationRunner::pathOf(targetStore));
     if (m_projectMigrations.contains(m_runningMigrationNumber))
         keepMigratedStore(std::move(migratedStore));
     if (task.isCancelled())

@@ -10,7 +10,9 @@
 #include "Common/VKTProgressMonitor.h"
 #include "LegacyLibraryBuilder.h"
 #include "Migration/VKTMigrationManager.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/AtomicReplace.h"
@@ -31,6 +33,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -698,3 +703,89 @@ TEST_F(LibraryMigrationRunner, StepsOpenEachCopyOnceAndADamagedCopyKeepsTheData)
 }
 
 } // namespace
+
+// A project store is checked whole once in a run. Its copy at a later number is not checked
+// again while the file in "Data" is exactly as the run's own connection left it; any other
+// write to it between the numbers, also one that keeps its size and modification time, has it
+// checked again, and a damaged page then fails the run at that number.
+TEST_F(LibraryMigrationRunner, ALaterNumbersCopyIsCheckedAgainAfterAnyOtherWrite)
+{
+    enum class Between { Nothing, DamagedPage, DamagedPageTimesKept };
+    struct Case
+    {
+        const char *name;
+        Between between; // what happens to the store in "Data" between 1002 and 1004
+        bool completes;
+    };
+    for (const Case &c :
+         { Case { "Unchanged", Between::Nothing, true },
+           Case { "DamagedPage", Between::DamagedPage, false },
+           Case { "DamagedPageTimesKept", Between::DamagedPageTimesKept, false } }) {
+        SCOPED_TRACE(c.name);
+        QDir(m_root).removeRecursively();
+        m_ran.clear();
+        // Enough documents for their table to span many pages that a step adding a user and
+        // an opening never read: only the check of the whole file reads them.
+        const Builder::Library library
+            = build({ .migrationNumber = 1001,
+                      .workingCopies = false,
+                      .seedProject = [](VKTManagedObjectContext &context, qsizetype, bool) {
+                          for (int i = 0; i < 400; ++i) {
+                              VKTDocument *document
+                                  = VKTDocument::insertInManagedObjectContext(&context);
+                              document->setNumberValue(quint64(i + 1));
+                              document->setName(QString(200, QChar(u'a' + i % 26)));
+                          }
+                      } });
+        const QString store
+            = path(resources().projectPersistentStoreURLForUUID(library.projects.first(), data()));
+        VKTAbstractLibraryMigrationAction action;
+        action.addProjectMigrationToMigrationNumber(1002, addingUser(u"at1002"_s));
+        // The library part of 1004 runs before its copy of the data is made.
+        action.addLibraryMigrationToMigrationNumber(
+            1004, [&](quint64, quint64, VKTActionContext &) -> VKTActionResultPtr {
+                if (c.between == Between::Nothing)
+                    return VKTActionResult::unchanged();
+                struct stat before
+                {
+                };
+                EXPECT_EQ(::stat(QFile::encodeName(store).constData(), &before), 0);
+                QFile file(store);
+                EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+                const QByteArray header = file.read(100);
+                const qint64 pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+                EXPECT_GT(file.size(), 16 * pageSize);
+                file.seek(file.size() / pageSize / 2 * pageSize);
+                file.write(QByteArray(int(pageSize), '\x5a'));
+                file.close();
+                if (c.between == Between::DamagedPageTimesKept) {
+                    const timespec times[2] = { before.st_atim, before.st_mtim };
+                    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(store).constData(), times, 0),
+                              0);
+                }
+                return VKTActionResult::unchanged();
+            });
+        action.addProjectMigrationToMigrationNumber(1004, addingUser(u"at1004"_s));
+        RunnerMonitor monitor;
+        const VKTActionResultPtr result = run(action, monitor);
+        EXPECT_FALSE(FS::exists(file(u"Migration"_s)));
+        if (c.completes) {
+            ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+            EXPECT_EQ(Builder::userNames(data(), library.projects.first(), false),
+                      (QStringList { u"Interviews"_s, u"at1002"_s, u"at1004"_s }));
+            EXPECT_EQ(records(), "1004/1004");
+            Platform::SQLiteStoreOptions readOnly;
+            readOnly.readOnly = true;
+            Platform::Error error;
+            const auto opened = Platform::SQLiteStore::open(
+                store, VKTProjectModel::currentManagedObjectModel(), readOnly, &error);
+            ASSERT_TRUE(opened) << error.debugDescription().toStdString();
+            EXPECT_TRUE(opened->checkIntegrity(&error)) << error.debugDescription().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 132) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(m_ran, QStringList { u"at1002 0 persistent from 1001"_s });
+        EXPECT_EQ(records(), "1002/1002");
+    }
+}

@@ -806,6 +806,7 @@ public:
     }
 
     bool isValid() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
     const QString &path() const { return m_path; }
     // Removes the file and its journal (the lock is kept until destruction).
     void remove()
@@ -1341,7 +1342,8 @@ std::unique_ptr<SQLiteStore> SQLiteStore::openStore(const QString &path,
     d->path = path;
     d->options = options;
     d->db = openConnection(path, options.readOnly, options.busyTimeout, error,
-                           !options.readOnly || options.checkWholeFile);
+                           !options.wholeFileKnownSound
+                               && (!options.readOnly || options.checkWholeFile));
     if (!d->db)
         return nullptr;
     if (!registerFunctions(d->db)) {
@@ -1553,6 +1555,110 @@ bool stepAllowed(FileSystem::FaultStep step, const QString &path, int *errnoValu
     return *errnoValue == 0;
 }
 
+// Copies the store file that \a db has open, whole, into the empty file open as \a to: read
+// through SQLite's own descriptor in large blocks while a read transaction of \a db holds
+// SQLite's shared lock. No connection writes the file meanwhile (a commit waits for the lock),
+// so the copy is one committed state of the store, as the backup API would copy it page by page.
+// \a copied stays false, with nothing written, where the file alone is not that state: \a db is
+// inside a transaction of its own, or the store uses write-ahead logging.
+bool copyWholeFileUnderSharedLock(sqlite3 *db, int to, bool *copied, QString *reason)
+{
+    *copied = false;
+    if (!sqlite3_get_autocommit(db))
+        return true;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *reason = sqliteMessage(db, sqlite3_errcode(db));
+        return false;
+    }
+    // A read transaction takes nothing back: its end only releases the lock.
+    const auto end = qScopeGuard([db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
+    // The first read takes the shared lock (waiting for a commit under way, as any read does).
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *reason = sqliteMessage(db, sqlite3_extended_errcode(db));
+        return false;
+    }
+    const QByteArray header = readStoreHeader(db, 100, reason);
+    if (!reason->isEmpty())
+        return false;
+    if (header.size() < 100 || header[18] == 2 || header[19] == 2)
+        return true;
+    sqlite3_int64 size = 0;
+    sqlite3_file *file = mainFile(db, &size, reason);
+    if (!file)
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int length = int(std::min<sqlite3_int64>(block.size(), size - offset));
+        rc = file->pMethods->xRead(file, block.data(), length, offset);
+        if (rc != SQLITE_OK) {
+            *reason = QString::fromUtf8(sqlite3_errstr(rc));
+            return false;
+        }
+        for (int written = 0; written < length;) {
+            const ssize_t n = ::pwrite(to, block.constData() + written, size_t(length - written),
+                                       off_t(offset + written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *reason = QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
+                return false;
+            }
+            written += int(n);
+        }
+        offset += length;
+    }
+    *copied = true;
+    return true;
+}
+
+// Copies the store of \a d into the empty file \a temporary page by page through the backup
+// API, which reads each page under the shared lock of \a d's connection.
+bool copyThroughBackup(SQLiteStorePrivate *d, const QString &temporary,
+                       const QString &destinationPath, Error *error)
+{
+    const auto failWrite = [&](const QString &message) {
+        return setError(error, fileError(FileWriteUnknownError, destinationPath, message));
+    };
+    sqlite3 *copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &copy,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const auto closeCopy = qScopeGuard([&] { sqlite3_close(copy); });
+    if (rc != SQLITE_OK)
+        return failWrite(sqliteMessage(copy, rc));
+    // The temporary file is thrown away on any failure, so it needs no journal of its own.
+    sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                 nullptr);
+    sqlite3_backup *backup = sqlite3_backup_init(copy, "main", d->db, "main");
+    if (!backup)
+        return failWrite(sqliteMessage(copy, sqlite3_errcode(copy)));
+    // A writer's commit holds the file exclusively for a moment: wait for it as long as the
+    // store waits for any other lock.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (waited.elapsed() >= d->options.busyTimeout)
+                break;
+            sqlite3_sleep(5);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)
+        return failWrite(QStringLiteral("The store could not be copied: ")
+                         + QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
+    rc = sqlite3_close(copy);
+    copy = nullptr;
+    if (rc != SQLITE_OK)
+        return failWrite(QString::fromUtf8(sqlite3_errstr(rc)));
+    return true;
+}
+
 } // namespace
 
 bool SQLiteStore::copyToPath(const QString &destination, Error *error)
@@ -1584,43 +1690,17 @@ bool SQLiteStore::copyToPath(const QString &destination, Error *error)
     if (!stepAllowed(FileSystem::FaultStep::CopyItem, destinationPath, &injected))
         return setError(error, Error::posix(injected, destinationPath));
     {
-        // The copy is read through this store's own connection, page by page under SQLite's
-        // shared lock, so the file is never opened and closed beside it (which would drop the
-        // process's POSIX locks on it) and the copy is one committed state of the store.
+        // The copy is read through this store's own connection under SQLite's shared lock, so
+        // the file is never opened and closed beside it (which would drop the process's POSIX
+        // locks on it) and the copy is one committed state of the store: the file whole where
+        // it is that state, else page by page through the backup API.
         QMutexLocker locker(&d->mutex);
-        sqlite3 *copy = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &copy,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-        const auto closeCopy = qScopeGuard([&] { sqlite3_close(copy); });
-        if (rc != SQLITE_OK)
-            return failWrite(sqliteMessage(copy, rc));
-        // The temporary file is thrown away on any failure, so it needs no journal of its own.
-        sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
-                     nullptr);
-        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", d->db, "main");
-        if (!backup)
-            return failWrite(sqliteMessage(copy, sqlite3_errcode(copy)));
-        // A writer's commit holds the file exclusively for a moment: wait for it as long as the
-        // store waits for any other lock.
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            rc = sqlite3_backup_step(backup, -1);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                if (waited.elapsed() >= d->options.busyTimeout)
-                    break;
-                sqlite3_sleep(5);
-            }
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        const int finished = sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE || finished != SQLITE_OK)
-            return failWrite(
-                QStringLiteral("The store could not be copied: ")
-                + QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
-        rc = sqlite3_close(copy);
-        copy = nullptr;
-        if (rc != SQLITE_OK)
-            return failWrite(QString::fromUtf8(sqlite3_errstr(rc)));
+        bool copiedWhole = false;
+        QString reason;
+        if (!copyWholeFileUnderSharedLock(d->db, side.descriptor(), &copiedWhole, &reason))
+            return failWrite(QStringLiteral("The store could not be copied: ") + reason);
+        if (!copiedWhole && !copyThroughBackup(d.get(), temporary, destinationPath, error))
+            return false;
     }
 
     if (!stepAllowed(FileSystem::FaultStep::SyncFile, temporary, &injected)

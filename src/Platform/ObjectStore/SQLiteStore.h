@@ -71,8 +71,14 @@ struct SQLiteStoreOptions
     // A read-only opening of a store that is only copied whole (copyToPath()), the copy then
     // opened with the check, may leave the check of the whole file (quick_check) to the copy's
     // opening. Such a store hands out only its metadata and copies (reading rows fails, 134070).
-    // Header, metadata and tables are checked either way; a read-write opening always checks.
+    // Header, metadata and tables are checked either way; a read-write opening always checks
+    // (unless wholeFileKnownSound).
     bool checkWholeFile = true;
+    // The caller knows the file to be sound: a copy, unchanged since it was made, of a store
+    // file that this process opened with the check and has written since only through its own
+    // connections. The opening then leaves the check of the whole file out and the store is
+    // used as after it; header, metadata and tables are checked as always.
+    bool wholeFileKnownSound = false;
     // How long to wait for another connection's lock, in milliseconds.
     int busyTimeout = 10000;
 };
@@ -83,13 +89,13 @@ struct SQLiteStoreOptions
     Opening sets journal_mode=DELETE, synchronous=EXTRA (FULL, plus a sync of the folder after
     the journal is deleted, without which a committed transaction may come back as a hot journal
     after a power cut and be rolled back), fullfsync and checkpoint_fullfsync (no-ops on Linux),
-    and runs quick_check (see checkWholeFile). A new store is built in a temporary file beside the
-   target and linked into place whole, so a crash never leaves a half-made store; a read-write
-   opening removes such temporary files that a killed process left behind. A hot journal is first
-   played back on a copy of the store: when the result fails the checks of an opening (a journal
-   that does not belong to the store as it is), the opening fails and leaves the store and its
-   journal as they are. A read-write opening raises every key counter that is missing or behind the
-    stored rows to the first free key (with a log line).
+    and runs quick_check (see checkWholeFile, wholeFileKnownSound). A new store is built in a
+   temporary file beside the target and linked into place whole, so a crash never leaves a half-made
+   store; a read-write opening removes such temporary files that a killed process left behind. A hot
+   journal is first played back on a copy of the store: when the result fails the checks of an
+   opening (a journal that does not belong to the store as it is), the opening fails and leaves the
+   store and its journal as they are. A read-write opening raises every key counter that is missing
+   or behind the stored rows to the first free key (with a log line).
 
     Failures of open, all CocoaErrorDomain:
     - 260 the file is missing (read-only, or createIfMissing false);
@@ -198,8 +204,10 @@ public:
     /*!
         Writes a copy of the store as last committed to \a destination (a file path in an
         existing folder), usable while the store is open and written by other connections: the
-        pages are read through this store's connection with SQLite's online backup (waiting up
-        to busyTimeout for a writer's commit), into a temporary file beside \a destination that
+        file is read whole through this store's connection's descriptor while a read
+        transaction holds SQLite's shared lock (waiting up to busyTimeout for a writer's
+        commit; page by page through SQLite's online backup when the connection is inside a
+        transaction of its own), into a temporary file beside \a destination that
         is synced and renamed over it, after which the folder is synced. Stale "-journal",
         "-wal" and "-shm" files of the destination are removed before the rename so that none
         pairs with the copy. The store file itself is never opened beside SQLite, so the

@@ -37,7 +37,7 @@ Error requestError(const QString &description)
 // copy, whose opening checks it. False and 134070 for such a store.
 bool mayReadRows(const SQLiteStorePrivate *d, Error *error)
 {
-    if (!d->options.readOnly || d->options.checkWholeFile)
+    if (!d->options.readOnly || d->options.checkWholeFile || d->options.wholeFileKnownSound)
         return true;
     return setError(
         error,

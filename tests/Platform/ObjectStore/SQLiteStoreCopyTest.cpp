@@ -101,6 +101,7 @@ TEST_F(SQLiteStoreCopyTest, CopyDuringAnotherWriteHoldsTheCommittedRowsAndKeepsT
 {
     std::unique_ptr<SQLiteStore> store = storeWithColors(3);
     ASSERT_TRUE(store);
+    const QByteArray committed = readAll(storePath());
 
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &writer), SQLITE_OK);
@@ -126,6 +127,8 @@ TEST_F(SQLiteStoreCopyTest, CopyDuringAnotherWriteHoldsTheCommittedRowsAndKeepsT
     store.reset();
     ::close(probe);
 
+    // The copy is the file as last committed, byte for byte.
+    EXPECT_EQ(readAll(copyPath()), committed);
     EXPECT_EQ(colorsInCopy(copyPath()), 3);
     EXPECT_FALSE(QFile::exists(copyPath() + QStringLiteral("-journal")));
     const auto metadata = SQLiteStore::metadataForStoreAtPath(copyPath());
