@@ -72,7 +72,7 @@ bool VKTNKEdgeViewModel::updateSiblings()
         if (!node)
             return;
         for (const auto &edge : node->edges()) {
-            if (edge.get() == this || edge->head() != head || edge->tail() != tail)
+            if (edge.get() == this || !edge->hasHead(head) || !edge->hasTail(tail))
                 continue;
             if (std::find(siblings.begin(), siblings.end(), edge) == siblings.end())
                 siblings.push_back(edge);
@@ -102,6 +102,36 @@ bool VKTNKEdgeViewModel::updateSiblings()
         m_layoutAttributes->setOffset(double(m_siblingIndex) * VKTNKEdgeDefaultOffset
                                       - double(siblings.size()) * VKTNKEdgeDefaultOffset * 0.5);
     return changed;
+}
+
+void VKTNKEdgeViewModel::updateSiblingsOfEdges(
+    const std::vector<std::shared_ptr<VKTNKEdgeViewModel>> &edges)
+{
+    std::vector<VKTNKEdgeViewModel *> list;
+    list.reserve(edges.size());
+    for (const auto &edge : edges)
+        list.push_back(edge.get());
+    // The order of updateSiblings(): its sort is total, whatever order the edges come in.
+    std::sort(list.begin(), list.end(), [](VKTNKEdgeViewModel *a, VKTNKEdgeViewModel *b) {
+        const int order = representedOrder(*a, *b);
+        if (order != 0)
+            return order < 0;
+        return a->UUID().toRfc4122() < b->UUID().toRfc4122();
+    });
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->m_siblingIndex = quint64(i);
+    const double siblings = double(edges.size()) - 1;
+    for (const auto &edge : edges) {
+        edge->m_siblings.clear();
+        edge->m_siblings.reserve(edges.size() - 1);
+        for (const auto &other : edges)
+            if (other != edge)
+                edge->m_siblings.emplace_back(other);
+        if (edge->m_layoutAttributes)
+            edge->m_layoutAttributes->setOffset(double(edge->m_siblingIndex)
+                                                    * VKTNKEdgeDefaultOffset
+                                                - siblings * VKTNKEdgeDefaultOffset * 0.5);
+    }
 }
 
 QString VKTNKEdgeViewModel::description() const
