@@ -161,23 +161,6 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
     }
 }
 
-// The kinds of entity that nodes show (the others have none in any network).
-bool hasNodes(const VKTEntity *entity)
-{
-    switch (entity->entityType()) {
-    case VKTEntityTypeDocument:
-    case VKTEntityTypeLayer:
-    case VKTEntityTypeQuotation:
-    case VKTEntityTypeMemo:
-    case VKTEntityTypeTag:
-    case VKTEntityTypeGroup:
-    case VKTEntityTypeNetwork:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Objects per query of a prefetch: below the count from which it reads a whole entity (the
 // project's quotations or codings), which costs more than the few thousand a network reaches.
 constexpr qsizetype prefetchChunk = Platform::RelationshipPrefetch::WholeEntityThreshold / 2;
@@ -411,7 +394,7 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
             continue;
         // An entity has one node in a network (the first is kept).
         if (const VKTEntity *entity = entityOfNode(node);
-            entity && hasNodes(entity) && !pass.nodeByEntity.contains(entity))
+            entity && !pass.nodeByEntity.contains(entity))
             pass.nodeByEntity.insert(entity, node);
         const auto *quotation = dynamic_cast<const VKTQuotation *>(entityOfNode(node));
         if (quotation && quotation->layer() && quotation->layer()->document())

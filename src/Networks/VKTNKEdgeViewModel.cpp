@@ -25,6 +25,16 @@ int representedOrder(const VKTNKEdgeViewModel &a, const VKTNKEdgeViewModel &b)
     return left->compare(*right);
 }
 
+// The siblings' order: the represented objects' order, then the UUIDs, so that equal links keep
+// the same places in every run, whatever order the edges were added in (a total order).
+bool siblingsBefore(const VKTNKEdgeViewModel *a, const VKTNKEdgeViewModel *b)
+{
+    const int order = representedOrder(*a, *b);
+    if (order != 0)
+        return order < 0;
+    return a->UUID().toRfc4122() < b->UUID().toRfc4122();
+}
+
 } // namespace
 
 std::shared_ptr<VKTNKEdgeViewModel>
@@ -88,14 +98,7 @@ bool VKTNKEdgeViewModel::updateSiblings()
     for (const auto &edge : siblings)
         list.push_back(edge.get());
     list.push_back(this);
-    // The represented objects' order, then the UUIDs: equal links keep the same places in every
-    // run, whatever order the edges were added in.
-    std::sort(list.begin(), list.end(), [](VKTNKEdgeViewModel *a, VKTNKEdgeViewModel *b) {
-        const int order = representedOrder(*a, *b);
-        if (order != 0)
-            return order < 0;
-        return a->UUID().toRfc4122() < b->UUID().toRfc4122();
-    });
+    std::sort(list.begin(), list.end(), siblingsBefore);
     for (size_t i = 0; i < list.size(); ++i)
         list[i]->m_siblingIndex = quint64(i);
     if (m_layoutAttributes)
@@ -111,13 +114,7 @@ void VKTNKEdgeViewModel::updateSiblingsOfEdges(
     list.reserve(edges.size());
     for (const auto &edge : edges)
         list.push_back(edge.get());
-    // The order of updateSiblings(): its sort is total, whatever order the edges come in.
-    std::sort(list.begin(), list.end(), [](VKTNKEdgeViewModel *a, VKTNKEdgeViewModel *b) {
-        const int order = representedOrder(*a, *b);
-        if (order != 0)
-            return order < 0;
-        return a->UUID().toRfc4122() < b->UUID().toRfc4122();
-    });
+    std::sort(list.begin(), list.end(), siblingsBefore);
     for (size_t i = 0; i < list.size(); ++i)
         list[i]->m_siblingIndex = quint64(i);
     const double siblings = double(edges.size()) - 1;

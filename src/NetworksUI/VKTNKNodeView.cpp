@@ -24,6 +24,16 @@ constexpr double previewRoom = 110.0;
 // its outline and colours only (a network zoomed far out).
 constexpr double smallestLegibleText = 3.0;
 
+// The selection halo, 8 points wide about the outline.
+void fillSelectionHalo(QPainter &painter, const QPainterPath &outline)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(8.0);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
+}
+
 // A value that is not a finite number other than 0 counts as 0.
 double finiteOrZero(double value)
 {
@@ -404,13 +414,8 @@ void VKTNKNodeView::interactionBeganAtPoint(const QPointF &point, QInputEvent *e
 void VKTNKNodeView::drawSimply(QPainter &painter, const QPainterPath &outline, bool selected,
                                const QColor &background, const QColor &foreground)
 {
-    if (selected) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(8.0);
-        stroker.setCapStyle(Qt::FlatCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
-    }
+    if (selected)
+        fillSelectionHalo(painter, outline);
     QColor fill = background;
     fill.setAlphaF(1.0);
     painter.fillPath(outline, fill);
@@ -437,7 +442,8 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
     // The layout of the texts, when something changed since the last one (hit tests read it).
     if (!m_textFramesValid)
         updateTextFrames();
-    if (VKTNKEdgePainter::deviceScaleOfPainter(painter) * m_titleTypographyContext.font().pointSize()
+    if (VKTNKEdgePainter::deviceScaleOfPainter(painter)
+            * m_titleTypographyContext.font().pointSize()
         < smallestLegibleText) {
         drawSimply(painter, outline, selected, background, foreground);
         return;
@@ -450,13 +456,8 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
     painter.restore();
 
     painter.save();
-    if (selected) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(8.0);
-        stroker.setCapStyle(Qt::FlatCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
-    }
+    if (selected)
+        fillSelectionHalo(painter, outline);
     painter.setClipPath(outline);
     const QRectF box = boundsRect();
     QLinearGradient gradient(QPointF(box.center().x(), box.top()),
