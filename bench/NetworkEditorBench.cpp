@@ -5,6 +5,10 @@
 // - BM_NetworkEditor_BuildFromStore: reloadNodes of a new builder and reloadNetworkView of a new
 //   view controller (goal < 150 ms), beside plain SQLite reading the same node rows and the rows
 //   of the links between their entities on a copy of the store (counter "ratio", goal <= 8).
+//   The first build reads the network from the store ("first_ms"), the others find its objects
+//   read ("warm_ms"). The limit leaves out what the build reads beyond those rows: the ties of
+//   documents and document groups to the codes of their codings (the documents' quotations and
+//   codings, about 10,000 and 20,000 rows here).
 // - BM_NetworkEditor_ReloadReusingViews: the same two calls again over an unchanged store, every
 //   node view model and view reused (goal < 50 ms).
 // - BM_NetworkEditor_DragRelease: the real editor shown in a window; a node moved as a drag moves
@@ -44,6 +48,7 @@
 #include "NetworksUI/VKTNetworkContainerView.h"
 #include "NetworksUI/VKTNetworkViewController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -148,6 +153,9 @@ NetworkProject *networkProject(benchmark::State &state)
         state.SkipWithError("the network could not be made");
         return nullptr;
     }
+    // The save refreshes the project's backups in the background, holding the store while it
+    // copies it: the builds measure the build alone.
+    made->controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     ScaleProject &scale = ScaleProject::shared();
     made->copy = scale.scratch + u"/network-editor.sqlite"_s;
     QFile::remove(made->copy);
@@ -259,6 +267,8 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
     if (!project)
         return;
     double built = 0;
+    double first = -1;
+    double warm = 0;
     double builder = 0;
     double raw = 0;
     qint64 rows = 0;
@@ -273,6 +283,10 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
         editor->reload();
         built += double(timer.nsecsElapsed());
         state.PauseTiming();
+        if (first < 0)
+            first = double(timer.nsecsElapsed());
+        else
+            warm += double(timer.nsecsElapsed());
         builder += double(editor->builderNanoseconds);
         nodes = qint64(editor->model->nodeViewModelCount());
         edges = qint64(editor->model->edgeViewModels().size());
@@ -286,6 +300,11 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["build_ms"] = built / double(state.iterations()) / 1e6;
+    // The first build reads the network's rows from the store; the later ones find the objects
+    // in the context.
+    state.counters["first_ms"] = first / 1e6;
+    state.counters["warm_ms"]
+        = state.iterations() > 1 ? warm / double(state.iterations() - 1) / 1e6 : 0;
     // Of the build: the builder's share (the rest is the view controller's).
     state.counters["builder_ms"] = builder / double(state.iterations()) / 1e6;
     state.counters["raw_ms"] = raw / double(state.iterations()) / 1e6;

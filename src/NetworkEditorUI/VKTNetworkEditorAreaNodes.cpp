@@ -33,6 +33,9 @@
 #include "NetworksUI/VKTNKNodeView.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTComputationQueryTerm.h"
@@ -158,6 +161,63 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
     }
 }
 
+// Objects per query of a prefetch: below the count from which it reads a whole entity (the
+// project's quotations or codings), which costs more than the few thousand a network reaches.
+constexpr qsizetype prefetchChunk = Platform::RelationshipPrefetch::WholeEntityThreshold / 2;
+
+/*
+    Reads the relationship \a name of \a objects for all of them together: their rows and, for a
+    to-many, its members, a chunk of objects per query (what reading them one object after the
+    other would fault in, one read each). What the objects answer does not change. Answers the
+    objects reached when \a reached is given.
+*/
+void prefetchRelationship(Platform::ManagedObjectContext &context,
+                          const QList<Platform::ManagedObject *> &objects, const QString &name,
+                          QList<Platform::ManagedObject *> *reached = nullptr)
+{
+    // A prefetch reads the path for the objects of the first one's entity: one list per entity.
+    QHash<const Platform::EntityDescription *, QList<Platform::ManagedObject *>> byEntity;
+    QList<const Platform::EntityDescription *> entities;
+    for (Platform::ManagedObject *object : objects) {
+        if (!object || object->isDeleted())
+            continue;
+        const Platform::EntityDescription *entity = &object->entity();
+        if (!entity->hasRelationship(name))
+            continue;
+        auto found = byEntity.find(entity);
+        if (found == byEntity.end()) {
+            entities.append(entity);
+            found = byEntity.insert(entity, {});
+        }
+        found->append(object);
+    }
+    QSet<Platform::ManagedObject *> seen;
+    const auto reach = [&](Platform::ManagedObject *member) {
+        if (member && !seen.contains(member)) {
+            seen.insert(member);
+            reached->append(member);
+        }
+    };
+    for (const Platform::EntityDescription *entity : std::as_const(entities)) {
+        const QList<Platform::ManagedObject *> &list = byEntity[entity];
+        const bool toMany = entity->relationshipNamed(name)->isToMany();
+        for (qsizetype at = 0; at < list.size(); at += prefetchChunk) {
+            const QList<Platform::ManagedObject *> chunk = list.mid(at, prefetchChunk);
+            Platform::RelationshipPrefetch::prefetch(context, chunk, { name });
+            if (!reached)
+                continue;
+            for (Platform::ManagedObject *object : chunk) {
+                if (toMany) {
+                    for (Platform::ManagedObject *member : object->toMany(name))
+                        reach(member);
+                } else {
+                    reach(object->toOne(name));
+                }
+            }
+        }
+    }
+}
+
 QList<VKTQuotation *> quotationsOfDocument(const VKTDocument *document)
 {
     QList<VKTQuotation *> quotations;
@@ -165,6 +225,23 @@ QList<VKTQuotation *> quotationsOfDocument(const VKTDocument *document)
         if (layer && !layer->isDeleted())
             quotations.append(layer->quotations());
     return quotations;
+}
+
+} // namespace
+
+namespace {
+
+struct EdgeKey
+{
+    const VKTNKNodeViewModel *tail;
+    const VKTNKNodeViewModel *head;
+    const Platform::Object *object;
+    bool operator==(const EdgeKey &) const = default;
+};
+
+size_t qHash(const EdgeKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.tail, key.head, key.object);
 }
 
 } // namespace
@@ -185,7 +262,47 @@ struct VKTNetworkEditorAreaNodes::Pass
     QHash<QString, QList<VKTConcreteEntityFilterPointer>> filtersByResultType;
     // The preset colours of the edges (each a fetch from the store).
     QHash<qint64, QColor> presetColors;
+    // The network's node of each entity it shows (what VKTEntity::nodeInNetwork answers, without
+    // reading every entity's nodes).
+    QHash<const VKTEntity *, VKTNode *> nodeByEntity;
     bool hasCodeNodes = false;
+
+    // The edges by tail, head and represented object (the first of equal ones, as the tail's
+    // edges list them), kept up to date as the pass adds edges.
+    QHash<EdgeKey, Edge> edgeIndex;
+    Edge edge(const Node &tail, const Node &head, const Platform::Object *object) const
+    {
+        return edgeIndex.value(EdgeKey { tail.get(), head.get(), object });
+    }
+    void index(const Edge &edge)
+    {
+        const EdgeKey key { edge->tail().get(), edge->head().get(), edge->representedObject() };
+        if (!edgeIndex.contains(key))
+            edgeIndex.insert(key, edge);
+    }
+
+    // The pairs of nodes whose edges the pass added or spread: their siblings are updated once,
+    // after the pass's last edge. \a spread: the pass's last word on the pair spaced its edges
+    // apart as edges without a link (20 points) rather than by the siblings' order.
+    struct Pair
+    {
+        Node tail;
+        Node head;
+        bool added = false;
+        bool spread = false;
+    };
+    std::vector<Pair> pairs;
+    QHash<std::pair<const VKTNKNodeViewModel *, const VKTNKNodeViewModel *>, size_t> pairIndexes;
+    Pair &pair(const Node &tail, const Node &head)
+    {
+        const auto key = std::make_pair(tail.get(), head.get());
+        auto found = pairIndexes.constFind(key);
+        if (found == pairIndexes.cend()) {
+            found = pairIndexes.insert(key, pairs.size());
+            pairs.push_back({ tail, head });
+        }
+        return pairs[found.value()];
+    }
 
     const QList<VKTTag *> &codesOfDocument(const VKTDocument *document)
     {
@@ -243,13 +360,22 @@ VKTNetworkEditorAreaNodes::nodeViewModelForNode(const VKTNode *node) const
     return node ? m_nodeViewModelByNodeIDs.value(node->objectID()) : nullptr;
 }
 
+VKTNode *VKTNetworkEditorAreaNodes::nodeOfEntity(const VKTEntity *entity) const
+{
+    if (!entity)
+        return nullptr;
+    if (m_pass)
+        return m_pass->nodeByEntity.value(entity);
+    return dynamic_cast<VKTNode *>(entity->nodeInNetwork(m_network));
+}
+
 VKTNetworkEditorAreaNodes::Node
 VKTNetworkEditorAreaNodes::nodeViewModelForEntity(const Platform::ManagedObject *entity) const
 {
     const auto *shown = dynamic_cast<const VKTEntity *>(entity);
     if (!shown || shown->isDeleted())
         return nullptr;
-    return nodeViewModelForNode(dynamic_cast<VKTNode *>(shown->nodeInNetwork(m_network)));
+    return nodeViewModelForNode(nodeOfEntity(shown));
 }
 
 void VKTNetworkEditorAreaNodes::reloadNodes()
@@ -262,7 +388,14 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
     const auto rememberedEdges = m_networkViewModel->edgeViewModels();
 
     Pass pass;
+    prefetchForNodes(nodes);
     for (VKTNode *node : nodes) {
+        if (!node || node->isDeleted())
+            continue;
+        // An entity has one node in a network (the first is kept).
+        if (const VKTEntity *entity = entityOfNode(node);
+            entity && !pass.nodeByEntity.contains(entity))
+            pass.nodeByEntity.insert(entity, node);
         const auto *quotation = dynamic_cast<const VKTQuotation *>(entityOfNode(node));
         if (quotation && quotation->layer() && quotation->layer()->document())
             pass.quotationNodesByDocument[quotation->layer()->document()].append(node);
@@ -270,6 +403,8 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
             pass.hasCodeNodes = true;
     }
     m_pass = &pass;
+    for (const Edge &edge : rememberedEdges)
+        pass.index(edge);
 
     std::unordered_set<const VKTNKNodeViewModel *> collectedNodes;
     std::vector<VKTNode *> shown;
@@ -288,6 +423,12 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
     std::unordered_set<const VKTNKEdgeViewModel *> collectedEdges;
     for (const Edge &edge : edges)
         collectedEdges.insert(edge.get());
+    for (const Pass::Pair &pair : pass.pairs) {
+        if (pair.added)
+            VKTNKNetworkViewModel::updateSiblingsOfEdgesFromNodeViewModel(pair.tail, pair.head);
+        if (pair.spread)
+            adjustOffsetsOfEdgeViewModelSiblings(pair.tail, pair.head);
+    }
 
     for (const Node &model : rememberedNodes) {
         if (collectedNodes.count(model.get()))
@@ -319,6 +460,52 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
     TAVREL_ASSERT(m_networkViewModel->nodeViewModelCount()
                       == quint64(m_nodeViewModelByNodeIDs.size()),
                   u"Unexpected number of node view models"_s);
+}
+
+void VKTNetworkEditorAreaNodes::prefetchForNodes(const QList<VKTNode *> &nodes)
+{
+    // What the pass reads of the store, read for all the nodes together before it (one read per
+    // chunk of objects instead of one per object): the nodes and their entities with comments,
+    // the links each kind of node shows with their rows, the layers and documents of quotations
+    // and, for the ties of documents and document groups to codes, the documents' quotations
+    // with their codings.
+    Platform::ManagedObjectContext &context = *m_context;
+    QList<Platform::ManagedObject *> entities;
+    prefetchRelationship(context, QList<Platform::ManagedObject *>(nodes.cbegin(), nodes.cend()),
+                         u"representedEntity"_s, &entities);
+    prefetchRelationship(context, entities, u"comments"_s);
+
+    QHash<VKTEntityType, QList<Platform::ManagedObject *>> byType;
+    for (Platform::ManagedObject *object : std::as_const(entities))
+        if (const auto *entity = dynamic_cast<const VKTEntity *>(object))
+            byType[entity->entityType()].append(object);
+    const QList<Platform::ManagedObject *> &codes = byType[VKTEntityTypeTag];
+    const QList<Platform::ManagedObject *> &quotations = byType[VKTEntityTypeQuotation];
+    const QList<Platform::ManagedObject *> &memos = byType[VKTEntityTypeMemo];
+    const QList<Platform::ManagedObject *> &documents = byType[VKTEntityTypeDocument];
+
+    QList<Platform::ManagedObject *> links;
+    for (const QString &name : { u"linksFromTags"_s, u"linksToTags"_s })
+        prefetchRelationship(context, codes, name, &links);
+    for (const QString &name :
+         { u"linksFromQuotations"_s, u"linksToQuotations"_s, u"linksFromTags"_s })
+        prefetchRelationship(context, quotations, name, &links);
+    for (const QString &name :
+         { u"linksToQuotations"_s, u"linksToTags"_s, u"linksToMemos"_s, u"linksFromMemos"_s })
+        prefetchRelationship(context, memos, name, &links);
+
+    QList<Platform::ManagedObject *> layers;
+    prefetchRelationship(context, quotations, u"layer"_s, &layers);
+    prefetchRelationship(context, layers, u"document"_s);
+    layers.clear();
+    prefetchRelationship(context, documents, u"layers"_s, &layers);
+    if (m_showIndirectEdges) {
+        QList<Platform::ManagedObject *> coded;
+        prefetchRelationship(context, layers, u"quotations"_s, &coded);
+        prefetchRelationship(context, coded, u"linksFromTags"_s, &links);
+    }
+    // The links' rows (their ends and relations).
+    prefetchRelationship(context, links, u"source"_s);
 }
 
 VKTNetworkEditorAreaNodes::Node VKTNetworkEditorAreaNodes::updateNodeViewModelForNode(VKTNode *node)
@@ -456,14 +643,12 @@ void VKTNetworkEditorAreaNodes::updateEdgeViewModelsForNode(VKTNode *node, Edges
             return;
         for (VKTLayer *layer : document->layers())
             if (layer && !layer->isDeleted())
-                add(updateEdgeViewModelForEdgeWithoutLink(
-                    dynamic_cast<VKTNode *>(layer->nodeInNetwork(m_network)), node, false));
+                add(updateEdgeViewModelForEdgeWithoutLink(nodeOfEntity(layer), node, false));
         for (VKTNode *quotationNode : m_pass->quotationNodesByDocument.value(document))
             add(updateEdgeViewModelForEdgeWithoutLink(quotationNode, node, true));
         if (m_showIndirectEdges) {
             for (VKTTag *code : m_pass->codesOfDocument(document))
-                add(updateEdgeViewModelForEdgeWithoutLink(
-                    dynamic_cast<VKTNode *>(code->nodeInNetwork(m_network)), node, true));
+                add(updateEdgeViewModelForEdgeWithoutLink(nodeOfEntity(code), node, true));
         }
     } else if (dynamic_cast<VKTEntityGroupNode *>(node)) {
         auto *group = dynamic_cast<VKTEntityGroup *>(entity);
@@ -473,15 +658,14 @@ void VKTNetworkEditorAreaNodes::updateEdgeViewModelsForNode(VKTNode *node, Edges
         std::sort(members.begin(), members.end(),
                   [](const VKTEntity *a, const VKTEntity *b) { return a->compare(*b) < 0; });
         for (VKTEntity *member : std::as_const(members))
-            add(updateEdgeViewModelForEdgeWithoutLink(
-                dynamic_cast<VKTNode *>(member->nodeInNetwork(m_network)), node, false));
+            add(updateEdgeViewModelForEdgeWithoutLink(nodeOfEntity(member), node, false));
         updateEdgeViewModelsForDocumentGroupNode(node, edges);
     } else if (dynamic_cast<VKTLayerNode *>(node)) {
         if (auto *layer = dynamic_cast<VKTLayer *>(entity))
             for (VKTQuotation *quotation : layer->quotations())
                 if (quotation && !quotation->isDeleted())
-                    add(updateEdgeViewModelForEdgeWithoutLink(
-                        dynamic_cast<VKTNode *>(quotation->nodeInNetwork(m_network)), node, false));
+                    add(updateEdgeViewModelForEdgeWithoutLink(nodeOfEntity(quotation), node,
+                                                              false));
     } else if (dynamic_cast<VKTMemoNode *>(node)) {
         if (auto *memo = dynamic_cast<VKTMemo *>(entity)) {
             addLinks(memo->linksToQuotations());
@@ -526,16 +710,20 @@ void VKTNetworkEditorAreaNodes::updateEdgeViewModelsForDocumentGroupNode(VKTNode
     }
     const Node groupModel = nodeViewModelForNode(groupNode);
     for (VKTTag *code : found.value()) {
-        auto *codeNode = dynamic_cast<VKTNode *>(code->nodeInNetwork(m_network));
+        auto *codeNode = nodeOfEntity(code);
         const Node codeModel = nodeViewModelForNode(codeNode);
         if (!codeModel || !groupModel)
             continue;
-        Edge joining;
-        for (const Edge &edge : codeModel->edges()) {
-            if ((edge->head() == groupModel && edge->tail() == codeModel)
-                || (edge->head() == codeModel && edge->tail() == groupModel)) {
-                joining = edge;
-                break;
+        // Only edges without a link join a group and a code; either way round, the code's first.
+        const Edge toGroup = m_pass->edge(codeModel, groupModel, nullptr);
+        const Edge fromGroup = m_pass->edge(groupModel, codeModel, nullptr);
+        Edge joining = toGroup ? toGroup : fromGroup;
+        if (toGroup && fromGroup) {
+            for (const Edge &edge : codeModel->edges()) {
+                if (edge == toGroup || edge == fromGroup) {
+                    joining = edge;
+                    break;
+                }
             }
         }
         if (joining)
@@ -552,17 +740,18 @@ VKTNetworkEditorAreaNodes::updateEdgeViewModelForLinkEntity(VKTLink *link)
     const Node target = nodeViewModelForEntity(link->targetEntity());
     if (!source || !target)
         return nullptr;
-    Edge edge;
-    for (const Edge &candidate : source->edges()) {
-        if (candidate->head() == target && candidate->representedObject() == link) {
-            edge = candidate;
-            break;
-        }
+    Edge edge = m_pass->edge(source, target, link);
+    if (!edge) {
+        edge = m_networkViewModel->addEdgeViewModelLeavingSiblings(source, target, link);
+        if (!edge)
+            return nullptr;
+        m_pass->index(edge);
+        // The siblings take their places by their order again.
+        Pass::Pair &pair = m_pass->pair(source, target);
+        pair.added = true;
+        pair.spread = false;
     }
-    if (!edge)
-        edge = m_networkViewModel->addEdgeViewModelFromNodeViewModel(source, target, link);
-    if (edge)
-        updateStyleForEdgeViewModel(edge);
+    updateStyleForEdgeViewModel(edge);
     return edge;
 }
 
@@ -577,21 +766,19 @@ VKTNetworkEditorAreaNodes::updateEdgeViewModelForEdgeWithoutLink(VKTNode *from, 
     const Node head = nodeViewModelForNode(to);
     if (!tail || !head)
         return nullptr;
-    Edge edge;
-    for (const Edge &candidate : tail->edges()) {
-        if (candidate->head() == head && candidate->tail() == tail
-            && !candidate->representedObject()) {
-            edge = candidate;
-            break;
-        }
+    Pass::Pair *pair = nullptr;
+    Edge edge = m_pass->edge(tail, head, nullptr);
+    if (!edge) {
+        edge = m_networkViewModel->addEdgeViewModelLeavingSiblings(tail, head, nullptr);
+        if (!edge)
+            return nullptr;
+        m_pass->index(edge);
+        pair = &m_pass->pair(tail, head);
+        pair->added = true;
     }
-    if (!edge)
-        edge = m_networkViewModel->addEdgeViewModelFromNodeViewModel(tail, head, nullptr);
-    if (!edge)
-        return nullptr;
     edge->setIndirect(indirect);
     updateStyleForEdgeViewModel(edge);
-    adjustOffsetsOfEdgeViewModelSiblings(tail, head);
+    (pair ? *pair : m_pass->pair(tail, head)).spread = true;
     return edge;
 }
 

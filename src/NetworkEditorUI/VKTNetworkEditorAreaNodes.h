@@ -106,6 +106,7 @@ private:
     using Edge = std::shared_ptr<VKTNKEdgeViewModel>;
     using Edges = std::vector<Edge>;
 
+    void prefetchForNodes(const QList<VKTNode *> &nodes);
     Node updateNodeViewModelForNode(VKTNode *node);
     void updateLayoutAttributesOfNodeViewModel(const Node &model, VKTNode *node);
     void updatePreviewOfNodeViewModel(const Node &model, VKTEntity *entity, bool showsPreview);
@@ -115,6 +116,7 @@ private:
     Edge updateEdgeViewModelForEdgeWithoutLink(VKTNode *from, VKTNode *to, bool indirect);
     void updateStyleForEdgeViewModel(const Edge &edge);
     static void adjustOffsetsOfEdgeViewModelSiblings(const Node &from, const Node &to);
+    VKTNode *nodeOfEntity(const VKTEntity *entity) const;
     Node nodeViewModelForEntity(const Platform::ManagedObject *entity) const;
     bool isNodeViewModelDimmed(const VKTNKNodeViewModel &model);
     QColor presetColor(qint64 preset) const;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <cmath>
+
 namespace {
 
 QRectF frameOf(const std::shared_ptr<VKTNKNodeLayoutAttributes> &node)
@@ -30,7 +32,30 @@ QPainterPath outlineOf(const QPainterPath &path, double width)
     return stroker.createStroke(path);
 }
 
+// An edge too small for its heads and dashes to show: a straight line at its width, a dashed
+// one at half its alpha (as much ink as its dashes); a selected one over its halo.
+void drawPlainEdge(const VKTNKEdgeLayoutAttributes &attributes, QPainter *painter,
+                   const QColor &color, const QPointF &tail, const QPointF &head)
+{
+    const double lineWidth = attributes.lineWidth();
+    const QLineF line(tail, head);
+    if (attributes.isSelected()) {
+        painter->setPen(QPen(VKTInterfaceColor::selectedControl(), lineWidth + 4.0, Qt::SolidLine,
+                             Qt::FlatCap));
+        painter->drawLine(line);
+    }
+    QColor ink = color;
+    ink.setAlphaF(attributes.isDashed() ? 0.5f : 1.0f);
+    painter->setPen(QPen(ink, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter->drawLine(line);
+}
+
 } // namespace
+
+double VKTNKEdgePainter::deviceScaleOfPainter(const QPainter &painter)
+{
+    return std::sqrt(std::abs(painter.deviceTransform().determinant()));
+}
 
 void VKTNKEdgePainter::drawEdgeWithLayoutAttributes(const VKTNKEdgeLayoutAttributes &attributes,
                                                     QPainter *painter, bool intersectWithNodes)
@@ -57,6 +82,11 @@ void VKTNKEdgePainter::drawEdgeWithLayoutAttributes(const VKTNKEdgeLayoutAttribu
         attributes.intersectionsWithHead(&headPoint, &tailPoint);
 
     const double lineWidth = attributes.lineWidth();
+    if (deviceScaleOfPainter(*painter) * 6 * lineWidth < 1.0) {
+        drawPlainEdge(attributes, painter, color, tailPoint, headPoint);
+        painter->restore();
+        return;
+    }
     QPainterPath frontHead;
     QPainterPath backHead;
     const QPainterPath shaft = VKTPathCreateWithArrow(

@@ -14,6 +14,11 @@ class VKTNKEdgeLayoutAttributes;
     widths), the heads solid; a selected edge has a band 2 points wide in the selection colour
     beneath it. Works on any paint device.
 
+    Drawn so small that an arrow head would be narrower than a device pixel (a network zoomed
+    far out), an edge is a plain line between the same two points at the same width: its heads
+    and dashes would not show, and a dashed line is drawn at half its alpha instead (as much ink
+    as its dashes). The halo of a selected edge stays.
+
     \note Thread: the painter's.
 */
 class VKTNKEdgePainter
@@ -23,4 +28,8 @@ public:
     // without, between the two node centres, unshifted. The caller updates the attributes first.
     static void drawEdgeWithLayoutAttributes(const VKTNKEdgeLayoutAttributes &attributes,
                                              QPainter *painter, bool intersectWithNodes);
+
+    // Device pixels per point of what \a painter draws now (its scale, the device's pixel ratio
+    // included).
+    static double deviceScaleOfPainter(const QPainter &painter);
 };

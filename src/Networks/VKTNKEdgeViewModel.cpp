@@ -25,6 +25,16 @@ int representedOrder(const VKTNKEdgeViewModel &a, const VKTNKEdgeViewModel &b)
     return left->compare(*right);
 }
 
+// The siblings' order: the represented objects' order, then the UUIDs, so that equal links keep
+// the same places in every run, whatever order the edges were added in (a total order).
+bool siblingsBefore(const VKTNKEdgeViewModel *a, const VKTNKEdgeViewModel *b)
+{
+    const int order = representedOrder(*a, *b);
+    if (order != 0)
+        return order < 0;
+    return a->UUID().toRfc4122() < b->UUID().toRfc4122();
+}
+
 } // namespace
 
 std::shared_ptr<VKTNKEdgeViewModel>
@@ -72,7 +82,7 @@ bool VKTNKEdgeViewModel::updateSiblings()
         if (!node)
             return;
         for (const auto &edge : node->edges()) {
-            if (edge.get() == this || edge->head() != head || edge->tail() != tail)
+            if (edge.get() == this || !edge->hasHead(head) || !edge->hasTail(tail))
                 continue;
             if (std::find(siblings.begin(), siblings.end(), edge) == siblings.end())
                 siblings.push_back(edge);
@@ -88,20 +98,37 @@ bool VKTNKEdgeViewModel::updateSiblings()
     for (const auto &edge : siblings)
         list.push_back(edge.get());
     list.push_back(this);
-    // The represented objects' order, then the UUIDs: equal links keep the same places in every
-    // run, whatever order the edges were added in.
-    std::sort(list.begin(), list.end(), [](VKTNKEdgeViewModel *a, VKTNKEdgeViewModel *b) {
-        const int order = representedOrder(*a, *b);
-        if (order != 0)
-            return order < 0;
-        return a->UUID().toRfc4122() < b->UUID().toRfc4122();
-    });
+    std::sort(list.begin(), list.end(), siblingsBefore);
     for (size_t i = 0; i < list.size(); ++i)
         list[i]->m_siblingIndex = quint64(i);
     if (m_layoutAttributes)
         m_layoutAttributes->setOffset(double(m_siblingIndex) * VKTNKEdgeDefaultOffset
                                       - double(siblings.size()) * VKTNKEdgeDefaultOffset * 0.5);
     return changed;
+}
+
+void VKTNKEdgeViewModel::updateSiblingsOfEdges(
+    const std::vector<std::shared_ptr<VKTNKEdgeViewModel>> &edges)
+{
+    std::vector<VKTNKEdgeViewModel *> list;
+    list.reserve(edges.size());
+    for (const auto &edge : edges)
+        list.push_back(edge.get());
+    std::sort(list.begin(), list.end(), siblingsBefore);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->m_siblingIndex = quint64(i);
+    const double siblings = double(edges.size()) - 1;
+    for (const auto &edge : edges) {
+        edge->m_siblings.clear();
+        edge->m_siblings.reserve(edges.size() - 1);
+        for (const auto &other : edges)
+            if (other != edge)
+                edge->m_siblings.emplace_back(other);
+        if (edge->m_layoutAttributes)
+            edge->m_layoutAttributes->setOffset(double(edge->m_siblingIndex)
+                                                    * VKTNKEdgeDefaultOffset
+                                                - siblings * VKTNKEdgeDefaultOffset * 0.5);
+    }
 }
 
 QString VKTNKEdgeViewModel::description() const

@@ -37,6 +37,15 @@ public:
 
     quint64 siblingIndex() const { return m_siblingIndex; }
     std::shared_ptr<VKTNKNodeViewModel> head() const { return m_head.lock(); }
+    // Whether \a node is the head (the tail): no reference taken.
+    bool hasHead(const std::shared_ptr<VKTNKNodeViewModel> &node) const
+    {
+        return !m_head.owner_before(node) && !node.owner_before(m_head);
+    }
+    bool hasTail(const std::shared_ptr<VKTNKNodeViewModel> &node) const
+    {
+        return !m_tail.owner_before(node) && !node.owner_before(m_tail);
+    }
     void setHead(const std::shared_ptr<VKTNKNodeViewModel> &head) { m_head = head; }
     std::shared_ptr<VKTNKNodeViewModel> tail() const { return m_tail.lock(); }
     void setTail(const std::shared_ptr<VKTNKNodeViewModel> &tail) { m_tail = tail; }
@@ -55,6 +64,11 @@ public:
     // Recomputes the siblings, their indexes and this edge's offset; true when the number of
     // siblings changed.
     bool updateSiblings();
+    // What updateSiblings() of each edge of \a edges gives when they are all the edges of one
+    // head and one tail, listed as the head lists them: each takes the others as its siblings,
+    // its index and its offset (one sort for all of them).
+    static void
+    updateSiblingsOfEdges(const std::vector<std::shared_ptr<VKTNKEdgeViewModel>> &edges);
 
     QString description() const override;
 

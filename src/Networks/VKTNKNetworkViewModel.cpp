@@ -95,6 +95,19 @@ std::shared_ptr<VKTNKEdgeViewModel> VKTNKNetworkViewModel::addEdgeViewModelFromN
     const std::shared_ptr<VKTNKNodeViewModel> &from, const std::shared_ptr<VKTNKNodeViewModel> &to,
     Platform::Object *representedObject)
 {
+    auto edge = addEdgeViewModelLeavingSiblings(from, to, representedObject);
+    if (!edge)
+        return nullptr;
+    edge->updateSiblings();
+    for (const auto &sibling : edge->siblingEdges())
+        sibling->updateSiblings();
+    return edge;
+}
+
+std::shared_ptr<VKTNKEdgeViewModel> VKTNKNetworkViewModel::addEdgeViewModelLeavingSiblings(
+    const std::shared_ptr<VKTNKNodeViewModel> &from, const std::shared_ptr<VKTNKNodeViewModel> &to,
+    Platform::Object *representedObject)
+{
     auto edge = VKTNKEdgeViewModel::make(to, from);
     if (!edge)
         return nullptr;
@@ -103,10 +116,20 @@ std::shared_ptr<VKTNKEdgeViewModel> VKTNKNetworkViewModel::addEdgeViewModelFromN
     to->addEdgeFromNode(edge, from.get());
     insertOrdered(m_edges, m_edgeIndexes, edge);
     edge->setNetwork(self());
-    edge->updateSiblings();
-    for (const auto &sibling : edge->siblingEdges())
-        sibling->updateSiblings();
     return edge;
+}
+
+void VKTNKNetworkViewModel::updateSiblingsOfEdgesFromNodeViewModel(
+    const std::shared_ptr<VKTNKNodeViewModel> &from, const std::shared_ptr<VKTNKNodeViewModel> &to)
+{
+    if (!from || !to)
+        return;
+    // In the head's order, as updateSiblings() collects them.
+    std::vector<std::shared_ptr<VKTNKEdgeViewModel>> edges;
+    for (const auto &edge : to->edges())
+        if (edge->hasHead(to) && edge->hasTail(from))
+            edges.push_back(edge);
+    VKTNKEdgeViewModel::updateSiblingsOfEdges(edges);
 }
 
 void VKTNKNetworkViewModel::removeEdgeViewModel(const std::shared_ptr<VKTNKEdgeViewModel> &edge)

@@ -44,6 +44,17 @@ public:
     addEdgeViewModelFromNodeViewModel(const std::shared_ptr<VKTNKNodeViewModel> &from,
                                       const std::shared_ptr<VKTNKNodeViewModel> &to,
                                       Platform::Object *representedObject);
+    // The same, leaving the siblings to updateSiblingsOfEdgesFromNodeViewModel(): one who adds
+    // many edges updates each pair of nodes once, after the last of its edges.
+    std::shared_ptr<VKTNKEdgeViewModel>
+    addEdgeViewModelLeavingSiblings(const std::shared_ptr<VKTNKNodeViewModel> &from,
+                                    const std::shared_ptr<VKTNKNodeViewModel> &to,
+                                    Platform::Object *representedObject);
+    // The siblings, indexes and offsets of every edge from \a from to \a to, as adding the last
+    // of them updated them.
+    static void
+    updateSiblingsOfEdgesFromNodeViewModel(const std::shared_ptr<VKTNKNodeViewModel> &from,
+                                           const std::shared_ptr<VKTNKNodeViewModel> &to);
     // Detaches the edge from its nodes and the network and closes the gap among its siblings.
     void removeEdgeViewModel(const std::shared_ptr<VKTNKEdgeViewModel> &edge);
     std::shared_ptr<VKTNKEdgeViewModel> edgeViewModelForUUID(const QUuid &uuid) const;

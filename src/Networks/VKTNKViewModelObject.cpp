@@ -8,10 +8,32 @@
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Foundation/Object.h"
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A new identity without a random draw per view model (a network makes thousands per reload):
+// the first 60 bits are random, drawn once per process, so that view models of other processes
+// (an archive, a copy) differ from these; the last 62 bits count up. A random (version 4,
+// RFC 4122 variant) UUID by its form, and later ones order after earlier ones.
+QUuid nextUUID()
+{
+    static const QUuid base = QUuid::createUuid();
+    static std::atomic<quint64> counter { 0 };
+    const quint64 count = ++counter;
+    QUuid uuid = base;
+    uuid.data4[0] = uchar(0x80 | ((count >> 56) & 0x3f));
+    for (int i = 1; i < 8; ++i)
+        uuid.data4[i] = uchar(count >> (8 * (7 - i)));
+    return uuid;
+}
+
+} // namespace
+
 VKTNKViewModelObject::VKTNKViewModelObject()
-    : m_UUID(QUuid::createUuid())
+    : m_UUID(nextUUID())
 { }
 
 VKTNKViewModelObject::~VKTNKViewModelObject() = default;

@@ -25,7 +25,7 @@ class VKTNKViewModelObject : public Platform::Coding,
                              public std::enable_shared_from_this<VKTNKViewModelObject>
 {
 public:
-    // A new random UUID.
+    // A new UUID, unique among the view models of every process (see nextUUID()).
     VKTNKViewModelObject();
     ~VKTNKViewModelObject() override;
 

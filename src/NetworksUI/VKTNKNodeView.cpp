@@ -3,6 +3,7 @@
 #include "Networks/DQCoreText/DQFramesetter.h"
 #include "Networks/VKTGeometry.h"
 #include "Networks/VKTNKEdgeLayoutAttributes.h"
+#include "Networks/VKTNKEdgePainter.h"
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 
 #include "Common/VKTInterfaceColor.h"
@@ -19,6 +20,19 @@ constexpr double pathInset = 10.5;
 constexpr double contentInset = 17.0;
 constexpr double zoneLength = kVKTNetworkNodeViewResizingTrackingAreaLength;
 constexpr double previewRoom = 110.0;
+// Below this many device pixels a line of the title cannot be read: a node drawn so small shows
+// its outline and colours only (a network zoomed far out).
+constexpr double smallestLegibleText = 3.0;
+
+// The selection halo, 8 points wide about the outline.
+void fillSelectionHalo(QPainter &painter, const QPainterPath &outline)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(8.0);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
+}
 
 // A value that is not a finite number other than 0 counts as 0.
 double finiteOrZero(double value)
@@ -397,6 +411,20 @@ void VKTNKNodeView::interactionBeganAtPoint(const QPointF &point, QInputEvent *e
     m_wasInLiveResize = false;
 }
 
+void VKTNKNodeView::drawSimply(QPainter &painter, const QPainterPath &outline, bool selected,
+                               const QColor &background, const QColor &foreground)
+{
+    if (selected)
+        fillSelectionHalo(painter, outline);
+    QColor fill = background;
+    fill.setAlphaF(1.0);
+    painter.fillPath(outline, fill);
+    const QRectF pr = pathRect();
+    if (m_shape == 1)
+        painter.fillRect(QRectF(pr.x(), pr.y(), 7.0, pr.height()), foreground);
+    painter.strokePath(outline, QPen(foreground, kVKTNetworkNodeViewStrokeWidth));
+}
+
 void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
 {
     const QPainterPath &outline = path();
@@ -411,6 +439,16 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
     // The view's opacity is its background's alpha: texts included.
     painter.setOpacity(background.alphaF());
 
+    // The layout of the texts, when something changed since the last one (hit tests read it).
+    if (!m_textFramesValid)
+        updateTextFrames();
+    if (VKTNKEdgePainter::deviceScaleOfPainter(painter)
+            * m_titleTypographyContext.font().pointSize()
+        < smallestLegibleText) {
+        drawSimply(painter, outline, selected, background, foreground);
+        return;
+    }
+
     // The shadow, inside the inset.
     painter.save();
     painter.translate(0, 2);
@@ -418,13 +456,8 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
     painter.restore();
 
     painter.save();
-    if (selected) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(8.0);
-        stroker.setCapStyle(Qt::FlatCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        painter.fillPath(stroker.createStroke(outline), VKTInterfaceColor::selectedControl());
-    }
+    if (selected)
+        fillSelectionHalo(painter, outline);
     painter.setClipPath(outline);
     const QRectF box = boundsRect();
     QLinearGradient gradient(QPointF(box.center().x(), box.top()),
@@ -456,9 +489,6 @@ void VKTNKNodeView::drawRect(QPainter &painter, const Platform::Rect &)
         painter.strokePath(circle, QPen(foreground, 1.0));
     }
 
-    // The layout of the texts, when something changed since the last one.
-    if (!m_textFramesValid)
-        updateTextFrames();
     DQFramesetter &framesetter = DQFramesetter::defaultFramesetter();
     framesetter.drawTextStorage(m_prefixTextStorage, &painter, 0, m_prefixFrame);
     framesetter.drawTextStorage(m_titleTextStorage, &painter, 0, m_titleFrame);

@@ -38,7 +38,9 @@ inline constexpr double kVKTNetworkNodeViewCornerRadius = 3.0;
     It decides nothing about selection, moves or resizes: it reports the pointer through its base
     and the controller acts. Its sizing rules are those of VKTNKNodeViewMeasures, which the node
     actions share. The layer shadow of the platform is painted inside the 10-point inset (offset
-    (0, 2), opacity 0.1), no widget effect.
+    (0, 2), opacity 0.1), no widget effect. Drawn so small that its title would be under 3
+    device pixels high (a network zoomed far out), a node shows its outline filled flat in its
+    background colour, its frame line, colour bar and selection halo, no shadow, texts or icon.
 
     \note Main thread only.
 */
@@ -133,6 +135,9 @@ protected:
 
 private:
     QPainterPath makePath() const;
+    // A node too small for its texts to be read: its outline, colours and selection only.
+    void drawSimply(QPainter &painter, const QPainterPath &outline, bool selected,
+                    const QColor &background, const QColor &foreground);
 
     qint64 m_shape = 0;
     std::optional<QPainterPath> m_cachedPath;

@@ -160,6 +160,10 @@ void VKTNetworkViewController::reloadNetworkView()
         for (const auto &edge : m_networkViewModel->edgeViewModels()) {
             edge->layoutAttributes()->update();
             VKTNKEdgeLabelView *label = m_edgeLabelViewByEdgeUUIDs.value(edge->UUID());
+            // An edge without a title shows no label (viewForEdgeLabelWithUUID answers none):
+            // its label is made once it has a title.
+            if (!label && edge->title().isEmpty())
+                continue;
             if (!label) {
                 label = new VKTNKEdgeLabelView;
                 label->setInteractionDelegate(this);

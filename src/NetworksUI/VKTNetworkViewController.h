@@ -73,6 +73,7 @@ public:
     VKTNetworkContainerView *networkContainerView();
     VKTNetworkCanvasView *networkCanvasView();
     const std::vector<VKTNKNodeView *> &nodeViews() const { return m_nodeViews; }
+    // The label views of the edges that have had a title (the others have none).
     const std::vector<VKTNKEdgeLabelView *> &edgeLabelViews() const { return m_edgeLabelViews; }
 
     void reloadNetworkView();

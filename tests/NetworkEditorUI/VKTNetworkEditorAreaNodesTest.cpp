@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoNode.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -471,6 +472,93 @@ TEST_F(NetworkEditorAreaNodesTest, FramesFarOutOfRangeAreClampedForTheViewOnly)
     EXPECT_EQ(drawn->layoutAttributes()->frame().size(),
               VKTNKNodeView::minimumSizeShowingPreview(false));
     EXPECT_EQ(flat->frameWidthValue(), 0);
+}
+
+// What a view model shows, one line per node and per edge (by the stored objects' IDs, so that
+// view models of one network built apart compare), sorted.
+QStringList shownLines(const VKTNKNetworkViewModel &model)
+{
+    const auto idOf = [](const Platform::Object *object) {
+        const auto *stored = dynamic_cast<const Platform::ManagedObject *>(object);
+        return stored ? u"%1/%2"_s.arg(stored->entityName()).arg(stored->objectID().key()) : u"-"_s;
+    };
+    QStringList lines;
+    for (const Node &node : model.nodeViewModels()) {
+        const QRectF frame = node->layoutAttributes()->frame();
+        lines.append(u"node %1 %2|%3 shape %4 at %5 %6 %7 %8 %9"_s
+                         .arg(idOf(node->representedObject()), node->titlePrefix(), node->title())
+                         .arg(node->shape())
+                         .arg(frame.x())
+                         .arg(frame.y())
+                         .arg(frame.width())
+                         .arg(frame.height())
+                         .arg(node->layoutAttributes()->foregroundColor().name(QColor::HexArgb)));
+    }
+    for (const Edge &edge : model.edgeViewModels()) {
+        const auto &attributes = edge->layoutAttributes();
+        lines.append(u"edge %1 -> %2 by %3 '%4' indirect %5 offset %6 index %7 of %8 %9 dashed %10 "
+                     "arrows %11%12%13 width %14"_s
+                         .arg(idOf(edge->tail()->representedObject()),
+                              idOf(edge->head()->representedObject()),
+                              idOf(edge->representedObject()), edge->title())
+                         .arg(edge->isIndirect())
+                         .arg(attributes->offset())
+                         .arg(edge->siblingIndex())
+                         .arg(edge->siblingEdges().size() + 1)
+                         .arg(attributes->color().name(QColor::HexArgb))
+                         .arg(attributes->isDashed())
+                         .arg(attributes->drawsArrowToHead())
+                         .arg(attributes->drawsArrowToTail())
+                         .arg(attributes->drawsDoubleArrows())
+                         .arg(attributes->lineWidth()));
+    }
+    lines.sort();
+    return lines;
+}
+
+// The build reads what it shows for all nodes together when the objects are not yet read (a
+// network opened from the store), and finds them read on a reload: both give the same view
+// model.
+TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceRead)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    VKTTag *joy = code(u"Joy"_s);
+    VKTTag *fear = code(u"Fear"_s);
+    VKTDocument *interview = document(u"Interview"_s);
+    VKTQuotation *first = quotation(interview);
+    VKTQuotation *second = quotation(interview);
+    auto *memo = VKTMemo::insertInManagedObjectContext(context);
+    memo->setName(u"Field notes"_s);
+    memo->setProject(controller->project());
+    link<VKTTagTagLink>(anger, joy, relation(u"is cause of"_s, VKTRelationTypeTagTag));
+    link<VKTTagQuotationLink>(anger, first);
+    link<VKTTagQuotationLink>(fear, second); // a code outside the network
+    link<VKTTagQuotationLink>(joy, second);
+    link<VKTMemoTagLink>(memo, fear);
+    link<VKTMemoTagLink>(memo, joy);
+    nodeFor<VKTTagNode>(anger);
+    nodeFor<VKTTagNode>(joy);
+    nodeFor<VKTQuotationNode>(first);
+    nodeFor<VKTQuotationNode>(second);
+    nodeFor<VKTDocumentNode>(interview);
+    nodeFor<VKTLayerNode>(interview->layers().first());
+    nodeFor<VKTMemoNode>(memo);
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    reload();
+    const QStringList built = shownLines(*model);
+    ASSERT_EQ(built.filter(u"edge "_s).size(), 11) << built.join(u'\n').toStdString();
+    reload();
+    EXPECT_EQ(shownLines(*model), built) << "a reload over the same objects";
+
+    // Every object a fault again: a new builder reads the network from the store.
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+    ASSERT_TRUE(network->isFault());
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
+    cold.reloadNodes();
+    EXPECT_EQ(shownLines(*fresh), built);
 }
 
 // Stands in for the editor: records what it is asked to do.

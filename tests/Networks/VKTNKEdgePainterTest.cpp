@@ -153,3 +153,48 @@ TEST(VKTNKEdgePainter, WithoutNodeBordersTheEdgeRunsCentreToCentre)
 }
 
 } // namespace
+
+// Zoomed far out, where a head would be narrower than a pixel: a line between the same points,
+// as much ink for a dashed edge as its dashes give (half), the selection band still there.
+TEST(VKTNKEdgePainter, TooSmallForItsHeadsAnEdgeIsAPlainLine)
+{
+    constexpr double far = 0.1;
+    const auto render = [](bool dashed, bool selected) {
+        EdgeFixture fixture(1000);
+        fixture.edge->setDashed(dashed);
+        fixture.edge->setSelected(selected);
+        fixture.edge->update();
+        QImage image(int(1100 * far), int(40 * far) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(far, far);
+        painter.translate(10, 20);
+        EXPECT_LT(VKTNKEdgePainter::deviceScaleOfPainter(painter) * 6, 1.0);
+        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*fixture.edge, &painter, true);
+        painter.end();
+        return image;
+    };
+    // The ink of the columns from canvas x \a from to \a to.
+    const auto ink = [](const QImage &image, double from, double to) {
+        double sum = 0;
+        for (int x = int((from + 10) * far); x < int((to + 10) * far); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const QImage solid = render(false, false);
+    EXPECT_GT(ink(solid, 100, 900), 0);
+    EXPECT_EQ(ink(solid, -10, 0), 0) << "inside the tail node";
+    EXPECT_EQ(ink(solid, 1000, 1090), 0) << "inside the head node";
+    const QImage dashed = render(true, false);
+    EXPECT_NEAR(ink(dashed, 100, 900) / ink(solid, 100, 900), 0.5, 0.1);
+    const QImage selected = render(false, true);
+    const QColor band = VKTInterfaceColor::selectedControl();
+    bool tinted = false;
+    for (int x = 20; x < 80 && !tinted; ++x)
+        for (int y = 0; y < selected.height() && !tinted; ++y) {
+            const QColor pixel = selected.pixelColor(x, y);
+            tinted = pixel != QColor(Qt::white) && std::abs(pixel.hue() - band.hue()) < 20;
+        }
+    EXPECT_TRUE(tinted);
+}

@@ -434,10 +434,16 @@ TEST(ControllerViews, ViewsTheCanvasNeverTookGoWithTheController)
         }
         model->addEdgeViewModelFromNodeViewModel(nodes[0], nodes[1], nullptr)
             ->setTitle(u"is cause of"_s);
-        model->addEdgeViewModelFromNodeViewModel(nodes[1], nodes[2], nullptr);
+        const auto cleared = model->addEdgeViewModelFromNodeViewModel(nodes[1], nodes[2], nullptr);
+        cleared->setTitle(u"is part of"_s);
+        // An edge without a title has no label to show: none is made for it.
+        model->addEdgeViewModelFromNodeViewModel(nodes[0], nodes[2], nullptr);
         VKTNetworkViewController controller;
         controller.setNetworkViewModel(model);
         controller.networkContainerView()->setFrame(Platform::Rect(0, 0, 1000, 500));
+        controller.reloadNetworkView();
+        // A title cleared: the canvas gives its label back, the controller keeps it.
+        cleared->setTitle(QString());
         controller.reloadNetworkView();
         for (QWidget *view : networkViews() - before)
             made.append(view);
