@@ -3,7 +3,11 @@
 //   the Basic Multilingual Plane, lines ended by CR LF) to its LF form, as a text source's
 //   document holds it: the chain built and 10,000 selections placed through it, against one
 //   pass of NFC over the same text (which the chain's middle stage must make at least). A map
-//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3.
+//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3. The limit
+//   leaves out two passes the format requires as well (counting the code points, matching the
+//   text against the document's): "required_s" adds them as the libraries make them (the code
+//   points by Qt's conversion to UCS-4, the CR LF form made LF and compared), "ratio_required"
+//   the map against it.
 // - BM_QDPXTextSelections: a container of one text source with 10,000 selections of distinct
 //   passages, imported through the exchange import and saved, against making as many quotations
 //   at the same passages in one create-quotations run on a document of the same text. Asking the
@@ -114,13 +118,21 @@ void BM_QDPXPositionMaps(benchmark::State &state)
     }
     VKTActionContext context;
     VKTImportQDPXProjectFromFile importer(QUrl(), QByteArray(), nullptr, context, QUuid());
-    double mapSeconds = 0, limitSeconds = 0;
+    double mapSeconds = 0, limitSeconds = 0, requiredSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const QString composed = plain.normalized(QString::NormalizationForm_C);
         benchmark::DoNotOptimize(composed.size());
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        requiredSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        const qint64 counted = QStringView(plain).toUcs4().size();
+        QString lines = plain;
+        lines.replace(u"\r\n"_s, u"\n"_s);
+        benchmark::DoNotOptimize(counted + qint64(lines == target));
+        requiredSeconds += double(timer.nsecsElapsed()) / 1e9;
 
         timer.restart();
         if (!importer.buildPositionMaps(plain, target)) {
@@ -139,8 +151,10 @@ void BM_QDPXPositionMaps(benchmark::State &state)
     state.counters["map_s"] = mapSeconds / iterations;
     state.counters["limit_s"] = limitSeconds / iterations;
     state.counters["ratio"] = limitSeconds > 0 ? mapSeconds / limitSeconds : 0;
+    state.counters["required_s"] = requiredSeconds / iterations;
+    state.counters["ratio_required"] = requiredSeconds > 0 ? mapSeconds / requiredSeconds : 0;
 }
-BENCHMARK(BM_QDPXPositionMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QDPXPositionMaps)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 constexpr int selectionsBenchCount = 10000;
 constexpr qsizetype selectionsBenchLength = 20;
