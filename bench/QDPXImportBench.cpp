@@ -299,24 +299,11 @@ void BM_QDPXTextSelections(benchmark::State &state)
     }
     double imported = 0, limit = 0, reader = 0, tables = 0, inserts = 0, password = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto action
-            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-        VKTActionContext context;
-        context.setLibraryContext(library.context);
-        // The import works on a background thread while the main thread serves the library.
-        const VKTActionResultPtr result = importBenchPerform(context, action);
-        imported = double(timer.nsecsElapsed()) / 1e9;
-        if (!result || result->hasNotCompleted()) {
+        // On a background thread while the main thread serves the library; then the library is
+        // saved (the project moves into place) and the import finished.
+        imported = importBenchRun(library, path);
+        if (imported < 0) {
             state.SkipWithError("the import failed");
-            return;
-        }
-        // The project moves into place with the library's save; its store's rows are read.
-        Platform::Error saveError;
-        const bool saved = library.context->save(&saveError);
-        if (!context.finishSuccessfully(saved)->hasCompleted() || !saved) {
-            state.SkipWithError("the library could not be saved");
             return;
         }
         ImportBenchRows rows;
@@ -333,7 +320,8 @@ void BM_QDPXTextSelections(benchmark::State &state)
 
         reader = importBenchReaderPass(files.filePath(u"project.qde"_s),
                                        XML_PARSE_NONET | XML_PARSE_HUGE, true);
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         const QString page = textFile + u".html"_s;
         Platform::Error pageError;
         QFile written(page);

@@ -465,6 +465,8 @@ private:
     std::optional<QByteArray> extractEntry(const QString &name, Platform::Error *error);
     // The import's temporary folder, made on first use.
     QString temporaryFolder(Platform::Error *error);
+    // Reads the codings of every code into the duplicate-coding map before any is made.
+    void readCodingsOfCodesAhead();
     // Stores the new project record's password verifier once it is derived (waits for it).
     void storePasswordVerifier();
 
