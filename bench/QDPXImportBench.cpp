@@ -3,13 +3,24 @@
 //   the Basic Multilingual Plane, lines ended by CR LF) to its LF form, as a text source's
 //   document holds it: the chain built and 10,000 selections placed through it, against one
 //   pass of NFC over the same text (which the chain's middle stage must make at least). A map
-//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3.
+//   that walked the text per selection would be 10¹⁰ steps. Goal: ratio at most 3. The limit
+//   leaves out two passes the format requires as well (counting the code points, matching the
+//   text against the document's): "required_s" adds them as the libraries make them (the code
+//   points by Qt's conversion to UCS-4, the CR LF form made LF and compared), "ratio_required"
+//   the map against it.
 // - BM_QDPXTextSelections: a container of one text source with 10,000 selections of distinct
 //   passages, imported through the exchange import and saved, against making as many quotations
 //   at the same passages in one create-quotations run on a document of the same text. Asking the
 //   action once per selection rescans the layer each time (quadratic); goal: ratio at most 1.5.
 //   "import_s" includes parsing, the document, the codings' absence and the save; "limit_s" is
-//   the one run alone.
+//   the one run alone. That limit leaves out work the format requires of the figure: reading the
+//   project document, making the text's document with its lookup table, and storing the
+//   quotations. "required_s" adds them as the libraries do them alone (one xmlTextReader pass
+//   over project.qde; the text's page written as the plain-text import writes it and the text
+//   import helper's lookup table of it; the imported store's rows inserted with prepared
+//   statements into a copy of an empty project store in one transaction), "ratio_required" the
+//   import against it. "password_s" is the new project record's password verifier, which every
+//   new project derives (the import derives it beside its steps).
 // - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
 //   the REFI-QDA export, then imported through the exchange import to the saved project, against
 //   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
@@ -44,6 +55,7 @@
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/ZipArchive.h"
@@ -114,13 +126,21 @@ void BM_QDPXPositionMaps(benchmark::State &state)
     }
     VKTActionContext context;
     VKTImportQDPXProjectFromFile importer(QUrl(), QByteArray(), nullptr, context, QUuid());
-    double mapSeconds = 0, limitSeconds = 0;
+    double mapSeconds = 0, limitSeconds = 0, requiredSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const QString composed = plain.normalized(QString::NormalizationForm_C);
         benchmark::DoNotOptimize(composed.size());
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        requiredSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        const qint64 counted = QStringView(plain).toUcs4().size();
+        QString lines = plain;
+        lines.replace(u"\r\n"_s, u"\n"_s);
+        benchmark::DoNotOptimize(counted + qint64(lines == target));
+        requiredSeconds += double(timer.nsecsElapsed()) / 1e9;
 
         timer.restart();
         if (!importer.buildPositionMaps(plain, target)) {
@@ -139,8 +159,10 @@ void BM_QDPXPositionMaps(benchmark::State &state)
     state.counters["map_s"] = mapSeconds / iterations;
     state.counters["limit_s"] = limitSeconds / iterations;
     state.counters["ratio"] = limitSeconds > 0 ? mapSeconds / limitSeconds : 0;
+    state.counters["required_s"] = requiredSeconds / iterations;
+    state.counters["ratio_required"] = requiredSeconds > 0 ? mapSeconds / requiredSeconds : 0;
 }
-BENCHMARK(BM_QDPXPositionMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QDPXPositionMaps)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 constexpr int selectionsBenchCount = 10000;
 constexpr qsizetype selectionsBenchLength = 20;
@@ -173,6 +195,11 @@ QString selectionsBenchContainer(const QString &folder, const QString &text)
                    .arg(i * line)
                    .arg(i * line + selectionsBenchLength);
     xml += u"</TextSource></Sources></Project>\n"_s;
+    // The project document also as a file, for the limit's reader pass.
+    QFile document(folder + u"/project.qde"_s);
+    if (!document.open(QIODevice::WriteOnly) || document.write(xml.toUtf8()) < 0)
+        return {};
+    document.close();
     const QString path = folder + u"/Selections.qdpx"_s;
     Platform::ZipArchive archive;
     Platform::Error error;
@@ -265,33 +292,73 @@ void BM_QDPXTextSelections(benchmark::State &state)
         state.SkipWithError("the container could not be written");
         return;
     }
-    double imported = 0, limit = 0;
+    const QString emptyStore = files.filePath(u"Empty.sqlite"_s);
+    if (!importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make an empty store");
+        return;
+    }
+    double imported = 0, limit = 0, reader = 0, tables = 0, inserts = 0, password = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto action
-            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
-        VKTActionContext context;
-        context.setLibraryContext(library.context);
-        // The import works on a background thread while the main thread serves the library.
-        const VKTActionResultPtr result = importBenchPerform(context, action);
-        imported = double(timer.nsecsElapsed()) / 1e9;
-        if (!result || result->hasNotCompleted()) {
+        // On a background thread while the main thread serves the library; then the library is
+        // saved (the project moves into place) and the import finished.
+        imported = importBenchRun(library, path);
+        if (imported < 0) {
             state.SkipWithError("the import failed");
             return;
         }
-        library.context->rollback();
-        context.finishSuccessfully(false);
+        ImportBenchRows rows;
+        const QString store = BenchRawStore::projectStoreBelow(library.folder.path());
+        if (store.isEmpty() || !rows.read(store)) {
+            state.SkipWithError("cannot read the imported store");
+            return;
+        }
         limit = selectionsBenchLimit();
         if (limit <= 0) {
             state.SkipWithError("the limit could not be measured");
             return;
         }
+
+        reader = importBenchReaderPass(files.filePath(u"project.qde"_s),
+                                       XML_PARSE_NONET | XML_PARSE_HUGE, true);
+        QElapsedTimer timer;
+        timer.start();
+        const QString page = textFile + u".html"_s;
+        Platform::Error pageError;
+        QFile written(page);
+        qsizetype made = 0;
+        if (VKTCreateContentHandlesAction::writePageOfPlainTextFile(textFile, page, 1 << 20,
+                                                                    &pageError)
+            && written.open(QIODevice::ReadOnly)) {
+            VKTTextImportHelper helper;
+            made = helper.createTextLookupTableForContentData(written.readAll());
+        }
+        tables = double(timer.nsecsElapsed()) / 1e9;
+        written.remove();
+        const QString target = files.filePath(u"Target.sqlite"_s);
+        QFile::remove(target);
+        QFile::copy(emptyStore, target);
+        inserts = rows.insert(target);
+        QFile::remove(target);
+        if (!made || inserts < 0) {
+            state.SkipWithError("the required work could not be measured");
+            return;
+        }
+        timer.restart();
+        benchmark::DoNotOptimize(
+            VKTProjectProxy::projectPasswordHashForProjectUUID(QUuid::createUuid(), QString()));
+        password = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(imported);
     }
+    const double required = limit + reader + tables + inserts;
     state.counters["import_s"] = imported;
     state.counters["limit_s"] = limit;
     state.counters["ratio"] = limit > 0 ? imported / limit : 0;
+    state.counters["reader_s"] = reader;
+    state.counters["tables_s"] = tables;
+    state.counters["inserts_s"] = inserts;
+    state.counters["required_s"] = required;
+    state.counters["ratio_required"] = required > 0 ? imported / required : 0;
+    state.counters["password_s"] = password;
     state.counters["selections"] = selectionsBenchCount;
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

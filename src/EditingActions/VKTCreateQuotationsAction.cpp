@@ -179,7 +179,8 @@ VKTActionResultPtr VKTCreateQuotationsAction::performWithContext(VKTActionContex
         }
         if (task.isCancelled())
             return VKTActionResult::cancelled();
-        task.advance();
+        // Many locators (an import's thousands) would post an update each.
+        task.advanceCoalesced();
     }
     setQuotations(list);
     context.setUndoActionName(Support::localized("Create Quotation(s)"));

@@ -95,6 +95,13 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
         m_monitor->updateTask(driverCheckUnits);
     phaseDone(u"read"_s);
 
+    // However the steps end, the project record they made gets its password verifier.
+    struct VerifierStore
+    {
+        VKTImportQDPXProjectFromFile *importer;
+        ~VerifierStore() { importer->storePasswordVerifier(); }
+    } verifier { this };
+
     using Step = std::function<VKTActionResultPtr()>;
     const QList<std::pair<QString, Step>> steps = {
         { u"users"_s, [&] { return createProjectAndUsers(newProjectProxy); } },
@@ -121,6 +128,22 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
     if (newProjectProxy && *newProjectProxy)
         setCounts(*newProjectProxy);
     return prepareSummaryAndFinish(VKTActionResult::success());
+}
+
+void VKTImportQDPXProjectFromFile::storePasswordVerifier()
+{
+    if (!m_passwordVerifier.valid())
+        return;
+    const QByteArray verifier = m_passwordVerifier.get();
+    if (!m_projectProxy)
+        return;
+    // Before the record is stored: a record without a verifier would ask for a password.
+    Platform::ManagedObjectContext *library = m_childActionContext.libraryContext().get();
+    const auto store = [&] { m_projectProxy->setPasswordHash(verifier); };
+    if (library)
+        library->performAndWait(store);
+    else
+        store();
 }
 
 void VKTImportQDPXProjectFromFile::setCounts(VKTProjectProxy *proxy)

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -464,6 +465,10 @@ private:
     std::optional<QByteArray> extractEntry(const QString &name, Platform::Error *error);
     // The import's temporary folder, made on first use.
     QString temporaryFolder(Platform::Error *error);
+    // Reads the codings of every code into the duplicate-coding map before any is made.
+    void readCodingsOfCodesAhead();
+    // Stores the new project record's password verifier once it is derived (waits for it).
+    void storePasswordVerifier();
 
     QUrl m_URL;
     QByteArray m_XMLData;
@@ -482,6 +487,8 @@ private:
     std::optional<VKTQDPXDefinition> m_definition;
     VKTProject *m_project = nullptr;
     VKTProjectProxy *m_projectProxy = nullptr;
+    // The empty password's verifier of the new project record, derived beside the steps.
+    std::future<QByteArray> m_passwordVerifier;
     QString m_externalSourcesBasePathFromProject;
     QString m_externalSourcesBasePath;
 

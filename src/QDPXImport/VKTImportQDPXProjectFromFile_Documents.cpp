@@ -11,7 +11,9 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -91,8 +93,25 @@ QList<Platform::XMLNode> VKTImportQDPXProjectFromFile::parseSources() const
     return found;
 }
 
+void VKTImportQDPXProjectFromFile::readCodingsOfCodesAhead()
+{
+    // The duplicate-coding check reads a code's codings the first time the code is coded, in a
+    // fetch that judges every pending coding: late in a large import, each such read went over
+    // the codings made so far. Read here, while none is pending, each costs little; the map
+    // notes every coding the link action makes from then on.
+    Platform::ManagedObjectContext *project = m_childActionContext.projectContext().get();
+    const auto map
+        = project ? VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, project) : nullptr;
+    if (!map)
+        return;
+    for (Platform::ManagedObject *object : std::as_const(m_createdEntityByUUID))
+        if (auto *code = dynamic_cast<VKTTag *>(object); code && !code->isDeleted())
+            map->linksForSource(code, code);
+}
+
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
 {
+    readCodingsOfCodesAhead();
     const QList<Platform::XMLNode> sources = parseSources();
     if (m_monitor) {
         m_monitor->setTaskName(documentsLocalized("Importing documents…"));

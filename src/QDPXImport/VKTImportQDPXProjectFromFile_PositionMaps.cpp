@@ -59,14 +59,16 @@ bool VKTImportQDPXProjectFromFile::buildPositionMaps(const QString &plainText,
     // The lookup-table text of a document made from a plain text keeps that text's normal form:
     // the chain composes only toward a composed lookup-table text.
     const QString target = lookupTableText.isNull() ? QString(u""_s) : lookupTableText;
-    // Toward a composed target the text is composed; toward any other it keeps its form.
-    const QString composed = target != target.normalized(QString::NormalizationForm_C)
-        ? text
-        : text.normalized(QString::NormalizationForm_C);
-    // A text in that form already (most are) maps each unit onto itself: the grapheme walk of
-    // the general mapping is left out.
+    // Toward a composed target the text is composed; toward any other it keeps its form. A
+    // composed text (most are) is the same either way: the target is then not looked at.
+    QString composed = text.normalized(QString::NormalizationForm_C);
+    const bool alreadyComposed = composed.isSharedWith(text) || composed == text;
+    if (!alreadyComposed && target != target.normalized(QString::NormalizationForm_C))
+        composed = text;
+    // A text in that form already maps each unit onto itself: the grapheme walk of the general
+    // mapping is left out.
     m_currentTextLength = text.size();
-    if (composed == text) {
+    if (alreadyComposed || composed == text) {
         m_currentArbitraryToNFCMap.reset();
     } else {
         QString given = composed;
@@ -76,7 +78,7 @@ bool VKTImportQDPXProjectFromFile::buildPositionMaps(const QString &plainText,
     std::optional<VKTQDPXStringToStringMap> stage3
         = VKTQDPXStringToStringMap::make(composed, target);
     m_currentNFCStringToLUTTextMap
-        = stage3 ? std::make_shared<VKTQDPXStringToStringMap>(*stage3) : nullptr;
+        = stage3 ? std::make_shared<VKTQDPXStringToStringMap>(std::move(*stage3)) : nullptr;
     return m_currentNFCStringToLUTTextMap && m_currentNFCStringToLUTTextMap->targetContainsSource();
 }
 

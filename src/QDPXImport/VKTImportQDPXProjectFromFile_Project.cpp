@@ -58,6 +58,12 @@ VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **newProject
         else
             block();
     };
+    // The verifier of the empty password is slow to derive by design (a key derivation): it is
+    // derived on a thread of its own while the steps run, and stored in the record when they
+    // end, whichever way they end (storePasswordVerifier).
+    m_passwordVerifier = std::async(std::launch::async | std::launch::deferred, [projectUUID] {
+        return VKTProjectProxy::projectPasswordHashForProjectUUID(projectUUID, QString());
+    });
     inLibrary([&] {
         proxy = VKTProjectProxy::insertInManagedObjectContext(library, &error);
         if (!proxy)
@@ -67,7 +73,6 @@ VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **newProject
         proxy->setProjectUUID(projectUUID);
         proxy->setLastOpened(m_importTime);
         proxy->setLastSaved(m_importTime);
-        proxy->resetPassword(QString());
         proxy->setTransientValue(false);
         proxyUUIDData = proxy->uuidData();
     });

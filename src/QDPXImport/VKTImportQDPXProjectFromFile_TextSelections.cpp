@@ -6,6 +6,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -37,6 +38,32 @@ QString selectionsFill(QString format, const QString &value)
 {
     return format.replace(u"%@"_s, value);
 }
+
+// The thread's progress monitor set aside while one coding's action runs: each would begin, name,
+// advance and end a task of its own, four updates posted to the main thread per coding. The
+// import reports its progress source by source.
+class SelectionsMonitorSetAside
+{
+public:
+    SelectionsMonitorSetAside()
+        : m_kept(VKTProgressMonitor::hasCurrentProgressMonitor()
+                     ? VKTProgressMonitor::currentProgressMonitor()
+                     : nullptr)
+    {
+        if (m_kept)
+            VKTProgressMonitor::setCurrentProgressMonitor(nullptr);
+    }
+    ~SelectionsMonitorSetAside()
+    {
+        if (m_kept)
+            VKTProgressMonitor::setCurrentProgressMonitor(m_kept);
+    }
+    SelectionsMonitorSetAside(const SelectionsMonitorSetAside &) = delete;
+    SelectionsMonitorSetAside &operator=(const SelectionsMonitorSetAside &) = delete;
+
+private:
+    VKTProgressMonitor *m_kept;
+};
 
 } // namespace
 
@@ -289,7 +316,11 @@ VKTImportQDPXProjectFromFile::createCodingsForQuotation(VKTQuotation *quotation,
             const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(
                 QList<VKTTag *> { code }, QList<VKTQuotation *> { quotation }, user);
             VKTActionContext own(m_childActionContext);
-            const VKTActionResultPtr linked = own.performAction(link);
+            VKTActionResultPtr linked;
+            {
+                const SelectionsMonitorSetAside quiet;
+                linked = own.performAction(link);
+            }
             result = result->resultByCombiningWithResult(*linked);
             // The link action hands back the coding a pair has already (and answers unchanged):
             // a second coding of the code is not made, and the row says so.

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Platform/Foundation/Range.h"
-#include "Positions/VKTRLEArray.h"
+#include "QDPXImport/VKTQDPXIntegerRuns.h"
 
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 /*!
@@ -18,6 +17,7 @@
     units of W the source lacks are passed over; a letter the target does not hold ends the
     matching. targetContainsSource() tells whether every source unit was matched: only then is
     the map exact (an unmatched unit has no entry, and the units after it sit one place lower).
+    Stretches of equal units are compared and taken a block at a time.
 
     Immutable once built; any thread.
 */
@@ -30,7 +30,7 @@ public:
 
     bool targetContainsSource() const { return m_targetContainsSource; }
     // The number of entries.
-    qint64 count() const { return qint64(m_map->count()); }
+    qint64 count() const { return m_map.count(); }
     // The target units of the source units (l, n); (NotFound, NotFound) when either end maps to
     // no unit (no entry, or before the first target unit).
     Platform::Range targetRangeForSourceRange(Platform::Range range) const;
@@ -40,6 +40,6 @@ public:
 
 private:
     VKTQDPXStringToStringMap() = default;
-    std::shared_ptr<VKTIntegerRLEArray> m_map;
+    VKTQDPXIntegerRuns m_map;
     bool m_targetContainsSource = false;
 };

@@ -97,6 +97,101 @@ TEST(QDPXPositionMaps, WhiteSpaceOfOneTextToAnother)
     EXPECT_FALSE(VKTQDPXStringToStringMap::make(QString(), u"a"_s));
 }
 
+// The maps take stretches of units at a time and find entries through buckets: over long texts
+// (stretches longer than a block, runs crowded into one bucket and spread over many) every entry
+// must be the one a walk unit by unit gives.
+TEST(QDPXPositionMaps, LongTextsMapAsAWalkUnitByUnit)
+{
+    // Entry k of the code points: the index of the last unit of the k-th code point.
+    const auto codePointEntries = [](const QString &text) {
+        QList<qint64> entries;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size()
+                && text.at(i + 1).isLowSurrogate())
+                ++i;
+            entries.append(i);
+        }
+        return entries;
+    };
+    // The target unit of each source unit (none for an unmatched one) and the exactness.
+    const auto walkEntries = [](const QString &source, const QString &target, bool *exact) {
+        QList<qint64> entries(source.size(), none);
+        const auto w = VKTQDPXStringToStringMap::isMatchingWhitespace;
+        qsizetype i = 0, j = 0, matched = 0;
+        for (; i < source.size() && j < target.size(); ++i) {
+            const QChar a = source.at(i), b = target.at(j);
+            if (a == b || (w(a) && w(b))) {
+                entries[i] = j++;
+            } else if (w(a)) {
+                entries[i] = j - 1;
+            } else if (w(b)) {
+                const qsizetype found = target.indexOf(a, j + 1);
+                if (found < 0) {
+                    j = target.size();
+                    continue;
+                }
+                entries[i] = found;
+                j = found + 1;
+            } else {
+                continue;
+            }
+            ++matched;
+        }
+        for (; i < source.size() && w(source.at(i)); ++i, ++matched)
+            entries[i] = target.size() - 1;
+        *exact = matched == source.size();
+        // Unmatched units have no entry: the entries after them sit one place lower.
+        entries.removeAll(none);
+        return entries;
+    };
+    const QList<QString> pieces
+        = { u"interview "_s, u"a"_s,      text(u"\U0001F600"), u"\r\n"_s,       u"\n"_s,
+            u"\t"_s,         u"\u00a0"_s, text(u"\xD800"),     text(u"\xDC00"), u"word"_s };
+    std::mt19937 random(12);
+    for (int round = 0; round < 200; ++round) {
+        // Mostly long plain stretches, some rounds crowded with astral characters and breaks.
+        const bool crowded = round % 4 == 0;
+        QString plain;
+        // Once, many runs inside one bucket: a crowd of astral characters in a long text.
+        if (round == 0)
+            plain = QString(900, u'a') + text(u"\U0001F600").repeated(60) + QString(900, u'b');
+        const int count = round == 0 ? 0 : int(random() % 400);
+        for (int i = 0; i < count; ++i)
+            plain += crowded || random() % 8 == 0 ? pieces.at(qsizetype(random() % pieces.size()))
+                                                  : pieces.first();
+        QString lookup = plain;
+        if (round % 3 == 1)
+            lookup.replace(u"\r\n"_s, u"\n"_s);
+        else if (round % 3 == 2 && !lookup.isEmpty())
+            lookup[qsizetype(random() % lookup.size())] = u'#';
+
+        const VKTCodePointToUTF16Map units(plain);
+        const QList<qint64> expectedUnits = codePointEntries(plain);
+        ASSERT_EQ(units.count(), expectedUnits.size()) << round;
+        for (qint64 k = 0; k < units.count(); ++k) {
+            const Platform::Range one = units.UTF16RangeForSelectionRange({ k, 1 });
+            ASSERT_EQ(one.location + one.length - 1, expectedUnits.at(k)) << round << " " << k;
+        }
+
+        bool exact = false;
+        const QList<qint64> expected = walkEntries(plain, lookup, &exact);
+        const auto map = VKTQDPXStringToStringMap::make(plain, lookup);
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->targetContainsSource(), exact) << round;
+        ASSERT_EQ(map->count(), expected.size()) << round;
+        for (qint64 i = 0; i < map->count(); ++i) {
+            const qint64 want = expected.at(i) < 0 ? none : expected.at(i);
+            ASSERT_EQ(map->targetRangeForSourceRange({ i, 1 }).location, want) << round << " " << i;
+            // A range's end is found from its start.
+            const qint64 end = std::min<qint64>(i + 37, map->count() - 1);
+            const Platform::Range range = map->targetRangeForSourceRange({ i, end - i + 1 });
+            if (want != none && expected.at(end) >= 0) {
+                ASSERT_EQ(range.location + range.length - 1, expected.at(end)) << round << " " << i;
+            }
+        }
+    }
+}
+
 class QDPXPositionChain : public ::testing::Test
 {
 protected:

@@ -76,6 +76,10 @@ TEST_F(QDPXProject, MakesTheRecordAndTheProjectWithItsOwner)
     EXPECT_EQ(proxy->ownerName(), u"Ann"_s);
     EXPECT_EQ(proxy->name(), u"Study"_s);
     EXPECT_EQ(study->projectProxyUUIDData(), proxy->uuidData());
+    // The record opens without a password: it holds a current verifier of the empty one.
+    EXPECT_TRUE(VKTProjectProxy::isCurrentProjectPasswordHash(proxy->passwordHash()));
+    EXPECT_TRUE(proxy->checkPassword(QString()));
+    EXPECT_FALSE(proxy->hasPassword());
     EXPECT_FALSE(study->allowsDuplicateTagQuotationLinksValue());
     EXPECT_GT(count(VKTColor::entityName()), 0);
     EXPECT_EQ(count(VKTProject::entityName()), 1);
