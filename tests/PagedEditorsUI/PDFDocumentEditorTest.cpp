@@ -277,6 +277,32 @@ TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
     }
 }
 
+// Pages in sight that have no area still get their views, shown into a window before or after
+// it shows.
+TEST_F(PDFDocumentEditor, PagesWithoutAreaGetTheirViews)
+{
+    PDFFixturePage flat = textPage({ "Flat" });
+    flat.cropBox = QRectF(100, 100, 0, 300);
+    PDFFixturePage low = textPage({ "Low" });
+    low.cropBox = QRectF(100, 100, 300, 0);
+    for (const bool windowShownFirst : { false, true }) {
+        for (const QList<PDFFixturePage> &pages :
+             { QList<PDFFixturePage> { flat }, QList<PDFFixturePage> { low, low } }) {
+            SCOPED_TRACE(::testing::Message()
+                         << pages.size() << " pages, window shown first " << windowShownFirst);
+            VKTPDFDocumentEditorArea *made
+                = shown(pdfDocument(TavrelTest::pdfFixture(pages)), true, windowShownFirst);
+            ASSERT_TRUE(made);
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            for (quint64 page = 0; page < quint64(pages.size()); ++page)
+                EXPECT_TRUE(made->pageViewForPage(page)) << "page " << page;
+            window.reset();
+            delete editor.data();
+        }
+    }
+}
+
 TEST_F(PDFDocumentEditor, AStoredTableThatCannotBeReadIsReportedAndThePagesStillShow)
 {
     KitUITest::ScriptedAlertPresenter alerts;
@@ -1253,6 +1279,111 @@ TEST_F(PDFDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
         return QApplication::allWidgets().size() == before;
     })) << QApplication::allWidgets().size() - before
         << " widgets left";
+}
+
+// A page past those read first that is in sight when its box is read: it is drawn again at its
+// own shape, and a rectangle quotation on it follows it.
+TEST_F(PDFDocumentEditor, AFarPageInSightTakesItsOwnShapeWithItsQuotation)
+{
+    constexpr quint64 count = 40;
+    constexpr quint64 wide = 30;
+    static_assert(wide >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < count; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) },
+                              i == wide ? QRectF(0, 0, 800, 300) : QRectF(0, 0, 300, 400)));
+    VKTDocument *document = pdfDocument(TavrelTest::pdfFixture(pages));
+    const Platform::Rect quoted(100, 100, 200, 100);
+    VKTQuotation *onWide = quotation(document, VKTPDFRectLocator(wide, quoted));
+    Platform::Error error;
+    editor = VKTPDFDocumentEditorArea::make(document, project.get(), &error);
+    ASSERT_TRUE(editor);
+    editor->setContinuousScrolling(true);
+    editor->setShowOnlySelectedQuotations(false);
+    window = std::make_unique<Platform::Window>();
+    auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+    window->setContentView(host);
+    window->resize(700, 500);
+    window->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    host->setArea(editor);
+    ASSERT_FALSE(editor->hasReadAllPageSizes());
+    editor->scrollToPage(wide, false);
+    editor->updateCurrentQuotations();
+    editor->updateView();
+    // Standing at the guessed portrait size, the quotation where that frame puts it.
+    EXPECT_EQ(editor->frameForPage(wide).size, Platform::Size(300, 400));
+    std::shared_ptr<VKTRectOverlay> overlay = editor->rectOverlayForQuotation(onWide);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(editor->overlayRectForRect(editor->overlayView(), overlay->rect()),
+              editor->convertRectFromPage(quoted, wide));
+    editor->readAllPageSizes();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        VKTPDFPageView *view = editor->pageViewForPage(wide);
+        return view && !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+    }));
+    EXPECT_EQ(editor->frameForPage(wide), Platform::Rect(0, 410.0 * wide, 800, 300));
+    EXPECT_NEAR(editor->overlayView()->locationRect().minY(), editor->frameForPage(wide).minY(),
+                1.5);
+    VKTPDFPageView *view = editor->pageViewForPage(wide);
+    EXPECT_EQ(view->lastValidCacheImage().size(), view->size() * view->devicePixelRatioF());
+    EXPECT_NEAR(double(view->width()) / view->height(), 800.0 / 300, 0.02);
+    overlay = editor->rectOverlayForQuotation(onWide);
+    ASSERT_TRUE(overlay);
+    const Platform::Rect shown = editor->convertRectFromPage(quoted, wide);
+    EXPECT_EQ(shown, Platform::Rect(100, 410.0 * wide + 100, 200, 100));
+    EXPECT_EQ(editor->overlayRectForRect(editor->overlayView(), overlay->rect()), shown);
+    // Its drawing stands there too.
+    const QList<Platform::View *> drawn
+        = editor->overlayView()->overlayViewsForOverlay(overlay.get());
+    ASSERT_FALSE(drawn.isEmpty());
+    const Platform::Rect location = editor->overlayView()->locationRect();
+    const double scale = editor->overlayView()->height() / location.height();
+    EXPECT_NEAR(drawn.first()->geometry().center().y(), (shown.midY() - location.minY()) * scale,
+                3);
+    EXPECT_NEAR(drawn.first()->geometry().height(), shown.height() * scale, 3);
+}
+
+// The worker reads the boxes from the file opened again: where it can no longer open it, the
+// boxes are read from the editor's own document, and the column still ends at every page's size.
+TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 40; ++i)
+        pages.append(textPage({ "S" }, i == 30 ? QRectF(0, 0, 600, 800) : QRectF(0, 0, 300, 400)));
+    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    for (const bool removed : { false, true }) {
+        SCOPED_TRACE(removed ? "the file removed" : "the file no longer a PDF");
+        VKTDocument *document = pdfDocument(bytes);
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(document, project.get(), &error);
+        ASSERT_TRUE(editor);
+        const QString path
+            = document->medium()->contentHandle()->mainContent()->currentURL().toLocalFile();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (removed) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("%PDF-1.4 cut short");
+        }
+        editor->setContinuousScrolling(true);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        host->setArea(editor);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->hasReadAllPageSizes(); }));
+        EXPECT_EQ(editor->frameForPage(30), Platform::Rect(0, 410.0 * 30, 600, 800));
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace pdfeditortest
