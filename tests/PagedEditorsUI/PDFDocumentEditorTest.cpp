@@ -171,6 +171,20 @@ protected:
         return made;
     }
 
+    // Puts \a made into a window of 700 × 500 that already shows, with no turn of the event loop
+    // after: what the editor does before its first display can be looked at.
+    void putInShownWindow(VKTPDFDocumentEditorArea *made)
+    {
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        host->setArea(made);
+    }
+
     VKTPDFDocumentEditorArea *shownPages(const QList<PDFFixturePage> &pages, bool continuous = true)
     {
         return shown(pdfDocument(TavrelTest::pdfFixture(pages)), continuous);
@@ -935,14 +949,8 @@ TEST_F(PDFDocumentEditor, PagesLaidOutBeforeTheirBoxesAreReadEndAtTheirOwnSizes)
         editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
         ASSERT_TRUE(editor);
         editor->setContinuousScrolling(true);
-        window = std::make_unique<Platform::Window>();
-        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-        window->setContentView(host);
-        window->resize(700, 500);
-        window->show();
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-        host->setArea(editor);
+        putInShownWindow(editor);
+        ASSERT_FALSE(HasFatalFailure());
         // Laid out before the boxes are read: every page as wide as the first ones, and the
         // first page drawing at the width that gives.
         ASSERT_FALSE(editor->hasReadAllPageSizes());
@@ -1300,14 +1308,8 @@ TEST_F(PDFDocumentEditor, AFarPageInSightTakesItsOwnShapeWithItsQuotation)
     ASSERT_TRUE(editor);
     editor->setContinuousScrolling(true);
     editor->setShowOnlySelectedQuotations(false);
-    window = std::make_unique<Platform::Window>();
-    auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-    window->setContentView(host);
-    window->resize(700, 500);
-    window->show();
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-    host->setArea(editor);
+    putInShownWindow(editor);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(editor->hasReadAllPageSizes());
     editor->scrollToPage(wide, false);
     editor->updateCurrentQuotations();
@@ -1370,14 +1372,8 @@ TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
             file.write("%PDF-1.4 cut short");
         }
         editor->setContinuousScrolling(true);
-        window = std::make_unique<Platform::Window>();
-        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-        window->setContentView(host);
-        window->resize(700, 500);
-        window->show();
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-        host->setArea(editor);
+        putInShownWindow(editor);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->hasReadAllPageSizes(); }));
         EXPECT_EQ(editor->frameForPage(30), Platform::Rect(0, 410.0 * 30, 600, 800));
         window.reset();
