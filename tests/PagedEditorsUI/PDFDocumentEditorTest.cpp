@@ -929,20 +929,29 @@ TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
     EXPECT_FALSE(drawn(7));
 }
 
+// A PDF of 40 pages of 300 × 400 points, but page 30 (past those whose boxes the layout reads
+// first) of \a box.
+constexpr quint64 farPageColumnCount = 40;
+constexpr quint64 farPage = 30;
+static_assert(farPage >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
+QByteArray columnWithAFarPage(const QRectF &box)
+{
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < farPageColumnCount; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) },
+                              i == farPage ? box : QRectF(0, 0, 300, 400)));
+    return TavrelTest::pdfFixture(pages);
+}
+
 // A long column is laid out from its first pages' boxes, the others standing at the last one's
 // size until they are read. A larger page further down then widens and lengthens the column: the
 // first page, drawn at the width the guess gave, ends drawn at the width it is shown at, and a
 // reader who had scrolled keeps the page at the top.
 TEST_F(PDFDocumentEditor, PagesLaidOutBeforeTheirBoxesAreReadEndAtTheirOwnSizes)
 {
-    constexpr quint64 count = 40;
-    constexpr quint64 wide = 30;
-    static_assert(wide >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
-    QList<PDFFixturePage> pages;
-    for (quint64 i = 0; i < count; ++i)
-        pages.append(textPage({ "Section " + QByteArray::number(i) },
-                              i == wide ? QRectF(0, 0, 600, 800) : QRectF(0, 0, 300, 400)));
-    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    constexpr quint64 count = farPageColumnCount;
+    constexpr quint64 wide = farPage;
+    const QByteArray bytes = columnWithAFarPage(QRectF(0, 0, 600, 800));
     for (const bool scrolled : { false, true }) {
         SCOPED_TRACE(scrolled ? "scrolled to page 35 first" : "at the top");
         Platform::Error error;
@@ -1293,14 +1302,8 @@ TEST_F(PDFDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
 // own shape, and a rectangle quotation on it follows it.
 TEST_F(PDFDocumentEditor, AFarPageInSightTakesItsOwnShapeWithItsQuotation)
 {
-    constexpr quint64 count = 40;
-    constexpr quint64 wide = 30;
-    static_assert(wide >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
-    QList<PDFFixturePage> pages;
-    for (quint64 i = 0; i < count; ++i)
-        pages.append(textPage({ "Section " + QByteArray::number(i) },
-                              i == wide ? QRectF(0, 0, 800, 300) : QRectF(0, 0, 300, 400)));
-    VKTDocument *document = pdfDocument(TavrelTest::pdfFixture(pages));
+    constexpr quint64 wide = farPage;
+    VKTDocument *document = pdfDocument(columnWithAFarPage(QRectF(0, 0, 800, 300)));
     const Platform::Rect quoted(100, 100, 200, 100);
     VKTQuotation *onWide = quotation(document, VKTPDFRectLocator(wide, quoted));
     Platform::Error error;
@@ -1351,10 +1354,7 @@ TEST_F(PDFDocumentEditor, AFarPageInSightTakesItsOwnShapeWithItsQuotation)
 // boxes are read from the editor's own document, and the column still ends at every page's size.
 TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
 {
-    QList<PDFFixturePage> pages;
-    for (int i = 0; i < 40; ++i)
-        pages.append(textPage({ "S" }, i == 30 ? QRectF(0, 0, 600, 800) : QRectF(0, 0, 300, 400)));
-    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    const QByteArray bytes = columnWithAFarPage(QRectF(0, 0, 600, 800));
     for (const bool removed : { false, true }) {
         SCOPED_TRACE(removed ? "the file removed" : "the file no longer a PDF");
         VKTDocument *document = pdfDocument(bytes);
@@ -1375,7 +1375,7 @@ TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
         putInShownWindow(editor);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->hasReadAllPageSizes(); }));
-        EXPECT_EQ(editor->frameForPage(30), Platform::Rect(0, 410.0 * 30, 600, 800));
+        EXPECT_EQ(editor->frameForPage(farPage), Platform::Rect(0, 410.0 * farPage, 600, 800));
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();
