@@ -8,11 +8,13 @@
 // page 1 at the same size alone; the same for documents of 100 pages and of one such page (what
 // the editor costs whatever the length), and the stored table read alone beside them ("table_s":
 // the editor reads it on a worker once the first pages show). That base leaves out the crop
-// boxes and turns of every page, which the continuous layout reads before the first page shows:
-// "boxes_s" is the library reading them alone, "ratio_with_boxes" the figure beside the base and
-// them together. Scrolling, finding in the long document and a text selection's mouse move
-// over a dense page, each described above its benchmark. The counter "ratio" is the figure
-// divided by the base; "limit" is what it must stay within.
+// boxes and turns of the pages, of which the continuous layout reads the first 16 before the
+// first page shows (a worker reads the rest after): "boxes_s" is the library reading every
+// page's alone, "ratio_with_boxes" the figure beside the base and them together (more reading
+// than the editor does before its first page: "ratio" is the one to hold to the limit). Scrolling,
+// finding in the long document and a text selection's mouse move over a dense page, each described
+// above its benchmark. The counter "ratio" is the figure divided by the base; "limit" is what it
+// must stay within.
 
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"

@@ -650,17 +650,20 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
         }
     }
     // The first time, only the pages in sight get new views at once: the others' come from the
-    // event loop's next turn, after the first display has asked for its pages.
+    // event loop's next turn, after the first display has asked for its pages. Where no page in
+    // sight has an area to meet the visible part, every page gets its view now.
     const Platform::Rect visible = visibleDocumentRect();
+    const auto inSight = [&](quint64 page) {
+        return page < quint64(frames.size()) && frames.at(qsizetype(page)).intersects(visible);
+    };
     const bool first = continuousScrolling() && m_pageViews.isEmpty() && spare.isEmpty()
-        && visible.height() > 0 && visible.width() > 0;
+        && visible.height() > 0 && visible.width() > 0
+        && std::any_of(wanted.cbegin(), wanted.cend(), inSight);
     bool later = false;
     for (const quint64 page : std::as_const(wanted)) {
         if (m_pageViews.contains(page))
             continue;
-        if (first
-            && (page >= quint64(frames.size())
-                || !frames.at(qsizetype(page)).intersects(visible))) {
+        if (first && !inSight(page)) {
             later = true;
             continue;
         }

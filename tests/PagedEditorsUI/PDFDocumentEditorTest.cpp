@@ -171,6 +171,20 @@ protected:
         return made;
     }
 
+    // Puts \a made into a window of 700 × 500 that already shows, with no turn of the event loop
+    // after: what the editor does before its first display can be looked at.
+    void putInShownWindow(VKTPDFDocumentEditorArea *made)
+    {
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        host->setArea(made);
+    }
+
     VKTPDFDocumentEditorArea *shownPages(const QList<PDFFixturePage> &pages, bool continuous = true)
     {
         return shown(pdfDocument(TavrelTest::pdfFixture(pages)), continuous);
@@ -274,6 +288,32 @@ TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
         }
         window.reset();
         delete editor.data();
+    }
+}
+
+// Pages in sight that have no area still get their views, shown into a window before or after
+// it shows.
+TEST_F(PDFDocumentEditor, PagesWithoutAreaGetTheirViews)
+{
+    PDFFixturePage flat = textPage({ "Flat" });
+    flat.cropBox = QRectF(100, 100, 0, 300);
+    PDFFixturePage low = textPage({ "Low" });
+    low.cropBox = QRectF(100, 100, 300, 0);
+    for (const bool windowShownFirst : { false, true }) {
+        for (const QList<PDFFixturePage> &pages :
+             { QList<PDFFixturePage> { flat }, QList<PDFFixturePage> { low, low } }) {
+            SCOPED_TRACE(::testing::Message()
+                         << pages.size() << " pages, window shown first " << windowShownFirst);
+            VKTPDFDocumentEditorArea *made
+                = shown(pdfDocument(TavrelTest::pdfFixture(pages)), true, windowShownFirst);
+            ASSERT_TRUE(made);
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            for (quint64 page = 0; page < quint64(pages.size()); ++page)
+                EXPECT_TRUE(made->pageViewForPage(page)) << "page " << page;
+            window.reset();
+            delete editor.data();
+        }
     }
 }
 
@@ -889,34 +929,37 @@ TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
     EXPECT_FALSE(drawn(7));
 }
 
+// A PDF of 40 pages of 300 × 400 points, but page 30 (past those whose boxes the layout reads
+// first) of \a box.
+constexpr quint64 farPageColumnCount = 40;
+constexpr quint64 farPage = 30;
+static_assert(farPage >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
+QByteArray columnWithAFarPage(const QRectF &box)
+{
+    QList<PDFFixturePage> pages;
+    for (quint64 i = 0; i < farPageColumnCount; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) },
+                              i == farPage ? box : QRectF(0, 0, 300, 400)));
+    return TavrelTest::pdfFixture(pages);
+}
+
 // A long column is laid out from its first pages' boxes, the others standing at the last one's
 // size until they are read. A larger page further down then widens and lengthens the column: the
 // first page, drawn at the width the guess gave, ends drawn at the width it is shown at, and a
 // reader who had scrolled keeps the page at the top.
 TEST_F(PDFDocumentEditor, PagesLaidOutBeforeTheirBoxesAreReadEndAtTheirOwnSizes)
 {
-    constexpr quint64 count = 40;
-    constexpr quint64 wide = 30;
-    static_assert(wide >= VKTPDFDocumentEditorArea::PageSizesReadFirst);
-    QList<PDFFixturePage> pages;
-    for (quint64 i = 0; i < count; ++i)
-        pages.append(textPage({ "Section " + QByteArray::number(i) },
-                              i == wide ? QRectF(0, 0, 600, 800) : QRectF(0, 0, 300, 400)));
-    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    constexpr quint64 count = farPageColumnCount;
+    constexpr quint64 wide = farPage;
+    const QByteArray bytes = columnWithAFarPage(QRectF(0, 0, 600, 800));
     for (const bool scrolled : { false, true }) {
         SCOPED_TRACE(scrolled ? "scrolled to page 35 first" : "at the top");
         Platform::Error error;
         editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
         ASSERT_TRUE(editor);
         editor->setContinuousScrolling(true);
-        window = std::make_unique<Platform::Window>();
-        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-        window->setContentView(host);
-        window->resize(700, 500);
-        window->show();
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-        host->setArea(editor);
+        putInShownWindow(editor);
+        ASSERT_FALSE(HasFatalFailure());
         // Laid out before the boxes are read: every page as wide as the first ones, and the
         // first page drawing at the width that gives.
         ASSERT_FALSE(editor->hasReadAllPageSizes());
@@ -1253,6 +1296,90 @@ TEST_F(PDFDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
         return QApplication::allWidgets().size() == before;
     })) << QApplication::allWidgets().size() - before
         << " widgets left";
+}
+
+// A page past those read first that is in sight when its box is read: it is drawn again at its
+// own shape, and a rectangle quotation on it follows it.
+TEST_F(PDFDocumentEditor, AFarPageInSightTakesItsOwnShapeWithItsQuotation)
+{
+    constexpr quint64 wide = farPage;
+    VKTDocument *document = pdfDocument(columnWithAFarPage(QRectF(0, 0, 800, 300)));
+    const Platform::Rect quoted(100, 100, 200, 100);
+    VKTQuotation *onWide = quotation(document, VKTPDFRectLocator(wide, quoted));
+    Platform::Error error;
+    editor = VKTPDFDocumentEditorArea::make(document, project.get(), &error);
+    ASSERT_TRUE(editor);
+    editor->setContinuousScrolling(true);
+    editor->setShowOnlySelectedQuotations(false);
+    putInShownWindow(editor);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(editor->hasReadAllPageSizes());
+    editor->scrollToPage(wide, false);
+    editor->updateCurrentQuotations();
+    editor->updateView();
+    // Standing at the guessed portrait size, the quotation where that frame puts it.
+    EXPECT_EQ(editor->frameForPage(wide).size, Platform::Size(300, 400));
+    std::shared_ptr<VKTRectOverlay> overlay = editor->rectOverlayForQuotation(onWide);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(editor->overlayRectForRect(editor->overlayView(), overlay->rect()),
+              editor->convertRectFromPage(quoted, wide));
+    editor->readAllPageSizes();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        VKTPDFPageView *view = editor->pageViewForPage(wide);
+        return view && !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+    }));
+    EXPECT_EQ(editor->frameForPage(wide), Platform::Rect(0, 410.0 * wide, 800, 300));
+    EXPECT_NEAR(editor->overlayView()->locationRect().minY(), editor->frameForPage(wide).minY(),
+                1.5);
+    VKTPDFPageView *view = editor->pageViewForPage(wide);
+    EXPECT_EQ(view->lastValidCacheImage().size(), view->size() * view->devicePixelRatioF());
+    EXPECT_NEAR(double(view->width()) / view->height(), 800.0 / 300, 0.02);
+    overlay = editor->rectOverlayForQuotation(onWide);
+    ASSERT_TRUE(overlay);
+    const Platform::Rect shown = editor->convertRectFromPage(quoted, wide);
+    EXPECT_EQ(shown, Platform::Rect(100, 410.0 * wide + 100, 200, 100));
+    EXPECT_EQ(editor->overlayRectForRect(editor->overlayView(), overlay->rect()), shown);
+    // Its drawing stands there too.
+    const QList<Platform::View *> drawn
+        = editor->overlayView()->overlayViewsForOverlay(overlay.get());
+    ASSERT_FALSE(drawn.isEmpty());
+    const Platform::Rect location = editor->overlayView()->locationRect();
+    const double scale = editor->overlayView()->height() / location.height();
+    EXPECT_NEAR(drawn.first()->geometry().center().y(), (shown.midY() - location.minY()) * scale,
+                3);
+    EXPECT_NEAR(drawn.first()->geometry().height(), shown.height() * scale, 3);
+}
+
+// The worker reads the boxes from the file opened again: where it can no longer open it, the
+// boxes are read from the editor's own document, and the column still ends at every page's size.
+TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
+{
+    const QByteArray bytes = columnWithAFarPage(QRectF(0, 0, 600, 800));
+    for (const bool removed : { false, true }) {
+        SCOPED_TRACE(removed ? "the file removed" : "the file no longer a PDF");
+        VKTDocument *document = pdfDocument(bytes);
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(document, project.get(), &error);
+        ASSERT_TRUE(editor);
+        const QString path
+            = document->medium()->contentHandle()->mainContent()->currentURL().toLocalFile();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (removed) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("%PDF-1.4 cut short");
+        }
+        editor->setContinuousScrolling(true);
+        putInShownWindow(editor);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->hasReadAllPageSizes(); }));
+        EXPECT_EQ(editor->frameForPage(farPage), Platform::Rect(0, 410.0 * farPage, 600, 800));
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace pdfeditortest
