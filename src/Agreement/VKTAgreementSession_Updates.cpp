@@ -47,9 +47,42 @@ VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notif
                                 Platform::NSDeletedObjectsKey })
         for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
             if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
-                || dynamic_cast<VKTLayer *>(object)
+                || (dynamic_cast<VKTLayer *>(object) && key != Platform::NSUpdatedObjectsKey)
                 || (dynamic_cast<VKTTag *>(object) && key != Platform::NSUpdatedObjectsKey))
                 changes.changesCodingsOnly = false;
+    // A layer that changed in its quotations only still leaves the codings to the quotations,
+    // as long as each quotation that came was made and each that went was deleted by the
+    // change. A quotation moved from one layer to another is reported by the layer it joined
+    // alone: the document it left cannot be told.
+    for (Platform::ManagedObject *object :
+         Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey)) {
+        auto *layer = dynamic_cast<VKTLayer *>(object);
+        if (!layer)
+            continue;
+        const QVariantMap old = changes.oldValues(*layer);
+        const auto quotations = old.constFind(QStringLiteral("quotations"));
+        if (quotations == old.cend()) {
+            changes.changesCodingsOnly = false;
+            continue;
+        }
+        if (old.size() > 1)
+            changes.changesCodingsOnly = false;
+        QSet<Platform::ManagedObject *> before;
+        for (Platform::Object *quotation : quotations->value<Platform::ObjectList>())
+            if (auto *managed = dynamic_cast<Platform::ManagedObject *>(quotation))
+                before.insert(managed);
+        QSet<Platform::ManagedObject *> after;
+        for (VKTQuotation *quotation : layer->quotations())
+            after.insert(quotation);
+        for (Platform::ManagedObject *quotation : after - before)
+            if (!changes.inserted.contains(quotation))
+                changes.quotationsMovedBetweenLayers = true;
+        for (Platform::ManagedObject *quotation : before - after)
+            if (!changes.deleted.contains(quotation))
+                changes.quotationsMovedBetweenLayers = true;
+    }
+    if (changes.quotationsMovedBetweenLayers)
+        changes.changesCodingsOnly = false;
     return changes;
 }
 
@@ -212,7 +245,8 @@ bool VKTAgreementSession::hasRelevantChangedValues(Platform::ManagedObject *obje
 
 int VKTAgreementSession::levelForChanges(const VKTAgreementSessionChanges &changes) const
 {
-    int level = 0;
+    // The documents a moved quotation took its codings from and to are not all known.
+    int level = changes.quotationsMovedBetweenLayers ? 2 : 0;
     for (Platform::ManagedObject *object : changes.inserted)
         if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
             || dynamic_cast<VKTTag *>(object)) {
