@@ -20,6 +20,16 @@ bool isConsidered(const Platform::ManagedObject *object)
         || dynamic_cast<const VKTTagQuotationLink *>(object);
 }
 
+// The objects of a to-many relationship's value before a change.
+QSet<Platform::ManagedObject *> managedObjectsOf(const QVariant &objects)
+{
+    QSet<Platform::ManagedObject *> managed;
+    for (Platform::Object *object : objects.value<Platform::ObjectList>())
+        if (auto *one = dynamic_cast<Platform::ManagedObject *>(object))
+            managed.insert(one);
+    return managed;
+}
+
 QSet<Platform::ManagedObject *> considered(const Platform::Notification &notification,
                                            const QString &key)
 {
@@ -67,10 +77,7 @@ VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notif
         }
         if (old.size() > 1)
             changes.changesCodingsOnly = false;
-        QSet<Platform::ManagedObject *> before;
-        for (Platform::Object *quotation : quotations->value<Platform::ObjectList>())
-            if (auto *managed = dynamic_cast<Platform::ManagedObject *>(quotation))
-                before.insert(managed);
+        const QSet<Platform::ManagedObject *> before = managedObjectsOf(*quotations);
         QSet<Platform::ManagedObject *> after;
         for (VKTQuotation *quotation : layer->quotations())
             after.insert(quotation);
@@ -158,10 +165,7 @@ VKTAgreementSession::documentsOfCodingChanges(const VKTAgreementSessionChanges &
                 const auto links = old.constFind(QStringLiteral("linksToQuotations"));
                 if (links == old.cend())
                     continue;
-                QSet<Platform::ManagedObject *> before;
-                for (Platform::Object *link : links->value<Platform::ObjectList>())
-                    if (auto *managed = dynamic_cast<Platform::ManagedObject *>(link))
-                        before.insert(managed);
+                const QSet<Platform::ManagedObject *> before = managedObjectsOf(*links);
                 QSet<Platform::ManagedObject *> after;
                 for (VKTTagQuotationLink *link : tag->linksToQuotations())
                     after.insert(link);
@@ -209,10 +213,7 @@ bool VKTAgreementSession::isAssociated(Platform::ManagedObject *object) const
 bool VKTAgreementSession::areLinksAssociated(const QVariant &oldLinks,
                                              const QList<VKTTagQuotationLink *> &newLinks) const
 {
-    QSet<Platform::ManagedObject *> before;
-    for (Platform::Object *object : oldLinks.value<Platform::ObjectList>())
-        if (auto *managed = dynamic_cast<Platform::ManagedObject *>(object))
-            before.insert(managed);
+    const QSet<Platform::ManagedObject *> before = managedObjectsOf(oldLinks);
     QSet<Platform::ManagedObject *> after;
     for (VKTTagQuotationLink *link : newLinks)
         after.insert(link);
