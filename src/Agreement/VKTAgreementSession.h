@@ -297,7 +297,7 @@ struct VKTAgreementSessionChanges
     // No coder or document came, went or changed, no code or layer came or went, no layer
     // changed but in the quotations the change made or deleted.
     bool changesCodingsOnly = false;
-    // A quotation left one layer for another.
+    // A quotation with codings left one layer for another.
     bool quotationsMovedBetweenLayers = false;
 
     // From an objects-did-change notification, while it is posted.

@@ -81,15 +81,20 @@ VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notif
         QSet<Platform::ManagedObject *> after;
         for (VKTQuotation *quotation : layer->quotations())
             after.insert(quotation);
+        // A moved quotation without codings moves nothing of the analysis.
+        const auto moved = [&](Platform::ManagedObject *quotation) {
+            changes.changesCodingsOnly = false;
+            const auto *held = dynamic_cast<const VKTQuotation *>(quotation);
+            if (held && !held->linksFromTags().isEmpty())
+                changes.quotationsMovedBetweenLayers = true;
+        };
         for (Platform::ManagedObject *quotation : after - before)
             if (!changes.inserted.contains(quotation))
-                changes.quotationsMovedBetweenLayers = true;
+                moved(quotation);
         for (Platform::ManagedObject *quotation : before - after)
             if (!changes.deleted.contains(quotation))
-                changes.quotationsMovedBetweenLayers = true;
+                moved(quotation);
     }
-    if (changes.quotationsMovedBetweenLayers)
-        changes.changesCodingsOnly = false;
     return changes;
 }
 
