@@ -294,8 +294,11 @@ struct VKTAgreementSessionChanges
     QSet<Platform::ManagedObject *> updated;
     QSet<Platform::ManagedObject *> deleted;
     std::function<QVariantMap(const Platform::ManagedObject &object)> oldValues;
-    // No coder or document came, went or changed, no code came or went and no layer changed.
+    // No coder or document came, went or changed, no code or layer came or went, no layer
+    // changed but in the quotations the change made or deleted.
     bool changesCodingsOnly = false;
+    // A quotation with codings left one layer for another.
+    bool quotationsMovedBetweenLayers = false;
 
     // From an objects-did-change notification, while it is posted.
     static VKTAgreementSessionChanges fromNotification(const Platform::Notification &notification);

@@ -20,6 +20,16 @@ bool isConsidered(const Platform::ManagedObject *object)
         || dynamic_cast<const VKTTagQuotationLink *>(object);
 }
 
+// The objects of a to-many relationship's value before a change.
+QSet<Platform::ManagedObject *> managedObjectsOf(const QVariant &objects)
+{
+    QSet<Platform::ManagedObject *> managed;
+    for (Platform::Object *object : objects.value<Platform::ObjectList>())
+        if (auto *one = dynamic_cast<Platform::ManagedObject *>(object))
+            managed.insert(one);
+    return managed;
+}
+
 QSet<Platform::ManagedObject *> considered(const Platform::Notification &notification,
                                            const QString &key)
 {
@@ -47,9 +57,44 @@ VKTAgreementSessionChanges::fromNotification(const Platform::Notification &notif
                                 Platform::NSDeletedObjectsKey })
         for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
             if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
-                || dynamic_cast<VKTLayer *>(object)
+                || (dynamic_cast<VKTLayer *>(object) && key != Platform::NSUpdatedObjectsKey)
                 || (dynamic_cast<VKTTag *>(object) && key != Platform::NSUpdatedObjectsKey))
                 changes.changesCodingsOnly = false;
+    // A layer that changed in its quotations only still leaves the codings to the quotations,
+    // as long as each quotation that came was made and each that went was deleted by the
+    // change. A quotation moved from one layer to another is reported by the layer it joined
+    // alone: the document it left cannot be told.
+    for (Platform::ManagedObject *object :
+         Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey)) {
+        auto *layer = dynamic_cast<VKTLayer *>(object);
+        if (!layer)
+            continue;
+        const QVariantMap old = changes.oldValues(*layer);
+        const auto quotations = old.constFind(QStringLiteral("quotations"));
+        if (quotations == old.cend()) {
+            changes.changesCodingsOnly = false;
+            continue;
+        }
+        if (old.size() > 1)
+            changes.changesCodingsOnly = false;
+        const QSet<Platform::ManagedObject *> before = managedObjectsOf(*quotations);
+        QSet<Platform::ManagedObject *> after;
+        for (VKTQuotation *quotation : layer->quotations())
+            after.insert(quotation);
+        // A moved quotation without codings moves nothing of the analysis.
+        const auto moved = [&](Platform::ManagedObject *quotation) {
+            changes.changesCodingsOnly = false;
+            const auto *held = dynamic_cast<const VKTQuotation *>(quotation);
+            if (held && !held->linksFromTags().isEmpty())
+                changes.quotationsMovedBetweenLayers = true;
+        };
+        for (Platform::ManagedObject *quotation : after - before)
+            if (!changes.inserted.contains(quotation))
+                moved(quotation);
+        for (Platform::ManagedObject *quotation : before - after)
+            if (!changes.deleted.contains(quotation))
+                moved(quotation);
+    }
     return changes;
 }
 
@@ -125,10 +170,7 @@ VKTAgreementSession::documentsOfCodingChanges(const VKTAgreementSessionChanges &
                 const auto links = old.constFind(QStringLiteral("linksToQuotations"));
                 if (links == old.cend())
                     continue;
-                QSet<Platform::ManagedObject *> before;
-                for (Platform::Object *link : links->value<Platform::ObjectList>())
-                    if (auto *managed = dynamic_cast<Platform::ManagedObject *>(link))
-                        before.insert(managed);
+                const QSet<Platform::ManagedObject *> before = managedObjectsOf(*links);
                 QSet<Platform::ManagedObject *> after;
                 for (VKTTagQuotationLink *link : tag->linksToQuotations())
                     after.insert(link);
@@ -176,10 +218,7 @@ bool VKTAgreementSession::isAssociated(Platform::ManagedObject *object) const
 bool VKTAgreementSession::areLinksAssociated(const QVariant &oldLinks,
                                              const QList<VKTTagQuotationLink *> &newLinks) const
 {
-    QSet<Platform::ManagedObject *> before;
-    for (Platform::Object *object : oldLinks.value<Platform::ObjectList>())
-        if (auto *managed = dynamic_cast<Platform::ManagedObject *>(object))
-            before.insert(managed);
+    const QSet<Platform::ManagedObject *> before = managedObjectsOf(oldLinks);
     QSet<Platform::ManagedObject *> after;
     for (VKTTagQuotationLink *link : newLinks)
         after.insert(link);
@@ -212,7 +251,8 @@ bool VKTAgreementSession::hasRelevantChangedValues(Platform::ManagedObject *obje
 
 int VKTAgreementSession::levelForChanges(const VKTAgreementSessionChanges &changes) const
 {
-    int level = 0;
+    // The documents a moved quotation took its codings from and to are not all known.
+    int level = changes.quotationsMovedBetweenLayers ? 2 : 0;
     for (Platform::ManagedObject *object : changes.inserted)
         if (dynamic_cast<VKTUser *>(object) || dynamic_cast<VKTDocument *>(object)
             || dynamic_cast<VKTTag *>(object)) {

@@ -297,7 +297,9 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
     VKTAgreementSession session(project, runner);
     session.addUsers({ coders[0], bob });
     session.addDocuments({ first, second, third });
-    session.addSemanticDomains({ domainOf({ a }), domainOf({ tags[1] }) });
+    // A is in two domains; the domain over every code is built too.
+    session.addSemanticDomains(
+        { domainOf({ a }), domainOf({ tags[1] }), domainOf({ a, tags[1] }) });
     runner->release();
     ASSERT_EQ(session.currentDocuments().size(), 3);
 
@@ -316,15 +318,23 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
     } cases[] = {
         { "a coding added", [&] { code(a, quotation(third, *textLocator(*table, 6, 3)), bob); },
           true },
+        // A new quotation changes its layer's quotations in the same turn.
+        { "a passage coded in one turn",
+          [&] {
+              auto *made = VKTQuotation::insertInManagedObjectContext(stores.project());
+              made->setLayer(first->layers().first());
+              made->setLocatorObject(textLocator(*table, 16, 4).get());
+              code(a, made, coders[0]);
+          },
+          true },
         { "a coding given another code", [&] { linkOf(first, bob)->setSource(tags[1]); }, true },
         { "a coding given to the other coder", [&] { spare->setCreatingUser(coders[0]); }, true },
         { "a coding moved to another document", [&] { spare->setTarget(late); }, true },
         { "a quotation moved", [&] { late->setLocatorObject(textLocator(*table, 1, 15).get()); },
           true },
         { "a coding deleted", [&] { stores.project()->deleteObject(linkOf(third, bob)); }, true },
-        // A deleted quotation no longer tells its document: a whole run.
         { "a quotation deleted with its codings", [&] { stores.project()->deleteObject(late); },
-          false },
+          true },
         { "two changes before the run delivers",
           [&] {
               code(tags[1], quotation(second, *textLocator(*table, 0, 2)), bob);
@@ -332,6 +342,26 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
               code(a, quotation(third, *textLocator(*table, 8, 2)), coders[0]);
           },
           true },
+        // Only the layer joined tells of the move: a whole run.
+        { "a quotation moved to another document's layer",
+          [&] {
+              second->layers().first()->quotations().first()->setLayer(third->layers().first());
+          },
+          false },
+        { "a coding while a whole run is still computing",
+          [&] {
+              session.generateContinuaResult();
+              session.calculateCoefficientsResult(); // waits for the continua
+              code(a, quotation(second, *textLocator(*table, 5, 3)), coders[0]);
+          },
+          false },
+        { "a code merged into another",
+          [&] {
+              for (VKTTagQuotationLink *link : tags[1]->linksToQuotations())
+                  link->setSource(a);
+              stores.project()->deleteObject(tags[1]);
+          },
+          false },
         { "the coders' last codings of a document deleted",
           [&] {
               for (VKTQuotation *quotation : third->layers().first()->quotations())
@@ -345,6 +375,10 @@ TEST_F(AgreementSession, AnUpdateOfTheTouchedDocumentsBuildsWhatAWholeRunBuilds)
     runner->release();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!session.coefficientsResult()) { // dropped by a change that took a document or code
+            session.calculateCoefficientsResult();
+            runner->release();
+        }
         ASSERT_TRUE(session.coefficientsResult());
         const QString before = describeResult(session);
         c.change();

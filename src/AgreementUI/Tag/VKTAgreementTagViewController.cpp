@@ -10,6 +10,8 @@
 
 #include <QPixmap>
 
+#include <algorithm>
+
 VKTAgreementTagViewController::VKTAgreementTagViewController(VKTAgreementSession *session,
                                                              VKTTag *tag,
                                                              VKTSemanticDomainPointer domain,
@@ -81,14 +83,19 @@ void VKTAgreementTagViewController::updateObserverResultsViewControllers()
                 row = found->second;
             // The coder's row of an older continuum shows the new one: its views stay, and no
             // row is shown anew (each shown row lays out the window above it).
-            for (auto it = m_rowsByObserverData.begin(); !row && it != m_rowsByObserverData.end();
-                 ++it)
-                if (it->second->observerData()->userID() == data->userID()
-                    && !kept.count(it->first)) {
-                    row = it->second;
-                    m_rowsByObserverData.erase(it);
+            if (!row) {
+                const auto older = std::find_if(m_rowsByObserverData.begin(),
+                                                m_rowsByObserverData.end(), [&](const auto &entry) {
+                                                    return entry.second->observerData()->userID()
+                                                        == data->userID()
+                                                        && !kept.count(entry.first);
+                                                });
+                if (older != m_rowsByObserverData.end()) {
+                    row = older->second;
+                    m_rowsByObserverData.erase(older);
                     row->setObserverData(data);
                 }
+            }
             if (!row)
                 row = VKTAgreementObserverResultsViewController::make(current, data, tag);
             if (!row)
