@@ -54,13 +54,29 @@ QByteArray nameStem(const QByteArray &name)
     return dash < 0 ? name : name.left(dash);
 }
 
+// The n of a "<HASH>-<n>" name; 0 for a plain hash.
+int nameSuffix(const QByteArray &name)
+{
+    const qsizetype dash = name.indexOf('-');
+    return dash < 0 ? 0 : name.mid(dash + 1).toInt();
+}
+
+// The contents of one stem a batch knows: those of the names asked of the store so far, the
+// pending ones and those inserted since, in key order.
+struct StemContents
+{
+    QList<Platform::WeakRef<VKTContent>> contents;
+    // The names "<HASH>" to "<HASH>-<asked - 1>" have been asked for.
+    int asked = 0;
+};
+
 // The contents of a context in a batch that carry each stem asked for so far, each list in key
 // order (the order of a fetch: the store's, then those inserted since).
 struct ContentIndex
 {
     // The folders holding the "Contents" folders the batch placed files in with a deferred sync.
     QStringList scopes;
-    QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> byStem;
+    QHash<QByteArray, StemContents> byStem;
     // The contents inserted or changed in the context and not saved, by the stem of their hash:
     // read at the first look-up, then kept up to date with the contents inserted.
     bool pendingRead = false;
@@ -74,7 +90,7 @@ struct ContentIndex
             pendingByStem[stem].append(content);
         const auto found = byStem.find(stem);
         if (found != byStem.end())
-            found->append(content);
+            found->contents.append(content);
     }
 };
 
@@ -100,7 +116,8 @@ std::shared_ptr<ContentIndex> batchIndex(const Platform::ManagedObjectContext *c
 // How many names of a stem one look-up asks for: the stem and its first suffixes, then the next
 // ones while a name in the second half of the last ones asked for is taken. So a name is found
 // unless more than half a window of names before it, back to the last one taken, are free (the
-// suffixes are handed out in turn, so only removed contents leave names free between them).
+// suffixes are handed out in turn, so only removed contents leave names free between them). A
+// name about to be taken is always asked for first.
 constexpr int stemNamesPerLookup = 16;
 
 // The stored rows of contents named by \a names, as the store of the root context \a context
@@ -126,17 +143,20 @@ std::optional<QList<Platform::StoreRow>> storedRowsNamed(Platform::ManagedObject
     return rows;
 }
 
-// The contents of \a context carrying \a stem: asked of the store by their names the first
-// time, with the pending ones of that stem, then kept by the batch. A child context asks its
-// chain of parents for every name.
+// The contents of \a context carrying \a stem, among them any named "<HASH>-<suffix>": asked of
+// the store by their names the first time, with the pending ones of that stem, then kept by the
+// batch; the names up to \a suffix are asked for when the batch has not yet asked for them (a
+// name the batch is to take must be free in the store too). A child context asks its chain of
+// parents for every name.
 const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObjectContext *context,
                                                          ContentIndex &index,
-                                                         const QByteArray &stem,
+                                                         const QByteArray &stem, int suffix,
                                                          Platform::Error *error, bool *ok)
 {
     *ok = true;
-    if (const auto found = index.byStem.constFind(stem); found != index.byStem.cend())
-        return &*found;
+    const auto known = index.byStem.find(stem);
+    if (known != index.byStem.end() && suffix < known->asked)
+        return &known->contents;
     const bool root = !context->parentContext();
     if (root && !index.pendingRead) {
         // Within the batch no content is deleted or changed but by being inserted (noted), so
@@ -153,11 +173,12 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
     }
     const QString attribute = u"currentHash"_s;
     QList<Platform::ObjectID> ids;
-    for (int first = 0;; first += stemNamesPerLookup) {
+    int first = known != index.byStem.end() ? known->asked : 0;
+    for (;; first += stemNamesPerLookup) {
         QSet<QByteArray> names;
         names.reserve(stemNamesPerLookup);
-        for (int suffix = first; suffix < first + stemNamesPerLookup; ++suffix)
-            names.insert(suffix == 0 ? stem : stem + '-' + QByteArray::number(suffix));
+        for (int n = first; n < first + stemNamesPerLookup; ++n)
+            names.insert(n == 0 ? stem : stem + '-' + QByteArray::number(n));
         const std::optional<QList<Platform::StoreRow>> rows = root
             ? storedRowsNamed(context, names, error)
             : Platform::fetchDataRowsIncludingPendingChanges(context, { VKTContent::entityName() },
@@ -169,22 +190,18 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
         int highest = -1;
         for (const Platform::StoreRow &row : *rows) {
             ids.append(row.objectID);
-            const QByteArray name = row.values.value(attribute).toByteArray();
-            const qsizetype dash = name.indexOf('-');
-            highest = std::max(highest, dash < 0 ? 0 : name.mid(dash + 1).toInt());
+            highest = std::max(highest, nameSuffix(row.values.value(attribute).toByteArray()));
         }
         if (root) {
             for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
                 if (VKTContent *content = pending.get()) {
-                    const QByteArray name = content->currentHash();
-                    const qsizetype dash = name.indexOf('-');
-                    const int suffix = dash < 0 ? 0 : name.mid(dash + 1).toInt();
-                    if (suffix >= first && suffix < first + stemNamesPerLookup)
-                        highest = std::max(highest, suffix);
+                    const int taken = nameSuffix(content->currentHash());
+                    if (taken >= first && taken < first + stemNamesPerLookup)
+                        highest = std::max(highest, taken);
                 }
             }
         }
-        if (highest < first + stemNamesPerLookup / 2)
+        if (highest < first + stemNamesPerLookup / 2 && suffix < first + stemNamesPerLookup)
             break;
     }
     QList<VKTContent *> found;
@@ -192,7 +209,13 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
         if (auto *content = dynamic_cast<VKTContent *>(context->objectWithID(id)))
             found.append(content);
     }
-    if (root) {
+    if (known != index.byStem.end()) {
+        // Asked for again further on: the contents known so far stay.
+        for (const Platform::WeakRef<VKTContent> &reference : std::as_const(known->contents)) {
+            if (VKTContent *content = reference.get())
+                found.append(content);
+        }
+    } else if (root) {
         for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
             if (VKTContent *content = pending.get())
                 found.append(content);
@@ -202,10 +225,11 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
         return a->objectID() < b->objectID();
     });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    QList<Platform::WeakRef<VKTContent>> contents;
+    StemContents contents;
+    contents.asked = first + stemNamesPerLookup;
     for (VKTContent *content : std::as_const(found))
-        contents.append(content);
-    return &*index.byStem.insert(stem, std::move(contents));
+        contents.contents.append(content);
+    return &index.byStem.insert(stem, std::move(contents))->contents;
 }
 
 // The contents of \a list still in \a context, not deleted, that still carry \a matches.
@@ -232,7 +256,7 @@ QList<VKTContent *> contentsWithHash(Platform::ManagedObjectContext *context,
     if (!index)
         return fetchContents(context, Platform::Predicate::equal(u"currentHash"_s, hash), error,
                              ok);
-    const auto *list = stemContents(context, *index, nameStem(hash), error, ok);
+    const auto *list = stemContents(context, *index, nameStem(hash), nameSuffix(hash), error, ok);
     if (!list)
         return {};
     return indexedContents(
@@ -250,7 +274,7 @@ QList<VKTContent *> contentsOfSize(Platform::ManagedObjectContext *context, quin
         return fetchContents(
             context, Platform::Predicate::equal(u"currentSize"_s, QVariant::fromValue(size)), error,
             ok);
-    const auto *list = stemContents(context, *index, hash, error, ok);
+    const auto *list = stemContents(context, *index, hash, 0, error, ok);
     if (!list)
         return {};
     return indexedContents(context, *list, [&](const VKTContent &content) {

@@ -66,9 +66,10 @@ public:
         those names (the hash's index answers them, whatever the size of the library) and of the
         pending changes the first time a hash is looked up, then kept up to date with the
         contents inserted here and those given to noteInsertedContent(); they answer the same
-        contents in the same order as a fetch each. (A "<HASH>-<n>" name is found unless more
-        than 8 names before it, back to the last one taken, are free: the suffixes are handed
-        out in turn, so only removed contents leave names free between them.) And sources
+        contents in the same order as a fetch each. (A "<HASH>-<n>" name is found for reuse
+        unless more than 8 names before it, back to the last one taken, are free: the suffixes
+        are handed out in turn, so only removed contents leave names free between them. A name
+        is taken only once the store has been asked for it.) And sources
         that can place their bytes without a sync of their own do so: the files are synced all
         at once before the next commit of the library's store (the records naming them are never
         committed before them), by syncFiles(), at the latest when the batch ends. Files of other

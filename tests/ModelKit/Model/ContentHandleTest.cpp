@@ -311,6 +311,56 @@ TEST(ContentBatchOverEarlierContents, FindsWhatARunWithoutABatchFinds)
                              u"contents:4"_s }));
 }
 
+// Bytes that share a hash stem get the names after it in turn; when contents in the middle
+// went, a batch must still see the names taken past the gap it fills: a name it took for taken
+// by another content would give two contents one name and overwrite the other's file.
+TEST(ContentBatchOverEarlierContents, NeverTakesANameFoundPastAGap)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("shared stem")).toLatin1();
+    const auto store = [&](ModelKitTest::ModelStores &stores, const QByteArray &bytes) {
+        VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+        source.hash = stem; // as a sampled hash of large files that differ between the samples
+        VKTContent *content = VKTContentStorage::contentForSource(
+            source, u"txt"_s, u"public.plain-text"_s, stores.library());
+        return content ? QString::fromLatin1(content->currentHash()) : u"failed"_s;
+    };
+    const auto run = [&](ModelKitTest::ModelStores &stores, bool batched) {
+        QStringList first;
+        for (int i = 0; i <= 16; ++i)
+            first << store(stores, "earlier " + QByteArray::number(i));
+        EXPECT_EQ(first.last(), QString::fromLatin1(stem + "-16"));
+        EXPECT_TRUE(stores.library()->save());
+        // The names 1 to 15 become free; "<stem>-16" stays, saved and not in memory.
+        for (int i = 1; i <= 15; ++i) {
+            const auto found = stores.library()->fetch(Platform::FetchRequest(
+                VKTContent::entityName(),
+                Platform::Predicate::equal(u"currentHash"_s,
+                                           QByteArray(stem + '-' + QByteArray::number(i)))));
+            for (Platform::ManagedObject *object :
+                 found.value_or(QList<Platform::ManagedObject *>()))
+                stores.library()->deleteObject(object);
+        }
+        EXPECT_TRUE(stores.library()->save());
+        stores.library()->reset();
+        std::optional<VKTContentStorage::Batch> batch;
+        if (batched)
+            batch.emplace(stores.library());
+        QStringList trace;
+        for (int i = 1; i <= 17; ++i)
+            trace << store(stores, "later " + QByteArray::number(i));
+        trace << QString::fromLatin1(
+            FS::readFile(stores.contentsPath() + u'/' + QString::fromLatin1(stem) + u"-16.txt"_s)
+                .value_or("missing"));
+        return trace;
+    };
+    ModelKitTest::ModelStores plain;
+    ModelKitTest::ModelStores batched;
+    const QStringList expected = run(plain, false);
+    EXPECT_EQ(expected.value(15), QString::fromLatin1(stem + "-17"));
+    EXPECT_EQ(expected.last(), u"earlier 16"_s);
+    EXPECT_EQ(run(batched, true), expected);
+}
+
 struct HostileCase
 {
     const char *name;
