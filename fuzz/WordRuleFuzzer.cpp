@@ -1,8 +1,12 @@
 // Feeds arbitrary bytes to the word rule: the first line is a stop-list pattern, the second a
 // go-list pattern, the rest the text. The count must end (the match engine's step bound and the
 // rule's time budget keep hostile patterns short), and every counted word must be non-empty and
-// counted at least once.
+// counted at least once. The two pattern lines also stand as literal words of a list: the list
+// must answer for every word of the text as the match engine answers on its pattern of words.
 
+#include "ModelKit/Model/VKTWordList.h"
+#include "Platform/Text/RegularExpression.h"
+#include "Platform/Text/TextBoundaries.h"
 #include "WordFrequencies/VKTStopList.h"
 #include "WordFrequencies/VKTWordFrequenciesWordRule.h"
 
@@ -34,6 +38,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
         if (it.key().isEmpty() || it.value()->count() == 0)
             std::abort();
+    }
+    const bool caseInsensitive = size % 2 == 0;
+    const auto literals = VKTStopList::withWords(
+                              { { stopPattern, false, true, {} }, { goPattern, false, true, {} } })
+                              .regularExpressionWithCaseInsensitive(caseInsensitive, false);
+    if (literals && literals->literalsPattern()) {
+        const Platform::RegularExpression engine(
+            *literals->literalsPattern(),
+            Platform::RegularExpression::IcuOnly
+                | (caseInsensitive ? Platform::RegularExpression::CaseInsensitive : 0));
+        QStringList words { stopPattern, goPattern, stopPattern.toUpper(), goPattern.toLower() };
+        for (const Platform::TextSegment &segment :
+             Platform::textSegments(text, Platform::TextSegmentUnit::Words))
+            words.append(text.mid(segment.range.location, segment.range.length));
+        for (const QString &word : std::as_const(words)) {
+            if (literals->matches(word) != engine.matchesWholeText(word))
+                std::abort();
+        }
     }
     return 0;
 }

@@ -14,6 +14,9 @@
 
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Query/VKTTag+VKTQueries.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -298,6 +301,73 @@ TEST_F(WordFrequencies, QuotationFilterNarrowsCodesOnly)
     EXPECT_EQ(countsOf(*result, group), (WordCounts { { u"kept"_s, 1 } }));
     EXPECT_EQ(countsOf(*result, dropped), (WordCounts { { u"dropped"_s, 1 } }));
     EXPECT_EQ(countsOf(*result, text), (WordCounts { { u"dropped"_s, 1 }, { u"kept"_s, 1 } }));
+}
+
+// A code's quotations as the count reads them, after changes not yet saved: one added, one
+// deleted, one moved to another code and one moved onto it; counted in the project's context
+// and in a child of it, and compared with the quotations the code's query answers there.
+TEST_F(WordFrequencies, CodesCountTheirQuotationsAsChangedButNotSaved)
+{
+    VKTDocument *text = document(u"kept deleted away added onto"_s);
+    VKTQuotation *kept = quote(text, 0, 4);
+    VKTQuotation *deleted = quote(text, 5, 7);
+    VKTQuotation *away = quote(text, 13, 4);
+    VKTQuotation *onto = quote(text, 24, 4);
+    VKTTag *code = tag(u"Code"_s, { kept, deleted });
+    VKTTag *other = tag(u"Other"_s, { onto });
+    Platform::ManagedObject *awayLink = codeWith(code, away);
+    Platform::ManagedObject *ontoLink = codeWith(other, onto);
+    save();
+    project()->deleteObject(deleted);
+    project()->deleteObject(awayLink);
+    codeWith(other, away);
+    project()->deleteObject(ontoLink);
+    codeWith(code, onto);
+    codeWith(code, quote(text, 18, 5));
+    VKTEntityGroup *group = codeGroup({ code });
+    project()->processPendingChanges();
+
+    const WordCounts expected { { u"added"_s, 1 }, { u"kept"_s, 1 }, { u"onto"_s, 1 } };
+    const auto wordsOf = [this](const QSet<VKTEntity *> &quotations) {
+        WordCounts words;
+        for (VKTEntity *quotation : quotations) {
+            const Platform::Range range = m_ranges.value(quotation->objectID());
+            words.insert(
+                m_texts
+                    .value(static_cast<VKTQuotation *>(quotation)->layer()->document()->objectID())
+                    .mid(range.location, range.length),
+                1);
+        }
+        return words;
+    };
+    const auto childContext = [this] {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        return child;
+    };
+    for (const bool inChild : { false, true }) {
+        SCOPED_TRACE(inChild ? "in a child context" : "in the project's context");
+        // The count first, in a context that has read none of the quotations yet.
+        const std::shared_ptr<VKTManagedObjectContext> child = inChild ? childContext() : nullptr;
+        Platform::ManagedObjectContext *context = inChild ? child.get() : project();
+        const auto *counted = static_cast<VKTTag *>(context->objectWithID(code->objectID()));
+        auto *countedGroup
+            = static_cast<VKTEntityGroup *>(context->objectWithID(group->objectID()));
+        const auto result = VKTWordFrequenciesResult::makeWithEntities(
+            { const_cast<VKTTag *>(counted), countedGroup }, {}, false, nullptr, nullptr, context,
+            settings());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(countsOf(*result, counted), expected);
+        EXPECT_EQ(countsOf(*result, countedGroup), expected);
+        // The code's query, in a context of the same kind that has not counted.
+        const std::shared_ptr<VKTManagedObjectContext> fresh = inChild ? childContext() : nullptr;
+        Platform::ManagedObjectContext *asked = inChild ? fresh.get() : project();
+        EXPECT_EQ(wordsOf(VKTTagQueries::validLinkedWithQuotations(
+                      static_cast<VKTTag *>(asked->objectWithID(code->objectID())))),
+                  expected);
+    }
 }
 
 TEST_F(WordFrequencies, EntitiesWithoutTextAreColumnsOfZerosThatDoNotAdvance)

@@ -76,12 +76,13 @@ protected:
         return tag;
     }
 
-    void codeWith(VKTTag *tag, VKTQuotation *quotation)
+    Platform::ManagedObject *codeWith(VKTTag *tag, VKTQuotation *quotation)
     {
         Platform::ManagedObject *link
             = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
         link->setToOne(u"source"_s, project()->objectWithID(tag->objectID()));
         link->setToOne(u"target"_s, project()->objectWithID(quotation->objectID()));
+        return link;
     }
 
     VKTEntityGroup *documentGroup(const QList<VKTDocument *> &documents)
