@@ -495,17 +495,22 @@ std::shared_ptr<std::atomic<quint64>> sharedChangeCounter(const QString &path)
 SQLiteStorePrivate::~SQLiteStorePrivate()
 {
     noteChange();
-    for (sqlite3_stmt *statement : std::as_const(statements))
-        sqlite3_finalize(statement);
+    for (const QList<sqlite3_stmt *> &prepared : std::as_const(statements)) {
+        for (sqlite3_stmt *statement : prepared)
+            sqlite3_finalize(statement);
+    }
     if (db)
         sqlite3_close_v2(db);
 }
 
 sqlite3_stmt *SQLiteStorePrivate::prepare(const QString &sql, Error *error)
 {
-    const auto it = statements.constFind(sql);
-    if (it != statements.cend())
-        return *it;
+    QList<sqlite3_stmt *> &prepared = statements[sql];
+    // One whose rows are still being read (by a caller further up) must not be reset under it.
+    for (sqlite3_stmt *statement : std::as_const(prepared)) {
+        if (!sqlite3_stmt_busy(statement))
+            return statement;
+    }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
@@ -516,7 +521,7 @@ sqlite3_stmt *SQLiteStorePrivate::prepare(const QString &sql, Error *error)
             << "cannot prepare" << sql << sqliteMessage(db, rc);
         return nullptr;
     }
-    statements.insert(sql, statement);
+    prepared.append(statement);
     return statement;
 }
 

@@ -89,8 +89,8 @@ public:
         return row;
     }
 
-    // Fills \a row (its values emptied first, their room kept); false for a row of an entity
-    // the model lacks.
+    // Fills \a row (its entries refilled in place, their room kept); false for a row of an
+    // entity the model lacks.
     bool read(const SQLiteStatement &statement, StoreRow &row)
     {
         // Rows of one entity follow each other: the plan of the last one usually serves.

@@ -90,7 +90,9 @@ struct SQLiteStorePrivate
     sqlite3 *db = nullptr;
     QUuid storeUUID;
     QVariantMap metadata;
-    QHash<QString, sqlite3_stmt *> statements;
+    // Prepared statements by their SQL: more than one where a statement of that SQL was still
+    // being stepped when it was asked for again (a row visitor that fetches the same way).
+    QHash<QString, QList<sqlite3_stmt *>> statements;
     mutable QRecursiveMutex mutex;
     int transactionDepth = 0;
     // Shared by the stores open on this file in this process (see SQLiteStore::changeCounter).

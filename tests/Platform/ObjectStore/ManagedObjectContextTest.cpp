@@ -5217,3 +5217,129 @@ TEST_F(ContextTest, FetchedObjectsTakeTheirOwnRowsValuesWhatEverIsNil)
             EXPECT_EQ(rows->at(row).values.contains(keys[i]), !want[i].isNull());
     }
 }
+
+// A visitor may keep a copy of its row, take the row's values, and fetch the same way again
+// before the first fetch is through (its statement is still being stepped): each sees every
+// row once, whole. Objects filled from rows, turned back into faults and filled again keep
+// their values and relationships, read before the refresh or not.
+TEST_F(ContextTest, VisitedRowsAndRefilledObjectsStayWhole)
+{
+    const QByteArray big(3 * 1024 * 1024, 'q');
+    for (int i = 0; i < 6; ++i) {
+        ManagedObject *document = make(*context, u"Document"_s, u"d%1"_s.arg(i));
+        if (i % 2)
+            document->setValue(u"hash"_s, i == 3 ? big : QByteArray(1, char('a' + i)));
+        if (i != 4)
+            document->setValue(u"number"_s, i);
+        ManagedObject *colour = make(*context, u"Color"_s);
+        colour->setValue(u"red"_s, i);
+        if (i != 2)
+            document->setToOne(u"color"_s, colour);
+        make(*context, u"Layer"_s, u"l%1"_s.arg(i))->setToOne(u"document"_s, document);
+    }
+    save(*context);
+    SQLiteStore &store = coordinator->persistentStores().first()->sqliteStore();
+    for (const bool sorted : { false, true }) {
+        FetchRequest documents(u"Document"_s);
+        if (sorted)
+            documents.sortDescriptors = { SortDescriptor(Name, false) };
+        const auto expected = store.fetchRows(documents);
+        ASSERT_TRUE(expected);
+        QList<StoreRow> kept;
+        int n = 0;
+        ASSERT_TRUE(store.visitRows(documents, [&](StoreRow &row) {
+            kept += row;
+            // Take every value out, as an object does, and re-enter the store mid-way.
+            QStringList keys;
+            for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+                keys += it.key();
+            for (const QString &key : keys)
+                EXPECT_TRUE(row.values.take(row.values.constFind(key)).isValid());
+            if (n++ == 2) {
+                const auto again = store.fetchRows(documents);
+                ASSERT_TRUE(again);
+                EXPECT_EQ(again->size(), expected->size());
+                for (qsizetype i = 0; i < again->size(); ++i)
+                    EXPECT_TRUE(again->at(i).values == expected->at(i).values);
+            }
+        }));
+        ASSERT_EQ(kept.size(), expected->size());
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].objectID, expected->at(i).objectID);
+            EXPECT_TRUE(kept[i].values == expected->at(i).values) << i;
+        }
+    }
+    // Filled, refreshed to faults, filled again through a fetch; relationships around it.
+    auto fresh = makeContext();
+    FetchRequest documents(u"Document"_s);
+    documents.sortDescriptors = { SortDescriptor(Name, true) };
+    documents.returnsObjectsAsFaults = false;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto fetched = fresh->fetch(documents);
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(fetched->size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            ManagedObject *d = fetched->at(i);
+            EXPECT_FALSE(d->isFault());
+            EXPECT_EQ(d->stringValue(Name), u"d%1"_s.arg(i));
+            EXPECT_EQ(d->integerValue(u"number"_s), i == 4 ? 0 : i);
+            EXPECT_EQ(d->dataValue(u"hash"_s),
+                      i % 2 ? (i == 3 ? big : QByteArray(1, char('a' + i))) : QByteArray());
+            if (round == 1 && i == 1)
+                continue; // left unread before the refresh
+            ManagedObject *colour = d->toOne(u"color"_s);
+            EXPECT_EQ(colour == nullptr, i == 2);
+            if (colour)
+                EXPECT_EQ(colour->integerValue(u"red"_s), i);
+            const auto layers = d->toMany(u"layers"_s);
+            ASSERT_EQ(layers.size(), 1);
+            EXPECT_EQ(layers.first()->stringValue(Name), u"l%1"_s.arg(i));
+            EXPECT_EQ(layers.first()->toOne(u"document"_s), d);
+        }
+        for (ManagedObject *d : *fetched)
+            fresh->refreshObject(d, false);
+        for (ManagedObject *d : *fetched)
+            EXPECT_TRUE(d->isFault());
+    }
+}
+
+// Contexts on several threads fill objects from one store's rows at once.
+TEST_F(ContextTest, ThreadsFillObjectsThroughOneStoreAtOnce)
+{
+    for (int i = 0; i < 300; ++i) {
+        ManagedObject *document = make(*context, u"Document"_s, u"d%1"_s.arg(i));
+        if (i % 3)
+            document->setValue(u"number"_s, i);
+        if (i % 5)
+            document->setValue(u"hash"_s, QByteArray(i, 'x'));
+    }
+    save(*context);
+    std::atomic<int> wrong { 0 };
+    const auto work = [&] {
+        for (int round = 0; round < 15; ++round) {
+            auto here = makeContext(Concurrency::PrivateQueue);
+            here->performAndWait([&] {
+                FetchRequest documents(u"Document"_s);
+                documents.sortDescriptors = { SortDescriptor(Name, true) };
+                documents.returnsObjectsAsFaults = false;
+                const auto fetched = here->fetch(documents);
+                if (!fetched || fetched->size() != 300) {
+                    ++wrong;
+                    return;
+                }
+                for (ManagedObject *d : *fetched) {
+                    const int i = d->stringValue(Name).mid(1).toInt();
+                    if (d->integerValue(u"number"_s) != (i % 3 ? i : 0)
+                        || d->dataValue(u"hash"_s) != (i % 5 ? QByteArray(i, 'x') : QByteArray()))
+                        ++wrong;
+                }
+            });
+        }
+    };
+    std::thread a(work), b(work);
+    work();
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
