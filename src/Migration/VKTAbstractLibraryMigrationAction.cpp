@@ -114,26 +114,49 @@ const QString ReadCopyFolderPrefix = QStringLiteral(".MigrationRead-");
 // The error code a read-only open gives when the store needs a write first (a hot journal).
 constexpr qint64 ReadOnlyNeedsWriteCode = 256;
 
-// Waits until the clock the file system stamps changes with is past \a changeTimeNs (one of
-// its ticks at most), so that a later write to a file changed at that time gets a later change
-// time; false when the clock does not get there.
+// The step in which the file system stamps times, as far as \a timeNs (a time it stamped)
+// shows it: the largest power of ten that divides it, up to a second. A file system that stamps
+// in seconds or microseconds only gives whole multiples of its step; one that stamps in
+// nanoseconds gives a multiple of a large power of ten only by chance.
+qint64 timestampStep(qint64 timeNs)
+{
+    qint64 step = 1;
+    while (step < 1000000000 && timeNs % (step * 10) == 0)
+        step *= 10;
+    return step;
+}
+
+// Waits until the clock the file system stamps changes with is a whole step of its timestamps
+// past \a changeTimeNs (one clock tick at most), so that a later write to a file changed at
+// that time gets a later change time; false when the clock does not get there, or when the
+// file system stamps so coarsely (a step over a millisecond: seconds on some file systems) that
+// a write within the same step would keep the time.
 bool clockPast(qint64 changeTimeNs)
 {
+    const qint64 step = timestampStep(changeTimeNs);
+    if (step > 1000000)
+        return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec now {};
         if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
             return false;
-        if (qint64(now.tv_sec) * 1000000000 + now.tv_nsec > changeTimeNs)
+        if (qint64(now.tv_sec) * 1000000000 + now.tv_nsec >= changeTimeNs + step)
             return true;
         ::usleep(500);
     }
     return false;
 }
 
+// A rollback journal or a write-ahead log beside the store: SQLite reads pages from either
+// when the store is opened, so the file alone is not what an opening would use.
 bool hasJournal(const QString &storePath)
 {
-    const QFileInfo journal(storePath + u"-journal"_s);
-    return journal.exists() || journal.isSymLink();
+    for (const QString &suffix : { u"-journal"_s, u"-wal"_s }) {
+        const QFileInfo journal(storePath + suffix);
+        if (journal.exists() || journal.isSymLink())
+            return true;
+    }
+    return false;
 }
 
 // Copies into \a migration every entry of \a data it lacks but those named in \a built (what a

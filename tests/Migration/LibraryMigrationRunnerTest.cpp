@@ -704,23 +704,116 @@ TEST_F(LibraryMigrationRunner, StepsOpenEachCopyOnceAndADamagedCopyKeepsTheData)
 
 } // namespace
 
+namespace {
+
+quint32 word(const uchar *bytes, bool bigEndian)
+{
+    return bigEndian
+        ? (quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3])
+        : (quint32(bytes[3]) << 24 | quint32(bytes[2]) << 16 | quint32(bytes[1]) << 8 | bytes[0]);
+}
+
+void putWord(uchar *bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uchar(value >> (24 - 8 * i));
+}
+
+// Puts a write-ahead log beside \a store whose frames are valid (its checksums hold) but hold a
+// damaged page: a row in the middle of the largest table is rewritten in a log of a scratch copy
+// in \a scratchFolder, the pages of that log but the first filled with 0x5a, the checksums made
+// again. SQLite reads the store with the log's pages over the file's.
+void putDamagingLogBeside(const QString &store, const QString &scratchFolder)
+{
+    const QString scratch = scratchFolder + u"/scratch.sqlite"_s;
+    QFile::remove(scratch);
+    ASSERT_TRUE(QFile::copy(store, scratch));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    QString largest;
+    qint64 rows = 0;
+    sqlite3_stmt *tables = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &tables,
+                       nullptr);
+    while (sqlite3_step(tables) == SQLITE_ROW) {
+        const QString name
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables, 0)));
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(db, (u"SELECT count(*) FROM \"%1\""_s.arg(name)).toUtf8().constData(),
+                           -1, &count, nullptr);
+        if (sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) > rows) {
+            rows = sqlite3_column_int64(count, 0);
+            largest = name;
+        }
+        sqlite3_finalize(count);
+    }
+    sqlite3_finalize(tables);
+    ASSERT_GT(rows, 100);
+    const QString update = u"UPDATE \"%1\" SET rowid = rowid WHERE rowid = (SELECT rowid FROM "
+                           u"\"%1\" ORDER BY rowid LIMIT 1 OFFSET %2)"_s.arg(largest)
+                               .arg(rows / 2);
+    ASSERT_EQ(sqlite3_exec(db, update.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+
+    QFile logFile(scratch + u"-wal"_s);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    QByteArray log = logFile.readAll();
+    ASSERT_GT(log.size(), 32);
+    auto *bytes = reinterpret_cast<uchar *>(log.data());
+    const bool bigEndian = (word(bytes, true) & 1) != 0;
+    const qsizetype pageSize = word(bytes + 8, true);
+    quint32 s0 = word(bytes + 24, true);
+    quint32 s1 = word(bytes + 28, true);
+    int damaged = 0;
+    for (qsizetype frame = 32; frame + 24 + pageSize <= log.size(); frame += 24 + pageSize) {
+        if (word(bytes + frame, true) != 1) {
+            std::fill_n(bytes + frame + 24, pageSize, uchar(0x5a));
+            ++damaged;
+        }
+        // The checksum runs over the frame header's first 8 bytes and the page, from the last.
+        const auto sum = [&](const uchar *from, qsizetype length) {
+            for (qsizetype i = 0; i < length; i += 8) {
+                s0 += word(from + i, bigEndian) + s1;
+                s1 += word(from + i + 4, bigEndian) + s0;
+            }
+        };
+        sum(bytes + frame, 8);
+        sum(bytes + frame + 24, pageSize);
+        putWord(bytes + frame + 16, s0);
+        putWord(bytes + frame + 20, s1);
+    }
+    ASSERT_GT(damaged, 0);
+    QFile beside(store + u"-wal"_s);
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    ASSERT_EQ(beside.write(log), log.size());
+    beside.close();
+    for (const QString &suffix : { QString(), u"-wal"_s, u"-shm"_s })
+        QFile::remove(scratch + suffix);
+}
+
+} // namespace
+
 // A project store is checked whole once in a run. Its copy at a later number is not checked
 // again while the file in "Data" is exactly as the run's own connection left it; any other
 // write to it between the numbers, also one that keeps its size and modification time, has it
 // checked again, and a damaged page then fails the run at that number.
 TEST_F(LibraryMigrationRunner, ALaterNumbersCopyIsCheckedAgainAfterAnyOtherWrite)
 {
-    enum class Between { Nothing, DamagedPage, DamagedPageTimesKept };
+    enum class Between { Nothing, DamagedPage, DamagedPageTimesKept, DamagedPageInLog };
     struct Case
     {
         const char *name;
         Between between; // what happens to the store in "Data" between 1002 and 1004
         bool completes;
     };
-    for (const Case &c :
-         { Case { "Unchanged", Between::Nothing, true },
-           Case { "DamagedPage", Between::DamagedPage, false },
-           Case { "DamagedPageTimesKept", Between::DamagedPageTimesKept, false } }) {
+    for (const Case &c : { Case { "Unchanged", Between::Nothing, true },
+                           Case { "DamagedPage", Between::DamagedPage, false },
+                           Case { "DamagedPageTimesKept", Between::DamagedPageTimesKept, false },
+                           Case { "DamagedPageInLog", Between::DamagedPageInLog, false } }) {
         SCOPED_TRACE(c.name);
         QDir(m_root).removeRecursively();
         m_ran.clear();
@@ -746,6 +839,10 @@ TEST_F(LibraryMigrationRunner, ALaterNumbersCopyIsCheckedAgainAfterAnyOtherWrite
             1004, [&](quint64, quint64, VKTActionContext &) -> VKTActionResultPtr {
                 if (c.between == Between::Nothing)
                     return VKTActionResult::unchanged();
+                if (c.between == Between::DamagedPageInLog) {
+                    putDamagingLogBeside(store, m_folder.path());
+                    return VKTActionResult::unchanged();
+                }
                 struct stat before
                 {
                 };

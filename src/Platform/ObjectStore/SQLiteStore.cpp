@@ -1565,7 +1565,7 @@ bool stepAllowed(FileSystem::FaultStep step, const QString &path, int *errnoValu
 // SQLite's shared lock. No connection writes the file meanwhile (a commit waits for the lock),
 // so the copy is one committed state of the store, as the backup API would copy it page by page.
 // \a copied stays false, with nothing written, where the file alone is not that state: \a db is
-// inside a transaction of its own, or the store uses write-ahead logging.
+// inside a transaction of its own, or the store is read with a write-ahead log.
 bool copyWholeFileUnderSharedLock(sqlite3 *db, int to, bool *copied, QString *reason)
 {
     *copied = false;
@@ -1591,6 +1591,20 @@ bool copyWholeFileUnderSharedLock(sqlite3 *db, int to, bool *copied, QString *re
     if (!reason->isEmpty())
         return false;
     if (header.size() < 100 || header[18] == 2 || header[19] == 2)
+        return true;
+    // A write-ahead log beside the file is read with it (SQLite takes one up wherever it finds
+    // it, whatever the header says): the committed state is then not the file alone.
+    rc = sqlite3_prepare_v2(db, "PRAGMA main.journal_mode", -1, &statement, nullptr);
+    const bool stepped = rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW;
+    const QByteArray mode = stepped
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).toLower()
+        : QByteArray();
+    sqlite3_finalize(statement);
+    if (!stepped) {
+        *reason = sqliteMessage(db, sqlite3_extended_errcode(db));
+        return false;
+    }
+    if (mode == "wal")
         return true;
     sqlite3_int64 size = 0;
     sqlite3_file *file = mainFile(db, &size, reason);

@@ -200,6 +200,37 @@ INSTANTIATE_TEST_SUITE_P(Openings, SQLiteStoreOpenLockTest,
                              return std::string();
                          });
 
+// A write-ahead log beside a store file whose header names no log is still read with it: the
+// copy holds what the log committed, as SQLite reads the store.
+TEST_F(SQLiteStoreCopyTest, CopyOfAStoreReadWithALogHoldsWhatTheLogCommitted)
+{
+    storeWithColors(2).reset();
+    const QString scratch = folderPath() + QStringLiteral("/Scratch.store");
+    ASSERT_TRUE(QFile::copy(storePath(), scratch));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; CREATE TEMP TABLE one AS SELECT * FROM "
+                           "T_Color LIMIT 1; UPDATE one SET pk = pk + 100; INSERT INTO T_Color "
+                           "SELECT * FROM one",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    ASSERT_TRUE(
+        QFile::rename(scratch + QStringLiteral("-wal"), storePath() + QStringLiteral("-wal")));
+    ASSERT_EQ(readAll(storePath()).at(18), 1) << "the store's header names no log";
+
+    Error error;
+    SQLiteStoreOptions options;
+    options.readOnly = true;
+    std::unique_ptr<SQLiteStore> store = SQLiteStore::open(storePath(), model(), options, &error);
+    ASSERT_TRUE(store) << error.debugDescription().toStdString();
+    ASSERT_TRUE(store->copyToPath(copyPath(), &error)) << error.debugDescription().toStdString();
+    store.reset();
+    EXPECT_EQ(colorsInCopy(copyPath()), 3);
+}
+
 TEST_F(SQLiteStoreCopyTest, CopyReplacesAnOlderFileAndItsStaleJournal)
 {
     std::unique_ptr<SQLiteStore> store = storeWithColors(2);
