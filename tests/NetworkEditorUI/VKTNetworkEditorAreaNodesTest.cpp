@@ -640,6 +640,35 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsTheUnsavedChange
     EXPECT_EQ(shownLines(*inChild), built) << "built in a child context";
 }
 
+// The title of a link's edge is its relation's name: it comes when the link gets a relation and
+// goes when the link loses it again (an undo), so that the label goes with it.
+TEST_F(NetworkEditorAreaNodesTest, AnEdgeTitleFollowsItsLinksRelation)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    VKTTag *joy = code(u"Joy"_s);
+    auto *tie = link<VKTTagTagLink>(anger, joy);
+    auto *angerNode = nodeFor<VKTTagNode>(anger);
+    auto *joyNode = nodeFor<VKTTagNode>(joy);
+    const auto titleOfTie = [&] {
+        reload();
+        const auto found = edgesBetween(angerNode, joyNode);
+        return found.size() == 1 ? found.front()->title() : u"(%1 edges)"_s.arg(found.size());
+    };
+    EXPECT_EQ(titleOfTie(), QString());
+    VKTRelation *causes = relation(u"is cause of"_s, VKTRelationTypeTagTag);
+    tie->setRelation(causes);
+    EXPECT_EQ(titleOfTie(), u"is cause of"_s);
+    causes->setName(u"leads to"_s);
+    EXPECT_EQ(titleOfTie(), u"leads to"_s);
+    tie->setRelation(nullptr);
+    EXPECT_EQ(titleOfTie(), QString());
+    // Drawn as a builder that never saw the relation draws it.
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes other(context, fresh, filters, network, controller);
+    other.reloadNodes();
+    EXPECT_EQ(shownLines(*model), shownLines(*fresh));
+}
+
 // Stands in for the editor: records what it is asked to do.
 struct ObservationRecorder : VKTNetworkEditorAreaObservationDelegate
 {
