@@ -835,6 +835,17 @@ void VKTNetworkEditorAreaNodes::updateStyleForEdgeViewModel(const Edge &edge)
     };
     const auto *link = dynamic_cast<VKTLink *>(edge->representedObject());
     const auto *relation = link ? dynamic_cast<VKTRelation *>(link->relationObject()) : nullptr;
+    if (link && !relation) {
+        // A link whose relation went (cleared, an undo) looks as one that never had one: no
+        // title, so no label, and the line of a new edge.
+        const VKTNKEdgeLayoutAttributes plain;
+        attributes->setLineWidth(plain.lineWidth());
+        attributes->setDashed(plain.isDashed());
+        attributes->setDrawsArrowToHead(plain.drawsArrowToHead());
+        attributes->setDrawsArrowToTail(plain.drawsArrowToTail());
+        attributes->setDrawsDoubleArrows(plain.drawsDoubleArrows());
+        edge->setTitle(QString());
+    }
 
     QColor color = defaultEdgeColor();
     if (relation) {

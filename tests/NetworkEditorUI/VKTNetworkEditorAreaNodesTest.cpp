@@ -25,6 +25,7 @@
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NetworkEditorUI/VKTNetworkEditorAreaNodes.h"
 #include "NetworkEditorUI/VKTNetworkEditorAreaObservations.h"
@@ -531,14 +532,21 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceR
     memo->setName(u"Field notes"_s);
     memo->setProject(controller->project());
     link<VKTTagTagLink>(anger, joy, relation(u"is cause of"_s, VKTRelationTypeTagTag));
-    link<VKTTagQuotationLink>(anger, first);
+    // Two coders coded the first quotation with Anger: two edges between the same nodes.
+    controller->project()->setInIntercoderAgreementMode(true);
+    for (const QString &name : { u"Anna"_s, u"Ben"_s }) {
+        auto *coder = VKTUser::insertInManagedObjectContext(context);
+        coder->setName(name);
+        coder->setProject(controller->project());
+        link<VKTTagQuotationLink>(anger, first)->setToOne(u"creatingUser"_s, coder);
+    }
     link<VKTTagQuotationLink>(fear, second); // a code outside the network
     link<VKTTagQuotationLink>(joy, second);
     link<VKTMemoTagLink>(memo, fear);
     link<VKTMemoTagLink>(memo, joy);
-    nodeFor<VKTTagNode>(anger);
+    auto *angerNode = nodeFor<VKTTagNode>(anger);
     nodeFor<VKTTagNode>(joy);
-    nodeFor<VKTQuotationNode>(first);
+    auto *firstNode = nodeFor<VKTQuotationNode>(first);
     nodeFor<VKTQuotationNode>(second);
     nodeFor<VKTDocumentNode>(interview);
     nodeFor<VKTLayerNode>(interview->layers().first());
@@ -547,7 +555,15 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceR
     ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
     reload();
     const QStringList built = shownLines(*model);
-    ASSERT_EQ(built.filter(u"edge "_s).size(), 11) << built.join(u'\n').toStdString();
+    ASSERT_EQ(built.filter(u"edge "_s).size(), 12) << built.join(u'\n').toStdString();
+    // The two codings side by side, by their order.
+    QStringList codings;
+    for (const Edge &edge : edgesBetween(angerNode, firstNode))
+        codings.append(u"%1 %2 of %3"_s.arg(edge->layoutAttributes()->offset())
+                           .arg(edge->siblingIndex())
+                           .arg(edge->siblingEdges().size() + 1));
+    codings.sort();
+    EXPECT_EQ(codings, QStringList({ u"-7.5 0 of 2"_s, u"7.5 1 of 2"_s }));
     reload();
     EXPECT_EQ(shownLines(*model), built) << "a reload over the same objects";
 
@@ -559,6 +575,98 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceR
     VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
     cold.reloadNodes();
     EXPECT_EQ(shownLines(*fresh), built);
+}
+
+// Read from the store in one go where the context holds unsaved changes of what the network
+// shows (a renamed code, a link made, a link deleted): the build shows the changes, as a reload
+// over objects already read does. Links run both ways between two memos and two codes.
+TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsTheUnsavedChanges)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    VKTTag *joy = code(u"Joy"_s);
+    auto *notes = VKTMemo::insertInManagedObjectContext(context);
+    notes->setName(u"Field notes"_s);
+    notes->setProject(controller->project());
+    auto *summary = VKTMemo::insertInManagedObjectContext(context);
+    summary->setName(u"Summary"_s);
+    summary->setProject(controller->project());
+    link<VKTTagTagLink>(anger, joy, relation(u"is cause of"_s, VKTRelationTypeTagTag));
+    link<VKTMemoMemoLink>(notes, summary);
+    auto *back = link<VKTMemoMemoLink>(summary, notes);
+    auto *gone = link<VKTMemoTagLink>(notes, joy);
+    auto *angerNode = nodeFor<VKTTagNode>(anger);
+    auto *joyNode = nodeFor<VKTTagNode>(joy);
+    auto *notesNode = nodeFor<VKTMemoNode>(notes);
+    auto *summaryNode = nodeFor<VKTMemoNode>(summary);
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    reload();
+    ASSERT_EQ(edgesBetween(summaryNode, notesNode).size(), 1u);
+    ASSERT_EQ(edgesBetween(notesNode, joyNode).size(), 1u);
+
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+    ASSERT_TRUE(network->isFault());
+    joy->setName(u"Delight"_s);
+    link<VKTTagTagLink>(joy, anger, relation(u"contradicts"_s, VKTRelationTypeTagTag));
+    context->deleteObject(back);
+    context->deleteObject(gone);
+    context->processPendingChanges();
+
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
+    cold.reloadNodes();
+    const QStringList built = shownLines(*fresh);
+    EXPECT_EQ(built.filter(u"Delight"_s).size(), 1) << built.join(u'\n').toStdString();
+    EXPECT_EQ(built.filter(u"'contradicts'"_s).size(), 1) << built.join(u'\n').toStdString();
+    EXPECT_EQ(built.filter(u"'is cause of'"_s).size(), 1) << built.join(u'\n').toStdString();
+    EXPECT_EQ(built.filter(u"edge "_s).size(), 3) << built.join(u'\n').toStdString();
+    reload();
+    EXPECT_EQ(shownLines(*model), built) << "a reload over the objects read";
+    EXPECT_TRUE(edgesBetween(summaryNode, notesNode).empty());
+    EXPECT_EQ(edgesBetween(notesNode, summaryNode).size(), 1u);
+    EXPECT_EQ(edgesBetween(joyNode, angerNode).size(), 1u);
+    EXPECT_EQ(edgesBetween(angerNode, joyNode).size(), 1u);
+
+    // The same network in a context over this one (its changes are the child's pending ones).
+    const auto child
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(context->shared_from_this());
+    auto *shownInChild = dynamic_cast<VKTNetwork *>(child->objectWithID(network->objectID()));
+    ASSERT_NE(shownInChild, nullptr);
+    auto inChild = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes childNodes(child.get(), inChild, filters, shownInChild, controller);
+    childNodes.reloadNodes();
+    EXPECT_EQ(shownLines(*inChild), built) << "built in a child context";
+}
+
+// The title of a link's edge is its relation's name: it comes when the link gets a relation and
+// goes when the link loses it again (an undo), so that the label goes with it.
+TEST_F(NetworkEditorAreaNodesTest, AnEdgeTitleFollowsItsLinksRelation)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    VKTTag *joy = code(u"Joy"_s);
+    auto *tie = link<VKTTagTagLink>(anger, joy);
+    auto *angerNode = nodeFor<VKTTagNode>(anger);
+    auto *joyNode = nodeFor<VKTTagNode>(joy);
+    const auto titleOfTie = [&] {
+        reload();
+        const auto found = edgesBetween(angerNode, joyNode);
+        return found.size() == 1 ? found.front()->title() : u"(%1 edges)"_s.arg(found.size());
+    };
+    EXPECT_EQ(titleOfTie(), QString());
+    VKTRelation *causes = relation(u"is cause of"_s, VKTRelationTypeTagTag);
+    tie->setRelation(causes);
+    EXPECT_EQ(titleOfTie(), u"is cause of"_s);
+    causes->setName(u"leads to"_s);
+    EXPECT_EQ(titleOfTie(), u"leads to"_s);
+    tie->setRelation(nullptr);
+    EXPECT_EQ(titleOfTie(), QString());
+    // Drawn as a builder that never saw the relation draws it.
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes other(context, fresh, filters, network, controller);
+    other.reloadNodes();
+    EXPECT_EQ(shownLines(*model), shownLines(*fresh));
 }
 
 // Stands in for the editor: records what it is asked to do.
