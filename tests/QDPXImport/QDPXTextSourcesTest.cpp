@@ -141,6 +141,66 @@ TEST_F(QDPXTextSources, SelectionsBecomeQuotationsOnTheirPassages)
     });
 }
 
+// Cancel pressed at any moment of an import of two coded sources: the import answers
+// cancelled (or, pressed after its last report, completes for the caller to see the cancel),
+// and a record made before the cancel holds its password verifier.
+TEST_F(QDPXTextSources, ACancelAtAnyProgressReportEndsTheImportCancelled)
+{
+    // Cancels at its report number `at` (counted from 1), on whichever thread reports.
+    class CancellingMonitor : public VKTProgressMonitor
+    {
+    public:
+        explicit CancellingMonitor(int at)
+            : m_at(at)
+        { }
+        void updateTask(quint64 units) override
+        {
+            VKTProgressMonitor::updateTask(units);
+            if (++reports == m_at)
+                setCancelled(true);
+        }
+        std::atomic<int> reports = 0;
+
+    private:
+        const int m_at;
+    };
+    QString sources;
+    TavrelTest::ZipBuilder zip;
+    for (int s = 1; s <= 2; ++s) {
+        QString body;
+        for (int i = 0; i < 30; ++i)
+            body += selection(u"s%1 q%2"_s.arg(s).arg(i), i * 4, i * 4 + 3,
+                              coding() + coding(u"c0000000-0000-0000-0000-000000000002"_s));
+        sources += u"<TextSource guid=\"d0000000-0000-0000-0000-00000000000%1\" name=\"Talk %1\" "
+                   u"plainTextPath=\"internal://talk%1.txt\">%2</TextSource>"_s.arg(s)
+                       .arg(body);
+        zip.add(u"sources/talk%1.txt"_s.arg(s), QString(u"one "_s).repeated(40).toUtf8());
+    }
+    const QByteArray xml
+        = projectDocument(users + codeBook + u"<Sources>"_s + sources + u"</Sources>"_s);
+    reader = container(zip);
+    bool completed = false;
+    for (int at = 1; at < 500 && !completed; ++at) {
+        CancellingMonitor monitor(at);
+        VKTProjectProxy *proxy = nullptr;
+        const VKTActionResultPtr result = run(xml, &proxy, &monitor, reader.get());
+        completed = monitor.reports.load() < at;
+        if (completed) {
+            EXPECT_TRUE(result->hasCompleted()) << at;
+        } else {
+            EXPECT_TRUE(result->isCancelled()
+                        || (monitor.reports.load() == at && result->hasCompleted()))
+                << at << " of " << monitor.reports.load();
+        }
+        // Read as the other tests read the record: the import has ended.
+        if (proxy)
+            EXPECT_TRUE(VKTProjectProxy::isCurrentProjectPasswordHash(proxy->passwordHash())) << at;
+        // The next run starts from an empty project, as the caller's discarding leaves it.
+        context.finishSuccessfully(false);
+    }
+    EXPECT_TRUE(completed);
+}
+
 // Selections of one passage share one quotation: the second names it, both GUIDs find it.
 TEST_F(QDPXTextSources, SelectionsOfOnePassageShareOneQuotation)
 {
