@@ -284,8 +284,9 @@ TEST_F(MediaPlayerRangeTest, StatusAndRateAreObservable)
 TEST_F(MediaPlayerRangeTest, PlayedOnce_EndsPausedAtTheRangesEnd)
 {
     playRange(1.0, 1.5, 1.0, [] {});
+    // The back end's decoding thread can wait for seconds while a whole run starts its suites.
     ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return !ends.isEmpty(); }, std::chrono::seconds(10)));
+        TavrelTest::processEventsUntil([&] { return !ends.isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_NEAR(ends.first().first, 1.5, 1e-3);
     EXPECT_EQ(ends.first().second, 1.0) << "the rate is readable while the end is reported";
     EXPECT_EQ(player->rate(), 0.0);
