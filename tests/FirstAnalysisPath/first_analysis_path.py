@@ -529,7 +529,16 @@ class Path:
         self.x.screenshot(os.path.join(self.out, f"step{step}.png"))
 
     def project_window(self, timeout=60.0):
-        return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
+        name = f"^{re.escape(PROJECT)}( \u2014 Edited)?$"
+
+        def probe():
+            found = self.x.windows(name)
+            if not found and self.app is not None and not self.app.alive():
+                # A program that is gone shows no window: say so now, not after the time-out.
+                raise Failure(f"Tavrel exited with status {self.app.process.returncode} before "
+                              f"a window titled /{name}/ came")
+            return found
+        return wait_for(f"a window titled /{name}/", probe, timeout)[0]
 
     def others(self, window=None):
         """The visible windows besides the project window (its dialogs, sheets and panels)."""
@@ -1334,6 +1343,21 @@ RUNS = {
 EDITING_RUNS = ("text",)
 
 
+def keep_own_log(path, out, failed):
+    """Keeps the application's own log beside the screenshots; a failed run also prints its end,
+    so that a run seen only through its output (a CI log) shows what the program last did."""
+    own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
+    if not os.path.exists(own):
+        return
+    shutil.copy(own, os.path.join(out, "logging.txt"))
+    if failed:
+        with open(own, encoding="utf-8", errors="replace") as f:
+            lines = f.readlines()[-40:]
+        print("the application's log, its last lines:", flush=True)
+        for line in lines:
+            print(f"  | {line.rstrip()}", flush=True)
+
+
 def run_path(script, name, argv, make_path, drive, tools=(), paths=("executable", "out"),
              words=()):
     """Runs one black-box path: `script` is the path's file, `name` its name in messages,
@@ -1372,8 +1396,10 @@ def run_path(script, name, argv, make_path, drive, tools=(), paths=("executable"
     except SkipRun as reason:
         print(f"{name} skipped: {reason}")
         return SKIP
+    failed = True
     try:
         drive(path)
+        failed = False
     except Failure as failure:
         log(f"FAILED: {failure}")
         path.x.screenshot(os.path.join(out, "failure.png"))
@@ -1384,9 +1410,7 @@ def run_path(script, name, argv, make_path, drive, tools=(), paths=("executable"
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             signal.signal(number, signal.SIG_IGN)
         # The application's own log, kept beside the screenshots.
-        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
-        if os.path.exists(own):
-            shutil.copy(own, os.path.join(out, "logging.txt"))
+        keep_own_log(path, out, failed)
         path.close()
     log("passed")
     return 0
@@ -1414,7 +1438,7 @@ def main(argv):
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, stop_on_signal)
     signal.alarm(HARD_LIMIT)
-    for old in ("tavrel.log", "failure.png"):
+    for old in ("tavrel.log", "logging.txt", "failure.png"):
         if os.path.exists(os.path.join(out, old)):
             os.remove(os.path.join(out, old))
     try:
@@ -1422,11 +1446,13 @@ def main(argv):
     except SkipRun as reason:
         print(f"FirstAnalysisPath skipped: {reason}")
         return SKIP
+    failed = True
     try:
         for step in RUNS[run]:
             getattr(path, f"step{step}")()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
+        failed = False
     except Failure as failure:
         log(f"FAILED: {failure}")
         path.x.screenshot(os.path.join(out, "failure.png"))
@@ -1436,6 +1462,8 @@ def main(argv):
         signal.alarm(0)
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             signal.signal(number, signal.SIG_IGN)
+        # The application's own log, kept beside the screenshots.
+        keep_own_log(path, out, failed)
         path.close()
     for step, reason in path.skipped:
         print(f"step {step} not driven: {reason}")
