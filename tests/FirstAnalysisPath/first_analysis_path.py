@@ -538,7 +538,19 @@ class Path:
                 raise Failure(f"Tavrel exited with status {self.app.process.returncode} before "
                               f"a window titled /{name}/ came")
             return found
-        return wait_for(f"a window titled /{name}/", probe, timeout)[0]
+        # A start shows its window within seconds even on a loaded machine: after 40 s the
+        # threads are shown once, while the wait goes on.
+        first = min(timeout, 40.0)
+        try:
+            return wait_for(f"a window titled /{name}/", probe, first)[0]
+        except Failure:
+            if self.app is None or not self.app.alive():
+                raise
+            log(f"no window titled /{name}/ after {first:.0f} s")
+            print_stacks(self.app.process.pid)
+            if timeout <= first:
+                raise
+        return wait_for(f"a window titled /{name}/", probe, timeout - first)[0]
 
     def others(self, window=None):
         """The visible windows besides the project window (its dialogs, sheets and panels)."""
@@ -1341,6 +1353,41 @@ RUNS = {
 }
 # The runs that start the program with text editing offered.
 EDITING_RUNS = ("text",)
+
+
+def print_stacks(pid):
+    """Prints where each thread of a program that shows nothing stands (its threads' states from
+    /proc, their stacks through gdb where there is one and time is left), so that a run seen only
+    through its output tells a hang from a slow start."""
+    print(f"the threads of process {pid}:", flush=True)
+    try:
+        for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+            def read(name):
+                try:
+                    with open(f"/proc/{pid}/task/{task}/{name}") as f:
+                        return f.read().strip()
+                except OSError:
+                    return "?"
+            state = read("stat").rsplit(")", 1)[-1].split()[:1]
+            print(f"  | {task} {read('comm')} {''.join(state)} {read('wchan')}", flush=True)
+    except OSError as error:
+        print(f"  | {error}", flush=True)
+    gdb = shutil.which("gdb")
+    left = START + HARD_LIMIT - 5 - time.monotonic()
+    if not gdb or left < 5:
+        return
+    try:
+        result = subprocess.run([gdb, "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                                 "-ex", "thread 1", "-ex", "bt 40", "-ex", "thread apply all bt 8"], capture_output=True, text=True,
+                                timeout=left)
+    except subprocess.TimeoutExpired:
+        print("gdb did not answer in time", flush=True)
+        return
+    frames = [line for line in result.stdout.splitlines()
+              if line.startswith(("Thread ", "#"))]
+    print(f"where the threads of process {pid} stand:", flush=True)
+    for line in frames[:400]:
+        print(f"  | {line[:200]}", flush=True)
 
 
 def keep_own_log(path, out, failed):
