@@ -43,6 +43,9 @@ using Platform::Rect;
 namespace {
 
 constexpr std::chrono::seconds pageBound(30);
+// A page of tens of thousands of paragraphs is measured whole in about ten seconds on an idle
+// machine, and in several times that while a whole run starts its suites beside it.
+constexpr std::chrono::seconds longPageBound(120);
 
 class RecordingTextWebView : public VKTTextWebView
 {
@@ -1218,7 +1221,7 @@ TEST_F(VKTTextWebViewTest, ALongPageLoadingAnswersItsFirstScreenWithTheWholeText
         EXPECT_TRUE(s_view->loadingOfficialContent());
 
         ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, pageBound));
+            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, longPageBound));
         QList<quint64> whole;
         for (const Platform::Point &point : points)
             whole.append(s_view->naturalLocationForPoint(point));
@@ -1308,7 +1311,7 @@ TEST_F(VKTTextWebViewTest, ALoadingPartAnswersWhatTheWholePageAnswers)
         }
         EXPECT_EQ(!early.isEmpty(), shape.measuredWhileLoading);
         ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, pageBound));
+            [&] { return completions > 0 && s_view->hasWholeGeometry(); }, longPageBound));
         for (const auto &[point, location] : early)
             EXPECT_EQ(s_view->naturalLocationForPoint(point), location)
                 << point.x << ", " << point.y;
