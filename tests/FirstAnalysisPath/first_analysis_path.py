@@ -338,6 +338,7 @@ class X:
 class App:
     def __init__(self, sandbox, display, logs, arguments=()):
         env = dict(sandbox.env, **display.env)
+        self.home = sandbox.home
         self.log_path = logs
         out = open(logs, "ab")
         self.process = subprocess.Popen(sandbox.drop + [sandbox.executable, *arguments], env=env,
@@ -354,15 +355,46 @@ class App:
 
     def kill(self):
         """Ends the application's process group, its web engine helpers too, even when the
-        application itself has already exited."""
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except (ProcessLookupError, PermissionError):
-            pass
+        application itself has already exited. Once the application is reaped its number is free:
+        while a whole run starts processes the numbers go round within a minute, and the number
+        may then lead another run's program. So the group is signalled as a whole only while the
+        application is not reaped; after that only its members that carry this run's home."""
+        if self.process.poll() is None:
+            # A child that is not reaped keeps its number, and with it the group, this run's.
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        else:
+            for member in group_members(self.process.pid, f"HOME={self.home}"):
+                try:
+                    os.kill(member, signal.SIGKILL)
+                except (ProcessLookupError, PermissionError):
+                    pass
         try:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
             pass
+
+
+def group_members(group, mark):
+    """The processes of the process group `group` whose environment holds the entry `mark`."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) != group:
+                continue
+            with open(f"/proc/{name}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except (OSError, IndexError, ValueError):
+            continue
+        if mark.encode() in environment:
+            found.append(int(name))
+    return found
 
 
 # --- The store ----------------------------------------------------------------------------------
@@ -676,6 +708,9 @@ class Path:
         self.x.key("ctrl+n")
         dialog = self.x.window("^New Project$")
         self.x.focus(dialog)
+        # A dialog just mapped takes keys once its name field has the focus: on a loaded machine
+        # that is a moment after the window shows.
+        time.sleep(0.5)
         self.x.type(PROJECT)
         self.x.key("Return")
         window = self.project_window()

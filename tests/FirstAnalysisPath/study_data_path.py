@@ -554,6 +554,9 @@ class StudyExportsPath(StudyDataPath):
         self.x.key("ctrl+n")
         dialog = self.x.window("^New Project$", 30)
         self.x.focus(dialog)
+        # A dialog just mapped takes keys once its name field has the focus: on a loaded machine
+        # that is a moment after the window shows.
+        time.sleep(0.5)
         self.x.type(CHECK_PROJECT)
         self.x.key("Return")
         titles = (fap.PROJECT, CHECK_PROJECT)
