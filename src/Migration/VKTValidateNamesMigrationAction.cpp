@@ -6,6 +6,7 @@
 #include "Migration/VKTRepairStepSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -19,10 +20,21 @@ QString VKTValidateNamesMigrationAction::className() const
 
 VKTActionResultPtr VKTValidateNamesMigrationAction::performWithContext(VKTActionContext &context)
 {
+    // Only an entity given its kind's base name made free depends on those before it: every
+    // other value is its own name cleaned, and a kind's refusal holds for its whole stage.
     return VKTRepairStep::performNameStages(
         context, [this](const QList<VKTEntity *> &e) { return makeEntityNamesValid(e); },
         [this](const QList<VKTEntity *> &e) { return makeEntitySymbolicNamesValid(e); },
-        [this](const QList<VKTEntity *> &e) { return makeEntityShortNamesValid(e); });
+        [this](const QList<VKTEntity *> &e) { return makeEntityShortNamesValid(e); },
+        [](VKTEntity &entity) { return takesFreeBaseName(entity); });
+}
+
+bool VKTValidateNamesMigrationAction::takesFreeBaseName(VKTEntity &entity)
+{
+    if (VKTEntityNameRule::allowsNilForEntityType(VKTResultTypeFromEntity(&entity).entityType,
+                                                  false))
+        return false;
+    return VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(entity.name()).isEmpty();
 }
 
 VKTActionResultPtr

@@ -176,6 +176,9 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
 
 qint64 VKTEntityNumberCounts::count(quint64 number, const Platform::ObjectID &scope) const
 {
+    // A number counted for the scope was looked up: only another one may need asking for.
+    if (const auto found = m_counts.constFind({ scope, number }); found != m_counts.cend())
+        return found.value();
     if (m_lookedUp && !m_lookedUp->contains(number))
         lookUp({ number });
     return m_counts.value({ scope, number });
