@@ -82,6 +82,25 @@ TEST_F(ValidateNames, EmptyNamesGetAUniqueBaseNameAndDuplicatesStay)
     EXPECT_EQ(relation->symbolicName(), u"<"_s);
 }
 
+// Stages where no name is empty are taken as the store keeps them; their names are cleaned
+// all the same.
+TEST_F(ValidateNames, NamesAreCleanedWhereNoneIsEmpty)
+{
+    VKTTag *spaced = code(u" Two\nLines "_s, 20);
+    VKTTag *plain = code(u"Theme"_s, 0);
+    auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+    document->setName(u"\u200BInterview\t"_s);
+    document->setProject(project);
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+
+    const VKTActionResultPtr result = run();
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(spaced->name(), u"Two Lines"_s);
+    EXPECT_EQ(plain->name(), u"Theme"_s);
+    EXPECT_EQ(document->name(), u"Interview"_s);
+}
+
 TEST_F(ValidateNames, NothingToFixIsUnchanged)
 {
     code(u"Code"_s, 0);
