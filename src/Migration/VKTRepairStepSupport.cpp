@@ -168,14 +168,15 @@ QList<NameStage> nameStages()
 }
 
 QList<VKTEntity *> fetchNameStage(Platform::ManagedObjectContext &context, const NameStage &stage,
-                                  Platform::Error *error)
+                                  Platform::Error *error, bool sorted)
 {
     Platform::FetchRequest request;
     if (!VKTEntity::fetchRequestWithResultType(stage.type, &request))
         return {};
-    if (stage.byNumber)
+    if (sorted && stage.byNumber)
         request.sortDescriptors.append(Platform::SortDescriptor(u"number"_s));
-    request.sortDescriptors.append(Platform::SortDescriptor(u"creationDate"_s));
+    if (sorted)
+        request.sortDescriptors.append(Platform::SortDescriptor(u"creationDate"_s));
     const auto objects = context.fetch(request, error);
     if (!objects)
         return {};
@@ -189,14 +190,21 @@ QList<VKTEntity *> fetchNameStage(Platform::ManagedObjectContext &context, const
 
 VKTActionResultPtr performNameStages(VKTActionContext &context, const EntitiesOperation &names,
                                      const EntitiesOperation &symbolicNames,
-                                     const EntitiesOperation &shortNames)
+                                     const EntitiesOperation &shortNames,
+                                     const EntityTest &reliesOnOrder)
 {
     Task task(16);
     Platform::ManagedObjectContext &project = *context.projectContext();
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (const NameStage &stage : nameStages()) {
         Platform::Error error;
-        const QList<VKTEntity *> entities = fetchNameStage(project, stage, &error);
+        // Sorting a stage costs more than the operations on it: where their outcome does not
+        // depend on the order, the entities are taken as the store gives them.
+        QList<VKTEntity *> entities = fetchNameStage(project, stage, &error, !reliesOnOrder);
+        if (error.isNull() && reliesOnOrder
+            && std::any_of(entities.cbegin(), entities.cend(),
+                           [&](VKTEntity *entity) { return reliesOnOrder(*entity); }))
+            entities = fetchNameStage(project, stage, &error);
         if (!error.isNull())
             return VKTActionResult::failureWithError(error);
         QList<const EntitiesOperation *> operations = { &names };

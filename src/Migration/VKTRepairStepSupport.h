@@ -100,17 +100,24 @@ struct NameStage
 // Documents, quotations, codes, memos, networks; groups of documents, codes, memos, networks;
 // relations of types 1, 2, 3, 5, 6, 7: the fifteen stages in their order.
 QList<NameStage> nameStages();
-// The stage's entities in its sort order; a failing fetch gives nothing and \a error.
+// The stage's entities in its sort order (\a sorted false: in the store's order, which is
+// cheaper for large stages); a failing fetch gives nothing and \a error.
 QList<VKTEntity *> fetchNameStage(Platform::ManagedObjectContext &context, const NameStage &stage,
-                                  Platform::Error *error);
+                                  Platform::Error *error, bool sorted = true);
 
 // The frame of the name steps: a task of 16 units ("Migrating project…"); for each stage in
 // order its entities fetched and \a names run on them (then, for relations, \a symbolicNames and
 // \a shortNames), the results combined; the first result that does not complete, or a cancel
 // seen after a stage, ends the frame. One unit per stage.
+//
+// With \a reliesOnOrder, the operations' outcome depends on the stage's order only through the
+// entities it names (those given a name made free among the others): a stage none of whose
+// entities it names runs on them as the store gives them, and is sorted only otherwise.
 using EntitiesOperation = std::function<VKTActionResultPtr(const QList<VKTEntity *> &)>;
+using EntityTest = std::function<bool(VKTEntity &)>;
 VKTActionResultPtr performNameStages(VKTActionContext &context, const EntitiesOperation &names,
                                      const EntitiesOperation &symbolicNames,
-                                     const EntitiesOperation &shortNames);
+                                     const EntitiesOperation &shortNames,
+                                     const EntityTest &reliesOnOrder = {});
 
 } // namespace VKTRepairStep

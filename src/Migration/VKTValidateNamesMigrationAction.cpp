@@ -6,11 +6,30 @@
 #include "Migration/VKTRepairStepSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Notes \a entity's current name in its kind's name map, which otherwise answers the saved
+// names only: a base name handed out later finds it taken.
+void noteCurrentName(VKTEntity &entity)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    const QString name = entity.name();
+    if (!context || name.isEmpty())
+        return;
+    if (const auto map
+        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
+        map->noteEntityName(name, entity.objectID());
+}
+
+} // namespace
 
 QString VKTValidateNamesMigrationAction::className() const
 {
@@ -19,10 +38,21 @@ QString VKTValidateNamesMigrationAction::className() const
 
 VKTActionResultPtr VKTValidateNamesMigrationAction::performWithContext(VKTActionContext &context)
 {
+    // Only an entity given its kind's base name made free depends on those before it: every
+    // other value is its own name cleaned, and a kind's refusal holds for its whole stage.
     return VKTRepairStep::performNameStages(
         context, [this](const QList<VKTEntity *> &e) { return makeEntityNamesValid(e); },
         [this](const QList<VKTEntity *> &e) { return makeEntitySymbolicNamesValid(e); },
-        [this](const QList<VKTEntity *> &e) { return makeEntityShortNamesValid(e); });
+        [this](const QList<VKTEntity *> &e) { return makeEntityShortNamesValid(e); },
+        [](VKTEntity &entity) { return takesFreeBaseName(entity); });
+}
+
+bool VKTValidateNamesMigrationAction::takesFreeBaseName(VKTEntity &entity)
+{
+    if (VKTEntityNameRule::allowsNilForEntityType(VKTResultTypeFromEntity(&entity).entityType,
+                                                  false))
+        return false;
+    return VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(entity.name()).isEmpty();
 }
 
 VKTActionResultPtr
@@ -32,12 +62,20 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
         return VKTActionResult::unchanged();
     VKTRepairStep::Task task(entities.size(), false);
     VKTActionResultPtr result = VKTActionResult::unchanged();
+    // From the first base name handed out on, every name the kind bears counts as taken: the
+    // unsaved ones (an import's are all unsaved) and those given during this walk.
+    bool notingNames = false;
     for (VKTEntity *entity : entities) {
         const VKTEntityNameRule rule(entity);
         const QString stored = entity->name();
         const QString cleaned = rule.cleanNameForName(stored);
         QString name;
         if (cleaned.isEmpty() && !rule.allowsNilOrEmptyName()) {
+            if (!notingNames) {
+                notingNames = true;
+                for (VKTEntity *other : entities)
+                    noteCurrentName(*other);
+            }
             name = rule.uniqueNameWithBaseName(rule.baseName());
         } else {
             name = stored;
@@ -47,6 +85,8 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
         }
         if (!VKTRepairStep::sameString(name, stored)) {
             entity->setName(name);
+            if (notingNames)
+                noteCurrentName(*entity);
             result = VKTActionResult::success();
         }
         if (task.cancelled())

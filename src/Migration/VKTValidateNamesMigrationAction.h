@@ -30,6 +30,10 @@ public:
     VKTActionResultPtr makeEntitySymbolicNamesValid(const QList<VKTEntity *> &relations);
     VKTActionResultPtr makeEntityShortNamesValid(const QList<VKTEntity *> &relations);
 
+    // Whether makeEntityNamesValid() gives \a entity its kind's base name made free: its name
+    // cleans to nothing and its kind needs one.
+    static bool takesFreeBaseName(VKTEntity &entity);
+
 private:
     VKTActionResultPtr makeRelationFieldValid(const QList<VKTEntity *> &relations,
                                               const QString &key);

@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using Reader = VKTHPRX2Parser;
@@ -303,6 +305,7 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
     runPrePass(pass, [&] { return pass.cancelled(); });
     TAVREL_LOG(lcProjectImport, Info).noquote()
         << u"Import step prepass: %1 ms"_s.arg(timer.elapsed());
+    reserveForCounts();
 
     if (m_hasLinkedContents) {
         m_createdLinkedContentFiles.clear();
@@ -327,6 +330,23 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
         }
     }
     return nullptr;
+}
+
+void VKTHPRX2Parser::reserveForCounts()
+{
+    // The tables the main pass fills per element are sized once from the pre-pass's counts
+    // instead of growing step by step; bounded, as elements counted may still be skipped.
+    static constexpr qint64 bound = 1 << 20;
+    const auto size = [](qint64 count) { return qsizetype(std::clamp<qint64>(count, 0, bound)); };
+    const ElementCounts &n = m_counts;
+    const qint64 entities = n.numDocs + n.numMedia + n.numLayers + n.numQuotations + n.numTags
+        + n.numMemos + n.numNetworks + n.numDocGroups + n.numTagGroups + n.numMemoGroups
+        + n.numNetworkGroups + n.numComments;
+    m_quotations.reserve(size(n.numQuotations));
+    m_tags.reserve(size(n.numTags));
+    m_tagNames.reserve(size(n.numTags));
+    m_entitiesByUUID.reserve(size(entities));
+    m_registeredUUIDs.reserve(size(entities));
 }
 
 void VKTHPRX2Parser::runPrePass(Platform::XMLEventHandler &pass,

@@ -9,8 +9,9 @@
 #include <functional>
 
 namespace Platform {
+class EntityDescription;
 class ManagedObject;
-}
+} // namespace Platform
 class VKTColor;
 class VKTComment;
 class VKTContentHandle;
@@ -146,6 +147,7 @@ protected:
     // Parses the spool once with \a pass, before the main pass: a parse error (not a stop of
     // the pass's own) is stored as the failure, a cancel (\a cancelled after it) as the
     // outcome, unless a failure is stored already.
+    void reserveForCounts();
     void runPrePass(Platform::XMLEventHandler &pass, const std::function<bool()> &cancelled);
     void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
     void didEndDocument() override;
@@ -473,6 +475,17 @@ private:
     VKTProject *m_project = nullptr;
     VKTUser *m_user = nullptr;
     VKTUser *m_superUser = nullptr;
+    // The change log's keys of the entity populateChangelogOfEntity() saw last.
+    struct ChangelogKeys
+    {
+        const Platform::EntityDescription *entity = nullptr;
+        bool owner = false;
+        bool creatingUser = false;
+        bool creationDate = false;
+        bool modificationDate = false;
+        bool modifyingUser = false;
+    };
+    ChangelogKeys m_changelogKeys;
     QString m_projectAuthorID;
     QHash<QString, VKTUser *> m_users;
     QList<VKTUser *> m_usersWithoutID; // owned and placed at the project's end all the same

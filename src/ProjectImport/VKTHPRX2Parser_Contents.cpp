@@ -45,6 +45,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 using VKTHPRX2Support::hprx2Fill;
@@ -78,7 +79,7 @@ quint64 VKTHPRX2NextFreeNumbers::take(quint64 proposed)
     // Union-find over the taken numbers: each taken number points past itself, and the paths
     // are shortened on the way, so proposing the same number again and again stays cheap.
     quint64 free = proposed;
-    QList<quint64> path;
+    QVarLengthArray<quint64, 16> path;
     for (auto it = m_next.constFind(free); it != m_next.cend(); it = m_next.constFind(free)) {
         path.append(free);
         free = *it;

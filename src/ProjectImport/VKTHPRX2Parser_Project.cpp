@@ -92,6 +92,27 @@ std::array<quint64, 3> hprx2Components(const QString &text, quint64 unreadable, 
     return components;
 }
 
+// Hex digits in the groups 8-4-4-4-12, nothing around them (but a final line feed, which the
+// end of a pattern would also have let through); no braces.
+bool isStrictUUIDText(QStringView text)
+{
+    if (text.size() == 37 && text.back() == u'\n')
+        text.chop(1);
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
+                     || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // --- Registers ---
@@ -99,10 +120,8 @@ std::array<quint64, 3> hprx2Components(const QString &text, quint64 unreadable, 
 QUuid VKTHPRX2Parser::uniqueUUIDFromText(const QString &text, const QString &element,
                                          const QUuid &fresh)
 {
-    static const QRegularExpression strict(
-        u"^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"_s);
     QUuid uuid;
-    if (strict.match(text).hasMatch())
+    if (isStrictUUIDText(text))
         uuid = QUuid::fromString(text);
     if (!uuid.isNull() && m_registeredUUIDs.contains(uuid)) {
         warn(u"Duplicate GUID %1 of %2 in the project XML; a new one is given."_s.arg(text,
@@ -541,7 +560,17 @@ void VKTHPRX2Parser::populateChangelogOfEntity(Platform::ManagedObject *object,
     if (!object)
         return;
     const VKTHPRXDefinition &names = HPRXDefinition();
+    // Which of the change log's keys the entity has, looked up once per run of one kind.
     const Platform::EntityDescription &entity = object->entity();
+    if (&entity != m_changelogKeys.entity) {
+        m_changelogKeys.entity = &entity;
+        m_changelogKeys.owner = entity.hasRelationship(u"owner"_s);
+        m_changelogKeys.creatingUser = entity.hasRelationship(u"creatingUser"_s);
+        m_changelogKeys.creationDate = entity.hasAttribute(u"creationDate"_s);
+        m_changelogKeys.modificationDate = entity.hasAttribute(u"modificationDate"_s);
+        m_changelogKeys.modifyingUser = entity.hasRelationship(u"modifyingUser"_s);
+    }
+    const ChangelogKeys &keys = m_changelogKeys;
     VKTUser *fallback = fallbackToSuperUser ? m_superUser : m_user;
     const auto userOf = [&](const QString &attribute, VKTUser *otherwise) {
         const QString id = attributes.value(attribute);
@@ -552,17 +581,17 @@ void VKTHPRX2Parser::populateChangelogOfEntity(Platform::ManagedObject *object,
     QDateTime creationDate = dateFromString(attributes.value(names.attCreationDate()));
     if (!creationDate.isValid())
         creationDate = pastDate();
-    if (entity.hasRelationship(u"owner"_s))
+    if (keys.owner)
         object->setToOne(u"owner"_s, userOf(names.attOwner(), creatingUser));
-    if (entity.hasRelationship(u"creatingUser"_s))
+    if (keys.creatingUser)
         object->setToOne(u"creatingUser"_s, creatingUser);
-    if (entity.hasAttribute(u"creationDate"_s))
+    if (keys.creationDate)
         object->setValue(u"creationDate"_s, creationDate);
-    if (entity.hasAttribute(u"modificationDate"_s)) {
+    if (keys.modificationDate) {
         const QDateTime modified = dateFromString(attributes.value(names.attModificationDate()));
         object->setValue(u"modificationDate"_s, modified.isValid() ? modified : creationDate);
     }
-    if (entity.hasRelationship(u"modifyingUser"_s))
+    if (keys.modifyingUser)
         object->setToOne(u"modifyingUser"_s, userOf(names.attModificationUser(), creatingUser));
 }
 

@@ -207,7 +207,9 @@ bool VKTHPRXParser::booleanFromString(const QString &text, bool fallback)
 
 QString VKTHPRXParser::HPRXName(QStringView property) const
 {
-    return m_definition.name(property.toString()).value_or(QString());
+    // The view lives through the call: the name is looked up without copying it.
+    return m_definition.name(QString::fromRawData(property.data(), property.size()))
+        .value_or(QString());
 }
 
 VKTProjectProxy *VKTHPRXParser::projectProxy() const

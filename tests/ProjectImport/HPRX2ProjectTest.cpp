@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 using namespace ImportTest;
@@ -405,6 +407,61 @@ TEST_F(HPRX2Project, UsersAreNamedUniquelyAndFiledByTheirIDs)
     }
     // The author named by "cUser".
     EXPECT_EQ(lastAction->projectProxy()->ownerName(), u"User 12"_s);
+}
+
+// A GUID is kept only in the groups 8-4-4-4-12 of hex digits of either case with nothing around
+// it but a final line feed; any other text gives the user a new UUID.
+TEST_F(HPRX2Project, OnlyGUIDsOfTheFormatAreKept)
+{
+    struct GUIDCase
+    {
+        const char *text; // as written in the attribute
+        const char *uuid;
+        bool kept;
+    };
+    const GUIDCase cases[] = {
+        { "1A2B3C4D-0001-4A3B-8C4D-665544332211", "1a2b3c4d-0001-4a3b-8c4d-665544332211", true },
+        { "1a2b3c4d-0002-4a3b-8c4d-665544332211", "1a2b3c4d-0002-4a3b-8c4d-665544332211", true },
+        { "1a2B3c4D-0003-4a3b-8C4d-665544332211&#10;", "1a2b3c4d-0003-4a3b-8c4d-665544332211",
+          true },
+        { "1a2b3c4d-0004-4a3b-8c4d-665544332211&#10;&#10;", "1a2b3c4d-0004-4a3b-8c4d-665544332211",
+          false },
+        { "1a2b3c4d-0005-4a3b-8c4d-665544332211&#13;", "1a2b3c4d-0005-4a3b-8c4d-665544332211",
+          false },
+        { " 1a2b3c4d-0006-4a3b-8c4d-665544332211", "1a2b3c4d-0006-4a3b-8c4d-665544332211", false },
+        { "1a2b3c4d-0007-4a3b-8c4d-665544332211 ", "1a2b3c4d-0007-4a3b-8c4d-665544332211", false },
+        { "1a2b3c4d-0008-4a3b-8c4d-66554433221", "1a2b3c4d-0008-4a3b-8c4d-665544332210", false },
+        { "1a2b3c4d-0009-4a3b-8c4d-6655443322110", "1a2b3c4d-0009-4a3b-8c4d-665544332211", false },
+        { "1a2b3c4d-000a4-a3b-8c4d-665544332211", "1a2b3c4d-000a-4a3b-8c4d-665544332211", false },
+        { "1a2b3c4d-000b-4a3b-8c4d-66554433221g", "1a2b3c4d-000b-4a3b-8c4d-665544332210", false },
+        { "&#x661;a2b3c4d-000c-4a3b-8c4d-665544332211", "1a2b3c4d-000c-4a3b-8c4d-665544332211",
+          false },
+        { "1a2b3c4d000d4a3b8c4d665544332211", "1a2b3c4d-000d-4a3b-8c4d-665544332211", false },
+    };
+    QString users;
+    int n = 0;
+    for (const GUIDCase &c : cases)
+        users += u"<user id=\"usr_%1\" name=\"User %1\" guid=\"%2\"/>\n"_s.arg(++n).arg(
+            QString::fromLatin1(c.text));
+    const auto result = import(writeFile(
+        u"guids.hprx"_s,
+        hprx2Document(users,
+                      u"name=\"Study\" pass=\""_s + emptyPasswordText(QUuid(projectGUID)) + u'"')));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const QHash<QUuid, ImportedUser> imported = importedUsers();
+    n = 0;
+    for (const GUIDCase &c : cases) {
+        const QString name = u"User %1"_s.arg(++n);
+        const QUuid uuid(QString::fromLatin1(c.uuid));
+        EXPECT_EQ(imported.contains(uuid), c.kept) << c.text;
+        if (c.kept) {
+            EXPECT_EQ(imported.value(uuid).name, name) << c.text;
+        } else {
+            EXPECT_TRUE(std::any_of(imported.cbegin(), imported.cend(),
+                                    [&](const ImportedUser &user) { return user.name == name; }))
+                << c.text;
+        }
+    }
 }
 
 TEST_F(HPRX2Project, AnAuthorNoUserElementHasIsTheCurrentUser)

@@ -13,6 +13,7 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
 
 #include <algorithm>
@@ -23,6 +24,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString numberKey = u"number"_s;
+
+// Whether the context's one store holds no row of \a entityName: a project being built (an
+// import's) has all its objects pending. False where that cannot be told.
+bool storeHoldsNoRowOf(Platform::ManagedObjectContext *context, const QString &entityName)
+{
+    Platform::PersistentStoreCoordinator *coordinator = context->persistentStoreCoordinator();
+    if (!coordinator)
+        return false;
+    const QList<Platform::PersistentStore *> stores = coordinator->persistentStores();
+    if (stores.size() != 1)
+        return false;
+    std::optional<qint64> rows;
+    coordinator->performAndWait([&] {
+        rows = stores.first()->sqliteStore().countForFetchRequest(
+            Platform::FetchRequest(entityName));
+    });
+    return rows && *rows == 0;
+}
 
 } // namespace
 
@@ -143,6 +162,10 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
                                               Platform::Predicate::Operator::LessOrEqual,
                                               Platform::Expression::constant(highest)) }));
     request.propertiesToFetch = { numberKey };
+    // With no stored row every row is a pending object's, and the count below keeps only the
+    // numbers asked for: the range then need not be judged object by object.
+    if (numbers.size() > 1 && storeHoldsNoRowOf(m_context, m_entityName))
+        request.predicate = Platform::Predicate();
     Platform::Error error;
     if (!m_scopeKey.isEmpty() && !m_scopes) {
         const std::optional<Platform::StoreIDRows> destinations
@@ -166,6 +189,7 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
         m_counts.clear();
         return;
     }
+    m_counts.reserve(m_counts.size() + std::min<qsizetype>(rows->size(), numbers.size()));
     for (const Platform::StoreRow &row : *rows) {
         const QVariant number = row.values.value(numberKey);
         if (number.isValid() && !number.isNull() && numbers.contains(quint64(number.toLongLong())))
@@ -176,6 +200,9 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
 
 qint64 VKTEntityNumberCounts::count(quint64 number, const Platform::ObjectID &scope) const
 {
+    // A number counted for the scope was looked up: only another one may need asking for.
+    if (const auto found = m_counts.constFind({ scope, number }); found != m_counts.cend())
+        return found.value();
     if (m_lookedUp && !m_lookedUp->contains(number))
         lookUp({ number });
     return m_counts.value({ scope, number });

@@ -14,6 +14,8 @@
 #include "Platform/ObjectStore/PendingDataRows.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -164,6 +166,19 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
         && value == object.primitiveValue(u"uuidData"_s))
         return true;
     const std::shared_ptr<VKTObjectUUIDMap> map = objectUUIDMap(context);
+    // The usual answer: the map names no object but this one, which needs no object fetched.
+    // A UUID the map holds was looked up; only another one is asked for first.
+    const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &ids = map->m_objectIDsByUUID;
+    if (ids && !ids->contains(data))
+        map->ensureLookedUp(data);
+    if (ids) {
+        const auto found = ids->constFind(data);
+        const Platform::ObjectID &id = object.objectID();
+        if (found == ids->cend()
+            || std::all_of(found->cbegin(), found->cend(),
+                           [&](const Platform::ObjectID &other) { return other == id; }))
+            return true;
+    }
     const QList<Platform::ManagedObject *> others = map->objectsByUUIDData(data, context);
     // A map the store could not fill cannot tell a duplicate: the save fails with the store's
     // error rather than passing unchecked.

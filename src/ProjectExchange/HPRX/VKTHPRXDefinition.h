@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 // The namespace of the HPRX 2.2 format, declared on the root as "xmlns:trml".
 inline const QString VKTHPRXNamespaceURI = QStringLiteral("http://tavrel.org/trml/2.2");
@@ -202,9 +203,11 @@ public:
     QString attPitch() const { return nameOrEmpty(u"attPitch"); }
 
 private:
+    // Looked up without copying the property's text: readers ask for names per element.
     QString nameOrEmpty(const char16_t *property) const
     {
-        return m_names.value(QString::fromUtf16(property));
+        return m_names.value(QString::fromRawData(reinterpret_cast<const QChar *>(property),
+                                                  std::char_traits<char16_t>::length(property)));
     }
 
     quint64 m_version;

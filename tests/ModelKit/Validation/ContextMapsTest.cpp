@@ -91,6 +91,23 @@ TEST_F(ContextMaps, FailedSaveValidatesWithAFreshMapAndLeavesTheCacheEmpty)
     }
 }
 
+// A map kept from an earlier question has not looked up a UUID given since: validating it asks
+// the store first, so a stored holder is still found.
+TEST_F(ContextMaps, ValidationLooksUpAUUIDTheKeptMapHasNotSeen)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    VKTTag *stored = VKTTag::insertInManagedObjectContext(context());
+    ASSERT_TRUE(context()->save());
+    VKTTag *copy = VKTTag::insertInManagedObjectContext(context());
+    QVariant value = copy->uuidData();
+    ASSERT_TRUE(copy->validateUuidData(value, nullptr));
+    copy->setUuidData(stored->uuidData());
+    value = copy->uuidData();
+    Platform::Error error;
+    EXPECT_FALSE(copy->validateUuidData(value, &error));
+    EXPECT_EQ(error.code(), VKTModelErrorNonUniqueUUID);
+}
+
 // A store that cannot answer the UUID lookup fails the child's save with the store's error:
 // the duplicate is never let through unchecked. (Another connection renames the UUID columns,
 // so every lookup statement fails.)
