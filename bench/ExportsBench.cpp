@@ -25,7 +25,8 @@
 // - BM_DocumentGroupsWorkbook: the document groups workbook (1,000 documents × 50 groups) to
 //   XLSX, against raw SQLite reading documents, groups and their memberships; goal ≤ 3. The limit
 //   leaves out writing the XLSX file, which the format requires: "workbook_s" is the workbook
-//   made without the converter's write, "workbook_ratio" that beside the same limit.
+//   made without the converter's write, "workbook_ratio" that beside the same limit, and
+//   "stage_valid_groups_s" the documents' valid groups alone (the query pass behind them).
 // - BM_ExportCodeListUI: File ▸ Export Code List… of a project of 5,000 codes (the codebook
 //   project's codes in a library, opened with its windows, offscreen unless a platform is asked
 //   for), sent as the menu item sends it with the codes' navigator listing all of them in focus,
