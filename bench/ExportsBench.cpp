@@ -25,7 +25,8 @@
 // - BM_DocumentGroupsWorkbook: the document groups workbook (1,000 documents × 50 groups) to
 //   XLSX, against raw SQLite reading documents, groups and their memberships; goal ≤ 3. The limit
 //   leaves out writing the XLSX file, which the format requires: "workbook_s" is the workbook
-//   made without the converter's write, "workbook_ratio" that beside the same limit.
+//   made without the converter's write, "workbook_ratio" that beside the same limit, and
+//   "stage_valid_groups_s" the documents' valid groups alone (the query pass behind them).
 // - BM_ExportCodeListUI: File ▸ Export Code List… of a project of 5,000 codes (the codebook
 //   project's codes in a library, opened with its windows, offscreen unless a platform is asked
 //   for), sent as the menu item sends it with the codes' navigator listing all of them in focus,
@@ -58,6 +59,7 @@
 #include "Exports/VKTSPSSExportSettings.h"
 #include "Exports/VKTTagListExportAction.h"
 #include "Exports/VKTWorkbookCells.h"
+#include "Exports/VKTWorkbookSpool.h"
 #include "Exports/VKTXMLExportAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
@@ -73,7 +75,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
-#include "Platform/XML/XMLDocument.h"
+#include "Platform/XML/XMLEventParser.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTLocator+VKTView.h"
@@ -82,6 +84,7 @@
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
+#include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Query/VKTQuotation+VKTQueries.h"
 
@@ -194,44 +197,89 @@ double exportsBenchChildPeakBytes()
     return double(usage.ru_maxrss) * 1024.0;
 }
 
-// A workbook's cells as libxlsxwriter takes them, read from its XML beforehand.
+// A workbook's cells as libxlsxwriter takes them, read from its XML beforehand: the texts of
+// a sheet one after the other in one block, each ended by a NUL, empty cells left out, so that a
+// table of tens of millions of cells fits in memory.
 struct ExportsBenchCell
 {
-    QByteArray text;
+    quint32 row = 0;
+    quint16 column = 0;
     bool number = false;
     bool bold = false;
+    qsizetype text = 0; // where its text begins in the sheet's block
 };
 struct ExportsBenchSheet
 {
     QByteArray name;
-    QList<QList<ExportsBenchCell>> rows;
+    QByteArray texts;
+    std::vector<ExportsBenchCell> cells;
 };
 
-QList<ExportsBenchSheet> exportsBenchCells(const VKTExcelExport &workbook)
+// Gathers the cells as the workbook XML is read, without a tree of it.
+class ExportsBenchCellReader : public Platform::XMLEventHandler
 {
+public:
     QList<ExportsBenchSheet> sheets;
-    Platform::Error error;
-    const auto xml = Platform::XMLDocument::fromData(workbook.xmlString().toUtf8(), &error);
-    if (!xml)
-        return sheets;
-    for (const Platform::XMLNode &sheet : xml->root().childElements(u"sheet"_s)) {
-        ExportsBenchSheet made;
-        made.name = sheet.attributeValue(u"name"_s).toUtf8().left(31);
-        if (made.name.isEmpty())
-            made.name = "Sheet " + QByteArray::number(sheets.size() + 1);
-        for (const Platform::XMLNode &row : sheet.childElements(u"row"_s)) {
-            QList<ExportsBenchCell> cells;
-            for (const Platform::XMLNode &cell : row.childElements(u"col"_s)) {
-                const QString type = cell.attributeValue(u"type"_s);
-                cells.append({ cell.stringValue().toUtf8(),
-                               type == u"integer"_s || type == u"float"_s,
-                               !cell.firstChildElement(u"bold"_s).isNull() });
-            }
-            made.rows.append(cells);
+    qint64 cells = 0; // empty ones included
+
+    void startElement(Platform::XMLEventParser &, const QString &name,
+                      const Platform::XMLAttributes &attributes) override
+    {
+        if (name == u"sheet"_s) {
+            ExportsBenchSheet sheet;
+            sheet.name = attributes.value(u"name"_s).toUtf8().left(31);
+            if (sheet.name.isEmpty())
+                sheet.name = "Sheet " + QByteArray::number(sheets.size() + 1);
+            sheets.append(std::move(sheet));
+            m_row = -1;
+        } else if (name == u"row"_s && !sheets.isEmpty()) {
+            ++m_row;
+            m_column = 0;
+        } else if (name == u"col"_s && m_row >= 0) {
+            const QString type = attributes.value(u"type"_s);
+            m_cell = ExportsBenchCell { quint32(m_row), quint16(m_column),
+                                        type == u"integer"_s || type == u"float"_s, false,
+                                        sheets.last().texts.size() };
+            m_inCell = true;
+        } else if (name == u"bold"_s && m_inCell) {
+            m_cell.bold = true;
         }
-        sheets.append(made);
     }
-    return sheets;
+    void endElement(Platform::XMLEventParser &, const QString &name) override
+    {
+        if (name != u"col"_s || !m_inCell)
+            return;
+        m_inCell = false;
+        ++m_column;
+        ++cells;
+        ExportsBenchSheet &sheet = sheets.last();
+        if (sheet.texts.size() == m_cell.text)
+            return;
+        sheet.texts.append('\0');
+        sheet.cells.push_back(m_cell);
+    }
+    void characters(Platform::XMLEventParser &, QStringView text) override
+    {
+        if (m_inCell)
+            sheets.last().texts.append(text.toUtf8());
+    }
+
+private:
+    qint64 m_row = -1;
+    int m_column = 0;
+    bool m_inCell = false;
+    ExportsBenchCell m_cell;
+};
+
+// The sheets of \a workbook; \a cells: how many cells they have, empty ones included.
+QList<ExportsBenchSheet> exportsBenchCells(const VKTExcelExport &workbook, qint64 *cells)
+{
+    ExportsBenchCellReader reader;
+    Platform::XMLEventParser parser(reader);
+    const bool read = workbook.spool() ? parser.parseFile(workbook.spool()->path())
+                                       : parser.parse(workbook.xmlString().toUtf8());
+    *cells = read ? reader.cells : 0;
+    return read ? reader.sheets : QList<ExportsBenchSheet>();
 }
 
 // Seconds libxlsxwriter takes to write \a sheets to \a path (constant memory, as the converter
@@ -247,20 +295,14 @@ double exportsBenchWriteDirect(const QList<ExportsBenchSheet> &sheets, const QSt
     format_set_bold(bold);
     for (const ExportsBenchSheet &sheet : sheets) {
         lxw_worksheet *written = workbook_add_worksheet(book, sheet.name.constData());
-        for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-            const QList<ExportsBenchCell> &cells = sheet.rows.at(r);
-            for (qsizetype c = 0; c < cells.size(); ++c) {
-                const ExportsBenchCell &cell = cells.at(c);
-                if (cell.text.isEmpty())
-                    continue;
-                if (cell.number)
-                    worksheet_write_number(written, lxw_row_t(r), lxw_col_t(c),
-                                           cell.text.toDouble(), nullptr);
-                else
-                    worksheet_write_string(written, lxw_row_t(r), lxw_col_t(c),
-                                           cell.text.left(32767).constData(),
-                                           cell.bold ? bold : nullptr);
-            }
+        for (const ExportsBenchCell &cell : sheet.cells) {
+            const QByteArray text = QByteArray::fromRawData(
+                sheet.texts.constData() + cell.text, qstrlen(sheet.texts.constData() + cell.text));
+            if (cell.number)
+                worksheet_write_number(written, cell.row, cell.column, text.toDouble(), nullptr);
+            else
+                worksheet_write_string(written, cell.row, cell.column, text.left(32767).constData(),
+                                       cell.bold ? bold : nullptr);
         }
     }
     workbook_close(book);
@@ -326,11 +368,7 @@ void exportsBenchTable(benchmark::State &state,
         addedPeak = std::max(addedPeak, exchangeBenchAddedPeakBytes(before));
         childPeak = std::max(childPeak, exportsBenchChildPeakBytes());
 
-        const QList<ExportsBenchSheet> sheets = exportsBenchCells(*made);
-        cells = 0;
-        for (const ExportsBenchSheet &sheet : sheets)
-            for (const auto &row : sheet.rows)
-                cells += row.size();
+        const QList<ExportsBenchSheet> sheets = exportsBenchCells(*made, &cells);
         limitSeconds += exportsBenchWriteDirect(sheets, folder.filePath(u"direct.xlsx"_s));
         QFile::remove(target);
         QFile::remove(folder.filePath(u"direct.xlsx"_s));
@@ -736,6 +774,19 @@ void BM_DocumentGroupsWorkbook(benchmark::State &state)
     const double raw = state.counters["raw_sqlite_s"].value;
     state.counters["workbook_s"] = workbookSeconds;
     state.counters["workbook_ratio"] = raw > 0 ? workbookSeconds / raw : 0;
+    // Of that, the documents' valid groups alone: the query pass that answers them.
+    bench.stores.project->refreshAllObjects();
+    timer.restart();
+    qint64 memberships = 0;
+    QList<VKTDocument *> documents;
+    for (VKTDocument *document : bench.project()->documents())
+        documents.append(document);
+    for (VKTDocument *document : std::as_const(documents))
+        VKTEntityQueries::allGroupsComputationQueryTerm(document);
+    for (VKTDocument *document : std::as_const(documents))
+        memberships += VKTEntityQueries::validAllGroups(document).size();
+    benchmark::DoNotOptimize(memberships);
+    state.counters["stage_valid_groups_s"] = double(timer.nsecsElapsed()) / 1e9;
 }
 
 // 5,000 codes of \a owner named in three levels ("Area a::Theme t::Code c"), a third coloured

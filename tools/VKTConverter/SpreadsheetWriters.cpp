@@ -70,9 +70,9 @@ std::optional<double> plainDecimal(QStringView text)
     return value;
 }
 
-std::optional<double> numberOf(const WorkbookCell &cell)
+// The number a cell of a number type holds, read from \a whole, its text.
+std::optional<double> numberOf(const WorkbookCell &cell, const QString &whole)
 {
-    const QString whole = cell.text();
     const QStringView text = QStringView(whole).trimmed();
     std::optional<double> value = plainDecimal(text);
     if (!value) {
@@ -86,6 +86,11 @@ std::optional<double> numberOf(const WorkbookCell &cell)
     return cell.type == u"percentage"_s ? *value / 100.0 : *value;
 }
 
+std::optional<double> numberOf(const WorkbookCell &cell)
+{
+    return numberOf(cell, cell.text());
+}
+
 struct CellDate
 {
     int year, month, day, hour, minute, second;
@@ -94,9 +99,8 @@ struct CellDate
 // "yyyy-MM-dd HH:mm:ss" with an optional zone: the time as written (the writer's local time).
 // The time may be left out, its seconds too; "T" may stand for the space; the zone is "Z" or a
 // sign with hours and minutes, a colon between them or not, after an optional space.
-std::optional<CellDate> dateOf(const WorkbookCell &cell)
+std::optional<CellDate> dateOf(const QString &whole)
 {
-    const QString whole = cell.text();
     const QStringView text = QStringView(whole).trimmed();
     qsizetype at = 0;
     const auto digits = [&](qsizetype count, int *value) {
@@ -149,6 +153,11 @@ std::optional<CellDate> dateOf(const WorkbookCell &cell)
         || date.hour > 23 || date.minute > 59 || date.second > 59)
         return std::nullopt;
     return date;
+}
+
+std::optional<CellDate> dateOf(const WorkbookCell &cell)
+{
+    return dateOf(cell.text());
 }
 
 bool isNumberType(const QString &type)
@@ -205,12 +214,13 @@ struct TypedValue
     std::optional<CellDate> date;
 };
 
-TypedValue typedValue(const WorkbookCell &cell)
+// The value of \a cell, whose text is \a text.
+TypedValue typedValue(const WorkbookCell &cell, const QString &text)
 {
     if (isNumberType(cell.type))
-        return { numberOf(cell), std::nullopt };
+        return { numberOf(cell, text), std::nullopt };
     if (cell.type == u"date"_s)
-        return { std::nullopt, dateOf(cell) };
+        return { std::nullopt, dateOf(text) };
     return {};
 }
 
@@ -292,7 +302,7 @@ SheetShape shapeOf(const WorkbookSheet &sheet)
     for (const WorkbookRow &row : sheet.rows) {
         shape.beginRow(row.freeze);
         for (const WorkbookCell &cell : row.cells)
-            shape.addCell(cell, cell.text(), typedValue(cell));
+            shape.addCell(cell, cell.text(), typedValue(cell, cell.text()));
     }
     return shape;
 }
@@ -346,7 +356,16 @@ private:
     const char *utf8(QStringView text)
     {
         m_bytes.resize(m_encoder.requiredSpace(text.size()));
-        char *end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        // ASCII copied as it is, the rest from the first other character on by the encoder.
+        char *out = m_bytes.data();
+        qsizetype ascii = 0;
+        while (ascii < text.size() && text[ascii].unicode() < 0x80) {
+            out[ascii] = char(text[ascii].unicode());
+            ++ascii;
+        }
+        char *end = ascii == text.size()
+            ? out + ascii
+            : m_encoder.appendToBuffer(out + ascii, text.sliced(ascii));
         m_bytes.resize(end - m_bytes.constData());
         return m_bytes.constData();
     }
@@ -391,10 +410,13 @@ public:
     // text holds a line feed.
     lxw_format *cellFormat(const WorkbookCell &cell, bool breaks, bool bold)
     {
-        // Most cells of a table have no look of their own.
-        if (!bold && cell.type.isEmpty() && !cell.wrap && cell.textAlignment.isEmpty()
-            && cell.verticalAlignment.isEmpty() && cell.backgroundColor.isEmpty()
-            && cell.textColor.isEmpty() && !breaks)
+        // Most cells of a table have no look of their own: text, or a number without a pattern
+        // (a percentage and a date always have one).
+        if (!bold && !cell.wrap && cell.textAlignment.isEmpty() && cell.verticalAlignment.isEmpty()
+            && cell.backgroundColor.isEmpty() && cell.textColor.isEmpty() && !breaks
+            && (cell.type.isEmpty()
+                || (cell.type != u"percentage"_s && cell.type != u"date"_s
+                    && (cell.numericFormat.isEmpty() || !isNumberType(cell.type)))))
             return nullptr;
         XLSXLook look { cell.numericFormat,     cell.wrap || breaks,  cell.textAlignment,
                         cell.verticalAlignment, cell.backgroundColor, bold,
@@ -582,7 +604,7 @@ public:
     {
         if (m_error == LXW_NO_ERROR) {
             const QString text = cell.text();
-            const TypedValue value = typedValue(cell);
+            const TypedValue value = typedValue(cell, text);
             const qsizetype column = m_shape.addCell(cell, text, value);
             m_error = writeXLSXCell(m_sheet, m_formats, m_texts, lxw_row_t(m_shape.row()),
                                     lxw_col_t(column), cell, text, value);

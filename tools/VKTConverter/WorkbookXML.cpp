@@ -13,6 +13,9 @@ namespace VKTConverterProgram {
 
 QString WorkbookCell::text() const
 {
+    // Most cells hold one run: its text is shared, not copied.
+    if (runs.size() == 1)
+        return runs.first().text;
     QString result;
     for (const WorkbookRun &run : runs)
         result += run.text;
@@ -207,9 +210,20 @@ private:
         if (!runs.isEmpty())
             m_spareText = std::move(runs.first().text);
         runs.clear();
-        m_cell = WorkbookCell {};
-        m_cell.runs = std::move(runs);
         WorkbookCell &cell = m_cell;
+        // Field by field: most are empty already, and clearing an empty one costs nothing.
+        cell.runs = std::move(runs);
+        cell.type.clear();
+        cell.numericFormat.clear();
+        cell.width = 0;
+        cell.wrap = false;
+        cell.autofitColumn = false;
+        cell.freeze = false;
+        cell.textAlignment.clear();
+        cell.verticalAlignment.clear();
+        cell.backgroundColor.clear();
+        cell.textColor.clear();
+        cell.span = 1;
         // One pass over the attributes: most cells have none or one.
         for (const auto &[attribute, value] : attributes.list()) {
             if (attribute == u"type"_s)
@@ -336,11 +350,15 @@ qint64 largestSheetCellCount(QByteArrayView bytes)
 {
     const char *at = bytes.data();
     const char *const end = at + bytes.size();
+    // Whether \a text starts at \a p (compared inline: this runs once per tag).
+    const auto startsWith = [end]<size_t N>(const char *p, const char(&text)[N]) {
+        return size_t(end - p) >= N - 1 && std::memcmp(p, text, N - 1) == 0;
+    };
     // Whether \a name starts at \a p and ends there as a tag name does.
-    const auto names = [end](const char *p, QByteArrayView name) {
-        if (end - p <= name.size() || QByteArrayView(p, name.size()) != name)
+    const auto names = [end, &startsWith]<size_t N>(const char *p, const char(&name)[N]) {
+        if (size_t(end - p) <= N - 1 || !startsWith(p, name))
             return false;
-        const char next = p[name.size()];
+        const char next = p[N - 1];
         return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n'
             || next == '\r';
     };
@@ -356,18 +374,29 @@ qint64 largestSheetCellCount(QByteArrayView bytes)
         if (!open)
             break;
         const char *p = open + 1;
-        if (QByteArrayView(p, std::min<qsizetype>(end - p, 3)) == "!--") {
-            at = past(p + 3, "-->");
-        } else if (QByteArrayView(p, std::min<qsizetype>(end - p, 8)) == "![CDATA[") {
-            at = past(p + 8, "]]>");
-        } else if (p < end && *p == '?') {
-            at = past(p + 1, "?>");
-        } else {
+        at = p;
+        if (p == end)
+            break;
+        switch (*p) {
+        case 'c':
             if (names(p, "col"))
                 largest = std::max(largest, ++cells);
-            else if (names(p, "sheet"))
+            break;
+        case 's':
+            if (names(p, "sheet"))
                 cells = 0;
-            at = p;
+            break;
+        case '!':
+            if (startsWith(p, "!--"))
+                at = past(p + 3, "-->");
+            else if (startsWith(p, "![CDATA["))
+                at = past(p + 8, "]]>");
+            break;
+        case '?':
+            at = past(p + 1, "?>");
+            break;
+        default:
+            break;
         }
     }
     return largest;

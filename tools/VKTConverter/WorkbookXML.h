@@ -15,7 +15,8 @@ struct WorkbookRun
     QString color;
 };
 
-// One "col" element: its text in runs and the attributes that say how it is shown.
+// One "col" element: its text in runs and the attributes that say how it is shown. (The reader
+// empties its cell field by field from one "col" to the next: a new field is reset there too.)
 struct WorkbookCell
 {
     QList<WorkbookRun> runs;

@@ -20,6 +20,7 @@
 #error "libxml2 without thread support: its generic error handler would be shared by threads"
 #endif
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -149,9 +150,20 @@ public:
     // names few, each many times over.
     QHash<std::pair<const xmlChar *, const xmlChar *>, QString> names;
     QString uncachedName;
+    // The names met last, looked at before the table: most documents repeat a handful.
+    struct RecentName
+    {
+        const xmlChar *prefix = nullptr;
+        const xmlChar *localName = nullptr;
+        const QString *text = nullptr; // in names; emptied whenever names grows
+    };
+    std::array<RecentName, 8> recentNames {};
+    size_t nextRecentName = 0;
     // The attributes and the text handed on, kept from event to event so that their storage is
     // reused: a document of many small elements makes no allocation per event.
     XMLAttributes attributes;
+    // Values of attributes that went with a shorter list, kept for the next longer one.
+    QList<QString> spareValues;
     QString text;
     QStringDecoder decoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
 
@@ -163,7 +175,18 @@ public:
             return;
         }
         target.resize(length);
-        const QChar *end = decoder.appendToBuffer(target.data(), QByteArrayView(bytes, length));
+        // Most texts of a document are ASCII: widened here, the decoder takes the rest from
+        // the first byte that is not (the start of a character).
+        char16_t *out = reinterpret_cast<char16_t *>(target.data());
+        qsizetype ascii = 0;
+        while (ascii < length && uchar(bytes[ascii]) < 0x80) {
+            out[ascii] = char16_t(uchar(bytes[ascii]));
+            ++ascii;
+        }
+        if (ascii == length)
+            return;
+        const QChar *end = decoder.appendToBuffer(target.data() + ascii,
+                                                  QByteArrayView(bytes + ascii, length - ascii));
         target.resize(end - target.constData());
     }
 
@@ -179,13 +202,21 @@ public:
     // The text stays valid until the next call.
     const QString &name(const xmlChar *prefix, const xmlChar *localName)
     {
+        for (const RecentName &recent : recentNames)
+            if (recent.text && recent.localName == localName && recent.prefix == prefix)
+                return *recent.text;
         const auto key = std::make_pair(prefix, localName);
-        if (const auto known = names.constFind(key); known != names.cend())
+        if (const auto known = names.constFind(key); known != names.cend()) {
+            recentNames[nextRecentName++ % recentNames.size()] = { prefix, localName, &*known };
             return *known;
+        }
         // Only spellings the parser keeps for its lifetime stand for one name.
         if (names.size() < 4096 && context && xmlDictOwns(context->dict, localName) == 1
-            && (!prefix || xmlDictOwns(context->dict, prefix) == 1))
+            && (!prefix || xmlDictOwns(context->dict, prefix) == 1)) {
+            // Growing the table may move its texts.
+            recentNames.fill(RecentName {});
             return *names.insert(key, xmlEventQualifiedName(prefix, localName));
+        }
         uncachedName = xmlEventQualifiedName(prefix, localName);
         return uncachedName;
     }
@@ -243,7 +274,13 @@ public:
         }
         ++self->depth;
         QList<XMLAttributes::Attribute> &list = self->attributes.m_list;
+        // Elements with and without attributes alternate: the values keep their storage.
+        for (qsizetype i = attributeCount; i < list.size(); ++i)
+            self->spareValues.append(std::move(list[i].second));
+        const qsizetype had = std::min<qsizetype>(list.size(), attributeCount);
         list.resize(attributeCount);
+        for (qsizetype i = had; i < attributeCount && !self->spareValues.isEmpty(); ++i)
+            list[i].second = self->spareValues.takeLast();
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar **attribute = attributes + 5 * i;
             XMLAttributes::Attribute &kept = list[i];

@@ -82,12 +82,16 @@ XMLEventParserStop xmlStopOf(const Error &error)
 
 TEST(XMLEventParserTest, ReportsElementsAttributesAndTextInOrderHoweverItIsCut)
 {
-    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<ziziziRU version=\"2.2\" creator=\"A &amp; B &#38; C\">\n"
-                                "  <q:item xmlns:q=\"urn:x\" q:id=\"&lt;7&gt;\" raw=\"&amp;#38;\">"
-                                "Änderung &amp; &#x41;<![CDATA[<kept>]]></q:item>\n"
-                                "  <empty/>\n"
-                                "</ziziziRU>\n";
+    const QByteArray document
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<ziziziRU version=\"2.2\" creator=\"A &amp; B &#38; C\">\n"
+          "  <q:item xmlns:q=\"urn:x\" q:id=\"&lt;7&gt;\" raw=\"&amp;#38;\">"
+          "Änderung &amp; &#x41;<![CDATA[<kept>]]></q:item>\n"
+          "  <p:item xmlns:p=\"urn:y\" raw=\"ok \xC3\x9F\">ok \xC3\xA9\xF0\x9F\x98\x80"
+          "</p:item>\n"
+          "  <empty/>\n"
+          "  <last a=\"1\" b=\"\xC3\xA9\"/>\n"
+          "</ziziziRU>\n";
     const QStringList expected {
         u"start ziziziRU version=[2.2] creator=[A & B & C] @2"_s,
         u"text \n  "_s,
@@ -95,8 +99,16 @@ TEST(XMLEventParserTest, ReportsElementsAttributesAndTextInOrderHoweverItIsCut)
         u"text Änderung & A<kept>"_s,
         u"end q:item"_s,
         u"text \n  "_s,
-        u"start empty @4"_s,
+        // The same local name under another prefix; ASCII text and then other characters.
+        u"start p:item raw=[ok ß] @4"_s,
+        u"text ok é😀"_s,
+        u"end p:item"_s,
+        u"text \n  "_s,
+        u"start empty @5"_s,
         u"end empty"_s,
+        u"text \n  "_s,
+        u"start last a=[1] b=[é] @6"_s,
+        u"end last"_s,
         u"text \n"_s,
         u"end ziziziRU"_s,
     };

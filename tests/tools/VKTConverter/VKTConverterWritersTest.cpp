@@ -143,6 +143,72 @@ TEST(ConverterWorkbookXML, PassesOverWhatItDoesNotKnow)
     EXPECT_TRUE(cells.at(1).backgroundColor.isEmpty());
 }
 
+TEST(ConverterWorkbookXML, EachCellStartsWithoutTheLookOfTheOneBefore)
+{
+    Workbook workbook;
+    QString problem;
+    ASSERT_TRUE(readWorkbookXML(
+        "<workbook><sheet><row><col type=\"float\" numericFormat=\"0.00\" width=\"20\" "
+        "wrap=\"true\" autofitCol=\"true\" freeze=\"true\" textAlignment=\"right\" "
+        "verticalAlignment=\"top\" backgroundColor=\"#AABBCC\" textColor=\"#112233\" "
+        "span=\"2\"><bold>1.5</bold></col><col>plain</col><col/></row></sheet></workbook>",
+        &workbook, &problem))
+        << problem.toStdString();
+    const QList<WorkbookCell> &cells = workbook.sheets.first().rows.first().cells;
+    ASSERT_EQ(cells.size(), 3);
+    const WorkbookCell &looked = cells.at(0);
+    EXPECT_EQ(looked.type, u"float"_s);
+    EXPECT_EQ(looked.span, 2);
+    EXPECT_EQ(looked.textColor, u"#112233"_s);
+    for (qsizetype c = 1; c < cells.size(); ++c) {
+        SCOPED_TRACE(c);
+        const WorkbookCell &cell = cells.at(c);
+        EXPECT_TRUE(cell.type.isEmpty());
+        EXPECT_TRUE(cell.numericFormat.isEmpty());
+        EXPECT_EQ(cell.width, 0);
+        EXPECT_FALSE(cell.wrap);
+        EXPECT_FALSE(cell.autofitColumn);
+        EXPECT_FALSE(cell.freeze);
+        EXPECT_TRUE(cell.textAlignment.isEmpty());
+        EXPECT_TRUE(cell.verticalAlignment.isEmpty());
+        EXPECT_TRUE(cell.backgroundColor.isEmpty());
+        EXPECT_TRUE(cell.textColor.isEmpty());
+        EXPECT_EQ(cell.span, 1);
+    }
+    ASSERT_EQ(cells.at(1).runs.size(), 1);
+    EXPECT_FALSE(cells.at(1).runs.first().bold);
+    EXPECT_EQ(cells.at(1).text(), u"plain"_s);
+    EXPECT_TRUE(cells.at(2).runs.isEmpty());
+}
+
+TEST(ConverterWorkbookXML, CellsAreCountedOnTheBytesAsTheReaderSeesThem)
+{
+    const struct
+    {
+        const char *name;
+        QByteArrayView xml;
+        qint64 largest;
+    } cases[] = {
+        { "OneSheet", "<workbook><sheet><row><col>a</col><col/><col\n>b</col></row></sheet>", 3 },
+        { "TheLargerSheet",
+          "<sheet><row><col/></row></sheet><sheet name=\"x\"><row><col/><col/></row></sheet>"
+          "<sheet><row><col/></row></sheet>",
+          2 },
+        { "OtherNamesAlike", "<sheet><row><colgroup/><cols/><col\t/><sheets/><col/></row>", 2 },
+        { "InAComment", "<sheet><row><!-- <col/><col/> --><col/></row></sheet>", 1 },
+        { "InCDATA", "<sheet><row><col><![CDATA[<col/><col/>]]></col></row></sheet>", 1 },
+        { "InAnInstruction", "<?work <col/><col/> ?><sheet><row><col/></row></sheet>", 1 },
+        { "AnOpenCommentToTheEnd", "<sheet><row><col/><!-- <col/><col/>", 1 },
+        { "CutAfterTheName", "<sheet><row><col/><col", 1 },
+        { "CutAfterTheBracket", "<sheet><row><col/><", 1 },
+        { "Nothing", "", 0 },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(largestSheetCellCount(row.xml), row.largest);
+    }
+}
+
 TEST(ConverterWorkbookXML, RefusesWhatItCannotHold)
 {
     WorkbookLimits small;
