@@ -27,6 +27,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 
 #include <functional>
 #include <utility>
@@ -552,6 +553,68 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThe
                 numbers.append(quotation->numberValue());
         std::sort(numbers.begin(), numbers.end());
         EXPECT_EQ(numbers, c.numbers) << c.name;
+    }
+}
+
+// Code All reads the stored quotations of all its layers at once: a hit codes the quotation
+// that sits at its place on its own layer, as the live objects have it, and no other.
+TEST_F(AutoCodingWalk, CodeAllCodesTheStoredQuotationAtAHitOfItsOwnLayer)
+{
+    struct ReuseCase
+    {
+        const char *name;
+        // The quotation at the first hit's place is made on the second document's layer.
+        bool onTheOtherLayer;
+        // Applied, not saved, after that quotation was saved.
+        std::function<void(VKTQuotation *)> change;
+        bool reused;
+    };
+    const QList<ReuseCase> cases {
+        { "at the hit", false, [](VKTQuotation *) {}, true },
+        { "at the hit, deleted", false,
+          [this](VKTQuotation *placed) { stores.project()->deleteObject(placed); }, false },
+        { "at the hit, moved", false,
+          [](VKTQuotation *placed) {
+              const VKTCodeUnitTextLocator elsewhere(Platform::Range { 2, 1 });
+              placed->setLocatorObject(&elsewhere);
+          },
+          false },
+        { "at the same place of another layer", true, [](VKTQuotation *) {}, false },
+    };
+    ASSERT_EQ(search(),
+              (QStringList { u"Interview 1:0+6"_s, u"Interview 1:7+6"_s, u"Interview 2:8+8"_s,
+                             u"Interview 3:0+8"_s, u"Interview 3:9+8"_s }));
+    const VKTLocatorPtr hit = session->results()->first().locators.first();
+    VKTLayer *layer = first->layers().first();
+    VKTLayer *other = second->layers().first();
+    for (const ReuseCase &c : cases) {
+        for (VKTLayer *each : { layer, other })
+            for (VKTQuotation *quotation : each->quotations())
+                stores.project()->deleteObject(quotation);
+        auto *placed = VKTQuotation::insertInManagedObjectContext(stores.project());
+        placed->setLayer(c.onTheOtherLayer ? other : layer);
+        placed->setLocatorObject(hit.get());
+        save();
+        c.change(placed);
+        stores.project()->processPendingChanges();
+        VKTTag *tag = code(QString::fromLatin1(c.name));
+        session->setTag(tag);
+        session->codeAll(nullptr);
+        QSet<VKTQuotation *> codedQuotations;
+        for (VKTTagQuotationLink *link : tag->linksToQuotations())
+            codedQuotations.insert(link->target());
+        qsizetype onLayer = 0;
+        for (VKTQuotation *quotation : layer->quotations())
+            onLayer += quotation->isDeleted() ? 0 : 1;
+        EXPECT_EQ(codedQuotations.size(), 5) << c.name;
+        EXPECT_EQ(!placed->isDeleted() && codedQuotations.contains(placed), c.reused) << c.name;
+        // The layer gains a quotation for each hit the stored one does not sit at.
+        const qsizetype kept = !c.onTheOtherLayer && !placed->isDeleted() ? 1 : 0;
+        EXPECT_EQ(onLayer, kept + (c.reused ? 1 : 2)) << c.name;
+        EXPECT_EQ(coded(tag),
+                  (QStringList { u"Interview 1:0+6"_s, u"Interview 1:7+6"_s, u"Interview 2:8+8"_s,
+                                 u"Interview 3:0+8"_s, u"Interview 3:9+8"_s }))
+            << c.name;
     }
 }
 
