@@ -6,6 +6,7 @@
 #include "CodingTools/CodingToolsLogging.h"
 #include "CodingTools/VKTCodingLayer.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "Interface/Search/VKTSearchScan.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -15,6 +16,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTSharedContextCache.h"
+#include "ModelKit/Validation/VKTQuotationLocatorMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
@@ -546,50 +548,131 @@ void VKTAutoCodingSession::codeCurrentResult(const Platform::Object *sender)
 
 namespace {
 
+// One creating action of Code All: its layer and the hits it codes there.
+struct CodeAllCoding
+{
+    std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction> action;
+    Platform::ObjectID layerID;
+    QList<VKTLocatorPtr> locators;
+};
+
+// What Code All's actions read of their layers' stored quotations, for all layers in one
+// fetch: the quotations at each layer's hits (the part of the layer's locator map the action
+// asks) and, with numbers, each layer's highest number.
+struct CodeAllStoredQuotations
+{
+    QHash<Platform::ObjectID, std::shared_ptr<VKTQuotationLocatorMap>> maps;
+    QHash<Platform::ObjectID, quint64> highest;
+};
+
+// Nothing, logged, when the fetch fails.
+std::optional<CodeAllStoredQuotations>
+codeAllStoredQuotations(Platform::ManagedObjectContext &context,
+                        const QList<CodeAllCoding> &codings, bool numbers)
+{
+    QHash<Platform::ObjectID, QSet<VKTLocatorKey>> wanted;
+    QList<Platform::ObjectID> ids;
+    CodeAllStoredQuotations stored;
+    for (const CodeAllCoding &coding : codings) {
+        if (!wanted.contains(coding.layerID)) {
+            ids.append(coding.layerID);
+            stored.maps.insert(coding.layerID, std::make_shared<VKTQuotationLocatorMap>());
+            stored.highest.insert(coding.layerID, 0);
+        }
+        QSet<VKTLocatorKey> &keys = wanted[coding.layerID];
+        for (const VKTLocatorPtr &locator : coding.locators)
+            if (locator)
+                keys.insert(VKTLocatorKey { locator });
+    }
+    Platform::FetchRequest request(
+        VKTQuotation::entityName(),
+        Platform::Predicate::comparison(
+            Platform::Expression::keyPath(VKTQuotationRelationships::layer()),
+            Platform::Predicate::Operator::In,
+            Platform::Expression::constant(QVariant::fromValue(ids))));
+    // As the layer's own map reads them: the stored rows.
+    request.includesPendingChanges = false;
+    request.propertiesToFetch
+        = { VKTQuotationAttributes::locator(), VKTQuotationRelationships::layer() };
+    if (numbers)
+        request.propertiesToFetch.append(VKTQuotationAttributes::number());
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context.fetchDictionaries(request, &error);
+    if (!rows) {
+        TAVREL_LOG(lcCodingTools, Warning).noquote()
+            << u"Unable to fetch the quotations of the layers: %1"_s.arg(
+                   error.localizedDescription());
+        return std::nullopt;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const Platform::ObjectID layer
+            = row.values.value(VKTQuotationRelationships::layer()).value<Platform::ObjectID>();
+        const auto keys = wanted.constFind(layer);
+        if (keys == wanted.cend())
+            continue;
+        if (numbers) {
+            quint64 &highest = stored.highest[layer];
+            highest = std::max(highest,
+                               row.values.value(VKTQuotationAttributes::number()).toULongLong());
+        }
+        VKTLocatorPtr locator
+            = VKTQuotation::locatorFromRecord(row.values.value(VKTQuotationAttributes::locator()));
+        if (locator && keys->contains(VKTLocatorKey { locator }))
+            stored.maps.value(layer)->insert(row.objectID, std::move(locator));
+    }
+    return stored;
+}
+
 // Code All's one action: the creating actions of its layers, run after what each of them reads
 // of its layer first has been read for all layers together (its document's medium and
-// metadata, and the layer's quotations with their numbers unless the actions were given the
-// highest numbers), instead of one fault after the other.
+// metadata; the layer's stored quotations at its hits and, while the context holds no change
+// that is not saved, its highest number; else its quotations with their numbers), instead of
+// one fetch or fault after the other. The progress of the many small steps reaches the
+// monitor a few times in all.
 class CodeAllAction : public VKTCompoundAction
 {
 public:
-    CodeAllAction(
-        const QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> &codings,
-        const QList<VKTLayer *> &layers, bool numbered,
-        std::shared_ptr<VKTModel::ContextCache> searchCache)
-        : VKTCompoundAction(QList<VKTActionPtr>(codings.cbegin(), codings.cend()), false,
-                            u"Create and Assign Code(s)"_s)
+    CodeAllAction(const QList<CodeAllCoding> &codings,
+                  std::shared_ptr<VKTModel::ContextCache> searchCache)
+        : VKTCompoundAction(actionsOf(codings), false, u"Create and Assign Code(s)"_s)
         , m_codings(codings)
-        , m_numbered(numbered)
         , m_searchCache(std::move(searchCache))
-    {
-        for (VKTLayer *layer : layers)
-            m_layerIDs.append(layer->objectID());
-    }
+    { }
 
     VKTActionResultPtr performWithContext(VKTActionContext &context) override
     {
+        const VKTProgressMonitorBatch progressBatch(
+            VKTProgressMonitor::hasCurrentProgressMonitor()
+                ? VKTProgressMonitor::currentProgressMonitor()
+                : nullptr,
+            std::chrono::milliseconds(20));
         if (const auto project = context.projectContext()) {
-            // The editors commit as the action begins, after the numbers were read: a change
-            // of the context since then may have added, deleted or renumbered quotations of
-            // the layers, so their quotations are read instead.
-            if (m_numbered && hasChangesWithParent(*project)) {
-                m_numbered = false;
-                for (const auto &coding : std::as_const(m_codings))
-                    coding->setHighestQuotationNumberOfLayer(std::nullopt);
-            }
             // A child of the context the search read, before anything of it changed: the
             // quotations' texts come from the tables the search decoded.
             if (m_searchCache && project->parentContext()
                 && !VKTModel::hasSharedCache(project.get()))
                 VKTModel::setCache(project.get(), std::exchange(m_searchCache, nullptr));
+            // The stored numbers are the layers' numbers only while neither this context nor
+            // its parent holds a change (the editors commit as the action begins).
+            bool numbered = !hasChangesWithParent(*project) && !listsALayerTwice();
+            const std::optional<CodeAllStoredQuotations> stored
+                = codeAllStoredQuotations(*project, m_codings, numbered);
+            numbered = numbered && stored;
+            for (const CodeAllCoding &coding : std::as_const(m_codings)) {
+                coding.action->setQuotationLocatorMap(stored ? stored->maps.value(coding.layerID)
+                                                             : nullptr);
+                coding.action->setHighestQuotationNumberOfLayer(
+                    numbered ? std::optional<quint64>(stored->highest.value(coding.layerID))
+                             : std::nullopt);
+            }
             QList<Platform::ManagedObject *> layers;
-            for (const Platform::ObjectID &id : std::as_const(m_layerIDs))
-                if (auto *layer = project->existingObjectWithID(id, nullptr);
+            for (const CodeAllCoding &coding : std::as_const(m_codings))
+                if (auto *layer = project->existingObjectWithID(coding.layerID, nullptr);
                     layer && !layer->isDeleted())
                     layers.append(layer);
             QStringList paths { u"document.medium.metadata.name"_s };
-            if (!m_numbered)
+            if (!numbered)
                 paths.append(u"quotations.number"_s);
             Platform::RelationshipPrefetch::prefetch(*project, layers, paths);
         }
@@ -597,6 +680,14 @@ public:
     }
 
 private:
+    static QList<VKTActionPtr> actionsOf(const QList<CodeAllCoding> &codings)
+    {
+        QList<VKTActionPtr> actions;
+        for (const CodeAllCoding &coding : codings)
+            actions.append(coding.action);
+        return actions;
+    }
+
     static bool hasChangesWithParent(Platform::ManagedObjectContext &context)
     {
         if (context.hasChanges())
@@ -609,56 +700,21 @@ private:
         return changed;
     }
 
-    QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> m_codings;
-    QList<Platform::ObjectID> m_layerIDs;
-    bool m_numbered;
+    // Two actions on one layer would number on from the same highest number.
+    bool listsALayerTwice() const
+    {
+        QSet<Platform::ObjectID> seen;
+        for (const CodeAllCoding &coding : m_codings) {
+            if (seen.contains(coding.layerID))
+                return true;
+            seen.insert(coding.layerID);
+        }
+        return false;
+    }
+
+    QList<CodeAllCoding> m_codings;
     std::shared_ptr<VKTModel::ContextCache> m_searchCache;
 };
-
-// The highest stored number of each layer's quotations (0 for a layer without), read in one
-// fetch; nothing when \a context has changes not saved (the layers' quotations may differ from
-// the stored ones then), a layer is listed twice or the fetch fails.
-std::optional<QHash<Platform::ObjectID, quint64>>
-highestStoredQuotationNumbers(Platform::ManagedObjectContext &context,
-                              const QList<VKTLayer *> &layers)
-{
-    if (context.hasChanges())
-        return std::nullopt;
-    QHash<Platform::ObjectID, quint64> highest;
-    QList<Platform::ObjectID> ids;
-    for (VKTLayer *layer : layers) {
-        if (highest.contains(layer->objectID()))
-            return std::nullopt;
-        highest.insert(layer->objectID(), 0);
-        ids.append(layer->objectID());
-    }
-    Platform::FetchRequest request(
-        VKTQuotation::entityName(),
-        Platform::Predicate::comparison(
-            Platform::Expression::keyPath(VKTQuotationRelationships::layer()),
-            Platform::Predicate::Operator::In,
-            Platform::Expression::constant(QVariant::fromValue(ids))));
-    request.includesPendingChanges = false;
-    request.propertiesToFetch
-        = { VKTQuotationAttributes::number(), VKTQuotationRelationships::layer() };
-    Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows
-        = context.fetchDictionaries(request, &error);
-    if (!rows) {
-        TAVREL_LOG(lcCodingTools, Warning).noquote()
-            << u"Unable to fetch the numbers of the layers' quotations: %1"_s.arg(
-                   error.localizedDescription());
-        return std::nullopt;
-    }
-    for (const Platform::StoreRow &row : *rows) {
-        const auto layer = highest.find(
-            row.values.value(VKTQuotationRelationships::layer()).value<Platform::ObjectID>());
-        if (layer != highest.end())
-            *layer = std::max(*layer,
-                              row.values.value(VKTQuotationAttributes::number()).toULongLong());
-    }
-    return highest;
-}
 
 } // namespace
 
@@ -674,8 +730,7 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
         beep();
         return;
     }
-    QList<std::shared_ptr<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>> codings;
-    QList<VKTLayer *> layers;
+    QList<CodeAllCoding> codings;
     bool leftOut = false;
     for (const VKTAutoCodingResult &result : std::as_const(*m_results)) {
         VKTLayer *layer = VKTCodingLayer::codingLayerOfDocument(autoCodingLive(result.document));
@@ -683,24 +738,15 @@ void VKTAutoCodingSession::codeAllResults(const Platform::Object *sender)
             leftOut = true;
             continue;
         }
-        codings.append(std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-            layer, result.locators, QStringList { name }));
-        layers.append(layer);
+        codings.append({ std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+                             layer, result.locators, QStringList { name }),
+                         layer->objectID(), result.locators });
     }
     if (codings.isEmpty()) {
         beep();
         return;
     }
-    // Each creating action numbers on from its layer's highest number: read for all layers at
-    // once, instead of every layer's quotations.
-    const auto numbers = highestStoredQuotationNumbers(*m_context, layers);
-    if (numbers) {
-        for (qsizetype i = 0; i < codings.size(); ++i)
-            codings.at(i)->setHighestQuotationNumberOfLayer(
-                numbers->value(layers.at(i)->objectID()));
-    }
-    const auto compound = std::make_shared<CodeAllAction>(codings, layers, numbers.has_value(),
-                                                          m_searcher->sharedCache());
+    const auto compound = std::make_shared<CodeAllAction>(codings, m_searcher->sharedCache());
     const std::shared_ptr<const VKTActionResult> result = m_hooks.performAction(compound, sender);
     if (result && result->hasCompleted() && m_hooks.storeSettingsInHistory)
         m_hooks.storeSettingsInHistory();

@@ -121,6 +121,7 @@ VKTCreateQuotationAndTagsAndLinkToQuotationsAction::performWithContext(VKTAction
     const auto quotationStep
         = std::make_shared<VKTCreateQuotationsAction>(layer, m_quotationNames, m_locators);
     quotationStep->setHighestNumberOfLayer(std::exchange(m_highestQuotationNumber, std::nullopt));
+    quotationStep->setQuotationLocatorMap(std::exchange(m_quotationLocatorMap, nullptr));
     if (const auto stop = Support::performStep(context, quotationStep, result, task))
         return *stop;
     const QList<VKTQuotation *> quotations = quotationStep->quotations();

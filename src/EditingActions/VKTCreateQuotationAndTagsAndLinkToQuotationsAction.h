@@ -8,10 +8,12 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class VKTLayer;
 class VKTQuotation;
+class VKTQuotationLocatorMap;
 class VKTTag;
 
 /*!
@@ -59,6 +61,12 @@ public:
     {
         m_highestQuotationNumber = number;
     }
+    // Handed to the quotation step of the next perform (see
+    // VKTCreateQuotationsAction::setQuotationLocatorMap).
+    void setQuotationLocatorMap(std::shared_ptr<const VKTQuotationLocatorMap> map)
+    {
+        m_quotationLocatorMap = std::move(map);
+    }
 
 private:
     Platform::ObjectID m_layerID;
@@ -70,4 +78,5 @@ private:
     QList<Platform::WeakRef<VKTTag>> m_tags;
     quint64 m_preexistingTagsCount = 0;
     std::optional<quint64> m_highestQuotationNumber;
+    std::shared_ptr<const VKTQuotationLocatorMap> m_quotationLocatorMap;
 };

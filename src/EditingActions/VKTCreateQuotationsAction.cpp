@@ -100,6 +100,14 @@ VKTActionResultPtr VKTCreateQuotationsAction::findLayer(Platform::ManagedObjectC
     return nullptr;
 }
 
+std::shared_ptr<const VKTQuotationLocatorMap>
+VKTCreateQuotationsAction::locatorMap(const VKTLayer *layer) const
+{
+    if (m_locatorMap)
+        return m_locatorMap;
+    return VKTQuotationLocatorMap::quotationLocatorMapForLayer(layer);
+}
+
 VKTActionResultPtr VKTCreateQuotationsAction::validateWithContext(VKTActionContext &context)
 {
     Platform::ManagedObjectContext *projectContext = context.projectContext().get();
@@ -110,7 +118,7 @@ VKTActionResultPtr VKTCreateQuotationsAction::validateWithContext(VKTActionConte
         return VKTActionResult::failureWithError(
             Platform::Error(VKTErrorDomain, VKTErrorCodeZeroSizeLocator));
 
-    const auto map = VKTQuotationLocatorMap::quotationLocatorMapForLayer(layer);
+    const auto map = locatorMap(layer);
     QList<VKTQuotation *> existing;
     for (const VKTLocatorPtr &locator : std::as_const(m_locators)) {
         VKTQuotation *quotation = quotationAt(locator.get(), map.get(), projectContext);
@@ -131,7 +139,10 @@ VKTActionResultPtr VKTCreateQuotationsAction::performWithContext(VKTActionContex
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_locators.size()) + 1,
                                Support::localized("Creating quotations…"));
     Platform::Error error;
-    VKTProject *project = Support::projectInContext(*projectContext, &error);
+    // The project of the layer's document, else the context's one project.
+    VKTDocument *document = layer->document();
+    VKTProject *project = Support::projectOrProjectInContext(
+        document ? document->project() : nullptr, *projectContext, &error);
     if (!project)
         return VKTActionResult::failureWithError(error);
     const Support::ActingUser acting = Support::actingUser(context, project);
@@ -151,8 +162,8 @@ VKTActionResultPtr VKTCreateQuotationsAction::performWithContext(VKTActionContex
             if (quotation && !quotation->isDeleted())
                 number = std::max(number, quotation->numberValue());
     }
-    const auto map = VKTQuotationLocatorMap::quotationLocatorMapForLayer(layer);
-    VKTDocument *document = layer->document();
+    const auto map = locatorMap(layer);
+    m_locatorMap.reset();
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
     QList<VKTQuotation *> list;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -16,6 +17,7 @@ class ManagedObjectContext;
 }
 class VKTLayer;
 class VKTQuotation;
+class VKTQuotationLocatorMap;
 
 /*!
     \brief Makes quotations on one layer of a document, one per locator, reusing the quotation
@@ -61,12 +63,21 @@ public:
     // caller has read it already (for many layers in one fetch): the next perform numbers on
     // from it without reading the layer's quotations. Used once.
     void setHighestNumberOfLayer(std::optional<quint64> number) { m_highestNumber = number; }
+    // The stored quotations of the layer at (at least) this action's locators, when the caller
+    // has read them already (for many layers in one fetch), in place of the layer's map of all
+    // its quotations: the next validation and perform ask it. Used once.
+    void setQuotationLocatorMap(std::shared_ptr<const VKTQuotationLocatorMap> map)
+    {
+        m_locatorMap = std::move(map);
+    }
 
 private:
     // The layer in \a context: nothing when the step goes on, else its result (the lookup's
     // failure, or Unchanged without locators).
     VKTActionResultPtr findLayer(Platform::ManagedObjectContext &context, VKTLayer **layer) const;
     void setQuotations(const QList<VKTQuotation *> &quotations);
+    // The given map, else the layer's own.
+    std::shared_ptr<const VKTQuotationLocatorMap> locatorMap(const VKTLayer *layer) const;
 
     Platform::ObjectID m_layerID;
     std::optional<QStringList> m_names;
@@ -74,4 +85,5 @@ private:
     QList<Platform::WeakRef<VKTQuotation>> m_quotations;
     bool m_hasQuotations = false;
     std::optional<quint64> m_highestNumber;
+    std::shared_ptr<const VKTQuotationLocatorMap> m_locatorMap;
 };

@@ -27,6 +27,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 
 #include <functional>
 #include <utility>
@@ -55,9 +56,26 @@ public:
     void search(const VKTAutoCodingSearchRequest &request, Completion completion) override
     {
         ++searches;
-        VKTAutoCodingDirectSearcher::search(request, std::move(completion));
+        if (!splitFirstResult) {
+            VKTAutoCodingDirectSearcher::search(request, std::move(completion));
+            return;
+        }
+        VKTAutoCodingDirectSearcher::search(
+            request,
+            [completion
+             = std::move(completion)](const std::optional<VKTAutoCodingResults> &results) {
+                if (!results || results->isEmpty())
+                    return completion(results);
+                VKTAutoCodingResults split;
+                for (const auto &locator : results->first().locators)
+                    split.append({ results->first().document, { locator } });
+                split.append(results->mid(1));
+                completion(split);
+            });
     }
     int searches = 0;
+    // The first document's hits are reported one entry each.
+    bool splitFirstResult = false;
 };
 
 // The direct searcher, holding each search until the test lets it report, as the project's
@@ -552,6 +570,137 @@ TEST_F(AutoCodingWalk, CodeAllNumbersOnFromTheLayersQuotationsAsTheContextHasThe
                 numbers.append(quotation->numberValue());
         std::sort(numbers.begin(), numbers.end());
         EXPECT_EQ(numbers, c.numbers) << c.name;
+    }
+}
+
+// Code All reads the stored quotations of all its layers at once: a hit codes the quotation
+// that sits at its place on its own layer, as the live objects have it, and no other; one not
+// yet saved is not known to it, as to the layer's own map.
+TEST_F(AutoCodingWalk, CodeAllCodesTheStoredQuotationAtAHitOfItsOwnLayer)
+{
+    struct ReuseCase
+    {
+        const char *name;
+        // The quotation at the first hit's place is made on the second document's layer.
+        bool onTheOtherLayer;
+        // Applied, not saved, after that quotation was saved (or, when not stored, after it
+        // was made).
+        std::function<void(VKTQuotation *)> change;
+        bool reused;
+        bool stored = true;
+        // The change made as the action begins, after Code All looked at the context.
+        bool asTheActionBegins = false;
+    };
+    const auto remove = [this](VKTQuotation *placed) { stores.project()->deleteObject(placed); };
+    const QList<ReuseCase> cases {
+        { "at the hit", false, [](VKTQuotation *) {}, true },
+        { "at the hit, deleted", false, remove, false },
+        { "at the hit, deleted as the action begins", false, remove, false, true, true },
+        { "at the hit, moved", false,
+          [](VKTQuotation *placed) {
+              const VKTCodeUnitTextLocator elsewhere(Platform::Range { 2, 1 });
+              placed->setLocatorObject(&elsewhere);
+          },
+          false },
+        { "at the hit, renumbered", false, [](VKTQuotation *placed) { placed->setNumberValue(9); },
+          true },
+        { "at the hit, added, not saved", false, [](VKTQuotation *) {}, false, false },
+        { "at the same place of another layer", true, [](VKTQuotation *) {}, false },
+    };
+    ASSERT_EQ(search(),
+              (QStringList { u"Interview 1:0+6"_s, u"Interview 1:7+6"_s, u"Interview 2:8+8"_s,
+                             u"Interview 3:0+8"_s, u"Interview 3:9+8"_s }));
+    const VKTLocatorPtr hit = session->results()->first().locators.first();
+    VKTLayer *layer = first->layers().first();
+    VKTLayer *other = second->layers().first();
+    for (const ReuseCase &c : cases) {
+        for (VKTLayer *each : { layer, other })
+            for (VKTQuotation *quotation : each->quotations())
+                stores.project()->deleteObject(quotation);
+        // Made (and saved) first: the change below stays unsaved.
+        VKTTag *tag = code(QString::fromLatin1(c.name));
+        auto *placed = VKTQuotation::insertInManagedObjectContext(stores.project());
+        placed->setLayer(c.onTheOtherLayer ? other : layer);
+        placed->setLocatorObject(hit.get());
+        if (c.stored)
+            save();
+        const auto change = [&] {
+            c.change(placed);
+            stores.project()->processPendingChanges();
+        };
+        if (c.asTheActionBegins)
+            beforeAction = change;
+        else
+            change();
+        session->setTag(tag);
+        session->codeAll(nullptr);
+        QSet<VKTQuotation *> codedQuotations;
+        for (VKTTagQuotationLink *link : tag->linksToQuotations())
+            codedQuotations.insert(link->target());
+        qsizetype onLayer = 0;
+        for (VKTQuotation *quotation : layer->quotations())
+            onLayer += quotation->isDeleted() ? 0 : 1;
+        EXPECT_EQ(codedQuotations.size(), 5) << c.name;
+        EXPECT_EQ(!placed->isDeleted() && codedQuotations.contains(placed), c.reused) << c.name;
+        // The layer gains a quotation for each hit the stored one does not sit at.
+        const qsizetype kept = !c.onTheOtherLayer && !placed->isDeleted() ? 1 : 0;
+        EXPECT_EQ(onLayer, kept + (c.reused ? 1 : 2)) << c.name;
+        EXPECT_EQ(coded(tag),
+                  (QStringList { u"Interview 1:0+6"_s, u"Interview 1:7+6"_s, u"Interview 2:8+8"_s,
+                                 u"Interview 3:0+8"_s, u"Interview 3:9+8"_s }))
+            << c.name;
+    }
+}
+
+// A document whose hits come in two entries of the results gives two creating actions on one
+// layer: each reuses the stored quotation at its hits, and the second numbers on past the first.
+TEST_F(AutoCodingWalk, CodeAllWithALayerListedTwiceNumbersEachNewQuotationOnce)
+{
+    struct TwiceCase
+    {
+        const char *name;
+        // A quotation numbered 5 stored at the first document's first hit.
+        bool storedAtTheFirstHit;
+        QList<quint64> numbers;
+    };
+    const QList<TwiceCase> cases {
+        { "nothing stored", false, { 1, 2 } },
+        { "the first hit stored", true, { 5, 6 } },
+    };
+    searcher->splitFirstResult = true;
+    ASSERT_EQ(search(),
+              (QStringList { u"Interview 1:0+6"_s, u"Interview 1:7+6"_s, u"Interview 2:8+8"_s,
+                             u"Interview 3:0+8"_s, u"Interview 3:9+8"_s }));
+    ASSERT_EQ(session->results()->size(), 4);
+    const VKTLocatorPtr firstHit = session->results()->at(0).locators.first();
+    VKTLayer *layer = first->layers().first();
+    for (const TwiceCase &c : cases) {
+        for (VKTQuotation *quotation : layer->quotations())
+            stores.project()->deleteObject(quotation);
+        VKTQuotation *placed = nullptr;
+        if (c.storedAtTheFirstHit) {
+            placed = VKTQuotation::insertInManagedObjectContext(stores.project());
+            placed->setLayer(layer);
+            placed->setNumberValue(5);
+            placed->setLocatorObject(firstHit.get());
+        }
+        save();
+        VKTTag *tag = code(QString::fromLatin1(c.name));
+        session->setTag(tag);
+        session->codeAll(nullptr);
+        QList<quint64> numbers;
+        for (VKTQuotation *quotation : layer->quotations())
+            if (!quotation->isDeleted())
+                numbers.append(quotation->numberValue());
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, c.numbers) << c.name;
+        if (placed) {
+            QSet<VKTQuotation *> codedQuotations;
+            for (VKTTagQuotationLink *link : tag->linksToQuotations())
+                codedQuotations.insert(link->target());
+            EXPECT_TRUE(codedQuotations.contains(placed)) << c.name;
+        }
+        EXPECT_EQ(coded(tag).size(), 5) << c.name;
     }
 }
 

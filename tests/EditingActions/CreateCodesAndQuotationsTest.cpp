@@ -278,6 +278,47 @@ TEST_F(CreateEntities, NewQuotationsAreNumberedOnFromTheLayersHighest)
     EXPECT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
 }
 
+// A new quotation is stamped with the current user of its document's project; a document
+// without a project takes the context's project.
+TEST_F(CreateEntities, NewQuotationsAreStampedWithTheUserOfTheDocumentsProject)
+{
+    struct ProjectCase
+    {
+        const char *name;
+        bool anotherProject;
+        bool withoutProject;
+    };
+    const QList<ProjectCase> cases {
+        { "the context's project", false, false },
+        { "another project", true, false },
+        { "no project", false, true },
+    };
+    auto *other = VKTProject::insertInManagedObjectContext(stores.project());
+    other->setName(u"Other"_s);
+    auto *otherUser = VKTUser::insertInManagedObjectContext(stores.project());
+    otherUser->setName(u"Guest"_s);
+    other->setCurrentUser(otherUser);
+    const auto table = tableFor(html);
+    for (const ProjectCase &c : cases) {
+        VKTDocument *document = textDocument(html);
+        if (c.anotherProject)
+            document->setProject(other);
+        if (c.withoutProject)
+            document->setProject(nullptr);
+        save();
+        const auto action = std::make_shared<VKTCreateQuotationsAction>(
+            document->layers().first(), QList<VKTLocatorPtr> { textLocator(*table, 6, 5) });
+        VKTActionContext context;
+
+        const VKTActionResultPtr result = run(action, context);
+
+        ASSERT_TRUE(result->isSuccess()) << c.name << ": " << result->description().toStdString();
+        ASSERT_EQ(action->quotations().size(), 1) << c.name;
+        EXPECT_EQ(action->quotations().first()->creatingUser(), c.anotherProject ? otherUser : user)
+            << c.name;
+    }
+}
+
 TEST_F(CreateEntities, StoredLocatorsAreReusedAndEqualNewOnesMakeTwo)
 {
     VKTDocument *document = textDocument(html);

@@ -36,14 +36,18 @@ VKTQuotationLocatorMap::VKTQuotationLocatorMap(const VKTLayer *layer)
     for (const Platform::StoreRow &row : *rows) {
         VKTLocatorPtr locator
             = VKTQuotation::locatorFromRecord(row.values.value(VKTQuotationAttributes::locator()));
-        if (!locator)
-            continue;
-        QList<Platform::ObjectID> &ids
-            = m_quotationsByLocator[VKTLocatorKey { std::move(locator) }];
-        if (ids.isEmpty())
-            ids.reserve(1);
-        ids.append(row.objectID);
+        if (locator)
+            insert(row.objectID, std::move(locator));
     }
+}
+
+void VKTQuotationLocatorMap::insert(const Platform::ObjectID &id, VKTLocatorPtr locator)
+{
+    TAVREL_PARAMETER_ASSERT(locator);
+    QList<Platform::ObjectID> &ids = m_quotationsByLocator[VKTLocatorKey { std::move(locator) }];
+    if (ids.isEmpty())
+        ids.reserve(1);
+    ids.append(id);
 }
 
 std::shared_ptr<VKTQuotationLocatorMap>

@@ -49,6 +49,12 @@ public:
     // A failed fetch is logged and leaves the map empty. The layer is required (hard assertion
     // "Invalid parameter not satisfying: layer").
     explicit VKTQuotationLocatorMap(const VKTLayer *layer);
+    // An empty map, filled by insert() from stored rows the caller read itself (several
+    // layers' quotations in one fetch); it answers only for what it was given.
+    VKTQuotationLocatorMap() = default;
+
+    // Adds the stored quotation \a id at \a locator (never null), after those already there.
+    void insert(const Platform::ObjectID &id, VKTLocatorPtr locator);
 
     // The map of \a layer in its context, built on first use.
     static std::shared_ptr<VKTQuotationLocatorMap>
