@@ -100,7 +100,7 @@ VKTMergeProjectAction::identityKeyForObject(Platform::ManagedObject *object)
 
 QVariant VKTMergeProjectAction::mainContentKeyOfDocument(Platform::ManagedObject *document) const
 {
-    if (m_readsMainContentKeys) {
+    if (m_readsMainContentKeys || document->managedObjectContext() == m_sourceContext) {
         if (const QHash<Platform::ObjectID, QVariant> *keys
             = mainContentKeysOfContext(document->managedObjectContext())) {
             const auto found = keys->constFind(document->objectID());
