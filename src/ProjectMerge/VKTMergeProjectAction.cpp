@@ -134,12 +134,14 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
     m_changes.clear();
     m_projectKey.reset();
     // The documents' main contents are read for all documents at once while nothing changes;
-    // the merge asks for those of the objects it makes one by one.
+    // the merge asks for those of the objects it makes one by one. The copy's stay: nothing
+    // writes to it, and the merge asks for its documents' again.
     m_mainContentKeys.clear();
     m_readsMainContentKeys = true;
     const auto stopReadingMainContentKeys = qScopeGuard([this] {
         m_readsMainContentKeys = false;
-        m_mainContentKeys.clear();
+        for (auto keys = m_mainContentKeys.begin(); keys != m_mainContentKeys.end();)
+            keys = keys.key() == m_sourceContext ? std::next(keys) : m_mainContentKeys.erase(keys);
     });
 
     VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
@@ -275,6 +277,7 @@ bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
     m_rowPairs.clear();
     m_reversedSourceSynchroLists.clear();
     m_pairedCopies.clear();
+    m_mainContentKeys.clear();
     m_sourceProject = nullptr;
     bool closed = true;
     if (m_storeManager->isStarted()) {

@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace Platform {
+class EntityDescription;
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
@@ -287,7 +288,7 @@ private:
     void applyChange(const VKTObjectChange &change, quint64 strategy);
     Platform::ManagedObject *copyComment(Platform::ManagedObject *sourceComment,
                                          Platform::ManagedObject *owner);
-    QHash<QByteArray, int> &uuidCountsForEntity(const QString &entityName);
+    QHash<QByteArray, int> &uuidCountsForEntity(const Platform::EntityDescription &entity);
     NumberCounts &numberCountsForScope(bool quotations, Platform::ManagedObject *layer);
     Platform::ManagedObjectContext *contextForObject(Platform::ManagedObject *object) const;
     bool ownersAgree(const QString &entityName, Platform::ManagedObject *source,
@@ -329,7 +330,8 @@ private:
     QSet<Platform::ManagedObject *> m_reversedSourceSynchroLists;
     // The pairs of the kinds of pairsByRows(): source object ID to target object ID.
     QHash<Platform::ObjectID, Platform::ObjectID> m_rowPairs;
-    // mainContentKeysOfContext() by context, and whether the comparison reads them so.
+    // mainContentKeysOfContext() by context, and whether the comparison reads them so (the
+    // copy's are kept until its store closes).
     mutable QHash<const Platform::ManagedObjectContext *,
                   std::optional<QHash<Platform::ObjectID, QVariant>>>
         m_mainContentKeys;
@@ -342,9 +344,12 @@ private:
     QList<VKTObjectChangePtr> m_performedChanges;
     QSet<const VKTObjectChange *> m_performedSet;
     QList<VKTObjectChangeNodePtr> m_performedChangeNodes;
-    // The uniqueness pass's state: UUID data per entity and numbers per layer (quotations) or
-    // of all documents, each with how many objects hold it, kept up to date as it assigns.
+    // The uniqueness pass's state: UUID data per entity (the values it asks about) and numbers
+    // per layer (quotations) or of all documents, each with how many objects hold it, kept up
+    // to date as it assigns.
     QList<Platform::ManagedObject *> m_addedComments;
     QHash<QString, QHash<QByteArray, int>> m_uuidCounts;
+    // The UUID data the pass asks the counts of, by entity.
+    QHash<QString, QSet<QByteArray>> m_uuidsAsked;
     QHash<std::pair<bool, Platform::ManagedObject *>, NumberCounts> m_numberCounts;
 };

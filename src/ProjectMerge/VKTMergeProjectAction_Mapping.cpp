@@ -6,10 +6,12 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
@@ -100,7 +102,7 @@ VKTMergeProjectAction::identityKeyForObject(Platform::ManagedObject *object)
 
 QVariant VKTMergeProjectAction::mainContentKeyOfDocument(Platform::ManagedObject *document) const
 {
-    if (m_readsMainContentKeys) {
+    if (m_readsMainContentKeys || document->managedObjectContext() == m_sourceContext) {
         if (const QHash<Platform::ObjectID, QVariant> *keys
             = mainContentKeysOfContext(document->managedObjectContext())) {
             const auto found = keys->constFind(document->objectID());
@@ -506,6 +508,20 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
         }
     }
 
+    // The links that come in are read together (each read alone is a query of its own).
+    if (sourceOnly.size() > 1) {
+        QList<ObjectID> incoming;
+        incoming.reserve(sourceOnly.size());
+        for (qsizetype i : std::as_const(sourceOnly))
+            incoming.append(sourceRows->at(i).objectID);
+        Platform::FetchRequest read(
+            entityName,
+            Platform::Predicate::comparison(
+                Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
+                Platform::Expression::constant(QVariant::fromValue(incoming))));
+        read.returnsObjectsAsFaults = false;
+        (void)m_sourceContext->fetch(read);
+    }
     for (qsizetype i : std::as_const(sourceOnly)) {
         Platform::ManagedObject *object
             = m_sourceContext->existingObjectWithID(sourceRows->at(i).objectID, &error);

@@ -11,6 +11,7 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
@@ -593,6 +594,7 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     }
     // 3. Uniqueness.
     m_uuidCounts.clear();
+    m_uuidsAsked.clear();
     m_numberCounts.clear();
     // The name maps know the stored names: the names the open project was given since its last
     // save (in this context or the ones it descends from) are noted first, so that an inserted
@@ -616,37 +618,60 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
                 map->noteEntityName(named->name(), named->objectID());
         }
     }
+    // UUID data first, in the order of the changes (names and numbers read none of it): what
+    // is asked for is known before the counts are read, so that they are read for those
+    // values alone.
+    QList<std::pair<MergeObject, QByteArray>> uuidChecks;
+    const auto check = [&](MergeObject object, const QByteArray &firstChoice = QByteArray()) {
+        if (!object->entity().hasAttribute(u"uuidData"_s))
+            return;
+        uuidChecks.append({ object, firstChoice });
+        QSet<QByteArray> &asked = m_uuidsAsked[object->entityName()];
+        asked.insert(object->valueForKey(u"uuidData"_s).toByteArray());
+        if (!firstChoice.isEmpty())
+            asked.insert(firstChoice);
+    };
+    for (const VKTObjectChangePtr &change : std::as_const(applied)) {
+        if (change->type() != VKTObjectChangeTypeInsertion)
+            continue;
+        MergeObject target = change->targetObject();
+        const QString entity = target->entityName();
+        // The copy of an edited document and its quotations take UUIDs made from the source's
+        // where theirs are taken, so that the same copy merged again pairs.
+        if (!mergeIsNode(target) && entity != u"DeletedEntity"_s && entity != u"QueryTerm"_s)
+            check(target,
+                  change->sourceObject() ? copyUUIDForSourceObject(change->sourceObject())
+                                         : QByteArray());
+        if (entity == u"Document"_s) {
+            QList<MergeObject> owned = target->toMany(u"layers"_s);
+            if (MergeObject medium = target->toOne(u"medium"_s))
+                owned.append(medium);
+            for (MergeObject object : std::as_const(owned)) {
+                check(object);
+                for (MergeObject comment : object->toMany(u"comments"_s))
+                    check(comment);
+            }
+            // The medium's metadata are copies too: a document that did not pair with the open
+            // project's of its UUID brings metadata of their UUIDs.
+            if (MergeObject medium = target->toOne(u"medium"_s)) {
+                for (MergeObject metadatum : medium->toMany(u"metadata"_s))
+                    check(metadatum);
+            }
+        }
+        if (target->entity().hasRelationship(u"comments"_s)) {
+            for (MergeObject comment : target->toMany(u"comments"_s))
+                check(comment);
+        }
+    }
+    // Comments a comment change added take unique UUIDs as well.
+    for (MergeObject comment : std::as_const(m_addedComments))
+        check(comment);
+    for (const auto &[object, firstChoice] : std::as_const(uuidChecks))
+        makeUUIDUniqueOfTargetObject(object, firstChoice);
     for (const VKTObjectChangePtr &change : std::as_const(applied)) {
         MergeObject target = change->targetObject();
         const QString entity = target->entityName();
         if (change->type() == VKTObjectChangeTypeInsertion) {
-            // The copy of an edited document and its quotations take UUIDs made from the
-            // source's where theirs are taken, so that the same copy merged again pairs.
-            if (!mergeIsNode(target) && entity != u"DeletedEntity"_s && entity != u"QueryTerm"_s)
-                makeUUIDUniqueOfTargetObject(target,
-                                             change->sourceObject()
-                                                 ? copyUUIDForSourceObject(change->sourceObject())
-                                                 : QByteArray());
-            if (entity == u"Document"_s) {
-                QList<MergeObject> owned = target->toMany(u"layers"_s);
-                if (MergeObject medium = target->toOne(u"medium"_s))
-                    owned.append(medium);
-                for (MergeObject object : std::as_const(owned)) {
-                    makeUUIDUniqueOfTargetObject(object);
-                    for (MergeObject comment : object->toMany(u"comments"_s))
-                        makeUUIDUniqueOfTargetObject(comment);
-                }
-                // The medium's metadata are copies too: a document that did not pair with
-                // the open project's of its UUID brings metadata of their UUIDs.
-                if (MergeObject medium = target->toOne(u"medium"_s)) {
-                    for (MergeObject metadatum : medium->toMany(u"metadata"_s))
-                        makeUUIDUniqueOfTargetObject(metadatum);
-                }
-            }
-            if (target->entity().hasRelationship(u"comments"_s)) {
-                for (MergeObject comment : target->toMany(u"comments"_s))
-                    makeUUIDUniqueOfTargetObject(comment);
-            }
             if (VKTMergeProjectDetail::hasUniqueName(entity))
                 makeNameUniqueOfTargetObject(target);
             if (mergeHasUniqueNumber(entity))
@@ -659,9 +684,6 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
                 makeNumberUniqueOfTargetObject(target);
         }
     }
-    // Comments a comment change added take unique UUIDs as well.
-    for (MergeObject comment : std::as_const(m_addedComments))
-        makeUUIDUniqueOfTargetObject(comment);
     // 4. Clean-up of query terms without owner.
     m_targetContext->processPendingChanges();
     for (MergeObject term : Store::findAll(*m_targetContext, u"QueryTerm"_s)) {
@@ -684,7 +706,7 @@ void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target,
 {
     if (!target->entity().hasAttribute(u"uuidData"_s))
         return;
-    QHash<QByteArray, int> &counts = uuidCountsForEntity(target->entityName());
+    QHash<QByteArray, int> &counts = uuidCountsForEntity(target->entity());
     QByteArray uuid = target->valueForKey(u"uuidData"_s).toByteArray();
     if (uuid.isEmpty()) {
         uuid = VKTModelObject::dataFromUUID(QUuid::createUuid());
@@ -702,19 +724,30 @@ void VKTMergeProjectAction::makeUUIDUniqueOfTargetObject(MergeObject target,
     }
 }
 
-QHash<QByteArray, int> &VKTMergeProjectAction::uuidCountsForEntity(const QString &entityName)
+QHash<QByteArray, int> &
+VKTMergeProjectAction::uuidCountsForEntity(const Platform::EntityDescription &entity)
 {
+    const QString entityName = entity.name();
     auto found = m_uuidCounts.find(entityName);
     if (found != m_uuidCounts.end())
         return *found;
     // From the rows as the open project's context sees them (the objects made so far
-    // included), without an object made for each.
+    // included), without an object made for each: of the values the pass asks for, looked up
+    // in the kind and its subentities.
     QHash<QByteArray, int> counts;
-    Platform::FetchRequest request(entityName);
-    request.propertiesToFetch = { u"uuidData"_s };
+    QStringList kinds;
+    QList<const Platform::EntityDescription *> pending { &entity };
+    while (!pending.isEmpty()) {
+        const Platform::EntityDescription *kind = pending.takeFirst();
+        kinds.append(kind->name());
+        pending += kind->subentities();
+    }
+    QSet<QByteArray> values = m_uuidsAsked.value(entityName);
+    values.remove(QByteArray());
     Platform::Error error;
     const std::optional<QList<Platform::StoreRow>> rows
-        = m_targetContext->fetchDictionariesIncludingPendingChanges(request, &error);
+        = Platform::fetchDataRowsIncludingPendingChanges(m_targetContext, kinds, u"uuidData"_s,
+                                                         values, &error);
     TAVREL_ASSERT(rows, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
     counts.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {

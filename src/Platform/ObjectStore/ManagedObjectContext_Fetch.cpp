@@ -952,10 +952,12 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
         return result;
     }
     // A root context takes the rows with the IDs: the faults keep their values until first
-    // access, which then needs no query of its own.
+    // access, which then needs no query of its own. A child that fills its objects takes the
+    // rows of those no context above it holds, instead of asking for them again by ID.
     QList<StoreRow> rows;
     std::shared_ptr<const std::atomic<quint64>> counter;
     quint64 before = 0;
+    const bool rowsFromBelow = d->parent && !request.returnsObjectsAsFaults;
     if (!d->parent && request.returnsObjectsAsFaults) {
         if (PersistentStore *target = d->store()) {
             counter = target->sqliteStore().changeCounter();
@@ -965,10 +967,10 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
         }
     }
     const std::optional<QList<ObjectID>> ids
-        = d->fetchIDsIncludingPending(request, error, counter ? &rows : nullptr);
+        = d->fetchIDsIncludingPending(request, error, counter || rowsFromBelow ? &rows : nullptr);
     if (!ids)
         return std::nullopt;
-    if (!rows.isEmpty()) {
+    if (!rows.isEmpty() && !rowsFromBelow) {
         if (d->prefetchCounter && d->prefetchCounter != counter) {
             // Another store's counts say nothing about the values fetched from the last one.
             for (ManagedObject *object : std::as_const(d->registered))
@@ -1002,6 +1004,30 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     // Filled once every object is registered: the faults fetched together then fire in batches
     // of neighbouring keys through a parent, not one visit to it each.
     if (!request.returnsObjectsAsFaults) {
+        if (!rows.isEmpty()) {
+            // The faults the rows answer take them, as their firing would have read them from
+            // the store; they awake once all are filled.
+            QHash<ObjectID, qsizetype> rowOf;
+            rowOf.reserve(rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                rowOf.insert(rows.at(i).objectID, i);
+            QList<ManagedObject *> filled;
+            filled.reserve(result.size());
+            for (ManagedObject *object : std::as_const(result)) {
+                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+                if (!od->fault || od->prefetched || od->deleted || od->removed
+                    || od->context != this)
+                    continue;
+                const auto found = rowOf.constFind(od->objectID);
+                if (found == rowOf.cend())
+                    continue;
+                od->fault = false;
+                od->takeRow(rows[*found].values);
+                filled.append(object);
+            }
+            for (ManagedObject *object : std::as_const(filled))
+                object->awakeFromFetch();
+        }
         for (ManagedObject *object : std::as_const(result))
             ManagedObjectPrivate::get(object)->ensureLoaded();
     }

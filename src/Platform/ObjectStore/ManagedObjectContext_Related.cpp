@@ -122,8 +122,12 @@ ManagedObjectContextPrivate::fetchIDsBelow(const FetchRequest &request, Error *e
     if (parent) {
         ManagedObjectContext *parentContext = parent.get();
         parentContext->performAndWait([&] {
-            ids = ManagedObjectContextPrivate::get(parentContext)
-                      ->fetchIDsIncludingPending(request, error);
+            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+            ids = pd->fetchIDsIncludingPending(request, error, storeRows);
+            if (ids && storeRows) {
+                storeRows->removeIf(
+                    [pd](const StoreRow &row) { return pd->registered.contains(row.objectID); });
+            }
         });
     } else if (PersistentStore *target = store()) {
         if (storeRows) {

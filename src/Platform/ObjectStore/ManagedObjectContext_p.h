@@ -272,8 +272,9 @@ struct ManagedObjectContextPrivate
                     const SortedObjects *insertedInOrder = nullptr);
 
     // --- fetching ---
-    // \a storeRows, when given, gets the rows the store answered with (every value of each; a
-    // root context only: children leave it empty).
+    // \a storeRows, when given, gets the rows the store answered with (every value of each),
+    // but those of objects registered in a context between this one and the store: what such
+    // an object holds is that context's to give.
     std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
                                                             Error *error,
                                                             QList<StoreRow> *storeRows = nullptr);
