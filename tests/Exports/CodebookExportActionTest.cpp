@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/XML/XMLDocument.h"
@@ -377,6 +378,8 @@ TEST_F(CodebookExport, AWorkersChildContextWritesWhatItsParentHolds)
     worker->setParentContext(stores.project()->shared_from_this());
     VKTActionResultPtr result;
     worker->performAndWait([&] {
+        VKTModel::setLibraryManagedObjectContext(worker.get(),
+                                                 stores.library()->shared_from_this());
         VKTActionContext context;
         context.setLibraryContext(LibraryTest::unowned(stores.library()));
         context.setProjectContext(worker);
