@@ -9,7 +9,6 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/StringFormat.h"
-#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
 
 using namespace Qt::StringLiterals;
@@ -132,19 +131,9 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
     // through every term made before it).
     if (const QString stored
         = VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, false);
-        stored != keyPath) {
-        std::shared_ptr<VKTComputationQueryContext> queryContext;
-        for (Platform::Object *object : objects) {
-            const auto *term = Platform::objectCast<VKTComputationQueryTerm>(
-                object->valueForKeyPath(stored + u"ComputationQueryTerm"_s));
-            if (term && !queryContext)
-                queryContext = term->context();
-        }
-        // Validated once for all of them (the entities share their context): each entity's
-        // read then finds its result valid.
-        if (queryContext)
-            queryContext->synchronousValidate();
-    }
+        stored != keyPath)
+        for (Platform::Object *object : objects)
+            object->valueForKeyPath(stored + u"ComputationQueryTerm"_s);
     const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
         objects, keyPath,
         VKTEntityGroupings::sortDescriptorsForGrouping(grouping, entityResultType)
