@@ -105,6 +105,9 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <thread>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -184,6 +187,31 @@ VKTActionResultPtr exportsBenchPerform(BenchProjectStores &stores,
     VKTProgressMonitor monitor;
     VKTActionResultPtr result;
     monitor.performBlock([&] { result = context.performAction(action); });
+    return result;
+}
+
+// \a action performed as the program performs a command's action: on a worker thread, in a
+// private child of the stores' project context, under a progress monitor; the main thread turns
+// its event loop meanwhile (what the child asks of the main queue is answered).
+VKTActionResultPtr exportsBenchPerformInWorker(BenchProjectStores &stores,
+                                               const std::shared_ptr<VKTAction> &action)
+{
+    const auto child = benchWorkerContext(stores.project, stores);
+    VKTActionResultPtr result;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        child->performAndWait([&] {
+            VKTActionContext context;
+            context.setLibraryContext(stores.library);
+            context.setProjectContext(child);
+            VKTProgressMonitor monitor;
+            monitor.performBlock([&] { result = context.performAction(action); });
+        });
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
     return result;
 }
 
@@ -690,25 +718,32 @@ double exportsBenchRawReads(const QString &storePath, const QString &scratch,
 void exportsBenchAgainstRaw(benchmark::State &state, BenchProjectStores &stores,
                             const QString &storePath, const QStringList &entityNames,
                             const std::function<std::shared_ptr<VKTAction>(const QString &)> &make,
-                            const QString &fileName)
+                            const QString &fileName, bool alsoInWorker = false)
 {
     QTemporaryDir folder;
-    double exportSeconds = 0, limitSeconds = 0;
+    double exportSeconds = 0, workerSeconds = 0, limitSeconds = 0;
     qint64 rows = 0, bytes = 0;
     for (auto _ : state) {
-        stores.project->refreshAllObjects();
         const QString target = folder.filePath(fileName);
-        QElapsedTimer timer;
-        timer.start();
-        const VKTActionResultPtr result = exportsBenchPerform(stores, make(target));
-        exportSeconds += double(timer.nsecsElapsed()) / 1e9;
-        if (!result || !result->hasCompleted() || !QFileInfo::exists(target)) {
-            state.SkipWithError(result ? qPrintable(result->error().debugDescription())
-                                       : "the export failed");
-            return;
+        // On the main contexts, then as the program runs it (a worker's private child).
+        for (const bool inWorker : { false, true }) {
+            if (inWorker && !alsoInWorker)
+                break;
+            stores.project->refreshAllObjects();
+            QElapsedTimer timer;
+            timer.start();
+            const VKTActionResultPtr result = inWorker
+                ? exportsBenchPerformInWorker(stores, make(target))
+                : exportsBenchPerform(stores, make(target));
+            (inWorker ? workerSeconds : exportSeconds) += double(timer.nsecsElapsed()) / 1e9;
+            if (!result || !result->hasCompleted() || !QFileInfo::exists(target)) {
+                state.SkipWithError(result ? qPrintable(result->error().debugDescription())
+                                           : "the export failed");
+                return;
+            }
+            bytes = QFileInfo(target).size();
+            QFile::remove(target);
         }
-        bytes = QFileInfo(target).size();
-        QFile::remove(target);
         const double raw = exportsBenchRawReads(storePath, folder.path(), entityNames, &rows);
         if (raw < 0) {
             state.SkipWithError("cannot copy the store or read one of its tables");
@@ -718,6 +753,10 @@ void exportsBenchAgainstRaw(benchmark::State &state, BenchProjectStores &stores,
     }
     const double iterations = double(state.iterations());
     state.counters["export_s"] = exportSeconds / iterations;
+    if (alsoInWorker) {
+        state.counters["worker_export_s"] = workerSeconds / iterations;
+        state.counters["worker_ratio"] = limitSeconds > 0 ? workerSeconds / limitSeconds : 0;
+    }
     state.counters["raw_sqlite_s"] = limitSeconds / iterations;
     state.counters["ratio"] = limitSeconds > 0 ? exportSeconds / limitSeconds : 0;
     state.counters["goal"] = 3;
@@ -741,7 +780,7 @@ void BM_SPSSExport(benchmark::State &state)
             settings->setExportURL(QUrl::fromLocalFile(target));
             return std::make_shared<VKTExportSPSSAction>(settings);
         },
-        u"Research.sps"_s);
+        u"Research.sps"_s, true);
 }
 
 void BM_DocumentGroupsWorkbook(benchmark::State &state)
@@ -871,7 +910,7 @@ void BM_CodebookExport(benchmark::State &state)
             return std::make_shared<VKTExportCodebookAction>(bench.project(),
                                                              QUrl::fromLocalFile(target));
         },
-        u"Codebook.qdc"_s);
+        u"Codebook.qdc"_s, true);
 }
 
 // Records the moment the first file dialog has painted, then ends it: the modal loop of the

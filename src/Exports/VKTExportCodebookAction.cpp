@@ -16,6 +16,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
+#include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Shell/VKTConstants.h"
 
@@ -51,12 +53,38 @@ QString codebookGUID(const QUuid &uuid)
 // Names first, UUIDs among equal names: the order every list of the codebook is written in.
 template<typename Entity> void codebookSortByName(QList<Entity *> &entities)
 {
-    std::stable_sort(entities.begin(), entities.end(), [](const Entity *a, const Entity *b) {
-        const int order = QString::compare(a->stringValue(u"name"_s), b->stringValue(u"name"_s));
+    // Each entity's keys read once, not in every comparison.
+    struct Keyed
+    {
+        QString name;
+        QString uuid;
+        Entity *entity;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(entities.size()));
+    for (Entity *entity : std::as_const(entities))
+        keyed.push_back({ entity->stringValue(u"name"_s), entity->UUID().toString(), entity });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int order = QString::compare(a.name, b.name);
         if (order != 0)
             return order < 0;
-        return a->UUID().toString() < b->UUID().toString();
+        return a.uuid < b.uuid;
     });
+    for (std::size_t index = 0; index < keyed.size(); ++index)
+        entities[qsizetype(index)] = keyed[index].entity;
+}
+
+// Reads what the codebook takes of \a entities (\a keyPaths) for all of them at once.
+template<typename Entity>
+void codebookPrefetch(const QList<Entity *> &entities, const QStringList &keyPaths)
+{
+    if (entities.isEmpty())
+        return;
+    Platform::ManagedObjectContext *context = entities.constFirst()->managedObjectContext();
+    if (!context)
+        return;
+    Platform::RelationshipPrefetch::prefetch(
+        *context, QList<Platform::ManagedObject *>(entities.cbegin(), entities.cend()), keyPaths);
 }
 
 // The plain text of the earliest comment of \a object that has one (UUIDs among comments of
@@ -187,19 +215,27 @@ void VKTExportCodebookAction::addGroups(VKTXMLElement &root, VKTProject *project
             && group->integerValue(u"itemEntityType"_s) == VKTEntityTypeTag && !group->isSmart())
             groups.append(group);
     codebookSortByName(groups);
-    // Every group's members term is made before the first is read, so that one computation
-    // pass answers them all.
+    // Every group's members term is made first and validated once for them all; the members
+    // are the written codes among the IDs of its result.
+    QList<VKTComputationQueryTermPointer> terms;
+    terms.reserve(groups.size());
     for (VKTEntityGroup *group : std::as_const(groups))
-        VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group);
+        terms.append(VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group));
+    const QList<VKTResultIDs> results = VKTEntityQueries::validResultIDsOf(terms);
+    QHash<Platform::ObjectID, VKTTag *> written;
+    written.reserve(writtenCodes.size());
+    for (VKTTag *tag : project->tags())
+        if (tag && !tag->isDeleted() && writtenCodes.contains(tag->UUID()))
+            written.insert(tag->objectID(), tag);
 
     VKTXMLElement sets(u"Sets"_s);
-    for (VKTEntityGroup *group : std::as_const(groups)) {
+    for (qsizetype index = 0; index < groups.size(); ++index) {
+        VKTEntityGroup *group = groups.at(index);
         // Members without an element of their own (smart codes) would name GUIDs the file
         // does not hold.
         QList<VKTTag *> members;
-        for (VKTEntity *entity : VKTEntityGroupQueries::validAllEntities(group))
-            if (auto *tag = dynamic_cast<VKTTag *>(entity);
-                tag && writtenCodes.contains(tag->UUID()))
+        for (const Platform::ObjectID &id : results.at(index))
+            if (VKTTag *tag = written.value(id))
                 members.append(tag);
         if (members.isEmpty())
             continue;
@@ -233,6 +269,11 @@ VKTActionResultPtr VKTExportCodebookAction::performWithContext(VKTActionContext 
             return VKTActionResult::failureWithError(error);
     }
 
+    // What the file takes of the codes and groups, read for all of them at once (a worker's
+    // context would otherwise ask its parent for each code, comment and colour in turn).
+    codebookPrefetch(QList<VKTProject *> { project },
+                     { u"tags.name"_s, u"tags.comments.plainText"_s, u"tags.color.foregroundRed"_s,
+                       u"entityGroups.name"_s, u"entityGroups.comments.plainText"_s });
     QList<VKTTag *> tags;
     for (VKTTag *tag : project->tags())
         if (tag && !tag->isDeleted())

@@ -22,12 +22,14 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
+#include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTQuotation+VKTQueries.h"
 
@@ -307,7 +309,7 @@ void VKTExportSPSSAction::initialize()
     m_documentToNumber.clear();
     m_documentsOfType.clear();
     m_mediaTypes.clear();
-    m_quotationCodeNames.clear();
+    m_quotationCodes.clear();
     m_variables.clear();
     m_syntax.clear();
     m_records.clear();
@@ -421,16 +423,30 @@ bool VKTExportSPSSAction::createDataList(VKTProject *project)
         for (size_t index = 0; index < keyed.size(); ++index)
             m_quotations[qsizetype(index)] = keyed[index].quotation;
     }
-    // All codings' terms first, then the reads: one pass instead of one per quotation.
+    // All codings' terms first, validated once, then each result read: the codes by their IDs
+    // (a code's result is one of the project's codes, found by its ID here).
+    QList<VKTComputationQueryTermPointer> terms;
+    terms.reserve(m_quotations.size());
     for (VKTQuotation *quotation : std::as_const(m_quotations))
-        VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation);
-    m_quotationCodeNames.reserve(m_quotations.size());
-    for (VKTQuotation *quotation : std::as_const(m_quotations)) {
-        QSet<QString> names;
-        for (VKTEntity *tag : VKTQuotationQueries::validLinkedWithTags(quotation))
-            names.insert(tag->stringValue(u"name"_s));
-        m_quotationCodeNames.append(names);
+        terms.append(VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation));
+    QHash<Platform::ObjectID, qsizetype> tagAt;
+    tagAt.reserve(m_tags.size());
+    for (qsizetype index = 0; index < m_tags.size(); ++index)
+        tagAt.insert(m_tags.at(index)->objectID(), index);
+    m_quotationCodes.reserve(m_quotations.size());
+    for (const VKTResultIDs &ids : VKTEntityQueries::validResultIDsOf(terms)) {
+        QList<qsizetype> codes;
+        for (const Platform::ObjectID &id : ids)
+            if (const auto found = tagAt.constFind(id); found != tagAt.constEnd())
+                codes.append(*found);
+        m_quotationCodes.append(codes);
     }
+    // What each record reads of its quotation, for all of them at once.
+    QStringList keyPaths { u"layer.document"_s };
+    if (m_settings->includeQuotationsAuthor())
+        keyPaths << u"creatingUser"_s;
+    Platform::RelationshipPrefetch::prefetch(
+        objects, QList<ManagedObject *>(m_quotations.cbegin(), m_quotations.cend()), keyPaths);
     task.advance();
     return true;
 }
@@ -683,6 +699,11 @@ QString VKTExportSPSSAction::createDataFile() const
             cells[variable.name + m_separator + variable.values.at(position)].append(
                 { number, quint64(position + 1) });
     }
+    // Each code's cells (its names are unique: a repeated one is a clash, exported never).
+    QList<QList<QPair<qsizetype, quint64>>> codeCells;
+    codeCells.reserve(m_tags.size());
+    for (VKTTag *tag : m_tags)
+        codeCells.append(cells.value(tag->stringValue(u"name"_s)));
     QString text;
     for (qsizetype index = 0; index < m_quotations.size(); ++index) {
         VKTQuotation *quotation = m_quotations.at(index);
@@ -710,8 +731,8 @@ QString VKTExportSPSSAction::createDataFile() const
         // The lines of zeros with the cells of the quotation's codes set: a plain code's 1, a
         // valued code's position among its stem's values (the first one the quotation has).
         QList<quint64> values(m_variables.size(), 0);
-        for (const QString &name : m_quotationCodeNames.at(index))
-            for (const auto &[number, value] : cells.value(name))
+        for (const qsizetype code : m_quotationCodes.at(index))
+            for (const auto &[number, value] : codeCells.at(code))
                 if (values[number] == 0 || value < values[number])
                     values[number] = value;
         for (qsizetype first = 0, line = 0; first < m_variables.size(); first += 255, ++line) {

@@ -128,7 +128,8 @@ private:
     // Media type (1–6) to the document numbers of that type, ascending.
     QMap<int, QList<quint64>> m_documentsOfType;
     QString m_mediaTypes;
-    QList<QSet<QString>> m_quotationCodeNames;
+    // Each quotation's codes, as places in m_tags.
+    QList<QList<qsizetype>> m_quotationCodes;
     QList<Variable> m_variables;
 
     QString m_syntax;

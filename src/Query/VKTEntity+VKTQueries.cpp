@@ -7,6 +7,7 @@
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTDocument+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTMemo+VKTQueries.h"
@@ -123,6 +124,26 @@ quint64 resultCountOf(const VKTComputationQueryTermPointer &term)
 QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term)
 {
     return term ? term->validResult() : QSet<VKTEntity *>();
+}
+
+QList<VKTResultIDs> validResultIDsOf(const QList<VKTComputationQueryTermPointer> &terms)
+{
+    const VKTComputationQueryContext *validated = nullptr;
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        const std::shared_ptr<VKTComputationQueryContext> queryContext
+            = term ? term->context() : nullptr;
+        // Terms of one entity kind share their context: the next one is asked only when it
+        // changes (a context answers at once when it has nothing due).
+        if (!queryContext || queryContext.get() == validated)
+            continue;
+        queryContext->synchronousValidate();
+        validated = queryContext.get();
+    }
+    QList<VKTResultIDs> results;
+    results.reserve(terms.size());
+    for (const VKTComputationQueryTermPointer &term : terms)
+        results.append(term ? term->resultIDs() : VKTResultIDs::empty());
+    return results;
 }
 
 VKTComputationQueryTermPointer allGroupsComputationQueryTerm(VKTEntity *entity)

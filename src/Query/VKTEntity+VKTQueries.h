@@ -55,6 +55,10 @@ void setStoredDerivedTerm(VKTEntity *entity, const void *slotKey,
 QSet<VKTEntity *> resultOf(const VKTComputationQueryTermPointer &term);
 quint64 resultCountOf(const VKTComputationQueryTermPointer &term);
 QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term);
+// The result IDs of each of \a terms, in order (empty for a null term), each query context among
+// them brought up to date once before the first is read: reading many terms' valid results one
+// by one asks the context again for every term.
+QList<VKTResultIDs> validResultIDsOf(const QList<VKTComputationQueryTermPointer> &terms);
 
 // The groups of the entity's kind that contain it: groups of items of the entity's type, 10
 // over the identity of the entity. Null (no groups) for an entity that no group can hold (a

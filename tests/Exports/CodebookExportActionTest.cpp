@@ -11,6 +11,8 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/XML/XMLDocument.h"
 #include "TestSupport/TestEnvironment.h"
@@ -348,6 +350,51 @@ TEST_F(CodebookExport, TheFragmentHoldsOnlyTheCodes)
     ASSERT_TRUE(document);
     EXPECT_EQ(outline(document->root().firstChildElement(u"Codes"_s)),
               (QStringList { u"A (level)"_s, u"  x"_s }));
+}
+
+// Run as the program runs it, in a worker's private child of the project context: the file holds
+// what the parent holds, unsaved codes, comments, colours and members included, and none of a
+// code the parent deleted.
+TEST_F(CodebookExport, AWorkersChildContextWritesWhatItsParentHolds)
+{
+    VKTTag *kept = code(u"Kept"_s);
+    color(kept, 255, 0, 0);
+    comment(kept, u"Saved note"_s);
+    VKTTag *gone = code(u"Gone"_s);
+    VKTEntityGroup *set = group(u"Set"_s, { kept, gone });
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    stores.project()->deleteObject(gone);
+    kept->toOne(u"color"_s)->setValue(u"foregroundGreen"_s, 255);
+    VKTTag *added = code(u"Added"_s);
+    color(added, 0, 128, 0);
+    comment(added, u"Unsaved note"_s);
+    set->addToMany(u"includedTags"_s, added);
+    stores.project()->processPendingChanges();
+
+    const QString target = QDir(folder.path()).filePath(u"Worker - Codebook.qdc"_s);
+    auto worker = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    worker->setParentContext(stores.project()->shared_from_this());
+    VKTActionResultPtr result;
+    worker->performAndWait([&] {
+        VKTModel::setLibraryManagedObjectContext(worker.get(),
+                                                 stores.library()->shared_from_this());
+        VKTActionContext context;
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(worker);
+        result = context.performAction(
+            std::make_shared<VKTExportCodebookAction>(project, QUrl::fromLocalFile(target)));
+    });
+    ASSERT_TRUE(result && result->isUnchanged());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto document = Platform::XMLDocument::fromData(file.readAll());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(
+        outline(document->root().firstChildElement(u"Codes"_s)),
+        (QStringList { u"Added #008000 \"Unsaved note\""_s, u"Kept #ffff00 \"Saved note\""_s }));
+    EXPECT_EQ(sets(document->root()), (QStringList { u"Set: Added, Kept"_s }));
 }
 
 // A project without codes (or with smart ones only) has no codebook: failure 275, no file; a

@@ -810,11 +810,21 @@ TEST_F(ComputationQueryContextTest, ObjectContextReleasedDuringAPassEndsItWithou
         [&] { return weakChild.expired() && weakQueryContext.expired(); }));
 }
 
+// The main thread is warned when a synchronous call has to compute; a call that finds every
+// result valid says nothing (a list reading many valid results in a row would log once each).
 TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComputesAtOnce)
 {
     VKTTag *a = code(u"A"_s);
     save(); // the insertions are handled before the terms exist
     const auto identityTerm = identity(a, codes());
+    const auto warnings = [](const Platform::CapturingDiagnosticsSink &sink) {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"⏳⏳⏳ Calling -valid… methods from the main "
+                                             u"thread will result in severely degraded "
+                                             u"performance."_s);
+        return count;
+    };
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     queryContext->synchronousValidate();
     EXPECT_TRUE(identityTerm->isValid());
@@ -822,12 +832,20 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComput
     EXPECT_TRUE(queryContext->isValid());
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(listed(finished.constFirst(), identityTerm));
-    bool warned = false;
-    for (const auto &line : sink.lines())
-        warned = warned
-            || line.message.startsWith(u"⏳⏳⏳ Calling -valid… methods from the main thread "
-                                       u"will result in severely degraded performance."_s);
-    EXPECT_TRUE(warned);
+    EXPECT_EQ(warnings(sink), 1);
+
+    // Nothing due: no pass, no warning, however often it is asked.
+    for (int call = 0; call < 3; ++call)
+        EXPECT_EQ(keys(identityTerm->validResultIDs()), ids({ a }));
+    EXPECT_EQ(warnings(sink), 1);
+    EXPECT_EQ(finished.size(), 1);
+
+    // A new term makes the context due again: the next call computes it and warns.
+    VKTTag *b = code(u"B"_s);
+    save();
+    const auto other = identity(b, codes());
+    EXPECT_EQ(keys(other->validResultIDs()), ids({ b }));
+    EXPECT_EQ(warnings(sink), 2);
 }
 
 TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
