@@ -4,6 +4,7 @@
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "DataImport/DataImportLogging.h"
@@ -182,6 +183,13 @@ VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &co
 
 VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &context)
 {
+    // A run makes thousands of entities through small actions, each opening and closing a
+    // progress task: the monitor gets the run's changes in pieces rather than a wake of its
+    // queue for each.
+    const VKTProgressMonitorBatch progressBatch(VKTProgressMonitor::hasCurrentProgressMonitor()
+                                                    ? VKTProgressMonitor::currentProgressMonitor()
+                                                    : nullptr,
+                                                std::chrono::milliseconds(20));
     VKTActionResultPtr result;
     if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
         // The run stores its contents as one batch: their files are synced together before the
