@@ -115,4 +115,20 @@ VKTColor *colorFromRotterdamColorString(const QString &string,
     return color;
 }
 
+VKTColor *colorFromRotterdamColorString(const QString &string,
+                                        Platform::ManagedObjectContext *context, KnownColors &known)
+{
+    const std::optional<std::array<int, 3>> components = componentsOfRotterdamColorString(string);
+    if (!components || !context)
+        return nullptr;
+    const quint32 key = quint32((*components)[0]) << 16 | quint32((*components)[1]) << 8
+        | quint32((*components)[2]);
+    if (VKTColor *color = known.value(key))
+        return color;
+    VKTColor *color = colorFromRotterdamColorString(string, context);
+    if (color)
+        known.insert(key, color);
+    return color;
+}
+
 } // namespace VKTQDPXColor

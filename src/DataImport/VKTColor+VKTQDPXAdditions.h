@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -28,5 +29,15 @@ std::optional<std::array<int, 3>> componentsOfRotterdamColorString(const QString
 
 VKTColor *colorFromRotterdamColorString(const QString &string,
                                         Platform::ManagedObjectContext *context);
+
+// The colours one run found or made, by red, green and blue: a run that reads the same colour for
+// thousands of codes asks the project once per colour. Only for a run that deletes no colour and
+// makes none by other means while it lives.
+using KnownColors = QHash<quint32, VKTColor *>;
+
+// As above, answering from \a known where it holds the colour and noting what it finds there.
+VKTColor *colorFromRotterdamColorString(const QString &string,
+                                        Platform::ManagedObjectContext *context,
+                                        KnownColors &known);
 
 } // namespace VKTQDPXColor

@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "DataImport/DataImportLogging.h"
 #include "DataImport/VKTColor+VKTQDPXAdditions.h"
 #include "DataImport/VKTEntityCreator.h"
@@ -252,6 +253,11 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
     Platform::ManagedObjectContext *projectContext = nullptr;
     if (m_entityCreator->project())
         projectContext = m_entityCreator->project()->managedObjectContext();
+    // Each code is made by an action of its own, which opens and closes a progress task: the
+    // monitor gets them in pieces rather than one wake of its queue per code.
+    const VKTProgressMonitorBatch progressBatch(m_monitor, std::chrono::milliseconds(20));
+    // A file names few colours for many codes: each is looked up in the project once.
+    VKTQDPXColor::KnownColors knownColors;
     for (Platform::XMLNode node = root.nextInDocumentOrder(root); !node.isNull();
          node = node.nextInDocumentOrder(root)) {
         if (m_monitor && m_monitor->isCancelled())
@@ -319,8 +325,8 @@ VKTActionResultPtr VKTImportCodebookAction::processXMLFile()
             TAVREL_LOG(lcDataImport, Info).noquote()
                 << u"colorstring: %1"_s.arg(color.value_or(QString()));
             if (color) {
-                if (VKTColor *found
-                    = VKTQDPXColor::colorFromRotterdamColorString(*color, projectContext))
+                if (VKTColor *found = VKTQDPXColor::colorFromRotterdamColorString(
+                        *color, projectContext, knownColors))
                     m_entityCreator->currentTag()->setColor(found);
             }
             continue;

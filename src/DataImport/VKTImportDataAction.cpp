@@ -4,6 +4,7 @@
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "DataImport/DataImportLogging.h"
@@ -41,6 +42,7 @@ VKTImportDataAction::~VKTImportDataAction()
 {
     // A run that ended without finishing (its action dropped) takes its request folder along.
     endConverterRun();
+    waitForRequestFolderRemoval();
 }
 
 void VKTImportDataAction::setProject(VKTProject *project)
@@ -182,6 +184,13 @@ VKTActionResultPtr VKTImportDataAction::validateWithContext(VKTActionContext &co
 
 VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &context)
 {
+    // A run makes thousands of entities through small actions, each opening and closing a
+    // progress task: the monitor gets the run's changes in pieces rather than a wake of its
+    // queue for each.
+    const VKTProgressMonitorBatch progressBatch(VKTProgressMonitor::hasCurrentProgressMonitor()
+                                                    ? VKTProgressMonitor::currentProgressMonitor()
+                                                    : nullptr,
+                                                std::chrono::milliseconds(20));
     VKTActionResultPtr result;
     if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
         // The run stores its contents as one batch: their files are synced together before the
@@ -210,6 +219,7 @@ VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &con
 VKTActionResultPtr VKTImportDataAction::finishSuccessfully(bool successfully, VKTActionContext &)
 {
     endConverterRun();
+    waitForRequestFolderRemoval();
     if (successfully) {
         m_storedFiles.forget();
     } else if (!m_storedFiles.isEmpty()) {
@@ -382,8 +392,23 @@ VKTActionResultPtr VKTImportDataAction::resultWithReport(const VKTActionResultPt
 
 void VKTImportDataAction::endConverterRun()
 {
-    if (m_importer && !m_importer->requestFolderPath().isEmpty())
-        m_importer->endRequest();
+    if (!m_importer || m_importer->requestFolderPath().isEmpty())
+        return;
+    // Thousands of answers take a while to unlink: the folder moves aside (nothing of it is read
+    // after this), so the importer's own removal finds nothing, and its files go meanwhile.
+    waitForRequestFolderRemoval();
+    const QString folder = m_importer->requestFolderPath();
+    const QString aside = folder + u".ended"_s;
+    const bool moved = !QFileInfo::exists(aside) && QDir().rename(folder, aside);
+    m_importer->endRequest();
+    if (moved)
+        m_requestFolderRemoval = std::thread([aside] { QDir(aside).removeRecursively(); });
+}
+
+void VKTImportDataAction::waitForRequestFolderRemoval()
+{
+    if (m_requestFolderRemoval.joinable())
+        m_requestFolderRemoval.join();
 }
 
 bool VKTImportDataAction::parseConverterXML(Platform::XMLEventHandler &handler, const QString &path,

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace Platform {
 class ManagedObject;
@@ -51,7 +52,9 @@ class VKTUser;
     request folder; anything else fails with 262 (dataFailure(), also the answer to every other
     fault of the data a reader finds: a reader never asserts on input). endConverterRun()
     removes the request folder with everything in it; every run calls it when it has read the
-    converter's files.
+    converter's files. The folder leaves its place at once and its files go on a thread of their
+    own while the run goes on (its syncs and saves); finishSuccessfully() and the action's end
+    wait until they are gone.
 
     The content files a run places in the library (every content its library context inserted,
     and what the import notes itself) are noted in storedFiles(); when the run does not complete
@@ -143,6 +146,8 @@ public:
                                                Platform::Error *error = nullptr) const;
     // Removes the importer's request folder (its files have been read).
     void endConverterRun();
+    // Waits until the request folders endConverterRun() removes are gone.
+    void waitForRequestFolderRemoval();
 
     // Reads the converter's XML file at \a path with \a handler (parser() while it reads). A
     // parse that fails without an abort result (not well-formed) fails with the parser's error;
@@ -247,5 +252,6 @@ private:
     VKTActionResultPtr m_abortedByActionResult;
     VKTActionContext *m_actionContext = nullptr;
     VKTImportStoredFiles m_storedFiles;
+    std::thread m_requestFolderRemoval;
     QList<VKTConversionResult> m_report;
 };

@@ -30,7 +30,9 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTNFDStringToArbitraryStringMapping.h"
 #include "Positions/VKTTextLocator.h"
@@ -94,6 +96,45 @@ QDateTime surveyEpoch()
 QByteArray surveyArchived(const Platform::CodingPtr &object)
 {
     return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object), false);
+}
+
+// The names of the media of \a project's documents, as \a context sees them, read as rows in two
+// passes rather than by faulting each document's medium (each one a trip to the parent context
+// of a run's child); none with \a error when a pass fails.
+std::optional<QSet<QString>> surveyMediumNamesOfDocuments(Platform::ManagedObjectContext &context,
+                                                          const VKTProject &project,
+                                                          Platform::Error *error)
+{
+    Platform::FetchRequest documents(VKTDocument::entityName());
+    documents.propertiesToFetch
+        = { VKTDocumentRelationships::project(), VKTDocumentRelationships::medium() };
+    const std::optional<QList<Platform::StoreRow>> documentRows
+        = context.fetchDictionariesIncludingPendingChanges(documents, error);
+    if (!documentRows)
+        return std::nullopt;
+    QSet<Platform::ObjectID> media;
+    for (const Platform::StoreRow &row : *documentRows) {
+        const auto owner
+            = row.values.value(VKTDocumentRelationships::project()).value<Platform::ObjectID>();
+        const auto medium
+            = row.values.value(VKTDocumentRelationships::medium()).value<Platform::ObjectID>();
+        if (owner == project.objectID() && !medium.isNull())
+            media.insert(medium);
+    }
+    QSet<QString> names;
+    if (media.isEmpty())
+        return names;
+    Platform::FetchRequest mediumRequest(VKTMedium::entityName());
+    mediumRequest.propertiesToFetch = { VKTMediumAttributes::name() };
+    const std::optional<QList<Platform::StoreRow>> mediumRows
+        = context.fetchDictionariesIncludingPendingChanges(mediumRequest, error);
+    if (!mediumRows)
+        return std::nullopt;
+    for (const Platform::StoreRow &row : *mediumRows) {
+        if (media.contains(row.objectID))
+            names.insert(row.values.value(VKTMediumAttributes::name()).toString());
+    }
+    return names;
 }
 
 std::optional<quint32> surveyNumber(const Platform::XMLAttributes &attributes, QStringView name)
@@ -173,10 +214,11 @@ VKTActionResultPtr VKTImportSurveyAction::performImport(VKTActionContext &contex
         return endMonitoredRun(VKTActionResult::failureWithError(error));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     const quint64 highest = VKTNewDocumentSupport::highestDocumentNumber(projectContext);
-    m_documentHashes.clear();
-    for (const VKTDocument *document : found->documents())
-        if (const VKTMedium *medium = document->medium())
-            m_documentHashes.insert(medium->name());
+    const std::optional<QSet<QString>> known
+        = surveyMediumNamesOfDocuments(projectContext, *found, &error);
+    if (!known)
+        return endMonitoredRun(VKTActionResult::failureWithError(error));
+    m_documentHashes = *known;
     m_documentNumber = highest + 1;
     setActionContext(&context);
     setProjectAndCopyTags(found);

@@ -143,11 +143,26 @@ std::optional<QList<Platform::StoreRow>> storedRowsNamed(Platform::ManagedObject
     return rows;
 }
 
+// The rows of contents named by \a names as the parent of the child context \a context sees
+// them (its pending changes and those of its own parents included), asked on the parent's queue.
+std::optional<QList<Platform::StoreRow>> parentRowsNamed(Platform::ManagedObjectContext *context,
+                                                         const QSet<QByteArray> &names,
+                                                         Platform::Error *error)
+{
+    Platform::ManagedObjectContext *parent = context->parentContext();
+    std::optional<QList<Platform::StoreRow>> rows;
+    parent->performAndWait([&] {
+        rows = Platform::fetchDataRowsIncludingPendingChanges(parent, { VKTContent::entityName() },
+                                                              u"currentHash"_s, names, error);
+    });
+    return rows;
+}
+
 // The contents of \a context carrying \a stem, among them any named "<HASH>-<suffix>": asked of
 // the store by their names the first time, with the pending ones of that stem, then kept by the
 // batch; the names up to \a suffix are asked for when the batch has not yet asked for them (a
-// name the batch is to take must be free in the store too). A child context asks its chain of
-// parents for every name.
+// name the batch is to take must be free in the store too). A child context asks its parent for
+// every name; its own pending changes are gone through once, as a root context's are.
 const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObjectContext *context,
                                                          ContentIndex &index,
                                                          const QByteArray &stem, int suffix,
@@ -158,9 +173,11 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
     if (known != index.byStem.end() && suffix < known->asked)
         return &known->contents;
     const bool root = !context->parentContext();
-    if (root && !index.pendingRead) {
+    if (!index.pendingRead) {
         // Within the batch no content is deleted or changed but by being inserted (noted), so
-        // one pass over the pending changes serves every look-up.
+        // one pass over the pending changes serves every look-up. (What the parent holds, or a
+        // child deleted or renamed of it, is checked again on every answer: the contents
+        // answered are filtered by their current state.)
         for (const QList<Platform::ManagedObject *> &changed :
              { context->insertedObjects(), context->updatedObjects() }) {
             for (Platform::ManagedObject *object : changed) {
@@ -181,8 +198,7 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
             names.insert(n == 0 ? stem : stem + '-' + QByteArray::number(n));
         const std::optional<QList<Platform::StoreRow>> rows = root
             ? storedRowsNamed(context, names, error)
-            : Platform::fetchDataRowsIncludingPendingChanges(context, { VKTContent::entityName() },
-                                                             attribute, names, error);
+            : parentRowsNamed(context, names, error);
         if (!rows) {
             *ok = false;
             return nullptr;
@@ -192,13 +208,11 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
             ids.append(row.objectID);
             highest = std::max(highest, nameSuffix(row.values.value(attribute).toByteArray()));
         }
-        if (root) {
-            for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
-                if (VKTContent *content = pending.get()) {
-                    const int taken = nameSuffix(content->currentHash());
-                    if (taken >= first && taken < first + stemNamesPerLookup)
-                        highest = std::max(highest, taken);
-                }
+        for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
+            if (VKTContent *content = pending.get()) {
+                const int taken = nameSuffix(content->currentHash());
+                if (taken >= first && taken < first + stemNamesPerLookup)
+                    highest = std::max(highest, taken);
             }
         }
         if (highest < first + stemNamesPerLookup / 2 && suffix < first + stemNamesPerLookup)
@@ -215,7 +229,7 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
             if (VKTContent *content = reference.get())
                 found.append(content);
         }
-    } else if (root) {
+    } else {
         for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
             if (VKTContent *content = pending.get())
                 found.append(content);

@@ -174,13 +174,14 @@ void PrintTo(const BatchRunCase &c, std::ostream *os)
     *os << c.name;
 }
 
-QStringList storeAll(ModelKitTest::ModelStores &stores, const QList<QByteArray> &items)
+QStringList storeAll(ModelKitTest::ModelStores &stores, const QList<QByteArray> &items,
+                     Platform::ManagedObjectContext *into = nullptr)
 {
     QList<VKTContent *> seen;
     QStringList trace;
     for (const QByteArray &item : items) {
         VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
-            item, QString(), u"public.plain-text"_s, stores.library());
+            item, QString(), u"public.plain-text"_s, into ? into : stores.library());
         if (!handle) {
             trace << u"failed"_s;
             continue;
@@ -266,6 +267,65 @@ TEST_P(ContentBatch, EndsAsTheSameRunWithoutABatch)
 
 INSTANTIATE_TEST_SUITE_P(ContentHandles, ContentBatch, ::testing::ValuesIn(batchRunCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An import stores into a child of the library's context: a batch there must meet what its
+// parent holds (saved, or inserted and not saved there) and what the child itself held before the
+// batch (inserted, or deleted) as the same run without a batch does.
+TEST(ContentBatchInAChildContext, EndsAsTheSameRunWithoutABatch)
+{
+    const auto run = [](ModelKitTest::ModelStores &stores, bool batched) {
+        QStringList trace = storeAll(stores, { "Saved in the library.", largeWithMiddle('b') });
+        EXPECT_TRUE(stores.library()->save());
+        trace += storeAll(stores, { "Pending in the library.", largeWithMiddle('c') });
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+            stores.library(), [](Platform::ManagedObjectContext *) {}));
+        VKTModel::setDataURL(child.get(), stores.dataURL());
+        trace += storeAll(stores, { "Pending in the child.", largeWithMiddle('d') }, child.get());
+        // A content of the parent deleted in the child before the batch: its name is free there.
+        const auto deleted = child->fetch(Platform::FetchRequest(
+            VKTContent::entityName(),
+            Platform::Predicate::equal(u"currentHash"_s,
+                                       QByteArray(VKTHash::MD5Hash(QByteArray("Saved in the "
+                                                                              "library."))
+                                                      .toLatin1()))));
+        EXPECT_EQ(deleted.value_or(QList<Platform::ManagedObject *>()).size(), 1);
+        for (Platform::ManagedObject *object : deleted.value_or(QList<Platform::ManagedObject *>()))
+            child->deleteObject(object);
+        child->processPendingChanges();
+        std::optional<VKTContentStorage::Batch> batch;
+        if (batched)
+            batch.emplace(child.get());
+        trace
+            += storeAll(stores,
+                        { "Pending in the library.", "Pending in the child.", largeWithMiddle('e'),
+                          largeWithMiddle('c'), largeWithMiddle('d'), largeWithMiddle('b'),
+                          "Saved in the library.", "New in the run.", "New in the run." },
+                        child.get());
+        const auto contents = child->count(Platform::FetchRequest(VKTContent::entityName()));
+        return trace + QStringList { u"contents:%1"_s.arg(contents.value_or(-1)) };
+    };
+    ModelKitTest::ModelStores plain;
+    ModelKitTest::ModelStores batched;
+    const QStringList expected = run(plain, false);
+    const QStringList traced = run(batched, true);
+    EXPECT_EQ(traced, expected);
+    EXPECT_FALSE(expected.contains(u"failed"_s));
+    // Each byte string one content, the large ones under their shared stem's names in turn; the
+    // deleted content's bytes come back as a new content under its free name.
+    const QString stem = expected.value(1).section(u' ', 0, 0);
+    EXPECT_EQ(
+        expected.mid(6, 9),
+        (QStringList { expected.value(2).section(u' ', 0, 0) + u" again:-1 bytes:1"_s,
+                       expected.value(4).section(u' ', 0, 0) + u" again:-1 bytes:1"_s,
+                       stem + u"-3 again:-1 bytes:1"_s, stem + u"-1 again:-1 bytes:1"_s,
+                       stem + u"-2 again:-1 bytes:1"_s, stem + u" again:-1 bytes:1"_s,
+                       expected.value(0).section(u' ', 0, 0) + u" again:-1 bytes:1"_s,
+                       VKTHash::MD5Hash(QByteArray("New in the run.")) + u" again:-1 bytes:1"_s,
+                       VKTHash::MD5Hash(QByteArray("New in the run.")) + u" again:7 bytes:1"_s }));
+    EXPECT_EQ(expected.last(), u"contents:8"_s);
+}
 
 // A batch begun over contents stored before it (saved and no longer in memory, or inserted and
 // not saved) meets them as a run without a batch does: a name after one whose content went is
