@@ -13,10 +13,12 @@
 //   are looked up by element ID; a walk over the text per position would be 10⁹ steps; goal:
 //   ratio at most 3. edr_points_s: the positions' two insertion points on the table alone.
 // - BM_ImportHPRX1Project: a container of a version 1.1 file of the Mac edition the size of a
-//   research project (1,000 legacy texts of 40 segments, each with 100 quotations), imported and
-//   saved, against building the texts' EDR tables with the text import helper and inserting the
-//   same documents, media, layers and quotations straight into an empty project store and
-//   saving it. Goal: ratio at most 3.
+//   research project (1,000 legacy texts of 40 segments, each with 100 quotations), imported
+//   to the saved project, against the research-scale limit below: one xmlTextReader pass over
+//   its project document, the texts copied, their EDR tables built with the text import
+//   helper, and the imported store's rows inserted with prepared statements into an empty
+//   project store. Goal: ratio at most 3. The import migration's steps for the file's release
+//   are work the limit leaves out: "phase_migration_s" is their time.
 // - BM_ImportTabletText: a plain exchange file of the iOS edition with its documents folder:
 //   100 plain texts (UTF-16) of 10,000 lines, 1,000 quotations each given as indexes within
 //   lines, imported and saved, against decoding the same bytes into their QHTML1 texts and
@@ -62,7 +64,6 @@
 #include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
-#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -71,12 +72,10 @@
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTResourceManager.h"
-#include "Platform/Archiving/ZipArchive.h"
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Positions/VKTEDRLookupTable.h"
-#include "Positions/VKTQHTML1TextLocator.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "ProjectImport/VKTHPRXTabletText.h"
@@ -406,11 +405,14 @@ QByteArray legacyText(int number)
     return html + "</body></html>";
 }
 
-// The container of the version 1 benchmark.
-QString legacyProjectFile(const QString &folder)
+// The container of the version 1 benchmark, made from files in \a folder that the limit reads
+// too: the project document (\a projectFile) and the texts (\a texts). The creator is the last
+// release of the Mac edition before version 2 files, so the import migration runs the steps
+// of the later releases.
+QString legacyProjectFile(const QString &folder, QString *projectFile, QStringList *texts)
 {
     QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
-                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"5.2.0\">\n"
+                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"1.7.0\">\n"
                   u"<dovaZode name=\"Research\" guid=\"%1\">\n<dataSources>\n"_s.arg(
                       benchProjectUUID.toString(QUuid::WithoutBraces).toUpper());
     for (int d = 1; d <= benchLegacyTexts; ++d)
@@ -427,66 +429,65 @@ QString legacyProjectFile(const QString &folder)
         xml += u"</document>\n"_s;
     }
     xml += u"</primDocs>\n</dovaZode>\n</ziziziRU>\n"_s;
-    const QString path = folder + u"/Research.vrqpac"_s;
-    Platform::ZipArchive archive;
-    Platform::Error error;
-    if (!archive.create(path, &error)
-        || !archive.addData(xml.toUtf8(), u"project.vrqx"_s, {}, &error))
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    *projectFile = folder + u"/project.vrqx"_s;
+    if (!write(*projectFile, xml.toUtf8()))
         return {};
-    for (int d = 1; d <= benchLegacyTexts; ++d)
-        if (!archive.addData(legacyText(d), u"documents/t%1/content"_s.arg(d), {}, &error))
+    QList<ExchangeBenchFile> entries { { *projectFile, "project.vrqx", 9 } };
+    for (int d = 1; d <= benchLegacyTexts; ++d) {
+        const QString path = folder + u"/t%1.html"_s.arg(d);
+        if (!write(path, legacyText(d)))
             return {};
-    return archive.close(&error) ? path : QString();
+        texts->append(path);
+        entries.append({ path, u"documents/t%1/content"_s.arg(d).toUtf8(), 9 });
+    }
+    const QString path = folder + u"/Research.vrqpac"_s;
+    return exchangeBenchZip(entries, path) ? path : QString();
 }
 
-// The limit: the texts' EDR tables, then the same objects inserted into an empty project store
-// and saved.
-double legacyLimitSeconds()
-{
-    QElapsedTimer timer;
-    timer.start();
-    VKTTextImportHelper helper;
-    for (int d = 1; d <= benchLegacyTexts; ++d) {
-        if (!helper.createEDRLookupTableForContentData(legacyText(d)))
-            return -1;
-        helper.commitCurrentTransactionForKey(u"ds_%1"_s.arg(d));
-    }
-    BenchProjectStores stores;
-    if (!stores.open())
-        return -1;
-    Platform::ManagedObjectContext *context = stores.project.get();
-    auto *project = VKTProject::insertInManagedObjectContext(context);
-    project->setName(u"Research"_s);
-    quint64 number = 1;
-    for (int d = 1; d <= benchLegacyTexts; ++d) {
-        auto *document = VKTDocument::insertInManagedObjectContext(context);
-        document->setName(u"Interview %1"_s.arg(d));
-        document->setNumberValue(quint64(d));
-        document->setRendererType(VKTRendererTypeText);
-        document->setProject(project);
-        auto *medium = VKTMedium::insertInManagedObjectContext(context);
-        document->setMedium(medium);
-        auto *layer = VKTLayer::insertInManagedObjectContext(context);
-        layer->setName(u"Layer 1 for Document %1"_s.arg(d));
-        layer->setDocument(document);
-        for (int q = 1; q <= benchLegacyQuotationsPerText; ++q) {
-            auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
-            quotation->setName(QString());
-            quotation->setNumberValue(number++);
-            const VKTQHTML1TextLocator locator(VKTNaturalRangeMake(quint64(q * 17), 12));
-            quotation->setLocatorObject(&locator);
-            quotation->setLayer(layer);
-        }
-    }
-    Platform::Error error;
-    if (!context->save(&error))
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
-}
-
+// Against the research-scale limit: the XML reader's pass over the project document, the texts
+// copied plainly, their EDR tables built with the text import helper, and the imported store's
+// rows inserted into an empty project store.
 void BM_ImportHPRX1Project(benchmark::State &state)
 {
-    measureImport(state, legacyProjectFile, legacyLimitSeconds);
+    QTemporaryDir folder;
+    QString projectFile;
+    QStringList texts;
+    const QString archive = legacyProjectFile(folder.path(), &projectFile, &texts);
+    const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
+    if (archive.isEmpty() || !importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make the container or an empty store");
+        return;
+    }
+    importBenchResearch(
+        state, archive, "tavrel.projectimport", texts, emptyStore,
+        folder.filePath(u"Target.sqlite"_s), [&](ImportBenchLimit &limit) -> const char * {
+            limit.reader = importBenchReaderPass(projectFile, XML_PARSE_NONET, true);
+            QList<QByteArray> contents;
+            for (const QString &path : std::as_const(texts)) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    contents.append(file.readAll());
+            }
+            QElapsedTimer timer;
+            timer.start();
+            qsizetype tables = 0;
+            {
+                VKTTextImportHelper helper;
+                for (qsizetype d = 0; d < contents.size(); ++d) {
+                    if (!helper.createEDRLookupTableForContentData(contents.at(d)))
+                        break;
+                    helper.commitCurrentTransactionForKey(u"ds_%1"_s.arg(d + 1));
+                    ++tables;
+                }
+            }
+            limit.tables = double(timer.nsecsElapsed()) / 1e9;
+            return tables == benchLegacyTexts ? nullptr
+                                              : "the limit could not build every text's EDR table";
+        });
 }
 BENCHMARK(BM_ImportHPRX1Project)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

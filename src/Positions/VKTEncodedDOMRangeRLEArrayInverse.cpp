@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 bool VKTHashFromStartElement(VKTEncodedDOMRange range, qint64 *hash)
 {
@@ -35,14 +36,48 @@ void VKTElementFromHash(qint64 hash, qint64 *elementID, qint64 *textNodeIndex)
     *textNodeIndex = qint32(quint32(quint64(hash) & 0xFFFFFFFFu));
 }
 
-bool VKTEncodedDOMRangeRLEArrayInverse::mappingForEncodedDOMRangeRLEArray(
-    const VKTEncodedDOMRangeRLEArray &array, Mapping *mapping)
+struct VKTEncodedDOMRangeRLEArrayInverse::Index
 {
-    QHash<qint64, std::shared_ptr<InnerMap>> built;
-    if (array.count() == 0) {
-        mapping->clear();
-        return true;
-    }
+    struct Slot
+    {
+        qint64 hash = 0;
+        quint32 first = 0;
+        quint32 count = 0; // 0: an empty slot
+    };
+    std::vector<OffsetPoint> points; // by hash, then start offset
+    std::vector<Slot> slots; // a power of two, at most half full
+    quint64 mask = 0;
+};
+
+namespace {
+
+using Index = VKTEncodedDOMRangeRLEArrayInverse::Index;
+
+// The slot a hash's probe starts at: its bits mixed so that neighbouring element IDs spread.
+quint64 inverseSlotOf(qint64 hash, quint64 mask)
+{
+    quint64 x = quint64(hash);
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x & mask;
+}
+
+struct BuiltPoint
+{
+    qint64 hash;
+    VKTEncodedDOMRangeRLEArrayInverse::OffsetPoint point;
+};
+
+// The index of the array's runs, or none when a range cannot be hashed or indexed.
+std::shared_ptr<Index> inverseIndexOfArray(const VKTEncodedDOMRangeRLEArray &array)
+{
+    auto index = std::make_shared<Index>();
+    if (array.count() == 0)
+        return index;
+    std::vector<BuiltPoint> built;
     const Platform::IndexSet &baseIndexes = array.baseIndexes();
     const VKTIntegerToEncodedDOMRangeMapTable &values = array.valuesByBaseIndex();
     qint64 base = 0;
@@ -52,15 +87,12 @@ bool VKTEncodedDOMRangeRLEArrayInverse::mappingForEncodedDOMRangeRLEArray(
         const VKTEncodedDOMRange range = next != Platform::NotFound ? values.get(base) : carried;
         qint64 hash = 0;
         if (!VKTHashFromStartElement(range, &hash))
-            return false;
+            return nullptr;
         if (range.startOffset == Platform::NotFound) {
             TAVREL_LOG(lcPositions, Warning)
                 << "encoded DOM range run at" << base << "starts at no offset";
-            return false;
+            return nullptr;
         }
-        std::shared_ptr<InnerMap> &inner = built[hash];
-        if (!inner)
-            inner = std::make_shared<InnerMap>();
         const bool inOneTextNode = range.startTextNodeIndex != VKTNoTextNode
             && range.startTextNodeIndex == range.endTextNodeIndex
             && range.startElementID == range.endElementID;
@@ -74,18 +106,50 @@ bool VKTEncodedDOMRangeRLEArrayInverse::mappingForEncodedDOMRangeRLEArray(
                                                                range.endTextNodeIndex, end);
             }
         }
-        inner->insert(range.startOffset, { range.endElementID, range.endTextNodeIndex, end, base });
+        built.push_back(
+            { hash,
+              { range.startOffset, { range.endElementID, range.endTextNodeIndex, end, base } } });
         if (next == Platform::NotFound)
             break;
         base = next;
     }
-    mapping->clear();
-    for (auto it = built.cbegin(); it != built.cend(); ++it) {
-        VKTMapIntegerKeysIndexSet(*it.value()); // built before the inverse is shared
-        mapping->insert(it.key(), it.value());
+    if (built.size() >= std::numeric_limits<quint32>::max()) {
+        TAVREL_LOG(lcPositions, Warning)
+            << "encoded DOM range array of" << built.size() << "runs is too long to be indexed";
+        return nullptr;
     }
-    return true;
+    // A later run at the same start replaces an earlier one.
+    std::stable_sort(built.begin(), built.end(), [](const BuiltPoint &a, const BuiltPoint &b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.point.first < b.point.first;
+    });
+    index->points.reserve(built.size());
+    std::vector<std::pair<qint64, quint32>> starts; // hash, first point
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (i + 1 < built.size() && built[i + 1].hash == built[i].hash
+            && built[i + 1].point.first == built[i].point.first)
+            continue;
+        if (starts.empty() || starts.back().first != built[i].hash)
+            starts.emplace_back(built[i].hash, quint32(index->points.size()));
+        index->points.push_back(built[i].point);
+    }
+    quint64 capacity = 8;
+    while (capacity < 2 * starts.size())
+        capacity *= 2;
+    index->slots.resize(capacity);
+    index->mask = capacity - 1;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const quint32 first = starts[i].second;
+        const quint32 last
+            = i + 1 < starts.size() ? starts[i + 1].second : quint32(index->points.size());
+        quint64 slot = inverseSlotOf(starts[i].first, index->mask);
+        while (index->slots[slot].count != 0)
+            slot = (slot + 1) & index->mask;
+        index->slots[slot] = { starts[i].first, first, last - first };
+    }
+    return index;
 }
+
+} // namespace
 
 std::shared_ptr<VKTEncodedDOMRangeRLEArrayInverse>
 VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(
@@ -93,10 +157,27 @@ VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(
 {
     if (!array)
         return nullptr;
-    auto inverse = std::make_shared<VKTEncodedDOMRangeRLEArrayInverse>();
-    if (!mappingForEncodedDOMRangeRLEArray(*array, &inverse->m_mapping))
+    auto index = inverseIndexOfArray(*array);
+    if (!index)
         return nullptr;
+    auto inverse = std::make_shared<VKTEncodedDOMRangeRLEArrayInverse>();
+    inverse->m_index = std::move(index);
     return inverse;
+}
+
+std::pair<const VKTEncodedDOMRangeRLEArrayInverse::OffsetPoint *, quint32>
+VKTEncodedDOMRangeRLEArrayInverse::findPoints(qint64 hash) const
+{
+    if (!m_index || m_index->slots.empty())
+        return { nullptr, 0 };
+    const Index &index = *m_index;
+    for (quint64 slot = inverseSlotOf(hash, index.mask);; slot = (slot + 1) & index.mask) {
+        const Index::Slot &found = index.slots[slot];
+        if (found.count == 0)
+            return { nullptr, 0 };
+        if (found.hash == hash)
+            return { index.points.data() + found.first, found.count };
+    }
 }
 
 quint64 VKTEncodedDOMRangeRLEArrayInverse::indexForEncodedDOMRange(VKTEncodedDOMRange range) const
@@ -104,15 +185,17 @@ quint64 VKTEncodedDOMRangeRLEArrayInverse::indexForEncodedDOMRange(VKTEncodedDOM
     qint64 hash = 0;
     if (!VKTHashFromStartElement(range, &hash))
         return quint64(Platform::NotFound);
-    // The inverse holds the inner map while it is read: no copy of its pointer.
-    const auto found = m_mapping.constFind(hash);
-    if (found == m_mapping.cend() || !found.value())
+    const auto [points, count] = findPoints(hash);
+    if (count == 0)
         return quint64(Platform::NotFound);
-    const InnerMap *inner = found.value().get();
-    const qint64 key = VKTMapIntegerKeyLessThanOrEqualToKey(*inner, range.startOffset);
-    if (key == Platform::NotFound)
+    // The last point that starts at or before the offset.
+    const OffsetPoint *after = std::upper_bound(
+        points, points + count, range.startOffset,
+        [](qint64 offset, const OffsetPoint &point) { return offset < point.first; });
+    if (after == points)
         return quint64(Platform::NotFound);
-    const VKTEncodedDOMRangeMappedPoint point = inner->get(key);
+    const qint64 key = (after - 1)->first;
+    const VKTEncodedDOMRangeMappedPoint &point = (after - 1)->second;
     if (point.elementID == VKTNoElementID)
         return quint64(Platform::NotFound);
     const quint64 distance = quint64(range.startOffset) - quint64(key);
@@ -123,30 +206,54 @@ quint64 VKTEncodedDOMRangeRLEArrayInverse::indexForEncodedDOMRange(VKTEncodedDOM
     return quint64(point.index) + distance;
 }
 
+qsizetype VKTEncodedDOMRangeRLEArrayInverse::startElementCount() const
+{
+    if (!m_index)
+        return 0;
+    qsizetype count = 0;
+    for (const Index::Slot &slot : m_index->slots)
+        count += slot.count != 0 ? 1 : 0;
+    return count;
+}
+
+QList<VKTEncodedDOMRangeRLEArrayInverse::OffsetPoint>
+VKTEncodedDOMRangeRLEArrayInverse::pointsOfStartElement(qint64 hash) const
+{
+    const auto [points, count] = findPoints(hash);
+    return QList<OffsetPoint>(points, points + count);
+}
+
 std::shared_ptr<VKTEncodedDOMRangeRLEArrayInverse> VKTEncodedDOMRangeRLEArrayInverse::copy() const
 {
     auto inverse = std::make_shared<VKTEncodedDOMRangeRLEArrayInverse>();
-    inverse->m_mapping = m_mapping;
+    inverse->m_index = m_index;
     return inverse;
 }
 
 QString VKTEncodedDOMRangeRLEArrayInverse::description() const
 {
-    QList<qint64> hashes = m_mapping.keys();
-    std::sort(hashes.begin(), hashes.end());
     QString text
         = QStringLiteral("<VKTEncodedDOMRangeRLEArrayInverse: 0x%1>").arg(quintptr(this), 0, 16);
-    for (const qint64 hash : hashes) {
+    if (!m_index)
+        return text;
+    // The slots of the start elements, ascending by hash as the points lie.
+    std::vector<Index::Slot> starts;
+    for (const Index::Slot &slot : m_index->slots)
+        if (slot.count != 0)
+            starts.push_back(slot);
+    std::sort(starts.begin(), starts.end(),
+              [](const Index::Slot &a, const Index::Slot &b) { return a.hash < b.hash; });
+    for (const Index::Slot &slot : starts) {
         qint64 elementID = 0;
         qint64 textNodeIndex = 0;
-        VKTElementFromHash(hash, &elementID, &textNodeIndex);
+        VKTElementFromHash(slot.hash, &elementID, &textNodeIndex);
         text += QStringLiteral("\n    (%1, %2):").arg(elementID).arg(textNodeIndex);
-        m_mapping.value(hash)->enumerateKeysAndValuesWithBlock(
-            [&](qint64 offset, const VKTEncodedDOMRangeMappedPoint &point) {
-                text += QStringLiteral("\n        %1: %2")
-                            .arg(offset)
-                            .arg(VKTStringFromEncodedDOMRangeMappedPoint(point));
-            });
+        for (quint32 i = 0; i < slot.count; ++i) {
+            const OffsetPoint &point = m_index->points[slot.first + i];
+            text += QStringLiteral("\n        %1: %2")
+                        .arg(point.first)
+                        .arg(VKTStringFromEncodedDOMRangeMappedPoint(point.second));
+        }
     }
     return text;
 }

@@ -207,6 +207,20 @@ void VKTHPRX1Parser::buildRoutes()
 
 // --- The parse ---
 
+void VKTHPRX1Parser::didEndDocument()
+{
+    Platform::Error error;
+    if (m_contentBatch && !m_contentBatch->syncFiles(&error))
+        recordResult(VKTActionResult::failureWithError(error));
+}
+
+void VKTHPRX1Parser::didParse(const VKTActionResult &result)
+{
+    // The batch ends on the thread that holds the library's queue for the parse.
+    m_contentBatch.reset();
+    VKTHPRX2Parser::didParse(result);
+}
+
 VKTActionResultPtr VKTHPRX1Parser::willParse()
 {
     VKTProgressMonitor *monitor = delegate()->monitor();

@@ -2,7 +2,11 @@
 
 #include "ProjectImport/VKTHPRX2Parser.h"
 
+#include "ModelKit/Model/VKTContentStorage.h"
+
 #include <QSet>
+
+#include <optional>
 
 namespace Platform {
 class PDFDocument;
@@ -50,7 +54,9 @@ public:
 protected:
     VKTActionResultPtr willParse() override;
     void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
-    void didEndDocument() override { }
+    // The stored contents' files made durable; a file that cannot be is the import's failure.
+    void didEndDocument() override;
+    void didParse(const VKTActionResult &result) override;
 
     // The UUID of an element: its "guid" when that is a UUID the import has not handed out yet,
     // else a new one (a repeat warned).
@@ -170,4 +176,7 @@ private:
     QString m_currentDataSourceLoc;
     QHash<QString, QStringList> m_entriesByFolder;
     bool m_entriesByFolderBuilt = false;
+    // The data sources and their lookup tables are stored as one batch of the library's
+    // contents while the file is parsed: found without a fetch each, synced all at once.
+    std::optional<VKTContentStorage::Batch> m_contentBatch;
 };

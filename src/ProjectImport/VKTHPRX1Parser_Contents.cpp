@@ -218,6 +218,10 @@ VKTActionResultPtr VKTHPRX1Parser::storeDataSource(const VKTContentEntry &entry,
     const QString &loc = entry.loc;
     // A later data source of the same ID replaces the earlier one.
     m_contentHandles.remove(id);
+    if (!m_contentBatch) {
+        if (Platform::ManagedObjectContext *library = actionContext()->libraryContext().get())
+            m_contentBatch.emplace(library);
+    }
     Platform::Error error;
     VKTContentHandle *handle = contentHandleForContentEntry(entry, &error, data, forDocument);
     if (!handle) {

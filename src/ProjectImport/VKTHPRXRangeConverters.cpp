@@ -40,21 +40,18 @@ QString rangeConverterName(const VKTHPRXDefinition &definition, const QString &p
     return definition.name(property).value_or(QString());
 }
 
+using LegacyNames = VKTHPRXPositionDefinition::LegacyNames;
+
 // The location (the start where a position has none) and length of a text position; false,
 // with the failure described, where either is missing.
 bool rangeConverterLocationAndLength(const ConverterAttributes &attributes,
-                                     const VKTHPRXDefinition &definition,
-                                     std::optional<qint64> *location, std::optional<qint64> *length,
-                                     QString *failureDescription)
+                                     const LegacyNames &names, std::optional<qint64> *location,
+                                     std::optional<qint64> *length, QString *failureDescription)
 {
-    const auto value = [&](const char16_t *property) {
-        return rangeConverterInteger(attributes,
-                                     rangeConverterName(definition, QString::fromUtf16(property)));
-    };
-    *location = value(u"attLocation");
+    *location = rangeConverterInteger(attributes, names.location);
     if (!*location)
-        *location = value(u"attStart");
-    *length = value(u"attLength");
+        *location = rangeConverterInteger(attributes, names.start);
+    *length = rangeConverterInteger(attributes, names.length);
     const auto fail = [&](const QString &text) {
         if (failureDescription)
             *failureDescription = text;
@@ -130,9 +127,9 @@ class HPRXLegacyMacRangeConverter final : public VKTHPRXAttributesToNaturalRange
 {
 public:
     HPRXLegacyMacRangeConverter(const ConverterAttributes &attributes,
-                                const VKTHPRXDefinition &definition)
+                                std::shared_ptr<const LegacyNames> names)
         : m_attributes(attributes)
-        , m_definition(definition)
+        , m_names(std::move(names))
     { }
 
     bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
@@ -144,7 +141,7 @@ public:
         };
         std::optional<qint64> location;
         std::optional<qint64> length;
-        if (!rangeConverterLocationAndLength(m_attributes, m_definition, &location, &length,
+        if (!rangeConverterLocationAndLength(m_attributes, *m_names, &location, &length,
                                              failureDescription))
             return false;
         if (*location < 0 || *length < 0)
@@ -155,17 +152,15 @@ public:
         constexpr qint64 bound = std::numeric_limits<qint64>::max();
         if (*location == bound || *length == bound)
             return fail(u"Text locator location %1 or length %2 is out of range"_s.arg(
-                m_attributes.value(
-                    rangeConverterName(m_definition, u"attLocation"_s),
-                    m_attributes.value(rangeConverterName(m_definition, u"attStart"_s))),
-                m_attributes.value(rangeConverterName(m_definition, u"attLength"_s))));
+                m_attributes.value(m_names->location, m_attributes.value(m_names->start)),
+                m_attributes.value(m_names->length)));
         *range = VKTNaturalRangeMake(quint64(*location), quint64(*length));
         return true;
     }
 
 private:
     ConverterAttributes m_attributes;
-    VKTHPRXDefinition m_definition;
+    std::shared_ptr<const LegacyNames> m_names;
 };
 
 // The segment positions of the other desktop edition before 8: element IDs of the legacy text
@@ -174,10 +169,10 @@ class HPRXLegacyWindowsRangeConverter final : public VKTHPRXAttributesToNaturalR
 {
 public:
     HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes,
-                                    const VKTHPRXDefinition &definition,
+                                    std::shared_ptr<const LegacyNames> names,
                                     std::shared_ptr<VKTTextLookupTable> table)
         : m_attributes(attributes)
-        , m_definition(definition)
+        , m_names(std::move(names))
         , m_table(std::move(table))
     { }
 
@@ -192,15 +187,12 @@ public:
             return fail(u"textLookupTable must not be nil"_s);
         if (!dynamic_cast<const VKTEDRLookupTable *>(m_table.get()))
             return fail(u"textLookupTable must be an VKTEDRLookupTable"_s);
-        static const QString startSegment = u"attStartSegment"_s, startOffset = u"attStartOffset"_s,
-                             endSegment = u"attEndSegment"_s, endOffset = u"attEndOffset"_s;
-        const auto value = [&](const QString &property) {
-            return rangeConverterInteger(m_attributes, rangeConverterName(m_definition, property));
-        };
-        qint64 s1 = value(startSegment).value_or(0);
-        qint64 o1 = value(startOffset).value_or(0);
-        qint64 s2 = value(endSegment).value_or(s1);
-        qint64 o2 = value(endOffset).value_or(o1);
+        const auto value
+            = [&](const QString &name) { return rangeConverterInteger(m_attributes, name); };
+        qint64 s1 = value(m_names->startSegment).value_or(0);
+        qint64 o1 = value(m_names->startOffset).value_or(0);
+        qint64 s2 = value(m_names->endSegment).value_or(s1);
+        qint64 o2 = value(m_names->endOffset).value_or(o1);
         // The end written first is the start.
         if (s2 < s1 || (s2 == s1 && o2 < o1)) {
             std::swap(s1, s2);
@@ -252,7 +244,7 @@ public:
                 return VKTNaturalRangeMake(range.location + 1, range.length);
         }
         VKTEncodedDOMRange element = table.encodedDOMRangeForElementWithID(segment);
-        if (element.startElementID == VKTNoElementID && isEnd && isEarlyCreator()
+        if (element.startElementID == VKTNoElementID && isEnd && m_names->earlyCreator
             && segment > std::numeric_limits<qint64>::min())
             element = table.encodedDOMRangeForElementWithID(segment - 1);
         if (element.startElementID == VKTNoElementID)
@@ -265,17 +257,8 @@ public:
     }
 
 private:
-    // Each component at most 7, 5 and 1: 7.4.3 is not early (its revision is past 1).
-    bool isEarlyCreator() const
-    {
-        const VKTHPRXCreatorInfo &creator = m_definition.creator();
-        return VKTHPRXCreatorPlatformOfCreator(creator) == VKTHPRXCreatorPlatformWindows
-            && creator.majorVersion() <= 7 && creator.minorVersion() <= 5
-            && creator.revisionVersion() <= 1;
-    }
-
     ConverterAttributes m_attributes;
-    VKTHPRXDefinition m_definition;
+    std::shared_ptr<const LegacyNames> m_names;
     std::shared_ptr<VKTTextLookupTable> m_table;
 };
 
@@ -287,10 +270,10 @@ class VKTLegacyIOSHPRXAttributesToRangeConverter final
 {
 public:
     VKTLegacyIOSHPRXAttributesToRangeConverter(const ConverterAttributes &attributes,
-                                               const VKTHPRXDefinition &definition,
+                                               std::shared_ptr<const LegacyNames> names,
                                                const std::shared_ptr<VKTTextLookupTable> &table)
         : m_attributes(attributes)
-        , m_definition(definition)
+        , m_names(std::move(names))
         , m_table(table)
     { }
 
@@ -303,25 +286,20 @@ public:
         };
         std::optional<qint64> location;
         std::optional<qint64> length;
-        if (!rangeConverterLocationAndLength(m_attributes, m_definition, &location, &length,
+        if (!rangeConverterLocationAndLength(m_attributes, *m_names, &location, &length,
                                              failureDescription))
             return false;
         constexpr qint64 bound = std::numeric_limits<qint64>::max();
         // Digits past the range are shown as written, not as the bound they read as.
-        const auto shown = [&](qint64 number, const char16_t *property, const char16_t *other) {
+        const auto shown = [&](qint64 number, const QString &name, const QString &other) {
             if (number != bound)
                 return QString::number(number);
-            const QString name = rangeConverterName(m_definition, QString::fromUtf16(property));
-            return m_attributes
-                .value(
-                    name,
-                    m_attributes.value(rangeConverterName(m_definition, QString::fromUtf16(other))))
-                .trimmed();
+            return m_attributes.value(name, m_attributes.value(other)).trimmed();
         };
         const auto unplaced = [&] {
             return fail(u"Failed to convert location %1 and length %2 to natural range."_s.arg(
-                shown(*location, u"attLocation", u"attStart"),
-                shown(*length, u"attLength", u"attLength")));
+                shown(*location, m_names->location, m_names->start),
+                shown(*length, m_names->length, m_names->length)));
         };
         if (*location < 0 || *length < 0 || *location == bound || *length == bound
             || *length > bound - *location)
@@ -336,7 +314,7 @@ public:
 
 private:
     ConverterAttributes m_attributes;
-    VKTHPRXDefinition m_definition;
+    std::shared_ptr<const LegacyNames> m_names;
     std::shared_ptr<VKTTextLookupTable> m_table;
 };
 
@@ -354,6 +332,32 @@ public:
 };
 
 } // namespace
+
+VKTHPRXPositionDefinition::VKTHPRXPositionDefinition(const VKTHPRXDefinition &definition)
+    : m_definition(definition)
+{
+    if (VKTHPRXDefinition::isHPRXVersionGreaterThanOrEqual(definition.HPRXVersion(),
+                                                           VKTHPRXDefinition::version20))
+        return;
+    auto names = std::make_shared<LegacyNames>();
+    const auto name = [&](const char16_t *property) {
+        return rangeConverterName(definition, QString::fromUtf16(property));
+    };
+    names->location = name(u"attLocation");
+    names->start = name(u"attStart");
+    names->length = name(u"attLength");
+    names->startSegment = name(u"attStartSegment");
+    names->startOffset = name(u"attStartOffset");
+    names->endSegment = name(u"attEndSegment");
+    names->endOffset = name(u"attEndOffset");
+    const VKTHPRXCreatorInfo &creator = definition.creator();
+    names->platform = VKTHPRXCreatorPlatformOfCreator(creator);
+    // Each component at most 7, 5 and 1: 7.4.3 is not early (its revision is past 1).
+    names->earlyCreator = names->platform == VKTHPRXCreatorPlatformWindows
+        && creator.majorVersion() <= 7 && creator.minorVersion() <= 5
+        && creator.revisionVersion() <= 1;
+    m_legacyNames = std::move(names);
+}
 
 QVariant VKTHPRXPositionDefinition::creatorInfo() const
 {
@@ -374,16 +378,16 @@ specificConverter(const ConverterAttributes &attributes,
     if (!positions)
         return nullptr;
     const VKTHPRXDefinition &names = positions->definition();
-    if (VKTHPRXDefinition::isHPRXVersionGreaterThanOrEqual(names.HPRXVersion(),
-                                                           VKTHPRXDefinition::version20))
+    const std::shared_ptr<const LegacyNames> &legacy = positions->legacyNames();
+    if (!legacy)
         return std::make_unique<HPRXHTMLRangeConverter>(attributes, names, document);
-    switch (VKTHPRXCreatorPlatformOfCreator(names.creator())) {
+    switch (legacy->platform) {
     case VKTHPRXCreatorPlatformMac:
-        return std::make_unique<HPRXLegacyMacRangeConverter>(attributes, names);
+        return std::make_unique<HPRXLegacyMacRangeConverter>(attributes, legacy);
     case VKTHPRXCreatorPlatformWindows:
         // Version 8 and later write no segment positions.
         if (names.creator().majorVersion() < 8)
-            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, names, table);
+            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, legacy, table);
         return nullptr;
     case VKTHPRXCreatorPlatformUnknown:
     case VKTHPRXCreatorPlatformCloud:
@@ -393,7 +397,7 @@ specificConverter(const ConverterAttributes &attributes,
         return std::make_unique<HPRXRefusingRangeConverter>();
     case VKTHPRXCreatorPlatformiOS:
     case VKTHPRXCreatorPlatformAndroid:
-        return std::make_unique<VKTLegacyIOSHPRXAttributesToRangeConverter>(attributes, names,
+        return std::make_unique<VKTLegacyIOSHPRXAttributesToRangeConverter>(attributes, legacy,
                                                                             table);
     default:
         return nullptr;

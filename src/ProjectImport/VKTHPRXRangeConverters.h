@@ -2,6 +2,7 @@
 
 #include "Conversion/VKTHPRXAttributesToRangeConverter.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+#include "ProjectImport/VKTHPRXCreatorPlatform.h"
 
 #include <memory>
 
@@ -16,15 +17,27 @@ class XMLAttributes;
 class VKTHPRXPositionDefinition : public VKTHPRXConverterDefinition
 {
 public:
-    explicit VKTHPRXPositionDefinition(const VKTHPRXDefinition &definition)
-        : m_definition(definition)
-    { }
+    // What the converters of version 1 positions read, looked up once for every position of a
+    // file: the attribute names of its vocabulary, the creator's platform and whether it is one
+    // of the early creators whose missing end segments fall back to the element before.
+    struct LegacyNames
+    {
+        QString location, start, length;
+        QString startSegment, startOffset, endSegment, endOffset;
+        VKTHPRXCreatorPlatform platform = VKTHPRXCreatorPlatformUnknown;
+        bool earlyCreator = false;
+    };
+
+    explicit VKTHPRXPositionDefinition(const VKTHPRXDefinition &definition);
     const VKTHPRXDefinition &definition() const { return m_definition; }
     // The creator's description ("VKTHPRXCreatorInfo  <creator> <major>.<minor>.<revision>").
     QVariant creatorInfo() const override;
+    // None for version 2.0 and later.
+    const std::shared_ptr<const LegacyNames> &legacyNames() const { return m_legacyNames; }
 
 private:
     VKTHPRXDefinition m_definition;
+    std::shared_ptr<const LegacyNames> m_legacyNames;
 };
 
 /*!

@@ -240,14 +240,13 @@ TEST(EncodedDOMRangeRLEArrayInverse, TextRun)
     const auto inverse
         = VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(array.get());
     ASSERT_NE(inverse, nullptr);
-    ASSERT_EQ(inverse->startOffsetMappingsByStartElement().size(), 1);
+    ASSERT_EQ(inverse->startElementCount(), 1);
     qint64 hash = 0;
     ASSERT_TRUE(VKTHashFromStartElement(VKTEncodedDOMRangeMake(3, 0, 0, 0, 0, 0), &hash));
-    const auto inner = inverse->startOffsetMappingsByStartElement().value(hash);
-    ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(inner->count(), 2u);
-    EXPECT_EQ(inner->get(0), (VKTEncodedDOMRangeMappedPoint { 3, 0, 5, 0 }));
-    EXPECT_EQ(inner->get(5), (VKTEncodedDOMRangeMappedPoint { 3, 0, 5, 5 }));
+    using Points = QList<VKTEncodedDOMRangeRLEArrayInverse::OffsetPoint>;
+    EXPECT_EQ(inverse->pointsOfStartElement(hash),
+              (Points { { 0, { 3, 0, 5, 0 } }, { 5, { 3, 0, 5, 5 } } }));
+    EXPECT_TRUE(inverse->pointsOfStartElement(hash + 1).isEmpty());
 
     const auto indexAt = [&](qint64 element, qint64 textNode, qint64 offset) {
         return inverse->indexForEncodedDOMRange(
@@ -295,6 +294,51 @@ TEST(EncodedDOMRangeRLEArrayInverse, EmptyTextNodeKeepsOneCodeUnit)
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(4, 0, 0)), 1u);
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(4, 0, 2)), 3u);
     EXPECT_EQ(array->encodedDOMRangeAtIndex(0), VKTEncodedDOMRangeMake(3, 0, 0, 3, 0, 0));
+}
+
+TEST(EncodedDOMRangeRLEArrayInverse, EveryRunOfManyStartElementsIsFound)
+{
+    // Text runs of 3,000 elements (each with a paragraph entry after it) and a second text node
+    // in every tenth: each run's start and a place inside it map to its code units, places past
+    // a run and start elements the array never names to none.
+    const auto array = VKTEncodedDOMRangeRLEArray::encodedDOMRangeRLEArray();
+    struct Run
+    {
+        qint64 element, textNode, length, base;
+    };
+    QList<Run> runs;
+    qint64 base = 0;
+    for (qint64 element = 1; element <= 3000; ++element) {
+        for (qint64 textNode = 0; textNode < (element % 10 == 0 ? 2 : 1); ++textNode) {
+            const qint64 length = 1 + element % 7;
+            array->addEncodedDOMRange(
+                VKTEncodedDOMRangeMake(element, textNode, 0, element, textNode, 1),
+                quint64(length));
+            runs.append({ element, textNode, length, base });
+            base += length;
+        }
+        array->addEncodedDOMRange(VKTEncodedDOMRangeMake(element, -1, 0, element, -1, 1), 1);
+        runs.append({ element, -1, 1, base });
+        base += 1;
+    }
+    const auto inverse
+        = VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(array.get());
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->startElementCount(), 3000 + 300 + 3000);
+    const auto indexAt = [&](qint64 element, qint64 textNode, qint64 offset) {
+        return inverse->indexForEncodedDOMRange(
+            VKTEncodedDOMRangeMakeInsertionPoint(element, textNode, offset));
+    };
+    for (const Run &run : std::as_const(runs)) {
+        SCOPED_TRACE(testing::Message() << run.element << " " << run.textNode);
+        ASSERT_EQ(indexAt(run.element, run.textNode, 0), quint64(run.base));
+        ASSERT_EQ(indexAt(run.element, run.textNode, run.length), quint64(run.base + run.length));
+        ASSERT_EQ(indexAt(run.element, run.textNode, run.length + 1), quint64(rleNotFound));
+        ASSERT_EQ(indexAt(run.element, run.textNode, -1), quint64(rleNotFound));
+    }
+    EXPECT_EQ(indexAt(3001, 0, 0), quint64(rleNotFound));
+    EXPECT_EQ(indexAt(1, 1, 0), quint64(rleNotFound));
+    EXPECT_EQ(indexAt(0, 0, 0), quint64(rleNotFound));
 }
 
 TEST(EncodedDOMRangeRLEArrayInverse, StartElementsTooLargeToHash)

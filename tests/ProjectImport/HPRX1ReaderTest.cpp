@@ -18,6 +18,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
@@ -26,7 +27,10 @@
 #include "TestSupport/TestEnvironment.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace {
 
@@ -324,6 +328,43 @@ TEST_F(HPRX1Reader, BadDataSourcesFailWithTheirErrorAndLeaveNothing)
             EXPECT_EQ(result->error().localizedDescription(), c.description) << c.label;
         expectLibraryUnchanged(c.label);
     }
+}
+
+// The data sources and their tables are synced together at the end of the file: a file whose
+// sync fails (once, as after a failed write-back whose pages are since marked clean, so that a
+// later sync would pass) fails the import with that error instead of leaving it to a later
+// commit, and the library stays as it was.
+TEST_F(HPRX1Reader, AStoredFileThatCannotBeSyncedFailsTheImport)
+{
+    const QByteArray xml = hprx1Document(
+        u"<dataSources><dataSource id=\"ds_1\" loc=\"t1\" mime=\"text/qhtml\"/>"
+        u"<dataSource id=\"ds_2\" loc=\"t2\" mime=\"text/qhtml\"/></dataSources>"
+        u"<primDocs><document id=\"P_1\" loc=\"ds_1\"/><document id=\"P_2\" loc=\"ds_2\"/>"
+        u"</primDocs>"_s);
+    const QString container = containerWith(
+        xml,
+        { { u"documents/t1/content"_s, helloQHTML1 },
+          { u"documents/t2/content"_s, "<html><body><p>Other text</p></body></html>" } });
+    QStringList synced;
+    QSet<QString> failed;
+    const Platform::FileSystem::ScopedFaultHook hook(
+        [&](Platform::FileSystem::FaultStep step, const QString &path) {
+            if (step != Platform::FileSystem::FaultStep::SyncFile || !path.contains(u"Contents"_s))
+                return 0;
+            if (!synced.contains(path))
+                synced.append(path);
+            if (synced.indexOf(path) == 0 || failed.contains(path))
+                return 0;
+            failed.insert(path);
+            return EIO;
+        });
+    const auto result = import(container);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(failed.size(), 1);
+    const Platform::Error error = result->error();
+    EXPECT_TRUE(error.code() == EIO || error.underlyingError().code() == EIO)
+        << error.debugDescription().toStdString();
+    expectLibraryUnchanged("unsynced file");
 }
 
 // The routing: what is guarded, what is passed over, where the project's comment is made.
