@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString layerKey = u"layer"_s;
+const QString storedMapKey = u"VKTQuotationQuotationRelationMap"_s;
 const QString documentKey = u"document"_s;
 
 struct LocatedQuotation
@@ -161,8 +162,28 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(
 {
     TAVREL_PARAMETER_ASSERT(context);
     return VKTModel::transientCacheValue<VKTQuotationQuotationRelationMap>(
-        context, u"VKTQuotationQuotationRelationMap"_s,
+        context, storedMapKey,
         [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context); });
+}
+
+std::shared_ptr<VKTQuotationQuotationRelationMap>
+VKTQuotationQuotationRelationMap::keptQuotationQuotationRelationMap(
+    Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    return std::static_pointer_cast<VKTQuotationQuotationRelationMap>(
+        VKTModel::transientCache(context).value(storedMapKey));
+}
+
+void VKTQuotationQuotationRelationMap::keepQuotationQuotationRelationMap(
+    Platform::ManagedObjectContext *context, std::shared_ptr<VKTQuotationQuotationRelationMap> map)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    VKTModel::TransientCache &entries = VKTModel::transientCache(context);
+    if (map)
+        entries.insert(storedMapKey, std::move(map));
+    else
+        entries.remove(storedMapKey);
 }
 
 std::shared_ptr<VKTQuotationQuotationRelationMap>

@@ -81,6 +81,14 @@ public:
     // The context's map of the quotations as it sees them, built on first use.
     static std::shared_ptr<VKTQuotationQuotationRelationMap>
     quotationQuotationRelationMapIncludingPendingChanges(Platform::ManagedObjectContext *context);
+    // The map of the stored rows the context keeps, or null; nothing is built.
+    static std::shared_ptr<VKTQuotationQuotationRelationMap>
+    keptQuotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+    // Keeps \a map as the context's map of the stored rows until its next save: a map another
+    // context over the same stored state built (a null map drops the kept one).
+    static void
+    keepQuotationQuotationRelationMap(Platform::ManagedObjectContext *context,
+                                      std::shared_ptr<VKTQuotationQuotationRelationMap> map);
 
     const QHash<Platform::ObjectID, QuotationIDs> &cooccurringQuotationsByQuotations() const
     {
