@@ -483,7 +483,7 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         timer.restart();
         const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
         mapSeconds += double(timer.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
+        benchmark::DoNotOptimize(map.quotationIDs().size());
         double runDecodeMs = 0;
         const qint64 limitNanoseconds
             = rawCooccurrences(project, lastCode, limitPairs, runDecodeMs);
