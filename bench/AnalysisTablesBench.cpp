@@ -30,7 +30,9 @@
 // project with its contents (about 30 KB of seeded Zipf pseudo-words each), beside ICU's word
 // break iterator alone over the same united ranges of each code's quotations per text, read
 // beforehand. Counters: "ratio", "limit_ms", "words" (the table's, over all cells) and
-// "limit_words" (equal).
+// "limit_words" (equal). The limit is given the texts and ranges, which the table must read:
+// "read_ms" is that reading alone in a fresh context (the codes' quotations in one fetch, each
+// one's document text once and its text ranges), and "ratio_with_reads" divides by both.
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -483,7 +485,7 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         timer.restart();
         const VKTQuotationQuotationRelationMap map(mapContext.get(), true);
         mapSeconds += double(timer.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(map.cooccurringQuotationsByQuotations().size());
+        benchmark::DoNotOptimize(map.quotationIDs().size());
         double runDecodeMs = 0;
         const qint64 limitNanoseconds
             = rawCooccurrences(project, lastCode, limitPairs, runDecodeMs);
@@ -729,6 +731,8 @@ struct TagDocumentWordsBenchProject
     QList<Platform::ObjectID> tagIDs;
     // Per code and text, the united ranges of the code's quotations, with the text.
     QList<std::pair<QString, Platform::Range>> runs;
+    // The quotations of those codes.
+    QList<Platform::ObjectID> quotationIDs;
 
     TagDocumentWordsBenchProject()
     {
@@ -753,6 +757,8 @@ struct TagDocumentWordsBenchProject
                 continue;
             tagIDs.append(tag->objectID());
             runs.append(TavrelBench::unitedQuotationRuns(tag));
+            for (VKTEntity *quotation : VKTTagQueries::validLinkedWithQuotations(tag))
+                quotationIDs.append(quotation->objectID());
             if (tagIDs.size() == 50)
                 break;
         }
@@ -773,6 +779,7 @@ void BM_TagDocumentTableWords50x1000(benchmark::State &state)
     }
     double tableSeconds = 0;
     double limitSeconds = 0;
+    double readSeconds = 0;
     double words = 0;
     qint64 limitWords = 0;
     for (auto _ : state) {
@@ -808,12 +815,38 @@ void BM_TagDocumentTableWords50x1000(benchmark::State &state)
         for (const auto &[text, range] : project.runs)
             limitWords += TavrelBench::ubrkWords(text, range);
         limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        // What the limit is given and the table must read: in a fresh context, the quotations
+        // (one fetch), the text of each of their documents and the text ranges of each.
+        const std::shared_ptr<VKTManagedObjectContext> reader = project.freshContext();
+        timer.restart();
+        qint64 placedRanges = 0;
+        VKTAnalysisTableSupport::loadObjects(reader.get(), VKTQuotation::entityName(),
+                                             project.quotationIDs);
+        QHash<VKTDocument *, qsizetype> textLengths;
+        for (const Platform::ObjectID &id : project.quotationIDs) {
+            auto *quotation = dynamic_cast<VKTQuotation *>(reader->existingObjectWithID(id));
+            VKTDocument *document
+                = quotation && quotation->layer() ? quotation->layer()->document() : nullptr;
+            if (!document)
+                continue;
+            if (!textLengths.contains(document))
+                textLengths.insert(document, VKTDocumentView::textContent(document).size());
+            placedRanges += qint64(
+                VKTDocumentView::textIndexesForLocator(document, quotation->locatorObject().get())
+                    .value_or(Platform::IndexSet())
+                    .count());
+        }
+        readSeconds += double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(placedRanges);
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
     state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
     state.counters["table_ms"] = tableSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["read_ms"] = readSeconds / runs * 1e3;
+    state.counters["ratio_with_reads"]
+        = limitSeconds + readSeconds > 0 ? tableSeconds / (limitSeconds + readSeconds) : 0;
     state.counters["words"] = words;
     state.counters["limit_words"] = double(limitWords);
 }

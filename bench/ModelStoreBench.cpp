@@ -252,8 +252,8 @@ void BM_QuotationMapsFromAColdContext(benchmark::State &state)
             const auto map
                 = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context.get());
             state.counters["cooccurrence_map_s"] = double(timer.nsecsElapsed()) / 1e9;
-            for (const auto &ids : map->cooccurringQuotationsByQuotations())
-                cooccurring += ids.size() - 1;
+            for (const Platform::ObjectID &id : map->quotationIDs())
+                cooccurring += qsizetype(map->cooccurringIDs(id).size()) - 1;
         });
         state.counters["cooccurring_pairs"] = double(cooccurring / 2);
     }

@@ -5,7 +5,9 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
@@ -82,6 +84,28 @@ Platform::ManagedObject *objectInContext(const Platform::ObjectID &id,
                                                            error.localizedDescription());
     }
     return object;
+}
+
+void loadObjects(Platform::ManagedObjectContext *context, const QString &entityName,
+                 const QList<Platform::ObjectID> &ids)
+{
+    QList<Platform::ObjectID> named;
+    named.reserve(ids.size());
+    for (const Platform::ObjectID &id : ids)
+        if (!id.isNull())
+            named.append(id);
+    if (!context || named.size() < 2)
+        return;
+    Platform::FetchRequest request(entityName,
+                                   Platform::Predicate::comparison(
+                                       Platform::Expression::evaluatedObject(),
+                                       Platform::Predicate::Operator::In,
+                                       Platform::Expression::constant(QVariant::fromValue(named))));
+    request.returnsObjectsAsFaults = false;
+    Platform::Error error;
+    if (!context->fetch(request, &error))
+        TAVREL_LOG(lcAnalysisTables, Warning).noquote()
+            << u"Cannot fetch objects of %1: %2"_s.arg(entityName, error.localizedDescription());
 }
 
 QString localized(const char *english)

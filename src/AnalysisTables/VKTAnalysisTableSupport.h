@@ -58,6 +58,12 @@ allowedIDsOfFilterTerms(const QList<std::shared_ptr<VKTEphemeralQueryTerm>> &fil
 Platform::ManagedObject *objectInContext(const Platform::ObjectID &id,
                                          Platform::ManagedObjectContext *context);
 
+// Loads the objects of \a ids (of \a entityName) into \a context with one fetch, so that each
+// is then found with its values without a read of its own; those it cannot fetch are left as
+// they are (a failed fetch is a Warning).
+void loadObjects(Platform::ManagedObjectContext *context, const QString &entityName,
+                 const QList<Platform::ObjectID> &ids);
+
 // The string table's text for \a english (the English text is the key).
 QString localized(const char *english);
 

@@ -159,14 +159,10 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         std::optional<std::vector<quint32>> &list = cooccurringOfQuotation[index];
         if (!list) {
             list.emplace();
-            const auto &map = relationMap->cooccurringQuotationsByQuotations();
-            const auto found = map.constFind((*ids)[index]);
-            if (found != map.cend()) {
-                for (const Platform::ObjectID &id : *found) {
-                    const auto known = indexOfQuotation.constFind(id);
-                    if (known != indexOfQuotation.cend() && !firstCodesOfQuotation[*known].empty())
-                        list->push_back(*known);
-                }
+            for (const Platform::ObjectID &id : relationMap->cooccurringIDs((*ids)[index])) {
+                const auto known = indexOfQuotation.constFind(id);
+                if (known != indexOfQuotation.cend() && !firstCodesOfQuotation[*known].empty())
+                    list->push_back(*known);
             }
         }
         return *list;

@@ -64,6 +64,7 @@ keptTagDocumentSide(const QList<Platform::ObjectID> &individualIDs,
     if (!allowed)
         return std::nullopt;
     TagDocumentSide side;
+    VKTAnalysisTableSupport::loadObjects(context, Individual::entityName(), individualIDs);
     for (const Platform::ObjectID &id : individualIDs) {
         Platform::Error error;
         auto *individual = id.isNull()

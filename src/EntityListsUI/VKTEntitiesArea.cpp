@@ -1167,12 +1167,31 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
 QList<VKTEntity *> VKTEntitiesArea::entitiesStillListed(const QList<VKTEntity *> &entities) const
 {
     QList<VKTEntity *> kept;
-    // The controller's map of paths is built on first use after a change: not for nothing.
     if (!m_entitiesController || entities.isEmpty())
         return kept;
-    const auto &paths = m_entitiesController->indexPathsForObjectMap();
+    // Most changes leave the listed objects as they were, while the controller makes its maps
+    // of paths anew after each: the IDs of the objects its groups hold are read again only from
+    // a list or grouping that changed.
+    const QList<Platform::ManagedObject *> &grouped = m_entitiesController->groupedFetchedObjects();
+    const QList<VKTFetchedResultsGroup> &groups = m_entitiesController->groups();
+    QList<qint64> lengths;
+    lengths.reserve(groups.size());
+    for (const VKTFetchedResultsGroup &group : groups)
+        lengths.append(group.range().length);
+    if (grouped != m_listedFrom || lengths != m_listedGroupLengths) {
+        m_listedFrom = grouped;
+        m_listedGroupLengths = lengths;
+        m_listedIDs.clear();
+        m_listedIDs.reserve(grouped.size());
+        qint64 position = 0;
+        for (const qint64 length : std::as_const(lengths)) {
+            for (qint64 k = position; k < position + length && k < grouped.size(); ++k)
+                m_listedIDs.insert(grouped.at(k)->objectID());
+            position += length;
+        }
+    }
     for (VKTEntity *entity : withoutRepeats(entities)) {
-        if (paths.contains(entity->objectID()))
+        if (m_listedIDs.contains(entity->objectID()))
             kept.append(entity);
     }
     return kept;

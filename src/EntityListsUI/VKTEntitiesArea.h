@@ -413,6 +413,11 @@ private:
     QList<VKTEntity *> m_entities;
     // The controller's grouped objects m_entities was made from.
     QList<Platform::ManagedObject *> m_groupedObjects;
+    // The IDs of the listed objects for entitiesStillListed(), with the controller's list and
+    // group lengths they were read from.
+    mutable QList<Platform::ManagedObject *> m_listedFrom;
+    mutable QList<qint64> m_listedGroupLengths;
+    mutable QSet<Platform::ObjectID> m_listedIDs;
     Platform::Predicate m_fetchPredicate;
     std::shared_ptr<VKTEphemeralQueryTerm> m_filterQueryTerm;
     Platform::Predicate m_filterPredicate;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -24,6 +25,7 @@ class VKTComputationCustomQueryTerm;
 class VKTEntity;
 struct VKTComputationQueryContextPrivate;
 struct VKTQueryCacheState;
+class VKTQuotationQuotationRelationMap;
 
 // Posted by the query context (sender) after its change handling; user info
 // "VKTComputationQueryContextInvalidatedQueryTerms": the invalidated terms
@@ -239,6 +241,18 @@ public:
     // Document ID → IDs of the quotations of its layers (a document without quotations has no
     // entry); null while it is not valid.
     std::shared_ptr<const VKTObjectIDSetMap> quotationIDsInDocumentIDs() const;
+
+    // The co-occurrence map of the stored quotation positions is built by the first pass that
+    // reads it, in that pass's child context, and lent to the child contexts of the passes that
+    // follow, until the object context changes or saves (which drops it and advances its
+    // generation). The kept map (null when none) and the generation it stands for.
+    std::pair<std::shared_ptr<VKTQuotationQuotationRelationMap>, quint64>
+    sharedQuotationRelationMap() const;
+    // Keeps \a map, built from the stored state after sharedQuotationRelationMap() answered
+    // \a generation; nothing when a change or save came meanwhile.
+    void keepSharedQuotationRelationMap(std::shared_ptr<VKTQuotationQuotationRelationMap> map,
+                                        quint64 generation);
+    void dropSharedQuotationRelationMap();
 
     bool smartTagIDsValid() const;
     bool quotationIDsLinkedToTagIDsValid() const;

@@ -14,6 +14,8 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -228,6 +230,11 @@ struct VKTQueryCacheState
     // Advanced when every object was forgotten: a fetch of the quotations of documents that
     // started before stores nothing.
     quint64 documentQuotationGeneration = 0;
+
+    // The co-occurrence map of the stored quotation positions, lent to the passes' child
+    // contexts; advanced with every change and save of the object context.
+    std::shared_ptr<VKTQuotationQuotationRelationMap> storedRelationMap;
+    quint64 storedRelationMapGeneration = 0;
 };
 
 namespace {
@@ -1527,8 +1534,8 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
     if (holdsEntityType(VKTEntityTypeQuotation) || holdsEntityType(VKTEntityTypeLayer)) {
         const std::shared_ptr<Platform::ManagedObjectContext> objectContext = context();
         if (objectContext && dynamic_cast<VKTManagedObjectContext *>(objectContext.get()))
-            VKTModel::transientCache(objectContext.get())
-                .remove(u"VKTQuotationQuotationRelationMap"_s);
+            VKTQuotationQuotationRelationMap::keepQuotationQuotationRelationMap(objectContext.get(),
+                                                                                nullptr);
     }
 }
 
@@ -1594,6 +1601,38 @@ void VKTComputationQueryContext::invalidateAllCaches()
     ++caches.smartGroupGeneration;
     ++caches.groupMembershipGeneration;
     ++caches.documentQuotationGeneration;
+}
+
+std::pair<std::shared_ptr<VKTQuotationQuotationRelationMap>, quint64>
+VKTComputationQueryContext::sharedQuotationRelationMap() const
+{
+    std::lock_guard lock(m_caches->mutex);
+    return { m_caches->storedRelationMap, m_caches->storedRelationMapGeneration };
+}
+
+void VKTComputationQueryContext::keepSharedQuotationRelationMap(
+    std::shared_ptr<VKTQuotationQuotationRelationMap> map, quint64 generation)
+{
+    std::shared_ptr<VKTQuotationQuotationRelationMap> replaced;
+    std::lock_guard lock(m_caches->mutex);
+    if (m_caches->storedRelationMapGeneration != generation)
+        return;
+    replaced = std::exchange(m_caches->storedRelationMap, std::move(map));
+}
+
+void VKTComputationQueryContext::dropSharedQuotationRelationMap()
+{
+    std::shared_ptr<VKTQuotationQuotationRelationMap> dropped;
+    {
+        std::lock_guard lock(m_caches->mutex);
+        dropped = std::exchange(m_caches->storedRelationMap, nullptr);
+        ++m_caches->storedRelationMapGeneration;
+    }
+    // The map holds a set per quotation: change handling runs on the object context's queue,
+    // usually the main thread, so the last reference goes on the global queue.
+    if (dropped)
+        Platform::DispatchQueue::global().async(
+            [dropped = std::move(dropped)]() mutable { dropped.reset(); });
 }
 
 std::shared_ptr<const VKTObjectIDSetMap>

@@ -6,6 +6,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -239,6 +240,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     const Platform::ObjectSet deleted
         = queryPassObjectsOf(notification, Platform::NSDeletedObjectsKey);
 
+    dropSharedQuotationRelationMap();
     // The caches follow every change, also one that no term is registered for: they stay valid
     // for the terms made later.
     if (context()) {
@@ -452,6 +454,7 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
         = queryPassObjectsOf(didSave, Platform::NSInsertedObjectsKey);
     const Platform::ObjectSet updated = queryPassObjectsOf(didSave, Platform::NSUpdatedObjectsKey);
     const Platform::ObjectSet deleted = queryPassObjectsOf(didSave, Platform::NSDeletedObjectsKey);
+    dropSharedQuotationRelationMap();
     bool positions = false;
     for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
         for (Platform::Object *object : *objects) {
@@ -2063,6 +2066,20 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
+                // The stored positions' map of an earlier pass, while nothing changed since;
+                // else the one this pass builds, if it reads one, is kept for the next.
+                const auto [sharedMap, mapGeneration] = queryContext.sharedQuotationRelationMap();
+                if (sharedMap)
+                    VKTQuotationQuotationRelationMap::keepQuotationQuotationRelationMap(in,
+                                                                                        sharedMap);
+                const auto keepBuiltMap = [&] {
+                    if (sharedMap)
+                        return;
+                    if (auto built
+                        = VKTQuotationQuotationRelationMap::keptQuotationQuotationRelationMap(in))
+                        queryContext.keepSharedQuotationRelationMap(std::move(built),
+                                                                    mapGeneration);
+                };
                 // The maps still grouped beside once the reads are done are waited for only
                 // before the first step that reads them (let go unwaited, it waits as it goes).
                 std::function<void()> finishCaches;
@@ -2077,6 +2094,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 }
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);
+                keepBuiltMap();
                 VKTModel::stopObservationsIfNecessary(in);
             });
             VKTModel::stopObservationsIfNecessary(pass.libraryChild.get());

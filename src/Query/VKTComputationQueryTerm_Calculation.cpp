@@ -1063,10 +1063,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForQuotationPositionsInCon
         const auto map = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context);
         if (a->size() <= b->size()) {
             for (const Platform::ObjectID &id : *a) {
-                const auto cooccurring = map->cooccurringQuotationIDsByQuotationID(id);
-                if (!cooccurring)
-                    continue;
-                for (const Platform::ObjectID &other : *cooccurring) {
+                for (const Platform::ObjectID &other : map->cooccurringIDs(id)) {
                     if (b->contains(other)) {
                         out.push_back(id);
                         break;
@@ -1075,10 +1072,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForQuotationPositionsInCon
             }
         } else {
             for (const Platform::ObjectID &id : *b) {
-                const auto cooccurring = map->cooccurringQuotationIDsByQuotationID(id);
-                if (!cooccurring)
-                    continue;
-                for (const Platform::ObjectID &other : *cooccurring)
+                for (const Platform::ObjectID &other : map->cooccurringIDs(id))
                     if (a->contains(other))
                         out.push_back(other);
             }

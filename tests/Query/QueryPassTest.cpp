@@ -8,7 +8,8 @@
 // terms of operations 10 and 14 that read it through the defining results (a coding alone does
 // not invalidate those); definitions that read each other through the code tree settle, and a
 // real cycle of defining results is logged while the query context becomes valid; a save
-// brings the co-occurrences, which are read from the stored positions, up to date; the
+// brings the co-occurrences, which are read from the stored positions, up to date, and the
+// stored positions' map one pass builds is lent to the passes after it until the next change; the
 // calculations a first pass does for many entities together (objects not yet saved included)
 // answer what each term's own calculation answers, and the codings grouped per code and per
 // quotation hold the other ends of the live codings, also after a pair coded twice loses one;
@@ -909,6 +910,54 @@ INSTANTIATE_TEST_SUITE_P(
                                    return QList<const VKTEntity *> { q.at(0), inserted };
                                } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The map of the stored positions one pass builds is lent to the passes after it (each works in
+// a child context of its own) until the object context changes: a pass that started before the
+// change cannot keep the map it built, and the pass after a save reads the new positions.
+TEST_F(QueryPassTest, TheStoredPositionsMapIsLentToLaterPassesUntilAChange)
+{
+    QList<VKTQuotation *> placed;
+    for (const qsizetype start : { 0, 5, 10 }) {
+        VKTQuotation *q = quotation();
+        const VKTCodeUnitTextLocator locator(Platform::Range { start, 3 });
+        q->setLocatorObject(&locator);
+        placed.append(q);
+    }
+    save();
+    const auto cooccurringWith = [&](const VKTQuotation *q) {
+        return term(
+            quotations(), VKTComputationQueryOperationQuotationCooccurrence,
+            { term(quotations(), VKTComputationQueryOperationAll), identity(q, quotations()) });
+    };
+    const VKTComputationQueryTermPointer first = cooccurringWith(placed.at(0));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(first->resultIDs()), ids({ placed.at(0) }));
+    const auto [built, generation] = queryContext->sharedQuotationRelationMap();
+    ASSERT_TRUE(built);
+
+    const VKTComputationQueryTermPointer second = cooccurringWith(placed.at(1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(second->resultIDs()), ids({ placed.at(1) }));
+    EXPECT_EQ(queryContext->sharedQuotationRelationMap().first, built);
+
+    const VKTCodeUnitTextLocator moved(Platform::Range { 1, 3 });
+    placed.at(1)->setLocatorObject(&moved);
+    project()->processPendingChanges();
+    EXPECT_FALSE(queryContext->sharedQuotationRelationMap().first);
+    // What a pass that began before the change built stays out.
+    queryContext->keepSharedQuotationRelationMap(built, generation);
+    EXPECT_FALSE(queryContext->sharedQuotationRelationMap().first);
+
+    save();
+    ASSERT_TRUE(settle());
+    const VKTComputationQueryTermPointer third = cooccurringWith(placed.at(1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(first->resultIDs()), ids({ placed.at(0), placed.at(1) }));
+    EXPECT_EQ(keys(third->resultIDs()), ids({ placed.at(0), placed.at(1) }));
+    const auto rebuilt = queryContext->sharedQuotationRelationMap().first;
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, built);
+}
 
 // K1 = the quotations of the codes of smart group G, G = the codes linked to K1's descendants,
 // and a link K0 -> K1: G holds K0, K1 the quotations of K0. The data hold no cycle, but each

@@ -1,5 +1,7 @@
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -17,6 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString layerKey = u"layer"_s;
+const QString storedMapKey = u"VKTQuotationQuotationRelationMap"_s;
 const QString documentKey = u"document"_s;
 
 struct LocatedQuotation
@@ -43,6 +46,48 @@ bool cooccur(const VKTLocator &closing, const VKTLocator &open)
             closing.className(), open.className(), exception.reason());
         return false;
     }
+}
+
+// Whether what the map reads (the quotations' locator and layer, the layers' document) is in
+// \a context and each of its ancestors as stored: no quotation, layer or document inserted or
+// deleted there, no quotation with another locator or layer, no layer with another document
+// (a coding changes none of them). Each level is asked on its own queue.
+bool positionsAsStored(Platform::ManagedObjectContext *context)
+{
+    const QString locatorKey = VKTQuotationAttributes::locator();
+    const auto positional = [](const Platform::ManagedObject *object) {
+        return dynamic_cast<const VKTQuotation *>(object) || dynamic_cast<const VKTLayer *>(object)
+            || dynamic_cast<const VKTDocument *>(object);
+    };
+    for (Platform::ManagedObjectContext *level = context; level; level = level->parentContext()) {
+        bool stored = true;
+        const auto read = [&] {
+            for (const QList<Platform::ManagedObject *> &objects :
+                 { level->insertedObjects(), level->deletedObjects() }) {
+                if (std::any_of(objects.cbegin(), objects.cend(), positional)) {
+                    stored = false;
+                    return;
+                }
+            }
+            for (const Platform::ManagedObject *object : level->updatedObjects()) {
+                if ((dynamic_cast<const VKTQuotation *>(object)
+                     && (object->hasChangedValueForKey(locatorKey)
+                         || object->hasChangedValueForKey(layerKey)))
+                    || (dynamic_cast<const VKTLayer *>(object)
+                        && object->hasChangedValueForKey(documentKey))) {
+                    stored = false;
+                    return;
+                }
+            }
+        };
+        if (level == context)
+            read();
+        else
+            level->performAndWait(read);
+        if (!stored)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -116,8 +161,12 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
         quotations.append({ row.objectID, std::move(locator) });
     }
 
-    m_cooccurring.reserve(rows->size());
+    // Rows in the order of the documents' lists; the pairs as rows, each pair once.
+    m_ids.reserve(std::size_t(rows->size()));
+    m_rowOfQuotation.reserve(rows->size());
+    std::vector<std::pair<quint32, quint32>> pairs;
     QList<VKTQuotationLocatorEvent> events;
+    std::vector<quint32> rowOfEvent;
     for (const QList<LocatedQuotation> &quotations : std::as_const(byDocument)) {
         events.clear();
         events.reserve(quotations.size() * 2);
@@ -131,7 +180,10 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
                 std::swap(startEdge, endEdge);
             events.append({ quotation.quotationID, quotation.locator, true, std::move(startEdge) });
             events.append({ quotation.quotationID, quotation.locator, false, std::move(endEdge) });
-            m_cooccurring.insert(quotation.quotationID, { quotation.quotationID });
+            if (!m_rowOfQuotation.contains(quotation.quotationID)) {
+                m_rowOfQuotation.insert(quotation.quotationID, quint32(m_ids.size()));
+                m_ids.push_back(quotation.quotationID);
+            }
         }
         std::stable_sort(events.begin(), events.end(),
                          [](const VKTQuotationLocatorEvent &a, const VKTQuotationLocatorEvent &b) {
@@ -148,11 +200,45 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
             for (auto it = open.cbegin(); it != open.cend(); ++it) {
                 if (!cooccur(*event.locator(), *it.value()->locator()))
                     continue;
-                m_cooccurring[event.quotationID()].insert(it.key());
-                m_cooccurring[it.key()].insert(event.quotationID());
+                pairs.emplace_back(m_rowOfQuotation.value(event.quotationID()),
+                                   m_rowOfQuotation.value(it.key()));
             }
         }
     }
+
+    // Each row's run: its own ID, then the others, each once.
+    std::vector<std::size_t> counts(m_ids.size(), 1);
+    for (const auto &[a, b] : pairs) {
+        ++counts[a];
+        ++counts[b];
+    }
+    m_offsets.resize(m_ids.size() + 1);
+    m_offsets[0] = 0;
+    for (std::size_t row = 0; row < m_ids.size(); ++row)
+        m_offsets[row + 1] = m_offsets[row] + counts[row];
+    m_cooccurring.resize(m_offsets.back());
+    std::vector<std::size_t> filled(m_offsets.begin(), m_offsets.end() - 1);
+    for (std::size_t row = 0; row < m_ids.size(); ++row)
+        m_cooccurring[filled[row]++] = m_ids[row];
+    for (const auto &[a, b] : pairs) {
+        m_cooccurring[filled[a]++] = m_ids[b];
+        m_cooccurring[filled[b]++] = m_ids[a];
+    }
+    // A pair met twice (or a quotation paired with itself) is kept once, as a set would.
+    std::size_t kept = 0;
+    std::size_t start = 0;
+    for (std::size_t row = 0; row < m_ids.size(); ++row) {
+        const auto first = m_cooccurring.begin() + std::ptrdiff_t(start);
+        const auto last = m_cooccurring.begin() + std::ptrdiff_t(m_offsets[row + 1]);
+        std::sort(first + 1, last);
+        auto end = std::unique(first + 1, last);
+        end = std::remove(first + 1, end, *first);
+        start = m_offsets[row + 1];
+        for (auto it = first; it != end; ++it)
+            m_cooccurring[kept++] = *it;
+        m_offsets[row + 1] = kept;
+    }
+    m_cooccurring.resize(kept);
 }
 
 std::shared_ptr<VKTQuotationQuotationRelationMap>
@@ -161,8 +247,28 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(
 {
     TAVREL_PARAMETER_ASSERT(context);
     return VKTModel::transientCacheValue<VKTQuotationQuotationRelationMap>(
-        context, u"VKTQuotationQuotationRelationMap"_s,
+        context, storedMapKey,
         [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context); });
+}
+
+std::shared_ptr<VKTQuotationQuotationRelationMap>
+VKTQuotationQuotationRelationMap::keptQuotationQuotationRelationMap(
+    Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    return std::static_pointer_cast<VKTQuotationQuotationRelationMap>(
+        VKTModel::transientCache(context).value(storedMapKey));
+}
+
+void VKTQuotationQuotationRelationMap::keepQuotationQuotationRelationMap(
+    Platform::ManagedObjectContext *context, std::shared_ptr<VKTQuotationQuotationRelationMap> map)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    VKTModel::TransientCache &entries = VKTModel::transientCache(context);
+    if (map)
+        entries.insert(storedMapKey, std::move(map));
+    else
+        entries.remove(storedMapKey);
 }
 
 std::shared_ptr<VKTQuotationQuotationRelationMap>
@@ -170,6 +276,11 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMapIncludingPendingC
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
+    // With the positions as stored, the rows over the pending changes are the stored rows: the
+    // map of those is read from the store on this thread (a fetch over pending changes asks
+    // each ancestor for its rows on its queue, the main context's on the main thread).
+    if (positionsAsStored(context))
+        return quotationQuotationRelationMap(context);
     // The transient cache is emptied by saves only: a map built over unsaved changes would miss
     // every change made after it. While the context has changes of its own, build it anew.
     if (context->hasChanges())
@@ -179,14 +290,24 @@ VKTQuotationQuotationRelationMap::quotationQuotationRelationMapIncludingPendingC
         [&] { return std::make_shared<VKTQuotationQuotationRelationMap>(context, true); });
 }
 
+std::span<const Platform::ObjectID>
+VKTQuotationQuotationRelationMap::cooccurringIDs(const Platform::ObjectID &id) const
+{
+    const auto found = m_rowOfQuotation.constFind(id);
+    if (found == m_rowOfQuotation.cend())
+        return {};
+    return cooccurringIDsAt(*found);
+}
+
 std::optional<VKTQuotationQuotationRelationMap::QuotationIDs>
 VKTQuotationQuotationRelationMap::cooccurringQuotationIDsByQuotationID(
     const Platform::ObjectID &id) const
 {
-    const auto found = m_cooccurring.constFind(id);
-    if (found == m_cooccurring.cend())
+    const auto found = m_rowOfQuotation.constFind(id);
+    if (found == m_rowOfQuotation.cend())
         return std::nullopt;
-    return *found;
+    const std::span<const Platform::ObjectID> ids = cooccurringIDsAt(*found);
+    return QuotationIDs(ids.begin(), ids.end());
 }
 
 std::optional<QSet<VKTQuotation *>>
@@ -195,12 +316,13 @@ VKTQuotationQuotationRelationMap::cooccurringQuotationsByQuotation(
 {
     TAVREL_PARAMETER_ASSERT(quotation);
     TAVREL_PARAMETER_ASSERT(context);
-    const auto found = m_cooccurring.constFind(quotation->objectID());
-    if (found == m_cooccurring.cend())
+    const auto found = m_rowOfQuotation.constFind(quotation->objectID());
+    if (found == m_rowOfQuotation.cend())
         return std::nullopt;
+    const std::span<const Platform::ObjectID> ids = cooccurringIDsAt(*found);
     QSet<VKTQuotation *> quotations;
-    quotations.reserve(found->size());
-    for (const Platform::ObjectID &id : *found) {
+    quotations.reserve(qsizetype(ids.size()));
+    for (const Platform::ObjectID &id : ids) {
         auto *object = dynamic_cast<VKTQuotation *>(VKTObjectUUIDMap::existingObject(context, id));
         if (object && !object->isDeleted())
             quotations.insert(object);

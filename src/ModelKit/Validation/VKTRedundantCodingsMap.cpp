@@ -146,13 +146,14 @@ VKTRedundantCodingsMap::VKTRedundantCodingsMap(Platform::ManagedObjectContext *c
         std::sort(quotations.begin(), quotations.end());
         RedundantCodings codings;
         for (qsizetype i = 0; i + 1 < quotations.size(); ++i) {
-            const std::optional<VKTQuotationQuotationRelationMap::QuotationIDs> cooccurring
-                = cooccurrences->cooccurringQuotationIDsByQuotationID(quotations.at(i).id);
-            // The set holds the quotation itself: fewer than two members relate it to none.
-            if (!cooccurring || cooccurring->size() < 2)
+            const std::span<const Platform::ObjectID> cooccurring
+                = cooccurrences->cooccurringIDs(quotations.at(i).id);
+            // The run holds the quotation itself: fewer than two members relate it to none.
+            if (cooccurring.size() < 2)
                 continue;
             for (qsizetype j = i + 1; j < quotations.size(); ++j) {
-                if (cooccurring->contains(quotations.at(j).id))
+                if (std::find(cooccurring.begin(), cooccurring.end(), quotations.at(j).id)
+                    != cooccurring.end())
                     codings.append(VKTRedundantCoding(quotations.at(i).id, quotations.at(j).id));
             }
         }

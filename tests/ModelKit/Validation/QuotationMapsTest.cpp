@@ -1,7 +1,8 @@
 // The quotation maps of a context: quotations of a layer by locator, and the co-occurrence of
 // quotations within a document (the edge sweep), both read from the stored state and checked
 // against the live objects; quotations without a readable locator, layer or document and
-// locators of different kinds in one document.
+// locators of different kinds in one document; the map a child context asks for over its parent's
+// pending changes.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -9,6 +10,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/Validation/VKTQuotationLocatorMap.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/MediaTimeRange.h"
@@ -158,6 +160,8 @@ TEST_F(QuotationMaps, TheSweepMatchesAllPairsOverManyOverlappingLocators)
     for (qint64 i = 0; i < 40; ++i)
         quotations.append(quote(layer, *span((i * 7) % 53, 1 + (i * 11) % 17)));
     ASSERT_TRUE(context()->save());
+    const auto map = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context());
+    EXPECT_EQ(map->quotationIDs().size(), std::size_t(quotations.size()));
     for (VKTQuotation *quotation : quotations) {
         QSet<VKTQuotation *> expected { quotation };
         for (VKTQuotation *other : quotations) {
@@ -165,7 +169,17 @@ TEST_F(QuotationMaps, TheSweepMatchesAllPairsOverManyOverlappingLocators)
                 expected.insert(other);
         }
         EXPECT_EQ(cooccurring(quotation), expected);
+        // The run of IDs: the quotation's own first, each of the set once.
+        const std::span<const Platform::ObjectID> run = map->cooccurringIDs(quotation->objectID());
+        ASSERT_FALSE(run.empty());
+        EXPECT_EQ(run.front(), quotation->objectID());
+        QSet<Platform::ObjectID> expectedIDs;
+        for (VKTQuotation *other : std::as_const(expected))
+            expectedIDs.insert(other->objectID());
+        EXPECT_EQ(run.size(), std::size_t(expectedIDs.size()));
+        EXPECT_EQ(QSet<Platform::ObjectID>(run.begin(), run.end()), expectedIDs);
     }
+    EXPECT_TRUE(map->cooccurringIDs(Platform::ObjectID()).empty());
 }
 
 TEST_F(QuotationMaps, TheSweepMatchesAllPairsOnEdgeCases)
@@ -361,6 +375,54 @@ TEST_F(QuotationMaps, TheMapOverPendingChangesFollowsLayersAndDocuments)
         }
         EXPECT_EQ(found, c.expected);
     }
+}
+
+// A worker's child context asks for the map over the pending changes: while its parent has
+// changed no position (a coding, a renamed document) that is the map of the stored rows itself;
+// a quotation moved or added in the parent is seen.
+TEST_F(QuotationMaps, AChildSeesItsParentsPendingPositionsAndElseTheStoredMap)
+{
+    VKTLayer *layer = newLayer(1);
+    VKTQuotation *a = quote(layer, *span(0, 10));
+    VKTQuotation *b = quote(layer, *span(20, 5));
+    ASSERT_TRUE(context()->save());
+    // Each function's co-occurring quotations of a and b, as keys, in a fresh child.
+    const auto inChild = [&](bool expectStored) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context()->shared_from_this());
+        QList<qsizetype> sizes;
+        child->performAndWait([&] {
+            const auto map = VKTQuotationQuotationRelationMap::
+                quotationQuotationRelationMapIncludingPendingChanges(child.get());
+            EXPECT_EQ(
+                map == VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(child.get()),
+                expectStored);
+            for (const VKTQuotation *q : { a, b })
+                sizes.append(qsizetype(map->cooccurringIDs(q->objectID()).size()));
+        });
+        return sizes;
+    };
+    EXPECT_EQ(inChild(true), (QList<qsizetype> { 1, 1 }));
+
+    Platform::ManagedObject *coding
+        = context()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+    coding->setToOne(u"target"_s, b);
+    layer->document()->setName(u"renamed"_s);
+    context()->processPendingChanges();
+    EXPECT_EQ(inChild(true), (QList<qsizetype> { 1, 1 }));
+
+    b->setLocatorObject(span(5, 5).get());
+    context()->processPendingChanges();
+    EXPECT_EQ(inChild(false), (QList<qsizetype> { 2, 2 }));
+    context()->rollback();
+
+    VKTQuotation *added = quote(layer, *span(22, 1));
+    context()->processPendingChanges();
+    EXPECT_EQ(inChild(false), (QList<qsizetype> { 1, 2 }));
+    context()->deleteObject(added);
+    context()->processPendingChanges();
+    EXPECT_EQ(inChild(true), (QList<qsizetype> { 1, 1 }));
 }
 
 TEST(QuotationLocatorEvents, StartsComeBeforeEndsAtEqualEdges)
