@@ -146,6 +146,29 @@ TEST(XMLEventParserTest, ReportsElementsAttributesAndTextInOrderHoweverItIsCut)
     EXPECT_EQ(missing.code(), FileReadNoSuchFileError);
 }
 
+TEST(XMLEventParserTest, NamesMetAgainKeepTheirTextWhileNewOnesAreLearned)
+{
+    // Hundreds of element and attribute names, each met again at once and later on: the names
+    // remembered as met last must stay right while the table of names grows under them.
+    QByteArray document = "<r>";
+    QStringList expected { u"start r @1"_s };
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = "n" + QByteArray::number(i);
+        const QByteArray older = "n" + QByteArray::number(i / 2);
+        document += "<" + name + " a=\"1\"/><" + name + "/><" + older + " " + name + "=\"2\"/>";
+        const QString n = QString::fromLatin1(name);
+        const QString o = QString::fromLatin1(older);
+        expected << u"start "_s + n + u" a=[1] @1"_s << u"end "_s + n << u"start "_s + n + u" @1"_s
+                 << u"end "_s + n << u"start "_s + o + u' ' + n + u"=[2] @1"_s << u"end "_s + o;
+    }
+    document += "</r>";
+    expected << u"end r"_s;
+    XMLRecordingHandler handler;
+    const Error error = xmlParse(handler, document);
+    EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
+    EXPECT_EQ(handler.events, expected);
+}
+
 TEST(XMLEventParserTest, ACallbackStopsTheParseAndNothingFollows)
 {
     XMLRecordingHandler handler;
