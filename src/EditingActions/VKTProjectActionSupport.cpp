@@ -209,13 +209,7 @@ void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user)
 
 void noteName(VKTEntity &entity)
 {
-    Platform::ManagedObjectContext *context = entity.managedObjectContext();
-    const QString name = entity.name();
-    if (!context || name.isEmpty())
-        return;
-    if (const auto map
-        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
-        map->noteEntityName(name, entity.objectID());
+    VKTEntityNameMap::noteNameOfEntity(entity);
 }
 
 void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user)

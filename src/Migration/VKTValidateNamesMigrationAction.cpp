@@ -14,23 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Notes \a entity's current name in its kind's name map, which otherwise answers the saved
-// names only: a base name handed out later finds it taken.
-void noteCurrentName(VKTEntity &entity)
-{
-    Platform::ManagedObjectContext *context = entity.managedObjectContext();
-    const QString name = entity.name();
-    if (!context || name.isEmpty())
-        return;
-    if (const auto map
-        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
-        map->noteEntityName(name, entity.objectID());
-}
-
-} // namespace
-
 QString VKTValidateNamesMigrationAction::className() const
 {
     return u"VKTValidateNamesMigrationAction"_s;
@@ -74,7 +57,7 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
             if (!notingNames) {
                 notingNames = true;
                 for (VKTEntity *other : entities)
-                    noteCurrentName(*other);
+                    VKTEntityNameMap::noteNameOfEntity(*other);
             }
             name = rule.uniqueNameWithBaseName(rule.baseName());
         } else {
@@ -86,7 +69,7 @@ VKTValidateNamesMigrationAction::makeEntityNamesValid(const QList<VKTEntity *> &
         if (!VKTRepairStep::sameString(name, stored)) {
             entity->setName(name);
             if (notingNames)
-                noteCurrentName(*entity);
+                VKTEntityNameMap::noteNameOfEntity(*entity);
             result = VKTActionResult::success();
         }
         if (task.cancelled())

@@ -147,8 +147,9 @@ protected:
     // Parses the spool once with \a pass, before the main pass: a parse error (not a stop of
     // the pass's own) is stored as the failure, a cancel (\a cancelled after it) as the
     // outcome, unless a failure is stored already.
-    void reserveForCounts();
     void runPrePass(Platform::XMLEventHandler &pass, const std::function<bool()> &cancelled);
+    // Sizes the tables the main pass fills per element from the pre-pass's counts.
+    void reserveForCounts();
     void didEndElement(Platform::XMLEventParser &parser, const QString &name) override;
     void didEndDocument() override;
 

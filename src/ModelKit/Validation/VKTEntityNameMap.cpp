@@ -3,6 +3,8 @@
 #include "ModelKit/Validation/VKTEntityNumberMap.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObject.h"
@@ -133,6 +135,16 @@ void VKTEntityNameMap::noteEntityName(const QString &name, const Platform::Objec
     QList<Platform::ObjectID> &ids = entryOfKey(foldedName(name), name);
     if (!ids.contains(objectID))
         ids.append(objectID);
+}
+
+void VKTEntityNameMap::noteNameOfEntity(VKTEntity &entity)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    const QString name = entity.name();
+    if (!context || name.isEmpty())
+        return;
+    if (const auto map = entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
+        map->noteEntityName(name, entity.objectID());
 }
 
 QString VKTEntityNameMap::foldedName(const QString &name)

@@ -17,6 +17,7 @@ class ManagedObject;
 class ManagedObjectContext;
 struct StoreRow;
 } // namespace Platform
+class VKTEntity;
 
 /*!
     \brief The entities of one result type by their name.
@@ -51,6 +52,9 @@ public:
     // answers of the same context see names given since the map was built (a run that creates
     // or renames several entities). Nothing when the ID is listed under that name already.
     void noteEntityName(const QString &name, const Platform::ObjectID &objectID);
+    // Notes \a entity's current name in the map of its kind in its context (nothing for an
+    // entity without a name or a context).
+    static void noteNameOfEntity(VKTEntity &entity);
     // Reads the stored entries of all of \a names with one query, so that a run over several
     // names does not ask the store once per name.
     void loadNames(const QStringList &names) const;
