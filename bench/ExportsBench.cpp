@@ -22,6 +22,8 @@
 // - BM_CodebookExport: the codebook of 5,000 codes in three levels and 200 groups, against raw
 //   SQLite reading codes, colours, comments, groups and memberships on a copy of the store;
 //   goal ≤ 3.
+//   Both also run as the program runs a command's action (a worker thread, a private child of
+//   the project context): "worker_export_s", "worker_ratio" beside the same limit.
 // - BM_DocumentGroupsWorkbook: the document groups workbook (1,000 documents × 50 groups) to
 //   XLSX, against raw SQLite reading documents, groups and their memberships; goal ≤ 3. The limit
 //   leaves out writing the XLSX file, which the format requires: "workbook_s" is the workbook

@@ -48,6 +48,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How often the main thread was warned of a synchronous pass.
+qsizetype synchronousWarnings(const Platform::CapturingDiagnosticsSink &sink)
+{
+    qsizetype count = 0;
+    for (const auto &line : sink.lines())
+        count += line.message.startsWith(u"⏳⏳⏳ Calling -valid… methods from the main thread "
+                                         u"will result in severely degraded performance."_s);
+    return count;
+}
+
 class ComputationQueryContextTest : public QueryTest::QueryContextFixture
 {
 protected:
@@ -817,14 +827,6 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComput
     VKTTag *a = code(u"A"_s);
     save(); // the insertions are handled before the terms exist
     const auto identityTerm = identity(a, codes());
-    const auto warnings = [](const Platform::CapturingDiagnosticsSink &sink) {
-        qsizetype count = 0;
-        for (const auto &line : sink.lines())
-            count += line.message.startsWith(u"⏳⏳⏳ Calling -valid… methods from the main "
-                                             u"thread will result in severely degraded "
-                                             u"performance."_s);
-        return count;
-    };
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     queryContext->synchronousValidate();
     EXPECT_TRUE(identityTerm->isValid());
@@ -832,12 +834,12 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComput
     EXPECT_TRUE(queryContext->isValid());
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(listed(finished.constFirst(), identityTerm));
-    EXPECT_EQ(warnings(sink), 1);
+    EXPECT_EQ(synchronousWarnings(sink), 1);
 
     // Nothing due: no pass, no warning, however often it is asked.
     for (int call = 0; call < 3; ++call)
         EXPECT_EQ(keys(identityTerm->validResultIDs()), ids({ a }));
-    EXPECT_EQ(warnings(sink), 1);
+    EXPECT_EQ(synchronousWarnings(sink), 1);
     EXPECT_EQ(finished.size(), 1);
 
     // A new term makes the context due again: the next call computes it and warns.
@@ -845,7 +847,7 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComput
     save();
     const auto other = identity(b, codes());
     EXPECT_EQ(keys(other->validResultIDs()), ids({ b }));
-    EXPECT_EQ(warnings(sink), 2);
+    EXPECT_EQ(synchronousWarnings(sink), 2);
 }
 
 TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
@@ -855,8 +857,9 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
     const auto identityTerm = identity(a, codes());
     queryContext->validate();
     ASSERT_TRUE(queryContext->isValidatingQueryTerms());
-    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning); // keeps the log quiet
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     queryContext->synchronousValidate();
+    EXPECT_EQ(synchronousWarnings(sink), 1); // the main thread waited
     EXPECT_FALSE(queryContext->isValidatingQueryTerms());
     EXPECT_TRUE(identityTerm->isValid());
     EXPECT_EQ(finished.size(), 1); // the background pass's; nothing was left to compute

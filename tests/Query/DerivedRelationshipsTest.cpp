@@ -274,6 +274,58 @@ TEST_F(DerivedRelationships, ResultsAfterThePasses)
                     .isEmpty());
 }
 
+// Many terms' valid results read together answer what each term's own valid read answers, in
+// the terms' order: terms of two projects' query contexts in turn, a term twice, a null term; a
+// change between two reads is computed by the second; no terms, no results.
+TEST_F(DerivedRelationships, ValidResultsOfManyTermsAnswerAsEachTermAlone)
+{
+    VKTTag *first = code(u"First"_s);
+    VKTTag *second = code(u"Second"_s);
+    VKTQuotation *one = quotation();
+    VKTQuotation *two = quotation();
+    link(VKTLinkTypeTagQuotation, first, one);
+    link(VKTLinkTypeTagQuotation, second, one);
+    link(VKTLinkTypeTagQuotation, second, two);
+    save();
+    ModelKitTest::ModelStores other;
+    auto *elsewhere = VKTTag::insertInManagedObjectContext(other.project());
+    const VKTComputationQueryTermPointer otherCodes
+        = VKTComputationQueries::queryContext(other.project())
+              ->queryTermWithResultType(codes(), VKTComputationQueryOperationAll);
+    const VKTComputationQueryTermPointer ofOne
+        = VKTQuotationQueries::linkedWithTagsComputationQueryTerm(one);
+    const VKTComputationQueryTermPointer ofTwo
+        = VKTQuotationQueries::linkedWithTagsComputationQueryTerm(two);
+    const QList<VKTComputationQueryTermPointer> terms { ofOne, otherCodes, ofTwo, nullptr, ofOne };
+    const auto read = [&] {
+        QList<QList<qint64>> answered;
+        for (const VKTResultIDs &ids : VKTEntityQueries::validResultIDsOf(terms))
+            answered.append(keys(ids));
+        return answered;
+    };
+    const auto alone = [&] {
+        QList<QList<qint64>> answered;
+        for (const VKTComputationQueryTermPointer &term : terms)
+            answered.append(term ? keys(term->validResultIDs()) : none());
+        return answered;
+    };
+
+    // Both contexts are due as the terms are read together.
+    EXPECT_EQ(read(),
+              (QList<QList<qint64>> { ids({ first, second }), ids({ elsewhere }), ids({ second }),
+                                      none(), ids({ first, second }) }));
+    EXPECT_EQ(read(), alone());
+
+    link(VKTLinkTypeTagQuotation, first, two);
+    project()->processPendingChanges();
+    EXPECT_EQ(read(),
+              (QList<QList<qint64>> { ids({ first, second }), ids({ elsewhere }),
+                                      ids({ first, second }), none(), ids({ first, second }) }));
+    EXPECT_EQ(read(), alone());
+
+    EXPECT_TRUE(VKTEntityQueries::validResultIDsOf({}).isEmpty());
+}
+
 TEST_F(DerivedRelationships, RedundantCodingsAreThePairsOfCooccurringQuotationsOfTheCode)
 {
     VKTTag *tag = code(u"K"_s);
