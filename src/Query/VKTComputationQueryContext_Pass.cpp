@@ -2304,10 +2304,7 @@ void VKTComputationQueryContext::synchronousValidate()
     if (queryPassApplyingContext == this || d->stopped)
         return;
     const bool onMainThread = Platform::isMainThread();
-    // The main thread is warned when it has to wait: for a pass that runs, or one this call
-    // runs. A call that finds every result valid answers at once and says nothing (a list
-    // reading many valid results in a row would log the warning once per result).
-    if (onMainThread && (d->validatingQueryTerms || d->queue->operationCount() > 0 || !d->valid))
+    if (onMainThread)
         TAVREL_LOG(lcQuery, Warning).noquote() << synchronousValidationWarning();
     const auto step = std::chrono::duration_cast<Platform::Clock::Duration>(
         std::chrono::duration<double>(0.016666666666666666));

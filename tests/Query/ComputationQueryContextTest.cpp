@@ -836,18 +836,18 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComput
     EXPECT_TRUE(listed(finished.constFirst(), identityTerm));
     EXPECT_EQ(synchronousWarnings(sink), 1);
 
-    // Nothing due: no pass, no warning, however often it is asked.
+    // Nothing due: no pass, but every call from the main thread is warned about.
     for (int call = 0; call < 3; ++call)
         EXPECT_EQ(keys(identityTerm->validResultIDs()), ids({ a }));
-    EXPECT_EQ(synchronousWarnings(sink), 1);
+    EXPECT_EQ(synchronousWarnings(sink), 4);
     EXPECT_EQ(finished.size(), 1);
 
-    // A new term makes the context due again: the next call computes it and warns.
+    // A new term makes the context due again: the next call computes it, and warns.
     VKTTag *b = code(u"B"_s);
     save();
     const auto other = identity(b, codes());
     EXPECT_EQ(keys(other->validResultIDs()), ids({ b }));
-    EXPECT_EQ(synchronousWarnings(sink), 2);
+    EXPECT_EQ(synchronousWarnings(sink), 5);
 }
 
 TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
