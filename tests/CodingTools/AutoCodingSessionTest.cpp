@@ -30,6 +30,7 @@
 #include <QSet>
 
 #include <functional>
+#include <future>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -121,10 +122,17 @@ protected:
             if (const auto begin = std::exchange(beforeAction, nullptr))
                 begin();
             VKTActionContext context;
-            const VKTActionResultPtr result = perform(action, context);
+            const VKTActionResultPtr result = monitor
+                ? LibraryTest::performAction(stores, action, context, *monitor)
+                : perform(action, context);
             undoNames.append(context.undoActionName());
-            // As the action pipeline does: quotations and codes are looked up in the store.
-            save();
+            lastResult = result;
+            // As the action pipeline does: a cancelled action's changes are dropped, the rest
+            // saved (quotations and codes are looked up in the store).
+            if (result->isCancelled())
+                stores.project()->rollback();
+            else
+                save();
             return result;
         };
         hooks.beep = [this] { ++beeps; };
@@ -231,6 +239,9 @@ protected:
     int beeps = 0;
     int stored = 0;
     std::function<void()> beforeAction;
+    // The monitor the actions run under, when not one of their own.
+    VKTProgressMonitor *monitor = nullptr;
+    VKTActionResultPtr lastResult;
 };
 
 struct AutoCodingSearchCase
@@ -702,6 +713,70 @@ TEST_F(AutoCodingWalk, CodeAllWithALayerListedTwiceNumbersEachNewQuotationOnce)
         }
         EXPECT_EQ(coded(tag).size(), 5) << c.name;
     }
+}
+
+// A monitor that cancels as its task number \a cancelAt begins, and counts the tasks begun after
+// that and those still open.
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    explicit CancellingMonitor(int cancelAt)
+        : m_cancelAt(cancelAt)
+    { }
+    void beginTask(quint64 units) override
+    {
+        VKTProgressMonitor::beginTask(units);
+        ++open;
+        if (isCancelled())
+            ++begunAfterCancel;
+        if (++begun == m_cancelAt)
+            cancel();
+    }
+    void endTask() override
+    {
+        VKTProgressMonitor::endTask();
+        --open;
+    }
+    int begun = 0;
+    int begunAfterCancel = 0;
+    int open = 0;
+
+private:
+    int m_cancelAt;
+};
+
+// Cancel stops Code All within the step at hand, wherever it comes: nothing is coded, and the
+// monitor ends with every task closed, its progress told.
+TEST_F(AutoCodingWalk, ACancelledCodeAllStopsAtOnceAndClosesItsTasks)
+{
+    VKTTag *tag = code(u"Cats"_s);
+    session->setTag(tag);
+    const qint64 quotationsBefore = quotationCount();
+    // Cancelled as each of its tasks begins in turn, until one past the last.
+    int cancelAt = 1;
+    for (;; ++cancelAt) {
+        CancellingMonitor cancelling(cancelAt);
+        monitor = &cancelling;
+        session->codeAll(nullptr);
+        ASSERT_TRUE(lastResult) << cancelAt;
+        EXPECT_EQ(cancelling.open, 0) << cancelAt;
+        // Asked on another thread, which sees only what reached the monitor.
+        const QString seen
+            = std::async(std::launch::async, [&] { return cancelling.description(); }).get();
+        EXPECT_TRUE(seen.contains(u"tasks=()"_s)) << cancelAt << " " << seen.toStdString();
+        if (!lastResult->isCancelled()) {
+            EXPECT_TRUE(lastResult->isSuccess()) << cancelAt;
+            EXPECT_EQ(cancelling.progressPercent(), 1.0);
+            EXPECT_EQ(coded(tag).size(), 5);
+            break;
+        }
+        EXPECT_LE(cancelling.begunAfterCancel, 1) << cancelAt;
+        EXPECT_EQ(quotationCount(), quotationsBefore) << cancelAt;
+        EXPECT_TRUE(coded(tag).isEmpty()) << cancelAt;
+        ASSERT_LT(cancelAt, 100);
+    }
+    monitor = nullptr;
+    EXPECT_GT(cancelAt, 3);
 }
 
 TEST_F(AutoCodingWalk, CodeOneCodesTheFirstHitAndShowsTheNext)
