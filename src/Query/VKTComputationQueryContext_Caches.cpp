@@ -1628,8 +1628,8 @@ void VKTComputationQueryContext::dropSharedQuotationRelationMap()
         dropped = std::exchange(m_caches->storedRelationMap, nullptr);
         ++m_caches->storedRelationMapGeneration;
     }
-    // The map holds a set per quotation: change handling runs on the object context's queue,
-    // usually the main thread, so the last reference goes on the global queue.
+    // The map holds a run of IDs per quotation: change handling runs on the object context's
+    // queue, usually the main thread, so the last reference goes on the global queue.
     if (dropped)
         Platform::DispatchQueue::global().async(
             [dropped = std::move(dropped)]() mutable { dropped.reset(); });

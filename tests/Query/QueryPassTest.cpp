@@ -36,6 +36,7 @@
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Query/VKTComputationQueryContext_p.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <atomic>
@@ -957,6 +958,51 @@ TEST_F(QueryPassTest, TheStoredPositionsMapIsLentToLaterPassesUntilAChange)
     const auto rebuilt = queryContext->sharedQuotationRelationMap().first;
     ASSERT_TRUE(rebuilt);
     EXPECT_NE(rebuilt, built);
+}
+
+// Moves, codings and saves in a row, each while the passes of the ones before may still build or
+// read the shared map: once the passes settle, every co-occurrence is what a map of the saved
+// positions gives.
+TEST_F(QueryPassTest, TheSharedPositionsMapFollowsMovesAndSavesDuringPasses)
+{
+    QList<VKTQuotation *> placed;
+    for (qsizetype i = 0; i < 6; ++i) {
+        VKTQuotation *q = quotation();
+        const VKTCodeUnitTextLocator locator(Platform::Range { 4 * i, 3 });
+        q->setLocatorObject(&locator);
+        placed.append(q);
+    }
+    VKTTag *tag = code(u"K"_s);
+    save();
+    QList<VKTComputationQueryTermPointer> terms;
+    for (const VKTQuotation *q : std::as_const(placed))
+        terms.append(term(
+            quotations(), VKTComputationQueryOperationQuotationCooccurrence,
+            { term(quotations(), VKTComputationQueryOperationAll), identity(q, quotations()) }));
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 24; ++i) {
+        const VKTCodeUnitTextLocator moved(Platform::Range { (i * 5) % 17, 4 });
+        placed.at((i * 7) % placed.size())->setLocatorObject(&moved);
+        if (i % 2)
+            link(*project(), VKTLinkTypeTagQuotation, tag, placed.at(i % placed.size()));
+        project()->processPendingChanges();
+        // Saved at once, or once a pass has read the positions as they were before the save.
+        if (i % 3 == 1)
+            ASSERT_TRUE(waitForPasses());
+        if (i % 3)
+            save();
+        QCoreApplication::processEvents();
+    }
+    save();
+    ASSERT_TRUE(settle());
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+    // The last moves leave five overlaps: a map of the first positions would give none.
+    qsizetype paired = 0;
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        paired += keys(each->resultIDs()).size() - 1;
+    EXPECT_EQ(paired, 10);
 }
 
 // K1 = the quotations of the codes of smart group G, G = the codes linked to K1's descendants,

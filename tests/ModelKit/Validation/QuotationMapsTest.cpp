@@ -14,6 +14,7 @@
 #include "ModelKit/Validation/VKTQuotationLocatorMap.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/MediaTimeRange.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Positions/VKTImageRectLocator.h"
@@ -343,10 +344,7 @@ TEST_F(QuotationMaps, TheMapOverPendingChangesFollowsLayersAndDocuments)
           [](Project &p) { p.second->setDocument(p.other->document()); },
           { u"a"_s, u"bc"_s, u"bc"_s, u"-"_s } },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        stores.emplace();
-        Project p;
+    const auto setUp = [&](Project &p) {
         p.first = newLayer(1);
         p.second = VKTLayer::insertInManagedObjectContext(context());
         p.second->setDocument(p.first->document());
@@ -354,26 +352,73 @@ TEST_F(QuotationMaps, TheMapOverPendingChangesFollowsLayersAndDocuments)
         p.quotations = { { 'a', quote(p.first, *span(0, 10)) },
                          { 'b', quote(p.second, *span(5, 10)) },
                          { 'c', quote(p.other, *span(0, 10)) } };
-        ASSERT_TRUE(context()->save());
-
+        return context()->save();
+    };
+    // The answers of the map over the pending changes in the context itself, in a new child
+    // and in a new child of that child: each level sees the changes of its ancestors.
+    const auto answers = [&](const Project &p) {
+        const auto answer = [&](Platform::ManagedObjectContext *in) {
+            const auto map = VKTQuotationQuotationRelationMap::
+                quotationQuotationRelationMapIncludingPendingChanges(in);
+            QStringList found;
+            for (const char name : { 'a', 'b', 'c', 'n' }) {
+                VKTQuotation *quotation = p.quotations.value(name);
+                const auto ids = quotation
+                    ? map->cooccurringQuotationIDsByQuotationID(quotation->objectID())
+                    : std::nullopt;
+                QString names;
+                for (auto it = p.quotations.cbegin(); ids && it != p.quotations.cend(); ++it)
+                    if (ids->contains(it.value()->objectID()))
+                        names += QLatin1Char(it.key());
+                std::sort(names.begin(), names.end());
+                found.append(ids ? names : u"-"_s);
+            }
+            return found;
+        };
+        QList<QStringList> levels { answer(context()) };
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(context()->shared_from_this());
+        auto grandchild = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        grandchild->setParentContext(child);
+        child->performAndWait([&] { levels.append(answer(child.get())); });
+        grandchild->performAndWait([&] { levels.append(answer(grandchild.get())); });
+        return levels;
+    };
+    const QStringList unchanged = cases[0].expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.emplace();
+        Project p;
+        ASSERT_TRUE(setUp(p));
         c.change(p);
         context()->processPendingChanges();
-        const auto map = VKTQuotationQuotationRelationMap::
-            quotationQuotationRelationMapIncludingPendingChanges(context());
-        QStringList found;
-        for (const char name : { 'a', 'b', 'c', 'n' }) {
-            VKTQuotation *quotation = p.quotations.value(name);
-            const auto ids = quotation
-                ? map->cooccurringQuotationIDsByQuotationID(quotation->objectID())
-                : std::nullopt;
-            QString names;
-            for (auto it = p.quotations.cbegin(); ids && it != p.quotations.cend(); ++it)
-                if (ids->contains(it.value()->objectID()))
-                    names += QLatin1Char(it.key());
-            std::sort(names.begin(), names.end());
-            found.append(ids ? names : u"-"_s);
+        EXPECT_EQ(answers(p), QList<QStringList>(3, c.expected));
+    }
+    // Each change undone, before and after a save of it: the positions are as they were.
+    for (const bool saved : { false, true }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (saved ? ", saved and undone" : ", undone"));
+            stores.emplace();
+            Project p;
+            ASSERT_TRUE(setUp(p));
+            Platform::UndoManager undo;
+            undo.setGroupsByEvent(false);
+            context()->setUndoManager(&undo);
+            undo.beginUndoGrouping();
+            c.change(p);
+            context()->processPendingChanges();
+            undo.endUndoGrouping();
+            if (saved) {
+                ASSERT_TRUE(context()->save());
+            }
+            undo.undo();
+            context()->processPendingChanges();
+            p.quotations.remove('n');
+            EXPECT_EQ(answers(p), QList<QStringList>(3, unchanged));
+            context()->setUndoManager(nullptr);
         }
-        EXPECT_EQ(found, c.expected);
     }
 }
 
