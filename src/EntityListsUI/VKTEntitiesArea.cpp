@@ -1170,16 +1170,21 @@ QList<VKTEntity *> VKTEntitiesArea::entitiesStillListed(const QList<VKTEntity *>
     if (!m_entitiesController || entities.isEmpty())
         return kept;
     // Most changes leave the listed objects as they were, while the controller makes its maps
-    // of paths anew after each: the IDs of the objects its groups hold are read again only from
-    // a list or grouping that changed.
+    // of paths anew after each: the set of the IDs its groups hold is made again only from a
+    // list or grouping that changed. The list is compared by IDs, not addresses: an object
+    // freed by a refetch may leave its address to another.
     const QList<Platform::ManagedObject *> &grouped = m_entitiesController->groupedFetchedObjects();
     const QList<VKTFetchedResultsGroup> &groups = m_entitiesController->groups();
     QList<qint64> lengths;
     lengths.reserve(groups.size());
     for (const VKTFetchedResultsGroup &group : groups)
         lengths.append(group.range().length);
-    if (grouped != m_listedFrom || lengths != m_listedGroupLengths) {
-        m_listedFrom = grouped;
+    QList<Platform::ObjectID> listed;
+    listed.reserve(grouped.size());
+    for (const Platform::ManagedObject *object : grouped)
+        listed.append(object->objectID());
+    if (listed != m_listedFrom || lengths != m_listedGroupLengths) {
+        m_listedFrom = std::move(listed);
         m_listedGroupLengths = lengths;
         m_listedIDs.clear();
         m_listedIDs.reserve(grouped.size());

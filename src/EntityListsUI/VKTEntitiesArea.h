@@ -415,7 +415,7 @@ private:
     QList<Platform::ManagedObject *> m_groupedObjects;
     // The IDs of the listed objects for entitiesStillListed(), with the controller's list and
     // group lengths they were read from.
-    mutable QList<Platform::ManagedObject *> m_listedFrom;
+    mutable QList<Platform::ObjectID> m_listedFrom;
     mutable QList<qint64> m_listedGroupLengths;
     mutable QSet<Platform::ObjectID> m_listedIDs;
     Platform::Predicate m_fetchPredicate;
