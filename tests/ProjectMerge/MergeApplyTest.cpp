@@ -171,7 +171,8 @@ TEST_P(MergeApplyStrategies, ACodeLinkTheOtherWayRoundIsTurnedOnlyWhenTakingTheS
 
 // The co-coder edited the document's text: the copy arrives with its own quotations, codings
 // and nodes under new UUIDs, and the open project's document keeps what it had. The same copy
-// merged again pairs with what the first merge made of it: nothing comes twice.
+// merged again pairs with what the first merge made of it: nothing comes twice; once that
+// copy is edited here, it arrives as a further copy under UUIDs of its own.
 TEST_P(MergeApplyStrategies, AnEditedDocumentArrivesAsACopyWithItsQuotations)
 {
     quotation(document, *textLocator(*table, 4, 3));
@@ -213,6 +214,16 @@ TEST_P(MergeApplyStrategies, AnEditedDocumentArrivesAsACopyWithItsQuotations)
     for (const VKTObjectChangePtr &change : action->changes())
         ADD_FAILURE() << "merged again: " << change->description().toStdString();
     EXPECT_EQ(copy->valueForKey(u"number"_s), 2);
+
+    // The open project's copy edited in turn: the same copy no longer pairs with it and comes
+    // once more, its first choices of UUID held by the first copy.
+    dynamic_cast<VKTMedium *>(copy->toOne(u"medium"_s))
+        ->setContentHandle(handleFor("<p id=\"1\">edited here</p>", u"com.tavrel.qhtml2"_s));
+    stores.project()->processPendingChanges();
+    merge(GetParam());
+    EXPECT_EQ(Store::countOf(*stores.project(), u"Document"_s), 3);
+    EXPECT_EQ(Store::countOf(*stores.project(), u"Quotation"_s), 9);
+    expectUniqueUUIDs();
 }
 
 TEST_P(MergeApplyStrategies, TwoSourceColorsOfOneNameBothResolveForTheCodesThatUseThem)

@@ -3463,6 +3463,292 @@ TEST_F(ContextTest, AChildsFetchOfWholeObjectsReadsItsParentsView)
     });
 }
 
+// The values a child's fetch of whole objects gives are those its parent's view holds, whatever
+// holds them along the chain (the parent, the grandparent, the store), with the child's own
+// objects left as they are; and the answer is the parent's in its order.
+TEST_F(ContextTest, AChildsFetchOfWholeObjectsAgreesWithItsParentAlongTheChain)
+{
+    struct Chain
+    {
+        std::shared_ptr<ManagedObjectContext> root, mid, leaf;
+        QList<ObjectID> q, layers, links;
+    };
+    const auto on = [](const std::shared_ptr<ManagedObjectContext> &in, const ObjectID &id,
+                       const std::function<void(ManagedObject *)> &change) {
+        in->performAndWait([&] { change(in->objectWithID(id)); });
+    };
+    const auto rename = [&](const std::shared_ptr<ManagedObjectContext> &in, const ObjectID &id,
+                            const QString &name) {
+        on(in, id, [&](ManagedObject *object) { object->setValue(Name, name); });
+    };
+    const auto renumber
+        = [&](const std::shared_ptr<ManagedObjectContext> &in, const ObjectID &id, int number) {
+              on(in, id, [&](ManagedObject *object) { object->setValue(u"number"_s, number); });
+          };
+    const auto remove = [&](const std::shared_ptr<ManagedObjectContext> &in, const ObjectID &id) {
+        on(in, id, [&](ManagedObject *object) { in->deleteObject(object); });
+    };
+    const auto insert = [&](const std::shared_ptr<ManagedObjectContext> &in, const ObjectID &layer,
+                            const QString &name, int number) {
+        in->performAndWait([&] {
+            ManagedObject *made = make(*in, u"Quotation"_s, name);
+            made->setValue(u"number"_s, number);
+            made->setToOne(u"layer"_s, in->objectWithID(layer));
+        });
+    };
+    const auto sorted = [](const QString &predicate, int limit = 0, int offset = 0) {
+        FetchRequest request(u"Quotation"_s, *Predicate::parse(predicate),
+                             { SortDescriptor(u"number"_s, false), SortDescriptor(Name) });
+        request.fetchLimit = limit;
+        request.fetchOffset = offset;
+        return request;
+    };
+    const FetchRequest allQuotations(u"Quotation"_s);
+    FetchRequest allLinks(u"Link"_s);
+    allLinks.includesSubentities = true;
+
+    struct Case
+    {
+        const char *name;
+        FetchRequest request;
+        std::function<void(Chain &)> arrange;
+    };
+    const QList<Case> cases {
+        { "unsaved in the parent", allQuotations,
+          [&](Chain &c) {
+              rename(c.mid, c.q[3], u"mid3"_s);
+              renumber(c.mid, c.q[4], 40);
+              on(c.mid, c.q[5], [&](ManagedObject *object) {
+                  object->setToOne(u"layer"_s, c.mid->objectWithID(c.layers[0]));
+              });
+              remove(c.mid, c.q[6]);
+              insert(c.mid, c.layers[1], u"new in mid"_s, 7);
+          } },
+        { "unsaved in the grandparent", allQuotations,
+          [&](Chain &c) {
+              rename(c.root, c.q[3], u"root3"_s);
+              rename(c.mid, c.q[3], u"mid3"_s); // the nearer one wins
+              rename(c.root, c.q[4], u"root4"_s);
+              remove(c.root, c.q[6]);
+              insert(c.root, c.layers[0], u"new in root"_s, 8);
+          } },
+        { "held above as faults or as read before a change behind them", allQuotations,
+          [&](Chain &c) {
+              c.root->performAndWait([&] {
+                  c.root->objectWithID(c.q[7]);
+                  FetchRequest faults(u"Quotation"_s, *Predicate::parse(u"number == 8"_s));
+                  faults.returnsObjectsAsFaults = true;
+                  ASSERT_TRUE(c.root->fetch(faults));
+                  // Read now: the root keeps these values when another context saves.
+                  EXPECT_EQ(c.root->objectWithID(c.q[10])->stringValue(Name), u"q10"_s);
+              });
+              c.mid->performAndWait([&] { c.mid->objectWithID(c.q[9]); });
+              auto other = makeContext(Concurrency::PrivateQueue);
+              for (const int i : { 7, 9, 10, 11 })
+                  rename(other, c.q[i], u"behind%1"_s.arg(i));
+              save(*other);
+          } },
+        { "the child's own objects", allQuotations,
+          [&](Chain &c) {
+              rename(c.leaf, c.q[11], u"leaf11"_s);
+              c.leaf->performAndWait([&] {
+                  EXPECT_EQ(c.leaf->objectWithID(c.q[12])->stringValue(Name), u"q12"_s);
+                  c.leaf->objectWithID(c.q[13]);
+              });
+              rename(c.mid, c.q[12], u"mid12"_s); // not seen: the child read it before
+              rename(c.mid, c.q[13], u"mid13"_s); // seen: the child holds only a fault
+              remove(c.leaf, c.q[14]);
+              insert(c.leaf, c.layers[0], u"new in leaf"_s, 9);
+          } },
+        { "saves and refreshes between fetches", allQuotations,
+          [&](Chain &c) {
+              c.leaf->performAndWait([&] { ASSERT_TRUE(c.leaf->fetch(allQuotations)); });
+              rename(c.mid, c.q[15], u"mid15"_s);
+              save(*c.mid);
+              rename(c.mid, c.q[16], u"mid16"_s);
+              save(*c.mid);
+              save(*c.root);
+              c.root->performAndWait([&] { c.root->reset(); });
+              rename(c.root, c.q[17], u"root17"_s);
+              rename(c.mid, c.q[18], u"mid18"_s);
+              c.mid->performAndWait(
+                  [&] { c.mid->refreshObject(c.mid->objectWithID(c.q[18]), false); });
+              rename(c.leaf, c.q[19], u"leaf19"_s);
+              c.leaf->performAndWait([&] {
+                  c.leaf->refreshObject(c.leaf->objectWithID(c.q[19]), false);
+                  c.leaf->refreshAllObjects();
+              });
+          } },
+        { "a predicate and sort over pending values", sorted(u"number < 10"_s),
+          [&](Chain &c) {
+              renumber(c.mid, c.q[20], 5);
+              renumber(c.root, c.q[2], 30);
+              renumber(c.root, c.q[21], 3);
+              renumber(c.mid, c.q[21], 25); // the parent's value decides
+              rename(c.mid, c.q[1], u"mid1"_s);
+              insert(c.root, c.layers[0], u"root new"_s, 4);
+          } },
+        { "a fetch limit and offset", sorted(u"number < 20"_s, 4, 1),
+          [&](Chain &c) {
+              renumber(c.mid, c.q[25], 18);
+              renumber(c.root, c.q[19], 2);
+              rename(c.root, c.q[17], u"root17"_s);
+              insert(c.mid, c.layers[1], u"mid new"_s, 17);
+          } },
+        { "sub-entities", allLinks,
+          [&](Chain &c) {
+              on(c.mid, c.links[0], [](ManagedObject *link) { link->setValue(u"weight"_s, 9); });
+              on(c.root, c.links[4],
+                 [](ManagedObject *link) { link->setValue(u"relationType"_s, 7); });
+              rename(c.root, c.links[1], u"root link"_s);
+              remove(c.mid, c.links[5]);
+          } },
+    };
+
+    // The stored values and to-ones of an object, as text.
+    const auto state = [](ManagedObject *object) {
+        QStringList values;
+        for (const AttributeDescription &attribute : object->entity().attributes()) {
+            if (attribute.attributeType() != AttributeType::Transformable)
+                values.append(attribute.name() + u'=' + object->value(attribute.name()).toString());
+        }
+        for (const RelationshipDescription &relationship : object->entity().relationships()) {
+            if (!relationship.isToMany()) {
+                values.append(relationship.name() + u'='
+                              + object->toOneObjectID(relationship.name()).debugDescription());
+            }
+        }
+        return values.join(u", ");
+    };
+
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        context.reset();
+        coordinator.reset();
+        ASSERT_TRUE(QFile::remove(storePath()));
+        useModel(model());
+        Chain c;
+        c.root = makeContext(Concurrency::PrivateQueue);
+        c.root->performAndWait([&] {
+            QList<ManagedObject *> layers;
+            for (int i = 0; i < 2; ++i) {
+                layers.append(make(*c.root, u"Layer"_s, u"l%1"_s.arg(i)));
+                c.layers.append(layers.last()->objectID());
+            }
+            QList<ManagedObject *> quotations;
+            for (int i = 0; i < 30; ++i) {
+                ManagedObject *quotation = make(*c.root, u"Quotation"_s, u"q%1"_s.arg(i));
+                quotation->setValue(u"number"_s, i);
+                quotation->setToOne(u"layer"_s, layers.at(i % 2));
+                quotations.append(quotation);
+            }
+            QList<ManagedObject *> links;
+            for (int i = 0; i < 6; ++i) {
+                ManagedObject *link
+                    = make(*c.root, i < 3 ? u"CodeLink"_s : u"RelationLink"_s, u"k%1"_s.arg(i));
+                link->setValue(i < 3 ? u"weight"_s : u"relationType"_s, i);
+                link->setToOne(u"quotation"_s, quotations.at(i));
+                links.append(link);
+            }
+            ASSERT_TRUE(c.root->save());
+            for (ManagedObject *object : std::as_const(quotations))
+                c.q.append(object->objectID());
+            for (ManagedObject *object : std::as_const(links))
+                c.links.append(object->objectID());
+            c.root->reset();
+        });
+        c.mid = makeChild(c.root);
+        c.leaf = makeChild(c.mid);
+        test.arrange(c);
+
+        QHash<ObjectID, QString> heldBefore;
+        bool leafChanged = false;
+        QList<ObjectID> answer;
+        QHash<ObjectID, QString> got;
+        c.leaf->performAndWait([&] {
+            leafChanged = c.leaf->hasChanges();
+            for (ManagedObject *object : c.leaf->registeredObjects()) {
+                if (!object->isFault())
+                    heldBefore.insert(object->objectID(), state(object));
+            }
+            FetchRequest request = test.request;
+            request.returnsObjectsAsFaults = false;
+            const auto fetched = c.leaf->fetch(request);
+            ASSERT_TRUE(fetched);
+            for (ManagedObject *object : *fetched) {
+                EXPECT_FALSE(object->isFault());
+                answer.append(object->objectID());
+                got.insert(object->objectID(), state(object));
+            }
+        });
+        ASSERT_FALSE(answer.isEmpty());
+        c.mid->performAndWait([&] {
+            if (!leafChanged) {
+                const auto ids = c.mid->fetchObjectIDs(test.request);
+                ASSERT_TRUE(ids);
+                EXPECT_EQ(answer, *ids);
+            }
+            for (const ObjectID &id : std::as_const(answer)) {
+                const QString expected = heldBefore.contains(id)
+                    ? heldBefore.value(id)
+                    : state(c.mid->existingObjectWithID(id));
+                EXPECT_EQ(got.value(id), expected) << id.debugDescription().toStdString();
+            }
+        });
+    }
+}
+
+// Private children of one parent fetching on their own threads at once each get the parent's
+// view, its unsaved changes included.
+TEST_F(ContextTest, PrivateChildrenOnThreadsFetchTheirParentsView)
+{
+    auto root = makeContext(Concurrency::PrivateQueue);
+    constexpr int Count = 300;
+    QList<ObjectID> ids;
+    root->performAndWait([&] {
+        for (int i = 0; i < Count; ++i)
+            ids.append(make(*root, u"Quotation"_s, u"q%1"_s.arg(i))->objectID());
+        ASSERT_TRUE(root->save());
+        root->reset();
+        for (int i = 0; i < Count; i += 7)
+            root->objectWithID(ids.at(i))->setValue(Name, u"renamed%1"_s.arg(i));
+        for (int i = 3; i < Count; i += 11)
+            root->objectWithID(ids.at(i)); // a fault of the root's
+        root->deleteObject(root->objectWithID(ids.at(5)));
+        root->processPendingChanges();
+    });
+    QHash<ObjectID, QString> expected;
+    for (int i = 0; i < Count; ++i) {
+        if (i != 5)
+            expected.insert(ids.at(i), i % 7 ? u"q%1"_s.arg(i) : u"renamed%1"_s.arg(i));
+    }
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            auto child = makeChild(root);
+            for (int round = 0; round < 5; ++round) {
+                child->performAndWait([&] {
+                    FetchRequest all(u"Quotation"_s);
+                    all.returnsObjectsAsFaults = false;
+                    const auto fetched = child->fetch(all);
+                    if (!fetched || fetched->size() != expected.size())
+                        ++mismatches;
+                    for (ManagedObject *object : fetched.value_or(QList<ManagedObject *>())) {
+                        if (object->isFault()
+                            || object->stringValue(Name) != expected.value(object->objectID()))
+                            ++mismatches;
+                    }
+                    child->reset();
+                });
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 // Ties of a sort keep key order with pending changes too: the stored objects by key, whether
 // the store found them or this context did, then those inserted here in insertion order; a
 // child keeps its parent's order and puts its own new objects after it.
