@@ -957,7 +957,10 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     QList<StoreRow> rows;
     std::shared_ptr<const std::atomic<quint64>> counter;
     quint64 before = 0;
-    const bool rowsFromBelow = d->parent && !request.returnsObjectsAsFaults;
+    // Not for a limited fetch: where a context of the chain has changes of the entity the store
+    // is asked without the limit, and its rows would then be read for every match.
+    const bool rowsFromBelow = d->parent && !request.returnsObjectsAsFaults
+        && request.fetchLimit == 0 && request.fetchOffset == 0;
     if (!d->parent && request.returnsObjectsAsFaults) {
         if (PersistentStore *target = d->store()) {
             counter = target->sqliteStore().changeCounter();
