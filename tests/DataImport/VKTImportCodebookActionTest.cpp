@@ -98,6 +98,29 @@ TEST_F(CodebookImport, NamesNestedCodesAndSkipsThoseNotCodable)
     EXPECT_EQ(root->comments().first()->plainText(), u"  Kept spaces \n  - an indented line"_s);
 }
 
+// A run looks each colour up once: codes that share only a part of their colour each get their
+// own, and codes of one colour the same one.
+TEST_F(CodebookImport, EachCodeGetsItsOwnColour)
+{
+    ASSERT_TRUE(
+        import(book(u"<Code name=\"A\" color=\"#102030\"/><Code name=\"B\" color=\"#10a030\"/>"
+                    u"<Code name=\"C\" color=\"#102030\"/><Code name=\"D\" color=\"#1020b0\"/>"
+                    u"<Code name=\"E\" color=\"#a02030\"/><Code name=\"F\" color=\"#abc\"/>"_s))
+            ->isSuccess());
+    QStringList colours;
+    for (const QString &name : { u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s }) {
+        const VKTTag *tag = code(name);
+        ASSERT_TRUE(tag && tag->color()) << name.toStdString();
+        colours << u"%1,%2,%3"_s.arg(tag->color()->foregroundRedValue())
+                       .arg(tag->color()->foregroundGreenValue())
+                       .arg(tag->color()->foregroundBlueValue());
+    }
+    EXPECT_EQ(colours,
+              (QStringList { u"16,32,48"_s, u"16,160,48"_s, u"16,32,48"_s, u"16,32,176"_s,
+                             u"160,32,48"_s, u"170,187,204"_s }));
+    EXPECT_EQ(code(u"A"_s)->color(), code(u"C"_s)->color());
+}
+
 TEST_F(CodebookImport, KnownNamesAndUUIDs)
 {
     ASSERT_TRUE(import(book(u"<Code name=\"Joy\" guid=\"%1\"/>"_s.arg(guidA)))->isSuccess());

@@ -68,6 +68,8 @@ struct StemContents
     QList<Platform::WeakRef<VKTContent>> contents;
     // The names "<HASH>" to "<HASH>-<asked - 1>" have been asked for.
     int asked = 0;
+    // The store call of the batch (ContentIndex::storeCalls) that last asked for them.
+    quint64 askedIn = 0;
 };
 
 // The contents of a context in a batch that carry each stem asked for so far, each list in key
@@ -81,6 +83,9 @@ struct ContentIndex
     // read at the first look-up, then kept up to date with the contents inserted.
     bool pendingRead = false;
     QHash<QByteArray, QList<Platform::WeakRef<VKTContent>>> pendingByStem;
+    // Counts the contents stored in the batch: what was asked for in an earlier one may have
+    // been taken since by another context (a sibling saving into the parent, the parent itself).
+    quint64 storeCalls = 0;
 
     // A content inserted while the batch lives.
     void add(VKTContent *content)
@@ -241,6 +246,7 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
     found.erase(std::unique(found.begin(), found.end()), found.end());
     StemContents contents;
     contents.asked = first + stemNamesPerLookup;
+    contents.askedIn = index.storeCalls;
     for (VKTContent *content : std::as_const(found))
         contents.contents.append(content);
     return &index.byStem.insert(stem, std::move(contents))->contents;
@@ -259,6 +265,36 @@ QList<VKTContent *> indexedContents(const Platform::ManagedObjectContext *contex
             contents.append(content);
     }
     return contents;
+}
+
+// Whether the name \a name, free by what the batch \a index knows of \a context, is free still: a
+// name the batch knows from an earlier store is asked for again (the store, or the parent of a
+// child, may have got a content of that name since); one found is kept by the batch.
+bool isStillFree(Platform::ManagedObjectContext *context, ContentIndex &index,
+                 const QByteArray &name, Platform::Error *error, bool *ok)
+{
+    *ok = true;
+    const auto known = index.byStem.find(nameStem(name));
+    if (known == index.byStem.end() || known->askedIn == index.storeCalls)
+        return true;
+    const QSet<QByteArray> names { name };
+    const std::optional<QList<Platform::StoreRow>> rows = context->parentContext()
+        ? parentRowsNamed(context, names, error)
+        : storedRowsNamed(context, names, error);
+    if (!rows) {
+        *ok = false;
+        return false;
+    }
+    bool free = true;
+    for (const Platform::StoreRow &row : *rows) {
+        auto *content = dynamic_cast<VKTContent *>(context->objectWithID(row.objectID));
+        if (!content || content->isDeleted() || content->currentHash() != name)
+            continue;
+        free = false;
+        if (!known->contents.contains(content))
+            known->contents.append(content);
+    }
+    return free;
 }
 
 // The contents of \a context whose hash is \a hash.
@@ -465,6 +501,9 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
             *error = invalidExtensionError(extension);
         return nullptr;
     }
+    const std::shared_ptr<ContentIndex> index = batchIndex(context);
+    if (index)
+        ++index->storeCalls;
     bool ok = false;
     if (VKTContent *existing = existingContentForSource(source, context, error, &ok))
         return existing;
@@ -489,7 +528,12 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
         // and a linked content's too: other bytes never share a name or a cache with it (and
         // extensions that differ only in case, one file on a volume that ignores case, never
         // meet at one path).
-        const bool taken = !owners.isEmpty();
+        bool taken = !owners.isEmpty();
+        if (!taken && index) {
+            taken = !isStillFree(context, *index, name, error, &ok);
+            if (!ok)
+                return nullptr;
+        }
         if (taken)
             continue;
         const bool fileThere = FS::exists(path);

@@ -421,6 +421,62 @@ TEST(ContentBatchOverEarlierContents, NeverTakesANameFoundPastAGap)
     EXPECT_EQ(run(batched, true), expected);
 }
 
+// A batch keeps what it asked of its parent for a stem, while the parent gains names of that stem
+// meanwhile: a sibling child saves into it, or it stores one itself and keeps it unsaved. A name
+// the batch then takes must still be free there (two contents on one name share one file), in a
+// child of the library as in a child of a child.
+TEST(ContentBatchInAChildContext, NeverTakesANameItsParentGainedMeanwhile)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("stem gained meanwhile")).toLatin1();
+    const auto store = [&](Platform::ManagedObjectContext *context, const QByteArray &bytes) {
+        VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+        source.hash = stem; // as a sampled hash of large files that differ between the samples
+        VKTContent *content = VKTContentStorage::contentForSource(source, u"txt"_s,
+                                                                  u"public.plain-text"_s, context);
+        return content ? QString::fromLatin1(content->currentHash()) : u"failed"_s;
+    };
+    for (const bool nested : { false, true }) {
+        for (const bool batched : { false, true }) {
+            SCOPED_TRACE(std::string(nested ? "parent is a child" : "parent is the library")
+                         + (batched ? ", batched" : ", no batch"));
+            ModelKitTest::ModelStores stores;
+            const auto childOf = [&](Platform::ManagedObjectContext *parent) {
+                auto child = VKTManagedObjectContext::make(
+                    Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                    parent, [](Platform::ManagedObjectContext *) {}));
+                VKTModel::setDataURL(child.get(), stores.dataURL());
+                return child;
+            };
+            QStringList trace { store(stores.library(), "saved before") };
+            EXPECT_TRUE(stores.library()->save());
+            const auto middle = nested ? childOf(stores.library()) : nullptr;
+            Platform::ManagedObjectContext *parent = middle ? middle.get() : stores.library();
+            const auto run = childOf(parent);
+            std::optional<VKTContentStorage::Batch> batch;
+            if (batched)
+                batch.emplace(run.get());
+            trace << store(run.get(), "saved before"); // found again: the stem is asked for
+            const auto sibling = childOf(parent);
+            trace << store(sibling.get(), "from a sibling");
+            EXPECT_TRUE(sibling->save());
+            trace << store(parent, "from the parent");
+            trace << store(run.get(), "from the run");
+            EXPECT_TRUE(run->save());
+            for (const QByteArray suffix : { "", "-1", "-2", "-3" })
+                trace << QString::fromLatin1(FS::readFile(stores.contentsPath() + u'/'
+                                                          + QString::fromLatin1(stem + suffix)
+                                                          + u".txt"_s)
+                                                 .value_or("missing"));
+            const QString s = QString::fromLatin1(stem);
+            EXPECT_EQ(
+                trace,
+                (QStringList { s, s, s + u"-1"_s, s + u"-2"_s, s + u"-3"_s, u"saved before"_s,
+                               u"from a sibling"_s, u"from the parent"_s, u"from the run"_s }));
+        }
+    }
+}
+
 struct HostileCase
 {
     const char *name;
