@@ -18,7 +18,9 @@
 //   its project document, the texts copied, their EDR tables built with the text import
 //   helper, and the imported store's rows inserted with prepared statements into an empty
 //   project store. Goal: ratio at most 3. The import migration's steps for the file's release
-//   are work the limit leaves out: "phase_migration_s" is their time.
+//   (the texts converted to QHTML2 among them) are work the limit leaves out:
+//   "phase_migration_s" is their time. Both version 1 benchmarks make the application's data
+//   folder, without which the migration does nothing.
 // - BM_ImportTabletText: a plain exchange file of the iOS edition with its documents folder:
 //   100 plain texts (UTF-16) of 10,000 lines, 1,000 quotations each given as indexes within
 //   lines, imported and saved, against decoding the same bytes into their QHTML1 texts and
@@ -72,6 +74,7 @@
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -407,12 +410,12 @@ QByteArray legacyText(int number)
 
 // The container of the version 1 benchmark, made from files in \a folder that the limit reads
 // too: the project document (\a projectFile) and the texts (\a texts). The creator is the last
-// release of the Mac edition before version 2 files, so the import migration runs the steps
-// of the later releases.
+// release of the Mac edition before QHTML2 texts and version 2 files, so the import migration
+// runs what a real version 1 file needs: the texts converted to QHTML2 and the later steps.
 QString legacyProjectFile(const QString &folder, QString *projectFile, QStringList *texts)
 {
     QString xml = u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"1.1\" "
-                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"1.7.0\">\n"
+                  u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"1.0.51\">\n"
                   u"<dovaZode name=\"Research\" guid=\"%1\">\n<dataSources>\n"_s.arg(
                       benchProjectUUID.toString(QUuid::WithoutBraces).toUpper());
     for (int d = 1; d <= benchLegacyTexts; ++d)
@@ -448,6 +451,30 @@ QString legacyProjectFile(const QString &folder, QString *projectFile, QStringLi
     return exchangeBenchZip(entries, path) ? path : QString();
 }
 
+// The application's files in \a path (its data folder made) while it lives; the chosen folder
+// before it restored afterwards.
+struct ScopedApplicationFiles
+{
+    explicit ScopedApplicationFiles(const QString &path)
+        : previous(Platform::UserDefaults::standardUserDefaults().stringForKey(key()))
+    {
+        made = QDir().mkpath(path + u"/Data"_s)
+            && Platform::UserDefaults::standardUserDefaults().setObject(path, key());
+    }
+    ~ScopedApplicationFiles()
+    {
+        Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+        if (previous.isEmpty())
+            defaults.removeObjectForKey(key());
+        else
+            defaults.setObject(previous, key());
+    }
+    static QString key() { return VKTResourceManager::applicationFilesPathDefaultsKey(); }
+
+    QString previous;
+    bool made = false;
+};
+
 // Against the research-scale limit: the XML reader's pass over the project document, the texts
 // copied plainly, their EDR tables built with the text import helper, and the imported store's
 // rows inserted into an empty project store.
@@ -458,8 +485,11 @@ void BM_ImportHPRX1Project(benchmark::State &state)
     QStringList texts;
     const QString archive = legacyProjectFile(folder.path(), &projectFile, &texts);
     const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
-    if (archive.isEmpty() || !importBenchEmptyStore(emptyStore)) {
-        state.SkipWithError("cannot make the container or an empty store");
+    // The import migration runs only where the application's data folder exists, as it does
+    // beside every real library.
+    const ScopedApplicationFiles applicationFiles(folder.filePath(u"Application"_s));
+    if (archive.isEmpty() || !importBenchEmptyStore(emptyStore) || !applicationFiles.made) {
+        state.SkipWithError("cannot make the container, an empty store or the data folder");
         return;
     }
     importBenchResearch(
@@ -566,6 +596,12 @@ double tabletLimitSeconds()
 
 void BM_ImportTabletText(benchmark::State &state)
 {
+    QTemporaryDir folder;
+    const ScopedApplicationFiles applicationFiles(folder.filePath(u"Application"_s));
+    if (!applicationFiles.made) {
+        state.SkipWithError("cannot make the data folder");
+        return;
+    }
     measureImport(state, tabletProjectFile, tabletLimitSeconds);
 }
 BENCHMARK(BM_ImportTabletText)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -15,6 +15,7 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
+#include "TestSupport/SyncFaults.h"
 
 #include <QFile>
 #include <QSet>
@@ -185,26 +186,14 @@ TEST_F(LookupTableMigrationTest, ATextTableRunWhoseFilesCannotBeSyncedFails)
 {
     QHTML1Document(u"<html><body><p>first</p></body></html>"_s);
     QHTML1Document(u"<html><body><p>second</p></body></html>"_s);
-    QStringList synced;
-    QSet<QString> failed;
-    const Platform::FileSystem::ScopedFaultHook hook(
-        [&](Platform::FileSystem::FaultStep step, const QString &path) {
-            if (step != Platform::FileSystem::FaultStep::SyncFile)
-                return 0;
-            if (!synced.contains(path))
-                synced.append(path);
-            if (synced.indexOf(path) == 0 || failed.contains(path))
-                return 0;
-            failed.insert(path);
-            return EIO;
-        });
+    const TavrelTest::FailingEachSyncOnce faults;
 
     const VKTActionResultPtr result = perform(std::make_shared<VKTCreateTextLUTMigrationAction>());
 
     ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
     EXPECT_EQ(result->error().underlyingError().code(), EIO)
         << qPrintable(result->error().debugDescription());
-    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(faults.failed().size(), 1);
 }
 
 TEST_F(LookupTableMigrationTest, PDFDocumentsWithoutATableGetOneAndAnUnreadableFileStopsTheRun)

@@ -5,7 +5,7 @@
 // DOM ranges moving both offsets. Archives are read from golden bytes written independently of the
 // program's archiver (tests/fixtures/Positions/make-fixtures.py), round-trip, and are refused when
 // their keys and count disagree. The reverse index is checked on a text run, at the end of the
-// run, in other text nodes and with start elements too large to hash.
+// run, in other text nodes, with a start named twice and with start elements too large to hash.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -277,6 +277,28 @@ TEST(EncodedDOMRangeRLEArrayInverse, ElementEntryBetweenTextRuns)
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(2, -1, 0)), 3u);
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(1, 2, 1)), 5u);
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(1, 2, 2)), 6u);
+}
+
+TEST(EncodedDOMRangeRLEArrayInverse, ALaterRunAtTheSameStartReplacesAnEarlierOne)
+{
+    // Element 1's text node starts two runs (a table naming it twice): its places map into the
+    // later one, as they did when each start element had a map of its own.
+    const auto array = VKTEncodedDOMRangeRLEArray::encodedDOMRangeRLEArray();
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 1), 2);
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(2, -1, 0, 2, -1, 1), 1);
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 1), 3);
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(4, 0, 0, 4, 0, 1), 1);
+    const auto inverse
+        = VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(array.get());
+    ASSERT_NE(inverse, nullptr);
+    const auto indexAt = [&](qint64 offset) {
+        return inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(1, 0, offset));
+    };
+    EXPECT_EQ(indexAt(0), 3u);
+    EXPECT_EQ(indexAt(2), 5u);
+    EXPECT_EQ(indexAt(3), 6u);
+    EXPECT_EQ(indexAt(4), quint64(rleNotFound));
+    EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(2, -1, 0)), 2u);
 }
 
 TEST(EncodedDOMRangeRLEArrayInverse, EmptyTextNodeKeepsOneCodeUnit)

@@ -18,16 +18,15 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
-#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
+#include "TestSupport/SyncFaults.h"
 #include "TestSupport/TestEnvironment.h"
 
 #include <QHash>
-#include <QSet>
 #include <QtEndian>
 
 #include <cerrno>
@@ -345,22 +344,10 @@ TEST_F(HPRX1Reader, AStoredFileThatCannotBeSyncedFailsTheImport)
         xml,
         { { u"documents/t1/content"_s, helloQHTML1 },
           { u"documents/t2/content"_s, "<html><body><p>Other text</p></body></html>" } });
-    QStringList synced;
-    QSet<QString> failed;
-    const Platform::FileSystem::ScopedFaultHook hook(
-        [&](Platform::FileSystem::FaultStep step, const QString &path) {
-            if (step != Platform::FileSystem::FaultStep::SyncFile || !path.contains(u"Contents"_s))
-                return 0;
-            if (!synced.contains(path))
-                synced.append(path);
-            if (synced.indexOf(path) == 0 || failed.contains(path))
-                return 0;
-            failed.insert(path);
-            return EIO;
-        });
+    const TavrelTest::FailingEachSyncOnce faults(u"Contents"_s);
     const auto result = import(container);
     ASSERT_TRUE(result->isFailure());
-    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(faults.failed().size(), 1);
     const Platform::Error error = result->error();
     EXPECT_TRUE(error.code() == EIO || error.underlyingError().code() == EIO)
         << error.debugDescription().toStdString();
