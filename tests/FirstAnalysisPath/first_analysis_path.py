@@ -377,23 +377,34 @@ class App:
             pass
 
 
-def group_members(group, mark):
-    """The processes of the process group `group` whose environment holds the entry `mark`."""
-    found = []
+def processes():
+    """Each process now running, as its number and the fields of its /proc stat line after the
+    command (state, parent, group, ...)."""
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open(f"/proc/{name}/stat") as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[2]) != group:
-                continue
-            with open(f"/proc/{name}/environ", "rb") as f:
+        except (OSError, IndexError):
+            continue
+        if len(fields) > 2:
+            yield int(name), fields
+
+
+def group_members(group, mark):
+    """The processes of the process group `group` whose environment holds the entry `mark`."""
+    found = []
+    for number, fields in processes():
+        if fields[2] != str(group):
+            continue
+        try:
+            with open(f"/proc/{number}/environ", "rb") as f:
                 environment = f.read().split(b"\0")
-        except (OSError, IndexError, ValueError):
+        except OSError:
             continue
         if mark.encode() in environment:
-            found.append(int(name))
+            found.append(number)
     return found
 
 
@@ -1333,18 +1344,7 @@ NOT_DRIVEN = []
 
 def children(pid):
     """The processes whose parent is pid."""
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(name))
-    return found
+    return [number for number, fields in processes() if fields[1] == str(pid)]
 
 
 def run_under_xvfb(command, env):
