@@ -63,8 +63,12 @@ void VKTCreateProjectWindowController::prepare(
     m_managedObjectContext = context;
     m_projectProxy = nullptr;
     m_name = QString();
-    if (m_nameTextField)
+    // Each showing starts in the name field, whatever had the focus when the dialog last went:
+    // a key typed at once (a space of the name among them) never reaches a button.
+    if (m_nameTextField) {
         m_nameTextField->clear();
+        m_nameTextField->setFocus();
+    }
     validateButtons();
 }
 
@@ -77,8 +81,6 @@ void VKTCreateProjectWindowController::showSheetWithContext(
     prepare(context);
     m_showsSheet = true;
     m_completionHandler = {};
-    if (m_nameTextField)
-        m_nameTextField->setFocus();
     const QPointer<VKTCreateProjectWindowController> self(this);
     parent->beginSheetApplicationModal(window(),
                                        [self, completionHandler](Platform::ModalResponse) {

@@ -348,6 +348,32 @@ TEST_F(LibraryWindow, WithoutTheLibraryWindowTheCreateDialogIsAWindowOfItsOwn)
     EXPECT_EQ(listedNames(), QStringList { u"Solo"_s }) << "Cancel creates nothing";
 }
 
+TEST_F(LibraryWindow, TheCreateWindowAfterTheSheetTakesTheNameFirst)
+{
+    // The dialog is made once: shown as the library window's sheet first and later, the library
+    // window closed, as a window of its own. Keys typed into it go to the name field, so that a
+    // space in a name never presses a button that had the focus.
+    showProjectWindowStandIn();
+    createFromButtonRow([](VKTCreateProjectWindowController &dialog) {
+        typeInto(dialog.nameTextField(), u"Alpha"_s);
+        dialog.createButton()->click();
+    });
+    ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return !window()->window()->isVisible(); }));
+    // Where the window system left the focus when the sheet went (on X, a hidden window can be
+    // activated once more and hand the focus on to the next control).
+    VKTProjectLibraryWindowController::createProjectController()->cancelButton()->setFocus();
+
+    VKTProjectLibraryWindowController::newProject(nullptr);
+    VKTCreateProjectWindowController *dialog
+        = VKTProjectLibraryWindowController::createProjectController();
+    ASSERT_TRUE(dialog->window()->isVisible());
+    EXPECT_FALSE(dialog->window()->isSheet());
+    EXPECT_EQ(dialog->window()->focusWidget(), dialog->nameTextField());
+    dialog->cancelButton()->click();
+}
+
 TEST_F(LibraryWindow, RenameWithAnEmptyNameIsDisabledAndReturnBeeps)
 {
     createProject(u"Gamma"_s);
