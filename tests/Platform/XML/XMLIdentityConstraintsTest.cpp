@@ -1,0 +1,320 @@
+// The identity constraints of a schema (keys, uniques, keyrefs), checked beside libxml2's
+// validator: each case against the schema as it is and against the same schema with one more
+// constraint of a form left to libxml2, which then checks all of them itself. Both find the
+// same faults with the same words; references without their key are told with the line of the
+// element that holds them. A parsed document is checked as a file is, and the constraints apply
+// only under the element that declares them.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "Platform/XML/XMLDocument.h"
+#include "Platform/XML/XMLSchema.h"
+
+#include <libxml/xmlmemory.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray xmlIdentitySchema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:simpleType name="idText">
+    <xs:restriction base="xs:string">
+      <xs:pattern value="[a-z0-9]+"/>
+    </xs:restriction>
+  </xs:simpleType>
+  <xs:complexType name="linkType">
+    <xs:attribute name="src" type="idText" use="required"/>
+  </xs:complexType>
+  <xs:complexType name="rootType">
+    <xs:sequence>
+      <xs:element name="a" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="c" minOccurs="0" maxOccurs="unbounded">
+              <xs:complexType>
+                <xs:attribute name="id" type="idText"/>
+                <xs:attribute name="ref" type="idText"/>
+              </xs:complexType>
+            </xs:element>
+          </xs:sequence>
+          <xs:attribute name="id" type="idText"/>
+        </xs:complexType>
+      </xs:element>
+      <xs:element name="b" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:attribute name="ref" type="idText"/>
+          <xs:attribute name="u" type="xs:string"/>
+          <xs:attribute name="v" type="idText"/>
+        </xs:complexType>
+      </xs:element>
+      <xs:element name="p" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:attribute name="x" type="xs:string"/>
+          <xs:attribute name="y" type="xs:string"/>
+        </xs:complexType>
+      </xs:element>
+      <xs:element name="links" minOccurs="0">
+        <xs:complexType>
+          <xs:choice minOccurs="0" maxOccurs="unbounded">
+            <xs:element name="l1" type="linkType"/>
+            <xs:element name="l2" type="linkType"/>
+          </xs:choice>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence>
+  </xs:complexType>
+  <xs:element name="plain" type="rootType"/>
+  <xs:element name="r" type="rootType">
+    <xs:key name="aKey">
+      <xs:selector xpath="a"/>
+      <xs:field xpath="@id"/>
+    </xs:key>
+    <xs:key name="cKey">
+      <xs:selector xpath="a/c | .//c"/>
+      <xs:field xpath="./@id"/>
+    </xs:key>
+    <xs:unique name="bUnique">
+      <xs:selector xpath="b"/>
+      <xs:field xpath="@u"/>
+    </xs:unique>
+    <xs:unique name="pairUnique">
+      <xs:selector xpath="p"/>
+      <xs:field xpath="@x"/>
+      <xs:field xpath="@y"/>
+    </xs:unique>
+    <xs:keyref name="bRef" refer="aKey">
+      <xs:selector xpath="b"/>
+      <xs:field xpath="@ref|@v"/>
+    </xs:keyref>
+    <xs:keyref name="cRef" refer="aKey">
+      <xs:selector xpath=".//c"/>
+      <xs:field xpath="attribute::ref"/>
+    </xs:keyref>
+    <xs:keyref name="linkRef" refer="cKey">
+      <xs:selector xpath="links/*"/>
+      <xs:field xpath="@src"/>
+    </xs:keyref>
+    <xs:keyref name="pairRef" refer="pairUnique">
+      <xs:selector xpath="b"/>
+      <xs:field xpath="@ref"/>
+      <xs:field xpath="@u"/>
+    </xs:keyref>
+  </xs:element>
+</xs:schema>
+)";
+
+// The same schema with one more constraint whose field is an element: a form left to libxml2,
+// so that it checks every constraint of the schema itself.
+QByteArray xmlIdentitySchemaCheckedByLibxml2()
+{
+    QByteArray schema = xmlIdentitySchema;
+    schema.replace("    <xs:key name=\"aKey\">",
+                   "    <xs:unique name=\"neverSelected\">\n"
+                   "      <xs:selector xpath=\"links/none\"/>\n"
+                   "      <xs:field xpath=\"child\"/>\n"
+                   "    </xs:unique>\n"
+                   "    <xs:key name=\"aKey\">");
+    return schema;
+}
+
+struct XMLIdentityCase
+{
+    const char *what;
+    QByteArray document;
+    // Empty: valid.
+    QString message;
+    int line;
+    // Whether both count the same problems: libxml2 takes a value that breaks its type for no
+    // value and checks nothing in an element it did not expect.
+    bool sameCount = true;
+};
+
+class XMLIdentityConstraints : public ::testing::TestWithParam<XMLIdentityCase>
+{
+};
+
+TEST_P(XMLIdentityConstraints, FindTheFaultsLibxml2FindsInItsWords)
+{
+    const auto &c = GetParam();
+    Error error;
+    const auto schema = XMLSchema::fromData(xmlIdentitySchema, u"keys.xsd"_s, &error);
+    ASSERT_TRUE(schema) << error.debugDescription().toStdString();
+    const auto reference
+        = XMLSchema::fromData(xmlIdentitySchemaCheckedByLibxml2(), u"keys.xsd"_s, &error);
+    ASSERT_TRUE(reference) << error.debugDescription().toStdString();
+
+    Error found, expected;
+    const bool valid = schema->validateData(c.document, u"doc.xml"_s, &found);
+    const bool validForLibxml2 = reference->validateData(c.document, u"doc.xml"_s, &expected);
+    EXPECT_EQ(valid, validForLibxml2) << expected.debugDescription().toStdString();
+    EXPECT_EQ(found.userInfoValue(XMLErrorMessageKey).toString(),
+              expected.userInfoValue(XMLErrorMessageKey).toString());
+    if (c.sameCount)
+        EXPECT_EQ(found.userInfoValue(XMLErrorCountKey).toInt(),
+                  expected.userInfoValue(XMLErrorCountKey).toInt())
+            << found.userInfoValue(XMLErrorMessagesKey).toStringList().join(u" | "_s).toStdString()
+            << "\n"
+            << expected.userInfoValue(XMLErrorMessagesKey)
+                   .toStringList()
+                   .join(u" | "_s)
+                   .toStdString();
+    if (c.message.isEmpty()) {
+        EXPECT_TRUE(valid) << found.debugDescription().toStdString();
+        return;
+    }
+    ASSERT_FALSE(valid);
+    EXPECT_TRUE(found.hasDomainAndCode(XMLErrorDomain, XMLSchemaInvalidError));
+    EXPECT_EQ(found.userInfoValue(XMLErrorMessageKey).toString(), c.message);
+    EXPECT_EQ(found.userInfoValue(XMLErrorLineKey).toInt(), c.line);
+
+    // A parsed document: the same answer.
+    const auto document = XMLDocument::fromData(c.document, &error);
+    ASSERT_TRUE(document) << error.debugDescription().toStdString();
+    Error fromTree;
+    EXPECT_FALSE(schema->validateDocument(*document, u"doc.xml"_s, &fromTree));
+    EXPECT_EQ(fromTree.userInfoValue(XMLErrorMessageKey).toString(), c.message);
+    EXPECT_EQ(fromTree.userInfoValue(XMLErrorLineKey).toInt(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XMLIdentityConstraints,
+    ::testing::Values(
+        XMLIdentityCase { "every reference resolved, one pointing forward",
+                          "<r>\n<a id=\"a1\">\n  <c id=\"c1\" ref=\"a2\"/>\n</a>\n"
+                          "<a id=\"a2\"><c id=\"c2\"/></a>\n"
+                          "<b ref=\"a1\"/>\n<b v=\"a2\"/>\n<p x=\"1\" y=\"2\"/>\n<p x=\"1\"/>\n"
+                          "<p x=\"1\"/>\n<links><l1 src=\"c2\"/><l2 src=\"c1\"/></links>\n</r>\n",
+                          {},
+                          0 },
+        XMLIdentityCase { "a key twice", "<r>\n<a id=\"x\"/>\n<a id=\"x\"/>\n</r>\n",
+                          u"Element 'a': Duplicate key-sequence ['x'] in key identity-constraint "
+                          "'aKey'."_s,
+                          3 },
+        XMLIdentityCase { "a key without its field", "<r>\n<a id=\"x\"/>\n<a/>\n</r>\n",
+                          u"Element 'a': Not all fields of key identity-constraint 'aKey' "
+                          "evaluate to a node."_s,
+                          3 },
+        XMLIdentityCase { "a unique value twice",
+                          "<r>\n<a id=\"x\"/>\n<b u=\"x\"/>\n<b/>\n<b/>\n<b u=\"x\"/>\n</r>\n",
+                          u"Element 'b': Duplicate key-sequence ['x'] in unique "
+                          "identity-constraint 'bUnique'."_s,
+                          6 },
+        XMLIdentityCase { "a pair twice", "<r>\n<p x=\"1\" y=\"2\"/>\n<p y=\"2\" x=\"1\"/>\n</r>\n",
+                          u"Element 'p': Duplicate key-sequence ['1', '2'] in unique "
+                          "identity-constraint 'pairUnique'."_s,
+                          3 },
+        XMLIdentityCase { "a reference without its key",
+                          "<r>\n<a id=\"x\"/>\n<b ref=\"z\"/>\n\n</r>\n",
+                          u"Element 'b': No match found for key-sequence ['z'] of keyref "
+                          "'bRef'."_s,
+                          3 },
+        XMLIdentityCase { "a forward reference that never resolves, under any name",
+                          "<r>\n<a id=\"x\"><c id=\"c1\"/></a>\n<links>\n<l2 src=\"c9\"/>\n"
+                          "</links>\n</r>\n",
+                          u"Element 'l2': No match found for key-sequence ['c9'] of keyref "
+                          "'linkRef'."_s,
+                          4 },
+        XMLIdentityCase {
+            "a pair without its key",
+            "<r>\n<a id=\"x\"/>\n<b ref=\"x\" u=\"3\"/>\n<p x=\"x\" y=\"2\"/>\n</r>\n",
+            u"Element 'b': No match found for key-sequence ['x', '3'] of keyref "
+            "'pairRef'."_s,
+            3 },
+        XMLIdentityCase { "a field with two values, the later one named",
+                          "<r>\n<a id=\"x\"/>\n<b v=\"x\" ref=\"q\"/>\n</r>\n",
+                          u"Element 'b', attribute 'ref': The XPath '@ref|@v' of a field of keyref "
+                          "identity-constraint 'bRef' evaluates to a node-set with more than one "
+                          "member."_s,
+                          3 },
+        XMLIdentityCase { "an element selected by two alternatives counts once",
+                          "<r>\n<a id=\"x\"><c id=\"c1\"/><c id=\"c2\"/></a>\n</r>\n",
+                          {},
+                          0 },
+        XMLIdentityCase { "a key twice in a document that also breaks its types",
+                          "<r>\n<a id=\"X\"/>\n<a id=\"x\"/>\n<a id=\"x\"/>\n</r>\n",
+                          u"Element 'a', attribute 'id': [facet 'pattern'] The value 'X' is not "
+                          "accepted by the pattern '[a-z0-9]+'."_s,
+                          2, false },
+        XMLIdentityCase { "another root: the constraints do not apply",
+                          "<plain>\n<a id=\"x\"/>\n<a id=\"x\"/>\n<b ref=\"z\"/>\n</plain>\n",
+                          {},
+                          0 }),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.replace(u' ', u'_').remove(u',').remove(u':');
+        return name.toStdString();
+    });
+
+// libxml2's live blocks while a validation runs.
+struct XMLIdentityLiveBlocks
+{
+    static inline qint64 live = 0;
+    static inline qint64 peak = 0;
+    static void count(qint64 change)
+    {
+        live += change;
+        peak = std::max(peak, live);
+    }
+    static void *allocate(size_t size)
+    {
+        count(1);
+        return std::malloc(size);
+    }
+    static void *reallocate(void *block, size_t size)
+    {
+        if (!block)
+            count(1);
+        return std::realloc(block, size);
+    }
+    static void release(void *block)
+    {
+        if (block)
+            count(-1);
+        std::free(block);
+    }
+    static char *duplicate(const char *text)
+    {
+        count(1);
+        return strdup(text);
+    }
+};
+
+// libxml2 would hold a node-table entry for every key and reference of the document.
+TEST(XMLIdentityConstraints, KeysAndReferencesAreNotHeldByLibxml2)
+{
+    const auto schema = XMLSchema::fromData(xmlIdentitySchema, u"keys.xsd"_s);
+    ASSERT_TRUE(schema);
+    const auto documentOf = [](int items) -> QByteArray {
+        QByteArray document = "<r>\n";
+        for (int i = 0; i < items; ++i)
+            document += "<a id=\"a" + QByteArray::number(i) + "\"/>\n";
+        for (int i = 0; i < items; ++i)
+            document += "<b ref=\"a" + QByteArray::number(i) + "\"/>\n";
+        return document + "</r>\n";
+    };
+    const auto peakBlocks = [&](const QByteArray &document) {
+        xmlFreeFunc oldFree = nullptr;
+        xmlMallocFunc oldMalloc = nullptr;
+        xmlReallocFunc oldRealloc = nullptr;
+        xmlStrdupFunc oldStrdup = nullptr;
+        xmlMemGet(&oldFree, &oldMalloc, &oldRealloc, &oldStrdup);
+        XMLIdentityLiveBlocks::live = XMLIdentityLiveBlocks::peak = 0;
+        xmlMemSetup(XMLIdentityLiveBlocks::release, XMLIdentityLiveBlocks::allocate,
+                    XMLIdentityLiveBlocks::reallocate, XMLIdentityLiveBlocks::duplicate);
+        Error error;
+        const bool valid = schema->validateData(document, u"large.xml"_s, &error);
+        xmlMemSetup(oldFree, oldMalloc, oldRealloc, oldStrdup);
+        EXPECT_TRUE(valid) << error.debugDescription().toStdString();
+        return XMLIdentityLiveBlocks::peak;
+    };
+    const qint64 small = peakBlocks(documentOf(100));
+    const qint64 large = peakBlocks(documentOf(20000));
+    EXPECT_LT(large, small + 1000) << small << " blocks for 100 keys, " << large << " for 20,000";
+}
+
+} // namespace
