@@ -41,6 +41,7 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Archiving/ZipArchive.h"
+#include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
@@ -69,6 +70,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +169,15 @@ void BM_EntryWriter(benchmark::State &state)
     state.counters["crc_s"] = crcSeconds / iterations;
 }
 
+// The peak reset as exchangeBenchResetPeak() does, once the heap has handed back what earlier
+// runs freed: memory the process still holds from them would take the export's allocations
+// without raising the peak.
+qint64 projectExchangeBenchResetPeak()
+{
+    malloc_trim(0);
+    return exchangeBenchResetPeak();
+}
+
 void BM_HPRXExport(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -225,7 +236,7 @@ void BM_HPRXExport(benchmark::State &state)
 
         // The export itself; the peak it adds over what the process held before.
         bench.stores.project->refreshAllObjects();
-        const qint64 before = exchangeBenchResetPeak();
+        const qint64 before = projectExchangeBenchResetPeak();
         timer.restart();
         const VKTActionResultPtr result
             = exchangeBenchExport(bench, folder.filePath(QStringLiteral("export.vrqproj")),
@@ -244,7 +255,7 @@ void BM_HPRXExport(benchmark::State &state)
     {
         VKTHPRXExportSession gathered(bench.project(), &definition);
         gathered.gatherEntities();
-        const qint64 before = exchangeBenchResetPeak();
+        const qint64 before = projectExchangeBenchResetPeak();
         const VKTActionResultPtr result
             = exchangeBenchExport(bench, folder.filePath(QStringLiteral("export.vrqproj")),
                                   VKTExportProjectAction::containerFormatHPRX);
@@ -255,8 +266,23 @@ void BM_HPRXExport(benchmark::State &state)
         gatheredRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
         QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
     }
+    // The document's check alone (the schema, its keys and references), the part of the
+    // export's peak that grows with the document beside the objects' own.
+    double checkRssRatio = 0;
+    {
+        const auto schema = Platform::XMLSchema::forResource(VKTHPRXSchemaResourceFolder + u'/'
+                                                                 + VKTHPRXSchemaResourceName,
+                                                             VKTHPRXSchemaResourceType);
+        const qint64 before = projectExchangeBenchResetPeak();
+        if (!schema || !schema->validateFile(recorded)) {
+            state.SkipWithError("the recorded document does not validate");
+            return;
+        }
+        checkRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
+    }
     exchangeBenchExportCounters(state, exportSeconds, limitSeconds, xmlBytes, gatheredRssRatio);
     state.counters["rss_ratio_with_gathering"] = rssRatio;
+    state.counters["check_rss_ratio"] = checkRssRatio;
 }
 
 void BM_HPRXGathering(benchmark::State &state)

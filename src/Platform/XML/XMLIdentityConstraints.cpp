@@ -646,7 +646,8 @@ public:
             : (definition.kind == Data::Key ? u"key identity-constraint '%1'"_s
                                             : u"unique identity-constraint '%1'"_s)
                   .arg(definition.name);
-        const QString &elementName = displayNames[size_t(element)];
+        // A copy: the attributes' names below may add to the names.
+        const QString elementName = displayNames[size_t(element)];
         sequence.clear();
         bool complete = true;
         for (const Data::Field &field : definition.fields) {

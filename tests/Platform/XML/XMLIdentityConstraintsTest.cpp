@@ -231,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "identity-constraint 'bRef' evaluates to a node-set with more than one "
                           "member."_s,
                           3 },
+        XMLIdentityCase { "a key element with attributes no constraint names",
+                          "<r>\n<a zz=\"1\" id=\"x\"/>\n<a yy=\"2\" id=\"x\"/>\n</r>\n",
+                          u"Element 'a', attribute 'zz': The attribute 'zz' is not allowed."_s, 2 },
         XMLIdentityCase { "an element selected by two alternatives counts once",
                           "<r>\n<a id=\"x\"><c id=\"c1\"/><c id=\"c2\"/></a>\n</r>\n",
                           {},
