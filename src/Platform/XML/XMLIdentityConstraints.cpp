@@ -368,12 +368,26 @@ private:
     {
         for (xmlNode *attribute : m_attributes) {
             const auto name = schemaAttribute(attribute, "name");
+            const auto reference = schemaAttribute(attribute, "ref");
+            QByteArray uri, local;
+            if (reference && resolveQName(attribute, *reference, &uri, &local)
+                && m_fieldAttributes.contains(local) && takesAValueOfItsOwn(attribute))
+                return false;
             if (!name || !m_fieldAttributes.contains(*name))
                 continue;
-            if (!keepsText(attribute, 0))
+            if (takesAValueOfItsOwn(attribute) || !keepsText(attribute, 0))
                 return false;
         }
         return true;
+    }
+
+    // Whether an attribute the element lacks would get a value from its declaration or use
+    // (libxml2's validator applies it, and so its identity constraints see it).
+    static bool takesAValueOfItsOwn(xmlNode *attribute)
+    {
+        return xmlHasProp(attribute, BAD_CAST "default")
+            || (xmlHasProp(attribute, BAD_CAST "fixed")
+                && schemaAttribute(attribute, "use").value_or(QByteArray()) != "required");
     }
 
     // \a node: an attribute declaration or a simple type.

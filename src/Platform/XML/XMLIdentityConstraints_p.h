@@ -30,7 +30,8 @@ class XMLIdentityCheckTables;
     - selectors of child steps ("a/b", "*", "."), optionally after ".//", joined by "|";
     - fields of attributes ("@a", "attribute::a", "./@a"), joined by "|";
     - each field's attribute typed xs:string or a restriction of it that keeps whitespace
-      (libxml2 compares such values as their text, which is what is compared here); no
+      (libxml2 compares such values as their text, which is what is compared here), without a
+      default or an optional fixed value (libxml2 applies them); no
       wildcard (xs:any, xs:anyAttribute) and no element of the unrestricted type, whose
       attributes would go untyped;
     - a keyref refers to a key or unique of the same element, with as many fields.

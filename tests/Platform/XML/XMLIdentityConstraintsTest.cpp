@@ -3,7 +3,8 @@
 // constraint of a form left to libxml2, which then checks all of them itself. Both find the
 // same faults with the same words; references without their key are told with the line of the
 // element that holds them. A parsed document is checked as a file is, and the constraints apply
-// only under the element that declares them.
+// only under the element that declares them. Forms not taken (typed values, defaults, element
+// fields) stay libxml2's.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -252,6 +253,55 @@ INSTANTIATE_TEST_SUITE_P(
         name.replace(u' ', u'_').remove(u',').remove(u':');
         return name.toStdString();
     });
+
+// Forms the check beside the validator does not take are left to libxml2, which compares typed
+// values, applies defaults and evaluates element fields: each case's duplicate is found.
+TEST(XMLIdentityConstraints, FormsLeftToLibxml2AreStillChecked)
+{
+    const QByteArray schemaTemplate = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="r">
+    <xs:complexType><xs:sequence>
+      <xs:element name="a" minOccurs="0" maxOccurs="unbounded"><xs:complexType>
+        <xs:sequence><xs:element name="n" type="xs:string" minOccurs="0"/></xs:sequence>
+        <xs:attribute name="id" ATTRIBUTE/>
+      </xs:complexType></xs:element>
+    </xs:sequence></xs:complexType>
+    <xs:key name="aKey"><xs:selector xpath="a"/><xs:field xpath="FIELD"/></xs:key>
+  </xs:element>
+</xs:schema>)";
+    struct Case
+    {
+        const char *what;
+        const char *attribute;
+        const char *field;
+        QByteArray document;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "text kept as it is", "type=\"xs:string\"", "@id", "<r><a id=\"x\"/><a id=\" x\"/></r>",
+          true },
+        { "a type that collapses whitespace", "type=\"xs:token\"", "@id",
+          "<r><a id=\"x\"/><a id=\" x\"/></r>", false },
+        { "numbers compared as numbers", "type=\"xs:int\"", "@id",
+          "<r><a id=\"1\"/><a id=\"01\"/></r>", false },
+        { "a default value", "type=\"xs:string\" default=\"d\"", "@id", "<r><a/><a/></r>", false },
+        { "an element field", "type=\"xs:string\"", "n", "<r><a><n>x</n></a><a><n>x</n></a></r>",
+          false },
+    };
+    for (const Case &c : cases) {
+        QByteArray schemaText = schemaTemplate;
+        schemaText.replace("ATTRIBUTE", c.attribute).replace("FIELD", c.field);
+        Error error;
+        const auto schema = XMLSchema::fromData(schemaText, u"keys.xsd"_s, &error);
+        ASSERT_TRUE(schema) << c.what << ": " << error.debugDescription().toStdString();
+        EXPECT_EQ(schema->validateData(c.document, u"doc.xml"_s, &error), c.valid) << c.what;
+        if (!c.valid)
+            EXPECT_TRUE(error.userInfoValue(XMLErrorMessageKey)
+                            .toString()
+                            .contains(u"Duplicate key-sequence"_s))
+                << c.what << ": " << error.debugDescription().toStdString();
+    }
+}
 
 // libxml2's live blocks while a validation runs.
 struct XMLIdentityLiveBlocks
