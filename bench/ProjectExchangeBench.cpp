@@ -265,6 +265,14 @@ void BM_HPRXExport(benchmark::State &state)
         }
         gatheredRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
         QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
+        // Of that, a second session's gathering of the objects in memory: its lists and keys.
+        const qint64 beforeSession = projectExchangeBenchResetPeak();
+        {
+            VKTHPRXExportSession again(bench.project(), &definition);
+            again.gatherEntities();
+            state.counters["session_rss_ratio"]
+                = exchangeBenchAddedPeakBytes(beforeSession) / double(xmlBytes);
+        }
     }
     // The document's check alone (the schema, its keys and references), the part of the
     // export's peak that grows with the document beside the objects' own.

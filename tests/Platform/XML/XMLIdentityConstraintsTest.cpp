@@ -10,104 +10,21 @@
 
 #include "Platform/XML/XMLDocument.h"
 #include "Platform/XML/XMLSchema.h"
+#include "XMLLiveBlocks.h"
 
-#include <libxml/xmlmemory.h>
-
-#include <cstdlib>
-#include <cstring>
+#include <QFile>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray xmlIdentitySchema = R"(<?xml version="1.0" encoding="UTF-8"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-  <xs:simpleType name="idText">
-    <xs:restriction base="xs:string">
-      <xs:pattern value="[a-z0-9]+"/>
-    </xs:restriction>
-  </xs:simpleType>
-  <xs:complexType name="linkType">
-    <xs:attribute name="src" type="idText" use="required"/>
-  </xs:complexType>
-  <xs:complexType name="rootType">
-    <xs:sequence>
-      <xs:element name="a" minOccurs="0" maxOccurs="unbounded">
-        <xs:complexType>
-          <xs:sequence>
-            <xs:element name="c" minOccurs="0" maxOccurs="unbounded">
-              <xs:complexType>
-                <xs:attribute name="id" type="idText"/>
-                <xs:attribute name="ref" type="idText"/>
-              </xs:complexType>
-            </xs:element>
-          </xs:sequence>
-          <xs:attribute name="id" type="idText"/>
-        </xs:complexType>
-      </xs:element>
-      <xs:element name="b" minOccurs="0" maxOccurs="unbounded">
-        <xs:complexType>
-          <xs:attribute name="ref" type="idText"/>
-          <xs:attribute name="u" type="xs:string"/>
-          <xs:attribute name="v" type="idText"/>
-        </xs:complexType>
-      </xs:element>
-      <xs:element name="p" minOccurs="0" maxOccurs="unbounded">
-        <xs:complexType>
-          <xs:attribute name="x" type="xs:string"/>
-          <xs:attribute name="y" type="xs:string"/>
-        </xs:complexType>
-      </xs:element>
-      <xs:element name="links" minOccurs="0">
-        <xs:complexType>
-          <xs:choice minOccurs="0" maxOccurs="unbounded">
-            <xs:element name="l1" type="linkType"/>
-            <xs:element name="l2" type="linkType"/>
-          </xs:choice>
-        </xs:complexType>
-      </xs:element>
-    </xs:sequence>
-  </xs:complexType>
-  <xs:element name="plain" type="rootType"/>
-  <xs:element name="r" type="rootType">
-    <xs:key name="aKey">
-      <xs:selector xpath="a"/>
-      <xs:field xpath="@id"/>
-    </xs:key>
-    <xs:key name="cKey">
-      <xs:selector xpath="a/c | .//c"/>
-      <xs:field xpath="./@id"/>
-    </xs:key>
-    <xs:unique name="bUnique">
-      <xs:selector xpath="b"/>
-      <xs:field xpath="@u"/>
-    </xs:unique>
-    <xs:unique name="pairUnique">
-      <xs:selector xpath="p"/>
-      <xs:field xpath="@x"/>
-      <xs:field xpath="@y"/>
-    </xs:unique>
-    <xs:keyref name="bRef" refer="aKey">
-      <xs:selector xpath="b"/>
-      <xs:field xpath="@ref|@v"/>
-    </xs:keyref>
-    <xs:keyref name="cRef" refer="aKey">
-      <xs:selector xpath=".//c"/>
-      <xs:field xpath="attribute::ref"/>
-    </xs:keyref>
-    <xs:keyref name="linkRef" refer="cKey">
-      <xs:selector xpath="links/*"/>
-      <xs:field xpath="@src"/>
-    </xs:keyref>
-    <xs:keyref name="pairRef" refer="pairUnique">
-      <xs:selector xpath="b"/>
-      <xs:field xpath="@ref"/>
-      <xs:field xpath="@u"/>
-    </xs:keyref>
-  </xs:element>
-</xs:schema>
-)";
+QByteArray xmlIdentitySchemaText()
+{
+    QFile file(TavrelTest::fixturesPath() + u"/Platform/XMLIdentityConstraints.xsd"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+const QByteArray xmlIdentitySchema = xmlIdentitySchemaText();
 
 // The same schema with one more constraint whose field is an element: a form left to libxml2,
 // so that it checks every constraint of the schema itself.
@@ -303,40 +220,6 @@ TEST(XMLIdentityConstraints, FormsLeftToLibxml2AreStillChecked)
     }
 }
 
-// libxml2's live blocks while a validation runs.
-struct XMLIdentityLiveBlocks
-{
-    static inline qint64 live = 0;
-    static inline qint64 peak = 0;
-    static void count(qint64 change)
-    {
-        live += change;
-        peak = std::max(peak, live);
-    }
-    static void *allocate(size_t size)
-    {
-        count(1);
-        return std::malloc(size);
-    }
-    static void *reallocate(void *block, size_t size)
-    {
-        if (!block)
-            count(1);
-        return std::realloc(block, size);
-    }
-    static void release(void *block)
-    {
-        if (block)
-            count(-1);
-        std::free(block);
-    }
-    static char *duplicate(const char *text)
-    {
-        count(1);
-        return strdup(text);
-    }
-};
-
 // libxml2 would hold a node-table entry for every key and reference of the document.
 TEST(XMLIdentityConstraints, KeysAndReferencesAreNotHeldByLibxml2)
 {
@@ -350,23 +233,8 @@ TEST(XMLIdentityConstraints, KeysAndReferencesAreNotHeldByLibxml2)
             document += "<b ref=\"a" + QByteArray::number(i) + "\"/>\n";
         return document + "</r>\n";
     };
-    const auto peakBlocks = [&](const QByteArray &document) {
-        xmlFreeFunc oldFree = nullptr;
-        xmlMallocFunc oldMalloc = nullptr;
-        xmlReallocFunc oldRealloc = nullptr;
-        xmlStrdupFunc oldStrdup = nullptr;
-        xmlMemGet(&oldFree, &oldMalloc, &oldRealloc, &oldStrdup);
-        XMLIdentityLiveBlocks::live = XMLIdentityLiveBlocks::peak = 0;
-        xmlMemSetup(XMLIdentityLiveBlocks::release, XMLIdentityLiveBlocks::allocate,
-                    XMLIdentityLiveBlocks::reallocate, XMLIdentityLiveBlocks::duplicate);
-        Error error;
-        const bool valid = schema->validateData(document, u"large.xml"_s, &error);
-        xmlMemSetup(oldFree, oldMalloc, oldRealloc, oldStrdup);
-        EXPECT_TRUE(valid) << error.debugDescription().toStdString();
-        return XMLIdentityLiveBlocks::peak;
-    };
-    const qint64 small = peakBlocks(documentOf(100));
-    const qint64 large = peakBlocks(documentOf(20000));
+    const qint64 small = xmlPeakBlocksValidating(*schema, documentOf(100));
+    const qint64 large = xmlPeakBlocksValidating(*schema, documentOf(20000));
     EXPECT_LT(large, small + 1000) << small << " blocks for 100 keys, " << large << " for 20,000";
 }
 
