@@ -15,7 +15,9 @@
 //   would be 3 or more): an extra run whose peak is reset after a session has gathered the
 //   objects (the export's own gathering then finds them in memory) and read after the packing.
 //   "rss_ratio_with_gathering" is the same over the timed runs, whose peak also holds the
-//   objects the gathering makes.
+//   objects the gathering makes. Each peak is reset once the heap has handed back what it
+//   freed. Of the export's peak: "session_rss_ratio", a second session gathering the objects in
+//   memory; "check_rss_ratio" and "check_s", the document's check against the schema alone.
 // - BM_HPRXGathering: the session's gathering on a context that holds no objects yet, against
 //   raw SQLite reading every row of the same tables on a copy of the store. Goal: ratio at most
 //   3.
@@ -282,10 +284,13 @@ void BM_HPRXExport(benchmark::State &state)
                                                                  + VKTHPRXSchemaResourceName,
                                                              VKTHPRXSchemaResourceType);
         const qint64 before = projectExchangeBenchResetPeak();
+        QElapsedTimer timer;
+        timer.start();
         if (!schema || !schema->validateFile(recorded)) {
             state.SkipWithError("the recorded document does not validate");
             return;
         }
+        state.counters["check_s"] = double(timer.nsecsElapsed()) / 1e9;
         checkRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
     }
     exchangeBenchExportCounters(state, exportSeconds, limitSeconds, xmlBytes, gatheredRssRatio);
