@@ -15,7 +15,9 @@
 //   would be 3 or more): an extra run whose peak is reset after a session has gathered the
 //   objects (the export's own gathering then finds them in memory) and read after the packing.
 //   "rss_ratio_with_gathering" is the same over the timed runs, whose peak also holds the
-//   objects the gathering makes.
+//   objects the gathering makes. Each peak is reset once the heap has handed back what it
+//   freed. Of the export's peak: "session_rss_ratio", a second session gathering the objects in
+//   memory; "check_rss_ratio" and "check_s", the document's check against the schema alone.
 // - BM_HPRXGathering: the session's gathering on a context that holds no objects yet, against
 //   raw SQLite reading every row of the same tables on a copy of the store. Goal: ratio at most
 //   3.
@@ -41,6 +43,7 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Archiving/ZipArchive.h"
+#include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
@@ -69,6 +72,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +171,15 @@ void BM_EntryWriter(benchmark::State &state)
     state.counters["crc_s"] = crcSeconds / iterations;
 }
 
+// The peak reset as exchangeBenchResetPeak() does, once the heap has handed back what earlier
+// runs freed: memory the process still holds from them would take the export's allocations
+// without raising the peak.
+qint64 projectExchangeBenchResetPeak()
+{
+    malloc_trim(0);
+    return exchangeBenchResetPeak();
+}
+
 void BM_HPRXExport(benchmark::State &state)
 {
     ExchangeBenchProject &bench = ExchangeBenchProject::shared();
@@ -225,7 +238,7 @@ void BM_HPRXExport(benchmark::State &state)
 
         // The export itself; the peak it adds over what the process held before.
         bench.stores.project->refreshAllObjects();
-        const qint64 before = exchangeBenchResetPeak();
+        const qint64 before = projectExchangeBenchResetPeak();
         timer.restart();
         const VKTActionResultPtr result
             = exchangeBenchExport(bench, folder.filePath(QStringLiteral("export.vrqproj")),
@@ -244,7 +257,7 @@ void BM_HPRXExport(benchmark::State &state)
     {
         VKTHPRXExportSession gathered(bench.project(), &definition);
         gathered.gatherEntities();
-        const qint64 before = exchangeBenchResetPeak();
+        const qint64 before = projectExchangeBenchResetPeak();
         const VKTActionResultPtr result
             = exchangeBenchExport(bench, folder.filePath(QStringLiteral("export.vrqproj")),
                                   VKTExportProjectAction::containerFormatHPRX);
@@ -254,9 +267,35 @@ void BM_HPRXExport(benchmark::State &state)
         }
         gatheredRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
         QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
+        // Of that, a second session's gathering of the objects in memory: its lists and keys.
+        const qint64 beforeSession = projectExchangeBenchResetPeak();
+        {
+            VKTHPRXExportSession again(bench.project(), &definition);
+            again.gatherEntities();
+            state.counters["session_rss_ratio"]
+                = exchangeBenchAddedPeakBytes(beforeSession) / double(xmlBytes);
+        }
+    }
+    // The document's check alone (the schema, its keys and references), the part of the
+    // export's peak that grows with the document beside the objects' own.
+    double checkRssRatio = 0;
+    {
+        const auto schema = Platform::XMLSchema::forResource(VKTHPRXSchemaResourceFolder + u'/'
+                                                                 + VKTHPRXSchemaResourceName,
+                                                             VKTHPRXSchemaResourceType);
+        const qint64 before = projectExchangeBenchResetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        if (!schema || !schema->validateFile(recorded)) {
+            state.SkipWithError("the recorded document does not validate");
+            return;
+        }
+        state.counters["check_s"] = double(timer.nsecsElapsed()) / 1e9;
+        checkRssRatio = exchangeBenchAddedPeakBytes(before) / double(xmlBytes);
     }
     exchangeBenchExportCounters(state, exportSeconds, limitSeconds, xmlBytes, gatheredRssRatio);
     state.counters["rss_ratio_with_gathering"] = rssRatio;
+    state.counters["check_rss_ratio"] = checkRssRatio;
 }
 
 void BM_HPRXGathering(benchmark::State &state)

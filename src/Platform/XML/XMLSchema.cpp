@@ -1,6 +1,7 @@
 #include "Platform/XML/XMLSchema.h"
 
 #include "Platform/XML/XMLDocument.h"
+#include "Platform/XML/XMLIdentityConstraints_p.h"
 #include "Platform/XML/XSLTransform.h"
 
 #include "Platform/FileSystem/FileSystem.h"
@@ -25,7 +26,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +84,18 @@ struct XMLSchemaProblems
         }
         ++count;
     }
+
+    // A problem of the identity constraints, which are checked beside libxml2's validator.
+    void addValidity(const QString &message, int line)
+    {
+        if (messages.size() < keptMessages)
+            messages.append(u"%1: %2"_s.arg(line).arg(message));
+        if (firstMessage.isEmpty() && !parseProblem) {
+            firstMessage = message;
+            firstLine = line;
+        }
+        ++count;
+    }
 };
 
 // The device a validation pulls its document from, and what became of reading it.
@@ -107,6 +122,71 @@ int xmlSchemaReadDevice(void *context, char *buffer, int length)
 void xmlSchemaCollectProblem(void *context, xmlErrorPtr problem)
 {
     static_cast<XMLSchemaProblems *>(context)->add(problem);
+}
+
+// What the parser's element events reach besides the validator: the identity check.
+struct XMLSchemaIdentityHook
+{
+    detail::XMLIdentityCheck *check;
+    xmlParserCtxtPtr parser = nullptr;
+};
+
+void xmlSchemaIdentityStart(void *context, const xmlChar *localName, const xmlChar *,
+                            const xmlChar *uri, int, const xmlChar **, int attributeCount, int,
+                            const xmlChar **attributes)
+{
+    auto *hook = static_cast<XMLSchemaIdentityHook *>(context);
+    hook->check->startElement(localName, uri, attributeCount, attributes,
+                              hook->parser && hook->parser->input ? hook->parser->input->line : 0);
+}
+
+void xmlSchemaIdentityEnd(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    static_cast<XMLSchemaIdentityHook *>(context)->check->endElement();
+}
+
+// Feeds the elements of a parsed document to \a check in document order.
+void xmlSchemaIdentityWalk(xmlNodePtr root, detail::XMLIdentityCheck &check)
+{
+    std::vector<const xmlChar *> attributes;
+    std::vector<xmlChar *> values;
+    xmlNodePtr node = root;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            attributes.clear();
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+                xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
+                if (!value)
+                    value = xmlStrdup(BAD_CAST "");
+                values.push_back(value);
+                attributes.insert(attributes.end(),
+                                  { attribute->name, nullptr,
+                                    attribute->ns ? attribute->ns->href : nullptr, value,
+                                    value + xmlStrlen(value) });
+            }
+            check.startElement(node->name, node->ns ? node->ns->href : nullptr,
+                               int(attributes.size() / 5), attributes.data(),
+                               int(xmlGetLineNo(node)));
+            for (xmlChar *value : values)
+                xmlFree(value);
+            values.clear();
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+            check.endElement();
+        }
+        // Up to the next sibling, closing the elements left on the way.
+        while (node && node != root && !node->next) {
+            node = node->parent;
+            if (node && node->type == XML_ELEMENT_NODE)
+                check.endElement();
+        }
+        if (!node || node == root)
+            break;
+        node = node->next;
+    }
+    check.flush();
 }
 
 // Routes libxml2's thread-wide error reports of one scope into \a problems.
@@ -205,6 +285,9 @@ class XMLSchemaPrivate
 public:
     QString label;
     xmlSchemaPtr schema = nullptr;
+    // The identity constraints that are checked beside the validator, taken out of the
+    // schema that it compiled; null when libxml2 checks them itself.
+    std::shared_ptr<const detail::XMLIdentityConstraints> constraints;
 
     ~XMLSchemaPrivate()
     {
@@ -224,22 +307,30 @@ QString XMLSchema::label() const
     return d->label;
 }
 
+namespace {
+
+xmlSchemaPtr xmlSchemaCompile(const QByteArray &bytes, XMLSchemaProblems *problems)
+{
+    const XMLSchemaErrorScope scope(problems);
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewMemParserCtxt(bytes.constData(), int(bytes.size()));
+    if (!parser)
+        return nullptr;
+    xmlSchemaSetParserStructuredErrors(parser, xmlSchemaCollectProblem, problems);
+    xmlSchemaPtr compiled = xmlSchemaParse(parser);
+    xmlSchemaFreeParserCtxt(parser);
+    return compiled;
+}
+
+} // namespace
+
 std::shared_ptr<const XMLSchema> XMLSchema::fromData(const QByteArray &bytes, const QString &label,
                                                      Error *error)
 {
     XML::initializeParser();
+    // The whole schema is compiled first: it tells whether the schema is usable, with its own
+    // lines, its identity constraints included.
     XMLSchemaProblems problems;
-    xmlSchemaPtr compiled = nullptr;
-    {
-        const XMLSchemaErrorScope scope(&problems);
-        xmlSchemaParserCtxtPtr parser
-            = xmlSchemaNewMemParserCtxt(bytes.constData(), int(bytes.size()));
-        if (parser) {
-            xmlSchemaSetParserStructuredErrors(parser, xmlSchemaCollectProblem, &problems);
-            compiled = xmlSchemaParse(parser);
-            xmlSchemaFreeParserCtxt(parser);
-        }
-    }
+    xmlSchemaPtr compiled = xmlSchemaCompile(bytes, &problems);
     if (!compiled) {
         if (problems.firstMessage.isEmpty())
             problems.firstMessage = u"The bytes are not an XML Schema."_s;
@@ -254,6 +345,17 @@ std::shared_ptr<const XMLSchema> XMLSchema::fromData(const QByteArray &bytes, co
     auto data = std::make_unique<XMLSchemaPrivate>();
     data->label = label;
     data->schema = compiled;
+    // The validator then works with the schema without the identity constraints that are
+    // checked beside it, in far less memory.
+    QByteArray stripped;
+    if (auto constraints = detail::XMLIdentityConstraints::from(bytes, &stripped)) {
+        XMLSchemaProblems strippedProblems;
+        if (xmlSchemaPtr rest = xmlSchemaCompile(stripped, &strippedProblems)) {
+            xmlSchemaFree(compiled);
+            data->schema = rest;
+            data->constraints = std::move(constraints);
+        }
+    }
     return std::shared_ptr<const XMLSchema>(new XMLSchema(std::move(data)));
 }
 
@@ -400,11 +502,24 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
         const QByteArray fileName = label.toUtf8();
         xmlSAXHandler handler {};
         handler.initialized = XML_SAX2_MAGIC;
+        // The identity constraints taken out of the schema see the elements before the
+        // validator does.
+        std::optional<detail::XMLIdentityCheck> identity;
+        XMLSchemaIdentityHook hook { nullptr };
+        if (d->constraints) {
+            identity.emplace(*d->constraints, [&problems](const QString &message, int line) {
+                problems.addValidity(message, line);
+            });
+            hook.check = &*identity;
+            handler.startElementNs = xmlSchemaIdentityStart;
+            handler.endElementNs = xmlSchemaIdentityEnd;
+        }
         // The parser pulls the document from the device block by block (libxml2's push
         // parser rescans its buffer at every chunk boundary and is markedly slower).
         XMLSchemaDeviceInput input { device };
-        xmlParserCtxtPtr parser = xmlCreateIOParserCtxt(&handler, nullptr, xmlSchemaReadDevice,
-                                                        nullptr, &input, XML_CHAR_ENCODING_NONE);
+        xmlParserCtxtPtr parser
+            = xmlCreateIOParserCtxt(&handler, identity ? &hook : nullptr, xmlSchemaReadDevice,
+                                    nullptr, &input, XML_CHAR_ENCODING_NONE);
         if (!parser) {
             xmlSchemaFreeValidCtxt(validation);
             return setError(error,
@@ -416,8 +531,11 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
                 = reinterpret_cast<char *>(xmlStrdup(BAD_CAST fileName.constData()));
         xmlCtxtUseOptions(parser, xmlSchemaParserOptions);
         problems.parser = parser;
+        hook.parser = parser;
         xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(validation, &parser->sax, &parser->userData);
         xmlParseDocument(parser);
+        if (identity)
+            identity->flush();
         readFailed = input.failed;
         const bool sawBytes = input.sawBytes;
         if (!sawBytes && problems.count == 0) {
@@ -481,8 +599,16 @@ bool XMLSchema::validateDocument(const XMLDocument &document, const QString &lab
                             Error::make(XMLErrorDomain, XMLSchemaUnusableError,
                                         u"No validation context for %1."_s.arg(d->label)));
         xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
-        if (document.d->document && xmlDocGetRootElement(document.d->document))
+        if (document.d->document && xmlDocGetRootElement(document.d->document)) {
             outcome = xmlSchemaValidateDoc(validation, document.d->document);
+            if (d->constraints) {
+                detail::XMLIdentityCheck identity(*d->constraints,
+                                                  [&problems](const QString &message, int line) {
+                                                      problems.addValidity(message, line);
+                                                  });
+                xmlSchemaIdentityWalk(xmlDocGetRootElement(document.d->document), identity);
+            }
+        }
         xmlSchemaFreeValidCtxt(validation);
     }
     if (outcome == 0 && problems.count == 0)

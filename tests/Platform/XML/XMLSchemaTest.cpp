@@ -6,6 +6,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/XML/XMLSchema.h"
+#include "XMLLiveBlocks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -266,57 +267,6 @@ TEST(XMLSchema, DeclaredEntitiesAreNeitherLoadedNorExpanded)
     Error error;
     EXPECT_TRUE(schema->validateData(dtd, u"dtd.xml"_s, &error))
         << error.debugDescription().toStdString();
-}
-
-// The blocks libxml2 holds at once, counted through its allocator while a validation runs.
-struct XMLLiveBlocks
-{
-    static inline qint64 live = 0;
-    static inline qint64 peak = 0;
-    static void count(qint64 change)
-    {
-        live += change;
-        peak = std::max(peak, live);
-    }
-    static void *allocate(size_t size)
-    {
-        count(1);
-        return std::malloc(size);
-    }
-    static void *reallocate(void *block, size_t size)
-    {
-        if (!block)
-            count(1);
-        return std::realloc(block, size);
-    }
-    static void release(void *block)
-    {
-        if (block)
-            count(-1);
-        std::free(block);
-    }
-    static char *duplicate(const char *text)
-    {
-        count(1);
-        return strdup(text);
-    }
-};
-
-qint64 xmlPeakBlocksValidating(const XMLSchema &schema, const QByteArray &document)
-{
-    xmlFreeFunc oldFree = nullptr;
-    xmlMallocFunc oldMalloc = nullptr;
-    xmlReallocFunc oldRealloc = nullptr;
-    xmlStrdupFunc oldStrdup = nullptr;
-    xmlMemGet(&oldFree, &oldMalloc, &oldRealloc, &oldStrdup);
-    XMLLiveBlocks::live = XMLLiveBlocks::peak = 0;
-    xmlMemSetup(XMLLiveBlocks::release, XMLLiveBlocks::allocate, XMLLiveBlocks::reallocate,
-                XMLLiveBlocks::duplicate);
-    Error error;
-    const bool valid = schema.validateData(document, u"large.xml"_s, &error);
-    xmlMemSetup(oldFree, oldMalloc, oldRealloc, oldStrdup);
-    EXPECT_TRUE(valid) << error.debugDescription().toStdString();
-    return XMLLiveBlocks::peak;
 }
 
 TEST(XMLSchema, ValidationHoldsNoTreeOfTheDocument)
