@@ -550,6 +550,8 @@ void VKTNetworkCanvasView::drawRect(QPainter &painter, const Platform::Rect &dir
     if (m_isAnimating)
         return;
     const QRectF exposed = dirtyRect.toQRectF();
+    std::vector<const VKTNKEdgeLayoutAttributes *> shown;
+    shown.reserve(m_edgeLayoutAttributes.size());
     for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
         attributes->update();
         // Edges outside the exposed area are not drawn (their frames hold both ends; the
@@ -557,8 +559,9 @@ void VKTNetworkCanvasView::drawRect(QPainter &painter, const Platform::Rect &dir
         if (!exposed.isNull()
             && !attributes->frame().adjusted(-10, -10, 10, 10).intersects(exposed))
             continue;
-        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+        shown.push_back(attributes.get());
     }
+    VKTNKEdgePainter::drawEdgesWithLayoutAttributes(shown, &painter, true);
 }
 
 bool VKTNetworkCanvasView::event(QEvent *event)
@@ -689,10 +692,13 @@ void VKTNetworkCanvasView::drawBoundingRect(QPainter &painter)
     const QRectF area = boundingRect();
     painter.save();
     painter.translate(-area.topLeft());
+    std::vector<const VKTNKEdgeLayoutAttributes *> edges;
+    edges.reserve(m_edgeLayoutAttributes.size());
     for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
         attributes->update();
-        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+        edges.push_back(attributes.get());
     }
+    VKTNKEdgePainter::drawEdgesWithLayoutAttributes(edges, &painter, true);
     // The label and node views at their canvas frames, unscaled, back to front.
     for (QObject *child : children()) {
         auto *view = qobject_cast<VKTNKView *>(child);
