@@ -5,10 +5,14 @@
 // - BM_NetworkEditor_BuildFromStore: reloadNodes of a new builder and reloadNetworkView of a new
 //   view controller (goal < 150 ms), beside plain SQLite reading the same node rows and the rows
 //   of the links between their entities on a copy of the store (counter "ratio", goal <= 8).
-//   The first build reads the network from the store ("first_ms"), the others find its objects
-//   read ("warm_ms"). The limit leaves out what the build reads beyond those rows: the ties of
-//   documents and document groups to the codes of their codings (the documents' quotations and
-//   codings, about 10,000 and 20,000 rows here).
+//   The links are those of every kind the network shows as edges (codes with quotations and
+//   codes, quotations with quotations, memos with quotations, codes and memos). The first build
+//   reads the network from the store ("first_ms"), the others find its objects read
+//   ("warm_ms"). The limit leaves out what the build must read beyond those rows: the rows of the
+//   entities the nodes show (their names and colours) and, for the ties of documents and
+//   document groups to the codes of their codings, the documents' layers, quotations and codings
+//   (about 10,000 quotations and 20,000 codings here). Plain SQLite reading those too is
+//   "raw_full_ms", and the build against it "ratio_full".
 // - BM_NetworkEditor_ReloadReusingViews: the same two calls again over an unchanged store, every
 //   node view model and view reused (goal < 50 ms).
 // - BM_NetworkEditor_DragRelease: the real editor shown in a window; a node moved as a drag moves
@@ -29,11 +33,16 @@
 #include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTEntityGroupNode.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoNode.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -167,44 +176,17 @@ NetworkProject *networkProject(benchmark::State &state)
     return shared.get();
 }
 
-// The node rows of the network and the rows of the links between the entities they show, read
-// with plain SQLite from the copy (one transaction, prepared statements); the time of the reads.
-qint64 rawNodesAndLinks(const QString &path, qint64 *rows)
+// Runs \a statements in one transaction on \a db, reading every column of every row; the time of
+// the reads (-1 when one does not compile), the rows read in \a rows.
+qint64 rawReads(sqlite3 *db, const QStringList &statements, qint64 *rows)
 {
-    sqlite3 *db = BenchRawStore::openRaw(path);
-    if (!db)
-        return -1;
-    const QString nodeEntities[]
-        = { VKTTagNode::entityName(), VKTQuotationNode::entityName(), VKTDocumentNode::entityName(),
-            VKTEntityGroupNode::entityName(), VKTMemoNode::entityName() };
-    struct LinkTable
-    {
-        QString link;
-        QString sourceNodes;
-        QString targetNodes;
-    };
-    const LinkTable links[] = {
-        { VKTTagQuotationLink::entityName(), VKTTagNode::entityName(),
-          VKTQuotationNode::entityName() },
-        { VKTTagTagLink::entityName(), VKTTagNode::entityName(), VKTTagNode::entityName() },
-    };
-    QStringList statements;
-    for (const QString &entity : nodeEntities)
-        statements << u"SELECT * FROM \"%1\""_s.arg(BenchRawStore::rawTable(db, entity).name);
-    for (const LinkTable &table : links)
-        statements << u"SELECT l.* FROM \"%1\" l WHERE l.r_source IN (SELECT r_representedEntity "
-                      "FROM \"%2\") AND l.r_target IN (SELECT r_representedEntity FROM \"%3\")"_s
-                          .arg(BenchRawStore::rawTable(db, table.link).name,
-                               BenchRawStore::rawTable(db, table.sourceNodes).name,
-                               BenchRawStore::rawTable(db, table.targetNodes).name);
     std::vector<sqlite3_stmt *> prepared;
-    for (const QString &sql : std::as_const(statements)) {
+    for (const QString &sql : statements) {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr)
             != SQLITE_OK) {
             for (sqlite3_stmt *made : prepared)
                 sqlite3_finalize(made);
-            sqlite3_close(db);
             return -1;
         }
         prepared.push_back(statement);
@@ -227,9 +209,82 @@ qint64 rawNodesAndLinks(const QString &path, qint64 *rows)
     benchmark::DoNotOptimize(sum);
     for (sqlite3_stmt *statement : prepared)
         sqlite3_finalize(statement);
-    sqlite3_close(db);
     if (rows)
         *rows = read;
+    return elapsed;
+}
+
+// The node rows of the network and the rows of the links between the entities they show, read
+// with plain SQLite from the copy (one transaction, prepared statements); the time of the reads.
+// With \a full, also the rows of the entities the nodes show and the documents' layers,
+// quotations and codings.
+qint64 rawNodesAndLinks(const QString &path, qint64 *rows, bool full = false)
+{
+    sqlite3 *db = BenchRawStore::openRaw(path);
+    if (!db)
+        return -1;
+    struct NodeTable
+    {
+        QString node;
+        QString entity;
+    };
+    const NodeTable nodeTables[] = {
+        { VKTTagNode::entityName(), VKTTag::entityName() },
+        { VKTQuotationNode::entityName(), VKTQuotation::entityName() },
+        { VKTDocumentNode::entityName(), VKTDocument::entityName() },
+        { VKTEntityGroupNode::entityName(), VKTEntityGroup::entityName() },
+        { VKTMemoNode::entityName(), VKTMemo::entityName() },
+    };
+    struct LinkTable
+    {
+        QString link;
+        QString sourceNodes;
+        QString targetNodes;
+    };
+    const LinkTable links[] = {
+        { VKTTagQuotationLink::entityName(), VKTTagNode::entityName(),
+          VKTQuotationNode::entityName() },
+        { VKTTagTagLink::entityName(), VKTTagNode::entityName(), VKTTagNode::entityName() },
+        { VKTQuotationQuotationLink::entityName(), VKTQuotationNode::entityName(),
+          VKTQuotationNode::entityName() },
+        { VKTMemoQuotationLink::entityName(), VKTMemoNode::entityName(),
+          VKTQuotationNode::entityName() },
+        { VKTMemoTagLink::entityName(), VKTMemoNode::entityName(), VKTTagNode::entityName() },
+        { VKTMemoMemoLink::entityName(), VKTMemoNode::entityName(), VKTMemoNode::entityName() },
+    };
+    const auto table = [db](const QString &entity) { return BenchRawStore::rawTable(db, entity); };
+    QStringList statements;
+    for (const NodeTable &nodes : nodeTables)
+        statements << u"SELECT * FROM \"%1\""_s.arg(table(nodes.node).name);
+    for (const LinkTable &link : links)
+        statements << u"SELECT l.* FROM \"%1\" l WHERE l.r_source IN (SELECT r_representedEntity "
+                      "FROM \"%2\") AND l.r_target IN (SELECT r_representedEntity FROM \"%3\")"_s
+                          .arg(table(link.link).name, table(link.sourceNodes).name,
+                               table(link.targetNodes).name);
+    if (full) {
+        for (const NodeTable &nodes : nodeTables) {
+            const BenchRawStore::RawTable entity = table(nodes.entity);
+            statements << u"SELECT e.* FROM \"%1\" e WHERE e.\"%2\" IN (SELECT "
+                          "r_representedEntity FROM \"%3\")"_s.arg(entity.name, entity.key,
+                                                                   table(nodes.node).name);
+        }
+        const BenchRawStore::RawTable layer = table(VKTLayer::entityName());
+        const BenchRawStore::RawTable quotation = table(VKTQuotation::entityName());
+        const QString layers
+            = u"SELECT \"%1\" FROM \"%2\" WHERE r_document IN (SELECT "
+              "r_representedEntity FROM \"%3\")"_s.arg(layer.key, layer.name,
+                                                       table(VKTDocumentNode::entityName()).name);
+        const QString quotations = u"SELECT \"%1\" FROM \"%2\" WHERE r_layer IN (%3)"_s.arg(
+            quotation.key, quotation.name, layers);
+        statements << u"SELECT * FROM \"%1\" WHERE \"%2\" IN (%3)"_s.arg(layer.name, layer.key,
+                                                                         layers)
+                   << u"SELECT * FROM \"%1\" WHERE \"%2\" IN (%3)"_s.arg(quotation.name,
+                                                                         quotation.key, quotations)
+                   << u"SELECT * FROM \"%1\" WHERE r_target IN (%2)"_s.arg(
+                          table(VKTTagQuotationLink::entityName()).name, quotations);
+    }
+    const qint64 elapsed = rawReads(db, statements, rows);
+    sqlite3_close(db);
     return elapsed;
 }
 
@@ -271,7 +326,9 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
     double warm = 0;
     double builder = 0;
     double raw = 0;
+    double rawFull = 0;
     qint64 rows = 0;
+    qint64 fullRows = 0;
     qint64 nodes = 0;
     qint64 edges = 0;
     for (auto _ : state) {
@@ -296,6 +353,12 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
             return;
         }
         raw += double(limit);
+        const qint64 fullLimit = rawNodesAndLinks(project->copy, &fullRows, true);
+        if (fullLimit < 0 || fullRows <= rows) {
+            state.SkipWithError("the full raw read failed");
+            return;
+        }
+        rawFull += double(fullLimit);
         editor.reset();
         state.ResumeTiming();
     }
@@ -312,6 +375,9 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
     state.counters["nodes"] = double(nodes);
     state.counters["edges"] = double(edges);
     state.counters["raw_rows"] = double(rows);
+    state.counters["raw_full_ms"] = rawFull / double(state.iterations()) / 1e6;
+    state.counters["ratio_full"] = rawFull > 0 ? built / rawFull : 0;
+    state.counters["raw_full_rows"] = double(fullRows);
 }
 BENCHMARK(BM_NetworkEditor_BuildFromStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 

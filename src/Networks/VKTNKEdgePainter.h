@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class QPainter;
 class VKTNKEdgeLayoutAttributes;
 
@@ -28,6 +30,12 @@ public:
     // without, between the two node centres, unshifted. The caller updates the attributes first.
     static void drawEdgeWithLayoutAttributes(const VKTNKEdgeLayoutAttributes &attributes,
                                              QPainter *painter, bool intersectWithNodes);
+
+    // Draws \a edges in their order, each as drawEdgeWithLayoutAttributes draws it. Plain lines
+    // in a row that take the same ink and width go to the painter together.
+    static void
+    drawEdgesWithLayoutAttributes(const std::vector<const VKTNKEdgeLayoutAttributes *> &edges,
+                                  QPainter *painter, bool intersectWithNodes);
 
     // Device pixels per point of what \a painter draws now (its scale, the device's pixel ratio
     // included).

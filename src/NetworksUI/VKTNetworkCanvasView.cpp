@@ -108,19 +108,24 @@ void VKTNetworkCanvasView::reloadData()
             widget->deleteLater();
         }
     }
+    std::vector<QWidget *> stacked;
+    stacked.reserve(m_edgeLabelViews.size() + m_nodeViews.size());
     for (VKTNKEdgeLabelView *label : m_edgeLabelViews) {
         if (label->parentWidget() != this)
             label->setParent(this);
-        label->raise();
-        label->show();
+        stacked.push_back(label);
     }
-    for (const auto &view : m_nodeViews) {
+    // New node views join in their stacking order, which spares raising them into it.
+    for (VKTNKNodeView *view : nodeViewsInStackingOrder()) {
         if (view->parentWidget() != this)
             view->setParent(this);
-        view->updateFrameFromLayoutAttributesAnimated(false);
-        view->raise();
-        view->show();
+        stacked.push_back(view);
     }
+    for (const auto &view : m_nodeViews)
+        view->updateFrameFromLayoutAttributesAnimated(false);
+    raiseInOrder(stacked);
+    for (QWidget *view : stacked)
+        view->show();
     updateNetworkSize();
     sortNodeViewsByZIndex();
     update();
@@ -292,7 +297,38 @@ void VKTNetworkCanvasView::bringNodeViewToFront(VKTNKNodeView *view)
     view->raise();
 }
 
-void VKTNetworkCanvasView::sortNodeViewsByZIndex()
+void VKTNetworkCanvasView::raiseInOrder(const std::vector<QWidget *> &views)
+{
+    // Raising each view in turn puts them on top in this order, above every other subview. The
+    // views at the start that are already so (in order, above every subview not listed) stay
+    // where they are: only the rest are raised, which a reload that changes no stacking spares
+    // entirely (each raise walks the canvas's subviews).
+    QHash<const QWidget *, qsizetype> listed;
+    listed.reserve(qsizetype(views.size()));
+    for (size_t i = 0; i < views.size(); ++i)
+        listed.insert(views[i], qsizetype(i));
+    std::vector<qsizetype> positions(views.size(), -1);
+    qsizetype lastUnlisted = -1;
+    const QObjectList &children = this->children();
+    for (qsizetype at = 0; at < children.size(); ++at) {
+        const auto *widget = qobject_cast<const QWidget *>(children[at]);
+        if (!widget)
+            continue;
+        const auto found = listed.constFind(widget);
+        if (found == listed.cend())
+            lastUnlisted = at;
+        else
+            positions[size_t(found.value())] = at;
+    }
+    size_t inPlace = 0;
+    for (qsizetype previous = lastUnlisted; inPlace < views.size() && positions[inPlace] > previous;
+         ++inPlace)
+        previous = positions[inPlace];
+    for (size_t i = inPlace; i < views.size(); ++i)
+        views[i]->raise();
+}
+
+std::vector<VKTNKNodeView *> VKTNetworkCanvasView::nodeViewsInStackingOrder() const
 {
     std::vector<VKTNKNodeView *> order = nodeViews();
     auto rank = [](const VKTNKNodeView *view) {
@@ -307,8 +343,13 @@ void VKTNetworkCanvasView::sortNodeViewsByZIndex()
                              return ra == 0;
                          return ra > rb;
                      });
-    for (VKTNKNodeView *view : order)
-        view->raise();
+    return order;
+}
+
+void VKTNetworkCanvasView::sortNodeViewsByZIndex()
+{
+    const std::vector<VKTNKNodeView *> order = nodeViewsInStackingOrder();
+    raiseInOrder(std::vector<QWidget *>(order.cbegin(), order.cend()));
     if (m_canvasViewForLiveDraggingEdge)
         m_canvasViewForLiveDraggingEdge->raise();
 }
@@ -550,6 +591,8 @@ void VKTNetworkCanvasView::drawRect(QPainter &painter, const Platform::Rect &dir
     if (m_isAnimating)
         return;
     const QRectF exposed = dirtyRect.toQRectF();
+    std::vector<const VKTNKEdgeLayoutAttributes *> shown;
+    shown.reserve(m_edgeLayoutAttributes.size());
     for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
         attributes->update();
         // Edges outside the exposed area are not drawn (their frames hold both ends; the
@@ -557,8 +600,9 @@ void VKTNetworkCanvasView::drawRect(QPainter &painter, const Platform::Rect &dir
         if (!exposed.isNull()
             && !attributes->frame().adjusted(-10, -10, 10, 10).intersects(exposed))
             continue;
-        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+        shown.push_back(attributes.get());
     }
+    VKTNKEdgePainter::drawEdgesWithLayoutAttributes(shown, &painter, true);
 }
 
 bool VKTNetworkCanvasView::event(QEvent *event)
@@ -689,10 +733,13 @@ void VKTNetworkCanvasView::drawBoundingRect(QPainter &painter)
     const QRectF area = boundingRect();
     painter.save();
     painter.translate(-area.topLeft());
+    std::vector<const VKTNKEdgeLayoutAttributes *> edges;
+    edges.reserve(m_edgeLayoutAttributes.size());
     for (const auto &[uuid, attributes] : m_edgeLayoutAttributes) {
         attributes->update();
-        VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*attributes, &painter, true);
+        edges.push_back(attributes.get());
     }
+    VKTNKEdgePainter::drawEdgesWithLayoutAttributes(edges, &painter, true);
     // The label and node views at their canvas frames, unscaled, back to front.
     for (QObject *child : children()) {
         auto *view = qobject_cast<VKTNKView *>(child);

@@ -132,6 +132,10 @@ protected:
 
 private:
     std::shared_ptr<VKTNKNodeLayoutAttributes> nodeAttributesFor(const QUuid &uuid) const;
+    // Stacks \a views, subviews of the canvas, on top of the others in this order (back to front).
+    void raiseInOrder(const std::vector<QWidget *> &views);
+    // The node views back to front as their z indexes stack them.
+    std::vector<VKTNKNodeView *> nodeViewsInStackingOrder() const;
 
     bool m_nodeViewInLiveResize = false;
     bool m_isAnimating = false;

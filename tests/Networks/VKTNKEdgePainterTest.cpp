@@ -198,3 +198,70 @@ TEST(VKTNKEdgePainter, TooSmallForItsHeadsAnEdgeIsAPlainLine)
         }
     EXPECT_TRUE(tinted);
 }
+
+// Edges drawn together come out as each drawn on its own, in order, near and far: runs of one
+// ink broken by another colour, a dashed, a selected, a wider and an overlapping edge.
+TEST(VKTNKEdgePainter, EdgesDrawnTogetherAreEachEdgeDrawnInTurn)
+{
+    std::vector<std::shared_ptr<VKTNKNodeLayoutAttributes>> nodes;
+    for (int i = 0; i < 6; ++i) {
+        nodes.push_back(std::make_shared<VKTNKNodeLayoutAttributes>());
+        nodes.back()->setFrame(QRectF((i % 3) * 400, (i / 3) * 300, 80, 40));
+    }
+    struct Style
+    {
+        int tail;
+        int head;
+        QColor color;
+        bool dashed = false;
+        bool selected = false;
+        double width = 1;
+    };
+    const Style styles[] = {
+        { 0, 1, Qt::black },
+        { 0, 4, Qt::black },
+        { 1, 5, QColor(200, 0, 0, 128) },
+        { 3, 2, QColor(200, 0, 0, 128) },
+        { 3, 4, Qt::black, true },
+        { 4, 5, Qt::black, false, true },
+        { 1, 3, Qt::black, false, false, 3 },
+        { 2, 2, Qt::black },
+        { 5, 0, Qt::black },
+        { 2, 4, QColor() },
+    };
+    std::vector<std::shared_ptr<VKTNKEdgeLayoutAttributes>> edges;
+    std::vector<const VKTNKEdgeLayoutAttributes *> order;
+    for (const Style &style : styles) {
+        auto edge = std::make_shared<VKTNKEdgeLayoutAttributes>(nodes[size_t(style.head)],
+                                                                nodes[size_t(style.tail)]);
+        edge->setColor(style.color);
+        edge->setDashed(style.dashed);
+        edge->setSelected(style.selected);
+        edge->setLineWidth(style.width);
+        edge->setDrawsArrowToHead(true);
+        edge->update();
+        edges.push_back(edge);
+        order.push_back(edge.get());
+    }
+    for (const double magnification : { 1.0, 0.5, 0.1 }) {
+        SCOPED_TRACE(magnification);
+        const auto render = [&](bool together) {
+            QImage image(int(900 * magnification), int(400 * magnification),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(magnification, magnification);
+            painter.translate(10, 10);
+            if (together)
+                VKTNKEdgePainter::drawEdgesWithLayoutAttributes(order, &painter, true);
+            else
+                for (const VKTNKEdgeLayoutAttributes *edge : order)
+                    VKTNKEdgePainter::drawEdgeWithLayoutAttributes(*edge, &painter, true);
+            painter.end();
+            return image;
+        };
+        const QImage apart = render(false);
+        EXPECT_FALSE(isWhite(apart));
+        EXPECT_TRUE(render(true) == apart);
+    }
+}

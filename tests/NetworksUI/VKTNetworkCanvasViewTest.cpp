@@ -200,6 +200,49 @@ TEST_F(Canvas, BringingTheBackmostToTheFrontKeepsTheOthersOrder)
     EXPECT_EQ(stacking(), (std::vector { never, middle, front, back }));
 }
 
+// After every reload the subviews are the labels in the data source's order, then the node views
+// back to front, whatever order the reload found them in.
+TEST_F(Canvas, AReloadStacksLabelsThenNodesByZIndex)
+{
+    VKTNKNodeView *a = source.addNode(QRectF(10, 10, 100, 50), 0);
+    VKTNKNodeView *b = source.addNode(QRectF(200, 10, 100, 50), 2);
+    VKTNKNodeView *c = source.addNode(QRectF(10, 200, 100, 50), 1);
+    VKTNKNodeView *d = source.addNode(QRectF(200, 200, 100, 50), 0);
+    source.addEdge(a, b);
+    source.addEdge(c, d);
+    const auto subviews = [&] {
+        std::vector<QWidget *> order;
+        for (QObject *child : canvas.children())
+            if (auto *widget = qobject_cast<QWidget *>(child);
+                widget && widget->isVisibleTo(&canvas))
+                order.push_back(widget);
+        return order;
+    };
+    const auto expect = [&](std::vector<QWidget *> nodes) {
+        std::vector<QWidget *> order { source.labels[0], source.labels[1] };
+        order.insert(order.end(), nodes.begin(), nodes.end());
+        EXPECT_EQ(subviews(), order);
+    };
+    canvas.reloadData();
+    expect({ a, d, b, c });
+    canvas.reloadData();
+    expect({ a, d, b, c });
+    // Subviews found out of order: a label above the nodes, a node at the back.
+    source.labels[0]->raise();
+    c->lower();
+    canvas.reloadData();
+    expect({ a, d, b, c });
+    // New stacking ranks, and a node view replaced by a new one.
+    a->layoutAttributes()->setZIndex(3);
+    d->layoutAttributes()->setZIndex(1);
+    c->layoutAttributes()->setZIndex(0);
+    delete source.nodes[1].data();
+    source.nodes[1] = nullptr;
+    VKTNKNodeView *e = source.addNode(QRectF(400, 10, 100, 50), 2);
+    canvas.reloadData();
+    expect({ c, a, e, d });
+}
+
 TEST_F(Canvas, NodeDraggedLeftOfTheOriginShiftsEveryNode)
 {
     VKTNKNodeView *a = source.addNode(QRectF(10, 10, 100, 50));
