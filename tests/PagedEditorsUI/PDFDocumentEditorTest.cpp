@@ -16,6 +16,7 @@
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/PrintOperation.h"
@@ -100,6 +101,29 @@ QByteArray encrypted(QByteArray pdf)
     pdf.replace("/Root 1 0 R >>", trailer);
     return pdf;
 }
+
+// Calls \a see with every event of the application while it lives, before the event is
+// delivered.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> see)
+        : m_see(std::move(see))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_see(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_see;
+};
 
 class PDFDocumentEditor : public LibraryTest::ContentActionFixture
 {
@@ -727,6 +751,55 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
                       inSight.at(i)->size() * inSight.at(i)->devicePixelRatioF())
                 << "view " << i;
         }
+        window.reset();
+        delete editor.data();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The window's first display of the pages shows the margin beside them as the column stands:
+// its scroll bar for the column's height is there already, rather than coming with a second
+// display of the window (each scroll bar drawn again with it).
+TEST_F(PDFDocumentEditor, TheFirstDisplayOfThePagesShowsTheMarginsScrollBar)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.append(textPage({ "Section " + QByteArray::number(i) }, { 0, 0, 300, 400 }));
+    const QByteArray bytes = TavrelTest::pdfFixture(pages);
+    for (const bool windowShownFirst : { true, false }) {
+        SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
+        Platform::Error error;
+        editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
+        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
+        editor->setContinuousScrolling(true);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        if (windowShownFirst) {
+            window->show();
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        }
+        // What the margin's vertical scroll bar is when a page is first painted.
+        std::optional<bool> barAtFirstPaint;
+        std::optional<int> barRangeAtFirstPaint;
+        EventWatch watch([&](QObject *watched, QEvent *event) {
+            if (event->type() != QEvent::Paint || barAtFirstPaint
+                || !dynamic_cast<VKTPDFPageView *>(watched) || !editor || !editor->marginView())
+                return;
+            for (QScrollBar *bar : editor->marginView()->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                barAtFirstPaint = bar->isVisibleTo(window.get());
+                barRangeAtFirstPaint = bar->maximum();
+            }
+        });
+        host->setArea(editor);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return barAtFirstPaint.has_value(); }));
+        EXPECT_TRUE(*barAtFirstPaint);
+        EXPECT_GT(barRangeAtFirstPaint.value_or(0), 0);
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();
