@@ -40,8 +40,13 @@
 #include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -834,6 +839,60 @@ TEST_F(PDFDocumentEditor, APageHasAHairlineBorderAlongEachEdge)
                                      QPoint(size.width() / 2, size.height() / 2) })
             EXPECT_EQ(qGray(image.pixel(inside)), 255) << inside.x() << "," << inside.y();
     }
+}
+
+// The drawing queues: the work of one queue runs in order, one piece at a time; the queues of
+// two documents run side by side (one waiting on the other does not hold it up); a queue that
+// goes waits for its running work and drops the work not started.
+TEST(PDFRenderQueue, RunsItsWorkInOrderBesideOtherQueuesAndDropsItWhenItGoes)
+{
+    auto first = std::make_unique<VKTPDFRenderQueue>();
+    const auto second = std::make_unique<VKTPDFRenderQueue>();
+    QSemaphore release;
+    QSemaphore started;
+    std::atomic<int> running { 0 };
+    std::atomic<int> overlapping { 0 };
+    QList<int> order;
+    std::mutex orderMutex;
+    const auto piece = [&](int index, bool waits) {
+        return [&, index, waits] {
+            if (running.fetch_add(1) > 0)
+                ++overlapping;
+            if (waits) {
+                started.release();
+                // Released by the other queue's work.
+                EXPECT_TRUE(release.tryAcquire(1, 10000));
+            }
+            {
+                const std::lock_guard lock(orderMutex);
+                order.append(index);
+            }
+            --running;
+        };
+    };
+    first->perform(piece(1, true));
+    for (int i = 2; i <= 6; ++i)
+        first->perform(piece(i, false));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    second->perform([&] { release.release(); });
+    second->waitUntilDone();
+    first->waitUntilDone();
+    EXPECT_EQ(order, QList<int>({ 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ(overlapping.load(), 0);
+
+    order.clear();
+    first->perform(piece(1, true));
+    for (int i = 2; i <= 6; ++i)
+        first->perform(piece(i, false));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    std::thread releaser([&] {
+        QThread::msleep(50);
+        release.release();
+    });
+    first.reset();
+    releaser.join();
+    // Gone only after the running piece ended; the others never ran.
+    EXPECT_EQ(order, QList<int>({ 1 }));
 }
 
 // A page paints every pixel of its view, nothing beneath it showing through: the white page and
