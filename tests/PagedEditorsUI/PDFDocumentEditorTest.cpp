@@ -773,19 +773,6 @@ TEST_F(PDFDocumentEditor, TheFirstDisplayOfThePagesShowsTheMarginsScrollBar)
     const QByteArray bytes = TavrelTest::pdfFixture(pages);
     for (const bool windowShownFirst : { true, false }) {
         SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
-        Platform::Error error;
-        editor = VKTPDFDocumentEditorArea::make(pdfDocument(bytes), project.get(), &error);
-        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
-        editor->setContinuousScrolling(true);
-        window = std::make_unique<Platform::Window>();
-        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
-        window->setContentView(host);
-        window->resize(700, 500);
-        if (windowShownFirst) {
-            window->show();
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-        }
         // What the margin's vertical scroll bar is when a page is first painted.
         std::optional<bool> barAtFirstPaint;
         std::optional<int> barRangeAtFirstPaint;
@@ -800,8 +787,7 @@ TEST_F(PDFDocumentEditor, TheFirstDisplayOfThePagesShowsTheMarginsScrollBar)
                 barRangeAtFirstPaint = bar->maximum();
             }
         });
-        host->setArea(editor);
-        window->show();
+        ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return barAtFirstPaint.has_value(); }));
         EXPECT_TRUE(*barAtFirstPaint);
         EXPECT_GT(barRangeAtFirstPaint.value_or(0), 0);
