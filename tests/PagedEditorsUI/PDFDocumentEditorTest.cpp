@@ -728,7 +728,10 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
 
 // Opening into a window, shown before or after the editor is put in it: each page in sight is
 // drawn once, at the size it is shown at (the vertical scroll bar of a long column already
-// there), not first at another width and again.
+// there), not first at another width and again; and the window's first display of the pages
+// shows the margin beside them as the column stands, its scroll bar for the column's height
+// there already, rather than coming with a second display of the window (each scroll bar
+// drawn again with it).
 TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
 {
     QList<PDFFixturePage> pages;
@@ -737,6 +740,20 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
     const QByteArray bytes = TavrelTest::pdfFixture(pages);
     for (const bool windowShownFirst : { true, false }) {
         SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
+        // What the margin's vertical scroll bar is when a page is first painted.
+        std::optional<bool> marginBarAtFirstPaint;
+        std::optional<int> marginBarRangeAtFirstPaint;
+        EventWatch watch([&](QObject *watched, QEvent *event) {
+            if (event->type() != QEvent::Paint || marginBarAtFirstPaint
+                || !dynamic_cast<VKTPDFPageView *>(watched) || !editor || !editor->marginView())
+                return;
+            for (QScrollBar *bar : editor->marginView()->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                marginBarAtFirstPaint = bar->isVisibleTo(window.get());
+                marginBarRangeAtFirstPaint = bar->maximum();
+            }
+        });
         ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
         QList<VKTPDFPageView *> inSight;
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
@@ -756,41 +773,9 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
                       inSight.at(i)->size() * inSight.at(i)->devicePixelRatioF())
                 << "view " << i;
         }
-        window.reset();
-        delete editor.data();
-        QCoreApplication::processEvents();
-    }
-}
-
-// The window's first display of the pages shows the margin beside them as the column stands:
-// its scroll bar for the column's height is there already, rather than coming with a second
-// display of the window (each scroll bar drawn again with it).
-TEST_F(PDFDocumentEditor, TheFirstDisplayOfThePagesShowsTheMarginsScrollBar)
-{
-    QList<PDFFixturePage> pages;
-    for (int i = 0; i < 8; ++i)
-        pages.append(textPage({ "Section " + QByteArray::number(i) }, { 0, 0, 300, 400 }));
-    const QByteArray bytes = TavrelTest::pdfFixture(pages);
-    for (const bool windowShownFirst : { true, false }) {
-        SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
-        // What the margin's vertical scroll bar is when a page is first painted.
-        std::optional<bool> barAtFirstPaint;
-        std::optional<int> barRangeAtFirstPaint;
-        EventWatch watch([&](QObject *watched, QEvent *event) {
-            if (event->type() != QEvent::Paint || barAtFirstPaint
-                || !dynamic_cast<VKTPDFPageView *>(watched) || !editor || !editor->marginView())
-                return;
-            for (QScrollBar *bar : editor->marginView()->findChildren<QScrollBar *>()) {
-                if (bar->orientation() != Qt::Vertical)
-                    continue;
-                barAtFirstPaint = bar->isVisibleTo(window.get());
-                barRangeAtFirstPaint = bar->maximum();
-            }
-        });
-        ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return barAtFirstPaint.has_value(); }));
-        EXPECT_TRUE(*barAtFirstPaint);
-        EXPECT_GT(barRangeAtFirstPaint.value_or(0), 0);
+        ASSERT_TRUE(marginBarAtFirstPaint.has_value());
+        EXPECT_TRUE(*marginBarAtFirstPaint);
+        EXPECT_GT(marginBarRangeAtFirstPaint.value_or(0), 0);
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();
