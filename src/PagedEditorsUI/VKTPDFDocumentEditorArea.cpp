@@ -712,6 +712,9 @@ void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
                 return;
             self->m_preparePagesScheduled = false;
             self->preparePagesInSight();
+            // The pages in sight being drawn, the rest of what the first display shows is made.
+            if (self->pagedDocumentView() && self->pagedDocumentView()->isVisible())
+                self->updateViewBeforeFirstDisplay();
         },
         Qt::QueuedConnection);
 }

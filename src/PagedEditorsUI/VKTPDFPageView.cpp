@@ -8,9 +8,13 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -32,27 +36,78 @@ QImage pdfPageImage(const std::shared_ptr<const Platform::PDFPage> &page, const 
 
 // --- Queue ---
 
-VKTPDFRenderQueue::VKTPDFRenderQueue()
-    : m_pool(std::make_unique<QThreadPool>())
+namespace {
+
+// The threads every document's queue runs on; a queue has one of them at a time.
+QThreadPool &pdfRenderThreads()
 {
-    m_pool->setMaxThreadCount(1);
-    m_pool->setObjectName(QStringLiteral("PDF page drawing"));
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("PDF page drawing"));
+        made->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
 }
+
+} // namespace
+
+struct VKTPDFRenderQueue::State
+{
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> pending;
+    bool running = false;
+
+    // Runs the work handed in, in order, until none is left.
+    static void drain(const std::shared_ptr<State> &state)
+    {
+        std::unique_lock lock(state->mutex);
+        while (!state->pending.empty()) {
+            std::function<void()> work = std::move(state->pending.front());
+            state->pending.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+        }
+        state->running = false;
+        state->idle.notify_all();
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return !running; });
+    }
+};
+
+VKTPDFRenderQueue::VKTPDFRenderQueue()
+    : m_state(std::make_shared<State>())
+{ }
 
 VKTPDFRenderQueue::~VKTPDFRenderQueue()
 {
-    m_pool->clear();
-    m_pool->waitForDone();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->pending.clear();
+    }
+    m_state->waitUntilIdle();
 }
 
 void VKTPDFRenderQueue::perform(std::function<void()> work)
 {
-    m_pool->start(std::move(work));
+    const std::lock_guard lock(m_state->mutex);
+    m_state->pending.push_back(std::move(work));
+    if (m_state->running)
+        return;
+    m_state->running = true;
+    pdfRenderThreads().start([state = m_state] { State::drain(state); });
 }
 
 void VKTPDFRenderQueue::waitUntilDone()
 {
-    m_pool->waitForDone();
+    m_state->waitUntilIdle();
 }
 
 // --- Page view ---

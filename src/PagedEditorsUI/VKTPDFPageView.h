@@ -7,17 +7,16 @@
 
 #include <memory>
 
-class QThreadPool;
-
 namespace Platform {
 class PDFPage;
 }
 
 /*!
-    \brief The drawing queue of one PDF document: one thread, so that the pages of a document are
-    drawn one after the other (the PDF library is used by one thread at a time). The page views
-    of an editor share it; it waits for a running drawing when it goes, and drops those not
-    started yet.
+    \brief The drawing queue of one PDF document: its work runs one piece after the other, never
+    two at once, so that the pages of a document are drawn one after the other (the PDF library
+    is used by one thread at a time). The page views of an editor share it; it waits for a
+    running drawing when it goes, and drops those not started yet. The threads the queues run on
+    are the process's, kept between documents: opening a document starts no thread.
 */
 class VKTPDFRenderQueue
 {
@@ -33,7 +32,8 @@ public:
     void waitUntilDone();
 
 private:
-    std::unique_ptr<QThreadPool> m_pool;
+    struct State;
+    std::shared_ptr<State> m_state;
 };
 
 /*!

@@ -37,8 +37,10 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 
+#include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
@@ -559,6 +561,21 @@ void VKTPagedDocumentEditorArea::viewDidInstall()
     ensureFirstResponder();
 }
 
+void VKTPagedDocumentEditorArea::updateViewBeforeFirstDisplay()
+{
+    VKTMarginView *margin = marginView();
+    if (m_viewUpdatedBeforeFirstDisplay || !margin || !margin->isInstalled())
+        return;
+    m_viewUpdatedBeforeFirstDisplay = true;
+    // The overlays' and the margin's update, which waits for the event loop, runs now; the
+    // margin's scroll bars, which its scroll view shows or hides from the event loop, follow
+    // its content now.
+    if (m_updateViewInvocation->isPending())
+        m_updateViewInvocation->invoke();
+    for (QAbstractScrollArea *area : margin->findChildren<QAbstractScrollArea *>())
+        QCoreApplication::sendPostedEvents(area, QEvent::MetaCall);
+}
+
 void VKTPagedDocumentEditorArea::ensureFirstResponder()
 {
     if (!isActive() || !m_overlayView)
@@ -580,6 +597,7 @@ void VKTPagedDocumentEditorArea::ensureFirstResponder()
 void VKTPagedDocumentEditorArea::viewWillUninstall()
 {
     VKTDocumentEditorArea::viewWillUninstall();
+    m_viewUpdatedBeforeFirstDisplay = false;
     for (const quint64 token : std::as_const(m_observations))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
     m_observations.clear();

@@ -305,6 +305,10 @@ protected:
     virtual void visibleAreaDidChange() { }
     // The visible part of the column, in document coordinates.
     Platform::Rect visibleDocumentRect() const;
+    // Before the window's first display of the installed view: the overlays and the margin as
+    // that display is to show them, so that no second display follows for them. Once per
+    // installation, when the margin is installed.
+    void updateViewBeforeFirstDisplay();
 
 private:
     void registerPagedCommands();
@@ -368,6 +372,7 @@ private:
     quint64 m_lastScrollPageIndex = 0;
     Platform::Point m_lastScrollPoint;
     bool m_hasScrollAnchor = false;
+    bool m_viewUpdatedBeforeFirstDisplay = false;
     std::function<double()> m_pageTurnClock;
 
     bool m_updatingOverlayViewSelection = false;

@@ -16,6 +16,7 @@
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/PrintOperation.h"
@@ -39,8 +40,13 @@
 #include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -100,6 +106,29 @@ QByteArray encrypted(QByteArray pdf)
     pdf.replace("/Root 1 0 R >>", trailer);
     return pdf;
 }
+
+// Calls \a see with every event of the application while it lives, before the event is
+// delivered.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> see)
+        : m_see(std::move(see))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_see(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_see;
+};
 
 class PDFDocumentEditor : public LibraryTest::ContentActionFixture
 {
@@ -699,7 +728,10 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
 
 // Opening into a window, shown before or after the editor is put in it: each page in sight is
 // drawn once, at the size it is shown at (the vertical scroll bar of a long column already
-// there), not first at another width and again.
+// there), not first at another width and again; and the window's first display of the pages
+// shows the margin beside them as the column stands, its scroll bar for the column's height
+// there already, rather than coming with a second display of the window (each scroll bar
+// drawn again with it).
 TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
 {
     QList<PDFFixturePage> pages;
@@ -708,6 +740,20 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
     const QByteArray bytes = TavrelTest::pdfFixture(pages);
     for (const bool windowShownFirst : { true, false }) {
         SCOPED_TRACE(windowShownFirst ? "window shown first" : "window shown after");
+        // What the margin's vertical scroll bar is when a page is first painted.
+        std::optional<bool> marginBarAtFirstPaint;
+        std::optional<int> marginBarRangeAtFirstPaint;
+        EventWatch watch([&](QObject *watched, QEvent *event) {
+            if (event->type() != QEvent::Paint || marginBarAtFirstPaint
+                || !dynamic_cast<VKTPDFPageView *>(watched) || !editor || !editor->marginView())
+                return;
+            for (QScrollBar *bar : editor->marginView()->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                marginBarAtFirstPaint = bar->isVisibleTo(window.get());
+                marginBarRangeAtFirstPaint = bar->maximum();
+            }
+        });
         ASSERT_TRUE(shown(pdfDocument(bytes), true, windowShownFirst));
         QList<VKTPDFPageView *> inSight;
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
@@ -727,6 +773,9 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
                       inSight.at(i)->size() * inSight.at(i)->devicePixelRatioF())
                 << "view " << i;
         }
+        ASSERT_TRUE(marginBarAtFirstPaint.has_value());
+        EXPECT_TRUE(*marginBarAtFirstPaint);
+        EXPECT_GT(marginBarRangeAtFirstPaint.value_or(0), 0);
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();
@@ -761,6 +810,60 @@ TEST_F(PDFDocumentEditor, APageHasAHairlineBorderAlongEachEdge)
                                      QPoint(size.width() / 2, size.height() / 2) })
             EXPECT_EQ(qGray(image.pixel(inside)), 255) << inside.x() << "," << inside.y();
     }
+}
+
+// The drawing queues: the work of one queue runs in order, one piece at a time; the queues of
+// two documents run side by side (one waiting on the other does not hold it up); a queue that
+// goes waits for its running work and drops the work not started.
+TEST(PDFRenderQueue, RunsItsWorkInOrderBesideOtherQueuesAndDropsItWhenItGoes)
+{
+    auto first = std::make_unique<VKTPDFRenderQueue>();
+    const auto second = std::make_unique<VKTPDFRenderQueue>();
+    QSemaphore release;
+    QSemaphore started;
+    std::atomic<int> running { 0 };
+    std::atomic<int> overlapping { 0 };
+    QList<int> order;
+    std::mutex orderMutex;
+    const auto piece = [&](int index, bool waits) {
+        return [&, index, waits] {
+            if (running.fetch_add(1) > 0)
+                ++overlapping;
+            if (waits) {
+                started.release();
+                // Released by the other queue's work.
+                EXPECT_TRUE(release.tryAcquire(1, 10000));
+            }
+            {
+                const std::lock_guard lock(orderMutex);
+                order.append(index);
+            }
+            --running;
+        };
+    };
+    first->perform(piece(1, true));
+    for (int i = 2; i <= 6; ++i)
+        first->perform(piece(i, false));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    second->perform([&] { release.release(); });
+    second->waitUntilDone();
+    first->waitUntilDone();
+    EXPECT_EQ(order, QList<int>({ 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ(overlapping.load(), 0);
+
+    order.clear();
+    first->perform(piece(1, true));
+    for (int i = 2; i <= 6; ++i)
+        first->perform(piece(i, false));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    std::thread releaser([&] {
+        QThread::msleep(50);
+        release.release();
+    });
+    first.reset();
+    releaser.join();
+    // Gone only after the running piece ended; the others never ran.
+    EXPECT_EQ(order, QList<int>({ 1 }));
 }
 
 // A page paints every pixel of its view, nothing beneath it showing through: the white page and
