@@ -298,10 +298,15 @@ void BM_QDPXTextSelections(benchmark::State &state)
         return;
     }
     double imported = 0, limit = 0, reader = 0, tables = 0, inserts = 0, password = 0;
+    ImportBenchTimes times;
     for (auto _ : state) {
         // On a background thread while the main thread serves the library; then the library is
         // saved (the project moves into place) and the import finished.
-        imported = importBenchRun(library, path);
+        {
+            ImportBenchPhases log("tavrel.qdpximport");
+            imported = importBenchRun(library, path);
+            times = log.times();
+        }
         if (imported < 0) {
             state.SkipWithError("the import failed");
             return;
@@ -360,6 +365,7 @@ void BM_QDPXTextSelections(benchmark::State &state)
     state.counters["ratio_required"] = required > 0 ? imported / required : 0;
     state.counters["password_s"] = password;
     state.counters["selections"] = selectionsBenchCount;
+    times.addCounters(state, imported);
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

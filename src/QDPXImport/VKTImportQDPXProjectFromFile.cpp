@@ -61,7 +61,10 @@ VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL, QByt
     buildFileInfos();
 }
 
-VKTImportQDPXProjectFromFile::~VKTImportQDPXProjectFromFile() = default;
+VKTImportQDPXProjectFromFile::~VKTImportQDPXProjectFromFile()
+{
+    storePasswordVerifier();
+}
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext &,
                                                                 VKTProjectProxy **newProjectProxy)
@@ -74,6 +77,13 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
                            u"Library context used off its queue"_s,
                            return VKTActionResult::failureWithError(
                                Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeUnsupported)));
+    // However the steps end, what only they read goes with them: a caller that keeps the
+    // importer while it stores the project holds no tree meanwhile.
+    struct StepStateRelease
+    {
+        VKTImportQDPXProjectFromFile *importer;
+        ~StepStateRelease() { importer->releaseStepState(); }
+    } release { this };
     m_importTime = QDateTime::currentDateTimeUtc();
     m_createdEntityByUUID.clear();
     m_importSummary.clear();
@@ -90,17 +100,15 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
         return VKTActionResult::failureWithError(corruptFileError());
     if (extractQDPXVersionAndInitialiseQDPXDefinition()->hasNotCompleted())
         return VKTActionResult::failureWithError(corruptFileError());
+    TAVREL_LOG(lcQDPXImport, Info).noquote() << u"Import step parse: %1 ms"_s.arg(phase.elapsed());
+    QElapsedTimer schema;
+    schema.start();
     validateAgainstSchema();
+    TAVREL_LOG(lcQDPXImport, Info).noquote()
+        << u"Import step schema: %1 ms"_s.arg(schema.elapsed());
     if (m_monitor)
         m_monitor->updateTask(driverCheckUnits);
     phaseDone(u"read"_s);
-
-    // However the steps end, the project record they made gets its password verifier.
-    struct VerifierStore
-    {
-        VKTImportQDPXProjectFromFile *importer;
-        ~VerifierStore() { importer->storePasswordVerifier(); }
-    } verifier { this };
 
     using Step = std::function<VKTActionResultPtr()>;
     const QList<std::pair<QString, Step>> steps = {
@@ -128,6 +136,16 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
     if (newProjectProxy && *newProjectProxy)
         setCounts(*newProjectProxy);
     return prepareSummaryAndFinish(VKTActionResult::success());
+}
+
+void VKTImportQDPXProjectFromFile::releaseStepState()
+{
+    m_document.reset();
+    m_quotationsByLocator.clear();
+    m_currentQDPXPlainTextContent.clear();
+    m_currentCPToUTF16CUMap.reset();
+    m_currentArbitraryToNFCMap.reset();
+    m_currentNFCStringToLUTTextMap.reset();
 }
 
 void VKTImportQDPXProjectFromFile::storePasswordVerifier()
