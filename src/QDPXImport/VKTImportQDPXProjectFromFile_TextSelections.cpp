@@ -67,6 +67,15 @@ private:
     VKTProgressMonitor *m_kept;
 };
 
+bool selectionsHasChildElement(const Platform::XMLNode &element)
+{
+    for (Platform::XMLNode child = element.firstChild(); !child.isNull();
+         child = child.nextSibling())
+        if (child.isElement())
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<qint64>
@@ -283,8 +292,8 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
                 continue;
             // The action counts a document's quotations from 1; the new project is saved with
             // the check that no two quotations of the project share a number.
-            if (quotation->isInserted())
-                quotation->setNumberValue(++m_lastQuotationNumber);
+            if (quotation->isInserted() && quotation->numberValue() != ++m_lastQuotationNumber)
+                quotation->setNumberValue(m_lastQuotationNumber);
             known.insert(VKTLocatorKey { fresh.at(i) }, quotation);
         }
         for (qsizetype i = 0; i < placed.size(); ++i)
@@ -310,6 +319,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
         } else if (!uuid.isNull() && m_createdEntityByUUID.value(uuid) != quotation) {
             addQDPXCreatedEntityByUUID(uuid, quotation);
         }
+        // A selection without child elements has neither a description nor codings.
+        if (!selectionsHasChildElement(one.selection))
+            continue;
         if (commentFirst)
             createCommentForEntity(quotation, one.selection, true, false);
         result = result->resultByCombiningWithResult(
