@@ -20,7 +20,8 @@
 //   import helper's lookup table of it; the imported store's rows inserted with prepared
 //   statements into a copy of an empty project store in one transaction), "ratio_required" the
 //   import against it. "password_s" is the new project record's password verifier, which every
-//   new project derives (the import derives it beside its steps).
+//   new project derives (the import derives it beside its steps and the project's storing);
+//   "phase_…_s" and "step_…_s" the importer's logged phases and their parts.
 // - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
 //   the REFI-QDA export, then imported through the exchange import to the saved project, against
 //   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
