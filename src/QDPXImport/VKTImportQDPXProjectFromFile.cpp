@@ -18,6 +18,7 @@
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/UUID.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/XML/XMLSchema.h"
@@ -313,35 +314,12 @@ void VKTImportQDPXProjectFromFile::validateAgainstSchema()
 
 // --- GUIDs and the registry ---
 
-namespace {
-
-// A GUID text in the form 8-4-4-4-12 of hexadecimal digits, nothing around it (as most files
-// write every GUID).
-bool driverIsPlainGUID(const QString &text)
-{
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
-                     || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 QUuid VKTImportQDPXProjectFromFile::UUIDFromGUID(const QString &GUID)
 {
     // The common form needs neither trimming nor the identifier rule's pattern; the all-zero
     // text gives the null UUID (none), as by the rule.
-    if (driverIsPlainGUID(GUID))
-        return QUuid::fromString(GUID);
+    if (const std::optional<Platform::UUID> plain = Platform::UUID::fromString(GUID))
+        return plain->toQUuid();
     if (VKTAdditions::vkt_isEmpty(GUID))
         return {};
     bool derived = false;
