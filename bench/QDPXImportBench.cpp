@@ -20,7 +20,8 @@
 //   import helper's lookup table of it; the imported store's rows inserted with prepared
 //   statements into a copy of an empty project store in one transaction), "ratio_required" the
 //   import against it. "password_s" is the new project record's password verifier, which every
-//   new project derives (the import derives it beside its steps).
+//   new project derives (the import derives it beside its steps and the project's storing);
+//   "phase_…_s" and "step_…_s" the importer's logged phases and their parts.
 // - BM_QDPXImportResearchProject: the research-scale project with its contents exported once by
 //   the REFI-QDA export, then imported through the exchange import to the saved project, against
 //   the work done by the libraries alone: one xmlTextReader pass over its project.qde, the
@@ -298,10 +299,15 @@ void BM_QDPXTextSelections(benchmark::State &state)
         return;
     }
     double imported = 0, limit = 0, reader = 0, tables = 0, inserts = 0, password = 0;
+    ImportBenchTimes times;
     for (auto _ : state) {
         // On a background thread while the main thread serves the library; then the library is
         // saved (the project moves into place) and the import finished.
-        imported = importBenchRun(library, path);
+        {
+            ImportBenchPhases log("tavrel.qdpximport");
+            imported = importBenchRun(library, path);
+            times = log.times();
+        }
         if (imported < 0) {
             state.SkipWithError("the import failed");
             return;
@@ -360,6 +366,7 @@ void BM_QDPXTextSelections(benchmark::State &state)
     state.counters["ratio_required"] = required > 0 ? imported / required : 0;
     state.counters["password_s"] = password;
     state.counters["selections"] = selectionsBenchCount;
+    times.addCounters(state, imported);
 }
 BENCHMARK(BM_QDPXTextSelections)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

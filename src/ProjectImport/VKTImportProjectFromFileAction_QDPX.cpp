@@ -14,6 +14,8 @@
 #include "ProjectImport/VKTImportProjectPrompts.h"
 #include "QDPXImport/VKTImportQDPXProjectFromFile.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
 
@@ -58,13 +60,14 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
     VKTActionContext &child = *m_childActionContext;
     Platform::ManagedObjectContext &project = *m_projectContext;
     VKTProjectProxy *proxy = nullptr;
+    // Kept until the project is stored: the record's password verifier is derived meanwhile.
+    std::optional<VKTImportQDPXProjectFromFile> importer;
     m_abortedByActionResult = VKTActions::performActionBlockAndWait(project, [&] {
         // The importer holds the only copy of the bytes, which it lets go once they are parsed.
-        VKTImportQDPXProjectFromFile importer(m_URL, std::move(*xml), m_container.get(), child,
-                                              m_projectProxyUUID);
+        importer.emplace(m_URL, std::move(*xml), m_container.get(), child, m_projectProxyUUID);
         // The linked-documents folder panel of the installed prompts; without one, none.
         if (const auto &choose = VKTImportProjectPrompts::hooks().chooseLinkedDocumentsFolder)
-            importer.setFolderQuestion(
+            importer->setFolderQuestion(
                 [choose](const QString &message,
                          const QString &startFolder) -> std::optional<QString> {
                     const std::optional<QUrl> chosen = choose(message, startFolder);
@@ -72,7 +75,7 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
                         return std::nullopt;
                     return chosen->toLocalFile();
                 });
-        return importer.importFromQDPX(child, &proxy);
+        return importer->importFromQDPX(child, &proxy);
     });
     m_projectProxy = proxy;
 
@@ -85,6 +88,11 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importQDPX(VKTActionContext &
         Platform::Error saveError;
         if (!saveProject(&saveError))
             m_abortedByActionResult = VKTActionResult::failureWithError(saveError);
+    }
+    // The verifier goes into the record before the record is stored, however the import ended.
+    if (importer) {
+        importer->storePasswordVerifier();
+        importer.reset();
     }
     const bool completed = m_abortedByActionResult->hasCompleted();
     const VKTActionResultPtr finished = VKTActions::performActionBlockAndWait(

@@ -18,6 +18,7 @@
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/UUID.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/XML/XMLSchema.h"
@@ -61,7 +62,10 @@ VKTImportQDPXProjectFromFile::VKTImportQDPXProjectFromFile(const QUrl &URL, QByt
     buildFileInfos();
 }
 
-VKTImportQDPXProjectFromFile::~VKTImportQDPXProjectFromFile() = default;
+VKTImportQDPXProjectFromFile::~VKTImportQDPXProjectFromFile()
+{
+    storePasswordVerifier();
+}
 
 VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext &,
                                                                 VKTProjectProxy **newProjectProxy)
@@ -74,6 +78,13 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
                            u"Library context used off its queue"_s,
                            return VKTActionResult::failureWithError(
                                Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeUnsupported)));
+    // However the steps end, what only they read goes with them: a caller that keeps the
+    // importer while it stores the project holds no tree meanwhile.
+    struct StepStateRelease
+    {
+        VKTImportQDPXProjectFromFile *importer;
+        ~StepStateRelease() { importer->releaseStepState(); }
+    } release { this };
     m_importTime = QDateTime::currentDateTimeUtc();
     m_createdEntityByUUID.clear();
     m_importSummary.clear();
@@ -90,17 +101,15 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
         return VKTActionResult::failureWithError(corruptFileError());
     if (extractQDPXVersionAndInitialiseQDPXDefinition()->hasNotCompleted())
         return VKTActionResult::failureWithError(corruptFileError());
+    TAVREL_LOG(lcQDPXImport, Info).noquote() << u"Import step parse: %1 ms"_s.arg(phase.elapsed());
+    QElapsedTimer schema;
+    schema.start();
     validateAgainstSchema();
+    TAVREL_LOG(lcQDPXImport, Info).noquote()
+        << u"Import step schema: %1 ms"_s.arg(schema.elapsed());
     if (m_monitor)
         m_monitor->updateTask(driverCheckUnits);
     phaseDone(u"read"_s);
-
-    // However the steps end, the project record they made gets its password verifier.
-    struct VerifierStore
-    {
-        VKTImportQDPXProjectFromFile *importer;
-        ~VerifierStore() { importer->storePasswordVerifier(); }
-    } verifier { this };
 
     using Step = std::function<VKTActionResultPtr()>;
     const QList<std::pair<QString, Step>> steps = {
@@ -128,6 +137,16 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::importFromQDPX(VKTActionContext
     if (newProjectProxy && *newProjectProxy)
         setCounts(*newProjectProxy);
     return prepareSummaryAndFinish(VKTActionResult::success());
+}
+
+void VKTImportQDPXProjectFromFile::releaseStepState()
+{
+    m_document.reset();
+    m_quotationsByLocator.clear();
+    m_currentQDPXPlainTextContent.clear();
+    m_currentCPToUTF16CUMap.reset();
+    m_currentArbitraryToNFCMap.reset();
+    m_currentNFCStringToLUTTextMap.reset();
 }
 
 void VKTImportQDPXProjectFromFile::storePasswordVerifier()
@@ -297,6 +316,10 @@ void VKTImportQDPXProjectFromFile::validateAgainstSchema()
 
 QUuid VKTImportQDPXProjectFromFile::UUIDFromGUID(const QString &GUID)
 {
+    // The common form needs neither trimming nor the identifier rule's pattern; the all-zero
+    // text gives the null UUID (none), as by the rule.
+    if (const std::optional<Platform::UUID> plain = Platform::UUID::fromString(GUID))
+        return plain->toQUuid();
     if (VKTAdditions::vkt_isEmpty(GUID))
         return {};
     bool derived = false;

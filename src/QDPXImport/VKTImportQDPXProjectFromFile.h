@@ -122,8 +122,14 @@ public:
     void setFolderQuestion(FolderQuestion question) { m_folderQuestion = std::move(question); }
 
     // The import. \a newProjectProxy (may be null) receives the project's library record as
-    // soon as it exists; after a complete run its counts are set.
+    // soon as it exists; after a complete run its counts are set. The record's password
+    // verifier is derived beside the steps and stored by storePasswordVerifier().
     VKTActionResultPtr importFromQDPX(VKTActionContext &context, VKTProjectProxy **newProjectProxy);
+    // Stores the new project record's password verifier, waiting for its derivation; nothing
+    // when no record was made or it is stored already. The caller lets the derivation run on
+    // while it stores the project, and calls this before the record is saved; the destructor
+    // calls it otherwise.
+    void storePasswordVerifier();
 
     // --- The project entry of a container ---
     // The project XML of a container: the entry "project.qde", else the single entry whose
@@ -467,8 +473,11 @@ private:
     QString temporaryFolder(Platform::Error *error);
     // Reads the codings of every code into the duplicate-coding map before any is made.
     void readCodingsOfCodesAhead();
-    // Stores the new project record's password verifier once it is derived (waits for it).
-    void storePasswordVerifier();
+    // Adds \a nanoseconds to the documents step's part \a name.
+    void addPartTime(const QString &name, qint64 nanoseconds);
+    // Lets go of what only the steps read (the parsed tree, the map chain, the quotations by
+    // locator) when the import ends.
+    void releaseStepState();
 
     QUrl m_URL;
     QByteArray m_XMLData;
@@ -515,6 +524,9 @@ private:
     // The highest quotation number given: the numbers of the new project's quotations are unique
     // across its documents, as its save checks.
     quint64 m_lastQuotationNumber = 0;
+    // The documents step's time by part, summed over its sources and logged when it ends
+    // ("Import step …"), for reading where a large source's import spends it.
+    QList<std::pair<QString, qint64>> m_partNanoseconds;
 
     QList<FileInfo> m_allFileInfos;
     QHash<QString, qint64> m_fileInfoIndexByPath;

@@ -22,6 +22,7 @@
 #include "QDPXImport/QDPXImportLogging.h"
 #include "Shell/VKTConstants.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
@@ -109,8 +110,19 @@ void VKTImportQDPXProjectFromFile::readCodingsOfCodesAhead()
             map->linksForSource(code, code);
 }
 
+void VKTImportQDPXProjectFromFile::addPartTime(const QString &name, qint64 nanoseconds)
+{
+    for (auto &[part, sum] : m_partNanoseconds)
+        if (part == name) {
+            sum += nanoseconds;
+            return;
+        }
+    m_partNanoseconds.append({ name, nanoseconds });
+}
+
 VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
 {
+    m_partNanoseconds.clear();
     readCodingsOfCodesAhead();
     const QList<Platform::XMLNode> sources = parseSources();
     if (m_monitor) {
@@ -133,6 +145,9 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createDocumentsAndQuotations()
     }
     if (m_monitor)
         m_monitor->endTask();
+    for (const auto &[part, nanoseconds] : std::as_const(m_partNanoseconds))
+        TAVREL_LOG(lcQDPXImport, Info).noquote()
+            << u"Import step %1: %2 ms"_s.arg(part).arg(nanoseconds / 1'000'000);
     return result;
 }
 
@@ -141,7 +156,10 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
 {
     const VKTQDPXSourceType type = m_definition->sourceTypeForElementName(source.localName());
     Platform::Error error;
+    QElapsedTimer part;
+    part.start();
     VKTDocument *document = createDocumentForXMLElement(source, type, &error, false, false);
+    addPartTime(u"document"_s, part.nsecsElapsed());
     if (!document) {
         addSummaryItem(VKTQDPXSummaryError, userfacingElementName(source),
                        documentsLocalized("Document not imported."));
@@ -162,8 +180,11 @@ VKTImportQDPXProjectFromFile::createDocumentAndQuotations(const Platform::XMLNod
     createCommentForEntity(owner ? owner
                                  : static_cast<Platform::ManagedObject *>(m_lastSourceDocument),
                            source, true, true);
-    if (type == VKTQDPXSourceType(1))
+    if (type == VKTQDPXSourceType(1)) {
+        part.restart();
         releaseReadSelections(source);
+        addPartTime(u"release"_s, part.nsecsElapsed());
+    }
     return quotations;
 }
 

@@ -59,8 +59,9 @@ VKTImportQDPXProjectFromFile::createProjectAndUsers(VKTProjectProxy **newProject
             block();
     };
     // The verifier of the empty password is slow to derive by design (a key derivation): it is
-    // derived on a thread of its own while the steps run, and stored in the record when they
-    // end, whichever way they end (storePasswordVerifier).
+    // derived on a thread of its own while the steps and the caller's storing of the project
+    // run, and stored in the record after them, whichever way they end (storePasswordVerifier,
+    // by the caller or the destructor).
     m_passwordVerifier = std::async(std::launch::async | std::launch::deferred, [projectUUID] {
         return VKTProjectProxy::projectPasswordHashForProjectUUID(projectUUID, QString());
     });

@@ -25,6 +25,8 @@
 #include "QDPXImport/QDPXImportLogging.h"
 #include "Shell/VKTConstants.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,6 +66,15 @@ public:
 private:
     VKTProgressMonitor *m_kept;
 };
+
+bool selectionsHasChildElement(const Platform::XMLNode &element)
+{
+    for (Platform::XMLNode child = element.firstChild(); !child.isNull();
+         child = child.nextSibling())
+        if (child.isElement())
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -150,7 +161,10 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
     if (selections.isEmpty())
         return VKTActionResult::unchanged();
     VKTDocument *replaced = nullptr;
+    QElapsedTimer part;
+    part.start();
     const VKTActionResultPtr mapped = createMappings(document, element, &replaced);
+    addPartTime(u"maps"_s, part.nsecsElapsed());
     if (mapped->isCancelled())
         return VKTActionResult::unchanged();
     if (mapped->hasNotCompleted())
@@ -179,20 +193,24 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
             Platform::Error(VKTErrorDomain, VKTQDPXImportErrorCodeSource));
     }
 
+    part.restart();
     // Every selection's locator first; selections of one passage share one quotation, made by
-    // one create-quotations run for the source.
+    // one create-quotations run for the source. A selection's name is looked up only for a row.
+    const QString startAttribute = names.startPostitionAttribute();
+    const QString endAttribute = names.endPositionAttribute();
+    const auto rowFor = [&](int status, const char *format, const Platform::XMLNode &selection) {
+        addSummaryItem(
+            status, document->name(),
+            selectionsFill(selectionsLocalized(format), userfacingElementName(selection)));
+    };
     QList<PlacedSelection> placed;
+    placed.reserve(selections.size());
     for (const Platform::XMLNode &selection : selections) {
-        const QString name = userfacingElementName(selection);
-        const std::optional<qint64> start
-            = integerAttribute(selection.attribute(names.startPostitionAttribute()));
-        const std::optional<qint64> end
-            = integerAttribute(selection.attribute(names.endPositionAttribute()));
+        const std::optional<qint64> start = integerAttribute(selection.attribute(startAttribute));
+        const std::optional<qint64> end = integerAttribute(selection.attribute(endAttribute));
         if (!start || !end) {
-            addSummaryItem(VKTQDPXSummaryError, document->name(),
-                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
-                                                              "Start or end position is missing."),
-                                          name));
+            rowFor(VKTQDPXSummaryError,
+                   "Could not create quotation %@. Start or end position is missing.", selection);
             continue;
         }
         bool changed = false;
@@ -201,10 +219,8 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
         if (!__builtin_sub_overflow(*end, *start, &length))
             range = documentRangeForQDPXRange({ *start, length }, &changed);
         if (range.location == Platform::NotFound) {
-            addSummaryItem(VKTQDPXSummaryError, document->name(),
-                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
-                                                              "Positions could not be mapped."),
-                                          name));
+            rowFor(VKTQDPXSummaryError,
+                   "Could not create quotation %@. Positions could not be mapped.", selection);
             continue;
         }
         if (range.length == 0) {
@@ -213,28 +229,22 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createTextLocatorsAndCodingsInD
         }
         const VKTHTMLRange html = table->HTMLRangeForCodeUnitRange(range);
         if (VKTHTMLRangeEqualsNone(html)) {
-            addSummaryItem(VKTQDPXSummaryError, document->name(),
-                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
-                                                              "Positions could not be mapped."),
-                                          name));
+            rowFor(VKTQDPXSummaryError,
+                   "Could not create quotation %@. Positions could not be mapped.", selection);
             continue;
         }
         if (changed)
-            addSummaryItem(VKTQDPXSummaryWarning, document->name(),
-                           selectionsFill(selectionsLocalized("Position of quotation %@ may have "
-                                                              "shifted."),
-                                          name));
+            rowFor(VKTQDPXSummaryWarning, "Position of quotation %@ may have shifted.", selection);
         const VKTLocatorPtr locator
             = std::make_shared<VKTTextLocator>(html, table->naturalRangeForHTMLRange(html));
         if (VKTCreateQuotationsAction::checkLocatorsForZeroDimensions({ locator })) {
-            addSummaryItem(VKTQDPXSummaryError, document->name(),
-                           selectionsFill(selectionsLocalized("Could not create quotation %@. "
-                                                              "Positions could not be mapped."),
-                                          name));
+            rowFor(VKTQDPXSummaryError,
+                   "Could not create quotation %@. Positions could not be mapped.", selection);
             continue;
         }
         placed.append({ selection, locator });
     }
+    addPartTime(u"locators"_s, part.nsecsElapsed());
     return createQuotationsForPlacedSelections(layer, placed, false);
 }
 
@@ -243,17 +253,31 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
 {
     const VKTQDPXDefinition &names = *m_definition;
     QHash<VKTLocatorKey, VKTQuotation *> &known = m_quotationsByLocator[layer];
-    QSet<VKTLocatorKey> pending;
+    // Each selection's quotation: one the import made before on the layer, else the new one of
+    // its locator's first selection (by its place in the run).
+    QHash<VKTLocatorKey, qsizetype> pending;
     QList<VKTLocatorPtr> fresh;
-    for (const PlacedSelection &one : placed) {
-        const VKTLocatorKey key { one.locator };
-        if (!known.contains(key) && !pending.contains(key)) {
-            pending.insert(key);
-            fresh.append(one.locator);
+    QList<VKTQuotation *> quotationOf(placed.size(), nullptr);
+    QList<qsizetype> freshOf(placed.size(), -1);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const VKTLocatorKey key { placed.at(i).locator };
+        if (const auto made = known.constFind(key); made != known.cend()) {
+            quotationOf[i] = made.value();
+            continue;
         }
+        const auto inRun = pending.constFind(key);
+        if (inRun != pending.cend()) {
+            freshOf[i] = inRun.value();
+            continue;
+        }
+        freshOf[i] = fresh.size();
+        pending.insert(key, fresh.size());
+        fresh.append(placed.at(i).locator);
     }
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
+    QElapsedTimer part;
+    part.start();
     if (!fresh.isEmpty()) {
         const auto create = std::make_shared<VKTCreateQuotationsAction>(layer, fresh);
         VKTActionContext own(m_childActionContext);
@@ -261,31 +285,43 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
         result = made;
         const QList<VKTQuotation *> quotations = create->quotations();
         finishAtOnce(own, made);
+        known.reserve(known.size() + fresh.size());
         for (qsizetype i = 0; i < fresh.size() && i < quotations.size(); ++i) {
             VKTQuotation *quotation = quotations.at(i);
             if (!quotation)
                 continue;
             // The action counts a document's quotations from 1; the new project is saved with
             // the check that no two quotations of the project share a number.
-            if (quotation->isInserted())
-                quotation->setNumberValue(++m_lastQuotationNumber);
+            if (quotation->isInserted() && quotation->numberValue() != ++m_lastQuotationNumber)
+                quotation->setNumberValue(m_lastQuotationNumber);
             known.insert(VKTLocatorKey { fresh.at(i) }, quotation);
         }
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            if (freshOf.at(i) >= 0 && freshOf.at(i) < quotations.size())
+                quotationOf[i] = quotations.at(freshOf.at(i));
     }
+    addPartTime(u"quotations"_s, part.nsecsElapsed());
+    part.restart();
     // Names, UUIDs and codings in document order: of two selections of one passage the second
     // names the quotation, and both GUIDs find it.
-    for (const PlacedSelection &one : placed) {
-        VKTQuotation *quotation = known.value(VKTLocatorKey { one.locator });
+    const QString nameAttribute = names.nameAttribute();
+    const QString GUIDAttribute = names.GUIDAttribute();
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        VKTQuotation *quotation = quotationOf.at(i);
         if (!quotation)
             continue;
-        quotation->setDisplayName(one.selection.attributeValue(names.nameAttribute()));
-        const QUuid uuid = UUIDFromGUID(one.selection.attribute(names.GUIDAttribute()));
+        const PlacedSelection &one = placed.at(i);
+        quotation->setDisplayName(one.selection.attributeValue(nameAttribute));
+        const QUuid uuid = UUIDFromGUID(one.selection.attribute(GUIDAttribute));
         if (!uuid.isNull() && !m_createdEntityByUUID.contains(uuid)) {
             quotation->setUUID(uuid);
             addQDPXCreatedEntityByUUID(uuid, quotation);
         } else if (!uuid.isNull() && m_createdEntityByUUID.value(uuid) != quotation) {
             addQDPXCreatedEntityByUUID(uuid, quotation);
         }
+        // A selection without child elements has neither a description nor codings.
+        if (!selectionsHasChildElement(one.selection))
+            continue;
         if (commentFirst)
             createCommentForEntity(quotation, one.selection, true, false);
         result = result->resultByCombiningWithResult(
@@ -293,6 +329,7 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
         if (!commentFirst)
             createCommentForEntity(quotation, one.selection, true, false);
     }
+    addPartTime(u"codings"_s, part.nsecsElapsed());
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -101,6 +102,10 @@ TEST_F(QDPXBranch, ARefiQdaContainerBecomesAStoredProject)
     EXPECT_EQ(proxy->numberOfTags().toLongLong(), 262);
     EXPECT_EQ(proxy->numberOfDocuments().toLongLong(), 2);
     EXPECT_EQ(proxy->numberOfQuotations().toLongLong(), 158);
+    // The saved record opens without a password: its verifier went in before the record was
+    // saved, although it was derived while the project was stored.
+    EXPECT_TRUE(VKTProjectProxy::isCurrentProjectPasswordHash(proxy->passwordHash()));
+    EXPECT_TRUE(proxy->checkPassword(QString()));
     EXPECT_EQ(importedCount(VKTTag::entityName()), 262);
     EXPECT_EQ(importedCount(VKTQuotation::entityName()), 158);
     EXPECT_EQ(importedCount(VKTTagQuotationLink::entityName()), 205);
