@@ -1222,6 +1222,7 @@ StoreRow rowOfObject(ManagedObject *object, RowPlan &plan, const FetchRequest &r
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     plan.prepare(*od->entity, request);
     od->ensureLoaded();
+    row.values.reserve(plan.keys.size());
     for (const RowPlan::Key &key : std::as_const(plan.keys)) {
         QVariant value;
         if (key.attribute >= 0) {
