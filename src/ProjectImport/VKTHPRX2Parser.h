@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 class EntityDescription;
@@ -487,6 +488,14 @@ private:
         bool modifyingUser = false;
     };
     ChangelogKeys m_changelogKeys;
+    // The names every quotation and code element reads, looked up in the vocabulary once.
+    struct ElementNames
+    {
+        QString id, name, guid, number, quotationKind, tagKind;
+        QString creatingUser, creationDate, owner, modificationDate, modificationUser;
+    };
+    const ElementNames &elementNames();
+    std::optional<ElementNames> m_elementNames;
     QString m_projectAuthorID;
     QHash<QString, VKTUser *> m_users;
     QList<VKTUser *> m_usersWithoutID; // owned and placed at the project's end all the same

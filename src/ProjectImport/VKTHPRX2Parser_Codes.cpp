@@ -46,13 +46,13 @@ QString hprx2CodesNamed(const char *progressText, const QString &name)
 
 void VKTHPRX2Parser::createTagWithAttributes(const Attributes &attributes)
 {
-    const VKTHPRXDefinition &names = HPRXDefinition();
+    const ElementNames &names = elementNames();
     m_currentTag = nullptr;
-    const QString id = attributes.value(names.attID());
+    const QString id = attributes.value(names.id);
     Platform::ManagedObjectContext *projectContext = actionContext()->projectContext().get();
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         VKTResultTypeWithEntityType(VKTEntityTypeTag), projectContext);
-    QString name = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
+    QString name = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.name));
     name = rule.cleanNameForName(name);
     if (name.isEmpty())
         name = hprx2CodesLocalized("Code") + u' '
@@ -79,8 +79,7 @@ void VKTHPRX2Parser::createTagWithAttributes(const Attributes &attributes)
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
-    const QUuid uuid
-        = uniqueUUIDFromText(attributes.value(names.attGUID()), HPRXName(u"kTag"), tag->UUID());
+    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.guid), names.tagKind, tag->UUID());
     tag->setUUID(uuid);
     tag->setName(name);
     populateChangelogOfEntity(tag, attributes);
@@ -91,9 +90,9 @@ void VKTHPRX2Parser::createTagWithAttributes(const Attributes &attributes)
         warn(u"Code \"%1\" has no ID; nothing can refer to it."_s.arg(name));
     else
         m_tags.insert(id, tag);
-    if (const QString query = attributes.value(names.attQuery()); !query.isNull())
+    if (const QString query = attributes.value(HPRXDefinition().attQuery()); !query.isNull())
         m_smartTagsByQueryTermID[query].append(tag);
-    if (const QString color = attributes.value(names.attColor()); !color.isNull())
+    if (const QString color = attributes.value(HPRXDefinition().attColor()); !color.isNull())
         tag->setColor(m_colors.value(color));
 }
 
@@ -237,7 +236,7 @@ VKTEntityGroup *VKTHPRX2Parser::groupWithAttributes(const Attributes &attributes
     group->setUUID(uuid);
     populateChangelogOfEntity(group, attributes);
     group->setProject(project());
-    if (const QString query = attributes.value(names.attQuery()); !query.isNull())
+    if (const QString query = attributes.value(HPRXDefinition().attQuery()); !query.isNull())
         m_smartGroupsByQueryTermID[query].append(group);
     if (id.isNull())
         warn(u"Group \"%1\" has no ID; nothing can refer to it."_s.arg(name));

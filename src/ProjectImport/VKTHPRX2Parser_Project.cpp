@@ -553,13 +553,32 @@ void VKTHPRX2Parser::createColorWithAttributes(const Attributes &attributes)
 
 // --- Change log and validation ---
 
+const VKTHPRX2Parser::ElementNames &VKTHPRX2Parser::elementNames()
+{
+    if (!m_elementNames) {
+        const VKTHPRXDefinition &names = HPRXDefinition();
+        m_elementNames = ElementNames { names.attID(),
+                                        names.attName(),
+                                        names.attGUID(),
+                                        HPRXName(u"attNumber"),
+                                        HPRXName(u"kQuotation"),
+                                        HPRXName(u"kTag"),
+                                        names.attCreatingUser(),
+                                        names.attCreationDate(),
+                                        names.attOwner(),
+                                        names.attModificationDate(),
+                                        names.attModificationUser() };
+    }
+    return *m_elementNames;
+}
+
 void VKTHPRX2Parser::populateChangelogOfEntity(Platform::ManagedObject *object,
                                                const Attributes &attributes,
                                                bool fallbackToSuperUser)
 {
     if (!object)
         return;
-    const VKTHPRXDefinition &names = HPRXDefinition();
+    const ElementNames &names = elementNames();
     // Which of the change log's keys the entity has, looked up once per run of one kind.
     const Platform::EntityDescription &entity = object->entity();
     if (&entity != m_changelogKeys.entity) {
@@ -577,22 +596,22 @@ void VKTHPRX2Parser::populateChangelogOfEntity(Platform::ManagedObject *object,
         VKTUser *user = id.isNull() ? nullptr : m_users.value(id);
         return user ? user : otherwise;
     };
-    VKTUser *creatingUser = userOf(names.attCreatingUser(), fallback);
-    QDateTime creationDate = dateFromString(attributes.value(names.attCreationDate()));
+    VKTUser *creatingUser = userOf(names.creatingUser, fallback);
+    QDateTime creationDate = dateFromString(attributes.value(names.creationDate));
     if (!creationDate.isValid())
         creationDate = pastDate();
     if (keys.owner)
-        object->setToOne(u"owner"_s, userOf(names.attOwner(), creatingUser));
+        object->setToOne(u"owner"_s, userOf(names.owner, creatingUser));
     if (keys.creatingUser)
         object->setToOne(u"creatingUser"_s, creatingUser);
     if (keys.creationDate)
         object->setValue(u"creationDate"_s, creationDate);
     if (keys.modificationDate) {
-        const QDateTime modified = dateFromString(attributes.value(names.attModificationDate()));
+        const QDateTime modified = dateFromString(attributes.value(names.modificationDate));
         object->setValue(u"modificationDate"_s, modified.isValid() ? modified : creationDate);
     }
     if (keys.modifyingUser)
-        object->setToOne(u"modifyingUser"_s, userOf(names.attModificationUser(), creatingUser));
+        object->setToOne(u"modifyingUser"_s, userOf(names.modificationUser, creatingUser));
 }
 
 void VKTHPRX2Parser::validateProject()

@@ -76,11 +76,11 @@ Platform::Rect hprx2NormalizedRect(double left, double top, double right, double
 
 void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
 {
-    const VKTHPRXDefinition &names = HPRXDefinition();
+    const ElementNames &names = elementNames();
     m_currentQuotation = nullptr;
-    const QString id = attributes.value(names.attID());
+    const QString id = attributes.value(names.id);
     const QString name
-        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.attName()));
+        = VKTAdditions::vkt_stringByReplacingXMLEscapes(attributes.value(names.name));
     if (!m_currentLayer) {
         warn(u"A quotation element outside any layer (ID \"%1\") is skipped."_s.arg(id));
         // Its comments belong to no entity: they are not given to the one read before.
@@ -107,8 +107,8 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
-    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.attGUID()),
-                                          HPRXName(u"kQuotation"), quotation->UUID());
+    const QUuid uuid
+        = uniqueUUIDFromText(attributes.value(names.guid), names.quotationKind, quotation->UUID());
     quotation->setUUID(uuid);
     quotation->setName(name);
     quotation->setNumberValue(number);
@@ -125,7 +125,7 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
 
 qint64 VKTHPRX2Parser::proposedQuotationNumber(const QString &id, const Attributes &attributes)
 {
-    const QString numberText = attributes.value(HPRXName(u"attNumber"));
+    const QString numberText = attributes.value(elementNames().number);
     if (!numberText.isNull())
         return hprx2LenientInteger(numberText);
     if (const QStringList pieces = id.split(u'_'); pieces.size() == 4)

@@ -141,7 +141,11 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
 {
     if (!m_lookedUp)
         return;
-    m_lookedUp->unite(numbers);
+    // The first look-up shares the set instead of hashing every number again.
+    if (m_lookedUp->isEmpty())
+        *m_lookedUp = numbers;
+    else
+        m_lookedUp->unite(numbers);
     if (numbers.isEmpty())
         return;
     // The rows between the smallest and the largest number, which the store reads in one
@@ -161,26 +165,16 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
               Platform::Predicate::comparison(Platform::Expression::keyPath(numberKey),
                                               Platform::Predicate::Operator::LessOrEqual,
                                               Platform::Expression::constant(highest)) }));
-    request.propertiesToFetch = { numberKey };
+    // With a scope each row gives its destination beside its number.
+    request.propertiesToFetch
+        = m_scopeKey.isEmpty() ? QStringList { numberKey } : QStringList { numberKey, m_scopeKey };
     // With no stored row every row is a pending object's, and the count below keeps only the
     // numbers asked for: the range then need not be judged object by object.
     if (numbers.size() > 1 && storeHoldsNoRowOf(m_context, m_entityName))
         request.predicate = Platform::Predicate();
     Platform::Error error;
-    if (!m_scopeKey.isEmpty() && !m_scopes) {
-        const std::optional<Platform::StoreIDRows> destinations
-            = m_context->fetchToOneIDsIncludingPendingChanges(m_entityName, { m_scopeKey }, &error);
-        if (destinations) {
-            m_scopes.emplace();
-            m_scopes->reserve(destinations->size());
-            for (qsizetype row = 0; row < destinations->size(); ++row)
-                m_scopes->insert(destinations->objectIDs[std::size_t(row)],
-                                 destinations->toOne(row, 0));
-        }
-    }
-    const std::optional<QList<Platform::StoreRow>> rows = m_scopeKey.isEmpty() || m_scopes
-        ? m_context->fetchDictionariesIncludingPendingChanges(request, &error)
-        : std::nullopt;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = m_context->fetchDictionariesIncludingPendingChanges(request, &error);
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to count numbers: %1"_s.arg(error.localizedDescription()));
@@ -192,9 +186,15 @@ void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
     m_counts.reserve(m_counts.size() + std::min<qsizetype>(rows->size(), numbers.size()));
     for (const Platform::StoreRow &row : *rows) {
         const QVariant number = row.values.value(numberKey);
-        if (number.isValid() && !number.isNull() && numbers.contains(quint64(number.toLongLong())))
-            ++m_counts[{ m_scopes ? m_scopes->value(row.objectID) : Platform::ObjectID(),
-                         quint64(number.toLongLong()) }];
+        if (!number.isValid() || number.isNull() || !numbers.contains(quint64(number.toLongLong())))
+            continue;
+        Platform::ObjectID scope;
+        if (!m_scopeKey.isEmpty()) {
+            const QVariant destination = row.values.value(m_scopeKey);
+            if (destination.isValid() && !destination.isNull())
+                scope = destination.value<Platform::ObjectID>();
+        }
+        ++m_counts[{ scope, quint64(number.toLongLong()) }];
     }
 }
 

@@ -76,8 +76,8 @@ private:
     counts afresh, since the numbers may change in between.
 
     With a scope (a to-one key, "layer" for quotations) a number counts only among the objects of
-    the same destination: the destinations of every object of the entity are read once, with one
-    fetch of the key columns, and the counts are kept per destination and number.
+    the same destination: each row read gives its destination beside its number, and the counts
+    are kept per destination and number.
 
     \note Thread: the context's queue.
 */
@@ -103,8 +103,6 @@ private:
     Platform::ManagedObjectContext *m_context;
     QString m_entityName;
     QString m_scopeKey;
-    // Each object's destination of the scope's to-one, read at the first look-up.
-    mutable std::optional<QHash<Platform::ObjectID, Platform::ObjectID>> m_scopes;
     mutable QHash<std::pair<Platform::ObjectID, quint64>, qint64> m_counts;
     // The numbers counted; nothing once a fetch failed.
     mutable std::optional<QSet<quint64>> m_lookedUp;

@@ -72,9 +72,9 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
     // The rows holding one of the UUIDs, with the pending changes of the context chain laid
     // over them: no object is made and no fault fired for a stored row.
     Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows
-        = Platform::fetchDataRowsIncludingPendingChanges(m_context, entityNames, u"uuidData"_s,
-                                                         uuids, &error);
+    const std::optional<QList<Platform::DataValueRow>> rows
+        = Platform::fetchDataValuesIncludingPendingChanges(m_context, entityNames, u"uuidData"_s,
+                                                           uuids, &error);
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
@@ -82,13 +82,53 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
         m_fetchError = std::make_shared<Platform::Error>(error);
         return;
     }
-    QHash<QByteArray, QList<Platform::ObjectID>> &map = *m_objectIDsByUUID;
-    map.reserve(map.size() + rows->size());
-    for (const Platform::StoreRow &row : *rows) {
-        const QVariant value = row.values.value(u"uuidData"_s);
-        if (!Platform::isNil(value) && !value.toByteArray().isNull())
-            map[value.toByteArray()].append(row.objectID);
+    IDsByUUID &map = *m_objectIDsByUUID;
+    map.byUUID.reserve(map.byUUID.size() + rows->size());
+    for (const Platform::DataValueRow &row : *rows) {
+        if (!row.value.isNull())
+            map.add(row.value, row.objectID);
     }
+}
+
+bool VKTObjectUUIDMap::Holders::onlyHolder(const Platform::ObjectID &id) const
+{
+    return first == id
+        && std::all_of(others.cbegin(), others.cend(),
+                       [&](const Platform::ObjectID &other) { return other == id; });
+}
+
+void VKTObjectUUIDMap::IDsByUUID::add(const QByteArray &data, const Platform::ObjectID &id)
+{
+    // Rows always name their objects: a null first ID marks an entry just made.
+    Holders &holders = data.size() == 16 ? byUUID[QUuid::fromRfc4122(data)] : byOtherData[data];
+    if (holders.first.isNull())
+        holders.first = id;
+    else
+        holders.others.append(id);
+}
+
+const VKTObjectUUIDMap::Holders *VKTObjectUUIDMap::IDsByUUID::find(const QByteArray &data) const
+{
+    if (data.size() == 16) {
+        const auto found = byUUID.constFind(QUuid::fromRfc4122(data));
+        return found == byUUID.cend() ? nullptr : &found.value();
+    }
+    const auto found = byOtherData.constFind(data);
+    return found == byOtherData.cend() ? nullptr : &found.value();
+}
+
+std::optional<QHash<QByteArray, QList<Platform::ObjectID>>>
+VKTObjectUUIDMap::objectIDsByUUID() const
+{
+    if (!m_objectIDsByUUID)
+        return std::nullopt;
+    QHash<QByteArray, QList<Platform::ObjectID>> ids;
+    for (auto it = m_objectIDsByUUID->byUUID.cbegin(); it != m_objectIDsByUUID->byUUID.cend(); ++it)
+        ids.insert(it.key().toRfc4122(), it.value().all());
+    for (auto it = m_objectIDsByUUID->byOtherData.cbegin();
+         it != m_objectIDsByUUID->byOtherData.cend(); ++it)
+        ids.insert(it.key(), it.value().all());
+    return ids;
 }
 
 void VKTObjectUUIDMap::ensureLookedUp(const QByteArray &uuidData) const
@@ -125,7 +165,7 @@ Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjec
 bool VKTObjectUUIDMap::containsUUIDData(const QByteArray &uuidData) const
 {
     ensureLookedUp(uuidData);
-    return m_objectIDsByUUID && !m_objectIDsByUUID->value(uuidData).isEmpty();
+    return m_objectIDsByUUID && m_objectIDsByUUID->find(uuidData);
 }
 
 QList<Platform::ManagedObject *>
@@ -134,9 +174,10 @@ VKTObjectUUIDMap::objectsByUUIDData(const QByteArray &uuidData,
 {
     QList<Platform::ManagedObject *> objects;
     ensureLookedUp(uuidData);
-    if (!m_objectIDsByUUID)
+    const Holders *holders = m_objectIDsByUUID ? m_objectIDsByUUID->find(uuidData) : nullptr;
+    if (!holders)
         return objects;
-    for (const Platform::ObjectID &id : m_objectIDsByUUID->value(uuidData)) {
+    for (const Platform::ObjectID &id : holders->all()) {
         Platform::ManagedObject *object = existingObject(context, id);
         if (object && !object->isDeleted())
             objects.append(object);
@@ -168,15 +209,16 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
     const std::shared_ptr<VKTObjectUUIDMap> map = objectUUIDMap(context);
     // The usual answer: the map names no object but this one, which needs no object fetched.
     // A UUID the map holds was looked up; only another one is asked for first.
-    const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &ids = map->m_objectIDsByUUID;
-    if (ids && !ids->contains(data))
-        map->ensureLookedUp(data);
+    const std::optional<IDsByUUID> &ids = map->m_objectIDsByUUID;
     if (ids) {
-        const auto found = ids->constFind(data);
-        const Platform::ObjectID &id = object.objectID();
-        if (found == ids->cend()
-            || std::all_of(found->cbegin(), found->cend(),
-                           [&](const Platform::ObjectID &other) { return other == id; }))
+        const Holders *found = ids->find(data);
+        if (!found) {
+            map->ensureLookedUp(data);
+            // A failed look-up leaves no map.
+            if (ids)
+                found = ids->find(data);
+        }
+        if (ids && (!found || found->onlyHolder(object.objectID())))
             return true;
     }
     const QList<Platform::ManagedObject *> others = map->objectsByUUIDData(data, context);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -44,11 +45,8 @@ public:
 
     // Object IDs by the UUID data looked up so far (stored rows, then the objects changed in
     // the context chain); nothing when a fetch failed (logged: "Unable to fetch objects: %@"),
-    // and validateUUIDData() then fails with that fetch's error.
-    const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &objectIDsByUUID() const
-    {
-        return m_objectIDsByUUID;
-    }
+    // and validateUUIDData() then fails with that fetch's error. Made on each call.
+    std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> objectIDsByUUID() const;
 
     // The existing, not deleted objects with \a uuidData; empty when the map has no entry. IDs
     // that cannot be fetched are logged ("Cannot fetch object with ID %@: %@") and skipped.
@@ -75,8 +73,33 @@ private:
     void lookUp(const QSet<QByteArray> &uuids) const;
     void ensureLookedUp(const QByteArray &uuidData) const;
 
+    // The objects holding one UUID value: the first found, then any others.
+    struct Holders
+    {
+        Platform::ObjectID first;
+        QList<Platform::ObjectID> others;
+
+        QList<Platform::ObjectID> all() const
+        {
+            return QList<Platform::ObjectID> { first } + others;
+        }
+        // Whether no object but \a id holds the value.
+        bool onlyHolder(const Platform::ObjectID &id) const;
+    };
+    // The objects by UUID value: values of 16 bytes keyed by the UUID they read as (one hash
+    // without a block per key, which a save of many objects asks once per object), any other
+    // value by its bytes.
+    struct IDsByUUID
+    {
+        QHash<QUuid, Holders> byUUID;
+        QHash<QByteArray, Holders> byOtherData;
+
+        void add(const QByteArray &data, const Platform::ObjectID &id);
+        const Holders *find(const QByteArray &data) const;
+    };
+
     Platform::ManagedObjectContext *m_context;
-    mutable std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> m_objectIDsByUUID;
+    mutable std::optional<IDsByUUID> m_objectIDsByUUID;
     mutable QSet<QByteArray> m_lookedUp;
     // The error of the fetch that left the map without a dictionary.
     mutable std::shared_ptr<const Platform::Error> m_fetchError;

@@ -87,10 +87,13 @@ QVariant membersVariant(const RelationshipDescription &relationship, const Membe
             set.append(member);
         return QVariant::fromValue(set);
     }
+    // An empty set holds no table (reserving room for none would make one).
     ObjectSet set;
-    set.reserve(members.count());
-    for (ManagedObject *member : members)
-        set.insert(member);
+    if (!members.isEmpty()) {
+        set.reserve(members.count());
+        for (ManagedObject *member : members)
+            set.insert(member);
+    }
     return QVariant::fromValue(set);
 }
 

@@ -1174,26 +1174,68 @@ QVariant rowValue(ManagedObject *object, const QString &path)
     return {};
 }
 
-StoreRow rowOfObject(ManagedObject *object, const FetchRequest &request)
+// The keys of the rows of one entity and where each is read: an attribute by its place, a
+// to-one by its name, any other key path through rowValue(). Made once per entity of a fetch.
+struct RowPlan
+{
+    struct Key
+    {
+        QString name;
+        int attribute = -1;
+        bool toOne = false;
+    };
+    const EntityDescription *entity = nullptr;
+    QList<Key> keys;
+
+    void prepare(const EntityDescription &of, const FetchRequest &request)
+    {
+        if (entity == &of)
+            return;
+        entity = &of;
+        keys.clear();
+        QStringList names = request.propertiesToFetch;
+        if (names.isEmpty()) {
+            for (const AttributeDescription &attribute : of.attributes()) {
+                if (!attribute.isTransient())
+                    names.append(attribute.name());
+            }
+            for (const RelationshipDescription &relationship : of.relationships()) {
+                if (!relationship.isToMany())
+                    names.append(relationship.name());
+            }
+        }
+        for (const QString &name : std::as_const(names)) {
+            Key key { name };
+            if (const AttributeDescription *attribute = of.attributeNamed(name))
+                key.attribute = int(attribute - of.attributes().data());
+            else if (const RelationshipDescription *relationship = of.relationshipNamed(name))
+                key.toOne = !relationship->isToMany();
+            keys.append(key);
+        }
+    }
+};
+
+StoreRow rowOfObject(ManagedObject *object, RowPlan &plan, const FetchRequest &request)
 {
     StoreRow row;
     row.objectID = object->objectID();
-    QStringList keys = request.propertiesToFetch;
-    if (keys.isEmpty()) {
-        const EntityDescription &entity = object->entity();
-        for (const AttributeDescription &attribute : entity.attributes()) {
-            if (!attribute.isTransient())
-                keys.append(attribute.name());
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    plan.prepare(*od->entity, request);
+    od->ensureLoaded();
+    row.values.reserve(plan.keys.size());
+    for (const RowPlan::Key &key : std::as_const(plan.keys)) {
+        QVariant value;
+        if (key.attribute >= 0) {
+            value = od->values.attributes.value(key.attribute);
+        } else if (key.toOne) {
+            const ObjectID destination = object->toOneObjectID(key.name);
+            if (!destination.isNull())
+                value = QVariant::fromValue(destination);
+        } else {
+            value = rowValue(object, key.name);
         }
-        for (const RelationshipDescription &relationship : entity.relationships()) {
-            if (!relationship.isToMany())
-                keys.append(relationship.name());
-        }
-    }
-    for (const QString &key : std::as_const(keys)) {
-        const QVariant value = rowValue(object, key);
         if (value.isValid())
-            row.values.insert(key, value);
+            row.values.insert(key.name, value);
     }
     return row;
 }
@@ -1224,14 +1266,19 @@ ManagedObjectContextPrivate::fetchRowsIncludingPending(const FetchRequest &reque
         positions.insert(rows->at(i).objectID, i);
     QList<bool> dropped(rows->size(), false);
     QList<StoreRow> current;
+    current.reserve(changed.size());
+    RowPlan plan;
     const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
     for (ManagedObject *object : changed) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-        if (const auto found = positions.constFind(od->objectID); found != positions.cend())
-            dropped[found.value()] = true;
+        if (!positions.isEmpty()) {
+            if (const auto found = positions.constFind(od->objectID); found != positions.cend())
+                dropped[found.value()] = true;
+        }
         if (!od->deleted && !od->removed
-            && request.predicate.evaluate(objectVariant(object), access))
-            current.append(rowOfObject(object, request));
+            && (request.predicate.isNull()
+                || request.predicate.evaluate(objectVariant(object), access)))
+            current.append(rowOfObject(object, plan, request));
     }
     QList<StoreRow> result;
     result.reserve(rows->size() + current.size());
@@ -1408,35 +1455,17 @@ std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
     return rows;
 }
 
-// fetchDataRowsIncludingPendingChanges() at the level of \a context and below.
-std::optional<QList<StoreRow>>
+// fetchDataValuesIncludingPendingChanges() at the level of \a context and below.
+std::optional<QList<DataValueRow>>
 dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entityNames,
                          const QString &attribute, const QSet<QByteArray> &values, Error *error)
 {
     ManagedObjectContextPrivate *d = ManagedObjectContextPrivate::get(context);
     d->applyPendingDeletes();
-    // The objects of the entities changed here, found in one pass over the changes.
-    QSet<const EntityDescription *> entities;
-    for (const QString &name : entityNames) {
-        if (const EntityDescription *entity = d->model.entityNamed(name))
-            entities.insert(entity);
-    }
-    QList<ManagedObject *> changed;
-    QSet<ObjectID> changedIDs;
-    const auto consider = [&](ManagedObject *object) {
-        if (!entities.contains(&object->entity()))
-            return;
-        const ObjectID &id = ManagedObjectPrivate::get(object)->objectID;
-        if (!changedIDs.contains(id)) {
-            changedIDs.insert(id);
-            changed.append(object);
-        }
-    };
     // An updated object whose value of \a attribute is still the one it was saved or loaded
     // with keeps the row of the level below (its change lies elsewhere, as a new link in an
     // inverse to-many): that row is neither dropped nor laid anew.
-    const auto keepsItsRow = [&](ManagedObject *object) {
-        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    const auto keepsItsRow = [&](const ManagedObjectPrivate *od) {
         if (od->inserted || od->deleted || od->removed || od->inBatch || od->fault
             || !od->committed)
             return false;
@@ -1448,45 +1477,90 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
         const QVariant &current = od->values.attributes.at(index);
         return isNil(saved) ? isNil(current) : !isNil(current) && saved == current;
     };
-    for (ManagedObject *object : std::as_const(d->updated)) {
-        if (!keepsItsRow(object))
-            consider(object);
+    // The objects of the entities changed here, each once (the context keeps them by entity).
+    QList<ManagedObject *> changed;
+    for (const QString &name : entityNames) {
+        const EntityDescription *entity = d->model.entityNamed(name);
+        if (!entity)
+            continue;
+        const QList<ManagedObject *> objects = d->changedObjectsOf(entity, false);
+        if (changed.isEmpty() && !objects.isEmpty())
+            changed.reserve(objects.size());
+        for (ManagedObject *object : objects) {
+            if (!keepsItsRow(ManagedObjectPrivate::get(object)))
+                changed.append(object);
+        }
     }
-    for (const OrderedObjectSet *set : { &d->inserted, &d->deleted }) {
-        for (ManagedObject *object : *set)
-            consider(object);
-    }
-    for (ManagedObject *object : std::as_const(d->batch))
-        consider(object);
+    // The updated objects come first, then the inserted, deleted and batched ones, as the
+    // rows have always come.
+    std::stable_partition(changed.begin(), changed.end(), [](ManagedObject *object) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        return od->updated && !od->inserted;
+    });
 
-    std::optional<QList<StoreRow>> rows;
+    std::optional<QList<DataValueRow>> rows;
     if (d->parent) {
         ManagedObjectContext *parentContext = d->parent.get();
         parentContext->performAndWait([&] {
             rows = dataRowsIncludingPending(parentContext, entityNames, attribute, values, error);
         });
     } else {
-        rows = storedDataRows(context, entityNames, attribute, values, error);
+        const std::optional<QList<StoreRow>> stored
+            = storedDataRows(context, entityNames, attribute, values, error);
+        if (stored) {
+            rows.emplace();
+            rows->reserve(stored->size() + changed.size());
+            for (const StoreRow &row : *stored)
+                rows->append({ row.objectID, row.values.value(attribute).toByteArray() });
+        }
     }
     if (!rows || changed.isEmpty())
         return rows;
 
-    rows->removeIf([&](const StoreRow &row) { return changedIDs.contains(row.objectID); });
+    // Only rows from below are hashed by their objects: a new project has none.
+    if (!rows->isEmpty()) {
+        QSet<ObjectID> changedIDs;
+        changedIDs.reserve(changed.size());
+        for (ManagedObject *object : std::as_const(changed))
+            changedIDs.insert(ManagedObjectPrivate::get(object)->objectID);
+        rows->removeIf([&](const DataValueRow &row) { return changedIDs.contains(row.objectID); });
+    }
+    rows->reserve(rows->size() + changed.size());
+    // The attribute's place is looked up once per entity.
+    const EntityDescription *lastEntity = nullptr;
+    int index = -1;
     for (ManagedObject *object : std::as_const(changed)) {
-        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted || od->removed)
             continue;
-        const QVariant value = rowValue(object, attribute);
-        if (value.isValid() && !isNil(value) && values.contains(value.toByteArray())) {
-            StoreRow row { od->objectID, {} };
-            row.values.insert(attribute, value);
-            rows->append(std::move(row));
+        if (od->entity != lastEntity) {
+            lastEntity = od->entity;
+            index = od->attributeIndex(attribute);
         }
+        if (index < 0)
+            continue;
+        od->ensureLoaded();
+        const QVariant value = od->values.attributes.value(index);
+        if (!value.isValid() || isNil(value))
+            continue;
+        QByteArray data = value.toByteArray();
+        if (values.contains(data))
+            rows->append({ od->objectID, std::move(data) });
     }
     return rows;
 }
 
 } // namespace
+
+std::optional<QList<DataValueRow>>
+fetchDataValuesIncludingPendingChanges(ManagedObjectContext *context,
+                                       const QStringList &entityNames, const QString &attribute,
+                                       const QSet<QByteArray> &values, Error *error)
+{
+    if (values.isEmpty() || entityNames.isEmpty())
+        return QList<DataValueRow>();
+    return dataRowsIncludingPending(context, entityNames, attribute, values, error);
+}
 
 std::optional<QList<StoreRow>> fetchDataRowsIncludingPendingChanges(ManagedObjectContext *context,
                                                                     const QStringList &entityNames,
@@ -1494,9 +1568,18 @@ std::optional<QList<StoreRow>> fetchDataRowsIncludingPendingChanges(ManagedObjec
                                                                     const QSet<QByteArray> &values,
                                                                     Error *error)
 {
-    if (values.isEmpty() || entityNames.isEmpty())
-        return QList<StoreRow>();
-    return dataRowsIncludingPending(context, entityNames, attribute, values, error);
+    const std::optional<QList<DataValueRow>> found
+        = fetchDataValuesIncludingPendingChanges(context, entityNames, attribute, values, error);
+    if (!found)
+        return std::nullopt;
+    QList<StoreRow> rows;
+    rows.reserve(found->size());
+    for (const DataValueRow &row : *found) {
+        StoreRow made { row.objectID, {} };
+        made.values.insert(attribute, row.value);
+        rows.append(std::move(made));
+    }
+    return rows;
 }
 
 } // namespace Platform

@@ -36,4 +36,23 @@ std::optional<QList<StoreRow>> fetchDataRowsIncludingPendingChanges(ManagedObjec
                                                                     const QSet<QByteArray> &values,
                                                                     Error *error = nullptr);
 
+// One row of fetchDataValuesIncludingPendingChanges(): the object and its value of the
+// attribute asked for.
+struct DataValueRow
+{
+    ObjectID objectID;
+    QByteArray value;
+};
+
+/*!
+    The rows of fetchDataRowsIncludingPendingChanges() as object IDs and values, without a
+    value map per row (what a check of many objects' values at once reads).
+
+    \note Thread: \a context's queue.
+*/
+std::optional<QList<DataValueRow>>
+fetchDataValuesIncludingPendingChanges(ManagedObjectContext *context,
+                                       const QStringList &entityNames, const QString &attribute,
+                                       const QSet<QByteArray> &values, Error *error = nullptr);
+
 } // namespace Platform

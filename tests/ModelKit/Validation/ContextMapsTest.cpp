@@ -172,6 +172,32 @@ TEST_F(ContextMaps, MapSeesUnsavedChanges)
     EXPECT_FALSE(VKTObjectUUIDMap::objectUUIDMap(context())->containsUUIDData(uuid));
 }
 
+// Every value is found by its own bytes, whatever its length: values that are no UUID's 16
+// bytes (15, 17, none of them readable as a UUID) neither meet one another nor the UUIDs.
+TEST_F(ContextMaps, ValuesOfEveryLengthAreFoundByTheirOwnBytes)
+{
+    const QList<QByteArray> values { QByteArray(15, '\x5a'), QByteArray(16, '\x5a'),
+                                     QByteArray(17, '\x5a'), QByteArray(16, '\0'),
+                                     QByteArray(1, '\0') };
+    QList<VKTTag *> tags;
+    for (const QByteArray &value : values) {
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+        tag->setUuidData(value);
+        tags.append(tag);
+    }
+    const auto map = VKTObjectUUIDMap::objectUUIDMap(context());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values.at(i).size());
+        EXPECT_TRUE(map->containsUUIDData(values.at(i)));
+        EXPECT_EQ(map->objectsByUUIDData(values.at(i), context()),
+                  QList<Platform::ManagedObject *> { tags.at(i) });
+        EXPECT_EQ(map->objectIDsByUUID()->value(values.at(i)),
+                  QList<Platform::ObjectID> { tags.at(i)->objectID() });
+    }
+    EXPECT_FALSE(map->containsUUIDData(QByteArray(14, '\x5a')));
+    EXPECT_FALSE(map->containsUUIDData(QByteArray(16, '\x5b')));
+}
+
 TEST_F(ContextMaps, TombstonesAndNodesAreNotInTheMap)
 {
     VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
