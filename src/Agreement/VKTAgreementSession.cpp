@@ -4,6 +4,7 @@
 #include "Agreement/DocumentUnit/VKTDocumentUnit.h"
 #include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -377,8 +378,9 @@ void VKTAgreementSession::filterDocumentsByUsers()
     }
 }
 
-void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
+bool VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
 {
+    bool changed = false;
     for (VKTDocument *document : documents) {
         const bool coded
             = m_documentsByType.contains(document)
@@ -386,11 +388,15 @@ void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &docu
                   m_currentUsers.cbegin(), m_currentUsers.cend(), [document](const VKTUser *user) {
                       return VKTDocumentContainsAgreementCodingsCreatedByUser(document, user);
                   });
+        if (coded == m_documentsByTypeAndUsers.contains(document))
+            continue;
+        changed = true;
         if (coded)
             m_documentsByTypeAndUsers.insert(document);
         else
             m_documentsByTypeAndUsers.remove(document);
     }
+    return changed;
 }
 
 void VKTAgreementSession::reconcileDocuments()
@@ -610,16 +616,13 @@ void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
         m_waitingCoefficientRequest = std::function<void()>();
 }
 
-void VKTAgreementSession::updateForCodingChangesInDocuments(int level,
+void VKTAgreementSession::updateForCodingChangesInDocuments(int,
                                                             const QSet<VKTDocument *> &documents)
 {
-    updateUsersWithLevel(level);
-    // No document came, went or changed: only those whose codings changed are judged again.
-    if (m_project.get()) {
-        filterDocumentsByUsers(documents);
+    // No coder, document or code came, went or changed: the coders and codes stay as they
+    // are, and only the documents whose codings changed are judged again.
+    if (m_project.get() && filterDocumentsByUsers(documents))
         reconcileDocuments();
-    }
-    updateTagsWithLevel(level);
     const bool recalculate = m_coefficients || m_coefficientRunPending;
     QSet<VKTDocumentID> changed;
     for (const VKTDocument *document : documents)
@@ -870,6 +873,8 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(continuaProgressUnits(domains.size(), childDocuments.size()));
         if (!users.isEmpty() && !domains.isEmpty()) {
@@ -959,6 +964,8 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(
                 quint64(previous->domains.size() * (touched.size() + (aggregated ? 1 : 0))));
@@ -1145,6 +1152,8 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(units);
         for (qsizetype d = 0; d < domains.size(); ++d) {

@@ -220,7 +220,9 @@ private:
                           std::function<void()> completion);
     // Whether the analysis now is the one \a kept was built for.
     bool isAnalysisOf(const KeptRun &kept) const;
-    void filterDocumentsByUsers(const QSet<VKTDocument *> &documents);
+    // Judges \a documents again by the coders' codings; whether any came into or left the
+    // documents the coders coded.
+    bool filterDocumentsByUsers(const QSet<VKTDocument *> &documents);
     void setBackgroundActive(bool active);
     VKTAgreementSessionRunner::Callbacks backgroundCallbacks(const QString &title);
     bool isAssociated(Platform::ManagedObject *object) const;
