@@ -15,6 +15,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTLocator.h"
 
 #include <QDateTime>
@@ -983,6 +984,13 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
                 break;
             }
             identifiers.insert(i, VKTDocumentIdentifier(document));
+            // The walk below reads each quotation's locator and each coding's code and coder:
+            // read together, not one visit to the parent context per object.
+            Platform::RelationshipPrefetch::prefetch(
+                child, { document },
+                { QStringLiteral("layers.quotations.locator"),
+                  QStringLiteral("layers.quotations.linksFromTags.source"),
+                  QStringLiteral("layers.quotations.linksFromTags.creatingUser") });
             QHash<VKTUserID, QList<VKTAgreementCoding>> byUser;
             for (const VKTUserID &userID : previous->builtUserIDs) {
                 QList<VKTAgreementCoding> list
