@@ -10,6 +10,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -55,6 +56,15 @@ loadedObjects(Platform::ManagedObjectContext &context, const QString &entityName
                 objects.insert(id, object);
     }
     return objects;
+}
+
+// Lets \a held go on the global queue (its last reference, unless someone else still holds
+// one).
+template<class T> void releaseOnWorker(std::shared_ptr<T> held)
+{
+    if (held)
+        Platform::DispatchQueue::global().async(
+            [held = std::move(held)]() mutable { held.reset(); });
 }
 
 template<class T> QSet<T *> setOf(const QList<T *> &list)
@@ -201,7 +211,7 @@ Platform::ManagedObjectContext *VKTAgreementSession::context() const
 quint64 VKTAgreementSession::addObserver(Observer observer)
 {
     const quint64 identifier = m_nextObserver++;
-    m_observers.emplace(identifier, std::move(observer));
+    m_observers.emplace(identifier, std::make_shared<const Observer>(std::move(observer)));
     return identifier;
 }
 
@@ -212,10 +222,12 @@ void VKTAgreementSession::removeObserver(quint64 identifier)
 
 void VKTAgreementSession::report(const QString &keyPath)
 {
-    const auto observers = m_observers;
+    // Those observing when the report begins, each while it still observes.
+    std::vector<std::pair<quint64, std::shared_ptr<const Observer>>> observers(m_observers.cbegin(),
+                                                                               m_observers.cend());
     for (const auto &[identifier, observer] : observers)
         if (m_observers.count(identifier))
-            observer(keyPath);
+            (*observer)(keyPath);
 }
 
 void VKTAgreementSession::markRestorableStateInvalid() const
@@ -1067,6 +1079,11 @@ void VKTAgreementSession::startContinuaRun(
             const auto &result = output->result;
             m_continuaRunPending = false;
             m_continuaStale = false;
+            // What this result replaces goes on a worker: freeing thousands of continua would
+            // hold the main thread up for nothing.
+            releaseOnWorker(std::make_shared<std::pair<VKTAgreementSessionContinuaResultPointer,
+                                                       std::shared_ptr<const KeptRun>>>(
+                std::move(m_continua), std::move(m_keptRun)));
             m_continua = result->isEmpty() ? nullptr : result;
             // Compared by ID when the model changes: gathered once by the run, never fetched.
             m_relevantLinkIDs = std::move(output->relevantLinkIDs);
@@ -1218,7 +1235,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                 return;
             m_coefficientRunPending = false;
             m_coefficients = result;
-            m_lastCoefficients = result;
+            releaseOnWorker(std::exchange(m_lastCoefficients, result));
             report(VKTAgreementSessionCoefficientsResultKeyPath);
             if (completion)
                 completion();
