@@ -540,6 +540,13 @@ void BM_AgreementWindowPaint(benchmark::State &state)
         { ratio(first, firstLimit), ratio(scroll, scrollLimit), ratio(expand, expandLimit) });
 }
 
+// A coding change in the project window with the agreement window open: one coding of a current
+// coder in a current document, from the processing of the change that posts its did-change
+// notification to the updated strips and coefficient painted ("update_ms"; making the coding
+// before, the store handing out its key, is "coding_ms"). The limit, measured in the same run:
+// that document's continua (the domain's and the aggregated domain's) from a snapshot of its
+// codings plus its strips painted with QPainter alone. "rebuilt_items_elsewhere": items of other
+// documents made anew (none expected).
 void BM_AgreementWindowUpdate(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -556,7 +563,7 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     bench->session->calculateCoefficientsResult();
     WindowBench::waitFor([&] { return bench->session->coefficientsResult() != nullptr; });
     bench->settle();
-    double whole = 0, limit = 0;
+    double whole = 0, limit = 0, coding = 0;
     int rebuilt = 0;
     for (auto _ : state) {
         QList<QObject *> before;
@@ -569,6 +576,8 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
         link->setSource(bench->codes.at(int(state.iterations()) % bench->codes.size()));
         link->setTarget(target);
         link->setCreatingUser(bench->coders[1]);
+        coding += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
         context->processPendingChanges();
         WindowBench::waitFor([&] {
             return !bench->session->isContinuaRunPending()
@@ -579,13 +588,27 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
         whole += elapsed;
         state.SetIterationTime(elapsed / 1e3);
 
-        // The limit: this document's continua from a snapshot of its codings, and its strips
-        // painted alone.
+        // The limit: this document's continua (the domain's and the aggregated domain's) from
+        // a snapshot of its codings, read beforehand, and its strips painted alone.
+        QList<VKTUserID> users;
+        for (const VKTUser *coder : std::as_const(bench->coders))
+            users.append(coder->objectID());
+        const auto snapshot = VKTAgreementCodings::gather(
+            *context, { document }, users, bench->session->aggregatedSemanticDomain()->tagIDs());
+        if (!snapshot) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
         QElapsedTimer alone;
         alone.start();
-        const auto built = VKTUnitizedContinuum::makeWithDocuments(
-            { document }, *bench->session->semanticDomains().first(), bench->coders);
-        benchmark::DoNotOptimize(built.get());
+        for (const VKTSemanticDomainPointer &domain :
+             { bench->session->semanticDomains().first(),
+               bench->session->aggregatedSemanticDomain() }) {
+            const auto built = VKTUnitizedContinuum::makeWithCodings(
+                *domain, users, { document->objectID() }, { document->cachedLengthInUnits() },
+                snapshot->codingsByUserByDocument(users, { document->objectID() }, *domain));
+            benchmark::DoNotOptimize(built.get());
+        }
         limit += double(alone.nsecsElapsed()) / 1e6
             + paintStripsAlone(item ? bench->visibleStrips(item->view())
                                     : QList<VKTUnitizedContinuumObserverDataView *>());
@@ -603,6 +626,7 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     }
     const double runs = double(state.iterations());
     state.counters["update_ms"] = whole / runs;
+    state.counters["coding_ms"] = coding / runs;
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["rebuilt_items_elsewhere"] = double(rebuilt);
