@@ -40,6 +40,7 @@
 #include "AgreementUI/General/VKTAgreementItemViewController.h"
 #include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -195,11 +196,16 @@ void BM_AgreementVideo(benchmark::State &state)
         timer.start();
         const auto continuum = scene.build(1);
         continuumSeconds += double(timer.nsecsElapsed()) / 1e9;
-        for (const quint64 type : { 1ull, 2ull, 3ull, 5ull, 6ull }) {
-            const auto coefficient = VKTAgreementCoefficient::makeWithType(type, continuum);
-            monitor.beginTask(VKTAgreementCoefficient::progressUnitsForType(type, *continuum));
-            benchmark::DoNotOptimize(coefficient->calculate());
-            monitor.endTask();
+        {
+            // As the session's coefficient run: the progress reaches the monitor's queue
+            // together.
+            const VKTProgressMonitorBatch progressBatch(&monitor, std::chrono::milliseconds(20));
+            for (const quint64 type : { 1ull, 2ull, 3ull, 5ull, 6ull }) {
+                const auto coefficient = VKTAgreementCoefficient::makeWithType(type, continuum);
+                monitor.beginTask(VKTAgreementCoefficient::progressUnitsForType(type, *continuum));
+                benchmark::DoNotOptimize(coefficient->calculate());
+                monitor.endTask();
+            }
         }
         const double whole = double(timer.nsecsElapsed()) / 1e9;
         wholeSeconds += whole;
@@ -534,6 +540,13 @@ void BM_AgreementWindowPaint(benchmark::State &state)
         { ratio(first, firstLimit), ratio(scroll, scrollLimit), ratio(expand, expandLimit) });
 }
 
+// A coding change in the project window with the agreement window open: one coding of a current
+// coder in a current document, from the processing of the change that posts its did-change
+// notification to the updated strips and coefficient painted ("update_ms"; making the coding
+// before, the store handing out its key, is "coding_ms"). The limit, measured in the same run:
+// that document's continua (the domain's and the aggregated domain's) from a snapshot of its
+// codings plus its strips painted with QPainter alone. "rebuilt_items_elsewhere": items of other
+// documents made anew (none expected).
 void BM_AgreementWindowUpdate(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -550,7 +563,7 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     bench->session->calculateCoefficientsResult();
     WindowBench::waitFor([&] { return bench->session->coefficientsResult() != nullptr; });
     bench->settle();
-    double whole = 0, limit = 0;
+    double whole = 0, limit = 0, coding = 0;
     int rebuilt = 0;
     for (auto _ : state) {
         QList<QObject *> before;
@@ -563,6 +576,8 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
         link->setSource(bench->codes.at(int(state.iterations()) % bench->codes.size()));
         link->setTarget(target);
         link->setCreatingUser(bench->coders[1]);
+        coding += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
         context->processPendingChanges();
         WindowBench::waitFor([&] {
             return !bench->session->isContinuaRunPending()
@@ -573,13 +588,27 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
         whole += elapsed;
         state.SetIterationTime(elapsed / 1e3);
 
-        // The limit: this document's continua from a snapshot of its codings, and its strips
-        // painted alone.
+        // The limit: this document's continua (the domain's and the aggregated domain's) from
+        // a snapshot of its codings, read beforehand, and its strips painted alone.
+        QList<VKTUserID> users;
+        for (const VKTUser *coder : std::as_const(bench->coders))
+            users.append(coder->objectID());
+        const auto snapshot = VKTAgreementCodings::gather(
+            *context, { document }, users, bench->session->aggregatedSemanticDomain()->tagIDs());
+        if (!snapshot) {
+            state.SkipWithError("the codings could not be read");
+            return;
+        }
         QElapsedTimer alone;
         alone.start();
-        const auto built = VKTUnitizedContinuum::makeWithDocuments(
-            { document }, *bench->session->semanticDomains().first(), bench->coders);
-        benchmark::DoNotOptimize(built.get());
+        for (const VKTSemanticDomainPointer &domain :
+             { bench->session->semanticDomains().first(),
+               bench->session->aggregatedSemanticDomain() }) {
+            const auto built = VKTUnitizedContinuum::makeWithCodings(
+                *domain, users, { document->objectID() }, { document->cachedLengthInUnits() },
+                snapshot->codingsByUserByDocument(users, { document->objectID() }, *domain));
+            benchmark::DoNotOptimize(built.get());
+        }
         limit += double(alone.nsecsElapsed()) / 1e6
             + paintStripsAlone(item ? bench->visibleStrips(item->view())
                                     : QList<VKTUnitizedContinuumObserverDataView *>());
@@ -597,6 +626,7 @@ void BM_AgreementWindowUpdate(benchmark::State &state)
     }
     const double runs = double(state.iterations());
     state.counters["update_ms"] = whole / runs;
+    state.counters["coding_ms"] = coding / runs;
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["rebuilt_items_elsewhere"] = double(rebuilt);
@@ -848,23 +878,28 @@ struct HeadlessSession
         monitor.becomeCurrent();
         QElapsedTimer timer;
         timer.start();
-        QList<VKTSemanticDomainPointer> domains = session->semanticDomains();
-        domains.append(session->aggregatedSemanticDomain());
-        for (const VKTSemanticDomainPointer &domain : domains) {
-            const auto compute = [&](const QList<VKTDocumentID> &ids, const QList<quint64> &units) {
-                const auto continuum = VKTUnitizedContinuum::makeWithCodings(
-                    *domain, users, ids, units,
-                    codings.codingsByUserByDocument(users, ids, *domain));
-                const auto coefficient = VKTAgreementCoefficient::makeWithType(
-                    VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, continuum);
-                monitor.beginTask(VKTAgreementCoefficient::progressUnitsForType(
-                    VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, *continuum));
-                benchmark::DoNotOptimize(coefficient->calculate());
-                monitor.endTask();
-            };
-            compute(documentIDs, lengths);
-            for (qsizetype i = 0; i < documentIDs.size(); ++i)
-                compute({ documentIDs.at(i) }, { lengths.at(i) });
+        {
+            // As the session's runs: the progress reaches the monitor's queue together.
+            const VKTProgressMonitorBatch progressBatch(&monitor, std::chrono::milliseconds(20));
+            QList<VKTSemanticDomainPointer> domains = session->semanticDomains();
+            domains.append(session->aggregatedSemanticDomain());
+            for (const VKTSemanticDomainPointer &domain : domains) {
+                const auto compute
+                    = [&](const QList<VKTDocumentID> &ids, const QList<quint64> &units) {
+                          const auto continuum = VKTUnitizedContinuum::makeWithCodings(
+                              *domain, users, ids, units,
+                              codings.codingsByUserByDocument(users, ids, *domain));
+                          const auto coefficient = VKTAgreementCoefficient::makeWithType(
+                              VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, continuum);
+                          monitor.beginTask(VKTAgreementCoefficient::progressUnitsForType(
+                              VKTAgreementCoefficientTypeKrippendorff_Cu_alpha_multi, *continuum));
+                          benchmark::DoNotOptimize(coefficient->calculate());
+                          monitor.endTask();
+                      };
+                compute(documentIDs, lengths);
+                for (qsizetype i = 0; i < documentIDs.size(); ++i)
+                    compute({ documentIDs.at(i) }, { lengths.at(i) });
+            }
         }
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         monitor.resignCurrent();
@@ -951,15 +986,16 @@ void BM_AgreementSessionResearchProject(benchmark::State &state)
 }
 
 // An update after one coding change on the research project without a window: a coder's new
-// coding of one text (and, untimed, its removal), from the change's did-change notification to
-// the session's new continua ("update_ms"). The limit, measured in the same run: that text's
-// observer data and continua (the domain's and the aggregated domain's) made from a snapshot of
-// its codings alone ("limit_ms"). "main_thread_ms": the main thread's processor time from the
-// change to the result (the notification, the reads the run asks of the main context, the
-// result's delivery), against a quarter of the limit ("main_ratio" = main / limit). The limit
-// leaves out the continua over all documents, which every change of a coding alters:
-// "aggregated_ms" makes the two from a snapshot of every coding, "ratio_with_aggregated" is the
-// update over both.
+// coding of one text (and, untimed, its removal), from the processing of the change that posts
+// its did-change notification to the session's new continua ("update_ms"). Making the coding
+// before (the store hands out its key) is "coding_ms", outside the figure. The limit, measured in
+// the same run: that text's observer data and continua (the domain's and the aggregated domain's)
+// made from a snapshot of its codings alone ("limit_ms"). "main_thread_ms": the main thread's
+// processor time from the change to the result (the notification, the reads the run asks of the
+// main context, the result's delivery), against a quarter of the limit ("main_ratio" = main /
+// limit). The limit leaves out the continua over all documents, which every change of a coding
+// alters: "aggregated_ms" makes the two from a snapshot of every coding, "ratio_with_aggregated" is
+// the update over both.
 void BM_AgreementSessionUpdate(benchmark::State &state)
 {
     WindowBench *bench = theWindowBench();
@@ -977,16 +1013,19 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     const auto context = bench->project.controller->managedObjectContext();
     VKTDocument *document = session.currentDocuments().first();
     VKTQuotation *target = document->layers().first()->quotations().first();
-    double whole = 0, limit = 0, main = 0, aggregated = 0;
+    double whole = 0, limit = 0, main = 0, aggregated = 0, coding = 0;
     for (auto _ : state) {
         const int before = headless.continuaResults;
-        const double mainBefore = mainThreadMilliseconds();
         QElapsedTimer timer;
         timer.start();
         auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
         link->setSource(bench->codes.at(int(state.iterations()) % bench->codes.size()));
         link->setTarget(target);
         link->setCreatingUser(bench->coders[1]);
+        coding += double(timer.nsecsElapsed()) / 1e6;
+        // From here: the change processed, its did-change notification and what follows.
+        const double mainBefore = mainThreadMilliseconds();
+        timer.restart();
         context->processPendingChanges();
         runLoopUntil(
             [&] { return headless.continuaResults > before && !session.isContinuaRunPending(); });
@@ -1046,6 +1085,7 @@ void BM_AgreementSessionUpdate(benchmark::State &state)
     }
     const double runs = double(state.iterations());
     state.counters["update_ms"] = whole / runs;
+    state.counters["coding_ms"] = coding / runs;
     state.counters["limit_ms"] = limit / runs;
     state.counters["ratio"] = limit > 0 ? whole / limit : 0;
     state.counters["main_thread_ms"] = main / runs;

@@ -4,16 +4,19 @@
 #include "Agreement/DocumentUnit/VKTDocumentUnit.h"
 #include "Agreement/UnitizedContinuum/VKTAgreementCodings.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Common/VKTProgressMonitorBatch.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTLocator.h"
 
 #include <QDateTime>
@@ -53,6 +56,15 @@ loadedObjects(Platform::ManagedObjectContext &context, const QString &entityName
                 objects.insert(id, object);
     }
     return objects;
+}
+
+// Lets \a held go on the global queue (its last reference, unless someone else still holds
+// one).
+template<class T> void releaseOnWorker(std::shared_ptr<T> held)
+{
+    if (held)
+        Platform::DispatchQueue::global().async(
+            [held = std::move(held)]() mutable { held.reset(); });
 }
 
 template<class T> QSet<T *> setOf(const QList<T *> &list)
@@ -199,7 +211,7 @@ Platform::ManagedObjectContext *VKTAgreementSession::context() const
 quint64 VKTAgreementSession::addObserver(Observer observer)
 {
     const quint64 identifier = m_nextObserver++;
-    m_observers.emplace(identifier, std::move(observer));
+    m_observers.emplace(identifier, std::make_shared<const Observer>(std::move(observer)));
     return identifier;
 }
 
@@ -210,10 +222,12 @@ void VKTAgreementSession::removeObserver(quint64 identifier)
 
 void VKTAgreementSession::report(const QString &keyPath)
 {
-    const auto observers = m_observers;
+    // Those observing when the report begins, each while it still observes.
+    std::vector<std::pair<quint64, std::shared_ptr<const Observer>>> observers(m_observers.cbegin(),
+                                                                               m_observers.cend());
     for (const auto &[identifier, observer] : observers)
         if (m_observers.count(identifier))
-            observer(keyPath);
+            (*observer)(keyPath);
 }
 
 void VKTAgreementSession::markRestorableStateInvalid() const
@@ -377,8 +391,9 @@ void VKTAgreementSession::filterDocumentsByUsers()
     }
 }
 
-void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
+bool VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &documents)
 {
+    bool changed = false;
     for (VKTDocument *document : documents) {
         const bool coded
             = m_documentsByType.contains(document)
@@ -386,11 +401,15 @@ void VKTAgreementSession::filterDocumentsByUsers(const QSet<VKTDocument *> &docu
                   m_currentUsers.cbegin(), m_currentUsers.cend(), [document](const VKTUser *user) {
                       return VKTDocumentContainsAgreementCodingsCreatedByUser(document, user);
                   });
+        if (coded == m_documentsByTypeAndUsers.contains(document))
+            continue;
+        changed = true;
         if (coded)
             m_documentsByTypeAndUsers.insert(document);
         else
             m_documentsByTypeAndUsers.remove(document);
     }
+    return changed;
 }
 
 void VKTAgreementSession::reconcileDocuments()
@@ -610,16 +629,13 @@ void VKTAgreementSession::updateEntitiesAndContinuaWithLevel(int level)
         m_waitingCoefficientRequest = std::function<void()>();
 }
 
-void VKTAgreementSession::updateForCodingChangesInDocuments(int level,
+void VKTAgreementSession::updateForCodingChangesInDocuments(int,
                                                             const QSet<VKTDocument *> &documents)
 {
-    updateUsersWithLevel(level);
-    // No document came, went or changed: only those whose codings changed are judged again.
-    if (m_project.get()) {
-        filterDocumentsByUsers(documents);
+    // No coder, document or code came, went or changed: the coders and codes stay as they
+    // are, and only the documents whose codings changed are judged again.
+    if (m_project.get() && filterDocumentsByUsers(documents))
         reconcileDocuments();
-    }
-    updateTagsWithLevel(level);
     const bool recalculate = m_coefficients || m_coefficientRunPending;
     QSet<VKTDocumentID> changed;
     for (const VKTDocument *document : documents)
@@ -870,6 +886,8 @@ void VKTAgreementSession::generateContinuaResult(std::function<void()> completio
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(continuaProgressUnits(domains.size(), childDocuments.size()));
         if (!users.isEmpty() && !domains.isEmpty()) {
@@ -959,6 +977,8 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(
                 quint64(previous->domains.size() * (touched.size() + (aggregated ? 1 : 0))));
@@ -976,6 +996,13 @@ void VKTAgreementSession::generateContinuaResultForDocuments(const QSet<VKTDocum
                 break;
             }
             identifiers.insert(i, VKTDocumentIdentifier(document));
+            // The walk below reads each quotation's locator and each coding's code and coder:
+            // read together, not one visit to the parent context per object.
+            Platform::RelationshipPrefetch::prefetch(
+                child, { document },
+                { QStringLiteral("layers.quotations.locator"),
+                  QStringLiteral("layers.quotations.linksFromTags.source"),
+                  QStringLiteral("layers.quotations.linksFromTags.creatingUser") });
             QHash<VKTUserID, QList<VKTAgreementCoding>> byUser;
             for (const VKTUserID &userID : previous->builtUserIDs) {
                 QList<VKTAgreementCoding> list
@@ -1052,6 +1079,11 @@ void VKTAgreementSession::startContinuaRun(
             const auto &result = output->result;
             m_continuaRunPending = false;
             m_continuaStale = false;
+            // What this result replaces goes on a worker: freeing thousands of continua would
+            // hold the main thread up for nothing.
+            releaseOnWorker(std::make_shared<std::pair<VKTAgreementSessionContinuaResultPointer,
+                                                       std::shared_ptr<const KeptRun>>>(
+                std::move(m_continua), std::move(m_keptRun)));
             m_continua = result->isEmpty() ? nullptr : result;
             // Compared by ID when the model changes: gathered once by the run, never fetched.
             m_relevantLinkIDs = std::move(output->relevantLinkIDs);
@@ -1145,6 +1177,8 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
         VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
             ? VKTProgressMonitor::currentProgressMonitor()
             : nullptr;
+        // A step per continuum or coefficient: they reach the monitor's queue together.
+        const VKTProgressMonitorBatch progressBatch(monitor, std::chrono::milliseconds(20));
         if (monitor)
             monitor->beginTask(units);
         for (qsizetype d = 0; d < domains.size(); ++d) {
@@ -1201,7 +1235,7 @@ void VKTAgreementSession::startCoefficientRun(std::function<void()> completion)
                 return;
             m_coefficientRunPending = false;
             m_coefficients = result;
-            m_lastCoefficients = result;
+            releaseOnWorker(std::exchange(m_lastCoefficients, result));
             report(VKTAgreementSessionCoefficientsResultKeyPath);
             if (completion)
                 completion();

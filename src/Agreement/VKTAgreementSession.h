@@ -220,7 +220,9 @@ private:
                           std::function<void()> completion);
     // Whether the analysis now is the one \a kept was built for.
     bool isAnalysisOf(const KeptRun &kept) const;
-    void filterDocumentsByUsers(const QSet<VKTDocument *> &documents);
+    // Judges \a documents again by the coders' codings; whether any came into or left the
+    // documents the coders coded.
+    bool filterDocumentsByUsers(const QSet<VKTDocument *> &documents);
     void setBackgroundActive(bool active);
     VKTAgreementSessionRunner::Callbacks backgroundCallbacks(const QString &title);
     bool isAssociated(Platform::ManagedObject *object) const;
@@ -270,7 +272,8 @@ private:
     bool m_continuaStale = false;
     // A coefficient request made while continua were pending, with its completion.
     std::optional<std::function<void()>> m_waitingCoefficientRequest;
-    std::map<quint64, Observer> m_observers;
+    // Shared, so that a report holds each observer it calls without copying it.
+    std::map<quint64, std::shared_ptr<const Observer>> m_observers;
     quint64 m_nextObserver = 1;
     // The codings the current continua were built from.
     QSet<VKTTagQuotationLinkID> m_relevantLinkIDs;

@@ -102,6 +102,28 @@ TEST(UnitizedContinuum, AdjacentStretchesOfOneCodeMergeAndKeepTheFirstLink)
     EXPECT_EQ(data.linkIDs().size(), 2);
 }
 
+TEST(UnitizedContinuum, AnIntersectionHoldsTheLinksOfEachCodersSegmentInCoderOrder)
+{
+    // Links 1 (Ann: A [0,10)), none for Bob, 2 and 3 (Cem: B [5,15), A [5,20)).
+    SyntheticIDs ids;
+    const auto continuum
+        = continuumOf(ids, 20, { { { 0, 0, 10 } }, {}, { { 1, 5, 10 }, { 0, 5, 15 } } });
+    QList<QList<qint64>> links;
+    QList<size_t> counts;
+    for (const VKTUnitizedContinuumIntersection &intersection : continuum->intersections()) {
+        QList<qint64> keys;
+        for (const VKTTagQuotationLinkID &id : intersection.linkIDs)
+            keys.append(id.key());
+        links.append(keys);
+        counts.append(intersection.linkIDs.size());
+    }
+    EXPECT_EQ(intersectionRanges(*continuum),
+              (QList<VKTDocumentRange> { { 0, 5 }, { 5, 5 }, { 10, 5 }, { 15, 5 } }));
+    // Cem's segment from 15 holds only the link covering its first unit.
+    EXPECT_EQ(links, (QList<QList<qint64>> { { 1 }, { 1, 2, 3 }, { 2, 3 }, { 3 } }));
+    EXPECT_EQ(counts, (QList<size_t> { 1, 3, 2, 1 }));
+}
+
 TEST(UnitizedContinuum, CodesOfTwoCodersOnOneStretchCountOnce)
 {
     SyntheticIDs ids;

@@ -65,28 +65,10 @@ VKTUIntegerMatrix2D VKTAgreementCoefficientKrippendorff::coincidenceMatrix() con
         matrix.setObjectValueForColumn(QVariant::fromValue(i), i);
         matrix.setObjectValueForRow(QVariant::fromValue(i), i);
     }
-    // Per intersection the coders counted by code set: pairs of one set with another weigh
-    // count × count, pairs within one set count × (count − 1).
-    std::vector<std::pair<int, quint64>> counts;
-    for (const VKTUnitizedContinuumIntersection &intersection : m_continuum->intersections()) {
-        counts.clear();
-        for (const int set : intersection.codeSets) {
-            auto it = std::find_if(counts.begin(), counts.end(),
-                                   [set](const auto &entry) { return entry.first == set; });
-            if (it == counts.end())
-                counts.emplace_back(set, 1);
-            else
-                ++it->second;
-        }
-        const quint64 length = intersection.documentRange.length;
-        for (const auto &[row, rowCount] : counts)
-            for (const auto &[column, columnCount] : counts) {
-                const quint64 pairs
-                    = row == column ? rowCount * (rowCount - 1) : rowCount * columnCount;
-                if (pairs)
-                    matrix.addValue(length * pairs, quint64(column), quint64(row));
-            }
-    }
+    const std::vector<quint64> &cells = m_continuum->codeSetCoincidences();
+    for (quint64 row = 0; row < p; ++row)
+        for (quint64 column = 0; column < p; ++column)
+            matrix.setValue(cells[size_t(row * p + column)], column, row);
     return matrix;
 }
 
@@ -125,12 +107,18 @@ bool VKTAgreementCoefficientKrippendorff_c_alpha_binary::calculate()
         m_result = 1.0;
         return true;
     }
-    const VKTUIntegerMatrix2D b = binaryMatrixFromCoincidenceMatrix(coincidenceMatrix());
+    // The binary matrix's first row (binaryMatrixFromCoincidenceMatrix()): the empty set with
+    // itself and with every coded set.
+    const std::vector<quint64> &cells = m_continuum->codeSetCoincidences();
+    const size_t p = m_continuum->codeSets().size();
+    quint64 mixedRow = 0;
+    for (size_t column = 1; column < p; ++column)
+        mixedRow += cells[column];
     const u128 k = u128(m_continuum->userIDs().size());
     const u128 d = k - 1;
     // Undivided cells: the matrix of the formula is these ÷ (k − 1).
-    const u128 empty = u128(b.valueAt(0, 0)) + b.valueAt(1, 0); // n_empty × (k − 1)
-    const u128 mixed = b.valueAt(1, 0); // o_mixed × (k − 1)
+    const u128 empty = u128(cells[0]) + mixedRow; // n_empty × (k − 1)
+    const u128 mixed = mixedRow; // o_mixed × (k − 1)
     const u128 n = k * m_continuum->continuumLength();
     u128 nd = 0;
     if (!multiply(n, d, nd) || nd < empty)
@@ -203,11 +191,15 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
     };
     const auto cancelled = [monitor]() { return monitor && monitor->isCancelled(); };
 
-    const VKTUIntegerMatrix2D s = coincidenceMatrix().submatrixWithoutFirstColumnAndRow();
-    report(1);
+    // The coincidences without the empty set: cell (column, row) of the coded sets is the
+    // continuum's (column + 1, row + 1).
+    const std::vector<quint64> &cells = m_continuum->codeSetCoincidences();
     const auto &sets = m_continuum->codeSets();
-    const quint64 q = s.columns();
-    VKTUIntegerMatrix2D difference(q, q);
+    const quint64 q = quint64(sets.size()) - 1;
+    const auto cell = [&cells, q](quint64 column, quint64 row) {
+        return cells[size_t((row + 1) * (q + 1) + column + 1)];
+    };
+    report(1);
     // With the domain's codes at positions below 64 each set is a bit mask: the common codes
     // of two sets are the bits of both.
     const bool masks = std::all_of(sets.cbegin(), sets.cend(), [](const std::vector<int> &set) {
@@ -218,50 +210,53 @@ bool VKTAgreementCoefficientKrippendorff_Cu_alpha_multi::calculate()
         for (quint64 i = 0; i < q; ++i)
             for (const int code : sets[size_t(i + 1)])
                 maskOf[i] |= quint64(1) << code;
-    for (quint64 column = 0; column < q; ++column)
-        for (quint64 row = 0; row < q; ++row) {
-            const std::vector<int> &c = sets[size_t(row + 1)];
-            const std::vector<int> &k = sets[size_t(column + 1)];
-            const quint64 common = quint64(std::popcount(maskOf[row] & maskOf[column]));
-            difference.setValue(masks ? quint64(c.size()) * quint64(k.size()) - common * common
-                                      : nominalDifference(c, k),
-                                column, row);
-        }
+    // The nominal difference of the sets of a column and a row, made where a cell or margin
+    // needs it.
+    const auto difference = [&](quint64 column, quint64 row) -> quint64 {
+        const std::vector<int> &c = sets[size_t(row + 1)];
+        const std::vector<int> &k = sets[size_t(column + 1)];
+        if (!masks)
+            return nominalDifference(c, k);
+        const quint64 common = quint64(std::popcount(maskOf[row] & maskOf[column]));
+        return quint64(c.size()) * quint64(k.size()) - common * common;
+    };
     report(1);
 
     // Observed disagreement: the factor k − 1 of the cells cancels in the quotient. Empty cells
     // add nothing.
     ld observedNumerator = 0.0L;
     ld observedDenominator = 0.0L;
+    std::vector<quint64> rowSums(q, 0), columnSums(q, 0);
     for (quint64 row = 0; row < q; ++row) {
         for (quint64 column = 0; column < q; ++column) {
-            const u128 cell = s.valueAt(column, row);
-            if (cell == 0)
+            const u128 value = cell(column, row);
+            if (value == 0)
                 continue;
-            observedNumerator += toLD(cell * difference.valueAt(column, row));
+            rowSums[row] += quint64(value);
+            columnSums[column] += quint64(value);
+            observedNumerator += toLD(value * difference(column, row));
             observedDenominator += toLD(
-                cell * (u128(sets[size_t(row + 1)].size()) * sets[size_t(column + 1)].size()));
+                value * (u128(sets[size_t(row + 1)].size()) * sets[size_t(column + 1)].size()));
         }
         report(q);
     }
 
     // Expected disagreement N ÷ M with the undivided sums: N/(k−1)² ÷ (P²/(k−1)² − Σ_seg)
-    // = N ÷ (P² − (k − 1)² Σ_seg).
-    std::vector<quint64> rowSums(q), columnSums(q);
-    for (quint64 i = 0; i < q; ++i) {
-        rowSums[i] = s.sumOfRow(i);
-        columnSums[i] = s.sumOfColumn(i);
-    }
+    // = N ÷ (P² − (k − 1)² Σ_seg). Rows and columns without coincidences add nothing.
+    std::vector<quint64> codedColumns;
+    for (quint64 column = 0; column < q; ++column)
+        if (columnSums[column] != 0)
+            codedColumns.push_back(column);
     ld expectedNumerator = 0.0L;
     for (quint64 row = 0; row < q; ++row) {
-        ld inner = 0.0L;
-        for (quint64 column = 0; column < q; ++column) {
-            if (cancelled())
-                return false;
-            if (columnSums[column] != 0)
-                inner += toLD(u128(columnSums[column]) * difference.valueAt(column, row));
+        if (cancelled())
+            return false;
+        if (rowSums[row] != 0) {
+            ld inner = 0.0L;
+            for (const quint64 column : codedColumns)
+                inner += toLD(u128(columnSums[column]) * difference(column, row));
+            expectedNumerator += ld(rowSums[row]) * inner;
         }
-        expectedNumerator += ld(rowSums[row]) * inner;
         report(q);
     }
     u128 p = 0;

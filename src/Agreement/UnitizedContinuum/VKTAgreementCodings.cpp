@@ -217,6 +217,7 @@ QList<VKTAgreementCoding> VKTAgreementCodings::codings(const VKTDocumentID &docu
     const auto user = document->constFind(userID);
     if (user == document->cend())
         return codings;
+    codings.reserve(user->size());
     for (const VKTAgreementCoding &coding : *user)
         if (domain.containsTagID(coding.tagID))
             codings.append(coding);

@@ -109,29 +109,32 @@ void VKTUnitizedContinuum::sweep()
     for (size_t coder = 0; coder < coders; ++coder)
         segmentSets[coder].assign(m_observerData[coder]->segments().size(), -1);
     std::vector<int> unionOfCodes;
-    // Per intersection: where its links start in m_intersectionLinkIDs.
-    std::vector<size_t> linkStarts;
+    // Per intersection: how many links its coders' segments hold.
+    std::vector<size_t> linkCounts;
     m_intersections.reserve(segmentCount);
-    linkStarts.reserve(segmentCount);
+    linkCounts.reserve(segmentCount);
     m_intersectionCodeSets.reserve(segmentCount * coders);
+    m_intersectionSegments.reserve(segmentCount * coders);
 
     quint64 cursor = 0;
     while (cursor < L) {
         quint64 length = L - cursor;
         VKTUnitizedContinuumIntersection intersection;
-        linkStarts.push_back(m_intersectionLinkIDs.size());
         const size_t setsStart = m_intersectionCodeSets.size();
         m_intersectionCodeSets.resize(setsStart + coders, 0);
         int coding = 0;
+        size_t links = 0;
+        const VKTUnitizedContinuumSegment *only = nullptr;
         unionOfCodes.clear();
         for (size_t coder = 0; coder < coders; ++coder) {
             const VKTUnitizedContinuumSegment &segment
                 = m_observerData[coder]->segments()[current[coder]];
+            m_intersectionSegments.push_back(&segment);
             length = std::min(length, VKTMaxDocumentRange(segment.range) - cursor);
             if (!segment.isIrrelevant()) {
                 ++coding;
-                m_intersectionLinkIDs.insert(m_intersectionLinkIDs.end(), segment.linkIDs.begin(),
-                                             segment.linkIDs.end());
+                only = &segment;
+                links += segment.linkIDs.size();
                 int &number = segmentSets[coder][current[coder]];
                 if (number < 0)
                     number = numberOf(segment.codes);
@@ -139,9 +142,14 @@ void VKTUnitizedContinuum::sweep()
                 unionOfCodes.insert(unionOfCodes.end(), segment.codes.begin(), segment.codes.end());
             }
         }
-        std::sort(unionOfCodes.begin(), unionOfCodes.end());
-        intersection.numberOfLinkedTags
-            = quint64(std::unique(unionOfCodes.begin(), unionOfCodes.end()) - unionOfCodes.begin());
+        linkCounts.push_back(links);
+        if (coding == 1) { // one coder's codes: ascending, each once
+            intersection.numberOfLinkedTags = quint64(only->codes.size());
+        } else {
+            std::sort(unionOfCodes.begin(), unionOfCodes.end());
+            intersection.numberOfLinkedTags = quint64(
+                std::unique(unionOfCodes.begin(), unionOfCodes.end()) - unionOfCodes.begin());
+        }
         intersection.documentRange = { cursor, length };
         if (coding > 0) {
             m_relevant.push_back(quint64(m_intersections.size()));
@@ -180,13 +188,44 @@ void VKTUnitizedContinuum::sweep()
 
     // The arrays are complete: point the intersections at their parts.
     for (size_t i = 0; i < m_intersections.size(); ++i) {
-        const size_t linksEnd
-            = i + 1 < linkStarts.size() ? linkStarts[i + 1] : m_intersectionLinkIDs.size();
-        m_intersections[i].linkIDs = std::span<const VKTTagQuotationLinkID>(
-            m_intersectionLinkIDs.data() + linkStarts[i], linksEnd - linkStarts[i]);
+        m_intersections[i].linkIDs = VKTUnitizedContinuumIntersectionLinks(
+            std::span<const VKTUnitizedContinuumSegment *const>(
+                m_intersectionSegments.data() + i * coders, coders),
+            linkCounts[i]);
         m_intersections[i].codeSets
             = std::span<const int>(m_intersectionCodeSets.data() + i * coders, coders);
     }
+}
+
+const std::vector<quint64> &VKTUnitizedContinuum::codeSetCoincidences() const
+{
+    std::call_once(m_coincidencesMade, [this] {
+        const size_t p = m_codeSets.size();
+        m_coincidences.assign(p * p, 0);
+        // Per intersection the coders counted by code set: pairs of one set with another weigh
+        // count × count, pairs within one set count × (count − 1).
+        std::vector<std::pair<int, quint64>> counts;
+        for (const VKTUnitizedContinuumIntersection &intersection : m_intersections) {
+            counts.clear();
+            for (const int set : intersection.codeSets) {
+                auto it = std::find_if(counts.begin(), counts.end(),
+                                       [set](const auto &entry) { return entry.first == set; });
+                if (it == counts.end())
+                    counts.emplace_back(set, 1);
+                else
+                    ++it->second;
+            }
+            const quint64 length = intersection.documentRange.length;
+            for (const auto &[row, rowCount] : counts)
+                for (const auto &[column, columnCount] : counts) {
+                    const quint64 pairs
+                        = row == column ? rowCount * (rowCount - 1) : rowCount * columnCount;
+                    if (pairs)
+                        m_coincidences[size_t(row) * p + size_t(column)] += length * pairs;
+                }
+        }
+    });
+    return m_coincidences;
 }
 
 VKTUnitizedContinuumObserverDataPointer

@@ -6,9 +6,97 @@
 #include <QList>
 #include <QSet>
 
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
+
+/*!
+    \brief The links of one intersection: those of each coder's segment there, coder after coder
+    in the continuum's userIDs() order, each segment's in its own order.
+
+    A view of the segments of the continuum that holds the intersection: nothing is copied.
+*/
+class VKTUnitizedContinuumIntersectionLinks
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = VKTTagQuotationLinkID;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const VKTTagQuotationLinkID *;
+        using reference = const VKTTagQuotationLinkID &;
+
+        const_iterator() = default;
+        reference operator*() const { return (*m_segment)->linkIDs[m_link]; }
+        pointer operator->() const { return &**this; }
+        const_iterator &operator++()
+        {
+            ++m_link;
+            skipEmpty();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const
+        {
+            return m_segment == other.m_segment && m_link == other.m_link;
+        }
+
+    private:
+        friend class VKTUnitizedContinuumIntersectionLinks;
+        const_iterator(const VKTUnitizedContinuumSegment *const *segment,
+                       const VKTUnitizedContinuumSegment *const *end)
+            : m_segment(segment)
+            , m_end(end)
+        {
+            skipEmpty();
+        }
+        void skipEmpty()
+        {
+            while (m_segment != m_end && m_link >= (*m_segment)->linkIDs.size()) {
+                ++m_segment;
+                m_link = 0;
+            }
+        }
+
+        const VKTUnitizedContinuumSegment *const *m_segment = nullptr;
+        const VKTUnitizedContinuumSegment *const *m_end = nullptr;
+        size_t m_link = 0;
+    };
+
+    VKTUnitizedContinuumIntersectionLinks() = default;
+    // \a segments: per coder the segment at the intersection; \a count: their links in all.
+    VKTUnitizedContinuumIntersectionLinks(
+        std::span<const VKTUnitizedContinuumSegment *const> segments, size_t count)
+        : m_segments(segments)
+        , m_count(count)
+    { }
+
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const_iterator begin() const
+    {
+        return { m_segments.data(), m_segments.data() + m_segments.size() };
+    }
+    const_iterator end() const
+    {
+        const auto *last = m_segments.data() + m_segments.size();
+        return { last, last };
+    }
+    const VKTTagQuotationLinkID &front() const { return *begin(); }
+
+private:
+    std::span<const VKTUnitizedContinuumSegment *const> m_segments;
+    size_t m_count = 0;
+};
 
 /*!
     \brief A maximal stretch of the continuum inside which no coder's segment changes.
@@ -20,7 +108,7 @@
 class VKTUnitizedContinuumIntersection
 {
 public:
-    std::span<const VKTTagQuotationLinkID> linkIDs;
+    VKTUnitizedContinuumIntersectionLinks linkIDs;
     quint64 numberOfLinkedTags = 0;
     VKTDocumentRange documentRange;
     std::span<const int> codeSets;
@@ -83,6 +171,10 @@ public:
     quint64 continuumLength() const { return m_continuumLength; }
 
     const std::vector<std::vector<int>> &codeSets() const { return m_codeSets; }
+    // The coincidences of the code sets, undivided: element row × codeSets().size() + column is
+    // Σ over intersections of length × the ordered pairs of different coders with code set row
+    // and code set column there. Made on first use, once (any thread).
+    const std::vector<quint64> &codeSetCoincidences() const;
     QSet<VKTTagID> tagIDsOfCodeSet(int codeSet) const;
     // Per coder with codes there, the codes that coder applied to the intersection.
     QHash<VKTUserID, QSet<VKTTagID>>
@@ -102,13 +194,16 @@ private:
     QList<VKTUserID> m_userIDs;
     std::vector<VKTUnitizedContinuumObserverDataPointer> m_observerData;
     std::vector<VKTUnitizedContinuumIntersection> m_intersections;
-    // What the intersections' linkIDs and codeSets view, intersection after intersection.
-    std::vector<VKTTagQuotationLinkID> m_intersectionLinkIDs;
+    // What the intersections' linkIDs and codeSets view, intersection after intersection: per
+    // coder the segment there.
+    std::vector<const VKTUnitizedContinuumSegment *> m_intersectionSegments;
     std::vector<int> m_intersectionCodeSets;
     std::vector<quint64> m_relevant;
     quint64 m_relevantLength = 0;
     quint64 m_continuumLength = 0;
     std::vector<std::vector<int>> m_codeSets;
+    mutable std::once_flag m_coincidencesMade;
+    mutable std::vector<quint64> m_coincidences;
 };
 
 using VKTUnitizedContinuumPointer = std::shared_ptr<const VKTUnitizedContinuum>;

@@ -72,25 +72,46 @@ VKTUnitizedContinuumObserverData::VKTUnitizedContinuumObserverData(
         m_continuumLength = saturatingAdd(m_continuumLength, documentLength);
     }
 
-    // Record every coding with its range in continuum units; the pairs keep the range whole.
-    std::vector<VKTAgreementCoding> codings;
-    std::vector<VKTDocumentRange> continuumRanges;
+    // A domain of a few codes is searched along its list; a larger one through a table.
+    const QList<VKTTagID> &ordered = m_domain->orderedTagIDs();
+    if (ordered.size() > 32)
+        for (qsizetype i = 0; i < ordered.size(); ++i)
+            m_codeByTagID.insert(ordered.at(i), int(i));
+
+    // Record every coding with its range in continuum units, kept whole.
+    qsizetype total = 0;
+    for (const QList<VKTAgreementCoding> &codings : codingsByDocument)
+        total += codings.size();
+    m_recorded.reserve(size_t(total));
+    std::vector<bool> seen(size_t(ordered.size()), false);
     quint64 offset = 0;
     for (qsizetype document = 0; document < codingsByDocument.size(); ++document) {
         for (const VKTAgreementCoding &coding : codingsByDocument.at(document)) {
-            if (VKTDocumentRangeEqualsNone(coding.range) || !m_domain->containsTagID(coding.tagID))
+            if (VKTDocumentRangeEqualsNone(coding.range))
                 continue;
-            const quint64 start = saturatingAdd(coding.range.location, offset);
-            const VKTDocumentRange range { start, coding.range.length };
-            m_tagIDs.insert(coding.tagID);
-            m_tagIDByLinkID.insert(coding.linkID, coding.tagID);
-            m_pairsByTagID[coding.tagID].append({ range, coding.quotationID, coding.linkID });
-            codings.push_back(coding);
-            continuumRanges.push_back(range);
+            const int code = codeOf(coding.tagID);
+            if (code < 0)
+                continue;
+            if (!seen[size_t(code)]) {
+                seen[size_t(code)] = true;
+                m_tagIDs.insert(coding.tagID);
+            }
+            m_recorded.push_back(
+                { { saturatingAdd(coding.range.location, offset), coding.range.length },
+                  coding.quotationID,
+                  coding.linkID,
+                  code });
         }
         offset = saturatingAdd(offset, documentLengths.at(document));
     }
-    cutSegments(codings, continuumRanges);
+    cutSegments();
+}
+
+int VKTUnitizedContinuumObserverData::codeOf(const VKTTagID &tagID) const
+{
+    if (!m_codeByTagID.isEmpty())
+        return m_codeByTagID.value(tagID, -1);
+    return int(m_domain->orderedTagIDs().indexOf(tagID));
 }
 
 namespace {
@@ -118,7 +139,6 @@ struct SweepBuffers
         bool start;
     };
     std::vector<Edge> edges;
-    std::vector<int> codeOfCoding;
     std::vector<int> codeCounts;
     std::vector<int> active;
     std::vector<int> activeCodes;
@@ -136,25 +156,20 @@ SweepBuffers &sweepBuffers()
 
 } // namespace
 
-void VKTUnitizedContinuumObserverData::cutSegments(
-    const std::vector<VKTAgreementCoding> &codings,
-    const std::vector<VKTDocumentRange> &continuumRanges)
+void VKTUnitizedContinuumObserverData::cutSegments()
 {
     const quint64 L = m_continuumLength;
     SweepBuffers &buffers = sweepBuffers();
-    const QList<VKTTagID> &ordered = m_domain->orderedTagIDs();
-    buffers.codeOfCoding.resize(codings.size());
-    for (size_t i = 0; i < codings.size(); ++i)
-        buffers.codeOfCoding[i] = int(ordered.indexOf(codings[i].tagID));
+    const std::vector<Recorded> &codings = m_recorded;
 
     // Edges of the ranges clipped to [0, L): (position, coding, start or end).
     auto &edges = buffers.edges;
     edges.clear();
     edges.reserve(codings.size() * 2);
     for (size_t i = 0; i < codings.size(); ++i) {
-        const quint64 start = std::min(continuumRanges[i].location, L);
+        const quint64 start = std::min(codings[i].range.location, L);
         const quint64 end
-            = std::min(saturatingAdd(continuumRanges[i].location, continuumRanges[i].length), L);
+            = std::min(saturatingAdd(codings[i].range.location, codings[i].range.length), L);
         if (end <= start)
             continue;
         edges.push_back({ start, int(i), true });
@@ -175,7 +190,7 @@ void VKTUnitizedContinuumObserverData::cutSegments(
     runCodes.clear();
     runLinks.clear();
     starts.clear();
-    buffers.codeCounts.assign(size_t(ordered.size()), 0);
+    buffers.codeCounts.assign(size_t(m_domain->orderedTagIDs().size()), 0);
     m_segments.reserve(edges.size() + 1);
     m_segmentLinkIDs.reserve(codings.size());
     m_segmentCodes.reserve(codings.size());
@@ -203,14 +218,14 @@ void VKTUnitizedContinuumObserverData::cutSegments(
             break;
         for (; next < edges.size() && edges[next].position == position; ++next) {
             const SweepBuffers::Edge &edge = edges[next];
-            const int code = buffers.codeOfCoding[size_t(edge.coding)];
+            const int code = codings[size_t(edge.coding)].code;
             if (edge.start) {
                 insertSorted(active, edge.coding);
-                if (code >= 0 && buffers.codeCounts[size_t(code)]++ == 0)
+                if (buffers.codeCounts[size_t(code)]++ == 0)
                     insertSorted(activeCodes, code);
             } else {
                 eraseSorted(active, edge.coding);
-                if (code >= 0 && --buffers.codeCounts[size_t(code)] == 0)
+                if (--buffers.codeCounts[size_t(code)] == 0)
                     eraseSorted(activeCodes, code);
             }
         }
@@ -258,11 +273,44 @@ VKTUnitizedContinuumObserverData::relevantSegments() const
 void VKTUnitizedContinuumObserverData::enumerateRangesForTagID(const VKTTagID &tagID,
                                                                const RangeBlock &block) const
 {
-    const auto pairs = m_pairsByTagID.constFind(tagID);
-    if (pairs == m_pairsByTagID.cend())
+    const int code = codeOf(tagID);
+    if (code < 0)
         return;
-    for (const VKTUnitizedContinuumRangeQuotationIDPair &pair : *pairs)
-        block(pair.range, pair.quotationID);
+    for (const Recorded &recorded : m_recorded)
+        if (recorded.code == code)
+            block(recorded.range, recorded.quotationID);
+}
+
+QList<VKTUnitizedContinuumRangeQuotationIDPair>
+VKTUnitizedContinuumObserverData::rangesForTagID(const VKTTagID &tagID) const
+{
+    QList<VKTUnitizedContinuumRangeQuotationIDPair> pairs;
+    const int code = codeOf(tagID);
+    if (code < 0)
+        return pairs;
+    for (const Recorded &recorded : m_recorded)
+        if (recorded.code == code)
+            pairs.append({ recorded.range, recorded.quotationID, recorded.linkID });
+    return pairs;
+}
+
+VKTTagID VKTUnitizedContinuumObserverData::tagIDForLinkID(const VKTTagQuotationLinkID &linkID) const
+{
+    for (const Recorded &recorded : m_recorded)
+        if (recorded.linkID == linkID)
+            return m_domain->orderedTagIDs().at(recorded.code);
+    return VKTTagID();
+}
+
+QList<VKTTagQuotationLinkID> VKTUnitizedContinuumObserverData::linkIDs() const
+{
+    QList<VKTTagQuotationLinkID> ids;
+    ids.reserve(qsizetype(m_recorded.size()));
+    for (const Recorded &recorded : m_recorded)
+        ids.append(recorded.linkID);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 QList<VKTAgreementCoding> VKTUnitizedContinuumObserverData::codingsForDocument(

@@ -122,21 +122,27 @@ public:
     // Once per recorded application of \a tagID, in recording order, unclipped.
     void enumerateRangesForTagID(const VKTTagID &tagID, const RangeBlock &block) const;
     // The same applications with their codings, in recording order.
-    QList<VKTUnitizedContinuumRangeQuotationIDPair> rangesForTagID(const VKTTagID &tagID) const
-    {
-        return m_pairsByTagID.value(tagID);
-    }
+    QList<VKTUnitizedContinuumRangeQuotationIDPair> rangesForTagID(const VKTTagID &tagID) const;
     // The code of a link of these codings (null ID for another link).
-    VKTTagID tagIDForLinkID(const VKTTagQuotationLinkID &linkID) const
-    {
-        return m_tagIDByLinkID.value(linkID);
-    }
-    // Every link these codings were made from, with or without a range inside the continuum.
-    QList<VKTTagQuotationLinkID> linkIDs() const { return m_tagIDByLinkID.keys(); }
+    VKTTagID tagIDForLinkID(const VKTTagQuotationLinkID &linkID) const;
+    // Every link these codings were made from, with or without a range inside the continuum,
+    // each once.
+    QList<VKTTagQuotationLinkID> linkIDs() const;
 
 private:
-    void cutSegments(const std::vector<VKTAgreementCoding> &codings,
-                     const std::vector<VKTDocumentRange> &continuumRanges);
+    // One recorded application: its range in continuum units (unclipped) and its code as a
+    // position in the domain's orderedTagIDs.
+    struct Recorded
+    {
+        VKTDocumentRange range;
+        VKTQuotationID quotationID;
+        VKTTagQuotationLinkID linkID;
+        int code;
+    };
+
+    void cutSegments();
+    // The position of \a tagID in the domain's orderedTagIDs, or -1.
+    int codeOf(const VKTTagID &tagID) const;
 
     VKTUserID m_userID;
     VKTSemanticDomainPointer m_domain;
@@ -149,8 +155,10 @@ private:
     std::vector<int> m_segmentCodes;
     std::vector<quint64> m_relevantSegments;
     quint64 m_continuumLength = 0;
-    QHash<VKTTagID, QList<VKTUnitizedContinuumRangeQuotationIDPair>> m_pairsByTagID;
-    QHash<VKTTagQuotationLinkID, VKTTagID> m_tagIDByLinkID;
+    // Every application of a code of the domain, in recording order.
+    std::vector<Recorded> m_recorded;
+    // Positions of the domain's codes by ID, for domains too large for a linear search.
+    QHash<VKTTagID, int> m_codeByTagID;
 };
 
 using VKTUnitizedContinuumObserverDataPointer = std::shared_ptr<VKTUnitizedContinuumObserverData>;

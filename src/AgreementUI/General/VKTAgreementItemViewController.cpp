@@ -179,6 +179,20 @@ void VKTAgreementItemViewController::layOutStack()
 {
     if (!m_stackLayout)
         return;
+    // The same views in the same order: the layout stays, only their visibility follows.
+    QList<QWidget *> wanted;
+    for (VKTAgreementItemViewController *child : std::as_const(m_children))
+        wanted.append(child->view());
+    if (m_auxiliary)
+        wanted.append(m_auxiliary->view());
+    bool same = m_stackLayout->count() == wanted.size();
+    for (qsizetype i = 0; same && i < wanted.size(); ++i)
+        same = m_stackLayout->itemAt(int(i))->widget() == wanted.at(i);
+    if (same) {
+        for (QWidget *view : std::as_const(wanted))
+            view->setVisible(!m_collapsed);
+        return;
+    }
     // The views that leave the stack stay child widgets of it: they are hidden, or they would
     // still be drawn where the stack last put them.
     QList<QPointer<QWidget>> previous;
