@@ -1,4 +1,5 @@
-// The project exchange import.
+// The project exchange import. Each import runs as in the program, its import migration included
+// (the library of every benchmark here has the application's data folder beside it).
 // - BM_QuotationNumbering: a file of 100,000 quotations of one layer that all propose number 1,
 //   and 10,000 codes all named "A", imported and saved, against inserting the same objects with
 //   their final numbers and names straight into an empty project store and saving it. Handing
@@ -19,8 +20,7 @@
 //   helper, and the imported store's rows inserted with prepared statements into an empty
 //   project store. Goal: ratio at most 3. The import migration's steps for the file's release
 //   (the texts converted to QHTML2 among them) are work the limit leaves out:
-//   "phase_migration_s" is their time. Both version 1 benchmarks make the application's data
-//   folder, without which the migration does nothing.
+//   "phase_migration_s" is their time.
 // - BM_ImportTabletText: a plain exchange file of the iOS edition with its documents folder:
 //   100 plain texts (UTF-16) of 10,000 lines, 1,000 quotations each given as indexes within
 //   lines, imported and saved, against decoding the same bytes into their QHTML1 texts and
@@ -451,30 +451,6 @@ QString legacyProjectFile(const QString &folder, QString *projectFile, QStringLi
     return exchangeBenchZip(entries, path) ? path : QString();
 }
 
-// The application's files in \a path (its data folder made) while it lives; the chosen folder
-// before it restored afterwards.
-struct ScopedApplicationFiles
-{
-    explicit ScopedApplicationFiles(const QString &path)
-        : previous(Platform::UserDefaults::standardUserDefaults().stringForKey(key()))
-    {
-        made = QDir().mkpath(path + u"/Data"_s)
-            && Platform::UserDefaults::standardUserDefaults().setObject(path, key());
-    }
-    ~ScopedApplicationFiles()
-    {
-        Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
-        if (previous.isEmpty())
-            defaults.removeObjectForKey(key());
-        else
-            defaults.setObject(previous, key());
-    }
-    static QString key() { return VKTResourceManager::applicationFilesPathDefaultsKey(); }
-
-    QString previous;
-    bool made = false;
-};
-
 // Against the research-scale limit: the XML reader's pass over the project document, the texts
 // copied plainly, their EDR tables built with the text import helper, and the imported store's
 // rows inserted into an empty project store.
@@ -485,11 +461,8 @@ void BM_ImportHPRX1Project(benchmark::State &state)
     QStringList texts;
     const QString archive = legacyProjectFile(folder.path(), &projectFile, &texts);
     const QString emptyStore = folder.filePath(u"Empty.sqlite"_s);
-    // The import migration runs only where the application's data folder exists, as it does
-    // beside every real library.
-    const ScopedApplicationFiles applicationFiles(folder.filePath(u"Application"_s));
-    if (archive.isEmpty() || !importBenchEmptyStore(emptyStore) || !applicationFiles.made) {
-        state.SkipWithError("cannot make the container, an empty store or the data folder");
+    if (archive.isEmpty() || !importBenchEmptyStore(emptyStore)) {
+        state.SkipWithError("cannot make the container or an empty store");
         return;
     }
     importBenchResearch(
@@ -596,12 +569,6 @@ double tabletLimitSeconds()
 
 void BM_ImportTabletText(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    const ScopedApplicationFiles applicationFiles(folder.filePath(u"Application"_s));
-    if (!applicationFiles.made) {
-        state.SkipWithError("cannot make the data folder");
-        return;
-    }
     measureImport(state, tabletProjectFile, tabletLimitSeconds);
 }
 BENCHMARK(BM_ImportTabletText)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -15,6 +15,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -435,6 +436,91 @@ QVariantMap vkt_attributeDifferenceWith(const AttributedString &string,
     return result;
 }
 
+namespace {
+
+// A place both texts have a character-sequence boundary at.
+bool isSharedSequenceBoundary(const AttributedString &string, const AttributedString &other,
+                              qint64 index)
+{
+    return Platform::isComposedCharacterBoundary(string.string(), index)
+        && Platform::isComposedCharacterBoundary(other.string(), index);
+}
+
+// Where the character walk of vkt_firstDifferenceWithAttributedString can begin and find what a
+// walk from the start finds: a sequence boundary before which both strings hold the same code
+// units, with attributes that differ in nothing the walk compares. The walk weighs each sequence
+// by the attributes at its start and the attachments on each of its units, which depend on the
+// runs alone: the runs are compared stretch by stretch (where one run of each side holds), and a
+// stretch that differs sends the walk back to the boundary of the sequence it begins in.
+qint64 firstDifferenceWalkStart(const AttributedString &string, const AttributedString &other)
+{
+    const QString &own = string.string();
+    const QString &theirs = other.string();
+    const qint64 shorter = std::min(own.size(), theirs.size());
+    const qint64 common
+        = std::mismatch(own.cbegin(), own.cbegin() + shorter, theirs.cbegin()).first - own.cbegin();
+    // A boundary is decided by the units before it and the one after it: before the end of the
+    // common units both texts have the same boundaries, and the walk starts at one both have.
+    qint64 limit = common;
+    while (limit > 0 && !isSharedSequenceBoundary(string, other, limit))
+        --limit;
+    if (limit == 0)
+        return 0;
+    struct Stretch
+    {
+        qint64 end;
+        TextAttributes attributes;
+    };
+    const auto stretchesOf = [limit](const AttributedString &text) {
+        QList<Stretch> stretches;
+        text.enumerateAttributes(Range(0, limit),
+                                 Platform::AttributeEnumerationLongestEffectiveRangeNotRequired,
+                                 [&](const TextAttributes &attributes, Range range, bool &) {
+                                     stretches.append({ qint64(range.max()), attributes });
+                                 });
+        return stretches;
+    };
+    const QList<Stretch> ownStretches = stretchesOf(string);
+    const QList<Stretch> otherStretches = stretchesOf(other);
+    // Whether two runs' attributes differ depends on them alone; texts alternate between a few
+    // pairs, the latest first.
+    QList<std::pair<TextAttributes, TextAttributes>> equalPairs;
+    constexpr qsizetype rememberedPairs = 16;
+    qint64 position = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (position < limit && i < ownStretches.size() && j < otherStretches.size()) {
+        const qint64 end = std::min(ownStretches.at(i).end, otherStretches.at(j).end);
+        const TextAttributes &mine = ownStretches.at(i).attributes;
+        const TextAttributes &yours = otherStretches.at(j).attributes;
+        const bool known
+            = std::any_of(equalPairs.cbegin(), equalPairs.cend(), [&](const auto &pair) {
+                  return pair.first == mine && pair.second == yours;
+              });
+        if (!known) {
+            const Range stretch(position, end - position);
+            if (!vkt_attributeDifferenceWith(string.attributedSubstring(stretch),
+                                             other.attributedSubstring(stretch))
+                     .isEmpty()) {
+                while (position > 0 && !isSharedSequenceBoundary(string, other, position))
+                    --position;
+                return position;
+            }
+            if (equalPairs.size() == rememberedPairs)
+                equalPairs.removeLast();
+            equalPairs.prepend({ mine, yours });
+        }
+        position = end;
+        if (ownStretches.at(i).end == end)
+            ++i;
+        if (otherStretches.at(j).end == end)
+            ++j;
+    }
+    return position;
+}
+
+} // namespace
+
 std::optional<VKTAttributedStringDifference>
 vkt_firstDifferenceWithAttributedString(const AttributedString &string,
                                         const AttributedString *other)
@@ -452,8 +538,8 @@ vkt_firstDifferenceWithAttributedString(const AttributedString &string,
     };
     const qint64 ownLength = string.length();
     const qint64 otherLength = other->length();
-    qint64 i = 0;
-    qint64 j = 0;
+    qint64 i = firstDifferenceWalkStart(string, *other);
+    qint64 j = i;
     while (i < ownLength) {
         if (j >= otherLength) {
             difference.setCommonPrefix(string.attributedSubstring(Range(0, i)));

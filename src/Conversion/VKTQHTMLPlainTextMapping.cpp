@@ -10,6 +10,8 @@
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextLookupTable.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -77,6 +79,7 @@ VKTQHTMLPlainTextMapping::mapping(std::shared_ptr<const VKTTextLookupTable> QHTM
     mapping->m_whitespaceIndexes2 = naturalIndexesForCodePointIndexes(whitespace2, *QHTML2Table);
     mapping->m_additional1 = naturalIndexesForCodePointIndexes(input1, *QHTML1Table);
     mapping->m_additional2 = naturalIndexesForCodePointIndexes(additional2, *QHTML2Table);
+    mapping->prepareWhitespaceCounts();
     mapping->m_compressedString = stripped1;
     mapping->m_table1 = std::move(QHTML1Table);
     mapping->m_table2 = std::move(QHTML2Table);
@@ -130,26 +133,50 @@ VKTQHTMLPlainTextMapping::naturalIndexesForCodePointIndexes(const Platform::Inde
     return natural;
 }
 
+void VKTQHTMLPlainTextMapping::prepareWhitespaceCounts()
+{
+    qint64 before = 0;
+    m_whitespaceBefore1 = { 0 };
+    for (const Platform::Range &range : m_whitespaceIndexes1.ranges()) {
+        m_whitespaceStarts1.append(range.location);
+        before += range.length;
+        m_whitespaceBefore1.append(before);
+    }
+    before = 0;
+    m_whitespaceBefore2 = { 0 };
+    for (const Platform::Range &range : m_whitespaceIndexes2.ranges()) {
+        m_whitespacePassing2.append(range.location - before);
+        before += range.length;
+        m_whitespaceBefore2.append(before);
+    }
+}
+
 qint64 VKTQHTMLPlainTextMapping::compressNaturalIndex(qint64 index) const
 {
-    return index - m_whitespaceIndexes1.countOfIndexesInRange(Platform::Range(0, index));
+    // The white space before index: the ranges starting before it, the last of them clipped.
+    const qsizetype starting
+        = std::lower_bound(m_whitespaceStarts1.cbegin(), m_whitespaceStarts1.cend(), index)
+        - m_whitespaceStarts1.cbegin();
+    if (starting == 0)
+        return index;
+    const qint64 last = m_whitespaceStarts1.at(starting - 1);
+    const qint64 lastLength
+        = m_whitespaceBefore1.at(starting) - m_whitespaceBefore1.at(starting - 1);
+    return index - m_whitespaceBefore1.at(starting - 1) - std::min(lastLength, index - last);
 }
 
 qint64 VKTQHTMLPlainTextMapping::decompressNaturalIndex(qint64 index, bool rightAlignment) const
 {
     // Each white-space position passed moves the index on by one; the ranges of the set are
-    // passed whole where they can be.
-    qint64 result = index;
-    for (const Platform::Range &range : m_whitespaceIndexes2.ranges()) {
-        const bool passesStart
-            = rightAlignment ? result >= range.location : result > range.location;
-        if (!passesStart)
-            break;
-        // Passing w moves the result to result + 1, which passes w + 1 exactly when the result
-        // passed w: the whole range is passed.
-        result += range.length;
-    }
-    return result;
+    // passed whole where they can be (passing w moves the result to result + 1, which passes
+    // w + 1 exactly when the result passed w). Range k is reached with the white space before
+    // it added, so it is passed when the index passes its start less that white space; those
+    // values grow with k, and the ranges passed are the ones up to the first not passed.
+    const auto &passing = m_whitespacePassing2;
+    const qsizetype passed = rightAlignment
+        ? std::upper_bound(passing.cbegin(), passing.cend(), index) - passing.cbegin()
+        : std::lower_bound(passing.cbegin(), passing.cend(), index) - passing.cbegin();
+    return index + m_whitespaceBefore2.at(passed);
 }
 
 VKTTextLocator

@@ -71,6 +71,7 @@ public:
 
 private:
     VKTQHTMLPlainTextMapping() = default;
+    void prepareWhitespaceCounts();
 
     std::shared_ptr<const VKTTextLookupTable> m_table1;
     std::shared_ptr<const VKTHTMLLookupTable> m_table2;
@@ -79,4 +80,12 @@ private:
     Platform::IndexSet m_whitespaceIndexes2;
     Platform::IndexSet m_additional1;
     Platform::IndexSet m_additional2;
+    // For the compression and decompression by binary search: the starts of the QHTML1 white
+    // space ranges, and how much white space comes before each range (one more entry: all of
+    // it); the same counts of the QHTML2 ranges, and each QHTML2 range's start less the white
+    // space before it (the least index whose decompression passes the range).
+    QList<qint64> m_whitespaceStarts1;
+    QList<qint64> m_whitespaceBefore1;
+    QList<qint64> m_whitespacePassing2;
+    QList<qint64> m_whitespaceBefore2;
 };

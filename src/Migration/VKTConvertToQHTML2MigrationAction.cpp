@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -772,6 +774,12 @@ VKTActionResultPtr VKTConvertToQHTML2MigrationAction::performWithContext(VKTActi
         { std::make_unique<VKTQHTML1ToQHTML2CommentMigrator>(), &comments,
           VKTDetailedCommentsErrorKey, textMigrationLocalized("comments"), nullptr },
     };
+    // The converted texts and their tables are stored as one batch of the library: looked up
+    // by the names of their hashes, their files synced together before the records naming them
+    // are saved (and before the run answers).
+    std::optional<VKTContentStorage::Batch> batch;
+    if (Platform::ManagedObjectContext *library = context.libraryContext().get())
+        batch.emplace(library);
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (Kind &kind : kinds) {
         kind.result = kind.migrator->convertModelObjects(*kind.objects, projectName, context);
@@ -822,6 +830,8 @@ VKTActionResultPtr VKTConvertToQHTML2MigrationAction::performWithContext(VKTActi
             { { Platform::LocalizedRecoverySuggestionErrorKey, lines.join(u"\n"_s) },
               { VKTDetailedErrorsKey, detailedErrors } }));
     }
+    if (batch && !batch->syncFiles(&error))
+        return end(VKTActionResult::failureWithError(error));
     context.setUndoActionName(textMigrationLocalized("Migrate Project"));
     return end(result);
 }

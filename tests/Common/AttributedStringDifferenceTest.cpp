@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                    u"z"_s, QString() },
         WalkCase { "AttributeChangesMidway", u"[A:ab][B:cd]"_s, u"[A:abcd]"_s, 2, u"cd"_s, u"cd"_s,
                    QString() },
+        WalkCase { "LaterRunDiffersAfterEqualOnes", u"[A:ab][B:cd][A:ef][C:gh]"_s,
+                   u"[A:ab][B:cd][A:ef][D:gh]"_s, 6, u"gh"_s, u"gh"_s, QString() },
+        // A sequence counts by the attributes at its start.
+        WalkCase { "AttributeChangesInsideASequence", u"[A:e][B:\u0301x]"_s, u"[A:e\u0301x]"_s, 2,
+                   u"x"_s, u"x"_s, QString() },
+        WalkCase {
+            "OnlyASequencesStartCounts", u"[A:e][B:\u0301]"_s, u"[A:e\u0301]"_s, {}, {}, {}, {} },
+        WalkCase { "TextsPartInsideASequence", u"[A:abe\u0301]"_s, u"[A:abe\u0302]"_s, 2,
+                   u"e\u0301"_s, u"e\u0302"_s, QString() },
         WalkCase { "SourceWithoutAttributes", u"[:ab]"_s, u"[A:ab]"_s, 0, u"ab"_s, u"ab"_s,
                    u"Source string has no attributes. QHTML1"_s },
         WalkCase { "TargetWithoutAttributes", u"[A:ab]"_s, u"[:ac]"_s, 0, u"ab"_s, u"ac"_s,
@@ -159,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Source and target strings have no attributes. This should probably not "
                    u"happen. Enable VKTAttributedStringComparisonHelper_LOG_STRINGS"_s }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Strings of many runs whose attributes differ only in what the walk forgives (a white
+// background against none), one of them with a unit more at the end: the difference is found
+// there, with the whole common text as its prefix; without that unit the strings are equal.
+TEST(AttributedWalk, ManyForgivenRunsBeforeALateDifference)
+{
+    AttributedString own;
+    AttributedString other;
+    for (int run = 0; run < 2000; ++run) {
+        const Platform::TextAttributes tag { { TavrelTextTest::TagAttribute,
+                                               run % 3 ? u"A"_s : u"B"_s } };
+        Platform::TextAttributes white = tag;
+        white.insert(Platform::BackgroundColorAttributeName, QColor(Qt::white));
+        const QString text = run % 7 ? u"word "_s : u"e\u0301 "_s;
+        own.append(AttributedString(text, white));
+        other.append(AttributedString(text, tag));
+    }
+    ASSERT_NE(own, other);
+    EXPECT_TRUE(vkt_isEqualToAttributedStringIgnoringAttachments(own, other));
+    AttributedString longer = other;
+    longer.append(AttributedString(u"!"_s, { { TavrelTextTest::TagAttribute, u"A"_s } }));
+    const std::optional<VKTAttributedStringDifference> difference
+        = vkt_firstDifferenceWithAttributedString(own, &longer);
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->position(), own.length());
+    EXPECT_EQ(*difference->commonPrefix(), own);
+    EXPECT_EQ(difference->otherSubstringAtDifference()->string(), u"!"_s);
+    // A difference in the middle is found where it is.
+    AttributedString changed = other;
+    changed.addAttribute(TavrelTextTest::TagAttribute, u"C"_s, Platform::Range(5003, 1));
+    const std::optional<VKTAttributedStringDifference> middle
+        = vkt_firstDifferenceWithAttributedString(own, &changed);
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->position(), 5003);
+}
 
 TEST(AttributedWalk, AbsentOtherGivesTheWholeReceiver)
 {

@@ -259,6 +259,40 @@ TEST(PlainTextMapping, InputElementsAndRulesChangeTheText)
     EXPECT_EQ(whole.naturalRange().length, ruled->naturalLength());
 }
 
+// Compression takes out the QHTML1 white space before an index; decompression adds back the
+// QHTML2 white space the index passes, each range whole (left alignment stops before a range
+// that starts at the index, right alignment passes it). Every index of texts with runs of white
+// space of different lengths, against the sets themselves.
+TEST(PlainTextMapping, CompressionAndDecompressionFollowTheWhiteSpace)
+{
+    const auto table1 = tableOf(qhtml1(u"<p>  ab   c d    ef g</p>"_s), VKTTextLookupTableTypeEDR);
+    const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(
+        tableOf(qhtml2(u"<p id=\"1\"><span id=\"2\">ab c  d ef   g </span></p>"_s),
+                VKTTextLookupTableTypeHTML));
+    Platform::Error error;
+    const auto mapping = VKTQHTMLPlainTextMapping::mapping(table1, table2, {}, &error);
+    ASSERT_TRUE(mapping) << qPrintable(error.localizedDescription());
+    ASSERT_GE(mapping->whitespaceIndexes1().ranges().size(), 4);
+    ASSERT_GE(mapping->whitespaceIndexes2().ranges().size(), 4);
+    const auto decompressed = [&](qint64 index, bool right) {
+        qint64 result = index;
+        for (const Platform::Range &range : mapping->whitespaceIndexes2().ranges()) {
+            if (right ? result < range.location : result <= range.location)
+                break;
+            result += range.length;
+        }
+        return result;
+    };
+    for (qint64 index = 0; index <= qint64(table1->naturalLength()) + 1; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(
+            mapping->compressNaturalIndex(index),
+            index - mapping->whitespaceIndexes1().countOfIndexesInRange(Platform::Range(0, index)));
+        EXPECT_EQ(mapping->decompressNaturalIndex(index, false), decompressed(index, false));
+        EXPECT_EQ(mapping->decompressNaturalIndex(index, true), decompressed(index, true));
+    }
+}
+
 TEST(PlainTextMapping, OnlyTextsThatDifferInWhiteSpaceMap)
 {
     const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(

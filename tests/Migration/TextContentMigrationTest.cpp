@@ -23,6 +23,7 @@
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTConstants.h"
+#include "TestSupport/SyncFaults.h"
 
 #include <QDir>
 
@@ -410,6 +411,28 @@ TEST_F(TextContentMigrationTest, ACommentWithoutTextIsDeleted)
 
     ASSERT_TRUE(result->isSuccess()) << qPrintable(result->description());
     EXPECT_TRUE(empty->isDeleted() || !empty->managedObjectContext());
+}
+
+// The converted texts and tables are stored as one batch, their files synced together before
+// the next commit of the stores or at the end of the run: a file that cannot be synced fails the
+// run, with the failure of the kind it stopped.
+TEST_F(TextContentMigrationTest, ARunWhoseFilesCannotBeSyncedFails)
+{
+    QHTML1Document(page(u"<p>first</p>"_s), 1);
+    QHTML1Document(page(u"<p>second</p>"_s), 2);
+    const TavrelTest::FailingEachSyncOnce faults;
+
+    const VKTActionResultPtr result = migrate();
+
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    const Platform::Error documents = result->error()
+                                          .userInfoValue(VKTDetailedErrorsKey)
+                                          .toMap()
+                                          .value(VKTDetailedDocumentsErrorKey)
+                                          .value<Platform::Error>();
+    const Platform::Error &failed = documents.isNull() ? result->error() : documents;
+    EXPECT_EQ(failed.underlyingError().code(), EIO) << qPrintable(failed.debugDescription());
+    EXPECT_EQ(faults.failed().size(), 1);
 }
 
 TEST_F(TextContentMigrationTest, NothingToConvertIsUnchanged)
