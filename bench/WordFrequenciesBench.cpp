@@ -12,7 +12,9 @@
 // (the count's time over the limit's and that reading's together) and, for the documents runs,
 // "seg_ms" (the platform's word segmentation of the read texts alone), "rule_ms" (a fresh word
 // rule over the read texts: segmentation, trimming, decisions and folding) and "cancel_ms" (from
-// a cancel to the count's return).
+// a cancel to the count's return). The count reads the texts ahead and segments them on a few
+// threads besides its own ("workers"); "count_cpu_ms" is the processor time of all of them
+// together, which the single-threaded limit compares with as "ratio_cpu".
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -42,11 +44,20 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The processor time of the whole process so far.
+double processSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 struct WordsBenchProject
 {
@@ -186,6 +197,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             stopList.addRegex(pattern);
     }
     double countSeconds = 0;
+    double countCpuSeconds = 0;
     double limitSeconds = 0;
     double readSeconds = 0;
     double ruleSeconds = 0;
@@ -220,6 +232,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
         QElapsedTimer timer;
+        const double cpuBefore = processSeconds();
         timer.start();
         std::shared_ptr<const VKTWordFrequenciesResult> result;
         VKTProgressMonitor monitor;
@@ -231,6 +244,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             });
         });
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        countCpuSeconds += processSeconds() - cpuBefore;
         quiet.reset();
         state.SetIterationTime(seconds);
         countSeconds += seconds;
@@ -314,6 +328,9 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
     const double runs = double(state.iterations());
     state.counters["ratio"] = limitSeconds > 0 ? countSeconds / limitSeconds : 0;
     state.counters["count_ms"] = countSeconds / runs * 1e3;
+    state.counters["count_cpu_ms"] = countCpuSeconds / runs * 1e3;
+    state.counters["ratio_cpu"] = limitSeconds > 0 ? countCpuSeconds / limitSeconds : 0;
+    state.counters["workers"] = VKTWordFrequenciesSettings().workers;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["words"] = double(words);
     state.counters["texts_ms"] = readSeconds / runs * 1e3;

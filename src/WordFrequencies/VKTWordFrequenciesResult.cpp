@@ -405,13 +405,15 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     std::vector<std::vector<std::pair<qint32, quint64>>> entriesOfEntity(size_t(moved.size()));
     std::vector<size_t> entitiesOfForm;
     std::vector<quint64> totals;
-    const auto countForms = [&](std::span<const qsizetype> forms) {
+    const auto countForms = [&](std::span<const std::pair<qsizetype, quint64>> forms) {
         const size_t known = size_t(rule.formCount());
         if (known > scratch.size())
             scratch.resize(known + known / 2);
-        for (const qsizetype form : forms) {
-            if (scratch[size_t(form)]++ == 0)
+        for (const auto &[form, occurrences] : forms) {
+            quint64 &count = scratch[size_t(form)];
+            if (count == 0)
                 touched.push_back(form);
+            count += occurrences;
         }
     };
     // The entity whose forms are being counted; its entries are laid out when the words of the
@@ -437,14 +439,15 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     };
     QHash<Platform::ObjectID, int> reached;
     {
-        VKTWordFrequenciesWordPipeline words(rule, settings.workers, settings.wordJobUnits, monitor,
-                                             [&](qint32 entity, std::span<const qsizetype> forms) {
-                                                 if (entity != counting) {
-                                                     finishEntity();
-                                                     counting = entity;
-                                                 }
-                                                 countForms(forms);
-                                             });
+        VKTWordFrequenciesWordPipeline words(
+            rule, settings.workers, settings.wordJobUnits, monitor,
+            [&](qint32 entity, std::span<const std::pair<qsizetype, quint64>> forms) {
+                if (entity != counting) {
+                    finishEntity();
+                    counting = entity;
+                }
+                countForms(forms);
+            });
         for (qsizetype index = 0; index < moved.size(); ++index) {
             const VKTWordFrequenciesIndexes own = collector.collect(moved.at(index));
             for (auto it = own.cbegin(); it != own.cend(); ++it) {
@@ -467,14 +470,15 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     });
     if (!settings.sumDisjointTotals || !disjoint) {
         std::fill(totals.begin(), totals.end(), 0);
-        VKTWordFrequenciesWordPipeline words(rule, settings.workers, settings.wordJobUnits, monitor,
-                                             [&](qint32, std::span<const qsizetype> forms) {
-                                                 for (const qsizetype form : forms) {
-                                                     if (size_t(form) >= totals.size())
-                                                         totals.resize(size_t(form) + 1, 0);
-                                                     ++totals[size_t(form)];
-                                                 }
-                                             });
+        VKTWordFrequenciesWordPipeline words(
+            rule, settings.workers, settings.wordJobUnits, monitor,
+            [&](qint32, std::span<const std::pair<qsizetype, quint64>> forms) {
+                for (const auto &[form, occurrences] : forms) {
+                    if (size_t(form) >= totals.size())
+                        totals.resize(size_t(form) + 1, 0);
+                    totals[size_t(form)] += occurrences;
+                }
+            });
         const VKTWordFrequenciesIndexes &all = collector.allIndexes();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (!words.add(0, collector.texts().value(it.key()), it.value()))

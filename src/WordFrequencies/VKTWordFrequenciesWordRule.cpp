@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <bitset>
 #include <condition_variable>
 #include <cstring>
@@ -436,8 +437,9 @@ VKTWordFrequenciesWordRule::countWords(const VKTWordFrequenciesTexts &texts,
 
 namespace {
 
-// One job of a pipeline: texts with the runs to count, and once done, their trimmed candidates
-// (as places in their texts, with their keys' hashes), each text's from its `first` on.
+// One job of a pipeline: texts with the runs to count, and once done, each text's distinct
+// trimmed candidates (as places in the text, with their keys' hashes and their numbers of
+// occurrences, in the order they first occur), each text's from its `first` on.
 struct WordJob
 {
     struct Text
@@ -453,6 +455,7 @@ struct WordJob
         qint32 start;
         qint32 length;
         size_t hash;
+        quint64 count;
     };
     std::vector<Text> texts;
     std::vector<Word> words;
@@ -462,22 +465,59 @@ struct WordJob
     std::condition_variable doneChanged;
     bool done = false;
 
-    // Cuts every text into trimmed candidates; stops early once \a stop is set.
+    // Cuts every text into trimmed candidates and counts each distinct one; stops early once
+    // \a stop is set.
     void segment(quint64 seed, const std::atomic<bool> &stop)
     {
-        // About one word in six code units, in the texts this program sees most.
-        words.reserve(size_t(units / 6));
+        // Indexes into words (+1; 0: free) of one text's distinct candidates, by hash.
+        std::vector<qint32> slots;
+        size_t mask = 0;
         qint64 sinceLook = 0;
         for (Text &each : texts) {
             each.first = words.size();
             const QString &text = each.text;
+            const size_t wanted
+                = std::bit_ceil(size_t(std::max<qsizetype>(each.text.size() / 8, 64)));
+            if (slots.size() < wanted)
+                slots.resize(wanted);
+            std::fill(slots.begin(), slots.end(), 0);
+            mask = slots.size() - 1;
+            const auto grow = [&] {
+                std::vector<qint32>(slots.size() * 2).swap(slots);
+                mask = slots.size() - 1;
+                for (size_t at = each.first; at < words.size(); ++at) {
+                    size_t slot = words[at].hash & mask;
+                    while (slots[slot] != 0)
+                        slot = (slot + 1) & mask;
+                    slots[slot] = qint32(at - each.first + 1);
+                }
+            };
             each.runs.enumerateRanges([&](const Platform::Range &run, bool *stopRuns) {
                 Platform::enumerateWords(text, run, [&](Platform::Range word) {
                     const QStringView candidate = trimmedCandidate(text, word);
                     if (!candidate.isEmpty()) {
-                        words.push_back({ qint32(candidate.data() - text.constData()),
-                                          qint32(candidate.size()),
-                                          CandidateDecisions::keyOf(candidate, seed).hash });
+                        const size_t hash = CandidateDecisions::keyOf(candidate, seed).hash;
+                        const QChar *units = text.constData();
+                        const qint32 start = qint32(candidate.data() - units);
+                        size_t slot = hash & mask;
+                        for (;; slot = (slot + 1) & mask) {
+                            const qint32 known = slots[slot];
+                            if (known == 0)
+                                break;
+                            Word &seen = words[each.first + size_t(known - 1)];
+                            if (seen.hash == hash && seen.length == candidate.size()
+                                && std::equal(candidate.begin(), candidate.end(),
+                                              units + seen.start))
+                                break;
+                        }
+                        if (slots[slot] != 0) {
+                            ++words[each.first + size_t(slots[slot] - 1)].count;
+                        } else {
+                            words.push_back({ start, qint32(candidate.size()), hash, 1 });
+                            slots[slot] = qint32(words.size() - each.first);
+                            if ((words.size() - each.first) * 2 > slots.size())
+                                grow();
+                        }
                     }
                     if (++sinceLook < VKTWordFrequenciesWordRule::cancellationInterval)
                         return true;
@@ -522,7 +562,7 @@ struct VKTWordFrequenciesWordPipeline::Private
     std::shared_ptr<WordJob> filling;
     std::deque<std::shared_ptr<WordJob>> running;
     bool cancelled = false;
-    std::vector<qsizetype> kept;
+    std::vector<std::pair<qsizetype, quint64>> kept;
 
     Private(VKTWordFrequenciesWordRule::Private &rule)
         : rule(rule)
@@ -582,8 +622,8 @@ struct VKTWordFrequenciesWordPipeline::Private
         return !cancelled;
     }
 
-    // The forms of a segmented job's candidates, a batch at a time, their slots fetched a
-    // little ahead.
+    // The forms of a segmented job's candidates with their counts, a batch at a time, their
+    // slots fetched a little ahead.
     bool decide(const WordJob &job)
     {
         if (isCancelled())
@@ -607,7 +647,7 @@ struct VKTWordFrequenciesWordPipeline::Private
                     const qsizetype form = rule.formOf(
                         candidate, CandidateDecisions::keyWithHash(candidate, word.hash));
                     if (form >= 0)
-                        kept.push_back(form);
+                        kept.push_back({ form, word.count });
                 }
                 if (!kept.empty())
                     visit(text.tag, kept);

@@ -121,11 +121,13 @@ private:
     Each added text (with the runs of it to count and a tag of the caller's) goes into a job of
     about \a jobUnits code units; a job is cut into words, trimmed and keyed by one of \a workers
     threads of the global queue (none: on the caller's thread when the job is full). Jobs ahead
-    are bounded, so the caller waits where it reads faster than the words are found. The visitor
-    gets every text's kept forms in batches of at most VKTWordFrequenciesWordRule's
-    cancellationInterval candidates, in order, each with the text's tag, and once more with no
-    forms when a text's words are done, so that every added tag is seen. The same forms, in the
-    same order, as visitFormBatches() over the same texts.
+    are bounded, so the caller waits where it reads faster than the words are found. A worker
+    counts each text's distinct candidates, so the caller's thread decides and counts each once
+    per text. The visitor gets every text's kept forms with their counts in batches of at most
+    VKTWordFrequenciesWordRule's cancellationInterval distinct candidates, texts in the order
+    added, each with the text's tag, and once more with no forms when a text's words are done, so
+    that every added tag is seen. The same forms and counts as visitFormBatches() over the same
+    texts.
 
     A run ends when the monitor reports it cancelled: add() and finish() then answer false and
     the visitor is not called again; jobs still running stop within a thousand words and hold
@@ -136,7 +138,9 @@ private:
 class VKTWordFrequenciesWordPipeline
 {
 public:
-    using Visitor = std::function<void(qint32 tag, std::span<const qsizetype> forms)>;
+    // Forms with their numbers of occurrences in the text.
+    using Visitor
+        = std::function<void(qint32 tag, std::span<const std::pair<qsizetype, quint64>> forms)>;
     // The workers the program uses: a few, where the machine has cores to spare.
     static int defaultWorkers();
     static constexpr qsizetype defaultJobUnits = 16384;

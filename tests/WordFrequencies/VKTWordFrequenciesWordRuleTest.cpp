@@ -162,8 +162,7 @@ class WordPipeline : public ::testing::TestWithParam<PipelineCase>
 
 // Texts of seeded words (a long one over several batches, one whose every word is stopped, one
 // of blanks and punctuation only, runs that cut words), each under its own tag: every tag is
-// seen, in the order added, with the forms of that text in the order a rule of its own gives
-// them.
+// seen, in the order added, with the forms and counts of that text a rule of its own gives.
 TEST_P(WordPipeline, GivesEachTextsFormsInOrderAsTheRuleAlone)
 {
     std::mt19937 random(78);
@@ -195,28 +194,30 @@ TEST_P(WordPipeline, GivesEachTextsFormsInOrderAsTheRuleAlone)
     for (const bool ignoreCase : { false, true }) {
         const auto stop = VKTStopList::withWords({ { u"the"_s, false, true, {} } })
                               .regularExpressionWithCaseInsensitive(ignoreCase, false);
-        QList<QStringList> expected;
+        QList<QMap<QString, quint64>> expected;
         for (qsizetype n = 0; n < texts.size(); ++n) {
             const VKTWordFrequenciesWordRule alone(stop, nullptr, 0, ignoreCase);
-            QStringList forms;
+            QMap<QString, quint64> forms;
             alone.visitForms({ { someDocument(), texts.at(n) } },
                              { { someDocument(), runs.at(n) } }, nullptr,
-                             [&](qsizetype form) { forms.append(alone.form(form)); });
+                             [&](qsizetype form) { ++forms[alone.form(form)]; });
             expected.append(forms);
         }
         const VKTWordFrequenciesWordRule rule(stop, nullptr, 0, ignoreCase);
-        QList<QStringList> got;
+        QList<QMap<QString, quint64>> got;
         QList<qint32> tags;
-        VKTWordFrequenciesWordPipeline pipeline(rule, GetParam().workers, GetParam().jobUnits,
-                                                nullptr,
-                                                [&](qint32 tag, std::span<const qsizetype> forms) {
-                                                    if (tags.isEmpty() || tags.last() != tag) {
-                                                        tags.append(tag);
-                                                        got.append(QStringList());
-                                                    }
-                                                    for (const qsizetype form : forms)
-                                                        got.last().append(rule.form(form));
-                                                });
+        VKTWordFrequenciesWordPipeline pipeline(
+            rule, GetParam().workers, GetParam().jobUnits, nullptr,
+            [&](qint32 tag, std::span<const std::pair<qsizetype, quint64>> forms) {
+                if (tags.isEmpty() || tags.last() != tag) {
+                    tags.append(tag);
+                    got.append(QMap<QString, quint64>());
+                }
+                for (const auto &[form, count] : forms) {
+                    EXPECT_GT(count, 0u);
+                    got.last()[rule.form(form)] += count;
+                }
+            });
         for (qsizetype n = 0; n < texts.size(); ++n)
             ASSERT_TRUE(pipeline.add(qint32(n), texts.at(n), runs.at(n)));
         ASSERT_TRUE(pipeline.finish());
@@ -248,15 +249,16 @@ TEST(WordPipelineCancel, EndsTheRunAndDeliversNothingMore)
         VKTProgressMonitor monitor;
         qsizetype delivered = 0;
         bool afterCancel = false;
-        VKTWordFrequenciesWordPipeline pipeline(rule, workers, 1, &monitor,
-                                                [&](qint32, std::span<const qsizetype> forms) {
-                                                    EXPECT_FALSE(afterCancel);
-                                                    delivered += qsizetype(forms.size());
-                                                    if (delivered > 0 && !monitor.isCancelled()) {
-                                                        monitor.cancel();
-                                                        afterCancel = true;
-                                                    }
-                                                });
+        VKTWordFrequenciesWordPipeline pipeline(
+            rule, workers, 1, &monitor,
+            [&](qint32, std::span<const std::pair<qsizetype, quint64>> forms) {
+                EXPECT_FALSE(afterCancel);
+                delivered += qsizetype(forms.size());
+                if (delivered > 0 && !monitor.isCancelled()) {
+                    monitor.cancel();
+                    afterCancel = true;
+                }
+            });
         bool ended = false;
         for (int n = 0; n < 20 && !ended; ++n)
             ended = !pipeline.add(n, text, Platform::IndexSet(Platform::Range { 0, text.size() }));
