@@ -302,17 +302,28 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             benchmark::DoNotOptimize(n);
         }
 
-        // From a cancel 50 ms into a run to the count's return.
+        // From a cancel 50 ms into a run to the count's return, in a fresh context (its texts
+        // read again, as in the timed run).
         if (!codes && listKind == BenchList::None) {
+            const auto fresh = project.freshContext();
+            const QList<VKTEntity *> chosen
+                = WordsBenchProject::entitiesOf<VKTDocument>(fresh.get(), 1000);
+            auto worker = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+            worker->setParentContext(fresh);
+            worker->performAndWait([&] {
+                worker->setUndoManager(nullptr);
+                VKTModel::setLibraryManagedObjectContext(worker.get(), project.stores.library);
+            });
             VKTProgressMonitor cancelled;
             std::atomic<qint64> returnedAt { 0 };
             QElapsedTimer clock;
             clock.start();
-            std::thread worker([&] {
-                child->performAndWait([&] {
+            std::thread counting([&] {
+                worker->performAndWait([&] {
                     cancelled.performBlock([&] {
-                        (void)VKTWordFrequenciesResult::makeWithEntities(
-                            entities, {}, true, nullptr, nullptr, child.get());
+                        (void)VKTWordFrequenciesResult::makeWithEntities(chosen, {}, true, nullptr,
+                                                                         nullptr, worker.get());
                     });
                 });
                 returnedAt = clock.nsecsElapsed();
@@ -320,7 +331,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const qint64 cancelAt = clock.nsecsElapsed();
             cancelled.cancel();
-            worker.join();
+            counting.join();
             cancelMilliseconds = double(returnedAt - cancelAt) / 1e6;
         }
         state.ResumeTiming();

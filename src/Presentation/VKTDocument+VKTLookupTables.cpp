@@ -244,13 +244,15 @@ std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
         document, VKTMediumMetadatumNameTextLookupTable, decodedTextLookupTable));
 }
 
-void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers)
+void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
+                              const std::function<bool()> &cancelled)
 {
     struct Read
     {
         LookupTableLocation location;
         Platform::CodingPtr table;
         qint64 archiveSize = 0;
+        bool done = false;
     };
     std::vector<Read> reads;
     QSet<VKTDocument *> seen;
@@ -272,12 +274,18 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
     if (reads.empty())
         return;
 
-    // Each thread takes the next table to read until none is left; this one too.
+    // Each thread takes the next table to read until none is left; this one too, and it asks
+    // between two tables whether to stop (the helpers learn it from the flag).
     std::atomic<size_t> next { 0 };
-    const auto readSome = [&reads, &next] {
-        for (size_t at = next++; at < reads.size(); at = next++)
+    std::atomic<bool> stop { false };
+    const auto readSome = [&reads, &next, &stop](const std::function<bool()> *asked) {
+        for (size_t at = next++; at < reads.size() && !stop; at = next++) {
             reads[at].table = readLookupTableAt(reads[at].location, decodedTextLookupTable,
                                                 &reads[at].archiveSize);
+            reads[at].done = true;
+            if (asked && *asked && (*asked)())
+                stop = true;
+        }
     };
     const int helpers = int(std::min<size_t>(size_t(std::max(workers, 0)), reads.size() - 1));
     std::mutex mutex;
@@ -285,19 +293,21 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
     int running = helpers;
     for (int helper = 0; helper < helpers; ++helper) {
         Platform::DispatchQueue::global().async([&] {
-            readSome();
+            readSome(nullptr);
             const std::lock_guard lock(mutex);
             if (--running == 0)
                 finished.notify_all();
         });
     }
-    readSome();
+    readSome(&cancelled);
     {
         std::unique_lock lock(mutex);
         finished.wait(lock, [&running] { return running == 0; });
     }
-    for (const Read &read : reads)
-        rememberLookupTable(context, read.location, read.table, read.archiveSize);
+    for (const Read &read : reads) {
+        if (read.done)
+            rememberLookupTable(context, read.location, read.table, read.archiveSize);
+    }
 }
 
 VKTLookupTableRead readTextLookupTable(VKTDocument *document)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class VKTDocument;
@@ -32,8 +33,10 @@ std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
 // Reads the HTML lookup tables of the text documents among \a documents that the cache does not
 // hold yet, as textLookupTable() would, their files read and decoded on up to \a workers threads
 // of the global queue besides this one, and keeps them in the cache; returns when all are in.
-// Documents of another context than the first one's are left to be read on demand.
-void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers);
+// Documents of another context than the first one's are left to be read on demand, and so are
+// those not read yet once \a cancelled (asked on this thread between two tables) answers true.
+void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
+                              const std::function<bool()> &cancelled = {});
 // The PDF lookup table of a PDF document ("PDFLookupTable", "PLUT" data).
 std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document);
 // The search lookup table ("SearchLookupTable"): for PDF documents a VKTPagedTextNFCLookupTable

@@ -115,7 +115,7 @@ public:
                     = quotation->layer() ? quotation->layer()->document() : nullptr)
                     read.append(document);
             }
-            m_source.readAhead(read, workers);
+            m_source.readAhead(read, workers, cancelled);
         }
         return !cancelled();
     }
@@ -355,8 +355,9 @@ VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
         const VKTLocatorPtr locator = quotation->locatorObject();
         return VKTDocumentView::textIndexesForLocator(document, locator.get());
     };
-    source.readAhead = [](const QList<VKTDocument *> &documents, int workers) {
-        VKTDocumentView::prefetchTextLookupTables(documents, workers);
+    source.readAhead = [](const QList<VKTDocument *> &documents, int workers,
+                          const std::function<bool()> &cancelled) {
+        VKTDocumentView::prefetchTextLookupTables(documents, workers, cancelled);
     };
     return source;
 }

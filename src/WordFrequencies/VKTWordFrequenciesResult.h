@@ -86,8 +86,10 @@ struct VKTWordFrequenciesTextSource
     std::function<std::optional<Platform::IndexSet>(VKTDocument *document, VKTQuotation *quotation)>
         indexesOfQuotation;
     // Optional: reads ahead what the two above will be asked for \a documents, with up to
-    // \a workers threads besides the caller's.
-    std::function<void(const QList<VKTDocument *> &documents, int workers)> readAhead;
+    // \a workers threads besides the caller's, stopping soon once \a cancelled answers true.
+    std::function<void(const QList<VKTDocument *> &documents, int workers,
+                       const std::function<bool()> &cancelled)>
+        readAhead;
 
     static VKTWordFrequenciesTextSource documentContent();
 };

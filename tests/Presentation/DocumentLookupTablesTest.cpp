@@ -218,6 +218,20 @@ TEST_F(DocumentLookupTablesTest, tablesReadAheadAreTheOnesReadOnDemand)
         ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
         EXPECT_TRUE(lines.first().startsWith(u"Cannot read lookup table for metadatum"_qs));
         EXPECT_EQ(VKTModel::cache(project()).count(), 7) << "read ahead, nothing read again";
+
+        // Stopped after its first table, the tables not read are read on demand as before.
+        VKTModel::cache(project()).removeAll();
+        int asked = 0;
+        prefetchTextLookupTables(texts, workers, [&asked] { return ++asked >= 1; });
+        EXPECT_LE(asked, 1) << "asked on this thread once, after the one table it read";
+        EXPECT_GE(VKTModel::cache(project()).count(), 1);
+        if (workers == 0)
+            EXPECT_EQ(VKTModel::cache(project()).count(), 1);
+        for (int i = 0; i < texts.size(); ++i) {
+            const auto table = textLookupTable(texts.at(i));
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->string(), u"Text %1"_qs.arg(i));
+        }
     }
 }
 
