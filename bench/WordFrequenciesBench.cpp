@@ -315,23 +315,25 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
                 worker->setUndoManager(nullptr);
                 VKTModel::setLibraryManagedObjectContext(worker.get(), project.stores.library);
             });
+            // The count runs here (its context's parent answers on this thread); another thread
+            // cancels it.
             VKTProgressMonitor cancelled;
-            std::atomic<qint64> returnedAt { 0 };
+            std::atomic<qint64> cancelAt { 0 };
             QElapsedTimer clock;
             clock.start();
-            std::thread counting([&] {
-                worker->performAndWait([&] {
-                    cancelled.performBlock([&] {
-                        (void)VKTWordFrequenciesResult::makeWithEntities(chosen, {}, true, nullptr,
-                                                                         nullptr, worker.get());
-                    });
-                });
-                returnedAt = clock.nsecsElapsed();
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                cancelAt = clock.nsecsElapsed();
+                cancelled.cancel();
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const qint64 cancelAt = clock.nsecsElapsed();
-            cancelled.cancel();
-            counting.join();
+            worker->performAndWait([&] {
+                cancelled.performBlock([&] {
+                    (void)VKTWordFrequenciesResult::makeWithEntities(chosen, {}, true, nullptr,
+                                                                     nullptr, worker.get());
+                });
+            });
+            const qint64 returnedAt = clock.nsecsElapsed();
+            canceller.join();
             cancelMilliseconds = double(returnedAt - cancelAt) / 1e6;
         }
         state.ResumeTiming();
