@@ -98,6 +98,20 @@ struct WordsBenchProject
         return context;
     }
 
+    // A private child of \a parent without undo, as the window's worker counts in.
+    std::shared_ptr<VKTManagedObjectContext>
+    workerContextOf(const std::shared_ptr<VKTManagedObjectContext> &parent) const
+    {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(parent);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
+        });
+        return child;
+    }
+
     template<class T>
     static QList<VKTEntity *> entitiesOf(Platform::ManagedObjectContext *context, qsizetype count)
     {
@@ -222,13 +236,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         const QList<VKTEntity *> entities = codes
             ? WordsBenchProject::entitiesOf<VKTTag>(context.get(), 50)
             : WordsBenchProject::entitiesOf<VKTDocument>(context.get(), 1000);
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = project.workerContextOf(context);
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
         QElapsedTimer timer;
@@ -308,13 +316,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             const auto fresh = project.freshContext();
             const QList<VKTEntity *> chosen
                 = WordsBenchProject::entitiesOf<VKTDocument>(fresh.get(), 1000);
-            auto worker = VKTManagedObjectContext::make(
-                Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-            worker->setParentContext(fresh);
-            worker->performAndWait([&] {
-                worker->setUndoManager(nullptr);
-                VKTModel::setLibraryManagedObjectContext(worker.get(), project.stores.library);
-            });
+            const auto worker = project.workerContextOf(fresh);
             // The count runs here (its context's parent answers on this thread); another thread
             // cancels it.
             VKTProgressMonitor cancelled;
