@@ -12,7 +12,9 @@
 // (the count's time over the limit's and that reading's together) and, for the documents runs,
 // "seg_ms" (the platform's word segmentation of the read texts alone), "rule_ms" (a fresh word
 // rule over the read texts: segmentation, trimming, decisions and folding) and "cancel_ms" (from
-// a cancel to the count's return).
+// a cancel to the count's return). The count reads the texts ahead and segments them on a few
+// threads besides its own ("workers"); "count_cpu_ms" is the processor time of all of them
+// together, which the single-threaded limit compares with as "ratio_cpu".
 
 #include "BenchContentsProject.h"
 #include "BenchProjectStores.h"
@@ -42,11 +44,20 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The processor time of the whole process so far.
+double processSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 struct WordsBenchProject
 {
@@ -85,6 +96,20 @@ struct WordsBenchProject
         VKTModel::setDataURL(context.get(), VKTModel::dataURL(stores.project.get()));
         VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
         return context;
+    }
+
+    // A private child of \a parent without undo, as the window's worker counts in.
+    std::shared_ptr<VKTManagedObjectContext>
+    workerContextOf(const std::shared_ptr<VKTManagedObjectContext> &parent) const
+    {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(parent);
+        child->performAndWait([&] {
+            child->setUndoManager(nullptr);
+            VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
+        });
+        return child;
     }
 
     template<class T>
@@ -186,6 +211,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             stopList.addRegex(pattern);
     }
     double countSeconds = 0;
+    double countCpuSeconds = 0;
     double limitSeconds = 0;
     double readSeconds = 0;
     double ruleSeconds = 0;
@@ -210,16 +236,11 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
         const QList<VKTEntity *> entities = codes
             ? WordsBenchProject::entitiesOf<VKTTag>(context.get(), 50)
             : WordsBenchProject::entitiesOf<VKTDocument>(context.get(), 1000);
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(context);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), project.stores.library);
-        });
+        const auto child = project.workerContextOf(context);
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
         QElapsedTimer timer;
+        const double cpuBefore = processSeconds();
         timer.start();
         std::shared_ptr<const VKTWordFrequenciesResult> result;
         VKTProgressMonitor monitor;
@@ -231,6 +252,7 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             });
         });
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        countCpuSeconds += processSeconds() - cpuBefore;
         quiet.reset();
         state.SetIterationTime(seconds);
         countSeconds += seconds;
@@ -288,25 +310,32 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
             benchmark::DoNotOptimize(n);
         }
 
-        // From a cancel 50 ms into a run to the count's return.
+        // From a cancel 50 ms into a run to the count's return, in a fresh context (its texts
+        // read again, as in the timed run).
         if (!codes && listKind == BenchList::None) {
+            const auto fresh = project.freshContext();
+            const QList<VKTEntity *> chosen
+                = WordsBenchProject::entitiesOf<VKTDocument>(fresh.get(), 1000);
+            const auto worker = project.workerContextOf(fresh);
+            // The count runs here (its context's parent answers on this thread); another thread
+            // cancels it.
             VKTProgressMonitor cancelled;
-            std::atomic<qint64> returnedAt { 0 };
+            std::atomic<qint64> cancelAt { 0 };
             QElapsedTimer clock;
             clock.start();
-            std::thread worker([&] {
-                child->performAndWait([&] {
-                    cancelled.performBlock([&] {
-                        (void)VKTWordFrequenciesResult::makeWithEntities(
-                            entities, {}, true, nullptr, nullptr, child.get());
-                    });
-                });
-                returnedAt = clock.nsecsElapsed();
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                cancelAt = clock.nsecsElapsed();
+                cancelled.cancel();
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const qint64 cancelAt = clock.nsecsElapsed();
-            cancelled.cancel();
-            worker.join();
+            worker->performAndWait([&] {
+                cancelled.performBlock([&] {
+                    (void)VKTWordFrequenciesResult::makeWithEntities(chosen, {}, true, nullptr,
+                                                                     nullptr, worker.get());
+                });
+            });
+            const qint64 returnedAt = clock.nsecsElapsed();
+            canceller.join();
             cancelMilliseconds = double(returnedAt - cancelAt) / 1e6;
         }
         state.ResumeTiming();
@@ -314,6 +343,9 @@ void runCount(benchmark::State &state, bool codes, BenchList listKind)
     const double runs = double(state.iterations());
     state.counters["ratio"] = limitSeconds > 0 ? countSeconds / limitSeconds : 0;
     state.counters["count_ms"] = countSeconds / runs * 1e3;
+    state.counters["count_cpu_ms"] = countCpuSeconds / runs * 1e3;
+    state.counters["ratio_cpu"] = limitSeconds > 0 ? countCpuSeconds / limitSeconds : 0;
+    state.counters["workers"] = VKTWordFrequenciesSettings().workers;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
     state.counters["words"] = double(words);
     state.counters["texts_ms"] = readSeconds / runs * 1e3;

@@ -8,6 +8,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -19,9 +20,13 @@
 #include "Presentation/PresentationLogging.h"
 
 #include <QFile>
+#include <QSet>
 #include <QUuid>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -37,33 +42,48 @@ QString lookupTableMetadatumDescription(const VKTMediumMetadatum *metadatum)
     return metadatum ? metadatum->objectID().debugDescription() : QStringLiteral("(null)");
 }
 
-// Steps shared by the three tables: cache, metadatum, content handle, file, decoding. With
-// \a uncached, the context's cache is neither asked nor given the table, and \a uncached is
-// given it with the size of its archive.
-Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString &name,
-                                           const LookupTableDecoder &decode,
-                                           VKTLookupTableRead *uncached = nullptr)
+// Where a document's table is found: its cache key, and when the cache does not answer it,
+// the file to read it from.
+struct LookupTableLocation
 {
+    enum class State { Cached, Missing, Failed, Read };
+    State state = State::Missing;
+    QString key;
+    Platform::CodingPtr cached;
+    QUrl url;
+    QString metadatum;
+};
+
+/*
+    The first steps shared by the three tables, on the context's queue: cache, metadatum, content
+    handle, file. With \a uncached, the context's cache is not asked. Failed: a Warning was
+    logged and the cache is to remember the failure.
+*/
+LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name, bool uncached)
+{
+    LookupTableLocation location;
     Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
     // A shared cache goes with any change of the context it was made for, and the contexts
     // reading through it change no text. There a table is kept under its document and name
     // alone, so that reads run after run (a search, then Code All over its results) find it
     // without faulting the medium, its metadata and content handle in again.
     const bool shared = !uncached && context && VKTModel::hasSharedCache(context);
-    QString key;
     if (shared) {
         const Platform::ObjectID id = document->objectID();
-        key = u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
-            + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
-        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(key))
-            return cached->value<Platform::CodingPtr>();
+        location.key = u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces)
+            + u'/' + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
+            location.state = LookupTableLocation::State::Cached;
+            location.cached = cached->value<Platform::CodingPtr>();
+            return location;
+        }
     }
     VKTMedium *medium = document ? document->medium() : nullptr;
     if (!medium)
-        return nullptr;
+        return location;
     if (!context || !VKTModel::libraryManagedObjectContext(context)) {
         TAVREL_LOG(lcPresentation, Warning) << "Need Library Context";
-        return nullptr;
+        return location;
     }
     // A table's data is never rewritten in place: replacing it gives the metadatum a new content
     // handle. Keying by the handle too lets a replaced table go without anyone dropping the
@@ -72,54 +92,95 @@ Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString 
     VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
     VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
     if (!shared) {
-        key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
+        location.key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
             + (handle ? handle->objectID().uriRepresentation().toString() : QString());
     }
-    VKTModel::ContextCache &cache = VKTModel::cache(context);
     if (!uncached && !shared) {
-        if (const std::optional<QVariant> cached = cache.object(key))
-            return cached->value<Platform::CodingPtr>();
+        if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
+            location.state = LookupTableLocation::State::Cached;
+            location.cached = cached->value<Platform::CodingPtr>();
+            return location;
+        }
     }
-    auto fail = [&]() -> Platform::CodingPtr {
-        if (!uncached)
-            cache.insert(key, QVariant::fromValue(Platform::CodingPtr()));
-        return nullptr;
-    };
-
+    location.metadatum = lookupTableMetadatumDescription(metadatum);
     if (!handle) {
         TAVREL_LOG(lcPresentation, Warning).noquote()
-            << "Cannot find content handle data for metadatum"
-            << lookupTableMetadatumDescription(metadatum);
-        return fail();
+            << "Cannot find content handle data for metadatum" << location.metadatum;
+        location.state = LookupTableLocation::State::Failed;
+        return location;
     }
     const VKTContent *content = handle->mainContent();
-    const QUrl url = content ? content->currentURL() : QUrl();
+    location.url = content ? content->currentURL() : QUrl();
+    location.state = LookupTableLocation::State::Read;
+    return location;
+}
+
+// The last steps: the file read and decoded, on any thread. Null after a Warning on failure.
+Platform::CodingPtr readLookupTableAt(const LookupTableLocation &location,
+                                      const LookupTableDecoder &decode, qint64 *archiveSize)
+{
     QByteArray data;
     QString readError;
     bool read = false;
-    if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
+    if (location.url.isLocalFile()) {
+        QFile file(location.url.toLocalFile());
         if (file.open(QIODevice::ReadOnly)) {
             data = file.readAll();
             read = file.error() == QFileDevice::NoError;
         }
         if (!read)
-            readError = file.errorString() + QStringLiteral(" (") + url.toLocalFile() + u')';
+            readError
+                = file.errorString() + QStringLiteral(" (") + location.url.toLocalFile() + u')';
     }
     if (!read) {
         TAVREL_LOG(lcPresentation, Warning).noquote()
-            << "Cannot read data for metadatum" << lookupTableMetadatumDescription(metadatum) << ':'
-            << readError;
-        return fail();
+            << "Cannot read data for metadatum" << location.metadatum << ':' << readError;
+        return nullptr;
     }
-    const Platform::CodingPtr table = decode(data, lookupTableMetadatumDescription(metadatum));
-    if (!table)
-        return fail();
+    *archiveSize = data.size();
+    return decode(data, location.metadatum);
+}
+
+// Enters what was read at \a location into the context's cache: the table with the size of its
+// archive as cost, or the failure.
+void rememberLookupTable(Platform::ManagedObjectContext *context,
+                         const LookupTableLocation &location, const Platform::CodingPtr &table,
+                         qint64 archiveSize)
+{
+    VKTModel::ContextCache &cache = VKTModel::cache(context);
+    if (table)
+        cache.insert(location.key, QVariant::fromValue(table), archiveSize);
+    else
+        cache.insert(location.key, QVariant::fromValue(Platform::CodingPtr()));
+}
+
+// Every step for one table. With \a uncached, the context's cache is neither asked nor given
+// the table, and \a uncached is given it with the size of its archive.
+Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString &name,
+                                           const LookupTableDecoder &decode,
+                                           VKTLookupTableRead *uncached = nullptr)
+{
+    const LookupTableLocation location = locateLookupTable(document, name, uncached != nullptr);
+    Platform::CodingPtr table;
+    qint64 archiveSize = 0;
+    switch (location.state) {
+    case LookupTableLocation::State::Cached:
+        return location.cached;
+    case LookupTableLocation::State::Missing:
+        return nullptr;
+    case LookupTableLocation::State::Failed:
+        break;
+    case LookupTableLocation::State::Read:
+        table = readLookupTableAt(location, decode, &archiveSize);
+        break;
+    }
     if (uncached) {
-        uncached->table = table;
-        uncached->archiveSize = data.size();
+        if (table) {
+            uncached->table = table;
+            uncached->archiveSize = archiveSize;
+        }
     } else {
-        cache.insert(key, QVariant::fromValue(table), data.size());
+        rememberLookupTable(document->managedObjectContext(), location, table, archiveSize);
     }
     return table;
 }
@@ -181,6 +242,72 @@ std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
 {
     return std::dynamic_pointer_cast<const VKTTextLookupTable>(lookupTableOfMetadatum(
         document, VKTMediumMetadatumNameTextLookupTable, decodedTextLookupTable));
+}
+
+void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
+                              const std::function<bool()> &cancelled)
+{
+    struct Read
+    {
+        LookupTableLocation location;
+        Platform::CodingPtr table;
+        qint64 archiveSize = 0;
+        bool done = false;
+    };
+    std::vector<Read> reads;
+    QSet<VKTDocument *> seen;
+    Platform::ManagedObjectContext *context = nullptr;
+    for (VKTDocument *document : documents) {
+        if (!document || document->rendererType() != VKTRendererTypeText || seen.contains(document))
+            continue;
+        seen.insert(document);
+        if (context && document->managedObjectContext() != context)
+            continue;
+        context = document->managedObjectContext();
+        LookupTableLocation location
+            = locateLookupTable(document, VKTMediumMetadatumNameTextLookupTable, false);
+        if (location.state == LookupTableLocation::State::Failed)
+            rememberLookupTable(context, location, nullptr, 0);
+        else if (location.state == LookupTableLocation::State::Read)
+            reads.push_back({ std::move(location) });
+    }
+    if (reads.empty())
+        return;
+
+    // Each thread takes the next table to read until none is left; this one too, and it asks
+    // between two tables whether to stop (the helpers learn it from the flag).
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> stop { false };
+    const auto readSome = [&reads, &next, &stop](const std::function<bool()> *asked) {
+        for (size_t at = next++; at < reads.size() && !stop; at = next++) {
+            reads[at].table = readLookupTableAt(reads[at].location, decodedTextLookupTable,
+                                                &reads[at].archiveSize);
+            reads[at].done = true;
+            if (asked && *asked && (*asked)())
+                stop = true;
+        }
+    };
+    const int helpers = int(std::min<size_t>(size_t(std::max(workers, 0)), reads.size() - 1));
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = helpers;
+    for (int helper = 0; helper < helpers; ++helper) {
+        Platform::DispatchQueue::global().async([&] {
+            readSome(nullptr);
+            const std::lock_guard lock(mutex);
+            if (--running == 0)
+                finished.notify_all();
+        });
+    }
+    readSome(&cancelled);
+    {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&running] { return running == 0; });
+    }
+    for (const Read &read : reads) {
+        if (read.done)
+            rememberLookupTable(context, read.location, read.table, read.archiveSize);
+    }
 }
 
 VKTLookupTableRead readTextLookupTable(VKTDocument *document)

@@ -3,8 +3,10 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Archiving/Coding.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class VKTDocument;
@@ -28,6 +30,13 @@ namespace VKTDocumentView {
 // The HTML lookup table of a text document ("TextLookupTable"); null when there is none or it
 // is not of type VKTTextLookupTableTypeHTML.
 std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document);
+// Reads the HTML lookup tables of the text documents among \a documents that the cache does not
+// hold yet, as textLookupTable() would, their files read and decoded on up to \a workers threads
+// of the global queue besides this one, and keeps them in the cache; returns when all are in.
+// Documents of another context than the first one's are left to be read on demand, and so are
+// those not read yet once \a cancelled (asked on this thread between two tables) answers true.
+void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
+                              const std::function<bool()> &cancelled = {});
 // The PDF lookup table of a PDF document ("PDFLookupTable", "PLUT" data).
 std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document);
 // The search lookup table ("SearchLookupTable"): for PDF documents a VKTPagedTextNFCLookupTable

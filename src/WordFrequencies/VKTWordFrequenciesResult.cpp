@@ -17,6 +17,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
@@ -56,10 +57,11 @@ public:
         Reads ahead what the entities of a run will ask the store for one object at a time: the
         quotations of each code and code group, then for every quotation its row, layer and
         document, and for every document its medium's metadata (where its text is found), all
-        of them together. False when \a cancelled answered true on the way.
+        of them together; then the texts of all those documents, with up to \a workers threads
+        besides this one. False when \a cancelled answered true on the way.
     */
     bool prepare(const QList<VKTEntity *> &entities, Platform::ManagedObjectContext *context,
-                 const std::function<bool()> &cancelled)
+                 int workers, const std::function<bool()> &cancelled)
     {
         QList<Platform::ManagedObject *> documents;
         QList<Platform::ManagedObject *> quotations;
@@ -100,6 +102,21 @@ public:
                                                  { u"layer.document.medium.metadata.name"_s });
         Platform::RelationshipPrefetch::prefetch(*context, documents,
                                                  { u"medium.metadata.name"_s });
+        if (cancelled())
+            return false;
+        if (m_source.readAhead) {
+            QList<VKTDocument *> read;
+            read.reserve(documents.size());
+            for (Platform::ManagedObject *document : std::as_const(documents))
+                read.append(static_cast<VKTDocument *>(document));
+            for (Platform::ManagedObject *object : std::as_const(quotations)) {
+                auto *quotation = static_cast<VKTQuotation *>(object);
+                if (VKTDocument *document
+                    = quotation->layer() ? quotation->layer()->document() : nullptr)
+                    read.append(document);
+            }
+            m_source.readAhead(read, workers, cancelled);
+        }
         return !cancelled();
     }
 
@@ -338,6 +355,10 @@ VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
         const VKTLocatorPtr locator = quotation->locatorObject();
         return VKTDocumentView::textIndexesForLocator(document, locator.get());
     };
+    source.readAhead = [](const QList<VKTDocument *> &documents, int workers,
+                          const std::function<bool()> &cancelled) {
+        VKTDocumentView::prefetchTextLookupTables(documents, workers, cancelled);
+    };
     return source;
 }
 
@@ -368,7 +389,8 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     const VKTWordFrequenciesWordRule rule(stopExpression, listExpression, listType, ignoreCase,
                                           settings.expressionBudget);
     TextCollector collector(settings.texts, allowed);
-    if (!collector.prepare(moved, context, [&task] { return task.isCancelled(); }))
+    if (!collector.prepare(moved, context, settings.workers,
+                           [&task] { return task.isCancelled(); }))
         return nullptr;
 
     auto chosen = std::make_shared<VKTWordFrequenciesEntities>();
@@ -384,27 +406,26 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     std::vector<std::vector<std::pair<qint32, quint64>>> entriesOfEntity(size_t(moved.size()));
     std::vector<size_t> entitiesOfForm;
     std::vector<quint64> totals;
-    const auto countForms = [&](std::span<const qsizetype> forms) {
+    const auto countForms = [&](std::span<const std::pair<qsizetype, quint64>> forms) {
         const size_t known = size_t(rule.formCount());
         if (known > scratch.size())
             scratch.resize(known + known / 2);
-        for (const qsizetype form : forms) {
-            if (scratch[size_t(form)]++ == 0)
+        for (const auto &[form, occurrences] : forms) {
+            quint64 &count = scratch[size_t(form)];
+            if (count == 0)
                 touched.push_back(form);
+            count += occurrences;
         }
     };
-    QHash<Platform::ObjectID, int> reached;
-    for (qsizetype index = 0; index < moved.size(); ++index) {
-        const VKTWordFrequenciesIndexes own = collector.collect(moved.at(index));
-        if (own.isEmpty())
-            continue;
-        touched.clear();
-        if (!rule.visitFormBatches(collector.texts(), own, monitor, countForms)
-            || task.isCancelled())
-            return nullptr;
+    // The entity whose forms are being counted; its entries are laid out when the words of the
+    // next one come (the pipeline gives each entity's words together, in the entities' order).
+    qint32 counting = -1;
+    const auto finishEntity = [&] {
+        if (counting < 0)
+            return;
         entitiesOfForm.resize(size_t(rule.formCount()), 0);
         totals.resize(size_t(rule.formCount()), 0);
-        std::vector<std::pair<qint32, quint64>> &entries = entriesOfEntity[size_t(index)];
+        std::vector<std::pair<qint32, quint64>> &entries = entriesOfEntity[size_t(counting)];
         entries.reserve(touched.size());
         for (const qsizetype form : touched) {
             quint64 &count = scratch[size_t(form)];
@@ -413,12 +434,35 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
             totals[size_t(form)] += count;
             count = 0;
         }
-        for (auto it = own.cbegin(); it != own.cend(); ++it)
-            ++reached[it.key()];
+        touched.clear();
+        counting = -1;
         task.advance(1);
+    };
+    QHash<Platform::ObjectID, int> reached;
+    {
+        VKTWordFrequenciesWordPipeline words(
+            rule, settings.workers, settings.wordJobUnits, monitor,
+            [&](qint32 entity, std::span<const std::pair<qsizetype, quint64>> forms) {
+                if (entity != counting) {
+                    finishEntity();
+                    counting = entity;
+                }
+                countForms(forms);
+            });
+        for (qsizetype index = 0; index < moved.size(); ++index) {
+            const VKTWordFrequenciesIndexes own = collector.collect(moved.at(index));
+            for (auto it = own.cbegin(); it != own.cend(); ++it) {
+                if (!words.add(qint32(index), collector.texts().value(it.key()), it.value()))
+                    return nullptr;
+                ++reached[it.key()];
+            }
+            if (task.isCancelled())
+                return nullptr;
+        }
+        if (!words.finish() || task.isCancelled())
+            return nullptr;
+        finishEntity();
     }
-    if (task.isCancelled())
-        return nullptr;
 
     // Text that reaches the run through several entities counts once in the totals; where no
     // document is shared, the entities' counts already are the totals.
@@ -427,12 +471,21 @@ std::shared_ptr<const VKTWordFrequenciesResult> VKTWordFrequenciesResult::makeWi
     });
     if (!settings.sumDisjointTotals || !disjoint) {
         std::fill(totals.begin(), totals.end(), 0);
-        if (!rule.visitForms(collector.texts(), collector.allIndexes(), monitor,
-                             [&](qsizetype form) {
-                                 if (size_t(form) >= totals.size())
-                                     totals.resize(size_t(form) + 1, 0);
-                                 ++totals[size_t(form)];
-                             }))
+        VKTWordFrequenciesWordPipeline words(
+            rule, settings.workers, settings.wordJobUnits, monitor,
+            [&](qint32, std::span<const std::pair<qsizetype, quint64>> forms) {
+                for (const auto &[form, occurrences] : forms) {
+                    if (size_t(form) >= totals.size())
+                        totals.resize(size_t(form) + 1, 0);
+                    totals[size_t(form)] += occurrences;
+                }
+            });
+        const VKTWordFrequenciesIndexes &all = collector.allIndexes();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!words.add(0, collector.texts().value(it.key()), it.value()))
+                return nullptr;
+        }
+        if (!words.finish())
             return nullptr;
     }
     const size_t formCount = std::max(totals.size(), entitiesOfForm.size());

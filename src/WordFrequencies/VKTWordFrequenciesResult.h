@@ -85,6 +85,11 @@ struct VKTWordFrequenciesTextSource
     // covers no text.
     std::function<std::optional<Platform::IndexSet>(VKTDocument *document, VKTQuotation *quotation)>
         indexesOfQuotation;
+    // Optional: reads ahead what the two above will be asked for \a documents, with up to
+    // \a workers threads besides the caller's, stopping soon once \a cancelled answers true.
+    std::function<void(const QList<VKTDocument *> &documents, int workers,
+                       const std::function<bool()> &cancelled)>
+        readAhead;
 
     static VKTWordFrequenciesTextSource documentContent();
 };
@@ -98,6 +103,11 @@ struct VKTWordFrequenciesSettings
     // When no document is reached by two entities, the totals are the sums of the entities'
     // counts instead of a count of their united text (the same numbers, one enumeration less).
     bool sumDisjointTotals = true;
+    // The threads besides the run's that read the texts ahead and cut them into words while the
+    // run decides on the words (0: the run's own thread alone), and about how many code units
+    // each of their word jobs takes.
+    int workers = VKTWordFrequenciesWordPipeline::defaultWorkers();
+    qsizetype wordJobUnits = VKTWordFrequenciesWordPipeline::defaultJobUnits;
 };
 
 /*!

@@ -4,6 +4,7 @@
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Text/CharacterSet.h"
@@ -13,8 +14,14 @@
 #include "WordFrequencies/WordFrequenciesLogging.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <bitset>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -75,19 +82,26 @@ public:
     { }
 
     // The key of \a candidate (never empty).
-    Key keyOf(QStringView candidate) const
+    Key keyOf(QStringView candidate) const { return keyOf(candidate, m_seed); }
+    // The same with the table's seed given: what any thread may compute for the table.
+    static Key keyOf(QStringView candidate, quint64 seed)
     {
-        Key key;
-        char16_t head[headUnits] = {};
-        std::copy_n(candidate.utf16(), std::min(candidate.size(), headUnits), head);
-        std::memcpy(key.head, head, sizeof head);
-        quint64 hash = mix(key.head[0] ^ m_seed ^ 0xa0761d6478bd642fULL,
+        Key key = headOf(candidate);
+        quint64 hash = mix(key.head[0] ^ seed ^ 0xa0761d6478bd642fULL,
                            key.head[1] ^ (quint64(candidate.size()) * 0xe7037ed1a0b428dbULL));
         if (candidate.size() > headUnits)
-            hash ^= qHash(candidate.sliced(headUnits), m_seed);
+            hash ^= qHash(candidate.sliced(headUnits), seed);
         key.hash = size_t(mix(hash, 0x8ebc6af09c88c6e3ULL));
         return key;
     }
+    // The key of \a candidate whose hash keyOf() gave before.
+    static Key keyWithHash(QStringView candidate, size_t hash)
+    {
+        Key key = headOf(candidate);
+        key.hash = hash;
+        return key;
+    }
+    quint64 seed() const { return m_seed; }
 
     void prefetch(const Key &key) const
     {
@@ -133,6 +147,15 @@ public:
 
 private:
     static constexpr qsizetype headUnits = 8;
+
+    static Key headOf(QStringView candidate)
+    {
+        Key key;
+        char16_t head[headUnits] = {};
+        std::copy_n(candidate.utf16(), std::min(candidate.size(), headUnits), head);
+        std::memcpy(key.head, head, sizeof head);
+        return key;
+    }
 
     struct Slot
     {
@@ -410,4 +433,270 @@ VKTWordFrequenciesWordRule::countWords(const VKTWordFrequenciesTexts &texts,
     if (!finished)
         return std::nullopt;
     return counts;
+}
+
+namespace {
+
+// One job of a pipeline: texts with the runs to count, and once done, each text's distinct
+// trimmed candidates (as places in the text, with their keys' hashes and their numbers of
+// occurrences, in the order they first occur), each text's from its `first` on.
+struct WordJob
+{
+    struct Text
+    {
+        QString text;
+        Platform::IndexSet runs;
+        qint32 tag = 0;
+        size_t first = 0;
+        size_t end = 0;
+    };
+    struct Word
+    {
+        qint32 start;
+        qint32 length;
+        size_t hash;
+        quint64 count;
+    };
+    std::vector<Text> texts;
+    std::vector<Word> words;
+    qsizetype units = 0;
+
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+
+    // Cuts every text into trimmed candidates and counts each distinct one; stops early once
+    // \a stop is set.
+    void segment(quint64 seed, const std::atomic<bool> &stop)
+    {
+        // Indexes into words (+1; 0: free) of one text's distinct candidates, by hash.
+        std::vector<qint32> slots;
+        size_t mask = 0;
+        qint64 sinceLook = 0;
+        for (Text &each : texts) {
+            each.first = words.size();
+            const QString &text = each.text;
+            const size_t wanted
+                = std::bit_ceil(size_t(std::max<qsizetype>(each.text.size() / 8, 64)));
+            if (slots.size() < wanted)
+                slots.resize(wanted);
+            std::fill(slots.begin(), slots.end(), 0);
+            mask = slots.size() - 1;
+            const auto grow = [&] {
+                std::vector<qint32>(slots.size() * 2).swap(slots);
+                mask = slots.size() - 1;
+                for (size_t at = each.first; at < words.size(); ++at) {
+                    size_t slot = words[at].hash & mask;
+                    while (slots[slot] != 0)
+                        slot = (slot + 1) & mask;
+                    slots[slot] = qint32(at - each.first + 1);
+                }
+            };
+            each.runs.enumerateRanges([&](const Platform::Range &run, bool *stopRuns) {
+                Platform::enumerateWords(text, run, [&](Platform::Range word) {
+                    const QStringView candidate = trimmedCandidate(text, word);
+                    if (!candidate.isEmpty()) {
+                        const size_t hash = CandidateDecisions::keyOf(candidate, seed).hash;
+                        const QChar *units = text.constData();
+                        const qint32 start = qint32(candidate.data() - units);
+                        size_t slot = hash & mask;
+                        for (;; slot = (slot + 1) & mask) {
+                            const qint32 known = slots[slot];
+                            if (known == 0)
+                                break;
+                            Word &seen = words[each.first + size_t(known - 1)];
+                            if (seen.hash == hash && seen.length == candidate.size()
+                                && std::equal(candidate.begin(), candidate.end(),
+                                              units + seen.start))
+                                break;
+                        }
+                        if (slots[slot] != 0) {
+                            ++words[each.first + size_t(slots[slot] - 1)].count;
+                        } else {
+                            words.push_back({ start, qint32(candidate.size()), hash, 1 });
+                            slots[slot] = qint32(words.size() - each.first);
+                            if ((words.size() - each.first) * 2 > slots.size())
+                                grow();
+                        }
+                    }
+                    if (++sinceLook < VKTWordFrequenciesWordRule::cancellationInterval)
+                        return true;
+                    sinceLook = 0;
+                    return !stop.load(std::memory_order_relaxed);
+                });
+                if (stop.load(std::memory_order_relaxed))
+                    *stopRuns = true;
+            });
+            each.end = words.size();
+        }
+    }
+
+    void markDone()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+    }
+};
+
+} // namespace
+
+int VKTWordFrequenciesWordPipeline::defaultWorkers()
+{
+    // Read once: it reads the system's list of processors.
+    static const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware <= 2 ? 0 : int(std::min(hardware - 1, 3u));
+}
+
+struct VKTWordFrequenciesWordPipeline::Private
+{
+    VKTWordFrequenciesWordRule::Private &rule;
+    int workers = 0;
+    qsizetype jobUnits = 0;
+    const VKTProgressMonitor *monitor = nullptr;
+    Visitor visit;
+    // Set when the run ends early; the jobs still running look at it.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<WordJob> filling;
+    std::deque<std::shared_ptr<WordJob>> running;
+    bool cancelled = false;
+    std::vector<std::pair<qsizetype, quint64>> kept;
+
+    Private(VKTWordFrequenciesWordRule::Private &rule)
+        : rule(rule)
+    { }
+
+    bool isCancelled()
+    {
+        if (!cancelled && monitor && monitor->isCancelled()) {
+            cancelled = true;
+            stop->store(true);
+        }
+        return cancelled;
+    }
+
+    // Hands the job being filled to a worker, or segments and decides it here without workers.
+    bool submit()
+    {
+        std::shared_ptr<WordJob> job = std::exchange(filling, nullptr);
+        if (!job)
+            return !cancelled;
+        if (workers == 0) {
+            job->segment(rule.decisions.seed(), *stop);
+            return decide(*job);
+        }
+        running.push_back(job);
+        Platform::DispatchQueue::global().async([job, stop = stop, seed = rule.decisions.seed()] {
+            job->segment(seed, *stop);
+            job->markDone();
+        });
+        return true;
+    }
+
+    // Decides the jobs at the front that are done; with \a waitFor, waits until no more than
+    // that many run.
+    bool drain(size_t waitFor)
+    {
+        while (!running.empty()) {
+            WordJob &job = *running.front();
+            {
+                std::unique_lock lock(job.mutex);
+                while (!job.done) {
+                    if (running.size() <= waitFor)
+                        return !cancelled;
+                    // The monitor is asked on this thread only; a cancel is seen within 10 ms.
+                    lock.unlock();
+                    if (isCancelled())
+                        return false;
+                    lock.lock();
+                    job.doneChanged.wait_for(lock, std::chrono::milliseconds(10));
+                }
+            }
+            const std::shared_ptr<WordJob> done = running.front();
+            running.pop_front();
+            if (!decide(*done))
+                return false;
+        }
+        return !cancelled;
+    }
+
+    // The forms of a segmented job's candidates with their counts, a batch at a time, their
+    // slots fetched a little ahead.
+    bool decide(const WordJob &job)
+    {
+        if (isCancelled())
+            return false;
+        static constexpr size_t batch = size_t(VKTWordFrequenciesWordRule::cancellationInterval);
+        static constexpr size_t ahead = 16;
+        const std::vector<WordJob::Word> &words = job.words;
+        for (const WordJob::Text &text : job.texts) {
+            const QChar *units = text.text.constData();
+            for (size_t from = text.first; from < text.end; from += batch) {
+                const size_t to = std::min(text.end, from + batch);
+                kept.clear();
+                for (size_t at = from; at < to; ++at) {
+                    if (at + ahead < to) {
+                        CandidateDecisions::Key next;
+                        next.hash = words[at + ahead].hash;
+                        rule.decisions.prefetch(next);
+                    }
+                    const WordJob::Word &word = words[at];
+                    const QStringView candidate(units + word.start, word.length);
+                    const qsizetype form = rule.formOf(
+                        candidate, CandidateDecisions::keyWithHash(candidate, word.hash));
+                    if (form >= 0)
+                        kept.push_back({ form, word.count });
+                }
+                if (!kept.empty())
+                    visit(text.tag, kept);
+                if (isCancelled())
+                    return false;
+            }
+            visit(text.tag, {});
+        }
+        return true;
+    }
+};
+
+VKTWordFrequenciesWordPipeline::VKTWordFrequenciesWordPipeline(
+    const VKTWordFrequenciesWordRule &rule, int workers, qsizetype jobUnits,
+    const VKTProgressMonitor *monitor, Visitor visit)
+    : d(std::make_unique<Private>(*rule.d))
+{
+    d->workers = std::max(workers, 0);
+    d->jobUnits = std::max<qsizetype>(jobUnits, 1);
+    d->monitor = monitor;
+    d->visit = std::move(visit);
+}
+
+VKTWordFrequenciesWordPipeline::~VKTWordFrequenciesWordPipeline()
+{
+    // Jobs still running hold their texts themselves; they only need to stop soon.
+    d->stop->store(true);
+}
+
+bool VKTWordFrequenciesWordPipeline::add(qint32 tag, const QString &text,
+                                         const Platform::IndexSet &runs)
+{
+    if (d->isCancelled())
+        return false;
+    if (!d->filling)
+        d->filling = std::make_shared<WordJob>();
+    d->filling->texts.push_back({ text, runs, tag });
+    for (const Platform::Range &run : runs.ranges())
+        d->filling->units += qsizetype(run.length);
+    if (d->filling->units < d->jobUnits)
+        return true;
+    if (!d->submit())
+        return false;
+    return d->drain(size_t(d->workers) * 2);
+}
+
+bool VKTWordFrequenciesWordPipeline::finish()
+{
+    if (d->isCancelled() || !d->submit())
+        return false;
+    return d->drain(0) && !d->isCancelled();
 }

@@ -109,6 +109,55 @@ public:
     qsizetype distinctCandidateCount() const;
 
 private:
+    friend class VKTWordFrequenciesWordPipeline;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/*!
+    \brief The words of many texts for one rule, segmented on other threads while the caller
+    reads on, and decided in the order the texts were added, on the caller's thread.
+
+    Each added text (with the runs of it to count and a tag of the caller's) goes into a job of
+    about \a jobUnits code units; a job is cut into words, trimmed and keyed by one of \a workers
+    threads of the global queue (none: on the caller's thread when the job is full). Jobs ahead
+    are bounded, so the caller waits where it reads faster than the words are found. A worker
+    counts each text's distinct candidates, so the caller's thread decides and counts each once
+    per text. The visitor gets every text's kept forms with their counts in batches of at most
+    VKTWordFrequenciesWordRule's cancellationInterval distinct candidates, texts in the order
+    added, each with the text's tag, and once more with no forms when a text's words are done, so
+    that every added tag is seen. The same forms and counts as visitFormBatches() over the same
+    texts.
+
+    A run ends when the monitor reports it cancelled: add() and finish() then answer false and
+    the visitor is not called again; jobs still running stop within a thousand words and hold
+    nothing of the caller's.
+
+    \note One thread at a time (the rule's), except for the workers it starts itself.
+*/
+class VKTWordFrequenciesWordPipeline
+{
+public:
+    // Forms with their numbers of occurrences in the text.
+    using Visitor
+        = std::function<void(qint32 tag, std::span<const std::pair<qsizetype, quint64>> forms)>;
+    // The workers the program uses: a few, where the machine has cores to spare.
+    static int defaultWorkers();
+    static constexpr qsizetype defaultJobUnits = 16384;
+
+    VKTWordFrequenciesWordPipeline(const VKTWordFrequenciesWordRule &rule, int workers,
+                                   qsizetype jobUnits, const VKTProgressMonitor *monitor,
+                                   Visitor visit);
+    ~VKTWordFrequenciesWordPipeline();
+    VKTWordFrequenciesWordPipeline(const VKTWordFrequenciesWordPipeline &) = delete;
+    VKTWordFrequenciesWordPipeline &operator=(const VKTWordFrequenciesWordPipeline &) = delete;
+
+    // Counts \a runs of \a text under \a tag. False once the run was cancelled.
+    bool add(qint32 tag, const QString &text, const Platform::IndexSet &runs);
+    // Decides what is left. False when the run was cancelled.
+    bool finish();
+
+private:
     struct Private;
     std::unique_ptr<Private> d;
 };

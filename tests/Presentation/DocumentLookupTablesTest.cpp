@@ -182,6 +182,59 @@ INSTANTIATE_TEST_SUITE_P(
                                                "Cannot read lookup table for metadatum" }),
     [](const ::testing::TestParamInfo<LookupTableFailureCase> &info) { return info.param.name; });
 
+// Tables read ahead, on helper threads or on this one alone, are the ones later reads answer from
+// the cache: each text document's table once, a failure logged once and remembered, documents of
+// other kinds and repeats left alone.
+TEST_F(DocumentLookupTablesTest, tablesReadAheadAreTheOnesReadOnDemand)
+{
+    for (const int workers : { 0, 1, 3 }) {
+        VKTModel::cache(project()).removeAll();
+        QList<VKTDocument *> texts;
+        for (int i = 0; i < 6; ++i) {
+            texts.append(documentWithContent(
+                VKTRendererTypeText, std::nullopt,
+                { { VKTMediumMetadatumNameTextLookupTable,
+                    htmlTableArchive(
+                        u"<body id=\"0\"><p id=\"1\">Text %1</p></body>"_qs.arg(i)) } }));
+        }
+        VKTDocument *broken = documentWithContent(
+            VKTRendererTypeText, std::nullopt,
+            { { VKTMediumMetadatumNameTextLookupTable, QByteArray("not an archive") } });
+        VKTDocument *pdf = documentWithContent(
+            VKTRendererTypePDF, std::nullopt,
+            { { VKTMediumMetadatumNameSearchLookupTable, searchTableArchive({ u"ab"_qs }) } });
+        Platform::CapturingDiagnosticsSink sink;
+        prefetchTextLookupTables(
+            QList<VKTDocument *>(texts) << broken << pdf << texts.first() << nullptr, workers);
+        EXPECT_EQ(VKTModel::cache(project()).count(), 7) << "workers " << workers;
+        for (int i = 0; i < texts.size(); ++i) {
+            const auto table = textLookupTable(texts.at(i));
+            ASSERT_TRUE(table) << "workers " << workers;
+            EXPECT_EQ(table->string(), u"Text %1"_qs.arg(i));
+            EXPECT_EQ(textLookupTable(texts.at(i)), table);
+        }
+        EXPECT_FALSE(textLookupTable(broken));
+        const QStringList lines = presentationLines(sink);
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().startsWith(u"Cannot read lookup table for metadatum"_qs));
+        EXPECT_EQ(VKTModel::cache(project()).count(), 7) << "read ahead, nothing read again";
+
+        // Stopped after its first table, the tables not read are read on demand as before.
+        VKTModel::cache(project()).removeAll();
+        int asked = 0;
+        prefetchTextLookupTables(texts, workers, [&asked] { return ++asked >= 1; });
+        EXPECT_LE(asked, 1) << "asked on this thread once, after the one table it read";
+        EXPECT_GE(VKTModel::cache(project()).count(), 1);
+        if (workers == 0)
+            EXPECT_EQ(VKTModel::cache(project()).count(), 1);
+        for (int i = 0; i < texts.size(); ++i) {
+            const auto table = textLookupTable(texts.at(i));
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->string(), u"Text %1"_qs.arg(i));
+        }
+    }
+}
+
 TEST_F(DocumentLookupTablesTest, contextWithoutLibraryAnswersNoneWithAWarning)
 {
     VKTDocument *text = documentWithContent(

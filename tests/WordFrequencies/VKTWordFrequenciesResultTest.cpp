@@ -436,6 +436,32 @@ TEST_F(WordFrequencies, SummedAndRecountedTotalsAgree)
     }
 }
 
+// Two entities whose ranges touch in one document: each counts its own cut words, and the totals
+// count the words of their united text, where the two parts join into one word — so the totals
+// are never the summed counts here, however they are made and on however many threads.
+TEST_F(WordFrequencies, AdjacentRangesOfTwoEntitiesJoinTheirWordsInTheTotals)
+{
+    VKTDocument *text = document(u"word play"_s);
+    VKTQuotation *head = quote(text, 0, 2);
+    VKTQuotation *rest = quote(text, 2, 7);
+    project()->processPendingChanges();
+    for (const bool sum : { true, false }) {
+        for (const int workers : { 0, 2 }) {
+            VKTWordFrequenciesSettings way = settings();
+            way.sumDisjointTotals = sum;
+            way.workers = workers;
+            way.wordJobUnits = 1;
+            const auto result = VKTWordFrequenciesResult::makeWithEntities(
+                { head, rest }, {}, false, nullptr, nullptr, project(), way);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(countsOf(*result, head), (WordCounts { { u"wo"_s, 1 } }));
+            EXPECT_EQ(countsOf(*result, rest), (WordCounts { { u"rd"_s, 1 }, { u"play"_s, 1 } }));
+            EXPECT_EQ(totals(*result), (WordCounts { { u"word"_s, 1 }, { u"play"_s, 1 } }))
+                << "sum " << sum << ", workers " << workers;
+        }
+    }
+}
+
 TEST_F(WordFrequencies, SummariesComeInCodeUnitOrderOfTheirWords)
 {
     VKTDocument *text

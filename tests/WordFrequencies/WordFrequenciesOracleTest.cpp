@@ -370,16 +370,23 @@ TEST_P(AgainstTheOracle, EveryCountAgrees)
             Oracle::unite(all, positions(oracle));
         // The go list without a usable entry gives nothing at all; the generator always gives
         // it one.
-        for (const bool sum : { true, false }) {
+        // Summed or recounted totals; the words found on this thread alone, or on workers in
+        // jobs of a few units each (many jobs, entities sharing jobs).
+        for (const auto &[sum, workers] : { std::pair { true, 0 }, std::pair { false, 0 },
+                                            std::pair { true, 3 }, std::pair { false, 2 } }) {
             VKTWordFrequenciesSettings way = settings();
             way.sumDisjointTotals = sum;
+            way.workers = workers;
+            way.wordJobUnits = workers > 0 ? 7 : way.wordJobUnits;
             const auto result = VKTWordFrequenciesResult::makeWithEntities(
                 chosen, filters, ignoreCase, nullptr, list, project(), way);
             ASSERT_TRUE(result);
-            EXPECT_EQ(totals(*result), oracle.count(all)) << "ignore case " << ignoreCase;
+            EXPECT_EQ(totals(*result), oracle.count(all))
+                << "ignore case " << ignoreCase << ", workers " << workers;
             for (const auto &[entity, positions] : expected) {
                 EXPECT_EQ(countsOf(*result, entity), oracle.count(positions(oracle)))
-                    << "ignore case " << ignoreCase << ", entity " << chosen.indexOf(entity);
+                    << "ignore case " << ignoreCase << ", entity " << chosen.indexOf(entity)
+                    << ", workers " << workers;
             }
         }
         // Each entity alone: the totals are its own counts, summed or recounted.
