@@ -98,8 +98,10 @@ void VKTNetworkCanvasView::reloadData()
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
         if (widget && widget == m_nodeTitleEditingTextView.data()) {
-            // The title editor is kept for the next edit, out of sight.
+            // The title editor is kept for the next edit, out of sight and behind the views
+            // (an edit raises it): left on top, it would make every reload restack them all.
             widget->hide();
+            widget->lower();
             continue;
         }
         if (widget && !kept.contains(widget)) {

@@ -200,7 +200,8 @@ TEST(VKTNKEdgePainter, TooSmallForItsHeadsAnEdgeIsAPlainLine)
 }
 
 // Edges drawn together come out as each drawn on its own, in order, near and far: runs of one
-// ink broken by another colour, a dashed, a selected, a wider and an overlapping edge.
+// ink broken by another colour, a dashed line, a thin line of another width, a selected, a wide
+// and an overlapping edge.
 TEST(VKTNKEdgePainter, EdgesDrawnTogetherAreEachEdgeDrawnInTurn)
 {
     std::vector<std::shared_ptr<VKTNKNodeLayoutAttributes>> nodes;
@@ -220,13 +221,14 @@ TEST(VKTNKEdgePainter, EdgesDrawnTogetherAreEachEdgeDrawnInTurn)
     const Style styles[] = {
         { 0, 1, Qt::black },
         { 0, 4, Qt::black },
+        { 3, 4, Qt::black, true },
         { 1, 5, QColor(200, 0, 0, 128) },
         { 3, 2, QColor(200, 0, 0, 128) },
-        { 3, 4, Qt::black, true },
+        { 5, 0, Qt::black },
+        { 1, 4, Qt::black, false, false, 1.5 },
         { 4, 5, Qt::black, false, true },
         { 1, 3, Qt::black, false, false, 3 },
         { 2, 2, Qt::black },
-        { 5, 0, Qt::black },
         { 2, 4, QColor() },
     };
     std::vector<std::shared_ptr<VKTNKEdgeLayoutAttributes>> edges;

@@ -241,6 +241,33 @@ TEST_F(Canvas, AReloadStacksLabelsThenNodesByZIndex)
     VKTNKNodeView *e = source.addNode(QRectF(400, 10, 100, 50), 2);
     canvas.reloadData();
     expect({ c, a, e, d });
+
+    // A reload that changes no stacking moves no view, also once a title edit has put the
+    // editor above them.
+    struct Moves : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::ZOrderChange;
+            return false;
+        }
+    } moves;
+    for (QWidget *view : subviews())
+        view->installEventFilter(&moves);
+    canvas.reloadData();
+    EXPECT_EQ(moves.count, 0);
+    canvas.selectNodeForUUID(e->UUID());
+    canvas.beginEditingTitleForSelectedNode();
+    ASSERT_NE(canvas.nodeTitleEditingTextView(), nullptr);
+    canvas.endEditingTitleForSelectedNode();
+    canvas.reloadData();
+    expect({ c, a, e, d });
+    EXPECT_EQ(moves.count, 0);
+    // The next edit shows the editor above the views again.
+    canvas.beginEditingTitleForSelectedNode();
+    EXPECT_EQ(canvas.children().back(), canvas.nodeTitleEditingTextView());
+    canvas.endEditingTitleForSelectedNode();
 }
 
 TEST_F(Canvas, NodeDraggedLeftOfTheOriginShiftsEveryNode)

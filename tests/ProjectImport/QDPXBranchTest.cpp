@@ -32,8 +32,9 @@ protected:
     // main-queue context itself, which the main thread serves meanwhile.
     enum class HandedLibrary { PipelineChild, MainQueue };
 
-    VKTActionResultPtr importInBackground(const QString &file,
-                                          HandedLibrary handed = HandedLibrary::PipelineChild)
+    VKTActionResultPtr
+    importInBackground(const QString &file, HandedLibrary handed = HandedLibrary::PipelineChild,
+                       const std::function<void(ImportTest::ImportMonitor &)> &onUpdate = {})
     {
         lastAction = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file));
         std::shared_ptr<Platform::ManagedObjectContext> library
@@ -54,6 +55,8 @@ protected:
         context.setProjectContext(LibraryTest::unowned(stores.project()));
         std::thread background([&] {
             ImportTest::ImportMonitor monitor;
+            if (onUpdate)
+                monitor.onUpdate = [&] { onUpdate(monitor); };
             const auto perform = [&] {
                 monitor.performBlock([&] { result = context.performAction(lastAction); });
             };
@@ -179,6 +182,41 @@ TEST_F(QDPXBranch, QuotationsOfSeveralDocumentsAreSaved)
     const VKTActionResultPtr result = importInBackground(writeZip(u"Two texts.qdpx"_s, zip));
     ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
     EXPECT_EQ(importedCount(VKTQuotation::entityName()), 4);
+}
+
+// A cancel once the record and the documents' contents exist, during the steps or after the
+// last (the importer has finished; the project is not stored): nothing of it stays in the
+// library.
+TEST_F(QDPXBranch, ACancelledImportLeavesTheLibraryAsItWas)
+{
+    const QString file = path(u"qc-demo.qdpx"_s);
+    ASSERT_TRUE(QFile::copy(TavrelTest::fixturesPath() + u"/refi-qda/qc-demo.qdpx"_s, file));
+    int updates = 0;
+    ASSERT_TRUE(importInBackground(file, HandedLibrary::PipelineChild, [&](auto &) {
+                    ++updates;
+                })->hasCompleted());
+    rememberLibrary();
+    const struct
+    {
+        const char *label;
+        int cancelAt;
+    } cases[] = {
+        { "after the first document", 4 },
+        { "after the last step", updates },
+    };
+    for (const auto &c : cases) {
+        int seen = 0;
+        const VKTActionResultPtr result
+            = importInBackground(file, HandedLibrary::PipelineChild, [&](auto &monitor) {
+                  if (++seen == c.cancelAt)
+                      monitor.setCancelled(true);
+              });
+        EXPECT_TRUE(result->isCancelled())
+            << c.label << ": " << result->error().debugDescription().toStdString();
+        EXPECT_EQ(lastAction->projectProxy(), nullptr) << c.label;
+        EXPECT_FALSE(stores.library()->hasChanges()) << c.label;
+        expectLibraryUnchanged(c.label);
+    }
 }
 
 TEST_F(ImportProject, ABrokenRefiQdaContainerLeavesNothing)
