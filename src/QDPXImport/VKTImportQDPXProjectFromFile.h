@@ -521,9 +521,6 @@ private:
     QList<RelationEntry> m_relationTable;
     QSet<QString> m_reportedDroppedKinds;
     QSet<QString> m_createdNetworkNames;
-    // The highest quotation number given: the numbers of the new project's quotations are unique
-    // across its documents, as its save checks.
-    quint64 m_lastQuotationNumber = 0;
     // The documents step's time by part, summed over its sources and logged when it ends
     // ("Import step …"), for reading where a large source's import spends it.
     QList<std::pair<QString, qint64>> m_partNanoseconds;

@@ -290,10 +290,6 @@ VKTActionResultPtr VKTImportQDPXProjectFromFile::createQuotationsForPlacedSelect
             VKTQuotation *quotation = quotations.at(i);
             if (!quotation)
                 continue;
-            // The action counts a document's quotations from 1; the new project is saved with
-            // the check that no two quotations of the project share a number.
-            if (quotation->isInserted() && quotation->numberValue() != ++m_lastQuotationNumber)
-                quotation->setNumberValue(m_lastQuotationNumber);
             known.insert(VKTLocatorKey { fresh.at(i) }, quotation);
         }
         for (qsizetype i = 0; i < placed.size(); ++i)

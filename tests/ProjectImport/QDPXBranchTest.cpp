@@ -4,6 +4,8 @@
 #include "ImportFixture.h"
 
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -13,6 +15,9 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "TestSupport/TestEnvironment.h"
 
+#include <QMap>
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -161,8 +166,9 @@ TEST_F(QDPXBranch, AMainQueueLibraryIsTouchedOnlyOnItsQueue)
     }
 }
 
-// Quotations of several documents: the new project is saved with the check that no two
-// quotations of the project share a number.
+// Quotations of several documents: the new project is saved, each document numbering its own
+// quotations from 1 as quotations made in the program are (the save checks a number against its
+// document's quotations).
 TEST_F(QDPXBranch, QuotationsOfSeveralDocumentsAreSaved)
 {
     QString sources;
@@ -182,6 +188,22 @@ TEST_F(QDPXBranch, QuotationsOfSeveralDocumentsAreSaved)
     const VKTActionResultPtr result = importInBackground(writeZip(u"Two texts.qdpx"_s, zip));
     ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
     EXPECT_EQ(importedCount(VKTQuotation::entityName()), 4);
+    const auto context = openImported();
+    ASSERT_TRUE(context);
+    QMap<QString, QList<quint64>> numbers;
+    context->performAndWait([&] {
+        for (Platform::ManagedObject *object :
+             context->fetch(Platform::FetchRequest(VKTQuotation::entityName()), nullptr)
+                 .value_or(QList<Platform::ManagedObject *>())) {
+            auto *quotation = dynamic_cast<VKTQuotation *>(object);
+            numbers[quotation->layer()->document()->name()].append(quotation->numberValue());
+        }
+    });
+    for (QList<quint64> &each : numbers)
+        std::sort(each.begin(), each.end());
+    const QMap<QString, QList<quint64>> expected { { u"Text 1"_s, { 1, 2 } },
+                                                   { u"Text 2"_s, { 1, 2 } } };
+    EXPECT_EQ(numbers, expected);
 }
 
 // A cancel once the record and the documents' contents exist, during the steps or after the
