@@ -38,13 +38,16 @@ QImage pdfPageImage(const std::shared_ptr<const Platform::PDFPage> &page, const 
 
 namespace {
 
-// The threads every document's queue runs on; a queue has one of them at a time.
+// The threads every document's queue runs on; a queue has one of them at a time. An idle thread
+// stays (a pool's threads otherwise end after half a minute without work, and the next opening
+// would wait for a new one again).
 QThreadPool &pdfRenderThreads()
 {
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool;
         made->setObjectName(QStringLiteral("PDF page drawing"));
         made->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        made->setExpiryTimeout(-1);
         return made;
     }();
     return *pool;
