@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, read as coders, codes and ranges, to the continuum builder and every
-// coefficient: nothing crashes, every result is finite or undefined and at most 1, and when all
-// coders are copies of one coder with at least two different code sets, every coefficient that
-// answers gives 1 (c-α-binary may be undefined when every unit is coded).
+// coefficient: nothing crashes, the intersections tile the continuum and hold their coders'
+// segments' links, every result is finite or undefined and at most 1, and when all coders are
+// copies of one coder with at least two different code sets, every coefficient that answers
+// gives 1 (c-α-binary may be undefined when every unit is coded).
 
 #include "Agreement/Coefficients/VKTAgreementCoefficient.h"
 #include "Agreement/UnitizedContinuum/VKTUnitizedContinuum.h"
@@ -110,6 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (tiled != length)
         std::abort();
+    // An intersection's links are those of each coder's segment there, coder after coder.
+    for (const auto &intersection : continuum->intersections()) {
+        const quint64 at = intersection.documentRange.location;
+        QList<VKTTagQuotationLinkID> expected;
+        for (const auto &coder : continuum->observerData())
+            for (const auto &segment : coder->segments())
+                if (segment.range.location <= at
+                    && at - segment.range.location < segment.range.length)
+                    expected.append(QList<VKTTagQuotationLinkID>(segment.linkIDs.begin(),
+                                                                 segment.linkIDs.end()));
+        QList<VKTTagQuotationLinkID> links;
+        for (const VKTTagQuotationLinkID &link : intersection.linkIDs)
+            links.append(link);
+        if (links != expected || size_t(links.size()) != intersection.linkIDs.size())
+            std::abort();
+    }
 
     // The session's runs give each calculation a progress monitor; so does this target, each
     // task sized for Cu-α's units, the most any type reports (Cu-α/cu-α may delegate to it).

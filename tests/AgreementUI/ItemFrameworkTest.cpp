@@ -186,6 +186,17 @@ TEST_F(Items, LeftAndRightCollapseAndExpandTheSelectedChildren)
     EXPECT_TRUE(auxiliary->view()->isHidden());
     children[0]->setCollapsed(false);
     EXPECT_FALSE(auxiliary->view()->isHidden());
+
+    // The same children handed over again (as a new result does) keep the item as it is:
+    // hidden while it is collapsed, shown once it is expanded.
+    children[0]->setCollapsed(true);
+    children[0]->setItemViewControllers(children[0]->itemViewControllers());
+    EXPECT_TRUE(grandchildView->isHidden());
+    EXPECT_TRUE(auxiliary->view()->isHidden());
+    children[0]->setCollapsed(false);
+    children[0]->setItemViewControllers(children[0]->itemViewControllers());
+    EXPECT_FALSE(grandchildView->isHidden());
+    EXPECT_FALSE(auxiliary->view()->isHidden());
 }
 
 // Delete and Backspace on the focused item: its parent removes the selected deletable children,
