@@ -2068,7 +2068,11 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
                 // The stored positions' map of an earlier pass, while nothing changed since;
                 // else the one this pass builds, if it reads one, is kept for the next.
-                const auto [sharedMap, mapGeneration] = queryContext.sharedQuotationRelationMap();
+                // Named apart rather than bound as a pair: the lambda below captures both, and
+                // clang 14 (the fuzz build's compiler) captures no structured binding.
+                const auto shared = queryContext.sharedQuotationRelationMap();
+                const auto &sharedMap = shared.first;
+                const auto mapGeneration = shared.second;
                 if (sharedMap)
                     VKTQuotationQuotationRelationMap::keepQuotationQuotationRelationMap(in,
                                                                                         sharedMap);
