@@ -236,7 +236,7 @@ VKTEntityGroup *VKTHPRX2Parser::groupWithAttributes(const Attributes &attributes
     group->setUUID(uuid);
     populateChangelogOfEntity(group, attributes);
     group->setProject(project());
-    if (const QString query = attributes.value(HPRXDefinition().attQuery()); !query.isNull())
+    if (const QString query = attributes.value(names.attQuery()); !query.isNull())
         m_smartGroupsByQueryTermID[query].append(group);
     if (id.isNull())
         warn(u"Group \"%1\" has no ID; nothing can refer to it."_s.arg(name));

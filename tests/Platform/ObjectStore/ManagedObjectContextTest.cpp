@@ -1579,6 +1579,118 @@ TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
     }
 }
 
+// One saved document "s" (hash 01) and a child of the main context; the values asked are 01, 02
+// and 03. Each case changes the one object, or makes and deletes another, at one level or both:
+// the rows show each object once with the value the child sees, and none deleted at any level.
+TEST_F(ContextTest, RowsByBinaryValueShowEachObjectAsTheChildSeesIt)
+{
+    const QString Hash = QStringLiteral("hash");
+    const auto bytes = [](char c) { return QByteArray(1, c); };
+    using Change = std::function<void(ManagedObjectContext & main, ManagedObjectContext & child,
+                                      const ObjectID &saved)>;
+    const auto inserted = [&](ManagedObjectContext &in, char value) {
+        ManagedObject *object = make(in, QStringLiteral("Document"), QStringLiteral("n"));
+        object->setValue(Hash, bytes(value));
+        in.processPendingChanges();
+        return object;
+    };
+    struct Case
+    {
+        const char *name;
+        Change change;
+        QStringList expected; // name:value
+    };
+    const Case cases[] = {
+        { "InsertedAndDeletedInTheChild",
+          [&](ManagedObjectContext &, ManagedObjectContext &child, const ObjectID &) {
+              child.performAndWait([&] { child.deleteObject(inserted(child, '\x02')); });
+          },
+          { u"s:01"_s } },
+        { "InsertedAndDeletedInTheMain",
+          [&](ManagedObjectContext &main, ManagedObjectContext &, const ObjectID &) {
+              main.deleteObject(inserted(main, '\x02'));
+              main.processPendingChanges();
+          },
+          { u"s:01"_s } },
+        { "InsertedInTheMainDeletedInTheChild",
+          [&](ManagedObjectContext &main, ManagedObjectContext &child, const ObjectID &) {
+              const ObjectID id = inserted(main, '\x02')->objectID();
+              child.performAndWait([&] { child.deleteObject(child.objectWithID(id)); });
+          },
+          { u"s:01"_s } },
+        { "InsertedInTheMainChangedInTheChild",
+          [&](ManagedObjectContext &main, ManagedObjectContext &child, const ObjectID &) {
+              const ObjectID id = inserted(main, '\x09')->objectID();
+              child.performAndWait([&] { child.objectWithID(id)->setValue(Hash, bytes('\x02')); });
+          },
+          { u"n:02"_s, u"s:01"_s } },
+        { "ChangedInTheMainAndInTheChild",
+          [&](ManagedObjectContext &main, ManagedObjectContext &child, const ObjectID &saved) {
+              main.objectWithID(saved)->setValue(Hash, bytes('\x02'));
+              main.processPendingChanges();
+              child.performAndWait(
+                  [&] { child.objectWithID(saved)->setValue(Hash, bytes('\x03')); });
+          },
+          { u"s:03"_s } },
+        { "ChangedInTheMainRenamedInTheChild",
+          [&](ManagedObjectContext &main, ManagedObjectContext &child, const ObjectID &saved) {
+              main.objectWithID(saved)->setValue(Hash, bytes('\x02'));
+              main.processPendingChanges();
+              child.performAndWait(
+                  [&] { child.objectWithID(saved)->setValue(Name, QStringLiteral("t")); });
+          },
+          { u"t:02"_s } },
+        { "ChangedAndBackInTheChild",
+          [&](ManagedObjectContext &, ManagedObjectContext &child, const ObjectID &saved) {
+              child.performAndWait([&] {
+                  child.objectWithID(saved)->setValue(Hash, bytes('\x02'));
+                  child.processPendingChanges();
+                  child.objectWithID(saved)->setValue(Hash, bytes('\x01'));
+              });
+          },
+          { u"s:01"_s } },
+        { "EmptiedInTheChild",
+          [&](ManagedObjectContext &, ManagedObjectContext &child, const ObjectID &saved) {
+              child.performAndWait([&] { child.objectWithID(saved)->setValue(Hash, QVariant()); });
+          },
+          {} },
+        { "DeletedInTheMain",
+          [&](ManagedObjectContext &main, ManagedObjectContext &, const ObjectID &saved) {
+              main.deleteObject(main.objectWithID(saved));
+              main.processPendingChanges();
+          },
+          {} },
+    };
+    const QSet<QByteArray> asked { bytes('\x01'), bytes('\x02'), bytes('\x03') };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const ObjectModel model = objectModel;
+            context.reset();
+            coordinator.reset();
+            QFile::remove(storePath());
+            useModel(model);
+        }
+        ManagedObject *saved = make(*context, QStringLiteral("Document"), QStringLiteral("s"));
+        saved->setValue(Hash, bytes('\x01'));
+        save(*context);
+        auto child = makeChild(context);
+        c.change(*context, *child, saved->objectID());
+        QStringList rows;
+        child->performAndWait([&] {
+            Error error;
+            const auto found = fetchDataValuesIncludingPendingChanges(
+                child.get(), { QStringLiteral("Document") }, Hash, asked, &error);
+            ASSERT_TRUE(found) << error.debugDescription().toStdString();
+            for (const DataValueRow &row : *found)
+                rows.append(child->objectWithID(row.objectID)->stringValue(Name) + u':'
+                            + QString::fromLatin1(row.value.toHex()));
+        });
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.expected);
+    }
+}
+
 // The stored rows found for each value are kept between lookups, and read again once the store
 // has changed: by a save of another context on the same file (of this coordinator or of
 // another), or of this one.
