@@ -170,6 +170,9 @@ public:
             xmlNode *element = constraint->parent;
             if (!isSchemaElement(element, "element") || element->parent != schema)
                 return {};
+            // A member of a substitution group stands wherever its head may, below the root.
+            if (xmlHasProp(element, BAD_CAST "substitutionGroup"))
+                return {};
             const auto name = schemaAttribute(element, "name");
             if (!name)
                 return {};
@@ -205,7 +208,13 @@ private:
                     m_elementReferences.push_back(child);
                 else if (!xmlHasProp(child, BAD_CAST "type") && !hasTypeChild(child))
                     m_unhandled = true; // of the unrestricted type
+                else if (namesTheUnrestrictedType(child, "type"))
+                    m_unhandled = true;
             }
+            // Content of the unrestricted type takes any element, validated where a global
+            // declaration has its name, and attributes no declaration types.
+            if (!strcmp(name, "extension") && namesTheUnrestrictedType(child, "base"))
+                m_unhandled = true;
             if (!strcmp(name, "attribute"))
                 m_attributes.push_back(child);
             if (!strcmp(name, "simpleType") && isSchemaElement(node, "schema")) {
@@ -214,6 +223,14 @@ private:
             }
             collect(child);
         }
+    }
+
+    static bool namesTheUnrestrictedType(xmlNode *node, const char *attribute)
+    {
+        const auto qname = schemaAttribute(node, attribute);
+        QByteArray uri, local;
+        return qname && resolveQName(node, *qname, &uri, &local)
+            && uri == reinterpret_cast<const char *>(xsNamespace) && local == "anyType";
     }
 
     static bool hasTypeChild(xmlNode *element)
@@ -582,11 +599,10 @@ public:
     XMLIdentityCheckTables(const Data &data, XMLIdentityCheck::Report report)
         : constraints(data)
         , report(std::move(report))
-        , names(data.names)
         , seed(QHashSeed::globalSeed())
     {
-        displayNames.resize(names.size());
-        for (const auto &[name, index] : names)
+        displayNames.resize(data.names.size());
+        for (const auto &[name, index] : data.names)
             displayNames[size_t(index)] = QString::fromStdString(name);
         states.resize(data.definitions.size());
         for (size_t i = 0; i < states.size(); ++i)
@@ -594,6 +610,15 @@ public:
                 states[i].keys = std::make_unique<XMLIdentityKeySet>(&arena);
     }
 
+    static std::string expandedName(const xmlChar *local, const xmlChar *uri)
+    {
+        return uri && *uri ? '{' + std::string(reinterpret_cast<const char *>(uri)) + '}'
+                + reinterpret_cast<const char *>(local)
+                           : std::string(reinterpret_cast<const char *>(local));
+    }
+
+    // The index of a name the constraints mention, otherName for any other: the document's
+    // names are not kept, however many it has.
     int nameIndex(const xmlChar *local, const xmlChar *uri)
     {
         // libxml2 hands out the names of a document from its dictionary, so the same name
@@ -603,18 +628,29 @@ public:
             return found->second;
         if (nameCache.size() > 4096)
             nameCache.clear();
-        std::string name = uri && *uri ? '{' + std::string(reinterpret_cast<const char *>(uri))
-                + '}' + reinterpret_cast<const char *>(local)
-                                       : std::string(reinterpret_cast<const char *>(local));
-        int index;
-        if (const auto found = names.find(name); found != names.end()) {
-            index = found->second;
-        } else {
-            index = int(names.size());
-            displayNames.push_back(QString::fromStdString(name));
-            names.emplace(std::move(name), index);
-        }
+        const auto found = constraints.names.find(expandedName(local, uri));
+        const int index = found == constraints.names.end() ? otherName : found->second;
         nameCache.emplace(key, index);
+        return index;
+    }
+
+    QString displayName(int name, const xmlChar *local, const xmlChar *uri) const
+    {
+        return name == otherName ? QString::fromStdString(expandedName(local, uri))
+                                 : displayNames[size_t(name)];
+    }
+
+    // An index into displayNames for the name of an element whose reference waits for its
+    // key; names the constraints do not mention are kept once each.
+    int keptName(int name, const QString &shown)
+    {
+        if (name != otherName)
+            return name;
+        if (const auto found = otherNames.constFind(shown); found != otherNames.constEnd())
+            return found.value();
+        const int index = int(displayNames.size());
+        otherNames.insert(shown, index);
+        displayNames.push_back(shown);
         return index;
     }
 
@@ -652,7 +688,8 @@ public:
         return u'[' + parts.join(u", "_s) + u']';
     }
 
-    void select(int index, int element, int attributeCount, const xmlChar **attributes, int line)
+    void select(int index, int element, const QString &elementName, int attributeCount,
+                const xmlChar **attributes, int line)
     {
         const Data::Definition &definition = constraints.definitions[size_t(index)];
         const QString designation = definition.kind == Data::KeyRef
@@ -660,8 +697,6 @@ public:
             : (definition.kind == Data::Key ? u"key identity-constraint '%1'"_s
                                             : u"unique identity-constraint '%1'"_s)
                   .arg(definition.name);
-        // A copy: the attributes' names below may add to the names.
-        const QString elementName = displayNames[size_t(element)];
         sequence.clear();
         bool complete = true;
         for (const Data::Field &field : definition.fields) {
@@ -725,7 +760,7 @@ public:
             reportFull(elementName, line);
             return;
         }
-        state.pending.push_back({ value, line, element });
+        state.pending.push_back({ value, line, keptName(element, elementName) });
     }
 
     void reportFull(const QString &elementName, int line)
@@ -769,8 +804,9 @@ public:
 
     const Data &constraints;
     XMLIdentityCheck::Report report;
-    std::unordered_map<std::string, int> names;
+    // The names the constraints mention, then those of elements with a forward reference.
     std::vector<QString> displayNames;
+    QHash<QString, int> otherNames;
     std::unordered_map<std::pair<const xmlChar *, const xmlChar *>, int, PointerPairHash> nameCache;
     size_t seed;
     XMLIdentityArena arena;
@@ -849,6 +885,7 @@ void XMLIdentityCheck::startElement(const xmlChar *localName, const xmlChar *uri
     if (!d->active)
         return;
     ++d->serial;
+    QString elementName;
     const auto consider = [&](const std::vector<std::pair<int, int>> &paths) {
         for (const auto &[index, path] : paths) {
             const auto &definition = d->constraints.definitions[size_t(index)];
@@ -857,7 +894,9 @@ void XMLIdentityCheck::startElement(const xmlChar *localName, const xmlChar *uri
                 || !d->matches(definition.selector[size_t(path)]))
                 continue;
             state.selectedAt = d->serial;
-            d->select(index, name, attributeCount, attributes, line);
+            if (elementName.isNull())
+                elementName = d->displayName(name, localName, uri);
+            d->select(index, name, elementName, attributeCount, attributes, line);
         }
     };
     if (d->stack.size() == 1) {

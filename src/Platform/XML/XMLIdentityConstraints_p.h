@@ -25,15 +25,17 @@ class XMLIdentityCheckTables;
     from() takes the constraints out of a schema when every one of them is of the form handled
     here, and hands back the schema's text without them, which libxml2 compiles for the rest of
     the validation:
-    - declared on a global element that no other declaration refers to, so that they apply
-      where that element is the document's root (no xs:include, xs:import or xs:redefine);
+    - declared on a global element that no other declaration refers to and that belongs to no
+      substitution group, so that they apply where that element is the document's root (no
+      xs:include, xs:import or xs:redefine);
     - selectors of child steps ("a/b", "*", "."), optionally after ".//", joined by "|";
     - fields of attributes ("@a", "attribute::a", "./@a"), joined by "|";
     - each field's attribute typed xs:string or a restriction of it that keeps whitespace
       (libxml2 compares such values as their text, which is what is compared here), without a
       default or an optional fixed value (libxml2 applies them); no
-      wildcard (xs:any, xs:anyAttribute) and no element of the unrestricted type, whose
-      attributes would go untyped;
+      wildcard (xs:any, xs:anyAttribute) and no element of the unrestricted type (by default,
+      named xs:anyType or extending it), whose attributes would go untyped and whose content
+      may hold the declaring element;
     - a keyref refers to a key or unique of the same element, with as many fields.
     Otherwise it answers null and libxml2 checks the constraints itself.
 

@@ -4,6 +4,7 @@
 // and far apart, and removals that empty pages while iteration must still see every object
 // once; and the memory that keys far apart take.
 
+#include "TestSupport/HeapInUse.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "StoreTestModel.h"
@@ -12,13 +13,6 @@
 #include "Platform/ObjectStore/ObjectRegistry.h"
 
 #include <QUuid>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime answers this; its header is not installed with every compiler.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
 
 #include <limits>
 #include <map>
@@ -134,16 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, ObjectRegistryRandomRun,
                                  "PagesAtTheirListLimit", { 1, 512 * 7 }, 70, 8000, 48 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
-size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 // A store whose rows have keys far apart (gaps left by deletions, or a hostile file): each
 // object may sit alone in its page, and must not cost a page of slots.
 TEST(ObjectRegistry, KeysFarApartCostLittleEach)
@@ -153,12 +137,12 @@ TEST(ObjectRegistry, KeysFarApartCostLittleEach)
     ASSERT_TRUE(quotation);
     const QUuid store = QUuid::createUuid();
     constexpr int Objects = 20000;
-    const size_t before = heapInUse();
+    const size_t before = TavrelTest::heapInUse();
     {
         ObjectRegistry registry;
         for (int i = 0; i < Objects; ++i)
             registry.insert(ObjectID(quotation, 1 + qint64(i) * 1'000'003, store), fakeObject(i));
-        const size_t grown = heapInUse() - before;
+        const size_t grown = TavrelTest::heapInUse() - before;
         EXPECT_LT(grown, size_t(Objects) * 256) << grown / Objects << " bytes per object";
         for (int i = 0; i < Objects; i += 997)
             EXPECT_EQ(registry.value(ObjectID(quotation, 1 + qint64(i) * 1'000'003, store)),

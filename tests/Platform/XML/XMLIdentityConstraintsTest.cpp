@@ -6,13 +6,17 @@
 // only under the element that declares them. Forms not taken (typed values, defaults, element
 // fields) stay libxml2's.
 
+#include "TestSupport/HeapInUse.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/XML/XMLDocument.h"
+#include "Platform/XML/XMLIdentityConstraints_p.h"
 #include "Platform/XML/XMLSchema.h"
 #include "XMLLiveBlocks.h"
 
 #include <QFile>
+
+#include <vector>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -152,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         XMLIdentityCase { "a key element with attributes no constraint names",
                           "<r>\n<a zz=\"1\" id=\"x\"/>\n<a yy=\"2\" id=\"x\"/>\n</r>\n",
                           u"Element 'a', attribute 'zz': The attribute 'zz' is not allowed."_s, 2 },
+        XMLIdentityCase { "a key twice on an element the validator speaks of first",
+                          "<r>\n<a id=\"x\"/>\n<a id=\"x\" zz=\"1\"/>\n</r>\n",
+                          u"Element 'a', attribute 'zz': The attribute 'zz' is not allowed."_s, 3 },
         XMLIdentityCase { "an element selected by two alternatives counts once",
                           "<r>\n<a id=\"x\"><c id=\"c1\"/><c id=\"c2\"/></a>\n</r>\n",
                           {},
@@ -218,6 +225,102 @@ TEST(XMLIdentityConstraints, FormsLeftToLibxml2AreStillChecked)
                             .contains(u"Duplicate key-sequence"_s))
                 << c.what << ": " << error.debugDescription().toStdString();
     }
+}
+
+// Schemas in which the declaring element may stand below the root, or elements go untyped:
+// libxml2 checks their constraints itself and finds each case's fault.
+TEST(XMLIdentityConstraints, DeclaringElementsReachableBelowTheRootStayLibxml2s)
+{
+    const QByteArray scope = R"(
+  <xs:element name="r" SUBSTITUTION>
+    <xs:complexType><xs:sequence>
+      <xs:element name="a" minOccurs="0" maxOccurs="unbounded"><xs:complexType>
+        <xs:attribute name="id" type="xs:string"/>
+      </xs:complexType></xs:element>
+      <xs:element name="w" minOccurs="0" WRAPPER
+    </xs:sequence></xs:complexType>
+    <xs:key name="aKey"><xs:selector xpath="a|w/a"/><xs:field xpath="@id"/></xs:key>
+  </xs:element>)";
+    const QByteArray typed = "><xs:complexType/></xs:element>";
+    struct Case
+    {
+        const char *what;
+        QByteArray others;
+        QByteArray substitution;
+        QByteArray wrapper;
+        QByteArray document;
+        QString message;
+    };
+    const QString duplicate
+        = u"Element 'a': Duplicate key-sequence ['x'] in key identity-constraint 'aKey'."_s;
+    const QString untyped
+        = u"Element 'a': Not all fields of key identity-constraint 'aKey' evaluate to a node."_s;
+    const QByteArray underTheWrapper = "<r>\n<w><a id=\"x\"/></w>\n</r>";
+    const Case cases[] = {
+        { "a member of a substitution group, where its head stands",
+          R"(<xs:element name="head" type="xs:anyType" abstract="true"/>
+  <xs:element name="top"><xs:complexType><xs:sequence>
+    <xs:element ref="head"/></xs:sequence></xs:complexType></xs:element>)",
+          R"(substitutionGroup="head")", typed,
+          "<top>\n<r>\n<a id=\"x\"/>\n<a id=\"x\"/>\n</r>\n</top>", duplicate },
+        { "content of the unrestricted type, holding the declaring element",
+          R"(<xs:element name="top"><xs:complexType><xs:sequence>
+    <xs:element name="x" type="xs:anyType"/></xs:sequence></xs:complexType></xs:element>)",
+          {},
+          typed,
+          "<top>\n<x>\n<r>\n<a id=\"x\"/>\n<a id=\"x\"/>\n</r>\n</x>\n</top>",
+          duplicate },
+        { "the unrestricted type named",
+          {},
+          {},
+          R"(type="xs:anyType"/>)",
+          underTheWrapper,
+          untyped },
+        { "a type extending the unrestricted type",
+          {},
+          {},
+          R"(><xs:complexType><xs:complexContent><xs:extension base="xs:anyType"/>
+        </xs:complexContent></xs:complexType></xs:element>)",
+          underTheWrapper,
+          untyped },
+    };
+    for (const Case &c : cases) {
+        QByteArray declaration = scope;
+        declaration.replace("SUBSTITUTION", c.substitution).replace("WRAPPER", c.wrapper);
+        const QByteArray schemaText = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">)"
+            + c.others + declaration + "\n</xs:schema>";
+        Error error;
+        const auto schema = XMLSchema::fromData(schemaText, u"keys.xsd"_s, &error);
+        ASSERT_TRUE(schema) << c.what << ": " << error.debugDescription().toStdString();
+        EXPECT_FALSE(schema->validateData(c.document, u"doc.xml"_s, &error)) << c.what;
+        EXPECT_EQ(error.userInfoValue(XMLErrorMessageKey).toString(), c.message) << c.what;
+    }
+}
+
+// The check keeps the names its constraints mention, not every name a document brings.
+TEST(XMLIdentityConstraints, ADocumentsOwnNamesAreNotKept)
+{
+    QByteArray stripped;
+    const auto constraints = detail::XMLIdentityConstraints::from(xmlIdentitySchema, &stripped);
+    ASSERT_TRUE(constraints);
+    int problems = 0;
+    detail::XMLIdentityCheck check(*constraints, [&](const QString &, int) { ++problems; });
+    check.startElement(BAD_CAST "r", nullptr, 0, nullptr, 1);
+    // Each name in a block of its own, as a parser's dictionary hands them out.
+    constexpr int Names = 100000;
+    std::vector<QByteArray> names;
+    names.reserve(Names);
+    for (int i = 0; i < Names; ++i)
+        names.push_back("element" + QByteArray::number(i));
+    const size_t before = TavrelTest::heapInUse();
+    for (int i = 0; i < Names; ++i) {
+        check.startElement(BAD_CAST names[size_t(i)].constData(), nullptr, 0, nullptr, 2 + i);
+        check.endElement();
+    }
+    const size_t grown = TavrelTest::heapInUse() - before;
+    EXPECT_LT(grown, size_t(1) << 20) << grown / Names << " bytes per name";
+    check.endElement();
+    EXPECT_EQ(problems, 0);
 }
 
 // libxml2 would hold a node-table entry for every key and reference of the document.
