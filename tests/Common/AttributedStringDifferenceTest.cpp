@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
             "OnlyASequencesStartCounts", u"[A:e][B:\u0301]"_s, u"[A:e\u0301]"_s, {}, {}, {}, {} },
         WalkCase { "TextsPartInsideASequence", u"[A:abe\u0301]"_s, u"[A:abe\u0302]"_s, 2,
                    u"e\u0301"_s, u"e\u0302"_s, QString() },
+        // The own text has a boundary where the common units end, the other does not.
+        WalkCase { "OnlyOneSideHasABoundaryThere", u"[A:abx]"_s, u"[A:ab\u0301]"_s, 1, u"bx"_s,
+                   u"b\u0301"_s, QString() },
         WalkCase { "SourceWithoutAttributes", u"[:ab]"_s, u"[A:ab]"_s, 0, u"ab"_s, u"ab"_s,
                    u"Source string has no attributes. QHTML1"_s },
         WalkCase { "TargetWithoutAttributes", u"[A:ab]"_s, u"[:ac]"_s, 0, u"ab"_s, u"ac"_s,
@@ -277,6 +280,25 @@ TEST(AttributedWalk, AttachmentsWithoutFileWrappersCountAsEqual)
         QVariant::fromValue(std::make_shared<Platform::TextAttachment>()));
     EXPECT_NE(own, other);
     EXPECT_TRUE(vkt_isEqualToAttributedStringIgnoringAttachments(own, other));
+}
+
+// An attachment on a later unit of a sequence makes the sequence differ: the difference is at
+// the sequence's start, not at the unit.
+TEST(AttributedWalk, AnAttachmentInsideASequenceDiffersFromItsStart)
+{
+    const TextAttributes tag { { TavrelTextTest::TagAttribute, u"A"_s } };
+    TextAttributes attached = tag;
+    attached.insert(Platform::AttachmentAttributeName,
+                    QVariant::fromValue(std::make_shared<Platform::TextAttachment>(
+                        QByteArray("x"), u"public.data"_s)));
+    AttributedString own(u"abe"_s, tag);
+    own.append(AttributedString(u"\u0301"_s, attached));
+    const AttributedString other(u"abe\u0301"_s, tag);
+    const std::optional<VKTAttributedStringDifference> difference
+        = vkt_firstDifferenceWithAttributedString(own, &other);
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->position(), 2);
+    EXPECT_EQ(difference->ownSubstringAtDifference()->string(), u"e\u0301"_s);
 }
 
 // --- Attribute differences -----------------------------------------------------------------

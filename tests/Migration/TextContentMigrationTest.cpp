@@ -415,11 +415,30 @@ TEST_F(TextContentMigrationTest, ACommentWithoutTextIsDeleted)
 
 // The converted texts and tables are stored as one batch, their files synced together before
 // the next commit of the stores or at the end of the run: a file that cannot be synced fails the
-// run, with the failure of the kind it stopped.
-TEST_F(TextContentMigrationTest, ARunWhoseFilesCannotBeSyncedFails)
+// run. Two documents: the sync comes at a store's commit and the documents kind fails with it.
+// Two memos: no commit follows their files, and the sync at the end of the run fails it.
+struct UnsyncedRunCase
 {
-    QHTML1Document(page(u"<p>first</p>"_s), 1);
-    QHTML1Document(page(u"<p>second</p>"_s), 2);
+    const char *name;
+    bool documents;
+};
+
+class UnsyncedTextContentMigrationTest : public TextContentMigrationTest,
+                                         public ::testing::WithParamInterface<UnsyncedRunCase>
+{
+};
+
+TEST_P(UnsyncedTextContentMigrationTest, ARunWhoseFilesCannotBeSyncedFails)
+{
+    const QString first = page(u"<p>first</p>"_s);
+    const QString second = page(u"<p>second</p>"_s);
+    if (GetParam().documents) {
+        QHTML1Document(first, 1);
+        QHTML1Document(second, 2);
+    } else {
+        memo(u"First"_s, handleFor(first.toUtf8(), u"public.html"_s));
+        memo(u"Second"_s, handleFor(second.toUtf8(), u"public.html"_s));
+    }
     const TavrelTest::FailingEachSyncOnce faults;
 
     const VKTActionResultPtr result = migrate();
@@ -434,6 +453,11 @@ TEST_F(TextContentMigrationTest, ARunWhoseFilesCannotBeSyncedFails)
     EXPECT_EQ(failed.underlyingError().code(), EIO) << qPrintable(failed.debugDescription());
     EXPECT_EQ(faults.failed().size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnsyncedTextContentMigrationTest,
+                         ::testing::Values(UnsyncedRunCase { "Documents", true },
+                                           UnsyncedRunCase { "Memos", false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TextContentMigrationTest, NothingToConvertIsUnchanged)
 {
