@@ -476,6 +476,9 @@ struct WordJob
         for (Text &each : texts) {
             each.first = words.size();
             const QString &text = each.text;
+            // Segmenting leaves the text where it lies, so the candidates' places are offsets
+            // from here, and decide() finds them in the same text.
+            const QChar *units = text.constData();
             const size_t wanted
                 = std::bit_ceil(size_t(std::max<qsizetype>(each.text.size() / 8, 64)));
             if (slots.size() < wanted)
@@ -497,7 +500,6 @@ struct WordJob
                     const QStringView candidate = trimmedCandidate(text, word);
                     if (!candidate.isEmpty()) {
                         const size_t hash = CandidateDecisions::keyOf(candidate, seed).hash;
-                        const QChar *units = text.constData();
                         const qint32 start = qint32(candidate.data() - units);
                         size_t slot = hash & mask;
                         for (;; slot = (slot + 1) & mask) {
