@@ -102,14 +102,7 @@ struct WordsBenchProject
     std::shared_ptr<VKTManagedObjectContext>
     workerContextOf(const std::shared_ptr<VKTManagedObjectContext> &parent) const
     {
-        auto child = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
-        child->setParentContext(parent);
-        child->performAndWait([&] {
-            child->setUndoManager(nullptr);
-            VKTModel::setLibraryManagedObjectContext(child.get(), stores.library);
-        });
-        return child;
+        return benchWorkerContext(parent, stores);
     }
 
     template<class T>

@@ -476,11 +476,15 @@ struct WordJob
         for (Text &each : texts) {
             each.first = words.size();
             const QString &text = each.text;
-            const size_t wanted
-                = std::bit_ceil(size_t(std::max<qsizetype>(each.text.size() / 8, 64)));
-            if (slots.size() < wanted)
-                slots.resize(wanted);
-            std::fill(slots.begin(), slots.end(), 0);
+            // Segmenting leaves the text where it lies, so the candidates' places are offsets
+            // from here, and decide() finds them in the same text.
+            const QChar *units = text.constData();
+            // Sized by the units counted, not the whole text: a short quotation of a long
+            // document clears a small table.
+            qsizetype counted = 0;
+            for (const Platform::Range &run : each.runs.ranges())
+                counted += qsizetype(run.length);
+            slots.assign(std::bit_ceil(size_t(std::max<qsizetype>(counted / 8, 64))), 0);
             mask = slots.size() - 1;
             const auto grow = [&] {
                 std::vector<qint32>(slots.size() * 2).swap(slots);
@@ -497,7 +501,6 @@ struct WordJob
                     const QStringView candidate = trimmedCandidate(text, word);
                     if (!candidate.isEmpty()) {
                         const size_t hash = CandidateDecisions::keyOf(candidate, seed).hash;
-                        const QChar *units = text.constData();
                         const qint32 start = qint32(candidate.data() - units);
                         size_t slot = hash & mask;
                         for (;; slot = (slot + 1) & mask) {

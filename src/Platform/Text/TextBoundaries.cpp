@@ -83,7 +83,11 @@ public:
         if (!m_iterator)
             return;
         UErrorCode status = U_ZERO_ERROR;
-        ubrk_setText(m_iterator, reinterpret_cast<const UChar *>(text.utf16()) + start,
+        // constData(), not utf16(): the iterator is given the length, and utf16() copies a text
+        // that does not own its units (a literal, raw data) into a buffer of its own, so the
+        // caller's pointers into the text would no longer be the ones the iterator answers for,
+        // and a text read by several threads would be written to.
+        ubrk_setText(m_iterator, reinterpret_cast<const UChar *>(text.constData()) + start,
                      int32_t(end - start), &status);
         if (U_FAILURE(status)) {
             TAVREL_LOG(lcPlatformText, Warning)

@@ -299,6 +299,31 @@ TEST(Segmentation, WordsEnumeratedOverARangeStopWhenAsked)
     EXPECT_TRUE(visited.isEmpty());
 }
 
+// A text that does not own its units (a literal, raw data) is segmented where it lies: callers
+// take positions against its data, and several threads may read one such text at once.
+TEST(Segmentation, TextsAreSegmentedWhereTheyLie)
+{
+    static const char16_t raw[] = u"raw units, not owned";
+    const QString texts[] = { u"a literal text. Two sentences"_s,
+                              QString::fromRawData(reinterpret_cast<const QChar *>(raw),
+                                                   qsizetype(std::size(raw) - 1)) };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QChar *units = text.constData();
+        bool sameInside = true;
+        enumerateWords(text, { 0, text.size() }, [&](Range) {
+            sameInside = sameInside && text.constData() == units;
+            return true;
+        });
+        EXPECT_TRUE(sameInside);
+        EXPECT_FALSE(segmentRanges(text, U::Words).isEmpty());
+        EXPECT_FALSE(segmentRanges(text, U::Sentences).isEmpty());
+        EXPECT_FALSE(segmentRanges(text, U::ComposedCharacterSequences).isEmpty());
+        EXPECT_GT(nextWordBoundary(text, 2, true), 2);
+        EXPECT_EQ(text.constData(), units);
+    }
+}
+
 TEST(Segmentation, WordEnclosingRangesTakeTheFollowingGap)
 {
     const QList<TextSegment> segments = textSegments(u" a, cat"_s, U::Words);
