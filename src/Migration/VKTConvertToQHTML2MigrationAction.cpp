@@ -830,8 +830,14 @@ VKTActionResultPtr VKTConvertToQHTML2MigrationAction::performWithContext(VKTActi
             { { Platform::LocalizedRecoverySuggestionErrorKey, lines.join(u"\n"_s) },
               { VKTDetailedErrorsKey, detailedErrors } }));
     }
-    if (batch && !batch->syncFiles(&error))
+    if (batch && !batch->syncFiles(&error)) {
+        // A run that has failed already keeps its report of what failed; the sync's error comes
+        // with it.
+        if (result->isFailure())
+            return end(
+                VKTActionResult::failureWithError(result->error().withUnderlyingError(error)));
         return end(VKTActionResult::failureWithError(error));
+    }
     context.setUndoActionName(textMigrationLocalized("Migrate Project"));
     return end(result);
 }

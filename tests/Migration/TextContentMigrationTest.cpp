@@ -459,6 +459,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsyncedTextContentMigrationTest,
                                            UnsyncedRunCase { "Memos", false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A run that has failed and then cannot sync its files keeps the report of what failed; the
+// sync's error comes with it as the underlying error.
+TEST_F(TextContentMigrationTest, AFailedRunWhoseFilesCannotBeSyncedKeepsItsDetails)
+{
+    memo(u"Empty"_s, nullptr);
+    VKTDocument *interview = QHTML1Document(page(u"<p>text</p>"_s));
+    comment(interview, handleFor(page(u"<p>A remark</p>"_s).toUtf8(), u"public.html"_s));
+    comment(interview, handleFor(page(u"<p>Another remark</p>"_s).toUtf8(), u"public.html"_s));
+    const TavrelTest::FailingEachSyncOnce faults;
+
+    const VKTActionResultPtr result = migrate();
+
+    ASSERT_TRUE(result->isFailure()) << qPrintable(result->description());
+    ASSERT_FALSE(faults.failed().isEmpty());
+    EXPECT_EQ(result->error().code(), 138) << qPrintable(result->error().debugDescription());
+    EXPECT_EQ(result->error().localizedDescription(), u"Unable to migrate contents."_s);
+    const QVariantMap kinds = result->error().userInfoValue(VKTDetailedErrorsKey).toMap();
+    EXPECT_EQ(kinds.value(VKTDetailedMemosErrorKey).value<Platform::Error>().code(), 141);
+    const Platform::Error sync = result->error().underlyingError();
+    EXPECT_EQ(sync.code(), 512) << qPrintable(sync.debugDescription());
+    EXPECT_EQ(sync.underlyingError().code(), EIO);
+}
+
 TEST_F(TextContentMigrationTest, NothingToConvertIsUnchanged)
 {
     {
