@@ -352,4 +352,8 @@ private:
     // The UUID data the pass asks the counts of, by entity.
     QHash<QString, QSet<QByteArray>> m_uuidsAsked;
     QHash<std::pair<bool, Platform::ManagedObject *>, NumberCounts> m_numberCounts;
+    // The quotations' numbers by layer, read at the first layer's question; each layer's moves
+    // into m_numberCounts when it is asked for.
+    QHash<Platform::ObjectID, NumberCounts> m_quotationNumbersByLayer;
+    bool m_quotationNumbersRead = false;
 };

@@ -12,11 +12,13 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -421,8 +423,9 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
         return mappedEnd(sourceEnd) == targetEnd;
     };
     QList<qsizetype> sourceOnly;
-    QSet<qsizetype> pairedTargets;
-    pairedTargets.reserve(targetRows->size());
+    // By row of the target's links: paired already.
+    std::vector<bool> pairedTargets(size_t(targetRows->size()), false);
+    m_rowPairs.reserve(m_rowPairs.size() + sourceRows->size());
     for (qsizetype i = 0; i < sourceRows->size(); ++i) {
         const Platform::StoreRow &source = sourceRows->at(i);
         const auto found = targetIndex.constFind(sourceKeys.at(i));
@@ -437,7 +440,7 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
             continue;
         }
         m_rowPairs.insert(source.objectID, target.objectID);
-        pairedTargets.insert(*found);
+        pairedTargets[size_t(*found)] = true;
     }
 
     // The second pass over what is left, by the ends (and the coder): the same key whichever
@@ -445,7 +448,7 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
     if (!sourceOnly.isEmpty()) {
         QList<qsizetype> targetOnly;
         for (qsizetype i = 0; i < targetRows->size(); ++i) {
-            if (!pairedTargets.contains(i))
+            if (!pairedTargets[size_t(i)])
                 targetOnly.append(i);
         }
         if (!targetOnly.isEmpty()) {
@@ -577,6 +580,13 @@ bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &e
     const QList<Platform::ManagedObject *> targetObjects
         = Store::findAll(*m_targetContext, entityName, {}, {}, &error);
     TAVREL_ASSERT(error.isNull(), u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+    // The layers of every pair are read below, and those of the open project's documents again
+    // by the merge: read them for all documents at once rather than one document at a time.
+    if (entityName == u"Document"_s) {
+        const QStringList keyPaths { u"layers"_s };
+        Platform::RelationshipPrefetch::prefetch(*m_sourceContext, sourceObjects, keyPaths);
+        Platform::RelationshipPrefetch::prefetch(*m_targetContext, targetObjects, keyPaths);
+    }
 
     // Primary keys: every object needs one, unique within its project.
     QHash<VKTTupleKey, Platform::ManagedObject *> sourceIndex;
@@ -621,10 +631,21 @@ bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &e
     QList<Platform::ManagedObject *> sourceOnly;
     QSet<Platform::ManagedObject *> pairedTargets;
     pairedTargets.reserve(targetObjects.size());
+    // A quotation's owners agree as its layer's and the target's layer's do: answered once
+    // per pair of layers (the documents are paired before the quotations).
+    QHash<std::pair<Platform::ManagedObject *, Platform::ManagedObject *>, bool> layersAgree;
+    const auto agree = [&](Platform::ManagedObject *source, Platform::ManagedObject *target) {
+        if (entityName != u"Quotation"_s)
+            return ownersAgree(entityName, source, target);
+        const auto layers = std::make_pair(source->toOne(u"layer"_s), target->toOne(u"layer"_s));
+        if (const auto known = layersAgree.constFind(layers); known != layersAgree.cend())
+            return *known;
+        return *layersAgree.insert(layers, ownersAgree(entityName, source, target));
+    };
     for (qsizetype i = 0; i < sourceObjects.size(); ++i) {
         Platform::ManagedObject *source = sourceObjects.at(i);
         Platform::ManagedObject *target = targetIndex.value(sourceKeys.at(i), nullptr);
-        if (!target || !ownersAgree(entityName, source, target)) {
+        if (!target || !agree(source, target)) {
             // An edited document merged before came in as a copy under UUIDs of its own:
             // merged again, it pairs with that copy.
             target = earlierCopyOfSourceObject(entityName, source, targetIndex, pairedTargets);
