@@ -308,10 +308,10 @@ private:
     QByteArray copyUUIDForSourceObject(Platform::ManagedObject *source) const;
     // The object an earlier merge made of \a source (a copy of an edited document, its
     // quotations, their nodes) among the target objects not yet paired; none when there is none.
-    Platform::ManagedObject *
-    earlierCopyOfSourceObject(const QString &entityName, Platform::ManagedObject *source,
-                              const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
-                              const QSet<Platform::ManagedObject *> &pairedTargets);
+    Platform::ManagedObject *earlierCopyOfSourceObject(
+        const QString &entityName, Platform::ManagedObject *source,
+        const std::function<Platform::ManagedObject *(const VKTTupleKey &)> &targetOfKey,
+        const QSet<Platform::ManagedObject *> &pairedTargets);
     QString namedText(Platform::ManagedObject *entity, const QString &lead) const;
     // findMappingForObjectsWithEntityName() for a kind of pairsByRows().
     bool findMappingOfLinkRows(const QString &entityName);
