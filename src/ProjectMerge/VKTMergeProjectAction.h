@@ -308,10 +308,10 @@ private:
     QByteArray copyUUIDForSourceObject(Platform::ManagedObject *source) const;
     // The object an earlier merge made of \a source (a copy of an edited document, its
     // quotations, their nodes) among the target objects not yet paired; none when there is none.
-    Platform::ManagedObject *
-    earlierCopyOfSourceObject(const QString &entityName, Platform::ManagedObject *source,
-                              const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
-                              const QSet<Platform::ManagedObject *> &pairedTargets);
+    Platform::ManagedObject *earlierCopyOfSourceObject(
+        const QString &entityName, Platform::ManagedObject *source,
+        const std::function<Platform::ManagedObject *(const VKTTupleKey &)> &targetOfKey,
+        const QSet<Platform::ManagedObject *> &pairedTargets);
     QString namedText(Platform::ManagedObject *entity, const QString &lead) const;
     // findMappingForObjectsWithEntityName() for a kind of pairsByRows().
     bool findMappingOfLinkRows(const QString &entityName);
@@ -352,4 +352,8 @@ private:
     // The UUID data the pass asks the counts of, by entity.
     QHash<QString, QSet<QByteArray>> m_uuidsAsked;
     QHash<std::pair<bool, Platform::ManagedObject *>, NumberCounts> m_numberCounts;
+    // The quotations' numbers by layer, read at the first layer's question; each layer's moves
+    // into m_numberCounts when it is asked for.
+    QHash<Platform::ObjectID, NumberCounts> m_quotationNumbersByLayer;
+    bool m_quotationNumbersRead = false;
 };

@@ -333,6 +333,12 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
         if (!entity || sourceName.isEmpty() || entity->name().isEmpty()
             || !VKTMergeProjectDetail::hasUniqueName(target->entityName()))
             return true;
+        // The rule answers the cleaned name or it followed by " (n)": a name that does not
+        // begin with the cleaned one is none of them, which needs no look at the other names.
+        const QString base
+            = VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(sourceName);
+        if (!base.isNull() && !entity->name().startsWith(base))
+            return true;
         return VKTEntityNameRule(entity).uniqueNameWithBaseName(sourceName) != entity->name();
     }
     case VKTObjectChangeTypeNumber:

@@ -12,11 +12,13 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "ProjectMerge/ProjectMergeLogging.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -203,7 +205,7 @@ QByteArray VKTMergeProjectAction::copyUUIDForSourceObject(Platform::ManagedObjec
 
 Platform::ManagedObject *VKTMergeProjectAction::earlierCopyOfSourceObject(
     const QString &entityName, Platform::ManagedObject *source,
-    const QHash<VKTTupleKey, Platform::ManagedObject *> &targetIndex,
+    const std::function<Platform::ManagedObject *(const VKTTupleKey &)> &targetOfKey,
     const QSet<Platform::ManagedObject *> &pairedTargets)
 {
     std::optional<VKTTupleKey> key;
@@ -226,7 +228,7 @@ Platform::ManagedObject *VKTMergeProjectAction::earlierCopyOfSourceObject(
     } else {
         return nullptr;
     }
-    Platform::ManagedObject *target = targetIndex.value(*key, nullptr);
+    Platform::ManagedObject *target = targetOfKey(*key);
     if (!target || pairedTargets.contains(target) || !ownersAgree(entityName, source, target))
         return nullptr;
     return target;
@@ -421,8 +423,9 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
         return mappedEnd(sourceEnd) == targetEnd;
     };
     QList<qsizetype> sourceOnly;
-    QSet<qsizetype> pairedTargets;
-    pairedTargets.reserve(targetRows->size());
+    // By row of the target's links: paired already.
+    std::vector<bool> pairedTargets(size_t(targetRows->size()), false);
+    m_rowPairs.reserve(m_rowPairs.size() + sourceRows->size());
     for (qsizetype i = 0; i < sourceRows->size(); ++i) {
         const Platform::StoreRow &source = sourceRows->at(i);
         const auto found = targetIndex.constFind(sourceKeys.at(i));
@@ -437,7 +440,7 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
             continue;
         }
         m_rowPairs.insert(source.objectID, target.objectID);
-        pairedTargets.insert(*found);
+        pairedTargets[size_t(*found)] = true;
     }
 
     // The second pass over what is left, by the ends (and the coder): the same key whichever
@@ -445,7 +448,7 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
     if (!sourceOnly.isEmpty()) {
         QList<qsizetype> targetOnly;
         for (qsizetype i = 0; i < targetRows->size(); ++i) {
-            if (!pairedTargets.contains(i))
+            if (!pairedTargets[size_t(i)])
                 targetOnly.append(i);
         }
         if (!targetOnly.isEmpty()) {
@@ -577,57 +580,99 @@ bool VKTMergeProjectAction::findMappingForObjectsWithEntityName(const QString &e
     const QList<Platform::ManagedObject *> targetObjects
         = Store::findAll(*m_targetContext, entityName, {}, {}, &error);
     TAVREL_ASSERT(error.isNull(), u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+    // The layers of every pair are read below, and those of the open project's documents again
+    // by the merge: read them for all documents at once rather than one document at a time.
+    if (entityName == u"Document"_s) {
+        const QStringList keyPaths { u"layers"_s };
+        Platform::RelationshipPrefetch::prefetch(*m_sourceContext, sourceObjects, keyPaths);
+        Platform::RelationshipPrefetch::prefetch(*m_targetContext, targetObjects, keyPaths);
+    }
 
-    // Primary keys: every object needs one, unique within its project.
-    QHash<VKTTupleKey, Platform::ManagedObject *> sourceIndex;
-    sourceIndex.reserve(sourceObjects.size());
+    // Primary keys: every object needs one, unique within its project. A kind whose key is its
+    // UUID data alone is indexed by the data themselves, which finds the pairs a key made of
+    // them would.
+    const bool byUUID = entityName != u"Project"_s && entityName != u"Document"_s
+        && entityName != u"Relation"_s && !mappingNodeEntityNames().contains(entityName);
+    const auto uuidKeyOf = [](Platform::ManagedObject *object) -> std::optional<QByteArray> {
+        QByteArray uuid = object->valueForKey(u"uuidData"_s).toByteArray();
+        if (uuid.isEmpty())
+            return std::nullopt;
+        return uuid;
+    };
+    const auto indexObjects = [&](const QList<Platform::ManagedObject *> &objects,
+                                  const QString &side, auto keyOf, auto &index, auto *keys) {
+        index.reserve(objects.size());
+        for (Platform::ManagedObject *object : objects) {
+            const auto key = keyOf(object);
+            if (!key) {
+                TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                    << u"No identity key for %1 object: %2"_s.arg(side, mappingDescription(object));
+                return false;
+            }
+            if (Platform::ManagedObject *taken = index.value(*key, nullptr)) {
+                TAVREL_LOG(lcProjectMerge, Warning).noquote()
+                    << u"Multiple %1 objects for same identity key: %2, %3"_s.arg(
+                           side, mappingDescription(taken), mappingDescription(object));
+                return false;
+            }
+            index.insert(*key, object);
+            if (keys)
+                keys->append(*key);
+        }
+        return true;
+    };
+    const auto tupleKeyOf
+        = [this](Platform::ManagedObject *object) { return identityKeyForObject(object); };
+    QHash<QByteArray, Platform::ManagedObject *> sourceByUUID, targetByUUID;
+    QList<QByteArray> sourceUUIDs;
+    QHash<VKTTupleKey, Platform::ManagedObject *> sourceIndex, targetIndex;
     QList<VKTTupleKey> sourceKeys;
-    sourceKeys.reserve(sourceObjects.size());
-    for (Platform::ManagedObject *object : sourceObjects) {
-        const std::optional<VKTTupleKey> key = identityKeyForObject(object);
-        if (!key) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"No identity key for source object: %1"_s.arg(mappingDescription(object));
+    if (byUUID) {
+        sourceUUIDs.reserve(sourceObjects.size());
+        if (!indexObjects(sourceObjects, u"source"_s, uuidKeyOf, sourceByUUID, &sourceUUIDs)
+            || !indexObjects(targetObjects, u"target"_s, uuidKeyOf, targetByUUID,
+                             static_cast<QList<QByteArray> *>(nullptr)))
             return false;
-        }
-        if (Platform::ManagedObject *taken = sourceIndex.value(*key, nullptr)) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"Multiple source objects for same identity key: %1, %2"_s.arg(
-                       mappingDescription(taken), mappingDescription(object));
+        sourceByUUID = {};
+    } else {
+        sourceKeys.reserve(sourceObjects.size());
+        if (!indexObjects(sourceObjects, u"source"_s, tupleKeyOf, sourceIndex, &sourceKeys)
+            || !indexObjects(targetObjects, u"target"_s, tupleKeyOf, targetIndex,
+                             static_cast<QList<VKTTupleKey> *>(nullptr)))
             return false;
-        }
-        sourceIndex.insert(*key, object);
-        sourceKeys.append(*key);
+        sourceIndex = {};
     }
-    QHash<VKTTupleKey, Platform::ManagedObject *> targetIndex;
-    targetIndex.reserve(targetObjects.size());
-    for (Platform::ManagedObject *object : targetObjects) {
-        const std::optional<VKTTupleKey> key = identityKeyForObject(object);
-        if (!key) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"No identity key for target object: %1"_s.arg(mappingDescription(object));
-            return false;
-        }
-        if (Platform::ManagedObject *taken = targetIndex.value(*key, nullptr)) {
-            TAVREL_LOG(lcProjectMerge, Warning).noquote()
-                << u"Multiple target objects for same identity key: %1, %2"_s.arg(
-                       mappingDescription(taken), mappingDescription(object));
-            return false;
-        }
-        targetIndex.insert(*key, object);
-    }
+    // The target object of a primary key.
+    const auto targetOfKey = [&](const VKTTupleKey &key) -> Platform::ManagedObject * {
+        if (!byUUID)
+            return targetIndex.value(key, nullptr);
+        return key.object2().isValid() ? nullptr
+                                       : targetByUUID.value(key.object1().toByteArray(), nullptr);
+    };
 
     // Pairs by primary key, where the owners agree.
     QList<Platform::ManagedObject *> sourceOnly;
     QSet<Platform::ManagedObject *> pairedTargets;
     pairedTargets.reserve(targetObjects.size());
+    // A quotation's owners agree as its layer's and the target's layer's do: answered once
+    // per pair of layers (the documents are paired before the quotations).
+    QHash<std::pair<Platform::ManagedObject *, Platform::ManagedObject *>, bool> layersAgree;
+    const auto agree = [&](Platform::ManagedObject *source, Platform::ManagedObject *target) {
+        if (entityName != u"Quotation"_s)
+            return ownersAgree(entityName, source, target);
+        const auto layers = std::make_pair(source->toOne(u"layer"_s), target->toOne(u"layer"_s));
+        if (const auto known = layersAgree.constFind(layers); known != layersAgree.cend())
+            return *known;
+        return *layersAgree.insert(layers, ownersAgree(entityName, source, target));
+    };
     for (qsizetype i = 0; i < sourceObjects.size(); ++i) {
         Platform::ManagedObject *source = sourceObjects.at(i);
-        Platform::ManagedObject *target = targetIndex.value(sourceKeys.at(i), nullptr);
-        if (!target || !ownersAgree(entityName, source, target)) {
+        Platform::ManagedObject *target = byUUID ? targetByUUID.value(sourceUUIDs.at(i), nullptr)
+                                                 : targetIndex.value(sourceKeys.at(i), nullptr);
+        if (!target || !agree(source, target)) {
             // An edited document merged before came in as a copy under UUIDs of its own:
             // merged again, it pairs with that copy.
-            target = earlierCopyOfSourceObject(entityName, source, targetIndex, pairedTargets);
+            target = earlierCopyOfSourceObject(entityName, source, targetOfKey, pairedTargets);
             if (!target) {
                 sourceOnly.append(source);
                 continue;

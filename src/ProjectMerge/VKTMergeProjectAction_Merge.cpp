@@ -596,6 +596,8 @@ VKTActionResultPtr VKTMergeProjectAction::mergeChanges(quint64 strategy)
     m_uuidCounts.clear();
     m_uuidsAsked.clear();
     m_numberCounts.clear();
+    m_quotationNumbersByLayer.clear();
+    m_quotationNumbersRead = false;
     // The name maps know the stored names: the names the open project was given since its last
     // save (in this context or the ones it descends from) are noted first, so that an inserted
     // object does not take one of them.
@@ -798,10 +800,38 @@ VKTMergeProjectAction::NumberCounts &VKTMergeProjectAction::numberCountsForScope
     auto found = m_numberCounts.find(key);
     if (found != m_numberCounts.end())
         return *found;
+    if (quotations) {
+        // The numbers of all quotations from their rows, as this context sees them, by layer,
+        // read once when the first layer is asked for: a layer's quotations change their
+        // numbers only after its counts were asked for. Reading the layers' quotations instead
+        // would load each layer's list here, which its save then makes the context above read
+        // as well.
+        if (!m_quotationNumbersRead) {
+            m_quotationNumbersRead = true;
+            Platform::FetchRequest request(u"Quotation"_s);
+            request.propertiesToFetch = { u"layer"_s, u"number"_s };
+            Platform::Error error;
+            const std::optional<QList<Platform::StoreRow>> rows
+                = m_targetContext->fetchDictionariesIncludingPendingChanges(request, &error);
+            TAVREL_ASSERT(rows, u"Unabled to fetch object: %1"_s.arg(error.debugDescription()));
+            for (const Platform::StoreRow &row : *rows) {
+                const QVariant owner = row.values.value(u"layer"_s);
+                const QVariant value = row.values.value(u"number"_s);
+                if (!owner.isValid() || !value.isValid())
+                    continue;
+                NumberCounts &counts = m_quotationNumbersByLayer[owner.value<Platform::ObjectID>()];
+                const qint64 number = value.toLongLong();
+                ++counts.counts[number];
+                counts.highest = std::max(counts.highest, number);
+            }
+        }
+        NumberCounts counts
+            = layer ? m_quotationNumbersByLayer.take(layer->objectID()) : NumberCounts();
+        return *m_numberCounts.insert(key, counts);
+    }
     NumberCounts counts;
-    const QList<MergeObject> objects = quotations
-        ? (layer ? layer->toMany(u"quotations"_s) : QList<MergeObject>())
-        : Platform::ObjectStoreConvenience::findAll(*m_targetContext, u"Document"_s);
+    const QList<MergeObject> objects
+        = Platform::ObjectStoreConvenience::findAll(*m_targetContext, u"Document"_s);
     for (MergeObject object : objects) {
         if (object->isDeleted())
             continue;

@@ -303,6 +303,36 @@ TEST_F(MergeApply, NamesAndNumbersThatClashGetTheNameRulesFormAndTheNextNumber)
     EXPECT_EQ(quotationNumbers, (QList<qint64> { 1, 2 }));
 }
 
+TEST_F(MergeApply, AQuotationsNumberClashesOnlyWithinItsLayer)
+{
+    // Number 7 is taken, unsaved, in the first document's layer only: the copy's new quotation
+    // of number 7 there is renumbered, the one it brings to the other document keeps it.
+    VKTDocument *second = textDocument(html);
+    copyToSource();
+    Object *layer = document->toMany(u"layers"_s).first();
+    for (int number : { 3, 7 }) {
+        Object *unsaved = make(u"Quotation"_s);
+        unsaved->setToOne(u"layer"_s, layer);
+        unsaved->setValueForKey(u"number"_s, number);
+    }
+    for (VKTDocument *owner : { document, second }) {
+        Object *fresh = make(u"Quotation"_s, source.get());
+        fresh->setToOne(u"layer"_s, inSource(owner)->toMany(u"layers"_s).first());
+        fresh->setValueForKey(u"number"_s, 7);
+    }
+
+    merge(VKTMergeStrategyKeepTarget);
+    const auto numbersOf = [](VKTDocument *owner) {
+        QList<qint64> numbers;
+        for (Object *q : owner->toMany(u"layers"_s).first()->toMany(u"quotations"_s))
+            numbers.append(q->valueForKey(u"number"_s).toLongLong());
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    EXPECT_EQ(numbersOf(document), (QList<qint64> { 1, 3, 7, 8 }));
+    EXPECT_EQ(numbersOf(second), (QList<qint64> { 7 }));
+}
+
 TEST_F(MergeApply, ASmartCodeTakesTheSourcesTermsAndTheSurplusIsDeleted)
 {
     Object *smart = named(u"Tag"_s, u"Smart"_s);
