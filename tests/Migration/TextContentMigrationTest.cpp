@@ -414,13 +414,15 @@ TEST_F(TextContentMigrationTest, ACommentWithoutTextIsDeleted)
 }
 
 // The converted texts and tables are stored as one batch, their files synced together before
-// the next commit of the stores or at the end of the run: a file that cannot be synced fails the
-// run. Two documents: the sync comes at a store's commit and the documents kind fails with it.
-// Two memos: no commit follows their files, and the sync at the end of the run fails it.
+// the next commit of the stores that may name them or at the end of the run: a file that cannot
+// be synced fails the run. A key reservation names no file and syncs none, so both kinds meet
+// the sync at the end of the run: the first file syncs, each of the others fails once (two
+// documents leave their texts and tables, two memos their texts).
 struct UnsyncedRunCase
 {
     const char *name;
     bool documents;
+    qsizetype failedSyncs;
 };
 
 class UnsyncedTextContentMigrationTest : public TextContentMigrationTest,
@@ -451,12 +453,12 @@ TEST_P(UnsyncedTextContentMigrationTest, ARunWhoseFilesCannotBeSyncedFails)
                                           .value<Platform::Error>();
     const Platform::Error &failed = documents.isNull() ? result->error() : documents;
     EXPECT_EQ(failed.underlyingError().code(), EIO) << qPrintable(failed.debugDescription());
-    EXPECT_EQ(faults.failed().size(), 1);
+    EXPECT_EQ(faults.failed().size(), GetParam().failedSyncs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsyncedTextContentMigrationTest,
-                         ::testing::Values(UnsyncedRunCase { "Documents", true },
-                                           UnsyncedRunCase { "Memos", false }),
+                         ::testing::Values(UnsyncedRunCase { "Documents", true, 3 },
+                                           UnsyncedRunCase { "Memos", false, 1 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A run that has failed and then cannot sync its files keeps the report of what failed; the

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -19,6 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -656,6 +661,31 @@ DeferredWrites &deferredWrites()
     return writes;
 }
 
+// Creates a new file named ".<name>.XXXXXX" in \a parent (the X random letters and digits) with
+// mode 0666, which the kernel masks with the umask; \a made gets its encoded path. Invalid with
+// errno set when no such file could be made.
+FileHandle createTemporaryBeside(const QString &parent, const QString &name, QByteArray *made)
+{
+    static constexpr char letters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray stem = encode(parent + QStringLiteral("/.") + name + u'.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        quint64 bits = QRandomGenerator::global()->generate64();
+        QByteArray candidate = stem;
+        for (int i = 0; i < 6; ++i, bits /= 62)
+            candidate += letters[bits % 62];
+        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *made = std::move(candidate);
+            return FileHandle(fd);
+        }
+        if (errno != EEXIST)
+            return FileHandle(-1);
+    }
+    errno = EEXIST;
+    return FileHandle(-1);
+}
+
 bool writeAtomically(const QByteArray &data, const QString &path, const QString *deferScope,
                      Error *error)
 {
@@ -664,20 +694,22 @@ bool writeAtomically(const QByteArray &data, const QString &path, const QString 
     if (name.isEmpty())
         return fail(EINVAL, path, Access::Write, error);
 
-    mode_t mode = mode_t(0666 & ~currentUmask());
+    // A new file gets its mode from the kernel at creation (0666 less the umask, read there
+    // rather than from /proc for every write); an existing target's mode is kept.
+    std::optional<mode_t> keptMode;
     struct stat existing
     {
     };
     if (::stat(encode(path).constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR, path, Access::Write, error);
-        mode = existing.st_mode & 07777;
+        keptMode = existing.st_mode & 07777;
     }
 
-    QByteArray templ = encode(parent + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
     if (const int fault = injectedFault(FaultStep::CreateTemporaryFile, path))
         return fail(fault, path, Access::Write, error);
-    FileHandle fd(::mkostemp(templ.data(), O_CLOEXEC));
+    QByteArray templ;
+    FileHandle fd = createTemporaryBeside(parent, name, &templ);
     if (!fd.isValid())
         return fail(errno, path, Access::Write, error);
     const QString temporary = QFile::decodeName(templ);
@@ -702,7 +734,7 @@ bool writeAtomically(const QByteArray &data, const QString &path, const QString 
                               [&] {
                                   if (!fd.writeAll(data, &stepError))
                                       return false;
-                                  if (::fchmod(fd.fd(), mode) != 0) {
+                                  if (keptMode && ::fchmod(fd.fd(), *keptMode) != 0) {
                                       stepError = fileError(errno, path, Access::Write);
                                       return false;
                                   }
@@ -786,6 +818,37 @@ int syncError(const QString &path, bool isFolder)
     return 0;
 }
 
+// What syncEach() gives a deferred file no longer there.
+constexpr int removedSinceWritten = -1;
+
+// The results of \a sync for 0 … \a count − 1, in that order. Syncs wait on the disk, which
+// takes several at once, so a long list is worked through by a few threads; the calling thread
+// does all of it when no thread can be started.
+std::vector<int> syncEach(qsizetype count, const std::function<int(qsizetype)> &sync)
+{
+    std::vector<int> results(size_t(count), 0);
+    constexpr qsizetype perThread = 32;
+    constexpr qsizetype mostThreads = 4;
+    const qsizetype helpers = std::min(mostThreads, count / perThread) - 1;
+    std::atomic<qsizetype> next { 0 };
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            results[size_t(i)] = sync(i);
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    return results;
+}
+
 } // namespace
 
 bool syncDeferredWrites(const QString &within, Error *error)
@@ -817,15 +880,20 @@ bool syncDeferredWrites(const QString &within, Error *error)
     QStringList folders;
     QSet<QString> seen;
     Error firstError;
-    for (DeferredWrite &write : mine) {
+    // A file removed since (the run that wrote it did not complete) needs no sync.
+    const std::vector<int> fileResults = syncEach(mine.size(), [&](qsizetype i) {
         struct stat st
         {
         };
-        // A file removed since (the run that wrote it did not complete) needs no sync.
-        const bool there = ::lstat(encode(write.path).constData(), &st) == 0;
-        if (!there && errno == ENOENT)
+        if (::lstat(encode(mine.at(i).path).constData(), &st) != 0)
+            return errno == ENOENT ? removedSinceWritten : errno;
+        return syncError(mine.at(i).path, false);
+    });
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        DeferredWrite &write = mine[i];
+        const int failed = fileResults[size_t(i)];
+        if (failed == removedSinceWritten)
             continue;
-        const int failed = there ? syncError(write.path, false) : errno;
         if (failed != 0) {
             // One that cannot be reached any more leaves the list (retrying cannot help); one
             // that failed otherwise (an I/O error, a full disk) stays for the next call.
@@ -842,16 +910,24 @@ bool syncDeferredWrites(const QString &within, Error *error)
         }
         synced.append(std::move(write));
     }
-    for (const QString &folder : std::as_const(folders)) {
-        const int failed = syncError(folder, true);
+    const std::vector<int> folderResults
+        = syncEach(folders.size(), [&](qsizetype i) { return syncError(folders.at(i), true); });
+    QSet<QString> done;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString &folder = folders.at(i);
+        const int failed = folderResults[size_t(i)];
         if (failed != 0 && firstError.isNull())
             firstError = fileError(failed, folder, Access::Write);
         // The files of a synced folder are durable; those of a folder that can no longer be
         // reached leave the list with the error; the others stay listed.
         if (failed == 0 || isUnreachable(failed))
-            synced.removeIf(
-                [&](const DeferredWrite &write) { return parentPath(write.path) == folder; });
+            done.insert(folder);
     }
+    if (done.size() < folders.size())
+        synced.removeIf(
+            [&](const DeferredWrite &write) { return done.contains(parentPath(write.path)); });
+    else
+        synced.clear();
     left += synced;
     if (!left.isEmpty())
         keep(left);

@@ -571,11 +571,11 @@ bool SQLiteStorePrivate::begin(Error *error)
     return true;
 }
 
-bool SQLiteStorePrivate::commit(Error *error)
+bool SQLiteStorePrivate::commit(Error *error, bool namesNoFiles)
 {
     // Files written with a deferred sync for a folder holding this store may be named by what
     // this commit stores: they become durable first, or nothing is committed.
-    if (transactionDepth == 1 && !FileSystem::syncDeferredWrites(path, error)) {
+    if (transactionDepth == 1 && !namesNoFiles && !FileSystem::syncDeferredWrites(path, error)) {
         rollback();
         return false;
     }
@@ -1546,7 +1546,9 @@ std::optional<qint64> SQLiteStore::allocateKeys(const QString &entityName, int c
     if (!d->execute(QStringLiteral("INSERT OR REPLACE INTO \"tavrel_keys\" (\"tree\", \"next\") "
                                    "VALUES (?2, ?1)"),
                     { first + count, tree }, error)
-        || !transaction.commit(error))
+        // A reservation stores only the counter, which names no file: the files written so
+        // far wait for the commit of the records that name them.
+        || !transaction.commit(error, true))
         return std::nullopt;
     return first;
 }

@@ -153,7 +153,8 @@ public:
     // and maps of them). The reserved keys above cannot be set.
     bool setMetadata(const QVariantMap &metadata, Error *error = nullptr);
 
-    // \a count new permanent IDs of \a entityName (not abstract). Commits the allocation.
+    // \a count new permanent IDs of \a entityName (not abstract). Commits the allocation, which
+    // names no file: it leaves the deferred file writes (FileSystem) to the next save.
     QList<ObjectID> allocateObjectIDs(const QString &entityName, int count, Error *error = nullptr);
     // The same as the first of \a count consecutive keys (nullopt on failure).
     std::optional<qint64> allocateKeys(const QString &entityName, int count,

@@ -117,7 +117,10 @@ struct SQLiteStorePrivate
     Error sqliteError(int code, const QString &what) const;
 
     bool begin(Error *error);
-    bool commit(Error *error);
+    // Commits; the outermost commit first makes durable the deferred file writes of the
+    // folders holding the store, unless \a namesNoFiles tells that nothing it stores can name
+    // a file.
+    bool commit(Error *error, bool namesNoFiles = false);
     void rollback();
 
     bool readMetadata(Error *error);
@@ -139,10 +142,10 @@ public:
             m_d->rollback();
     }
     bool begin(Error *error) { return m_open = m_d->begin(error); }
-    bool commit(Error *error)
+    bool commit(Error *error, bool namesNoFiles = false)
     {
         m_open = false;
-        return m_d->commit(error);
+        return m_d->commit(error, namesNoFiles);
     }
 
 private:

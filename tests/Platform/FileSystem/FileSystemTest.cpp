@@ -14,7 +14,11 @@
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -683,6 +687,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeferredSyncCase> &info) {
         return std::string(info.param.name);
     });
+
+// A long list is synced by several threads at once: each file and folder still once, the error
+// the first in the order written whichever thread met it first, and what stays listed the same.
+class DeferredSyncList : public ScratchFolder
+{
+};
+
+TEST_F(DeferredSyncList, KeepsItsOrderAcrossThreads)
+{
+    ASSERT_EQ(deferredWriteCount(), 0);
+    const QStringList folders { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+    for (const QString &folder : folders)
+        ASSERT_TRUE(ensureDirectory(path(folder)));
+    QStringList files;
+    for (int i = 0; i < 300; ++i)
+        files << path(QStringLiteral("%1/%2.html").arg(folders.at(i % 3)).arg(i));
+    const QString unreachable = files.at(40); // in b: leaves the list, the first error
+    const QString failing = files.at(200); // in c: stays listed
+    const QString removed = files.at(100); // in b: needs no sync
+    const QString failingFolder = path(QStringLiteral("c")); // its files stay listed
+    QMutex mutex;
+    QHash<QString, int> syncs;
+    std::optional<ScopedFaultHook> hook;
+    hook.emplace([&](FaultStep step, const QString &at) {
+        if (step != FaultStep::SyncFile && step != FaultStep::SyncFolder)
+            return 0;
+        {
+            const QMutexLocker locker(&mutex);
+            ++syncs[at];
+        }
+        if (at == unreachable)
+            return EACCES;
+        if (at == failing || at == failingFolder)
+            return EIO;
+        return 0;
+    });
+    for (const QString &file : std::as_const(files))
+        ASSERT_TRUE(
+            writeDataAtomicallyDeferringSync(QFileInfo(file).fileName().toUtf8(), file, path()));
+    ASSERT_TRUE(QFile::remove(removed));
+    Error error;
+    EXPECT_FALSE(syncDeferredWrites(path(QStringLiteral("Library.sqlite")), &error));
+    EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), unreachable)
+        << qPrintable(error.debugDescription());
+    for (const QString &file : std::as_const(files))
+        EXPECT_EQ(syncs.value(file), file == removed ? 0 : 1) << qPrintable(file);
+    for (const QString &folder : folders)
+        EXPECT_EQ(syncs.value(path(folder)), 1) << qPrintable(folder);
+    EXPECT_EQ(deferredWriteCount(), 100) << "the files of c, synced or not";
+    syncs.clear();
+    EXPECT_FALSE(syncDeferredWrites(path()));
+    EXPECT_EQ(syncs.size(), 101) << "c's files again, and c";
+    hook.reset();
+    EXPECT_TRUE(syncDeferredWrites(path()));
+    EXPECT_EQ(deferredWriteCount(), 0);
+}
 
 // --- Attributes, locking, listing -------------------------------------------------------------
 

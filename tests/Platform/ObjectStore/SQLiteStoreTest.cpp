@@ -1183,6 +1183,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DeferredElsewhereCase { "OwnFileFolderGone", true, ENOTDIR, false, 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A key reservation stores only its counter, which names no file: it neither waits for the
+// deferred writes of its folder nor fails on one that cannot be synced; the save that follows
+// does both.
+TEST_F(SQLiteStoreTest, KeyReservationsLeaveDeferredWritesToTheSave)
+{
+    makeSmallStore();
+    auto store = openStore();
+    const qint64 before = count(*store, QStringLiteral("Color"));
+    const QString file = QFileInfo(storePath()).absolutePath() + QStringLiteral("/content.html");
+    QStringList synced;
+    std::optional<FileSystem::ScopedFaultHook> hook;
+    hook.emplace([&](FileSystem::FaultStep step, const QString &at) {
+        if (step != FileSystem::FaultStep::SyncFile || at != file)
+            return 0;
+        synced << at;
+        return EIO;
+    });
+    ASSERT_TRUE(FileSystem::writeDataAtomicallyDeferringSync(
+        "page", file, QFileInfo(storePath()).absolutePath()));
+    Error error;
+    const QList<ObjectID> ids = store->allocateObjectIDs(QStringLiteral("Color"), 3, &error);
+    EXPECT_EQ(ids.size(), 3) << error.debugDescription().toStdString();
+    EXPECT_TRUE(synced.isEmpty());
+    EXPECT_EQ(FileSystem::deferredWriteCount(), 1);
+    ASSERT_FALSE(ids.isEmpty());
+    StoreChangeSet changes;
+    changes.insertedRows += StoreRow { ids.first(), { { QStringLiteral("red"), 1 } } };
+    EXPECT_FALSE(store->save(changes, nullptr, &error)) << "the file is not durable";
+    EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), file);
+    EXPECT_EQ(synced.size(), 1);
+    EXPECT_EQ(count(*openStore(), QStringLiteral("Color")), before);
+    hook.reset();
+    EXPECT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(FileSystem::deferredWriteCount(), 0);
+    EXPECT_EQ(count(*openStore(), QStringLiteral("Color")), before + 1);
+}
+
 // Sets a fault of the file system until the returned function ends it.
 std::function<void()> fileSystemFault(FaultFileSystem::Fault fault)
 {
