@@ -193,8 +193,9 @@ private:
             const std::shared_ptr<Platform::ManagedObjectContext> termContext
                 = queryContext ? queryContext->context() : nullptr;
             const QSet<VKTEntity *> &found = *m_membersOfGroups.insert(
-                groups.at(i), termContext ? existingEntities(termContext.get(), members.at(i))
-                                          : QSet<VKTEntity *>());
+                groups.at(i),
+                termContext ? existingEntities(termContext.get(), members.at(i))
+                            : QSet<VKTEntity *>());
             if (groups.at(i)->itemEntityTypeValue() != VKTEntityTypeTag)
                 continue;
             for (VKTEntity *member : found) {
@@ -214,11 +215,10 @@ private:
                 ordinary.append(code);
             }
         }
-        Platform::RelationshipPrefetch::prefetch(
-            *context, ordinary,
-            { VKTTagRelationships::linksToQuotations() + u'.'
-              + VKTTagQuotationLinkRelationships::target() + u'.'
-              + VKTQuotationRelationships::layer() });
+        Platform::RelationshipPrefetch::prefetch(*context, ordinary,
+                                                 { VKTTagRelationships::linksToQuotations() + u'.'
+                                                   + VKTTagQuotationLinkRelationships::target()
+                                                   + u'.' + VKTQuotationRelationships::layer() });
         for (Platform::ManagedObject *object : std::as_const(ordinary)) {
             auto *code = static_cast<VKTTag *>(object);
             QSet<VKTEntity *> quotations;
