@@ -17,6 +17,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
@@ -335,9 +337,17 @@ private:
         if (!document || !textOf(document))
             return;
         Platform::IndexSet &mine = own[document->objectID()];
-        const std::optional<Platform::IndexSet> covered = m_source.indexesOfQuotation
-            ? m_source.indexesOfQuotation(document, quotation)
-            : std::nullopt;
+        std::optional<Platform::IndexSet> covered;
+        if (m_source.indexesOfQuotation) {
+            covered = m_source.indexesOfQuotation(document, quotation);
+        } else if (m_source.quotationIndexesOfDocument) {
+            auto indexes = m_quotationIndexes.find(document);
+            if (indexes == m_quotationIndexes.end())
+                indexes = m_quotationIndexes.insert(document,
+                                                    m_source.quotationIndexesOfDocument(document));
+            if (*indexes)
+                covered = (*indexes)(quotation);
+        }
         if (!covered || covered->isEmpty())
             return;
         mine.addIndexes(*covered);
@@ -358,6 +368,8 @@ private:
     const std::optional<VKTResultIDs> &m_allowed;
     QHash<VKTTag *, QSet<VKTEntity *>> m_quotationsOfCodes;
     QHash<VKTEntityGroup *, QSet<VKTEntity *>> m_membersOfGroups;
+    QHash<VKTDocument *, std::function<std::optional<Platform::IndexSet>(VKTQuotation *)>>
+        m_quotationIndexes;
     VKTWordFrequenciesTexts m_texts;
     QSet<Platform::ObjectID> m_withoutText;
     VKTWordFrequenciesIndexes m_all;
@@ -454,9 +466,29 @@ VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
             return std::nullopt;
         return VKTDocumentView::textContent(document);
     };
-    source.indexesOfQuotation = [](VKTDocument *document, VKTQuotation *quotation) {
-        const VKTLocatorPtr locator = quotation->locatorObject();
-        return VKTDocumentView::textIndexesForLocator(document, locator.get());
+    // A text document's lookup table is found once per run for all its quotations, as
+    // VKTDocumentView::textIndexesForLocator() finds it for each.
+    source.quotationIndexesOfDocument = [](VKTDocument *document)
+        -> std::function<std::optional<Platform::IndexSet>(VKTQuotation *)> {
+        if (document->rendererType() != VKTRendererTypeText)
+            return [document](VKTQuotation *quotation) {
+                const VKTLocatorPtr locator = quotation->locatorObject();
+                return VKTDocumentView::textIndexesForLocator(document, locator.get());
+            };
+        const auto table = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
+            VKTDocumentView::textLookupTable(document));
+        return [table](VKTQuotation *quotation) -> std::optional<Platform::IndexSet> {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+            if (!table || !text)
+                return std::nullopt;
+            const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+            const qint64 length = qint64(table->codeUnitLength());
+            if (range.location < 0 || range.length < 0 || range.location >= length)
+                return Platform::IndexSet();
+            return Platform::IndexSet(
+                Platform::Range(range.location, std::min(range.length, length - range.location)));
+        };
     };
     source.readAhead = [](const QList<VKTDocument *> &documents, int workers,
                           const std::function<bool()> &cancelled) {
