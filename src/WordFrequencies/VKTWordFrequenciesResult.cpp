@@ -10,17 +10,21 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTResultIDs.h"
 #include "Query/VKTTag+VKTQueries.h"
@@ -63,6 +67,9 @@ public:
     bool prepare(const QList<VKTEntity *> &entities, Platform::ManagedObjectContext *context,
                  int workers, const std::function<bool()> &cancelled)
     {
+        readCodesAndGroups(entities, context);
+        if (cancelled())
+            return false;
         QList<Platform::ManagedObject *> documents;
         QList<Platform::ManagedObject *> quotations;
         QSet<VKTEntity *> seen;
@@ -150,52 +157,150 @@ public:
     }
 
 private:
-    // The valid quotations of \a tag and the valid members of \a group, asked once per run.
-    const QSet<VKTEntity *> &quotationsOf(VKTTag *tag)
+    /*
+        The valid members of the chosen groups and the valid quotations of the chosen codes and
+        of the codes in chosen code groups, found for all of them together: the groups' terms
+        brought up to date in one pass; an ordinary code's quotations read from its codings
+        (what its term answers: the targets of its links as this context sees them), every
+        code's codings, quotations and their rows in one visit to the store or parent; a smart
+        code's quotations from its term, the terms of all smart codes in one pass.
+    */
+    void readCodesAndGroups(const QList<VKTEntity *> &entities,
+                            Platform::ManagedObjectContext *context)
     {
-        auto known = m_quotationsOfCodes.find(tag);
-        if (known == m_quotationsOfCodes.end())
-            known = m_quotationsOfCodes.insert(tag, validQuotationsOf(tag));
-        return *known;
+        QList<VKTTag *> codes;
+        QSet<VKTTag *> listed;
+        const auto addCode = [&](VKTTag *code) {
+            if (!m_quotationsOfCodes.contains(code) && !listed.contains(code)) {
+                listed.insert(code);
+                codes.append(code);
+            }
+        };
+        QList<VKTEntityGroup *> groups;
+        QList<VKTComputationQueryTermPointer> groupTerms;
+        for (VKTEntity *entity : entities) {
+            if (auto *code = dynamic_cast<VKTTag *>(entity)) {
+                addCode(code);
+            } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity);
+                       group && !m_membersOfGroups.contains(group)) {
+                groups.append(group);
+                groupTerms.append(VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group));
+            }
+        }
+        const QList<VKTResultIDs> members = VKTEntityQueries::validResultIDsOf(groupTerms);
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            const VKTComputationQueryTermPointer &term = groupTerms.at(i);
+            const std::shared_ptr<VKTComputationQueryContext> queryContext
+                = term ? term->context() : nullptr;
+            const std::shared_ptr<Platform::ManagedObjectContext> termContext
+                = queryContext ? queryContext->context() : nullptr;
+            const QSet<VKTEntity *> &found = *m_membersOfGroups.insert(
+                groups.at(i),
+                termContext ? existingEntities(termContext.get(), members.at(i))
+                            : QSet<VKTEntity *>());
+            if (groups.at(i)->itemEntityTypeValue() != VKTEntityTypeTag)
+                continue;
+            for (VKTEntity *member : found) {
+                if (auto *code = dynamic_cast<VKTTag *>(member))
+                    addCode(code);
+            }
+        }
+
+        QList<Platform::ManagedObject *> ordinary;
+        QList<VKTTag *> smart;
+        QList<VKTComputationQueryTermPointer> smartTerms;
+        for (VKTTag *code : std::as_const(codes)) {
+            if (code->isSmart()) {
+                smart.append(code);
+                smartTerms.append(VKTTagQueries::linkedWithQuotationsComputationQueryTerm(code));
+            } else {
+                ordinary.append(code);
+            }
+        }
+        Platform::RelationshipPrefetch::prefetch(*context, ordinary,
+                                                 { VKTTagRelationships::linksToQuotations() + u'.'
+                                                   + VKTTagQuotationLinkRelationships::target()
+                                                   + u'.' + VKTQuotationRelationships::layer() });
+        for (Platform::ManagedObject *object : std::as_const(ordinary)) {
+            auto *code = static_cast<VKTTag *>(object);
+            QSet<VKTEntity *> quotations;
+            for (VKTTagQuotationLink *link : code->linksToQuotations()) {
+                if (!link || link->isDeleted() || !existingObject(context, link))
+                    continue;
+                VKTQuotation *target = link->target();
+                if (auto *quotation = static_cast<VKTQuotation *>(existingObject(context, target)))
+                    quotations.insert(quotation);
+            }
+            m_quotationsOfCodes.insert(code, std::move(quotations));
+        }
+
+        const QList<VKTResultIDs> linked = VKTEntityQueries::validResultIDsOf(smartTerms);
+        for (qsizetype i = 0; i < smart.size(); ++i) {
+            const VKTComputationQueryTermPointer &term = smartTerms.at(i);
+            const std::shared_ptr<VKTComputationQueryContext> queryContext
+                = term ? term->context() : nullptr;
+            const std::shared_ptr<Platform::ManagedObjectContext> termContext
+                = queryContext ? queryContext->context() : nullptr;
+            m_quotationsOfCodes.insert(smart.at(i),
+                                       termContext
+                                           ? existingEntities(termContext.get(), linked.at(i))
+                                           : QSet<VKTEntity *>());
+        }
     }
-    const QSet<VKTEntity *> &membersOf(VKTEntityGroup *group)
+
+    // \a object as \a context has it, when it is there and not deleted.
+    static Platform::ManagedObject *existingObject(Platform::ManagedObjectContext *context,
+                                                   Platform::ManagedObject *object)
     {
-        auto known = m_membersOfGroups.find(group);
-        if (known == m_membersOfGroups.end())
-            known = m_membersOfGroups.insert(group, VKTEntityGroupQueries::validAllEntities(group));
-        return *known;
+        if (!object)
+            return nullptr;
+        Platform::Error error; // an object that is gone is skipped
+        Platform::ManagedObject *found = context->existingObjectWithID(object->objectID(), &error);
+        return found && !found->isDeleted() ? found : nullptr;
     }
 
     /*
-        What VKTTagQueries::validLinkedWithQuotations() answers: the objects of the valid result
-        IDs that are there and not deleted. Every ID is made a fault first, so that the objects
-        are read from the store (or the parent context) many at a time instead of one visit per
-        quotation.
+        The entities of \a ids that are there and not deleted, as a term's valid result is
+        resolved. Every ID is made a fault and their rows are read together first, so that the
+        objects are read from the store (or the parent context) many at a time instead of one
+        visit per object.
     */
-    static QSet<VKTEntity *> validQuotationsOf(VKTTag *tag)
+    static QSet<VKTEntity *> existingEntities(Platform::ManagedObjectContext *context,
+                                              const VKTResultIDs &ids)
     {
-        const VKTComputationQueryTermPointer term
-            = VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag);
-        const std::shared_ptr<VKTComputationQueryContext> queryContext
-            = term ? term->context() : nullptr;
-        const std::shared_ptr<Platform::ManagedObjectContext> context
-            = queryContext ? queryContext->context() : nullptr;
-        if (!context)
-            return {};
-        const VKTResultIDs ids = term->validResultIDs();
-        QSet<VKTEntity *> quotations;
+        QSet<VKTEntity *> entities;
         if (ids.isEmpty())
-            return quotations;
-        for (const Platform::ObjectID &id : ids)
-            context->objectWithID(id);
-        quotations.reserve(ids.size());
+            return entities;
+        QList<Platform::ManagedObject *> faults;
+        faults.reserve(ids.size());
+        for (const Platform::ObjectID &id : ids) {
+            if (Platform::ManagedObject *object = context->objectWithID(id))
+                faults.append(object);
+        }
+        Platform::RelationshipPrefetch::prefetch(*context, faults, { u"name"_s });
+        entities.reserve(ids.size());
         for (const Platform::ObjectID &id : ids) {
             Platform::Error error; // an ID that cannot be resolved is skipped, as there
             auto *entity = dynamic_cast<VKTEntity *>(context->existingObjectWithID(id, &error));
             if (entity && !entity->isDeleted())
-                quotations.insert(entity);
+                entities.insert(entity);
         }
-        return quotations;
+        return entities;
+    }
+
+    // The valid quotations of \a tag and the valid members of \a group, asked once per run
+    // (prepare() has found them for the run's entities).
+    const QSet<VKTEntity *> &quotationsOf(VKTTag *tag)
+    {
+        if (!m_quotationsOfCodes.contains(tag) && tag->managedObjectContext())
+            readCodesAndGroups({ tag }, tag->managedObjectContext());
+        return m_quotationsOfCodes[tag];
+    }
+    const QSet<VKTEntity *> &membersOf(VKTEntityGroup *group)
+    {
+        if (!m_membersOfGroups.contains(group) && group->managedObjectContext())
+            readCodesAndGroups({ group }, group->managedObjectContext());
+        return m_membersOfGroups[group];
     }
 
     // The document's text, read once per run; null when it has none.
@@ -232,9 +337,17 @@ private:
         if (!document || !textOf(document))
             return;
         Platform::IndexSet &mine = own[document->objectID()];
-        const std::optional<Platform::IndexSet> covered = m_source.indexesOfQuotation
-            ? m_source.indexesOfQuotation(document, quotation)
-            : std::nullopt;
+        std::optional<Platform::IndexSet> covered;
+        if (m_source.indexesOfQuotation) {
+            covered = m_source.indexesOfQuotation(document, quotation);
+        } else if (m_source.quotationIndexesOfDocument) {
+            auto indexes = m_quotationIndexes.find(document);
+            if (indexes == m_quotationIndexes.end())
+                indexes = m_quotationIndexes.insert(document,
+                                                    m_source.quotationIndexesOfDocument(document));
+            if (*indexes)
+                covered = (*indexes)(quotation);
+        }
         if (!covered || covered->isEmpty())
             return;
         mine.addIndexes(*covered);
@@ -255,6 +368,8 @@ private:
     const std::optional<VKTResultIDs> &m_allowed;
     QHash<VKTTag *, QSet<VKTEntity *>> m_quotationsOfCodes;
     QHash<VKTEntityGroup *, QSet<VKTEntity *>> m_membersOfGroups;
+    QHash<VKTDocument *, std::function<std::optional<Platform::IndexSet>(VKTQuotation *)>>
+        m_quotationIndexes;
     VKTWordFrequenciesTexts m_texts;
     QSet<Platform::ObjectID> m_withoutText;
     VKTWordFrequenciesIndexes m_all;
@@ -351,9 +466,29 @@ VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
             return std::nullopt;
         return VKTDocumentView::textContent(document);
     };
-    source.indexesOfQuotation = [](VKTDocument *document, VKTQuotation *quotation) {
-        const VKTLocatorPtr locator = quotation->locatorObject();
-        return VKTDocumentView::textIndexesForLocator(document, locator.get());
+    // A text document's lookup table is found once per run for all its quotations, as
+    // VKTDocumentView::textIndexesForLocator() finds it for each.
+    source.quotationIndexesOfDocument = [](VKTDocument *document)
+        -> std::function<std::optional<Platform::IndexSet>(VKTQuotation *)> {
+        if (document->rendererType() != VKTRendererTypeText)
+            return [document](VKTQuotation *quotation) {
+                const VKTLocatorPtr locator = quotation->locatorObject();
+                return VKTDocumentView::textIndexesForLocator(document, locator.get());
+            };
+        const auto table = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(
+            VKTDocumentView::textLookupTable(document));
+        return [table](VKTQuotation *quotation) -> std::optional<Platform::IndexSet> {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+            if (!table || !text)
+                return std::nullopt;
+            const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+            const qint64 length = qint64(table->codeUnitLength());
+            if (range.location < 0 || range.length < 0 || range.location >= length)
+                return Platform::IndexSet();
+            return Platform::IndexSet(
+                Platform::Range(range.location, std::min(range.length, length - range.location)));
+        };
     };
     source.readAhead = [](const QList<VKTDocument *> &documents, int workers,
                           const std::function<bool()> &cancelled) {

@@ -82,9 +82,14 @@ struct VKTWordFrequenciesTextSource
     // The document's full text; none when it has no text content.
     std::function<std::optional<QString>(VKTDocument *document)> textOfDocument;
     // The positions of its document's text that \a quotation covers; none or empty when it
-    // covers no text.
+    // covers no text. Asked for each quotation where set; else the next one is.
     std::function<std::optional<Platform::IndexSet>(VKTDocument *document, VKTQuotation *quotation)>
         indexesOfQuotation;
+    // The same, for one run: the positions of each quotation of \a document, with what that
+    // reads of the document read once, when its first quotation is asked about.
+    std::function<std::function<std::optional<Platform::IndexSet>(VKTQuotation *quotation)>(
+        VKTDocument *document)>
+        quotationIndexesOfDocument;
     // Optional: reads ahead what the two above will be asked for \a documents, with up to
     // \a workers threads besides the caller's, stopping soon once \a cancelled answers true.
     std::function<void(const QList<VKTDocument *> &documents, int workers,

@@ -14,6 +14,7 @@
 
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Query/VKTTag+VKTQueries.h"
@@ -368,6 +369,43 @@ TEST_F(WordFrequencies, CodesCountTheirQuotationsAsChangedButNotSaved)
                       static_cast<VKTTag *>(asked->objectWithID(code->objectID())))),
                   expected);
     }
+}
+
+// A smart code stands for the quotations its definition finds, never for its stored codings;
+// an ordinary code beside it, and a code group holding both, count as before.
+TEST_F(WordFrequencies, SmartCodesCountTheQuotationsTheirDefinitionFinds)
+{
+    VKTDocument *text = document(u"stored defined plain"_s);
+    VKTQuotation *stored = quote(text, 0, 6);
+    VKTQuotation *defined = quote(text, 7, 7);
+    VKTQuotation *plain = quote(text, 15, 5);
+    VKTTag *smart = tag(u"Smart"_s, { stored });
+    VKTTag *ordinary = tag(u"Plain"_s, { plain });
+    auto *definition = VKTQueryTerm::insertInManagedObjectContext(project());
+    definition->setOperationValue(VKTQueryOperationEmpty);
+    smart->setQueryTerm(definition);
+    const VKTComputationQueryTermPointer defining
+        = identity(defined, VKTResultTypeWithEntityType(VKTEntityTypeQuotation));
+    queryContext->setEntityTermResolver([smart, defining](VKTEntity *entity) {
+        return entity == smart ? defining : VKTComputationQueryTermPointer();
+    });
+    VKTEntityGroup *group = codeGroup({ smart, ordinary });
+
+    // The smart code alone, then with the others (its term made in the same pass as theirs).
+    for (const QList<VKTEntity *> &chosen :
+         { QList<VKTEntity *> { smart }, QList<VKTEntity *> { ordinary, smart, group } }) {
+        const auto result = count(chosen);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(countsOf(*result, smart), (WordCounts { { u"defined"_s, 1 } }));
+        if (chosen.size() == 1)
+            continue;
+        EXPECT_EQ(countsOf(*result, ordinary), (WordCounts { { u"plain"_s, 1 } }));
+        EXPECT_EQ(countsOf(*result, group),
+                  (WordCounts { { u"defined"_s, 1 }, { u"plain"_s, 1 } }));
+        // Text reached through several entities counts once in the totals.
+        EXPECT_EQ(totals(*result), (WordCounts { { u"defined"_s, 1 }, { u"plain"_s, 1 } }));
+    }
+    EXPECT_EQ(VKTTagQueries::validLinkedWithQuotations(smart), (QSet<VKTEntity *> { defined }));
 }
 
 TEST_F(WordFrequencies, EntitiesWithoutTextAreColumnsOfZerosThatDoNotAdvance)
