@@ -41,21 +41,32 @@ Platform::RegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsP
 
 namespace {
 
-// The lines of \a paragraph (parted by line separators) that hold a colon, in order, each up to
-// its last colon.
-void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &lines)
+// The lines of \a text that hold a colon, in order, each from its start up to its last colon. A
+// line ends where its paragraph does (at a line feed, a carriage return or a paragraph
+// separator, as the paragraphs are parted) or at a line separator.
+void appendLinesWithColon(QStringView text, QList<Platform::Range> &lines)
 {
-    constexpr QChar lineSeparator(0x2028);
-    qsizetype colon = paragraph.indexOf(u':');
-    while (colon >= 0) {
-        const qsizetype start = paragraph.lastIndexOf(lineSeparator, colon) + 1;
-        qsizetype end = paragraph.indexOf(lineSeparator, colon);
-        if (end < 0)
-            end = paragraph.size();
-        const qsizetype last = paragraph.lastIndexOf(u':', end - 1);
-        lines.append(Platform::Range(start, last + 1 - start));
-        colon = end < paragraph.size() ? paragraph.indexOf(u':', end) : -1;
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    qsizetype lastColon = -1;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = data[at];
+        if (c == u':') {
+            lastColon = at;
+            continue;
+        }
+        // Most characters are told from the four ends by one comparison or two.
+        if (c > u'\r' && (c & 0xFFFE) != 0x2028)
+            continue;
+        if (c != u'\n' && c != u'\r' && c != 0x2028 && c != 0x2029)
+            continue;
+        if (lastColon >= start)
+            lines.append(Platform::Range(start, lastColon + 1 - start));
+        start = at + 1;
     }
+    if (lastColon >= start)
+        lines.append(Platform::Range(start, lastColon + 1 - start));
 }
 
 } // namespace
@@ -132,30 +143,25 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
             return std::nullopt;
 
         qint64 percent = 0;
-        for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
-            if (paragraph.length <= 0)
-                continue;
+        const auto advanceTo = [&](qint64 location) {
             const qint64 reached
-                = text.isEmpty() ? 0 : paragraph.location * qint64(paragraphUnits) / text.size();
+                = text.isEmpty() ? 0 : location * qint64(paragraphUnits) / text.size();
             if (reached > percent) {
                 task.advanceCoalesced(quint64(reached - percent));
                 percent = reached;
             }
-            // The paragraph alone: its ends are the pattern's anchors, and nothing around it is
-            // seen, not even by a look-behind.
-            const QString part = text.mid(paragraph.location, paragraph.length);
-            pieces.clear();
-            if (needsColon)
-                appendLinesWithColon(part, pieces);
-            else
-                pieces.append(Platform::Range(0, part.size()));
+        };
+        // Every match in the pieces of \a subject, which begins at \a offset of the text; false
+        // when the search ends there (cancelled, or the engine gave up).
+        const auto matchPieces = [&](const QString &subject, qint64 offset) {
             bool cancelled = false;
             Platform::Error matchError;
             bool finished = true;
             for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
+                advanceTo(offset + pieces.at(each).location);
                 const qint64 pieceEnd = pieces.at(each).end();
                 finished = matcher.enumerateMatches(
-                    part, pieces.at(each),
+                    subject, pieces.at(each),
                     [&](const Platform::RegularExpressionMatch &match) {
                         if (task.isCancelled()) {
                             cancelled = true;
@@ -165,7 +171,7 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                         const Platform::Range found = match.rangeAt(group);
                         // An optional first group that took no part gives no name.
                         if (whole.length > 0 && !found.isNotFound()) {
-                            const QString matched = part.mid(found.location, found.length);
+                            const QString matched = subject.mid(found.location, found.length);
                             auto cleaned = cleanedNames.constFind(matched);
                             if (cleaned == cleanedNames.constEnd())
                                 cleaned
@@ -177,8 +183,7 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                                     speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
                                 speaker->hits.append(
                                     { document->objectID(),
-                                      Platform::Range(paragraph.location + found.location,
-                                                      found.length) });
+                                      Platform::Range(offset + found.location, found.length) });
                             }
                         }
                         // The rest is searched only while it can hold a match: a long paragraph
@@ -186,17 +191,33 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                         // search running to its end.
                         const qint64 after = whole.location + whole.length;
                         if (needsColon)
-                            return QStringView(part).mid(after, pieceEnd - after).contains(u':');
-                        return matcher.mayMatch(part, Platform::Range(after, pieceEnd - after));
+                            return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
+                        return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
                     },
                     &matchError);
             }
-            if (cancelled)
+            if (!finished && !cancelled && error)
+                *error = matchError;
+            return finished && !cancelled;
+        };
+        if (needsColon) {
+            // Each piece is a line of one paragraph and holds no line or paragraph end: matched
+            // as a range of the text, it is seen as if its paragraph stood alone (a range's ends
+            // are the pattern's ends, and nothing outside it is looked at).
+            pieces.clear();
+            appendLinesWithColon(text, pieces);
+            if (!matchPieces(text, 0))
                 return std::nullopt;
-            if (!finished) {
-                if (error)
-                    *error = matchError;
-                return std::nullopt;
+        } else {
+            for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
+                if (paragraph.length <= 0)
+                    continue;
+                // The paragraph alone: its ends are the pattern's anchors, and nothing around it
+                // is seen, not even by a look-behind.
+                const QString part = text.mid(paragraph.location, paragraph.length);
+                pieces = { Platform::Range(0, part.size()) };
+                if (!matchPieces(part, paragraph.location))
+                    return std::nullopt;
             }
         }
         task.advanceCoalesced(paragraphUnits - quint64(percent));
