@@ -197,6 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                      VKTFocusGroupsPatternTypeColon,
                      {},
                      {} },
+        FinderCase { "LineSeparatorEndsAMark",
+                     { u"Anna\u2028: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     {},
+                     {} },
+        // Other control characters end no line: the name rule cleans them away.
+        FinderCase { "TabIsNoLineEnd",
+                     { u"Anna\t: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s },
+                     { 1 } },
         // Blanks before a colon clean to no name: no speaker.
         FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} },
         // Long lines of a paragraph that no mark can leave (a line separator ends every mark)
