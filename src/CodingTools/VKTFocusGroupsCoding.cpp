@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 QString VKTFocusGroupsCoding::patternStringForType(VKTFocusGroupsPatternType type)
@@ -51,6 +55,29 @@ void appendLinesWithColon(QStringView text, QList<Platform::Range> &lines)
     qsizetype start = 0;
     qsizetype lastColon = -1;
     for (qsizetype at = 0; at < size; ++at) {
+#if defined(__SSE2__)
+        // Eight characters at a time while none of them is a colon or can end a line (at most
+        // a carriage return, or a separator): most blocks of a transcript hold neither.
+        if ((at & 7) == 0) {
+            const __m128i colon = _mm_set1_epi16(short(u':'));
+            const __m128i lowest = _mm_set1_epi16(short(u'\r'));
+            const __m128i separatorMask = _mm_set1_epi16(short(0xFFFE));
+            const __m128i separator = _mm_set1_epi16(short(0x2028));
+            while (at + 8 <= size) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+                const __m128i found
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, colon),
+                                                _mm_cmpeq_epi16(_mm_subs_epu16(block, lowest),
+                                                                _mm_setzero_si128())),
+                                   _mm_cmpeq_epi16(_mm_and_si128(block, separatorMask), separator));
+                if (_mm_movemask_epi8(found) != 0)
+                    break;
+                at += 8;
+            }
+            if (at >= size)
+                break;
+        }
+#endif
         const char16_t c = data[at];
         if (c == u':') {
             lastColon = at;
