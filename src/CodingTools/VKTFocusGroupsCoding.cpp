@@ -149,9 +149,40 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);
     QList<Platform::Range> pieces;
     QMap<QString, VKTFocusGroupsSpeaker> speakers;
-    // The names as matched and as the rule cleans them: the same few marks come back in every
-    // turn.
-    QHash<QString, QString> cleanedNames;
+    // The names as matched and the speaker each cleans to (none for a name that cleans to
+    // nothing): the same few marks come back in every turn, and the first ones are compared
+    // where they stand, without a copy.
+    struct MatchedName
+    {
+        QString matched;
+        VKTFocusGroupsSpeaker *speaker = nullptr;
+    };
+    constexpr qsizetype comparedNames = 16;
+    QList<MatchedName> firstNames;
+    QHash<QString, VKTFocusGroupsSpeaker *> otherNames;
+    // The speaker of a name as matched, found or made.
+    const auto speakerOfName = [&](QStringView matched) -> VKTFocusGroupsSpeaker * {
+        for (const MatchedName &known : std::as_const(firstNames))
+            if (known.matched == matched)
+                return known.speaker;
+        const QString copy = matched.toString();
+        if (const auto other = otherNames.constFind(copy); other != otherNames.constEnd())
+            return *other;
+        const QString name = rule.cleanNameForName(copy);
+        VKTFocusGroupsSpeaker *speaker = nullptr;
+        if (!name.isEmpty()) {
+            auto entry = speakers.find(name);
+            if (entry == speakers.end())
+                entry = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+            // The map's entries stay where they are as others are added.
+            speaker = &*entry;
+        }
+        if (firstNames.size() < comparedNames)
+            firstNames.append({ copy, speaker });
+        else
+            otherNames.insert(copy, speaker);
+        return speaker;
+    };
     // Each document's text is read through its medium and the medium's metadata: read for all
     // documents together, not one store visit per document and step.
     Platform::RelationshipPrefetch::prefetch(
@@ -178,6 +209,7 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                 percent = reached;
             }
         };
+        const Platform::ObjectID documentID = document->objectID();
         // Every match in the pieces of \a subject, which begins at \a offset of the text; false
         // when the search ends there (cancelled, or the engine gave up).
         const auto matchPieces = [&](const QString &subject, qint64 offset) {
@@ -198,20 +230,11 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                         const Platform::Range found = match.rangeAt(group);
                         // An optional first group that took no part gives no name.
                         if (whole.length > 0 && !found.isNotFound()) {
-                            const QString matched = subject.mid(found.location, found.length);
-                            auto cleaned = cleanedNames.constFind(matched);
-                            if (cleaned == cleanedNames.constEnd())
-                                cleaned
-                                    = cleanedNames.insert(matched, rule.cleanNameForName(matched));
-                            const QString &name = *cleaned;
-                            if (!name.isEmpty()) {
-                                auto speaker = speakers.find(name);
-                                if (speaker == speakers.end())
-                                    speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+                            if (VKTFocusGroupsSpeaker *speaker = speakerOfName(
+                                    QStringView(subject).mid(found.location, found.length)))
                                 speaker->hits.append(
-                                    { document->objectID(),
+                                    { documentID,
                                       Platform::Range(offset + found.location, found.length) });
-                            }
                         }
                         // The rest is searched only while it can hold a match: a long paragraph
                         // after its one mark is not searched again from every position, each

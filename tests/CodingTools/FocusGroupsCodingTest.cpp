@@ -127,6 +127,25 @@ class Finder : public FocusGroups, public ::testing::WithParamInterface<FinderCa
 {
 };
 
+// Twenty speakers, each mark written twice, once with blanks the name rule cleans away, and the
+// last speaker once more at the end.
+QStringList manySpeakersParagraphs()
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 20; ++i)
+        paragraphs << u"S%1: yes"_s.arg(i, 2, 10, QChar(u'0'))
+                   << u" S%1 : no"_s.arg(i, 2, 10, QChar(u'0'));
+    return paragraphs << u"S20: again"_s;
+}
+
+QStringList manySpeakersNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 20; ++i)
+        names << u"S%1"_s.arg(i, 2, 10, QChar(u'0'));
+    return names;
+}
+
 TEST_P(Finder, FindsTheSpeakersOfThePattern)
 {
     const FinderCase &row = GetParam();
@@ -202,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                      VKTFocusGroupsPatternTypeColon,
                      {},
                      {} },
+        FinderCase { "ManySpeakers", manySpeakersParagraphs(), VKTFocusGroupsPatternTypeColon,
+                     manySpeakersNames(), QList<qsizetype> { 3 } + QList<qsizetype>(19, 2) },
         // Other control characters end no line: the name rule cleans them away.
         FinderCase { "TabIsNoLineEnd",
                      { u"Anna\t: yes"_s },
