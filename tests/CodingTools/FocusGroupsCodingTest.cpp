@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {} },
         FinderCase { "ManySpeakers", manySpeakersParagraphs(), VKTFocusGroupsPatternTypeColon,
-                     manySpeakersNames(), QList<qsizetype> { 3 } + QList<qsizetype>(19, 2) },
+                     manySpeakersNames(), QList<qsizetype>(19, 2) + QList<qsizetype> { 3 } },
         // Other control characters end no line: the name rule cleans them away.
         FinderCase { "TabIsNoLineEnd",
                      { u"Anna\t: yes"_s },
