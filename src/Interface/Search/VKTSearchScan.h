@@ -128,9 +128,9 @@ private:
     change that may touch a table: a change notification of it (an edit, an undo, a merged save)
     that holds anything but coding (quotations, code–quotation links, codes, layers, relations),
     or a reset, empties and drops the cache (a scan that took it but has not read its documents
-    yet finds nothing of before), and the next scan gets a new one. Coding and its undo keep it. cacheFor() has the context process its pending changes first,
-    so that a change made in the same event-loop turn is reported (and drops the cache) before a
-    scan takes it.
+    yet finds nothing of before), and the next scan gets a new one. Coding and its undo keep it.
+   cacheFor() has the context process its pending changes first, so that a change made in the same
+   event-loop turn is reported (and drops the cache) before a scan takes it.
 
     \note Thread: main.
 */
