@@ -955,15 +955,19 @@ void BM_FocusGroupsFindAndCode(benchmark::State &state)
         const Platform::RegularExpression pattern
             = VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon);
 
-        // The first run reads every table.
+        // The first run reads every table; the second, as the wizard's next search, finds them
+        // in the cache the wizard hands each search.
+        VKTSearchScanCache tableCache;
         QElapsedTimer timer;
         timer.start();
-        VKTActions::performAction(
-            controller, std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern));
+        const auto first = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        first->setSharedCache(tableCache.cacheFor(main));
+        VKTActions::performAction(controller, first);
         const double firstMs = timer.nsecsElapsed() / 1e6;
 
         timer.restart();
         const auto find = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        find->setSharedCache(tableCache.cacheFor(main));
         VKTActions::performAction(controller, find);
         const double findMs = timer.nsecsElapsed() / 1e6;
         qint64 found = 0;

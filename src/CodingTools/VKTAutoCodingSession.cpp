@@ -648,14 +648,16 @@ public:
                 : nullptr,
             std::chrono::milliseconds(20));
         if (const auto project = context.projectContext()) {
-            // A child of the context the search read, before anything of it changed: the
-            // quotations' texts come from the tables the search decoded.
-            if (m_searchCache && project->parentContext()
+            // The editors commit as the action begins; while neither this context nor its
+            // parent holds a change, every change of the parent has been reported.
+            const bool unchanged = !hasChangesWithParent(*project);
+            // A child of the context the search read, with no change since that the search's
+            // cache has not seen: the quotations' texts come from the tables the search decoded.
+            if (unchanged && m_searchCache && project->parentContext()
                 && !VKTModel::hasSharedCache(project.get()))
                 VKTModel::setCache(project.get(), std::exchange(m_searchCache, nullptr));
-            // The stored numbers are the layers' numbers only while neither this context nor
-            // its parent holds a change (the editors commit as the action begins).
-            bool numbered = !hasChangesWithParent(*project) && !listsALayerTwice();
+            // The stored numbers are the layers' numbers only while nothing is unsaved.
+            bool numbered = unchanged && !listsALayerTwice();
             const std::optional<CodeAllStoredQuotations> stored
                 = codeAllStoredQuotations(*project, m_codings, numbered);
             numbered = numbered && stored;

@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
@@ -28,6 +29,14 @@ QString VKTCreateFocusGroupsCodingAction::className() const
 VKTActionResultPtr VKTCreateFocusGroupsCodingAction::performWithContext(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
+    if (m_sharedCache && !VKTModel::hasSharedCache(&projectContext)) {
+        Platform::ManagedObjectContext *parent = projectContext.parentContext();
+        bool changed = projectContext.hasChanges();
+        if (parent && !changed)
+            parent->performAndWait([&] { changed = parent->hasChanges(); });
+        if (parent && !changed)
+            VKTModel::setCache(&projectContext, m_sharedCache);
+    }
     QList<VKTDocument *> documents;
     for (const Platform::ObjectID &id : std::as_const(m_documentIDs))
         if (auto *document = Support::existing<VKTDocument>(id, projectContext))

@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 QString VKTFocusGroupsCoding::patternStringForType(VKTFocusGroupsPatternType type)
@@ -41,21 +45,55 @@ Platform::RegularExpression VKTFocusGroupsCoding::patternForType(VKTFocusGroupsP
 
 namespace {
 
-// The lines of \a paragraph (parted by line separators) that hold a colon, in order, each up to
-// its last colon.
-void appendLinesWithColon(const QString &paragraph, QList<Platform::Range> &lines)
+// The lines of \a text that hold a colon, in order, each from its start up to its last colon. A
+// line ends where its paragraph does (at a line feed, a carriage return or a paragraph
+// separator, as the paragraphs are parted) or at a line separator.
+void appendLinesWithColon(QStringView text, QList<Platform::Range> &lines)
 {
-    constexpr QChar lineSeparator(0x2028);
-    qsizetype colon = paragraph.indexOf(u':');
-    while (colon >= 0) {
-        const qsizetype start = paragraph.lastIndexOf(lineSeparator, colon) + 1;
-        qsizetype end = paragraph.indexOf(lineSeparator, colon);
-        if (end < 0)
-            end = paragraph.size();
-        const qsizetype last = paragraph.lastIndexOf(u':', end - 1);
-        lines.append(Platform::Range(start, last + 1 - start));
-        colon = end < paragraph.size() ? paragraph.indexOf(u':', end) : -1;
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    qsizetype lastColon = -1;
+    for (qsizetype at = 0; at < size; ++at) {
+#if defined(__SSE2__)
+        // Eight characters at a time while none of them is a colon or can end a line (at most
+        // a carriage return, or a separator): most blocks of a transcript hold neither.
+        if ((at & 7) == 0) {
+            const __m128i colon = _mm_set1_epi16(short(u':'));
+            const __m128i lowest = _mm_set1_epi16(short(u'\r'));
+            const __m128i separatorMask = _mm_set1_epi16(short(0xFFFE));
+            const __m128i separator = _mm_set1_epi16(short(0x2028));
+            while (at + 8 <= size) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+                const __m128i found
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, colon),
+                                                _mm_cmpeq_epi16(_mm_subs_epu16(block, lowest),
+                                                                _mm_setzero_si128())),
+                                   _mm_cmpeq_epi16(_mm_and_si128(block, separatorMask), separator));
+                if (_mm_movemask_epi8(found) != 0)
+                    break;
+                at += 8;
+            }
+            if (at >= size)
+                break;
+        }
+#endif
+        const char16_t c = data[at];
+        if (c == u':') {
+            lastColon = at;
+            continue;
+        }
+        // Most characters are told from the four ends by one comparison or two.
+        if (c > u'\r' && (c & 0xFFFE) != 0x2028)
+            continue;
+        if (c != u'\n' && c != u'\r' && c != 0x2028 && c != 0x2029)
+            continue;
+        if (lastColon >= start)
+            lines.append(Platform::Range(start, lastColon + 1 - start));
+        start = at + 1;
     }
+    if (lastColon >= start)
+        lines.append(Platform::Range(start, lastColon + 1 - start));
 }
 
 } // namespace
@@ -111,9 +149,40 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         || matcher.pattern() == patternStringForType(VKTFocusGroupsPatternTypeAtColon);
     QList<Platform::Range> pieces;
     QMap<QString, VKTFocusGroupsSpeaker> speakers;
-    // The names as matched and as the rule cleans them: the same few marks come back in every
-    // turn.
-    QHash<QString, QString> cleanedNames;
+    // The names as matched and the speaker each cleans to (none for a name that cleans to
+    // nothing): the same few marks come back in every turn, and the first ones are compared
+    // where they stand, without a copy.
+    struct MatchedName
+    {
+        QString matched;
+        VKTFocusGroupsSpeaker *speaker = nullptr;
+    };
+    constexpr qsizetype comparedNames = 16;
+    QList<MatchedName> firstNames;
+    QHash<QString, VKTFocusGroupsSpeaker *> otherNames;
+    // The speaker of a name as matched, found or made.
+    const auto speakerOfName = [&](QStringView matched) -> VKTFocusGroupsSpeaker * {
+        for (const MatchedName &known : std::as_const(firstNames))
+            if (known.matched == matched)
+                return known.speaker;
+        const QString copy = matched.toString();
+        if (const auto other = otherNames.constFind(copy); other != otherNames.constEnd())
+            return *other;
+        const QString name = rule.cleanNameForName(copy);
+        VKTFocusGroupsSpeaker *speaker = nullptr;
+        if (!name.isEmpty()) {
+            auto entry = speakers.find(name);
+            if (entry == speakers.end())
+                entry = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+            // The map's entries stay where they are as others are added.
+            speaker = &*entry;
+        }
+        if (firstNames.size() < comparedNames)
+            firstNames.append({ copy, speaker });
+        else
+            otherNames.insert(copy, speaker);
+        return speaker;
+    };
     // Each document's text is read through its medium and the medium's metadata: read for all
     // documents together, not one store visit per document and step.
     Platform::RelationshipPrefetch::prefetch(
@@ -132,30 +201,26 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
             return std::nullopt;
 
         qint64 percent = 0;
-        for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
-            if (paragraph.length <= 0)
-                continue;
+        const auto advanceTo = [&](qint64 location) {
             const qint64 reached
-                = text.isEmpty() ? 0 : paragraph.location * qint64(paragraphUnits) / text.size();
+                = text.isEmpty() ? 0 : location * qint64(paragraphUnits) / text.size();
             if (reached > percent) {
                 task.advanceCoalesced(quint64(reached - percent));
                 percent = reached;
             }
-            // The paragraph alone: its ends are the pattern's anchors, and nothing around it is
-            // seen, not even by a look-behind.
-            const QString part = text.mid(paragraph.location, paragraph.length);
-            pieces.clear();
-            if (needsColon)
-                appendLinesWithColon(part, pieces);
-            else
-                pieces.append(Platform::Range(0, part.size()));
+        };
+        const Platform::ObjectID documentID = document->objectID();
+        // Every match in the pieces of \a subject, which begins at \a offset of the text; false
+        // when the search ends there (cancelled, or the engine gave up).
+        const auto matchPieces = [&](const QString &subject, qint64 offset) {
             bool cancelled = false;
             Platform::Error matchError;
             bool finished = true;
             for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
+                advanceTo(offset + pieces.at(each).location);
                 const qint64 pieceEnd = pieces.at(each).end();
                 finished = matcher.enumerateMatches(
-                    part, pieces.at(each),
+                    subject, pieces.at(each),
                     [&](const Platform::RegularExpressionMatch &match) {
                         if (task.isCancelled()) {
                             cancelled = true;
@@ -165,38 +230,44 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
                         const Platform::Range found = match.rangeAt(group);
                         // An optional first group that took no part gives no name.
                         if (whole.length > 0 && !found.isNotFound()) {
-                            const QString matched = part.mid(found.location, found.length);
-                            auto cleaned = cleanedNames.constFind(matched);
-                            if (cleaned == cleanedNames.constEnd())
-                                cleaned
-                                    = cleanedNames.insert(matched, rule.cleanNameForName(matched));
-                            const QString &name = *cleaned;
-                            if (!name.isEmpty()) {
-                                auto speaker = speakers.find(name);
-                                if (speaker == speakers.end())
-                                    speaker = speakers.insert(name, VKTFocusGroupsSpeaker(name));
+                            if (VKTFocusGroupsSpeaker *speaker = speakerOfName(
+                                    QStringView(subject).mid(found.location, found.length)))
                                 speaker->hits.append(
-                                    { document->objectID(),
-                                      Platform::Range(paragraph.location + found.location,
-                                                      found.length) });
-                            }
+                                    { documentID,
+                                      Platform::Range(offset + found.location, found.length) });
                         }
                         // The rest is searched only while it can hold a match: a long paragraph
                         // after its one mark is not searched again from every position, each
                         // search running to its end.
                         const qint64 after = whole.location + whole.length;
                         if (needsColon)
-                            return QStringView(part).mid(after, pieceEnd - after).contains(u':');
-                        return matcher.mayMatch(part, Platform::Range(after, pieceEnd - after));
+                            return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
+                        return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
                     },
                     &matchError);
             }
-            if (cancelled)
+            if (!finished && !cancelled && error)
+                *error = matchError;
+            return finished && !cancelled;
+        };
+        if (needsColon) {
+            // Each piece is a line of one paragraph and holds no line or paragraph end: matched
+            // as a range of the text, it is seen as if its paragraph stood alone (a range's ends
+            // are the pattern's ends, and nothing outside it is looked at).
+            pieces.clear();
+            appendLinesWithColon(text, pieces);
+            if (!matchPieces(text, 0))
                 return std::nullopt;
-            if (!finished) {
-                if (error)
-                    *error = matchError;
-                return std::nullopt;
+        } else {
+            for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
+                if (paragraph.length <= 0)
+                    continue;
+                // The paragraph alone: its ends are the pattern's anchors, and nothing around it
+                // is seen, not even by a look-behind.
+                const QString part = text.mid(paragraph.location, paragraph.length);
+                pieces = { Platform::Range(0, part.size()) };
+                if (!matchPieces(part, paragraph.location))
+                    return std::nullopt;
             }
         }
         task.advanceCoalesced(paragraphUnits - quint64(percent));

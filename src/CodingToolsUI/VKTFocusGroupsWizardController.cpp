@@ -8,6 +8,7 @@
 #include "CodingToolsUI/VKTFocusGroupsWizardStage3Controller.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "Interface/Search/VKTSearchScan.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTModelTypes.h"
@@ -53,6 +54,7 @@ VKTFocusGroupsWizardController::VKTFocusGroupsWizardController(
     const std::shared_ptr<VKTProjectController> &projectController, QScreen *screen,
     QObject *parent)
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    , m_tables(std::make_unique<VKTSearchScanCache>())
 {
     TAVREL_PARAMETER_ASSERT(projectController);
     TAVREL_PARAMETER_ASSERT(screen);
@@ -92,6 +94,7 @@ VKTFocusGroupsWizardController::VKTFocusGroupsWizardController(
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
     , m_context(context)
     , m_hooks(std::move(hooks))
+    , m_tables(std::make_unique<VKTSearchScanCache>())
 {
     TAVREL_PARAMETER_ASSERT(screen);
     build(screen ? screen : QGuiApplication::primaryScreen());
@@ -228,6 +231,9 @@ bool VKTFocusGroupsWizardController::findSpeaker()
         return false;
 
     const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, matcher);
+    // A second search (another pattern) reads the texts the first one decoded.
+    if (const std::shared_ptr<VKTManagedObjectContext> context = m_context.lock())
+        action->setSharedCache(m_tables->cacheFor(context));
     const VKTActionResultPtr result
         = m_hooks.performAction ? m_hooks.performAction(action) : VKTActionResultPtr();
     if (!result || !result->hasCompleted())

@@ -20,6 +20,7 @@ class VKTDocument;
 class VKTEntity;
 class VKTManagedObjectContext;
 class VKTProjectController;
+class VKTSearchScanCache;
 
 /*!
     \brief The focus-group coding wizard "Focus Group Coding": Pattern (documents and speaker
@@ -94,4 +95,6 @@ private:
     QPointer<VKTFocusGroupsWizardStage3Controller> m_stage3;
     QPointer<VKTWizardWindow> m_wizardWindow;
     VKTFocusGroupsCodingPointer m_coding;
+    // The tables the searches decoded, while the project's texts stay as they were.
+    std::unique_ptr<VKTSearchScanCache> m_tables;
 };

@@ -14,6 +14,8 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTTextLookupTable.h"
@@ -125,6 +127,25 @@ class Finder : public FocusGroups, public ::testing::WithParamInterface<FinderCa
 {
 };
 
+// Twenty speakers, each mark written twice, once with blanks the name rule cleans away, and the
+// last speaker once more at the end.
+QStringList manySpeakersParagraphs()
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 20; ++i)
+        paragraphs << u"S%1: yes"_s.arg(i, 2, 10, QChar(u'0'))
+                   << u" S%1 : no"_s.arg(i, 2, 10, QChar(u'0'));
+    return paragraphs << u"S20: again"_s;
+}
+
+QStringList manySpeakersNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 20; ++i)
+        names << u"S%1"_s.arg(i, 2, 10, QChar(u'0'));
+    return names;
+}
+
 TEST_P(Finder, FindsTheSpeakersOfThePattern)
 {
     const FinderCase &row = GetParam();
@@ -195,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
                      VKTFocusGroupsPatternTypeColon,
                      {},
                      {} },
+        FinderCase { "LineSeparatorEndsAMark",
+                     { u"Anna\u2028: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     {},
+                     {} },
+        FinderCase { "ManySpeakers", manySpeakersParagraphs(), VKTFocusGroupsPatternTypeColon,
+                     manySpeakersNames(), QList<qsizetype>(19, 2) + QList<qsizetype> { 3 } },
+        // Other control characters end no line: the name rule cleans them away.
+        FinderCase { "TabIsNoLineEnd",
+                     { u"Anna\t: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s },
+                     { 1 } },
         // Blanks before a colon clean to no name: no speaker.
         FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} },
         // Long lines of a paragraph that no mark can leave (a line separator ends every mark)
@@ -216,6 +250,58 @@ INSTANTIATE_TEST_SUITE_P(
                      { u"Ben"_s },
                      { 1 } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A search given a shared cache reads the tables it holds (the cache's owner drops it when a
+// table may have changed), but only while the project context holds no change: one its owner
+// may not have seen yet, like a text replaced and not saved, is read from the store.
+TEST_F(FocusGroups, ASharedCacheIsReadOnlyWhileTheProjectHoldsNoChange)
+{
+    const QString before = u"<html><body><p id=\"1\">Anna: Hello.</p></body></html>"_s;
+    VKTDocument *document = textDocument(before);
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    const auto cache = std::make_shared<VKTModel::ContextCache>();
+    const auto replaceText = [&](const QString &name) {
+        const QString html = u"<html><body><p id=\"1\">%1: Hello.</p></body></html>"_s.arg(name);
+        document->medium()
+            ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+            ->setContentHandle(handleFor(archived(tableFor(html)), u"public.data"_s));
+    };
+    // As the pipeline runs it: in a child of the project context.
+    const auto findWithCache = [&]() -> QStringList {
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(LibraryTest::unowned(stores.project()));
+        VKTModel::setLibraryManagedObjectContext(child.get(),
+                                                 LibraryTest::unowned(stores.library()));
+        const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(
+            QList<VKTDocument *> { document },
+            VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+        action->setSharedCache(cache);
+        VKTActionContext context;
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(child);
+        VKTProgressMonitor monitor;
+        child->performAndWait(
+            [&] { monitor.performBlock([&] { context.performAction(action); }); });
+        return action->coding() ? names(*action->coding()) : QStringList { u"(none)"_s };
+    };
+
+    EXPECT_EQ(findWithCache(), QStringList { u"Anna"_s });
+    EXPECT_EQ(cache->count(), 1) << "the table is kept in the shared cache";
+    // Saved behind the cache's back (its owner would have dropped it): the cached table is read.
+    replaceText(u"Ben"_s);
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    EXPECT_EQ(findWithCache(), QStringList { u"Anna"_s }) << "read through the cache";
+    // Not saved: the cache is left aside.
+    replaceText(u"Chloe"_s);
+    EXPECT_EQ(findWithCache(), QStringList { u"Chloe"_s });
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    cache->removeAll();
+    EXPECT_EQ(findWithCache(), QStringList { u"Chloe"_s });
+}
 
 TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
 {

@@ -17,10 +17,14 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTSharedContextCache.h"
@@ -547,6 +551,62 @@ TEST_F(SearchWorker, ASharedTableGoesWithAChangeOfTheText)
     }
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delivered.has_value(); }));
     EXPECT_EQ(delivered->size(), 1) << "a change while the search waits for the queue";
+}
+
+// Coding and its undo change no text: the tables the runs share stay through them. Any other
+// change of the project (of the document, its medium, an entity outside coding, or one of
+// these together with coding) drops them.
+TEST_F(SearchWorker, CodingKeepsTheSharedTablesAndAnyOtherChangeDropsThem)
+{
+    Platform::ManagedObjectContext *project = projectContext().get();
+    const TextDocument interview = textDocument(u"Interview"_s);
+    storeText(interview, u"the cat sat"_s);
+    auto *layer = VKTLayer::insertInManagedObjectContext(project);
+    layer->setDocument(interview.document);
+    auto *code = VKTTag::insertInManagedObjectContext(project);
+    code->setName(u"Animals"_s);
+    project->processPendingChanges();
+    libraryContext()->processPendingChanges();
+    VKTQuotation *quotation = nullptr;
+    const auto codeACat = [&] {
+        quotation = VKTQuotation::insertInManagedObjectContext(project);
+        quotation->setLayer(layer);
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project);
+        link->setSource(code);
+        link->setTarget(quotation);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "a quotation coded", codeACat, true },
+        { "the code renamed", [&] { code->setName(u"Pets"_s); }, true },
+        { "the quotation deleted", [&] { project->deleteObject(quotation); }, true },
+        { "the document renamed", [&] { interview.document->setName(u"Talk"_s); }, false },
+        { "the medium renamed", [&] { interview.medium->setName(u"Talk"_s); }, false },
+        { "a memo written", [&] { memo(u"Note"_s, u"a dog"_s); }, false },
+        { "coding with the document renamed",
+          [&] {
+              codeACat();
+              interview.document->setName(u"Interview"_s);
+          },
+          false },
+    };
+    for (const Case &each : cases) {
+        ASSERT_EQ(
+            search(u"cat"_s, { interview.document }).value_or(VKTSearchWorker::Results()).size(), 1)
+            << each.name;
+        const auto shared = worker->sharedCache();
+        ASSERT_TRUE(shared);
+        ASSERT_GT(shared->count(), 0) << each.name;
+        each.change();
+        project->processPendingChanges();
+        EXPECT_EQ(shared->count() > 0, each.kept) << each.name;
+        EXPECT_EQ(worker->sharedCache() == shared, each.kept) << each.name;
+    }
 }
 
 // The tables the runs share stay within the cache's limit: each is kept under one entry, at the

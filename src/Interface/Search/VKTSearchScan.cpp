@@ -7,8 +7,12 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/VKTPresentationHooks.h"
 #include "ModelKit/VKTSharedContextCache.h"
 #include "Platform/Foundation/Error.h"
@@ -298,6 +302,36 @@ bool VKTSearchScanRun::failed() const
     return d->state.failed;
 }
 
+namespace {
+
+// Whether a change of the main context may change a table a scan's cache holds. Coding alone
+// (quotations, their links to codes, the codes, the layers that hold the quotations and the
+// links' relations) changes no document, medium or metadatum, and so no table; any other
+// change, a reset among them, may.
+bool searchScanChangeMayChangeTables(const Platform::Notification &notification)
+{
+    if (notification.userInfo.contains(Platform::NSInvalidatedAllObjectsKey))
+        return true;
+    static const QStringList coding { VKTQuotation::entityName(), VKTTagQuotationLink::entityName(),
+                                      VKTTag::entityName(), VKTLayer::entityName(),
+                                      VKTRelation::entityName() };
+    const auto isCoding = [](const Platform::EntityDescription *entity) {
+        for (; entity; entity = entity->superentity())
+            if (coding.contains(entity->name()))
+                return true;
+        return false;
+    };
+    for (const QString &key : { Platform::NSInsertedObjectsKey, Platform::NSUpdatedObjectsKey,
+                                Platform::NSDeletedObjectsKey, Platform::NSRefreshedObjectsKey }) {
+        for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
+            if (!object || !isCoding(&object->entity()))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 struct VKTSearchScanCache::Data
 {
     std::shared_ptr<VKTModel::ContextCache> cache;
@@ -326,20 +360,21 @@ VKTSearchScanCache::cacheFor(const std::shared_ptr<Platform::ManagedObjectContex
         d->cache.reset();
         d->observed = context.get();
         if (context) {
-            // Any change of the main context (an edit, an undo, a merge of a save) may change a
-            // table. A run that took the cache before the change may not have read its documents
-            // yet, and its children read them as they are now: it must not find their old tables
-            // (kept under their object IDs), so the cache is emptied as well as dropped.
+            // A change of the main context (an edit, an undo, a merge of a save) other than of
+            // coding alone may change a table. A run that took the cache before the change may
+            // not have read its documents yet, and its children read them as they are now: it
+            // must not find their old tables (kept under their object IDs), so the cache is
+            // emptied as well as dropped.
             const std::weak_ptr<Data> data = d;
-            d->observer
-                = center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,
-                                     context.get(), [data](const Platform::Notification &) {
-                                         const auto held = data.lock();
-                                         if (!held || !held->cache)
-                                             return;
-                                         held->cache->removeAll();
-                                         held->cache.reset();
-                                     });
+            d->observer = center.addObserver(
+                Platform::NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+                [data](const Platform::Notification &notification) {
+                    const auto held = data.lock();
+                    if (!held || !held->cache || !searchScanChangeMayChangeTables(notification))
+                        return;
+                    held->cache->removeAll();
+                    held->cache.reset();
+                });
         }
     }
     if (!context)

@@ -125,11 +125,12 @@ private:
 /*!
     The cache successive scans of one main context's children share (the decoded lookup tables of
     the texts, entered at the size of their archives, up to 256 MB), while that context reports no
-    change: any change notification of it (an edit, an undo, a merged save) empties and drops the
-    cache (a scan that took it but has not read its documents yet finds nothing of before), and
-    the next scan gets a new one. cacheFor() has the context process its pending changes first,
-    so that a change made in the same event-loop turn is reported (and drops the cache) before a
-    scan takes it.
+    change that may touch a table: a change notification of it (an edit, an undo, a merged save)
+    that holds anything but coding (quotations, code–quotation links, codes, layers, relations),
+    or a reset, empties and drops the cache (a scan that took it but has not read its documents
+    yet finds nothing of before), and the next scan gets a new one. Coding and its undo keep it.
+   cacheFor() has the context process its pending changes first, so that a change made in the same
+   event-loop turn is reported (and drops the cache) before a scan takes it.
 
     \note Thread: main.
 */
