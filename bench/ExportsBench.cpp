@@ -822,10 +822,11 @@ void BM_DocumentGroupsWorkbook(benchmark::State &state)
     QList<VKTDocument *> documents;
     for (VKTDocument *document : bench.project()->documents())
         documents.append(document);
+    QList<VKTComputationQueryTermPointer> terms;
     for (VKTDocument *document : std::as_const(documents))
-        VKTEntityQueries::allGroupsComputationQueryTerm(document);
-    for (VKTDocument *document : std::as_const(documents))
-        memberships += VKTEntityQueries::validAllGroups(document).size();
+        terms.append(VKTEntityQueries::allGroupsComputationQueryTerm(document));
+    for (const VKTResultIDs &groups : VKTEntityQueries::validResultIDsOf(terms))
+        memberships += groups.size();
     benchmark::DoNotOptimize(memberships);
     state.counters["stage_valid_groups_s"] = double(timer.nsecsElapsed()) / 1e9;
 }

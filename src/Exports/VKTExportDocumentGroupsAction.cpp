@@ -16,10 +16,13 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTEntity+VKTQueries.h"
+#include "Query/VKTResultIDs.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace VKTWorkbookXML;
@@ -43,13 +46,17 @@ VKTProgressMonitor *documentGroupsMonitor()
 
 QList<VKTDocument *> documentGroupsDocuments(VKTProject *project)
 {
-    QList<VKTDocument *> documents;
+    // By number, each read once; documents of one number stay in the project's order.
+    std::vector<std::pair<qint64, VKTDocument *>> numbered;
     for (VKTDocument *document : project->documents())
         if (document && !document->isDeleted())
-            documents.append(document);
-    std::stable_sort(documents.begin(), documents.end(), [](VKTDocument *a, VKTDocument *b) {
-        return a->integerValue(u"number"_s) < b->integerValue(u"number"_s);
-    });
+            numbered.emplace_back(document->integerValue(u"number"_s), document);
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<VKTDocument *> documents;
+    documents.reserve(qsizetype(numbered.size()));
+    for (const auto &[number, document] : numbered)
+        documents.append(document);
     return documents;
 }
 
@@ -156,10 +163,13 @@ VKTExportDocumentGroupsAction::createExcelExportString(VKTProject *project, Plat
 {
     const DocumentGroupColumns columns = prepareDocumentGroups(project);
     const QList<VKTDocument *> documents = documentGroupsDocuments(project);
-    // Every document's groups term is made before the first is read, so that one computation
-    // pass answers them all.
+    // Every document's groups term is made before the first is read and all are validated
+    // together: one computation pass answers them all, and the groups are read by their IDs.
+    QList<VKTComputationQueryTermPointer> groupTerms;
+    groupTerms.reserve(documents.size());
     for (VKTDocument *document : documents)
-        VKTEntityQueries::allGroupsComputationQueryTerm(document);
+        groupTerms.append(VKTEntityQueries::allGroupsComputationQueryTerm(document));
+    const QList<VKTResultIDs> groupsOfDocuments = VKTEntityQueries::validResultIDsOf(groupTerms);
 
     auto spool = std::make_shared<VKTWorkbookSpool>();
     VKTWorkbookXMLWriter writer(*spool);
@@ -173,19 +183,20 @@ VKTExportDocumentGroupsAction::createExcelExportString(VKTProject *project, Plat
         documentGroupsTitleCell(writer, u"#"_s + escapeHashes(stem), true);
     writer.endRow();
 
-    for (VKTDocument *document : documents) {
-        const QSet<VKTEntity *> groups = VKTEntityQueries::validAllGroups(document);
+    for (qsizetype d = 0; d < documents.size(); ++d) {
+        VKTDocument *document = documents.at(d);
+        const VKTResultIDs &groups = groupsOfDocuments.at(d);
         writer.beginRow();
         writer.textCell(document->stringValue(u"name"_s));
         for (VKTEntityGroup *group : columns.plainGroups)
-            if (groups.contains(group))
+            if (groups.contains(group->objectID()))
                 writer.integerCell(1);
             else
                 writer.emptyCell();
         for (const auto &[stem, values] : columns.scaledGroups) {
             QStringList held;
             for (const auto &[value, group] : values)
-                if (groups.contains(group))
+                if (groups.contains(group->objectID()))
                     held.append(QString(value).replace(u","_s, u",,"_s));
             if (held.isEmpty())
                 writer.emptyCell();

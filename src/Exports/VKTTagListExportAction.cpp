@@ -15,8 +15,12 @@
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Query/VKTEntity+VKTQueries.h"
+#include "Query/VKTResultIDs.h"
+
+#include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace VKTWorkbookXML;
@@ -89,21 +93,40 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
     Platform::RelationshipPrefetch::prefetch(*objects,
                                              QList<ManagedObject *>(found.cbegin(), found.cend()),
                                              { u"color.foregroundRed"_s, u"comments.plainText"_s });
-    // The groups' terms of every code are made before the first is read, so that one
-    // computation pass answers them all: read one by one, each ran a pass through every term
-    // made before it.
+    // The groups' terms of every code are made before the first is read and all are validated
+    // together, so that one computation pass answers them all: read one by one, each ran a pass
+    // through every term made before it, and each validation waited for the context on its own.
+    QList<VKTComputationQueryTermPointer> groupTerms;
     for (VKTTag *tag : std::as_const(found))
         if (!tag->isSmart())
-            VKTEntityQueries::allGroupsComputationQueryTerm(tag);
+            groupTerms.append(VKTEntityQueries::allGroupsComputationQueryTerm(tag));
+    const QList<VKTResultIDs> groupsOfCodes = VKTEntityQueries::validResultIDsOf(groupTerms);
+    // The cell text of each group met (none: a smart group or no group), as the groups'
+    // objects of this context give it.
+    QHash<Platform::ObjectID, std::optional<QString>> groupNames;
+    const auto groupName = [&](const Platform::ObjectID &id) -> const std::optional<QString> & {
+        auto known = groupNames.find(id);
+        if (known != groupNames.end())
+            return *known;
+        std::optional<QString> name;
+        Platform::Error ignored; // unresolvable IDs are passed over
+        const auto *group
+            = dynamic_cast<const VKTEntityGroup *>(objects->existingObjectWithID(id, &ignored));
+        if (group && !group->isDeleted() && !group->isSmart())
+            name = VKTWorkbookCells::preparedText(group->stringValue(u"name"_s));
+        return *groupNames.insert(id, std::move(name));
+    };
 
     // The code rows first (the header's group titles depend on them), into a spool of their
     // own: the header is written before them.
     auto rowsSpool = std::make_shared<VKTWorkbookSpool>();
     VKTWorkbookXMLWriter rows(*rowsSpool);
     qsizetype groupColumns = 0;
+    qsizetype termIndex = 0;
     for (VKTTag *tag : std::as_const(found)) {
         if (tag->isSmart())
             continue;
+        const VKTResultIDs &groupIDs = groupsOfCodes.at(termIndex++);
         rows.beginRow();
         const QString name = VKTWorkbookCells::preparedText(tag->stringValue(u"name"_s));
         const QString color = VKTWorkbookCells::foregroundColor(tag);
@@ -116,11 +139,9 @@ VKTActionResultPtr VKTTagListExportAction::performWithContext(VKTActionContext &
                           : QString(),
                   {});
         QStringList groups;
-        for (VKTEntity *group : VKTEntityQueries::validAllGroups(tag)) {
-            const auto *entityGroup = dynamic_cast<VKTEntityGroup *>(group);
-            if (entityGroup && !entityGroup->isSmart())
-                groups.append(VKTWorkbookCells::preparedText(entityGroup->stringValue(u"name"_s)));
-        }
+        for (const Platform::ObjectID &id : groupIDs)
+            if (const std::optional<QString> &name = groupName(id))
+                groups.append(*name);
         // The groups have no order of their own: by name, so that two exports agree.
         groups.sort();
         for (const QString &group : std::as_const(groups))

@@ -1,21 +1,31 @@
 // The converter program: one request per run, given as arguments, answered as reply lines on
 // standard output (docs/converter.md).
+//
+// This executable answers the requests that need no office and no drawing itself (the version,
+// the font cache, the sheet modes and the spreadsheet writers), so that those runs load only
+// the few libraries they use. Every other request (office import, transcripts, reports) is
+// handed as it is, by exec, to VKTConverterDocuments beside it: the same process, the same
+// standard input, output and error, the same arguments.
 
 #include "ConverterArguments.h"
-#include "OfficeImport.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
-#include "ReportWriters.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
-#include "TranscriptMode.h"
 
 #include "Platform/Foundation/Bundle.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace VKTConverterProgram;
@@ -40,7 +50,30 @@ int buildFontCache()
     return runChild(program, {}) == 0 ? 0 : 1;
 }
 
-int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
+// Replaces this process by the documents program beside this executable, with the arguments
+// this one was given; returns only when that program could not be started.
+int runDocumentsProgram(const std::vector<QByteArray> &arguments, ReplyWriter &replies)
+{
+    const QByteArray program = QFile::encodeName(
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"VKTConverterDocuments"_s));
+    std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
+    argv.push_back(const_cast<char *>(program.constData()));
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        argv.push_back(const_cast<char *>(arguments[i].constData()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv(program.constData(), argv.data());
+    const int error = errno;
+    logLine(u"cannot start %1: %2"_s.arg(QFile::decodeName(program),
+                                         QString::fromLocal8Bit(std::strerror(error))));
+    replies.exceptionInfo(u"The converter's document program cannot be started."_s);
+    return 2;
+}
+
+int fileRequest(const ConverterRequest &request, const std::vector<QByteArray> &arguments,
+                ReplyWriter &replies)
 {
     QString problem;
     if (!isPrivateFolder(request.requestFolder, &problem)) {
@@ -48,15 +81,15 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
         return 2;
     }
     const QString mode = request.mode();
-    if (mode == u"transcriptF4"_s)
-        return runTranscriptMode(request, replies);
-    if (isSheetMode(mode))
-        return runSheetMode(request, replies);
-    if (isSpreadsheetRequest(request))
-        return runSpreadsheetWriter(request, replies);
-    if (isReportRequest(request))
-        return runReportWriter(request, replies);
-    return runOfficeImport(request, replies);
+    // In the order the documents program asks: a transcript mode goes there, whatever else the
+    // request names.
+    if (mode != u"transcriptF4"_s) {
+        if (isSheetMode(mode))
+            return runSheetMode(request, replies);
+        if (isSpreadsheetRequest(request))
+            return runSpreadsheetWriter(request, replies);
+    }
+    return runDocumentsProgram(arguments, replies);
 }
 
 } // namespace
@@ -64,6 +97,9 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
 int main(int argc, char *argv[])
 {
     installTerminationHandler();
+    // The arguments as given, for the documents program (the application object may take some
+    // of its own out of argv).
+    std::vector<QByteArray> given(argv, argv + argc);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"VKTConverter"_s);
     QStringList arguments = QCoreApplication::arguments();
@@ -77,7 +113,7 @@ int main(int argc, char *argv[])
     case ConverterRequest::Kind::BuildFontCache:
         return buildFontCache();
     case ConverterRequest::Kind::File:
-        return fileRequest(request, replies);
+        return fileRequest(request, given, replies);
     case ConverterRequest::Kind::Invalid:
         break;
     }

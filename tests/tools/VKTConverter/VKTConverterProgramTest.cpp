@@ -1,7 +1,7 @@
 // The converter program: its argument parser and reply writer as tables, then the program run
 // for real, through the converter bridge (the version request, the font-cache build and wait)
 // and directly (a request folder that is not private, an
-// echoed path that tries to smuggle replies in).
+// echoed path that tries to smuggle replies in, the sheet writer without the documents program).
 
 #include "ConverterArguments.h"
 #include "ReplyWriter.h"
@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <mutex>
@@ -361,6 +362,44 @@ TEST_P(ConverterProgramChildren, EndWithTheProgram)
         QThread::yieldCurrentThread();
     EXPECT_TRUE(processIsGone(children.first()));
     root.removeRecursively();
+}
+
+TEST_F(ConverterProgramTest, SheetsAreWrittenWithoutTheDocumentsProgramWhichAnswersTheRest)
+{
+    // The program alone in a folder: a workbook is written without the documents program, and
+    // an office import, which that program answers, fails as a failure (no hang, no success).
+    const std::optional<QString> folder = Platform::FileSystem::makeTemporaryDirectory(u"alone"_s);
+    ASSERT_TRUE(folder);
+    const QDir root(*folder);
+    const QString alone = root.filePath(u"VKTConverter"_s);
+    ASSERT_TRUE(QFile::copy(VKTConverter::converterPath(), alone));
+    const QString input = root.filePath(u"workbook.xml"_s);
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<workbook><sheet name=\"S\"><row><col>a</col></row></sheet></workbook>");
+    }
+    const QString target = root.filePath(u"out.csv"_s);
+    const auto runAlone = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(alone, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.readAllStandardOutput();
+    };
+    QByteArray output = runAlone(
+        { input, *folder,
+          u"writeCSV='%1'"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(target, "/"))) });
+    EXPECT_TRUE(output.endsWith("return: 0\n")) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(target).size() > 0);
+
+    output = runAlone({ input, *folder });
+    EXPECT_EQ(output, "exceptionInfo: The converter's document program cannot be started.\n");
+
+    // Beside its documents program, the same request reaches the office import: the input is no
+    // office document (exception 1).
+    const auto [passed, status] = run({ input, *folder });
+    EXPECT_TRUE(passed.contains("exception: 1\n")) << passed.toStdString();
+    QDir(*folder).removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConverterProgramChildren, ::testing::Values(SIGTERM, SIGKILL),
