@@ -176,12 +176,11 @@ TEST_F(LookupTableMigrationTest, ATextRunEndsAtTheFirstTableThatCannotBeStored)
             << d;
 }
 
-// The tables' files are stored as one batch, their syncs deferred to the store's next commit
-// or the run's end: a run whose files cannot be made durable fails with that error, rather than
-// reporting tables that the next crash could lose. The first file synced comes through (here at
-// the project store's commit of the first item's key); the next one's sync fails once and a
-// later one would succeed, as after a failed write-back whose pages the system has since marked
-// clean: the error is the run's, not left to a later sync (the batch's end, a commit).
+// The tables' files are stored as one batch, their syncs deferred to the store's next save or
+// the run's end: a run whose files cannot be made durable fails with that error, rather than
+// reporting tables that the next crash could lose. The first file synced comes through; the
+// next one's sync fails once and a later one would succeed, as after a failed write-back whose
+// pages the system has since marked clean: the error is the run's, not left to a later sync.
 TEST_F(LookupTableMigrationTest, ATextTableRunWhoseFilesCannotBeSyncedFails)
 {
     QHTML1Document(u"<html><body><p>first</p></body></html>"_s);

@@ -662,9 +662,10 @@ DeferredWrites &deferredWrites()
 }
 
 // Creates a new file named ".<name>.XXXXXX" in \a parent (the X random letters and digits) with
-// mode 0666, which the kernel masks with the umask; \a made gets its encoded path. Invalid with
+// \a mode, which the kernel masks with the umask; \a made gets its encoded path. Invalid with
 // errno set when no such file could be made.
-FileHandle createTemporaryBeside(const QString &parent, const QString &name, QByteArray *made)
+FileHandle createTemporaryBeside(const QString &parent, const QString &name, mode_t mode,
+                                 QByteArray *made)
 {
     static constexpr char letters[]
         = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -674,7 +675,7 @@ FileHandle createTemporaryBeside(const QString &parent, const QString &name, QBy
         QByteArray candidate = stem;
         for (int i = 0; i < 6; ++i, bits /= 62)
             candidate += letters[bits % 62];
-        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *made = std::move(candidate);
             return FileHandle(fd);
@@ -695,7 +696,9 @@ bool writeAtomically(const QByteArray &data, const QString &path, const QString 
         return fail(EINVAL, path, Access::Write, error);
 
     // A new file gets its mode from the kernel at creation (0666 less the umask, read there
-    // rather than from /proc for every write); an existing target's mode is kept.
+    // rather than from /proc for every write). An existing target's mode is kept: its
+    // replacement is made private and given that mode once written, so that the bytes of a
+    // private file are never readable by others on the way.
     std::optional<mode_t> keptMode;
     struct stat existing
     {
@@ -709,7 +712,7 @@ bool writeAtomically(const QByteArray &data, const QString &path, const QString 
     if (const int fault = injectedFault(FaultStep::CreateTemporaryFile, path))
         return fail(fault, path, Access::Write, error);
     QByteArray templ;
-    FileHandle fd = createTemporaryBeside(parent, name, &templ);
+    FileHandle fd = createTemporaryBeside(parent, name, keptMode ? 0600 : 0666, &templ);
     if (!fd.isValid())
         return fail(errno, path, Access::Write, error);
     const QString temporary = QFile::decodeName(templ);
@@ -836,6 +839,7 @@ std::vector<int> syncEach(qsizetype count, const std::function<int(qsizetype)> &
             results[size_t(i)] = sync(i);
     };
     std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max<qsizetype>(helpers, 0)));
     for (qsizetype i = 0; i < helpers; ++i) {
         try {
             threads.emplace_back(work);

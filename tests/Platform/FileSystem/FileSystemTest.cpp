@@ -14,6 +14,8 @@
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -592,6 +594,56 @@ TEST_F(AtomicWrite, NewFileHonoursUmask)
     ::umask(old);
     ASSERT_TRUE(written);
     EXPECT_EQ(attributes(path(QStringLiteral("new")))->permissions, 0640u);
+}
+
+// While the bytes are written, the replacement beside the target is never more open than the
+// file will be: a private target's bytes are not readable by others on the way.
+TEST_F(AtomicWrite, TheReplacementIsNoMoreOpenThanTheResult)
+{
+    struct ModeCase
+    {
+        const char *name;
+        std::optional<mode_t> existing;
+        mode_t umask;
+        mode_t result;
+    };
+    const ModeCase cases[] = {
+        { "private target", 0600, 022, 0600 },
+        { "target of the group", 0640, 002, 0640 },
+        { "new file", std::nullopt, 027, 0640 },
+    };
+    for (const ModeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("f"));
+        if (c.existing) {
+            writeFile(target, "old");
+            ASSERT_TRUE(setPermissions(target, *c.existing));
+        }
+        std::optional<mode_t> whileWriting;
+        std::optional<ScopedFaultHook> hook;
+        hook.emplace([&](FaultStep step, const QString &) {
+            if (step != FaultStep::WriteData)
+                return 0;
+            for (const QFileInfo &item : QDir(path()).entryInfoList(
+                     { QStringLiteral(".f.*") }, QDir::Files | QDir::Hidden | QDir::System)) {
+                struct stat st
+                {
+                };
+                if (::lstat(QFile::encodeName(item.filePath()).constData(), &st) == 0)
+                    whileWriting = st.st_mode & 07777;
+            }
+            return 0;
+        });
+        const mode_t previous = ::umask(c.umask);
+        const bool written = writeDataAtomically("new", target);
+        ::umask(previous);
+        hook.reset();
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(whileWriting);
+        EXPECT_EQ(*whileWriting & ~c.result, 0u) << std::oct << *whileWriting;
+        EXPECT_EQ(attributes(target)->permissions, c.result);
+        ASSERT_TRUE(removeItem(target));
+    }
 }
 
 TEST_F(AtomicWrite, FolderAtTargetIsRefused)
