@@ -31,6 +31,7 @@
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTConstants.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -260,13 +261,15 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
                 return VKTActionResult::failureWithError(
                     VKTNewDocumentSupport::unprocessableContentError(
                         QFileInfo(contentPath).fileName()));
+            const QByteArray archive = Platform::KeyedArchiver::archivedDataWithRootObject(
+                QVariant::fromValue(Platform::CodingPtr(helper->currentTextLookupTable())), false);
             last = context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
-                Platform::KeyedArchiver::archivedDataWithRootObject(
-                    QVariant::fromValue(Platform::CodingPtr(helper->currentTextLookupTable())),
-                    false),
-                medium, VKTMediumMetadatumNameTextLookupTable, project));
+                archive, medium, VKTMediumMetadatumNameTextLookupTable, project));
             if (last->hasNotCompleted())
                 return last;
+            if (m_remembersTextLookupTables)
+                VKTDocumentView::rememberTextLookupTable(document, helper->currentTextLookupTable(),
+                                                         archive.size());
             if (m_URLs.size() == 1)
                 m_documentLength = helper->currentTextLookupTable()->naturalLength();
             break;

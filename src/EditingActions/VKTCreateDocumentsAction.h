@@ -40,6 +40,12 @@ public:
     QVariantMap metricProperties() const override;
     QVariantMap metricMeasurements() const override;
 
+    // With true, each text document's lookup table also goes into the project context's cache
+    // as it is stored (VKTDocumentView::rememberTextLookupTable), for a caller that reads it
+    // next: it is not read back from its archive. Off by default: the cache would keep every
+    // new document's table until it is emptied.
+    void setRemembersTextLookupTables(bool remembers) { m_remembersTextLookupTables = remembers; }
+
     // One entry per URL after a completed run (null for a refused file); none otherwise.
     std::optional<QList<VKTDocument *>> documents() const;
     quint64 documentLengthForMetrics() const { return m_documentLength; }
@@ -51,6 +57,7 @@ private:
     bool m_linked = false;
     bool m_transient = false;
     bool m_skipContentHandleChecks = false;
+    bool m_remembersTextLookupTables = false;
     std::optional<QList<Platform::WeakRef<VKTDocument>>> m_documents;
     quint64 m_documentLength = 0;
     quint64 m_documentPageCount = 0;

@@ -8,6 +8,7 @@
 #include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTHTMLElement.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 #include <QUrl>
@@ -133,13 +134,50 @@ bool pageDataFirstListedChildIsListItem(const Element &element)
     return false;
 }
 
-QJsonArray pageDataNumbers(std::initializer_list<qint64> numbers)
+// The entries of the three range lists, some 200,000 small arrays for a long text, are made by
+// copying a model of their length and replacing its numbers: a copy takes storage of its final
+// size at once, where appending value by value grows it in steps. The element ranges have a
+// model per tag name, whose copies share the name's storage.
+class PageDataModels
 {
-    QJsonArray array;
-    for (const qint64 number : numbers)
-        array.append(double(number));
-    return array;
-}
+public:
+    QJsonArray numbers(qint64 a, qint64 b, qint64 c, qint64 d) const
+    {
+        return filled(m_four, { a, b, c, d });
+    }
+    QJsonArray numbers(qint64 a, qint64 b, qint64 c, qint64 d, qint64 e, qint64 f) const
+    {
+        return filled(m_six, { a, b, c, d, e, f });
+    }
+    // [ID, parent ID, code-unit index, code-unit length, tag name, flags]
+    QJsonArray elementRange(const Element &element, qint64 elementID, qint64 parentID,
+                            qint64 codeUnitIndex, qint64 length, quint8 flags)
+    {
+        QHash<QString, QJsonArray> &models = element.isHTML() ? m_ofHTMLName : m_ofOtherName;
+        auto model = models.constFind(element.localName());
+        if (model == models.cend())
+            model = models.insert(element.localName(),
+                                  QJsonArray { 0.0, 0.0, 0.0, 0.0, element.nodeName(), 0.0 });
+        QJsonArray entry = filled(*model, { elementID, parentID, codeUnitIndex, length });
+        entry.replace(5, double(flags));
+        return entry;
+    }
+
+private:
+    static QJsonArray filled(const QJsonArray &model, std::initializer_list<qint64> numbers)
+    {
+        QJsonArray array = model;
+        qsizetype index = 0;
+        for (const qint64 number : numbers)
+            array.replace(index++, double(number));
+        return array;
+    }
+
+    const QJsonArray m_four { 0.0, 0.0, 0.0, 0.0 };
+    const QJsonArray m_six { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    QHash<QString, QJsonArray> m_ofHTMLName;
+    QHash<QString, QJsonArray> m_ofOtherName;
+};
 
 QJsonObject refusePageData(const QString &reason)
 {
@@ -190,6 +228,7 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
     QJsonArray elementRanges;
     QJsonArray rangesByCodeUnit;
     QJsonArray rangesByElementID;
+    PageDataModels models;
 
     std::vector<PageDataFrame> stack;
     stack.push_back({ body, qint64(VKTElementID_BODY), body->firstChild(), 0, nullptr, 0 });
@@ -295,8 +334,8 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         if (flags != 0) {
             if (separatorIsUndeletable)
                 undeletable.append(double(position));
-            rangesByCodeUnit.append(pageDataNumbers(
-                { previousParentID, -1, previousIndex + 1, frame.elementID, -1, index }));
+            rangesByCodeUnit.append(models.numbers(previousParentID, -1, previousIndex + 1,
+                                                   frame.elementID, -1, index));
             text += (flags & VKTHTMLElementFlagSeparatedByTab) ? u'\t' : u'\n';
             ++position;
         }
@@ -311,9 +350,8 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
             flags |= VKTHTMLElementFlagHasImplicitText;
             text += element.localName() == "br"_L1 ? u'\n' : QChar(0xFFFC);
             length = 1;
-            rangesByCodeUnit.append(
-                pageDataNumbers({ parentID, -1, index, parentID, -1, index + 1 }));
-            rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+            rangesByCodeUnit.append(models.numbers(parentID, -1, index, parentID, -1, index + 1));
+            rangesByElementID.append(models.numbers(elementID, parentID, -1, index));
             if (element.localName() == "img"_L1) {
                 const QString name = QUrl(element.attribute(QStringLiteral("src"))).fileName();
                 if (!name.isEmpty() && !seenImageNames.contains(name)) {
@@ -327,7 +365,7 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
                 descend = pageDataIsListed(child);
             if (descend) {
                 flags |= VKTHTMLElementFlagHasElementChildren;
-                rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+                rangesByElementID.append(models.numbers(elementID, parentID, -1, index));
             } else {
                 qint64 textIndex = 0;
                 qint64 firstTextIndex = -1;
@@ -340,17 +378,17 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
                     const QString &data = child->asText()->data();
                     if (firstTextIndex < 0)
                         firstTextIndex = textIndex;
-                    rangesByCodeUnit.append(pageDataNumbers(
-                        { elementID, textIndex, 0, elementID, textIndex, data.size() }));
+                    rangesByCodeUnit.append(
+                        models.numbers(elementID, textIndex, 0, elementID, textIndex, data.size()));
                     text += data;
                     length += data.size();
                 }
                 if (firstTextIndex >= 0) {
                     flags |= VKTHTMLElementFlagHasTextNodeChild;
                     rangesByElementID.append(
-                        pageDataNumbers({ elementID, elementID, firstTextIndex, 0 }));
+                        models.numbers(elementID, elementID, firstTextIndex, 0));
                 } else {
-                    rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+                    rangesByElementID.append(models.numbers(elementID, parentID, -1, index));
                 }
             }
         }
@@ -358,10 +396,8 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         if (position > maximumCodeUnitIndex)
             return refusePageData(
                 QStringLiteral("the text is longer than %1 code units").arg(maximumCodeUnitIndex));
-        QJsonArray entry = pageDataNumbers({ elementID, parentID, codeUnitIndex, length });
-        entry.append(element.nodeName());
-        entry.append(double(flags));
-        elementRanges.append(entry);
+        elementRanges.append(
+            models.elementRange(element, elementID, parentID, codeUnitIndex, length, flags));
         if (descend)
             stack.push_back({ &element, elementID, element.firstChild(), 0, nullptr, 0,
                               listPrevious, listPreviousParentID, listPreviousIndex });

@@ -244,6 +244,22 @@ std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
         document, VKTMediumMetadatumNameTextLookupTable, decodedTextLookupTable));
 }
 
+void rememberTextLookupTable(VKTDocument *document,
+                             const std::shared_ptr<const VKTTextLookupTable> &table,
+                             qint64 archiveSize)
+{
+    if (!document || !table || table->type() != VKTTextLookupTableTypeHTML)
+        return;
+    const LookupTableLocation location
+        = locateLookupTable(document, VKTMediumMetadatumNameTextLookupTable, false);
+    if (location.state != LookupTableLocation::State::Read
+        && location.state != LookupTableLocation::State::Cached)
+        return;
+    // The cache holds tables as the platform's coding objects, which the readers cast back.
+    rememberLookupTable(document->managedObjectContext(), location,
+                        std::const_pointer_cast<VKTTextLookupTable>(table), archiveSize);
+}
+
 void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
                               const std::function<bool()> &cancelled)
 {

@@ -37,6 +37,14 @@ std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
 // those not read yet once \a cancelled (asked on this thread between two tables) answers true.
 void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers,
                               const std::function<bool()> &cancelled = {});
+// Enters \a table, the HTML lookup table just stored as \a document's "TextLookupTable"
+// metadatum, into the context's cache as textLookupTable() enters a table it has read, with
+// \a archiveSize (the size of the stored archive) as cost: the next textLookupTable() answers
+// it without reading the archive back. Nothing is entered when the medium has no such metadatum
+// with a content handle, or when \a table is not of type VKTTextLookupTableTypeHTML.
+void rememberTextLookupTable(VKTDocument *document,
+                             const std::shared_ptr<const VKTTextLookupTable> &table,
+                             qint64 archiveSize);
 // The PDF lookup table of a PDF document ("PDFLookupTable", "PLUT" data).
 std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document);
 // The search lookup table ("SearchLookupTable"): for PDF documents a VKTPagedTextNFCLookupTable

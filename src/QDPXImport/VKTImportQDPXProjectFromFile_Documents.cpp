@@ -381,6 +381,9 @@ VKTDocument *VKTImportQDPXProjectFromFile::createDocumentForXMLElement(
     }
     const auto create = std::make_shared<VKTCreateDocumentsAction>(
         m_project, QList<QUrl> { QUrl::fromLocalFile(*file) }, false, text, windowsMedia);
+    // The text's table is read next (its maps, its quotations' texts); the cache is emptied
+    // after each source.
+    create->setRemembersTextLookupTables(true);
     const VKTActionResultPtr made = m_childActionContext.performAction(create);
     const std::optional<QList<VKTDocument *>> documents = create->documents();
     VKTDocument *document = documents && !documents->isEmpty() ? documents->first() : nullptr;

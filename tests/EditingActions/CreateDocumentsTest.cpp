@@ -319,6 +319,48 @@ TEST_F(CreateDocuments, APlainTextFileBecomesATextDocument)
     EXPECT_EQ(document->medium()->contentHandle()->mainContent()->type(), UTTypeQHTML2);
 }
 
+// A caller that reads a new text's table next may have it kept in the context's cache as it is
+// stored: it is then read without its archive (here removed) and is the table the archive holds.
+// By default the cache is left alone and the table is read from its archive.
+TEST_F(CreateDocuments, ATextsTableIsKeptInTheCacheOnlyWhenAsked)
+{
+    save();
+    for (const bool remembers : { false, true }) {
+        SCOPED_TRACE(remembers ? "remembered" : "default");
+        const auto action = std::make_shared<VKTCreateDocumentsAction>(
+            project,
+            QList<QUrl> { file(u"Lines.txt"_s, "First line\n\nthird \xF0\x9F\x98\x80 line\n") },
+            false);
+        action->setRemembersTextLookupTables(remembers);
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        std::thread worker([&] { result = perform(action, context); });
+        worker.join();
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        VKTDocument *document = action->documents()->first();
+        ASSERT_TRUE(document);
+        const VKTDocumentView::VKTLookupTableRead stored
+            = VKTDocumentView::readTextLookupTable(document);
+        ASSERT_TRUE(stored.table);
+        VKTMediumMetadatum *metadatum
+            = document->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable);
+        ASSERT_TRUE(metadatum && metadatum->contentHandle());
+        ASSERT_TRUE(
+            QFile::remove(metadatum->contentHandle()->mainContent()->currentURL().toLocalFile()));
+
+        const auto table = VKTDocumentView::textLookupTable(document);
+        if (!remembers) {
+            EXPECT_FALSE(table);
+        } else {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->string(), u"First line\n\nthird \U0001F600 line"_s);
+            EXPECT_EQ(archived(std::const_pointer_cast<VKTTextLookupTable>(table)),
+                      archived(stored.table));
+        }
+        context.finishSuccessfully(true);
+    }
+}
+
 // A long plain text moves the import's progress while its table is made, stage by stage (the
 // file's share of the bar, its last third: the user and the library's copy come first), and the
 // bar ends full.

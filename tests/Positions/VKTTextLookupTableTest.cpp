@@ -199,6 +199,19 @@ TEST(LookupTablePageDataTest, separatesTheFirstItemOfAListFromTheElementBeforeTh
               "[4,-1,1,6,-1,0]");
 }
 
+TEST(LookupTablePageDataTest, namesElementsOfOneLocalNameByTheirNamespace)
+{
+    // An HTML element's tag name is upper case, an SVG element's as written.
+    const auto document = Platform::DOM::HTMLParser::parseDocument(
+        uR"(<body id="0"><p id="1"><a id="2">x</a></p><p id="3"><svg id="4"><a id="5">y</a></svg></p><p id="6"><a id="7">z</a></p></body>)"_s);
+    const QJsonObject data = VKTLookupTablePageData::pageDataForDocument(*document);
+    EXPECT_EQ(data.value(u"canonicalString"_s).toString(), u"x\ny\nz"_s);
+    QStringList names;
+    for (const QJsonValue &entry : data.value(u"encodedElementRanges"_s).toArray())
+        names.append(entry.toArray().at(4).toString());
+    EXPECT_EQ(names, (QStringList { u"P"_s, u"A"_s, u"P"_s, u"svg"_s, u"a"_s, u"P"_s, u"A"_s }));
+}
+
 TEST(LookupTablePageDataTest, listsEveryTextNodeOfAnElementInTheRunsByCodeUnit)
 {
     auto document = Platform::DOM::HTMLParser::parseDocument(
