@@ -21,7 +21,9 @@
 //   goal ≤ 3.
 // - BM_CodebookExport: the codebook of 5,000 codes in three levels and 200 groups, against raw
 //   SQLite reading codes, colours, comments, groups and memberships on a copy of the store;
-//   goal ≤ 3.
+//   goal ≤ 3. The limit leaves out writing the indented file (about 1 MB): "xmlTextWriter_ms" is
+//   libxml2's writer putting out the same element stream alone, "ratio_with_writing" and
+//   "worker_ratio_with_writing" the export beside the limit and that write together.
 //   Both also run as the program runs a command's action (a worker thread, a private child of
 //   the project context): "worker_export_s", "worker_ratio" beside the same limit.
 // - BM_DocumentGroupsWorkbook: the document groups workbook (1,000 documents × 50 groups) to
@@ -914,6 +916,38 @@ void BM_CodebookExport(benchmark::State &state)
                                                              QUrl::fromLocalFile(target));
         },
         u"Codebook.qdc"_s, true);
+    // The limit reads the rows only; the export must also write them as an indented file of
+    // about a megabyte. That work alone: xmlTextWriter writing the same element stream (read
+    // back from an exported file) with the same indentation, and both ratios beside the limit
+    // with it.
+    QTemporaryDir folder;
+    const QString exported = folder.filePath(u"Codebook.qdc"_s);
+    bench.stores.project->refreshAllObjects();
+    const VKTActionResultPtr result = exportsBenchPerform(
+        bench.stores,
+        std::make_shared<VKTExportCodebookAction>(bench.project(), QUrl::fromLocalFile(exported)));
+    if (!result || !result->hasCompleted())
+        return;
+    const QList<ExchangeBenchEvent> events = exchangeBenchRecord(exported);
+    constexpr int writes = 3;
+    double writerSeconds = 0;
+    for (int run = 0; run < writes; ++run) {
+        const QString written = folder.filePath(u"written.qdc"_s);
+        QElapsedTimer timer;
+        timer.start();
+        if (!exchangeBenchWriteStream(events, written))
+            return;
+        writerSeconds += double(timer.nsecsElapsed()) / 1e9;
+        QFile::remove(written);
+    }
+    writerSeconds /= writes;
+    const double raw = state.counters["raw_sqlite_s"].value;
+    const double withWriting = raw + writerSeconds;
+    state.counters["xmlTextWriter_ms"] = writerSeconds * 1e3;
+    state.counters["ratio_with_writing"]
+        = withWriting > 0 ? state.counters["export_s"].value / withWriting : 0;
+    state.counters["worker_ratio_with_writing"]
+        = withWriting > 0 ? state.counters["worker_export_s"].value / withWriting : 0;
 }
 
 // Records the moment the first file dialog has painted, then ends it: the modal loop of the

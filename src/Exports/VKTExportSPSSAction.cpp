@@ -114,9 +114,28 @@ int spssMediaType(const QString &rendererType)
 
 const char *const spssMediaLabels[] = { "text", "pdf", "graphic", "audio", "video", "geo" };
 
-QString spssNumber(quint64 value, int width)
+// Appends \a value to \a text in decimal, zero-padded to \a width (a longer number is not cut).
+void spssAppendNumber(QString &text, quint64 value, int width)
 {
-    return QString::number(value).rightJustified(width, u'0');
+    char16_t digits[24];
+    int start = 24;
+    do {
+        digits[--start] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = width - (24 - start); pad > 0; --pad)
+        text.append(u'0');
+    text.append(reinterpret_cast<const QChar *>(digits + start), 24 - start);
+}
+
+// Writes \a value zero-padded to exactly \a width characters at \a at (the value has at most
+// \a width digits: a variable is as wide as its largest value).
+void spssWriteNumber(QChar *at, quint64 value, int width)
+{
+    for (int index = width - 1; index >= 0; --index) {
+        at[index] = QChar(char16_t(u'0' + value % 10));
+        value /= 10;
+    }
 }
 
 // A coordinate cut to a whole number; 0 for one below zero or not representable.
@@ -138,10 +157,12 @@ quint64 spssMilliseconds(const Platform::MediaTime &time)
     return quint64(product / time.timescale());
 }
 
-QString spssPositions(const VKTLocator *locator)
+// Appends the four position fields of \a locator to \a text.
+void spssAppendPositions(QString &text, const VKTLocator *locator)
 {
-    const auto four = [](quint64 a, quint64 b, quint64 c, quint64 d) -> QString {
-        return spssNumber(a, 8) + spssNumber(b, 8) + spssNumber(c, 8) + spssNumber(d, 8);
+    const auto four = [&text](quint64 a, quint64 b, quint64 c, quint64 d) {
+        for (const quint64 value : { a, b, c, d })
+            spssAppendNumber(text, value, 8);
     };
     // A quotation without a position of a known kind gets zeros, as a geographic one does: the
     // data list declares the four fields on every record, and a shorter record would shift the
@@ -704,47 +725,79 @@ QString VKTExportSPSSAction::createDataFile() const
     codeCells.reserve(m_tags.size());
     for (VKTTag *tag : m_tags)
         codeCells.append(cells.value(tag->stringValue(u"name"_s)));
+    // Written in place, field by field: a research project's records are tens of megabytes.
     QString text;
+    // Each author's field once (a project has few authors).
+    QHash<const VKTUser *, QString> authorFields;
+    // The length of a record's code lines.
+    qsizetype codeLinesLength = m_variables.isEmpty() ? 1 : 0;
+    for (const QString &line : std::as_const(zeros))
+        codeLinesLength += line.size() + 1;
+    // The cells of the quotation at hand, and which of them it set.
+    std::vector<quint64> values(size_t(m_variables.size()), 0);
+    std::vector<qsizetype> set;
     for (qsizetype index = 0; index < m_quotations.size(); ++index) {
         VKTQuotation *quotation = m_quotations.at(index);
         VKTLayer *layer = quotation->layer();
         VKTDocument *document = layer ? layer->document() : nullptr;
-        QString line = spssNumber(quint64(index + 1), 6)
-            + spssNumber(document ? m_documentToNumber.value(document) : 0, 6)
-            + spssNumber(quint64(std::max<qint64>(0, quotation->integerValue(u"number"_s))), 6);
+        spssAppendNumber(text, quint64(index + 1), 6);
+        spssAppendNumber(text, document ? m_documentToNumber.value(document) : 0, 6);
+        spssAppendNumber(text, quint64(std::max<qint64>(0, quotation->integerValue(u"number"_s))),
+                         6);
         if (m_settings->includeQuotationsAuthor()) {
-            VKTUser *user = quotation->creatingUser();
-            line += QString::fromUtf8(authorField(user ? user->stringValue(u"name"_s) : QString()));
+            const VKTUser *user = quotation->creatingUser();
+            auto field = authorFields.constFind(user);
+            if (field == authorFields.cend())
+                field = authorFields.insert(user,
+                                            QString::fromUtf8(authorField(
+                                                user ? user->stringValue(u"name"_s) : QString())));
+            text += *field;
         }
         const VKTLocatorPtr locator = quotation->locatorObject();
-        line += spssPositions(locator.get());
+        spssAppendPositions(text, locator.get());
         const QDateTime created = quotation->creationDate();
         const qint64 seconds = created.isValid() ? reference.secsTo(created) : 0;
-        line += seconds < 0 ? u'-' + QString::number(-seconds).rightJustified(9, u'0')
-                            : spssNumber(seconds, 10);
-        text += line + u"\n"_s;
+        if (seconds < 0) {
+            text += u'-';
+            spssAppendNumber(text, quint64(-seconds), 9);
+        } else {
+            spssAppendNumber(text, quint64(seconds), 10);
+        }
+        text += u'\n';
+        if (index == 0)
+            // Every record is about as long as the first: room for them all at once.
+            text.reserve(m_quotations.size() * (text.size() + codeLinesLength));
 
         if (m_variables.isEmpty()) {
-            text += u"\n"_s;
+            text += u'\n';
             continue;
         }
         // The lines of zeros with the cells of the quotation's codes set: a plain code's 1, a
         // valued code's position among its stem's values (the first one the quotation has).
-        QList<quint64> values(m_variables.size(), 0);
         for (const qsizetype code : m_quotationCodes.at(index))
-            for (const auto &[number, value] : codeCells.at(code))
-                if (values[number] == 0 || value < values[number])
-                    values[number] = value;
+            for (const auto &[number, value] : codeCells.at(code)) {
+                quint64 &cell = values[size_t(number)];
+                if (cell == 0)
+                    set.push_back(number);
+                if (cell == 0 || value < cell)
+                    cell = value;
+            }
+        std::sort(set.begin(), set.end());
+        auto next = set.cbegin();
         for (qsizetype first = 0, line = 0; first < m_variables.size(); first += 255, ++line) {
             const qsizetype end = std::min(m_variables.size(), first + 255);
-            QString record = zeros.at(line);
-            for (qsizetype number = first; number < end; ++number)
-                if (values.at(number) != 0)
-                    record.replace(offsets.at(number), m_variables.at(number).width,
-                                   spssNumber(values.at(number), m_variables.at(number).width));
-            text += record;
+            const qsizetype base = text.size();
+            text += zeros.at(line);
+            QChar *record = text.data() + base;
+            for (; next != set.cend() && *next < end; ++next) {
+                const int width = m_variables.at(*next).width;
+                spssWriteNumber(record + offsets.at(*next), values[size_t(*next)], width);
+            }
             text += u'\n';
         }
+        for (const qsizetype number : set)
+            values[size_t(number)] = 0;
+        set.clear();
     }
     return text;
 }
@@ -799,7 +852,7 @@ VKTActionResultPtr VKTExportSPSSAction::performWithContext(VKTActionContext &con
 
     QString dataPath;
     if (!m_settings->useSeparateDataFilename()) {
-        syntax += u"BEGIN DATA.\n%1END DATA."_s.arg(m_records);
+        syntax += u"BEGIN DATA.\n"_s + m_records + u"END DATA."_s;
     } else if (m_settings->createFreshDataFile()) {
         const QString named = m_settings->dataFilename();
         dataPath = toEditor || named.isEmpty() ? stemPath + u".dat"_s

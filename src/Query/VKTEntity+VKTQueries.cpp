@@ -45,6 +45,28 @@ DerivedTermSlot &derivedTermSlotOrCreate(VKTEntity *entity, const void *slotKey)
     return *slot;
 }
 
+// The term in \a slot of \a entity, built by \a build over the entity's identity term (of \a
+// identityType) when there is none yet; null while it is being built further up the stack, or
+// when the entity has no object context.
+template<typename Build>
+VKTComputationQueryTermPointer derivedTermInSlot(VKTEntity *entity, DerivedTermSlot &slot,
+                                                 const VKTResultType &identityType,
+                                                 const Build &build)
+{
+    if (slot.term)
+        return slot.term;
+    Platform::ManagedObjectContext *context = entity->managedObjectContext();
+    if (slot.updating || !context)
+        return nullptr;
+    slot.updating = true;
+    const auto done = qScopeGuard([&slot] { slot.updating = false; });
+    const VKTComputationQueryTermPointer identity = VKTComputationQueries::queryTermWithResultType(
+        context, identityType, VKTComputationQueryOperationIdentity,
+        { VKTQueryArgument::objectID(entity->objectID()) });
+    slot.term = build(identity);
+    return slot.term;
+}
+
 const char allGroupsTermKey = 0;
 
 } // namespace
@@ -65,38 +87,26 @@ cachedDerivedTerm(VKTEntity *entity, const void *slotKey, const VKTResultType &i
                   const std::function<VKTComputationQueryTermPointer(
                       const VKTComputationQueryTermPointer &identity)> &build)
 {
-    DerivedTermSlot &slot = derivedTermSlotOrCreate(entity, slotKey);
-    if (slot.term)
-        return slot.term;
-    Platform::ManagedObjectContext *context = entity->managedObjectContext();
-    if (slot.updating || !context)
-        return nullptr;
-    slot.updating = true;
-    const auto done = qScopeGuard([&slot] { slot.updating = false; });
-    const VKTComputationQueryTermPointer identity = VKTComputationQueries::queryTermWithResultType(
-        context, identityType, VKTComputationQueryOperationIdentity,
-        { VKTQueryArgument::objectID(entity->objectID()) });
-    slot.term = build(identity);
-    return slot.term;
+    return derivedTermInSlot(entity, derivedTermSlotOrCreate(entity, slotKey), identityType, build);
 }
 
 VKTComputationQueryTermPointer cachedDerivedTerm(VKTEntity *entity, const void *slotKey,
                                                  const VKTResultType &identityType,
                                                  const QList<DerivedTermStep> &steps)
 {
-    // Most calls find the term made already (a list reads one per listed entity after every
-    // change): nothing is built for them.
-    if (const DerivedTermSlot *slot = derivedTermSlot(entity, slotKey); slot && slot->term)
-        return slot->term;
-    return cachedDerivedTerm(
-        entity, slotKey, identityType, [&](const VKTComputationQueryTermPointer &identity) {
-            Platform::ManagedObjectContext *context = entity->managedObjectContext();
-            VKTComputationQueryTermPointer term = identity;
-            for (const DerivedTermStep &step : steps)
-                term = VKTComputationQueries::queryTermWithResultType(context, step.resultType,
-                                                                      step.operation, {}, { term });
-            return term;
-        });
+    // One look at the entity's slots: most calls find the term made already (a list reads one
+    // per listed entity after every change), and a project's terms are made by the hundred
+    // thousand.
+    return derivedTermInSlot(entity, derivedTermSlotOrCreate(entity, slotKey), identityType,
+                             [&](const VKTComputationQueryTermPointer &identity) {
+                                 Platform::ManagedObjectContext *context
+                                     = entity->managedObjectContext();
+                                 VKTComputationQueryTermPointer term = identity;
+                                 for (const DerivedTermStep &step : steps)
+                                     term = VKTComputationQueries::queryTermWithResultType(
+                                         context, step.resultType, step.operation, {}, { term });
+                                 return term;
+                             });
 }
 
 VKTComputationQueryTermPointer storedDerivedTerm(const VKTEntity *entity, const void *slotKey)

@@ -51,6 +51,13 @@ VKTComputationQueryTermPointer storedDerivedTerm(const VKTEntity *entity, const 
 void setStoredDerivedTerm(VKTEntity *entity, const void *slotKey,
                           const VKTComputationQueryTermPointer &term);
 
+// The term of \a entity's derived relationship \a baseName ("linkedWithTags": the term its key
+// "linkedWithTagsComputationQueryTerm" answers), made on first request; null for a name that is
+// no derived relationship of the entity's class. Unlike a read of that key, nothing keeps the
+// term for an observer: the entity's slot holds it.
+VKTComputationQueryTermPointer derivedComputationQueryTerm(VKTEntity *entity,
+                                                           const QString &baseName);
+
 // The result, count and valid result of a term getter's answer; empty for none.
 QSet<VKTEntity *> resultOf(const VKTComputationQueryTermPointer &term);
 quint64 resultCountOf(const VKTComputationQueryTermPointer &term);

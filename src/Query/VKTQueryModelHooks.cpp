@@ -267,6 +267,19 @@ QStringList keyPathsAffectingDerivedKey(const VKTModelObject *object, const QStr
 
 } // namespace
 
+namespace VKTEntityQueries {
+
+VKTComputationQueryTermPointer derivedComputationQueryTerm(VKTEntity *entity,
+                                                           const QString &baseName)
+{
+    const std::optional<DerivedKey> found = entity ? derivedKey(entity, baseName) : std::nullopt;
+    if (!found || found->form != DerivedForm::Result)
+        return nullptr;
+    return found->family->term(entity);
+}
+
+} // namespace VKTEntityQueries
+
 namespace VKTQueryModelHooks {
 
 void install()

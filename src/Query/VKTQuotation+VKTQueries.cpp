@@ -16,11 +16,14 @@ namespace VKTQuotationQueries {
 
 VKTComputationQueryTermPointer linkedWithTagsComputationQueryTerm(VKTQuotation *quotation)
 {
-    return VKTEntityQueries::cachedDerivedTerm(
-        quotation, &quotationLinkedWithTagsTermKey,
-        VKTResultTypeWithEntityType(VKTEntityTypeQuotation),
-        { { VKTResultTypeWithEntityType(VKTEntityTypeTag),
-            VKTComputationQueryOperationHasLinkToQuotation } });
+    // Made once: the term is asked for once per quotation.
+    static const QList<VKTEntityQueries::DerivedTermStep> steps {
+        { VKTResultTypeWithEntityType(VKTEntityTypeTag),
+          VKTComputationQueryOperationHasLinkToQuotation }
+    };
+    return VKTEntityQueries::cachedDerivedTerm(quotation, &quotationLinkedWithTagsTermKey,
+                                               VKTResultTypeWithEntityType(VKTEntityTypeQuotation),
+                                               steps);
 }
 
 QSet<VKTEntity *> linkedWithTags(VKTQuotation *quotation)

@@ -459,4 +459,44 @@ TEST_F(DerivedRelationships, KeyReadsAnswerTheRelationshipsAndFollowTheirTerms)
         (QStringList { u"itemEntityType"_s, u"allEntitiesComputationQueryTerm.resultCount"_s }));
 }
 
+TEST_F(DerivedRelationships, TermsByBaseNameAreTheTermsTheirKeysAnswer)
+{
+    VKTTag *tag = code(u"K"_s);
+    VKTQuotation *quoted = quotation();
+    auto *codes = VKTEntityGroup::insertInManagedObjectContext(project());
+    codes->setName(u"Codes"_s);
+    codes->setItemEntityTypeValue(VKTEntityTypeTag);
+    save();
+    const struct
+    {
+        VKTEntity *entity;
+        QString baseName;
+        VKTComputationQueryTermPointer expected;
+    } cases[] = {
+        { tag, u"linkedWithQuotations"_s,
+          VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag) },
+        { quoted, u"linkedWithTags"_s,
+          VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quoted) },
+        { codes, u"allEntities"_s, VKTEntityGroupQueries::allEntitiesComputationQueryTerm(codes) },
+        { tag, u"allGroups"_s, VKTEntityQueries::allGroupsComputationQueryTerm(tag) },
+        // No groups hold a quotation; another class's name, the other forms' keys, no entity.
+        { quoted, u"allGroups"_s, nullptr },
+        { quoted, u"cooccurringTags"_s, nullptr },
+        { quoted, u"validLinkedWithTags"_s, nullptr },
+        { quoted, u"linkedWithTagsCount"_s, nullptr },
+        { quoted, u"linkedWithTagsComputationQueryTerm"_s, nullptr },
+        { nullptr, u"linkedWithTags"_s, nullptr },
+    };
+    for (const auto &c : cases) {
+        const VKTComputationQueryTermPointer term
+            = VKTEntityQueries::derivedComputationQueryTerm(c.entity, c.baseName);
+        EXPECT_EQ(term, c.expected) << c.baseName.toStdString();
+        if (c.expected) // the key's term is the same one, made once
+            EXPECT_EQ(Platform::objectFromVariant(
+                          c.entity->valueForKey(c.baseName + u"ComputationQueryTerm"_s)),
+                      term.get())
+                << c.baseName.toStdString();
+    }
+}
+
 } // namespace

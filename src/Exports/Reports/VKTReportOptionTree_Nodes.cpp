@@ -7,9 +7,15 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/StringFormat.h"
 #include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTEntity+VKTQueries.h"
+
+#include <QHash>
+
+#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -20,32 +26,139 @@ QString reportNodesLocalized(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-// The related options of \a option that become child nodes: active, with an active child.
-QList<const VKTEntityReportOption *> expandedOptions(const VKTReportOption &option)
+// Makes the nodes of one run. What depends on an option alone (its expanded lists, its details)
+// and a related list's titles are worked out once per option, list and count rather than once
+// per node: the options do not change during a run (it reads a copy), and a report of many
+// entities asks the same of each.
+class NodeMaker
 {
-    QList<const VKTEntityReportOption *> expanded;
-    for (const auto &child : option.options())
-        if (const auto *related = dynamic_cast<const VKTEntityReportOption *>(child.get());
-            related && related->isActive() && !VKTReportOptionTree::isSimpleOption(*related))
-            expanded.append(related);
-    return expanded;
-}
+public:
+    // The node of one reported or related object with \a infos and the child nodes of the
+    // expanded lists of \a option.
+    VKTReportNode objectNode(Platform::Object *object, quint64 infos, const VKTReportOption &option,
+                             const VKTResultType &type)
+    {
+        VKTReportNode node;
+        if (auto *entity = dynamic_cast<VKTEntity *>(object))
+            node.setEntity(entity);
+        node.setInfos(infos);
+        // A copy (shared, not copied): the lists below may add options to the cache.
+        const QList<const VKTEntityReportOption *> expanded = expandedOptions(option);
+        QList<VKTReportNode> children;
+        children.reserve(expanded.size());
+        for (const VKTEntityReportOption *related : expanded)
+            children.append(childNode(*related, object, type));
+        node.setChildNodes(children);
+        return node;
+    }
 
-// The node of one reported or related object with \a infos and the child nodes of the expanded
-// lists of \a option.
-VKTReportNode objectNode(Platform::Object *object, quint64 infos, const VKTReportOption &option,
-                         const VKTResultType &type)
-{
-    VKTReportNode node;
-    if (auto *entity = dynamic_cast<VKTEntity *>(object))
-        node.setEntity(entity);
-    node.setInfos(infos);
-    QList<VKTReportNode> children;
-    for (const VKTEntityReportOption *related : expandedOptions(option))
-        children.append(VKTReportOptionTree::childNodeForOption(*related, object, type));
-    node.setChildNodes(children);
-    return node;
-}
+    VKTReportNode childNode(const VKTEntityReportOption &option, Platform::Object *object,
+                            const VKTResultType &type)
+    {
+        TAVREL_SOFT_ASSERT_MSG(!(type == VKTResultTypeUnknown), u"Invalid input type"_s, );
+        const VKTReportRelationship relationship = option.relationship();
+        const VKTRelatedEntities::RelatedObjects related
+            = VKTRelatedEntities::relatedEntitiesForObject(object, relationship)
+                  .value_or(VKTRelatedEntities::RelatedObjects());
+        RelatedList &list = relatedList(type, relationship);
+        TAVREL_SOFT_ASSERT_MSG(
+            !(list.relatedType == VKTResultTypeUnknown),
+            u"Invalid result type for input type %1 with relationship %2"_s.arg(
+                NSStringFromVKTResultType(type), QString::number(relationship)), );
+        TAVREL_SOFT_ASSERT_MSG(
+            !list.title.isEmpty(),
+            u"Missing title for relationship %1"_s.arg(QString::number(relationship)), );
+
+        VKTReportNode node;
+        const CountTitles &titles = countTitles(list, quint64(related.size()));
+        if (related.isEmpty()) {
+            node.setTitle(titles.plain);
+            return node;
+        }
+        node.setTitle(titles.withColon);
+        const quint64 infos = infosOf(option);
+        QList<VKTReportNode> children;
+        children.reserve(related.size());
+        for (const VKTRelatedEntities::RelatedObject &each : related) {
+            Platform::Object *target = each.directedLink
+                ? static_cast<Platform::Object *>(each.directedLink.get())
+                : each.entity;
+            VKTReportNode child = objectNode(target, infos, option, list.relatedType);
+            if (each.directedLink)
+                child.setDirectedLink(each.directedLink);
+            children.append(child);
+        }
+        node.setChildNodes(children);
+        return node;
+    }
+
+    quint64 infosOf(const VKTReportOption &option)
+    {
+        auto found = m_infos.constFind(&option);
+        if (found == m_infos.cend())
+            found = m_infos.insert(&option, VKTReportOptionTree::infosForEntityOption(option));
+        return *found;
+    }
+
+private:
+    struct CountTitles
+    {
+        QString plain; // "%lu %@"
+        QString withColon; // the same and ":"
+    };
+    // One related list of one input type: its titles and the type of its objects.
+    struct RelatedList
+    {
+        VKTResultType type;
+        VKTReportRelationship relationship;
+        QString title;
+        VKTResultType relatedType;
+        QHash<quint64, CountTitles> titleOfCount;
+    };
+
+    // The related options of \a option that become child nodes: active, with an active child.
+    const QList<const VKTEntityReportOption *> &expandedOptions(const VKTReportOption &option)
+    {
+        auto found = m_expanded.constFind(&option);
+        if (found != m_expanded.cend())
+            return *found;
+        QList<const VKTEntityReportOption *> expanded;
+        for (const auto &child : option.options())
+            if (const auto *related = dynamic_cast<const VKTEntityReportOption *>(child.get());
+                related && related->isActive() && !VKTReportOptionTree::isSimpleOption(*related))
+                expanded.append(related);
+        return *m_expanded.insert(&option, expanded);
+    }
+
+    RelatedList &relatedList(const VKTResultType &type, VKTReportRelationship relationship)
+    {
+        // A run reads a handful of lists: a look along them is enough.
+        for (RelatedList &list : m_lists)
+            if (list.relationship == relationship && list.type == type)
+                return list;
+        m_lists.push_back({ type,
+                            relationship,
+                            VKTRelatedEntities::titleForResultType(type, relationship),
+                            VKTRelatedEntities::resultTypeForInputType(type, relationship),
+                            {} });
+        return m_lists.back();
+    }
+
+    static const CountTitles &countTitles(RelatedList &list, quint64 count)
+    {
+        auto found = list.titleOfCount.constFind(count);
+        if (found == list.titleOfCount.cend()) {
+            const QString title
+                = Platform::stringWithFormat(reportNodesLocalized("%lu %@"), { count, list.title });
+            found = list.titleOfCount.insert(count, { title, title + u":"_s });
+        }
+        return *found;
+    }
+
+    QHash<const VKTReportOption *, QList<const VKTEntityReportOption *>> m_expanded;
+    QHash<const VKTReportOption *, quint64> m_infos;
+    std::deque<RelatedList> m_lists;
+};
 
 } // namespace
 
@@ -78,9 +191,16 @@ QList<VKTEntity *> VKTReportOptionTree::currentEntities(
             for (VKTEntity *entity : term->validResult())
                 objects.append(entity);
     } else {
-        for (Platform::ManagedObject *object : VKTEntity::allWithResultType(resultType, context))
-            if (!object->isDeleted())
-                objects.append(object);
+        // Every object with its values: each is sorted and read below, and faults would fire
+        // one batch after another, each a visit to the parent context.
+        Platform::FetchRequest request;
+        if (VKTEntity::fetchRequestWithResultType(resultType, &request)) {
+            request.returnsObjectsAsFaults = false;
+            for (Platform::ManagedObject *object :
+                 context->fetch(request).value_or(QList<Platform::ManagedObject *>()))
+                if (!object->isDeleted())
+                    objects.append(object);
+        }
     }
     for (const VKTConcreteEntityFilterPointer &filter : concreteEntityFilters) {
         if (!filter || !(filter->resultType() == resultType))
@@ -115,11 +235,13 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
     TAVREL_SOFT_ASSERT_MSG(!(entityResultType == VKTResultTypeUnknown), u"Invalid result type"_s, );
     if (entities.isEmpty())
         return std::nullopt;
-    const quint64 infos = infosForEntityOption(entityOption);
+    NodeMaker maker;
+    const quint64 infos = maker.infosOf(entityOption);
     QList<VKTReportNode> nodes;
     if (grouping == 0) {
+        nodes.reserve(entities.size());
         for (VKTEntity *entity : entities)
-            nodes.append(objectNode(entity, infos, entityOption, entityResultType));
+            nodes.append(maker.objectNode(entity, infos, entityOption, entityResultType));
         return nodes;
     }
 
@@ -131,9 +253,16 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
     // through every term made before it).
     if (const QString stored
         = VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, false);
-        stored != keyPath)
-        for (Platform::Object *object : objects)
-            object->valueForKeyPath(stored + u"ComputationQueryTerm"_s);
+        stored != keyPath) {
+        // A relationship of the entities themselves is made straight away; one further along a
+        // path is reached through its key.
+        if (!stored.contains(u'.'))
+            for (VKTEntity *entity : entities)
+                VKTEntityQueries::derivedComputationQueryTerm(entity, stored);
+        else
+            for (Platform::Object *object : objects)
+                object->valueForKeyPath(stored + u"ComputationQueryTerm"_s);
+    }
     const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
         objects, keyPath,
         VKTEntityGroupings::sortDescriptorsForGrouping(grouping, entityResultType)
@@ -159,7 +288,7 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
         QList<VKTReportNode> members;
         members.reserve(group.objects.size());
         for (Platform::Object *object : group.objects)
-            members.append(objectNode(object, infos, entityOption, entityResultType));
+            members.append(maker.objectNode(object, infos, entityOption, entityResultType));
         countNode.setChildNodes(members);
         groupNode.setChildNodes({ countNode });
         nodes.append(groupNode);
@@ -171,41 +300,5 @@ VKTReportNode VKTReportOptionTree::childNodeForOption(const VKTEntityReportOptio
                                                       Platform::Object *object,
                                                       const VKTResultType &type)
 {
-    TAVREL_SOFT_ASSERT_MSG(!(type == VKTResultTypeUnknown), u"Invalid input type"_s, );
-    const VKTReportRelationship relationship = option.relationship();
-    const VKTRelatedEntities::RelatedObjects related
-        = VKTRelatedEntities::relatedEntitiesForObject(object, relationship)
-              .value_or(VKTRelatedEntities::RelatedObjects());
-    const VKTResultType relatedType
-        = VKTRelatedEntities::resultTypeForInputType(type, relationship);
-    TAVREL_SOFT_ASSERT_MSG(!(relatedType == VKTResultTypeUnknown),
-                           u"Invalid result type for input type %1 with relationship %2"_s.arg(
-                               NSStringFromVKTResultType(type), QString::number(relationship)), );
-    const QString listTitle = VKTRelatedEntities::titleForResultType(type, relationship);
-    TAVREL_SOFT_ASSERT_MSG(
-        !listTitle.isEmpty(),
-        u"Missing title for relationship %1"_s.arg(QString::number(relationship)), );
-
-    VKTReportNode node;
-    QString title = Platform::stringWithFormat(reportNodesLocalized("%lu %@"),
-                                               { quint64(related.size()), listTitle });
-    if (related.isEmpty()) {
-        node.setTitle(title);
-        return node;
-    }
-    node.setTitle(title + u":"_s);
-    const quint64 infos = infosForEntityOption(option);
-    QList<VKTReportNode> children;
-    children.reserve(related.size());
-    for (const VKTRelatedEntities::RelatedObject &each : related) {
-        Platform::Object *target = each.directedLink
-            ? static_cast<Platform::Object *>(each.directedLink.get())
-            : each.entity;
-        VKTReportNode child = objectNode(target, infos, option, relatedType);
-        if (each.directedLink)
-            child.setDirectedLink(each.directedLink);
-        children.append(child);
-    }
-    node.setChildNodes(children);
-    return node;
+    return NodeMaker().childNode(option, object, type);
 }
