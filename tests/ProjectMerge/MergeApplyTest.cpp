@@ -333,6 +333,57 @@ TEST_F(MergeApply, AQuotationsNumberClashesOnlyWithinItsLayer)
     EXPECT_EQ(numbersOf(second), (QList<qint64> { 7 }));
 }
 
+TEST_F(MergeApply, AQuotationMovedToAnotherDocumentInTheCopyArrivesAsANewOne)
+{
+    // In the copy, the second document's quotation lies in the first document's layer, beside
+    // one that stays paired: only the moved one has owners that disagree.
+    VKTDocument *second = textDocument(html);
+    VKTQuotation *moved = quotation(second, *textLocator(*table, 4, 3));
+    copyToSource();
+    inSource(moved)->setToOne(u"layer"_s, inSource(document)->toMany(u"layers"_s).first());
+
+    ASSERT_TRUE(compare()->isSuccess());
+    EXPECT_EQ(changesOfType(VKTObjectChangeTypeInsertion),
+              (std::vector<ChangeEntry> { { u"Quotation"_s, VKTObjectChangeTypeInsertion } }));
+}
+
+TEST_F(MergeApply, AnUnsavedMoveOrDeletionCountsWhereTheQuotationNowIs)
+{
+    // Saved after the copy was made, then, unsaved: 7 moved from the second document's layer to
+    // the first's, 5 deleted from the first's. The copy brings 5 and 7 to each layer.
+    VKTDocument *second = textDocument(html);
+    copyToSource();
+    Object *firstLayer = document->toMany(u"layers"_s).first();
+    Object *secondLayer = second->toMany(u"layers"_s).first();
+    Object *moved = make(u"Quotation"_s);
+    moved->setToOne(u"layer"_s, secondLayer);
+    moved->setValueForKey(u"number"_s, 7);
+    Object *deleted = make(u"Quotation"_s);
+    deleted->setToOne(u"layer"_s, firstLayer);
+    deleted->setValueForKey(u"number"_s, 5);
+    ASSERT_TRUE(stores.project()->save());
+    moved->setToOne(u"layer"_s, firstLayer);
+    stores.project()->deleteObject(deleted);
+    for (VKTDocument *owner : { document, second }) {
+        for (int number : { 5, 7 }) {
+            Object *fresh = make(u"Quotation"_s, source.get());
+            fresh->setToOne(u"layer"_s, inSource(owner)->toMany(u"layers"_s).first());
+            fresh->setValueForKey(u"number"_s, number);
+        }
+    }
+
+    merge(VKTMergeStrategyKeepTarget);
+    const auto numbersOf = [](VKTDocument *owner) {
+        QList<qint64> numbers;
+        for (Object *q : owner->toMany(u"layers"_s).first()->toMany(u"quotations"_s))
+            numbers.append(q->valueForKey(u"number"_s).toLongLong());
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    EXPECT_EQ(numbersOf(document), (QList<qint64> { 1, 5, 7, 8 }));
+    EXPECT_EQ(numbersOf(second), (QList<qint64> { 5, 7 }));
+}
+
 TEST_F(MergeApply, ASmartCodeTakesTheSourcesTermsAndTheSurplusIsDeleted)
 {
     Object *smart = named(u"Tag"_s, u"Smart"_s);
@@ -492,6 +543,69 @@ TEST_F(MergeApply, MergingTheSameCopyAgainTakingItsValuesFindsNoRename)
             ADD_FAILURE() << "merge " << round << " found " << change->description().toStdString();
     }
 }
+
+// The copy's name of a code against the open project's: a rename is found only where the name
+// rule, given the copy's name, would not answer the open project's name.
+struct NameCase
+{
+    const char *name;
+    QString open;
+    QStringList taken;
+    QString copy;
+    bool renamed;
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MergeApplyNames : public MergeApply, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(MergeApplyNames, ARenameIsFoundWhereTheRuleWouldNotGiveTheOpenName)
+{
+    const NameCase &c = GetParam();
+    code->setValueForKey(u"name"_s, c.open);
+    for (const QString &name : c.taken)
+        named(u"Tag"_s, name);
+    copyToSource();
+    inSource(code)->setValueForKey(u"name"_s, c.copy);
+
+    ASSERT_TRUE(compare()->isSuccess());
+    EXPECT_EQ(changesOfType(VKTObjectChangeTypeName).size(), c.renamed ? 1u : 0u);
+}
+
+const QString resumeComposed = u"R\u00E9sum\u00E9"_s;
+const QString resumeDecomposed = u"Re\u0301sume\u0301"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeApplyNames,
+    ::testing::Values(
+        NameCase { "TheRulesNumberedForm", u"Hope (2)"_s, { u"Hope"_s }, u"Hope"_s, false },
+        NameCase { "TrailingBlanks", u"Hope (2)"_s, { u"Hope"_s }, u"Hope  "_s, false },
+        NameCase { "BlanksAround", u"Hope (2)"_s, { u"Hope"_s }, u" Hope\t"_s, false },
+        NameCase { "BareNameWithBlanks", u"Hope"_s, {}, u"Hope "_s, false },
+        NameCase { "LineBreakInside", u"Hope now"_s, {}, u"Hope\nnow"_s, false },
+        NameCase { "TakenInOtherCase", u"Hope (2)"_s, { u"HOPE"_s }, u"Hope"_s, false },
+        NameCase { "OtherCase", u"Hope (2)"_s, { u"Hope"_s }, u"hope"_s, true },
+        NameCase { "OtherCaseOfTheBareName", u"Hope"_s, {}, u"hope"_s, true },
+        NameCase { "ALaterNumber", u"Hope (3)"_s, { u"Hope"_s, u"Hope (2)"_s }, u"Hope"_s, false },
+        NameCase { "ANumberThatIsFree", u"Hope (3)"_s, { u"Hope"_s }, u"Hope"_s, true },
+        NameCase { "NotTheRulesSuffix", u"Hope 2"_s, { u"Hope"_s }, u"Hope"_s, true },
+        NameCase {
+            "Accented", resumeComposed + u" (2)"_s, { resumeComposed }, resumeComposed, false },
+        NameCase { "AccentsDropped", u"Resume (2)"_s, { resumeComposed }, u"Resume"_s, true },
+        NameCase {
+            "AccentsAdded", resumeComposed + u" (2)"_s, { u"Resume"_s }, resumeComposed, true },
+        NameCase { "DecomposedAgainstComposed",
+                   resumeComposed + u" (2)"_s,
+                   { resumeComposed },
+                   resumeDecomposed,
+                   true },
+        NameCase { "ComposedAgainstDecomposed", resumeDecomposed, {}, resumeComposed, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
 {
