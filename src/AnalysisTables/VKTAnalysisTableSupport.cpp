@@ -11,6 +11,9 @@
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
+#include <algorithm>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace VKTAnalysisTableSupport {
@@ -106,6 +109,13 @@ void loadObjects(Platform::ManagedObjectContext *context, const QString &entityN
     if (!context->fetch(request, &error))
         TAVREL_LOG(lcAnalysisTables, Warning).noquote()
             << u"Cannot fetch objects of %1: %2"_s.arg(entityName, error.localizedDescription());
+}
+
+int readingThreads()
+{
+    // Read once: it reads the system's list of processors.
+    static const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware <= 2 ? 0 : int(std::min(hardware - 1, 3u));
 }
 
 QString localized(const char *english)

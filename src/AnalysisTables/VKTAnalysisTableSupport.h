@@ -64,6 +64,10 @@ Platform::ManagedObject *objectInContext(const Platform::ObjectID &id,
 void loadObjects(Platform::ManagedObjectContext *context, const QString &entityName,
                  const QList<Platform::ObjectID> &ids);
 
+// How many threads of the global queue besides the caller's read documents' texts ahead of a
+// run: a few, where the machine has cores to spare.
+int readingThreads();
+
 // The string table's text for \a english (the English text is the key).
 QString localized(const char *english);
 

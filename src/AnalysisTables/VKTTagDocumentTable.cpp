@@ -12,11 +12,14 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Query/VKTDocument+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTTag+VKTQueries.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -253,6 +256,31 @@ std::shared_ptr<VKTTagDocumentTable> VKTTagDocumentTable::make(
             return cancelled();
     }
     if (countWords) {
+        // What the counting reads, loaded beforehand: the bucketed quotations in one fetch (not
+        // one visit to the parent context each), the documents' texts on a few threads.
+        QList<Platform::ObjectID> bucketedQuotations;
+        QList<VKTDocument *> texts;
+        QSet<Platform::ObjectID> seenQuotations;
+        for (std::size_t index = 0; index < counted.size(); ++index) {
+            if (wordBuckets[index].empty() || !countedDocuments[index])
+                continue;
+            texts.append(countedDocuments[index]);
+            for (const auto &[key, id] : wordBuckets[index]) {
+                if (!seenQuotations.contains(id)) {
+                    seenQuotations.insert(id);
+                    bucketedQuotations.append(id);
+                }
+            }
+        }
+        seenQuotations = {};
+        VKTAnalysisTableSupport::loadObjects(context, VKTQuotation::entityName(),
+                                             bucketedQuotations);
+        if (progress.isCancelled())
+            return cancelled();
+        VKTDocumentView::prefetchTextLookupTables(texts, VKTAnalysisTableSupport::readingThreads(),
+                                                  [&progress] { return progress.isCancelled(); });
+        if (progress.isCancelled())
+            return cancelled();
         // One text per document; the key's index sets united, so that text under several of
         // its quotations counts once. A run that is no longer wanted stops after the document.
         for (std::size_t index = 0; index < counted.size(); ++index) {

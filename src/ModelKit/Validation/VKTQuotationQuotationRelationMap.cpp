@@ -7,12 +7,19 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +97,62 @@ bool positionsAsStored(Platform::ManagedObjectContext *context)
     return true;
 }
 
+// Runs \a work for every index below \a count, on this thread and on a few threads of the
+// global queue, and returns once every index is done. Each index is claimed by one thread; a
+// helper that starts after the last one was claimed leaves at once, touching nothing of the
+// caller's.
+void forEachIndexConcurrently(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    // Read once: it reads the system's list of processors.
+    static const unsigned hardware = std::thread::hardware_concurrency();
+    const std::size_t helpers
+        = std::min<std::size_t>(hardware <= 2 ? 0 : std::min(hardware - 1, 3u), count - 1);
+    if (count < 2 || helpers == 0) {
+        for (std::size_t index = 0; index < count; ++index)
+            work(index);
+        return;
+    }
+    struct Shared
+    {
+        std::atomic<std::size_t> next { 0 };
+        std::size_t count = 0;
+        const std::function<void(std::size_t)> *work = nullptr;
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t done = 0;
+        std::exception_ptr failure;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->work = &work;
+    const auto run = [](Shared &state) {
+        for (std::size_t index = state.next++; index < state.count; index = state.next++) {
+            std::exception_ptr failure;
+            try {
+                (*state.work)(index);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard lock(state.mutex);
+            if (failure && !state.failure)
+                state.failure = failure;
+            if (++state.done == state.count)
+                state.finished.notify_all();
+        }
+    };
+    for (std::size_t helper = 0; helper < helpers; ++helper)
+        Platform::DispatchQueue::global().async([shared, run] { run(*shared); });
+    run(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
+    // What one index threw reaches the caller, as it would have without the helpers.
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
+}
+
+// How many stored rows one thread decodes at a time.
+constexpr std::size_t decodedRowsPerTask = 2048;
+
 } // namespace
 
 VKTQuotationLocatorEvent::VKTQuotationLocatorEvent(
@@ -142,13 +205,22 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
         documentOfLayer.insert(row.objectID,
                                row.values.value(documentKey).value<Platform::ObjectID>());
 
+    // The locators are decoded on a few threads, each a run of rows; then taken in row order.
+    std::vector<VKTLocatorPtr> locators(std::size_t(rows->size()));
+    forEachIndexConcurrently(
+        (locators.size() + decodedRowsPerTask - 1) / decodedRowsPerTask, [&](std::size_t task) {
+            const std::size_t end = std::min(locators.size(), (task + 1) * decodedRowsPerTask);
+            for (std::size_t at = task * decodedRowsPerTask; at < end; ++at)
+                locators[at] = VKTQuotation::locatorFromRecord(
+                    (*rows)[qsizetype(at)].values.value(VKTQuotationAttributes::locator()));
+        });
     QHash<Platform::ObjectID, QList<LocatedQuotation>> byDocument;
     byDocument.reserve(200);
-    for (const Platform::StoreRow &row : *rows) {
+    for (qsizetype at = 0; at < rows->size(); ++at) {
+        const Platform::StoreRow &row = (*rows)[at];
         const auto document
             = documentOfLayer.value(row.values.value(layerKey).value<Platform::ObjectID>());
-        VKTLocatorPtr locator
-            = VKTQuotation::locatorFromRecord(row.values.value(VKTQuotationAttributes::locator()));
+        VKTLocatorPtr locator = std::move(locators[std::size_t(at)]);
         if (document.isNull() || !locator) {
             TAVREL_LOG(lcModel, Warning).noquote()
                 << u"Left out of the co-occurrences, without %1: %2"_s.arg(
@@ -161,14 +233,26 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
         quotations.append({ row.objectID, std::move(locator) });
     }
 
-    // Rows in the order of the documents' lists; the pairs as rows, each pair once.
+    // Rows in the order of the documents' lists.
     m_ids.reserve(std::size_t(rows->size()));
     m_rowOfQuotation.reserve(rows->size());
-    std::vector<std::pair<quint32, quint32>> pairs;
-    QList<VKTQuotationLocatorEvent> events;
-    std::vector<quint32> rowOfEvent;
+    std::vector<const QList<LocatedQuotation> *> documents;
+    documents.reserve(std::size_t(byDocument.size()));
     for (const QList<LocatedQuotation> &quotations : std::as_const(byDocument)) {
-        events.clear();
+        documents.push_back(&quotations);
+        for (const LocatedQuotation &quotation : quotations) {
+            if (!m_rowOfQuotation.contains(quotation.quotationID)) {
+                m_rowOfQuotation.insert(quotation.quotationID, quint32(m_ids.size()));
+                m_ids.push_back(quotation.quotationID);
+            }
+        }
+    }
+    // Each document swept on its own, on a few threads; the pairs as rows, each pair once.
+    std::vector<std::vector<std::pair<quint32, quint32>>> pairsOfDocument(documents.size());
+    forEachIndexConcurrently(documents.size(), [&](std::size_t at) {
+        const QList<LocatedQuotation> &quotations = *documents[at];
+        std::vector<std::pair<quint32, quint32>> &pairs = pairsOfDocument[at];
+        QList<VKTQuotationLocatorEvent> events;
         events.reserve(quotations.size() * 2);
         for (const LocatedQuotation &quotation : quotations) {
             std::shared_ptr<const VKTLocatorEdge> startEdge(quotation.locator->startEdge());
@@ -180,10 +264,6 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
                 std::swap(startEdge, endEdge);
             events.append({ quotation.quotationID, quotation.locator, true, std::move(startEdge) });
             events.append({ quotation.quotationID, quotation.locator, false, std::move(endEdge) });
-            if (!m_rowOfQuotation.contains(quotation.quotationID)) {
-                m_rowOfQuotation.insert(quotation.quotationID, quint32(m_ids.size()));
-                m_ids.push_back(quotation.quotationID);
-            }
         }
         std::stable_sort(events.begin(), events.end(),
                          [](const VKTQuotationLocatorEvent &a, const VKTQuotationLocatorEvent &b) {
@@ -204,6 +284,15 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
                                    m_rowOfQuotation.value(it.key()));
             }
         }
+    });
+    std::vector<std::pair<quint32, quint32>> pairs;
+    std::size_t pairCount = 0;
+    for (const auto &found : pairsOfDocument)
+        pairCount += found.size();
+    pairs.reserve(pairCount);
+    for (auto &found : pairsOfDocument) {
+        pairs.insert(pairs.end(), found.begin(), found.end());
+        found = {};
     }
 
     // Each row's run: its own ID, then the others, each once.

@@ -49,7 +49,9 @@ private:
 
     Built from one fetch of the stored rows of every quotation (the locator record and its
     layer) and one of the layers' documents, then one sort and sweep of the locators' edges per
-    document: only quotations whose edges overlap in sweep order are tested, each pair once.
+    document: only quotations whose edges overlap in sweep order are tested, each pair once. The
+    locators are decoded, and the documents swept, on the calling thread and a few threads of the
+    global queue; the map is the same as one thread would make.
     The pairs found are laid out as one run of IDs per quotation, in one vector (100,000
     quotations would otherwise make as many sets). Every quotation's set holds the quotation
     itself. Locators of different kinds in one

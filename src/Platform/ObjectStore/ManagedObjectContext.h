@@ -219,7 +219,8 @@ public:
     // deleted there are left out, and each object inserted or changed there gives its current
     // destinations instead of its stored ones, after the stored rows. The store reads only the
     // key columns and makes no value map per row. Each to-one must be stored as a key column
-    // (else nullopt and a request error); a child context asks its parent on the parent's queue.
+    // (else nullopt and a request error). A child context asks each ancestor for its pending
+    // changes on that ancestor's queue and reads the store's rows on its own.
     [[nodiscard]] std::optional<StoreIDRows>
     fetchToOneIDsIncludingPendingChanges(const QString &entityName, const QStringList &toOnes,
                                          Error *error = nullptr);

@@ -1318,44 +1318,81 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
     return rows;
 }
 
-std::optional<StoreIDRows>
-ManagedObjectContextPrivate::fetchToOneIDsIncludingPending(const FetchRequest &request,
-                                                           const QStringList &toOnes, Error *error)
+void ManagedObjectContextPrivate::addPendingToOneIDs(const FetchRequest &request,
+                                                     const QStringList &toOnes,
+                                                     QSet<ObjectID> &changedIDs,
+                                                     StoreIDRows &current)
 {
     applyPendingDeletes();
     const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
-    std::optional<StoreIDRows> rows;
     if (parent) {
         ManagedObjectContext *parentContext = parent.get();
         parentContext->performAndWait([&] {
-            rows = ManagedObjectContextPrivate::get(parentContext)
-                       ->fetchToOneIDsIncludingPending(request, toOnes, error);
+            ManagedObjectContextPrivate::get(parentContext)
+                ->addPendingToOneIDs(request, toOnes, changedIDs, current);
         });
-    } else if (PersistentStore *target = store()) {
-        target->coordinator()->performAndWait([&] {
-            rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
-        });
-    } else {
-        setError(error, noStoreError());
     }
-    if (!rows || changed.isEmpty())
-        return rows;
-
-    // The changed objects are few beside the rows: their IDs are hashed, and the rows kept are
-    // moved up in place.
-    QSet<ObjectID> changedIDs;
-    changedIDs.reserve(changed.size());
-    StoreIDRows current;
-    current.width = rows->width;
+    if (changed.isEmpty())
+        return;
+    // This level's changes replace what the levels below made of the same objects.
+    QSet<ObjectID> ownIDs;
+    ownIDs.reserve(changed.size());
+    for (ManagedObject *object : changed)
+        ownIDs.insert(ManagedObjectPrivate::get(object)->objectID);
+    const std::size_t width = std::size_t(toOnes.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < current.objectIDs.size(); ++i) {
+        if (ownIDs.contains(current.objectIDs[i]))
+            continue;
+        if (kept != i) {
+            current.objectIDs[kept] = current.objectIDs[i];
+            std::copy_n(current.toOnes.begin() + std::ptrdiff_t(i * width), width,
+                        current.toOnes.begin() + std::ptrdiff_t(kept * width));
+        }
+        ++kept;
+    }
+    current.objectIDs.resize(kept);
+    current.toOnes.resize(kept * width);
     for (ManagedObject *object : changed) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         changedIDs.insert(od->objectID);
         if (od->deleted || od->removed)
             continue;
         current.objectIDs.push_back(od->objectID);
-        for (const QString &toOne : toOnes)
-            current.toOnes.push_back(object->toOneObjectID(toOne));
+        // A name that is no to-one leaves a null ID here: the store refuses the request.
+        for (const QString &toOne : toOnes) {
+            const RelationshipDescription *relationship = od->entity->relationshipNamed(toOne);
+            current.toOnes.push_back(relationship && !relationship->isToMany()
+                                         ? object->toOneObjectID(toOne)
+                                         : ObjectID());
+        }
     }
+}
+
+std::optional<StoreIDRows>
+ManagedObjectContextPrivate::fetchToOneIDsIncludingPending(const FetchRequest &request,
+                                                           const QStringList &toOnes, Error *error)
+{
+    // The pending changes first, each level on its queue (a main context's on the main thread);
+    // then the store's rows, read on this thread. A save in between stores only changes these
+    // already replace (or later ones, which then show as saved).
+    QSet<ObjectID> changedIDs;
+    StoreIDRows current;
+    current.width = toOnes.size();
+    addPendingToOneIDs(request, toOnes, changedIDs, current);
+    std::optional<StoreIDRows> rows;
+    if (PersistentStore *target = store()) {
+        target->coordinator()->performAndWait([&] {
+            rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
+        });
+    } else {
+        setError(error, noStoreError());
+    }
+    if (!rows || changedIDs.isEmpty())
+        return rows;
+
+    // The changed objects are few beside the rows: their IDs are hashed, and the rows kept are
+    // moved up in place.
     const std::size_t width = std::size_t(rows->width);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows->objectIDs.size(); ++i) {

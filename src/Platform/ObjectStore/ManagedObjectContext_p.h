@@ -377,6 +377,12 @@ struct ManagedObjectContextPrivate
     std::optional<StoreIDRows> fetchToOneIDsIncludingPending(const FetchRequest &request,
                                                              const QStringList &toOnes,
                                                              Error *error);
+    // What the pending changes of this context and its ancestors lay over the stored to-one
+    // rows of \a request's entity: every changed object's ID in \a changedIDs (its stored row
+    // is left out) and in \a current, in order, the rows of those not deleted. Each level is
+    // read on its own queue; the store is not read.
+    void addPendingToOneIDs(const FetchRequest &request, const QStringList &toOnes,
+                            QSet<ObjectID> &changedIDs, StoreIDRows &current);
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
     {

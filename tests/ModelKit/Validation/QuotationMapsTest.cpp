@@ -183,6 +183,59 @@ TEST_F(QuotationMaps, TheSweepMatchesAllPairsOverManyOverlappingLocators)
     EXPECT_TRUE(map->cooccurringIDs(Platform::ObjectID()).empty());
 }
 
+// Thousands of stored rows over several documents are decoded in runs and swept document by
+// document on several threads: every run and document counts, and a row left out stays out.
+TEST_F(QuotationMaps, ALargeMapHoldsEveryDocumentsClustersAndNothingElse)
+{
+    // Per document, clusters of three mutually overlapping spans far apart from each other; some
+    // quotations have a record that is no locator.
+    struct Placed
+    {
+        VKTQuotation *quotation;
+        int cluster;
+        bool readable;
+    };
+    std::vector<Placed> placed;
+    int cluster = 0;
+    for (quint64 document = 1; document <= 6; ++document) {
+        VKTLayer *layer = newLayer(document);
+        for (int c = 0; c < 300; ++c, ++cluster) {
+            for (const auto &[location, length] :
+                 { std::pair<qint64, qint64> { 0, 10 }, { 5, 10 }, { 8, 4 } }) {
+                VKTQuotation *quotation = quote(layer, *span(c * 1000 + location, length));
+                const bool readable = placed.size() % 701 != 700;
+                if (!readable)
+                    quotation->setLocator("xyz"_ba);
+                placed.push_back({ quotation, cluster, readable });
+            }
+        }
+    }
+    ASSERT_TRUE(context()->save());
+    const auto map = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context());
+    QHash<int, QSet<Platform::ObjectID>> readableOfCluster;
+    qsizetype readable = 0;
+    for (const Placed &one : placed) {
+        if (one.readable) {
+            readableOfCluster[one.cluster].insert(one.quotation->objectID());
+            ++readable;
+        }
+    }
+    EXPECT_EQ(qsizetype(map->quotationIDs().size()), readable);
+    for (const Placed &one : placed) {
+        const std::span<const Platform::ObjectID> run
+            = map->cooccurringIDs(one.quotation->objectID());
+        if (!one.readable) {
+            EXPECT_TRUE(run.empty());
+            continue;
+        }
+        ASSERT_FALSE(run.empty());
+        EXPECT_EQ(run.front(), one.quotation->objectID());
+        EXPECT_EQ(run.size(), std::size_t(readableOfCluster.value(one.cluster).size()));
+        EXPECT_EQ(QSet<Platform::ObjectID>(run.begin(), run.end()),
+                  readableOfCluster.value(one.cluster));
+    }
+}
+
 TEST_F(QuotationMaps, TheSweepMatchesAllPairsOnEdgeCases)
 {
     const auto seconds = [](qint64 start, qint64 duration) {
