@@ -371,6 +371,102 @@ TEST_F(WordFrequencies, CodesCountTheirQuotationsAsChangedButNotSaved)
     }
 }
 
+// An ordinary code counts exactly the quotations its query answers, whatever happened to its
+// codings, their quotations, layers and documents since the last save; in the project's context
+// and in a child. The code's quotations, counted as chosen quotations, must give the same words.
+TEST_F(WordFrequencies, CodesCountWhatTheirQueryAnswersAfterEachChange)
+{
+    struct Fixture
+    {
+        VKTDocument *text;
+        VKTDocument *other;
+        QList<VKTQuotation *> quotations; // alpha beta gamma delta | other
+        VKTTag *code;
+        QList<Platform::ManagedObject *> links; // to the first three
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(Fixture &, Platform::ManagedObjectContext *)> change;
+    };
+    const QList<Case> cases {
+        { "as saved", [](Fixture &, Platform::ManagedObjectContext *) {} },
+        { "a coding added",
+          [this](Fixture &f, Platform::ManagedObjectContext *) {
+              codeWith(f.code, f.quotations.at(3));
+          } },
+        { "a coding deleted",
+          [](Fixture &f, Platform::ManagedObjectContext *c) { c->deleteObject(f.links.at(1)); } },
+        { "the same quotation coded twice",
+          [this](Fixture &f, Platform::ManagedObjectContext *) {
+              codeWith(f.code, f.quotations.at(0));
+          } },
+        { "a coding's quotation changed",
+          [](Fixture &f, Platform::ManagedObjectContext *) {
+              f.links.at(2)->setToOne(u"target"_s, f.quotations.at(4));
+          } },
+        { "a coding without its quotation",
+          [](Fixture &f, Platform::ManagedObjectContext *) {
+              f.links.at(2)->setToOne(u"target"_s, nullptr);
+          } },
+        { "a quotation deleted",
+          [](Fixture &f, Platform::ManagedObjectContext *c) {
+              c->deleteObject(f.quotations.at(0));
+          } },
+        { "a quotation's layer deleted",
+          [](Fixture &f, Platform::ManagedObjectContext *c) {
+              c->deleteObject(f.quotations.at(1)->layer());
+          } },
+        { "a quotation's document deleted",
+          [](Fixture &f, Platform::ManagedObjectContext *c) { c->deleteObject(f.other); } },
+        { "a coding added to a quotation not yet saved",
+          [this](Fixture &f, Platform::ManagedObjectContext *) {
+              codeWith(f.code, quote(f.text, 17, 5));
+          } },
+    };
+    const auto childContext = [this] {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        return child;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.text = document(u"alpha beta gamma delta"_s);
+        f.other = document(u"other"_s);
+        f.quotations = { quote(f.text, 0, 5), quote(f.text, 6, 4), quote(f.other, 0, 5),
+                         quote(f.text, 11, 5), quote(f.text, 0, 10) };
+        f.code = tag(u"Code %1"_s.arg(QString::fromUtf8(c.name)));
+        for (qsizetype i = 0; i < 3; ++i)
+            f.links.append(codeWith(f.code, f.quotations.at(i)));
+        save();
+        c.change(f, project());
+        project()->processPendingChanges();
+        for (const bool inChild : { false, true }) {
+            SCOPED_TRACE(inChild ? "in a child context" : "in the project's context");
+            const std::shared_ptr<VKTManagedObjectContext> child
+                = inChild ? childContext() : nullptr;
+            Platform::ManagedObjectContext *context = inChild ? child.get() : project();
+            auto *counted = static_cast<VKTTag *>(context->objectWithID(f.code->objectID()));
+            const auto byCode = VKTWordFrequenciesResult::makeWithEntities(
+                { counted }, {}, false, nullptr, nullptr, context, settings());
+            ASSERT_TRUE(byCode);
+            const std::shared_ptr<VKTManagedObjectContext> fresh
+                = inChild ? childContext() : nullptr;
+            Platform::ManagedObjectContext *asked = inChild ? fresh.get() : project();
+            const QSet<VKTEntity *> answered = VKTTagQueries::validLinkedWithQuotations(
+                static_cast<VKTTag *>(asked->objectWithID(f.code->objectID())));
+            const auto byQuery = VKTWordFrequenciesResult::makeWithEntities(
+                QList<VKTEntity *>(answered.cbegin(), answered.cend()), {}, false, nullptr, nullptr,
+                asked, settings());
+            ASSERT_TRUE(byQuery);
+            EXPECT_EQ(totals(*byCode), totals(*byQuery));
+        }
+    }
+}
+
 // A smart code stands for the quotations its definition finds, never for its stored codings;
 // an ordinary code beside it, and a code group holding both, count as before.
 TEST_F(WordFrequencies, SmartCodesCountTheQuotationsTheirDefinitionFinds)
