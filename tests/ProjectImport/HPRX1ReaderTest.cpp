@@ -347,7 +347,8 @@ TEST_F(HPRX1Reader, AStoredFileThatCannotBeSyncedFailsTheImport)
     const TavrelTest::FailingEachSyncOnce faults(u"Contents"_s);
     const auto result = import(container);
     ASSERT_TRUE(result->isFailure());
-    EXPECT_EQ(faults.failed().size(), 1);
+    // The files are synced together at the end of the file, so more than one sync may fail.
+    EXPECT_FALSE(faults.failed().isEmpty());
     const Platform::Error error = result->error();
     EXPECT_TRUE(error.code() == EIO || error.underlyingError().code() == EIO)
         << error.debugDescription().toStdString();
