@@ -154,6 +154,20 @@ TEST_F(DocumentGroupsExport, ColumnsOfPlainGroupsAndStems)
           { { u"Document Name"_s, u"Region"_s, u"Same as Region"_s },
             { u"One"_s, u"#1"_s, u"#1"_s },
             { u"Two"_s, QString(), QString() } } },
+        { "documents of one number keep the project's order; deleted ones and groups are left out",
+          [this] {
+              document(u"Later"_s, 2);
+              VKTDocument *first = document(u"First of one"_s, 1);
+              VKTDocument *second = document(u"Second of one"_s, 1);
+              VKTDocument *gone = document(u"Gone"_s, 1);
+              group(u"Region"_s, { second, gone });
+              stores.project()->deleteObject(group(u"Deleted"_s, { first }));
+              stores.project()->deleteObject(gone);
+          },
+          { { u"Document Name"_s, u"Region"_s },
+            { u"First of one"_s, QString() },
+            { u"Second of one"_s, u"#1"_s },
+            { u"Later"_s, QString() } } },
         { "stems in name order whatever the groups' full names",
           [this] {
               VKTDocument *one = document(u"One"_s, 1);

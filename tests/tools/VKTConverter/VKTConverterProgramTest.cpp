@@ -380,20 +380,33 @@ TEST_F(ConverterProgramTest, SheetsAreWrittenWithoutTheDocumentsProgramWhichAnsw
         file.write("<workbook><sheet name=\"S\"><row><col>a</col></row></sheet></workbook>");
     }
     const QString target = root.filePath(u"out.csv"_s);
+    int exitCode = -1;
     const auto runAlone = [&](const QStringList &arguments) {
         QProcess process;
         process.start(alone, arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
+        exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         return process.readAllStandardOutput();
     };
     QByteArray output = runAlone(
         { input, *folder,
           u"writeCSV='%1'"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(target, "/"))) });
     EXPECT_TRUE(output.endsWith("return: 0\n")) << output.toStdString();
+    EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(QFileInfo(target).size() > 0);
 
     output = runAlone({ input, *folder });
     EXPECT_EQ(output, "exceptionInfo: The converter's document program cannot be started.\n");
+    EXPECT_EQ(exitCode, 2);
+    // A documents program that cannot be run fails the same way.
+    QFile documents(root.filePath(u"VKTConverterDocuments"_s));
+    ASSERT_TRUE(documents.open(QIODevice::WriteOnly));
+    documents.write("#!/bin/sh\necho 'return: 0'\n");
+    documents.close();
+    ASSERT_TRUE(documents.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    output = runAlone({ input, *folder });
+    EXPECT_EQ(output, "exceptionInfo: The converter's document program cannot be started.\n");
+    EXPECT_EQ(exitCode, 2);
 
     // Beside its documents program, the same request reaches the office import: the input is no
     // office document (exception 1).
