@@ -648,8 +648,8 @@ public:
                 : nullptr,
             std::chrono::milliseconds(20));
         if (const auto project = context.projectContext()) {
-            // The editors commit as the action begins; while neither this context nor its
-            // parent holds a change, every change of the parent has been reported.
+            // The editors commit as the action begins; while neither this context nor those it
+            // reads through hold a change, every change of them has been reported.
             const bool unchanged = !hasChangesWithParent(*project);
             // A child of the context the search read, with no change since that the search's
             // cache has not seen: the quotations' texts come from the tables the search decoded.
@@ -690,16 +690,19 @@ private:
         return actions;
     }
 
+    // Whether \a context or any context it reads through holds a change.
     static bool hasChangesWithParent(Platform::ManagedObjectContext &context)
     {
         if (context.hasChanges())
             return true;
-        Platform::ManagedObjectContext *parent = context.parentContext();
-        if (!parent)
-            return false;
-        bool changed = false;
-        parent->performAndWait([&] { changed = parent->hasChanges(); });
-        return changed;
+        for (Platform::ManagedObjectContext *parent = context.parentContext(); parent;
+             parent = parent->parentContext()) {
+            bool changed = false;
+            parent->performAndWait([&] { changed = parent->hasChanges(); });
+            if (changed)
+                return true;
+        }
+        return false;
     }
 
     // Two actions on one layer would number on from the same highest number.

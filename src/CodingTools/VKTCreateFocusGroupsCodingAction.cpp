@@ -30,11 +30,13 @@ VKTActionResultPtr VKTCreateFocusGroupsCodingAction::performWithContext(VKTActio
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     if (m_sharedCache && !VKTModel::hasSharedCache(&projectContext)) {
-        Platform::ManagedObjectContext *parent = projectContext.parentContext();
+        // Neither this context nor any it reads through may hold a change the cache's owner
+        // has not seen yet.
         bool changed = projectContext.hasChanges();
-        if (parent && !changed)
+        for (Platform::ManagedObjectContext *parent = projectContext.parentContext();
+             parent && !changed; parent = parent->parentContext())
             parent->performAndWait([&] { changed = parent->hasChanges(); });
-        if (parent && !changed)
+        if (projectContext.parentContext() && !changed)
             VKTModel::setCache(&projectContext, m_sharedCache);
     }
     QList<VKTDocument *> documents;

@@ -16,7 +16,8 @@
     Given a shared cache (VKTModel::setCache(), one whose owner drops it when a table may have
     changed, as VKTSearchScanCache's), the run's context reads the documents' tables through it,
     so that a second search of unchanged texts does not decode them again; only while neither
-    the run's context nor its parent holds a change (one the cache's owner may not have seen yet).
+    the run's context nor any of its ancestors holds a change (one the cache's owner may not have
+    seen yet).
 */
 class VKTCreateFocusGroupsCodingAction : public VKTProjectAction
 {

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -301,6 +302,79 @@ TEST_F(FocusGroups, ASharedCacheIsReadOnlyWhileTheProjectHoldsNoChange)
     ASSERT_TRUE(stores.library()->save());
     cache->removeAll();
     EXPECT_EQ(findWithCache(), QStringList { u"Chloe"_s });
+}
+
+// Any unsaved change of the project (made, changed or deleted) leaves the shared cache aside,
+// also for a search that reads the project through a context between.
+TEST_F(FocusGroups, AnUnsavedChangeOfAnyAncestorLeavesTheSharedCacheAside)
+{
+    auto *saved = VKTTag::insertInManagedObjectContext(stores.project());
+    saved->setName(u"Saved"_s);
+    const auto setText = [&](VKTDocument *document, const QString &name) {
+        const QString html = u"<html><body><p id=\"1\">%1: Hello.</p></body></html>"_s.arg(name);
+        document->medium()
+            ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+            ->setContentHandle(handleFor(archived(tableFor(html)), u"public.data"_s));
+    };
+    const auto child = [&](const std::shared_ptr<Platform::ManagedObjectContext> &parent) {
+        const auto made = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        made->setParentContext(parent);
+        VKTModel::setLibraryManagedObjectContext(made.get(),
+                                                 LibraryTest::unowned(stores.library()));
+        return made;
+    };
+    const auto findIn
+        = [&](const std::shared_ptr<VKTManagedObjectContext> &context, VKTDocument *document,
+              const std::shared_ptr<VKTModel::ContextCache> &cache) {
+              const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(
+                  QList<VKTDocument *> { document },
+                  VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+              action->setSharedCache(cache);
+              VKTActionContext actionContext;
+              actionContext.setLibraryContext(LibraryTest::unowned(stores.library()));
+              actionContext.setProjectContext(context);
+              VKTProgressMonitor monitor;
+              context->performAndWait(
+                  [&] { monitor.performBlock([&] { actionContext.performAction(action); }); });
+              return action->coding() ? names(*action->coding()) : QStringList { u"(none)"_s };
+          };
+    struct Case
+    {
+        const char *change;
+        std::function<void()> make;
+    };
+    const QList<Case> changes {
+        { "a code made", [&] { VKTTag::insertInManagedObjectContext(stores.project()); } },
+        { "a code renamed", [&] { saved->setName(u"Renamed"_s); } },
+        { "a code deleted", [&] { stores.project()->deleteObject(saved); } },
+    };
+    for (const bool between : { false, true }) {
+        for (const Case &row : changes) {
+            SCOPED_TRACE(std::string(row.change)
+                         + (between ? ", read through a context between" : ""));
+            VKTDocument *document
+                = textDocument(u"<html><body><p id=\"1\">Anna: Hello.</p></body></html>"_s);
+            ASSERT_TRUE(stores.project()->save());
+            ASSERT_TRUE(stores.library()->save());
+            const auto cache = std::make_shared<VKTModel::ContextCache>();
+            // A context between (unchanged itself) is kept alive as long as the reader.
+            std::shared_ptr<VKTManagedObjectContext> middle;
+            const auto reader = [&] {
+                middle = child(LibraryTest::unowned(stores.project()));
+                return between ? child(middle) : middle;
+            };
+            ASSERT_EQ(findIn(reader(), document, cache), QStringList { u"Anna"_s });
+            // Saved behind the cache's back: only a read through the cache still finds Anna.
+            setText(document, u"Ben"_s);
+            ASSERT_TRUE(stores.project()->save());
+            ASSERT_TRUE(stores.library()->save());
+            ASSERT_EQ(findIn(reader(), document, cache), QStringList { u"Anna"_s });
+            row.make();
+            EXPECT_EQ(findIn(reader(), document, cache), QStringList { u"Ben"_s });
+            stores.project()->rollback();
+        }
+    }
 }
 
 TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
