@@ -220,6 +220,49 @@ TEST_F(ReportNodes, RelatedListsTheTicksExpand)
         << outline(nodes).join(u'\n').toStdString();
 }
 
+// Lists of one relationship number under different entity types, and different lists under
+// one type, keep their own titles: a document's codes and quotations, each code's documents
+// ("Used In Documents") beside each quotation's document ("In Document").
+TEST_F(ReportNodes, ListsOfOneTypeOrOneRelationshipKeepTheirTitles)
+{
+    makeCodedProject();
+    VKTReportOptionTree tree(documents);
+    const OptionPointer quotationList
+        = optionTitled(tree.entityOption()->options(), u"Quotations"_s);
+    const OptionPointer codeList = optionTitled(tree.entityOption()->options(), u"Codes"_s);
+    const OptionPointer inDocument = optionTitled(quotationList->options(), u"In Document"_s);
+    const OptionPointer usedIn = optionTitled(codeList->options(), u"Used In Documents"_s);
+    tree.selectOption(optionTitled(inDocument->options(), u"Comments"_s), true);
+    tree.selectOption(optionTitled(usedIn->options(), u"Comments"_s), true);
+
+    const VKTReportOptionTree::Snapshot taken = tree.snapshot();
+    const auto nodes = VKTReportOptionTree::reportNodesForEntities(all(documents), 0, documents,
+                                                                   *taken.entityOption, nullptr);
+    EXPECT_EQ(outline(nodes),
+              (QStringList { u"Interview 1 [1]"_s,
+                             u"  2 Quotations:"_s,
+                             u"    Q1"_s,
+                             u"      1 In Document:"_s,
+                             u"        Interview 1 [800]"_s,
+                             u"    Q2"_s,
+                             u"      1 In Document:"_s,
+                             u"        Interview 1 [800]"_s,
+                             u"  2 Codes:"_s,
+                             u"    Anger"_s,
+                             u"      1 Used In Documents:"_s,
+                             u"        Interview 1 [800]"_s,
+                             u"    Joy"_s,
+                             u"      1 Used In Documents:"_s,
+                             u"        Interview 1 [800]"_s,
+                             u"Interview 2 [1]"_s,
+                             u"  1 Quotations:"_s,
+                             u"    Q3"_s,
+                             u"      1 In Document:"_s,
+                             u"        Interview 2 [800]"_s,
+                             u"  0 Codes"_s }))
+        << outline(nodes).join(u'\n').toStdString();
+}
+
 // Grouped by codes: a group node per code with the grouping option's set, one count node
 // "%lu %@:" and the quotations below it with the root's set; the uncoded quotations under a
 // title; a grouping by values that are no entities titles its nodes and gives them no set.

@@ -524,3 +524,37 @@ TEST_F(SPSSExport, PSPPReadsCodeVariablesOverSeveralRecordLines)
     // V's values by name: 1, 10, 2 … 7 is the eighth.
     EXPECT_EQ(row.value(header.indexOf(u"C301"_s)).trimmed(), u"8"_s);
 }
+
+// A quotation's cells on several record lines are all set, whatever order its codes come in:
+// the codes are made in the reverse of their variables' order. The records: one coded with
+// every code, one with the first and the last, one with none.
+TEST_F(SPSSExport, CodeCellsOnEveryRecordLine)
+{
+    const QString html = u"<html><body><p id=\"1\">Text</p></body></html>"_s;
+    VKTDocument *text = textDocument(html);
+    VKTQuotation *everywhere = quotation(text, *textLocator(*tableFor(html), 0, 2));
+    VKTQuotation *ends = quotation(text, *textLocator(*tableFor(html), 1, 3));
+    quotation(text, *textLocator(*tableFor(html), 2, 4));
+    for (int index = 300; index >= 1; --index) {
+        ManagedObject *tag = named(u"Tag"_s, u'K' + QString::number(index).rightJustified(3, u'0'));
+        code(tag, everywhere);
+        if (index == 300 || index == 1)
+            code(tag, ends);
+    }
+    settings->setIncludeQuotationsAuthor(false);
+    const QStringList records = exported()->records().split(u'\n');
+    ASSERT_EQ(records.size(), 10);
+    const struct
+    {
+        QString second, third;
+    } cases[] = {
+        { QString(255, u'1'), QString(45, u'1') },
+        { u'1' + QString(254, u'0'), QString(44, u'0') + u'1' },
+        { QString(255, u'0'), QString(45, u'0') },
+    };
+    for (qsizetype row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(records.at(row * 3 + 1), cases[row].second);
+        EXPECT_EQ(records.at(row * 3 + 2), cases[row].third);
+    }
+}
