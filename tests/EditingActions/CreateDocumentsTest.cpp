@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -332,6 +333,8 @@ TEST_F(CreateDocuments, ATextsTableIsKeptInTheCacheOnlyWhenAsked)
             QList<QUrl> { file(u"Lines.txt"_s, "First line\n\nthird \xF0\x9F\x98\x80 line\n") },
             false);
         action->setRemembersTextLookupTables(remembers);
+        VKTModel::ContextCache &cache = VKTModel::cache(stores.project());
+        const qint64 costBefore = cache.totalCost();
         VKTActionContext context;
         VKTActionResultPtr result;
         std::thread worker([&] { result = perform(action, context); });
@@ -342,6 +345,8 @@ TEST_F(CreateDocuments, ATextsTableIsKeptInTheCacheOnlyWhenAsked)
         const VKTDocumentView::VKTLookupTableRead stored
             = VKTDocumentView::readTextLookupTable(document);
         ASSERT_TRUE(stored.table);
+        // The entry costs what a read of the archive would charge.
+        EXPECT_EQ(cache.totalCost() - costBefore, remembers ? stored.archiveSize : 0);
         VKTMediumMetadatum *metadatum
             = document->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable);
         ASSERT_TRUE(metadatum && metadatum->contentHandle());
