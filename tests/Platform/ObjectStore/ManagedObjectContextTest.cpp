@@ -2158,7 +2158,8 @@ TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheSto
 // A worker's ID rows while the main context saves during the read: the save lands after the
 // worker has asked the main context for its pending changes and before the store is read (the
 // coordinator is held meanwhile), or before the main context answers at all. Either way each
-// layer shows once, with what the main context holds after the save.
+// layer shows once, with what the main context holds after the save, and none with a pending
+// value that the save has overtaken.
 TEST_F(ContextTest, IDRowsOfAWorkerWhileTheMainContextSaves)
 {
     const QString Layer = u"Layer"_s, DocumentKey = u"document"_s;
@@ -2196,8 +2197,10 @@ TEST_F(ContextTest, IDRowsOfAWorkerWhileTheMainContextSaves)
                 finished = true;
             });
         };
-        // The save also stores a change made after the worker asked.
+        // The save also stores changes made after the worker asked: to a layer it was told of
+        // as pending, and to one it was not.
         const auto changeAndSave = [&] {
+            l1->setToOne(DocumentKey, d1);
             l3->setToOne(DocumentKey, d2);
             save(*context);
         };
