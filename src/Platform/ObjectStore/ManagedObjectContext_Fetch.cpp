@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -1374,19 +1375,40 @@ ManagedObjectContextPrivate::fetchToOneIDsIncludingPending(const FetchRequest &r
                                                            const QStringList &toOnes, Error *error)
 {
     // The pending changes first, each level on its queue (a main context's on the main thread);
-    // then the store's rows, read on this thread. A save in between stores only changes these
-    // already replace (or later ones, which then show as saved).
+    // then the store's rows, read on this thread. A save in between would lay pending values it
+    // has overtaken over its rows: then both are read again (after a few tries the rows are
+    // taken as they are, the later changes showing as saved).
+    constexpr int Tries = 3;
     QSet<ObjectID> changedIDs;
     StoreIDRows current;
-    current.width = toOnes.size();
-    addPendingToOneIDs(request, toOnes, changedIDs, current);
     std::optional<StoreIDRows> rows;
-    if (PersistentStore *target = store()) {
+    for (int attempt = 1;; ++attempt) {
+        changedIDs.clear();
+        current = {};
+        current.width = toOnes.size();
+        PersistentStore *target = store();
+        std::shared_ptr<const std::atomic<quint64>> counter;
+        quint64 counted = 0;
+        if (target) {
+            target->coordinator()->performAndWait([&] {
+                counter = target->sqliteStore().changeCounter();
+                if (counter)
+                    counted = counter->load();
+            });
+        }
+        addPendingToOneIDs(request, toOnes, changedIDs, current);
+        if (!target) {
+            setError(error, noStoreError());
+            return std::nullopt;
+        }
+        bool overtaken = false;
         target->coordinator()->performAndWait([&] {
-            rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
+            overtaken = attempt < Tries && counter && counter->load() != counted;
+            if (!overtaken)
+                rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
         });
-    } else {
-        setError(error, noStoreError());
+        if (!overtaken)
+            break;
     }
     if (!rows || changedIDs.isEmpty())
         return rows;

@@ -2155,6 +2155,95 @@ TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheSto
     context->setUndoManager(nullptr);
 }
 
+// A worker's ID rows while the main context saves during the read: the save lands after the
+// worker has asked the main context for its pending changes and before the store is read (the
+// coordinator is held meanwhile), or before the main context answers at all. Either way each
+// layer shows once, with what the main context holds after the save, and none with a pending
+// value that the save has overtaken.
+TEST_F(ContextTest, IDRowsOfAWorkerWhileTheMainContextSaves)
+{
+    const QString Layer = u"Layer"_s, DocumentKey = u"document"_s;
+    enum class Save { AfterTheOverlay, BeforeTheOverlay };
+    for (const Save when : { Save::AfterTheOverlay, Save::BeforeTheOverlay }) {
+        SCOPED_TRACE(when == Save::AfterTheOverlay ? "after the overlay" : "before the overlay");
+        context.reset();
+        coordinator.reset();
+        QFile::remove(storePath());
+        useModel(objectModel);
+        ManagedObject *d1 = make(*context, u"Document"_s, u"d1"_s);
+        ManagedObject *d2 = make(*context, u"Document"_s, u"d2"_s);
+        ManagedObject *l1 = make(*context, Layer, u"l1"_s);
+        l1->setToOne(DocumentKey, d1);
+        ManagedObject *l2 = make(*context, Layer, u"l2"_s);
+        l2->setToOne(DocumentKey, d2);
+        ManagedObject *l3 = make(*context, Layer, u"l3"_s);
+        l3->setToOne(DocumentKey, d1);
+        save(*context);
+        // Pending at the main context when the worker asks: an update, a delete, an insert.
+        l1->setToOne(DocumentKey, d2);
+        context->deleteObject(l2);
+        make(*context, Layer, u"l4"_s)->setToOne(DocumentKey, d1);
+        context->processPendingChanges();
+        auto worker = makeChild(context);
+
+        std::optional<StoreIDRows> rows;
+        std::atomic<bool> finished { false };
+        std::thread thread;
+        const auto startReading = [&] {
+            thread = std::thread([&] {
+                worker->performAndWait([&] {
+                    rows = worker->fetchToOneIDsIncludingPendingChanges(Layer, { DocumentKey });
+                });
+                finished = true;
+            });
+        };
+        // The save also stores changes made after the worker asked: to a layer it was told of
+        // as pending, and to one it was not.
+        const auto changeAndSave = [&] {
+            l1->setToOne(DocumentKey, d1);
+            l3->setToOne(DocumentKey, d2);
+            save(*context);
+        };
+        if (when == Save::AfterTheOverlay) {
+            coordinator->performAndWait([&] {
+                startReading();
+                // The main thread answers the worker, which then waits for the store.
+                TavrelTest::processEventsUntil([] { return false; },
+                                               std::chrono::milliseconds(300));
+                EXPECT_FALSE(finished.load());
+                changeAndSave();
+            });
+        } else {
+            startReading();
+            // The worker asks while the main thread is busy; it is answered after the save.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            changeAndSave();
+        }
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return finished.load(); }));
+        thread.join();
+
+        ASSERT_TRUE(rows);
+        QStringList got;
+        for (qsizetype row = 0; row < rows->size(); ++row) {
+            const ObjectID &document = rows->toOne(row, 0);
+            got.append(rows->objectIDs[std::size_t(row)].uriRepresentation().toString() + u'='
+                       + (document.isNull() ? QString() : document.uriRepresentation().toString()));
+        }
+        QStringList expected;
+        for (ManagedObject *layer :
+             context->fetch(FetchRequest(Layer)).value_or(QList<ManagedObject *> {})) {
+            ManagedObject *document = layer->toOne(DocumentKey);
+            expected.append(
+                layer->objectID().uriRepresentation().toString() + u'='
+                + (document ? document->objectID().uriRepresentation().toString() : QString()));
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected.size(), 3);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
