@@ -168,6 +168,20 @@ highlightedResultForLocator(VKTDocument *document, const VKTLocator *locator, bo
     return VKTAdditions::vkt_highlightedAttributedStringForRange(string, range, selected);
 }
 
+std::optional<Platform::IndexSet> textIndexesInTable(const VKTHTMLLookupTable *table,
+                                                     const VKTLocator *locator)
+{
+    const auto *text = dynamic_cast<const VKTTextLocator *>(locator);
+    if (!table || !text)
+        return std::nullopt;
+    const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
+    const qint64 length = qint64(table->codeUnitLength());
+    if (range.location < 0 || range.length < 0 || range.location >= length)
+        return Platform::IndexSet();
+    return Platform::IndexSet(
+        Platform::Range(range.location, std::min(range.length, length - range.location)));
+}
+
 std::optional<Platform::IndexSet> textIndexesForLocator(VKTDocument *document,
                                                         const VKTLocator *locator)
 {
@@ -177,15 +191,7 @@ std::optional<Platform::IndexSet> textIndexesForLocator(VKTDocument *document,
     if (type == VKTRendererTypeText) {
         const auto table
             = std::dynamic_pointer_cast<const VKTHTMLLookupTable>(textLookupTable(document));
-        const auto *text = dynamic_cast<const VKTTextLocator *>(locator);
-        if (!table || !text)
-            return std::nullopt;
-        const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
-        const qint64 length = qint64(table->codeUnitLength());
-        if (range.location < 0 || range.length < 0 || range.location >= length)
-            return Platform::IndexSet();
-        return Platform::IndexSet(
-            Platform::Range(range.location, std::min(range.length, length - range.location)));
+        return textIndexesInTable(table.get(), locator);
     }
     if (type != VKTRendererTypePDF)
         return std::nullopt;

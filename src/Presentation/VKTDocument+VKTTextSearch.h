@@ -11,6 +11,7 @@
 #include <optional>
 
 class VKTDocument;
+class VKTHTMLLookupTable;
 
 namespace Platform {
 class Error;
@@ -55,5 +56,9 @@ highlightedResultForLocator(VKTDocument *document, const VKTLocator *locator, bo
 // end lies before their start.
 std::optional<Platform::IndexSet> textIndexesForLocator(VKTDocument *document,
                                                         const VKTLocator *locator);
+// The same for a text document whose lookup table the caller has already found: the indexes
+// \a locator covers in \a table's text; none without a table or for other locators.
+std::optional<Platform::IndexSet> textIndexesInTable(const VKTHTMLLookupTable *table,
+                                                     const VKTLocator *locator);
 
 } // namespace VKTDocumentView

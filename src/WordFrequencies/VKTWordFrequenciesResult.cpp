@@ -18,7 +18,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Positions/VKTHTMLLookupTable.h"
-#include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTDocument+VKTTextSearch.h"
@@ -479,15 +478,7 @@ VKTWordFrequenciesTextSource VKTWordFrequenciesTextSource::documentContent()
             VKTDocumentView::textLookupTable(document));
         return [table](VKTQuotation *quotation) -> std::optional<Platform::IndexSet> {
             const VKTLocatorPtr locator = quotation->locatorObject();
-            const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
-            if (!table || !text)
-                return std::nullopt;
-            const Platform::Range range = table->codeUnitRangeForHTMLRange(text->HTMLRange());
-            const qint64 length = qint64(table->codeUnitLength());
-            if (range.location < 0 || range.length < 0 || range.location >= length)
-                return Platform::IndexSet();
-            return Platform::IndexSet(
-                Platform::Range(range.location, std::min(range.length, length - range.location)));
+            return VKTDocumentView::textIndexesInTable(table.get(), locator.get());
         };
     };
     source.readAhead = [](const QList<VKTDocument *> &documents, int workers,
