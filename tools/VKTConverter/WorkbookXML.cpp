@@ -737,18 +737,31 @@ bool readWorkbookXMLFileAlongside(const QString &path, WorkbookReceiver &receive
     } catch (const std::system_error &) {
         return readWorkbookXMLFile(path, receiver, problem, limits);
     }
+    // The reader is stopped and waited for on every way out, an exception from the receiver
+    // among them.
+    struct ReaderEnd
+    {
+        WorkbookEventQueue &queue;
+        std::thread &reading;
+        ~ReaderEnd()
+        {
+            queue.stop();
+            reading.join();
+        }
+    };
     WorkbookEventReplay replay(receiver);
     WorkbookEventBlock block;
     QString refused;
     bool accepted = true;
-    while (queue.next(block)) {
-        if (!replay.replay(block, &refused)) {
-            accepted = false;
-            queue.stop();
-            break;
+    {
+        const ReaderEnd end { queue, reading };
+        while (queue.next(block)) {
+            if (!replay.replay(block, &refused)) {
+                accepted = false;
+                break;
+            }
         }
     }
-    reading.join();
     if (!accepted) {
         *problem = refused;
         return false;
