@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace VKTConverterProgram;
 
@@ -363,11 +365,40 @@ TEST(ConverterWorkbookXML, ReadOnAThreadOfItsOwnHandsOnWhatTheReadDoes)
         EXPECT_EQ(alongsideProblem, plainProblem);
         EXPECT_EQ(alongside.calls.size(), plain.calls.size());
         EXPECT_TRUE(alongside.calls == plain.calls);
-        if (row.refuseAt > 0)
+        if (row.refuseAt > 0) {
             EXPECT_EQ(plainProblem, u"Refused at cell %1."_s.arg(row.refuseAt));
-        if (!row.read)
+        }
+        if (!row.read) {
             EXPECT_FALSE(plainProblem.isEmpty());
+        }
     }
+}
+
+// A receiver that throws ends the read with its exception, the reading thread stopped and
+// waited for: it is blocks ahead, waiting for room that the receiver no longer makes.
+TEST(ConverterWorkbookXML, ReadOnAThreadOfItsOwnEndsWithTheReceiversException)
+{
+    class ThrowingReceiver : public WorkbookReceiver
+    {
+    public:
+        qint64 cells = 0;
+        void beginSheet(const QString &) override { }
+        void beginRow(const WorkbookRow &) override { }
+        bool cell(const WorkbookCell &, QString *) override
+        {
+            if (++cells == 3)
+                throw std::runtime_error("no room left");
+            return true;
+        }
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"many.xml"_s);
+    ASSERT_TRUE(writeWorkbookFile(path, manyCells(6000, "</sheet></workbook>")));
+    ThrowingReceiver receiver;
+    QString problem;
+    EXPECT_THROW(readWorkbookXMLFileAlongside(path, receiver, &problem), std::runtime_error);
+    EXPECT_EQ(receiver.cells, 3);
+    EXPECT_TRUE(problem.isEmpty());
 }
 
 // --- CSV and sheet names ---
