@@ -997,7 +997,8 @@ bool writeXLSXFile(const QString &workbookPath, const QString &path, const QStri
     WorkbookLimits bounds = limits;
     if (large)
         bounds.maximumCells = std::numeric_limits<qint64>::max();
-    if (!readWorkbookXMLFile(workbookPath, writer, problem, bounds)) {
+    // Read on a thread of its own while the cells go into the workbook on this one.
+    if (!readWorkbookXMLFileAlongside(workbookPath, writer, problem, bounds)) {
         // Nothing of it is written: the file is made only when the workbook is closed.
         lxw_workbook_free(book);
         QFile::remove(path);

@@ -1,11 +1,19 @@
 #include "WorkbookXML.h"
 
 #include "Platform/XML/XMLEventParser.h"
+#include "Platform/XML/XMLSchema.h"
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +46,13 @@ bool WorkbookCell::isRich() const
 
 namespace {
 
+// Whether \a name is \a expected, compared inline: every element and attribute name is.
+template<size_t N> bool isName(const QString &name, const char16_t (&expected)[N])
+{
+    return name.size() == qsizetype(N - 1)
+        && std::memcmp(name.constData(), expected, (N - 1) * sizeof(char16_t)) == 0;
+}
+
 QString workbookColor(const QString &value)
 {
     const QString trimmed = value.trimmed();
@@ -66,7 +81,7 @@ QString cellType(const QString &value)
     static const QString known[] = { u"integer"_s, u"float"_s, u"percentage"_s, u"date"_s };
     const QStringView trimmed = QStringView(value).trimmed();
     for (const QString &type : known)
-        if (trimmed == type)
+        if (trimmed.size() == type.size() && trimmed == type)
             return type;
     return trimmed.toString();
 }
@@ -112,22 +127,22 @@ public:
             return;
         if (!m_sawRoot) {
             m_sawRoot = true;
-            if (name != u"workbook"_s)
+            if (!isName(name, u"workbook"))
                 return stop(parser,
                             u"The document is no workbook: its root is \"%1\"."_s.arg(name));
             return;
         }
-        if (name == u"col"_s && m_inRow && !m_inCell) {
+        if (isName(name, u"col") && m_inRow && !m_inCell) {
             startCell(parser, attributes);
-        } else if (m_inCell && (name == u"bold"_s || name == u"textColor"_s)) {
+        } else if (m_inCell && (isName(name, u"bold") || isName(name, u"textColor"))) {
             Style style = m_styles.last();
-            if (name == u"bold"_s)
+            if (isName(name, u"bold"))
                 style.bold = true;
             else if (const QString color = workbookColor(attributes.value(u"color"));
                      !color.isEmpty())
                 style.color = color;
             m_styles.append(style);
-        } else if (name == u"row"_s && m_inSheet && !m_inRow) {
+        } else if (isName(name, u"row") && m_inSheet && !m_inRow) {
             if (m_rows >= m_limits.maximumRows)
                 return stop(parser,
                             u"The sheet \"%1\" has more than %2 rows."_s.arg(
@@ -137,7 +152,7 @@ public:
             m_columns = 0;
             m_receiver.beginRow(WorkbookRow {
                 {}, isTrue(attributes, u"freeze"), isTrue(attributes, u"autofitRow") });
-        } else if (name == u"sheet"_s && !m_inSheet) {
+        } else if (isName(name, u"sheet") && !m_inSheet) {
             if (m_sheets >= m_limits.maximumSheets)
                 return stop(parser,
                             u"The workbook has more than %1 sheets."_s.arg(m_limits.maximumSheets));
@@ -160,16 +175,17 @@ public:
                 m_skipDepth = 0;
             return;
         }
-        if (m_inCell && (name == u"bold"_s || name == u"textColor"_s) && m_styles.size() > 1) {
+        if (m_inCell && (isName(name, u"bold") || isName(name, u"textColor"))
+            && m_styles.size() > 1) {
             m_styles.removeLast();
-        } else if (m_inCell && name == u"col"_s) {
+        } else if (m_inCell && isName(name, u"col")) {
             m_inCell = false;
             QString refused;
             if (!m_receiver.cell(m_cell, &refused))
                 stop(parser, refused);
-        } else if (m_inRow && name == u"row"_s) {
+        } else if (m_inRow && isName(name, u"row")) {
             m_inRow = false;
-        } else if (m_inSheet && name == u"sheet"_s) {
+        } else if (m_inSheet && isName(name, u"sheet")) {
             m_inSheet = false;
         }
     }
@@ -226,27 +242,27 @@ private:
         cell.span = 1;
         // One pass over the attributes: most cells have none or one.
         for (const auto &[attribute, value] : attributes.list()) {
-            if (attribute == u"type"_s)
+            if (isName(attribute, u"type"))
                 cell.type = cellType(value);
-            else if (attribute == u"numericFormat"_s)
+            else if (isName(attribute, u"numericFormat"))
                 cell.numericFormat = value;
-            else if (attribute == u"width"_s)
+            else if (isName(attribute, u"width"))
                 cell.width = workbookNumber(value, 255);
-            else if (attribute == u"wrap"_s)
+            else if (isName(attribute, u"wrap"))
                 cell.wrap = value.trimmed() == u"true"_s;
-            else if (attribute == u"autofitCol"_s)
+            else if (isName(attribute, u"autofitCol"))
                 cell.autofitColumn = value.trimmed() == u"true"_s;
-            else if (attribute == u"freeze"_s)
+            else if (isName(attribute, u"freeze"))
                 cell.freeze = value.trimmed() == u"true"_s;
-            else if (attribute == u"textAlignment"_s)
+            else if (isName(attribute, u"textAlignment"))
                 cell.textAlignment = value.trimmed();
-            else if (attribute == u"verticalAlignment"_s)
+            else if (isName(attribute, u"verticalAlignment"))
                 cell.verticalAlignment = value.trimmed();
-            else if (attribute == u"backgroundColor"_s)
+            else if (isName(attribute, u"backgroundColor"))
                 cell.backgroundColor = workbookColor(value);
-            else if (attribute == u"textColor"_s)
+            else if (isName(attribute, u"textColor"))
                 cell.textColor = workbookColor(value);
-            else if (attribute == u"span"_s)
+            else if (isName(attribute, u"span"))
                 cell.span = std::max(1, workbookNumber(value, int(m_limits.maximumColumns)));
         }
         m_columns += cell.span;
@@ -344,6 +360,417 @@ bool readWorkbookXMLFile(const QString &path, WorkbookReceiver &receiver, QStrin
                     [&](Platform::XMLEventParser &parser, Platform::Error *error) {
                         return parser.parseFile(path, error);
                     });
+}
+
+namespace {
+
+// What the reading thread hands over: the receiver's calls written one after the other into
+// blocks of bytes, each text as its UTF-16 code units. Nothing the two threads exchange is
+// shared between them but the blocks, which change hands whole.
+enum class WorkbookEvent : char { Sheet = 'S', Row = 'R', Cell = 'C' };
+
+// A block of events: bytes written at its end, the storage kept when it is emptied.
+class WorkbookEventBlock
+{
+public:
+    bool isEmpty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const char *data() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+
+    // Room for \a bytes more, to be written with the writers below.
+    void reserve(size_t bytes)
+    {
+        if (m_capacity - m_size >= bytes)
+            return;
+        const size_t capacity = std::max(m_capacity * 2, m_size + bytes);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size)
+            std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    void byte(char value) { m_data[m_size++] = value; }
+    void number(qint32 value)
+    {
+        std::memcpy(m_data.get() + m_size, &value, sizeof value);
+        m_size += sizeof value;
+    }
+    // The text's length and its code units; a null text is written by its absence (see
+    // presence()).
+    void text(const QString &value)
+    {
+        const qsizetype length = value.size();
+        std::memcpy(m_data.get() + m_size, &length, sizeof length);
+        m_size += sizeof length;
+        const size_t bytes = size_t(value.size()) * sizeof(QChar);
+        std::memcpy(m_data.get() + m_size, value.constData(), bytes);
+        m_size += bytes;
+    }
+    void textIfPresent(const QString &value)
+    {
+        if (!value.isNull())
+            text(value);
+    }
+    // What text() writes of \a value at most.
+    static size_t textSize(const QString &value)
+    {
+        return sizeof(qsizetype) + size_t(value.size()) * sizeof(QChar);
+    }
+    // Bit \a bit when \a value is not null.
+    static char presence(const QString &value, int bit) { return value.isNull() ? 0 : 1 << bit; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+class WorkbookEventReader
+{
+public:
+    WorkbookEventReader(const char *at, const char *end)
+        : m_at(at)
+        , m_end(end)
+    { }
+
+    bool atEnd() const { return m_at == m_end; }
+    char byte() { return *m_at++; }
+    qint32 number()
+    {
+        qint32 value;
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+    // Into \a target, whose storage is kept when it has room: the text when bit \a bit of
+    // \a presence is set, else a null text.
+    void text(QString &target, char presence, int bit)
+    {
+        if (presence & (1 << bit))
+            text(target);
+        else if (!target.isNull())
+            target = QString();
+    }
+    void text(QString &target)
+    {
+        qsizetype size;
+        std::memcpy(&size, m_at, sizeof size);
+        m_at += sizeof size;
+        if (size == 0) {
+            // Empty, not null.
+            if (target.isNull())
+                target = u""_s;
+            else
+                target.resize(0);
+            return;
+        }
+        target.resize(size);
+        std::memcpy(target.data(), m_at, size_t(size) * sizeof(QChar));
+        m_at += size_t(size) * sizeof(QChar);
+    }
+
+private:
+    const char *m_at;
+    const char *m_end;
+};
+
+// The blocks on their way from the reading thread to the receiving one, and the reader's end.
+class WorkbookEventQueue
+{
+public:
+    // Blocks of about this size change hands, at most this many at a time.
+    static constexpr size_t blockSize = 64 * 1024;
+    static constexpr size_t blocksInFlight = 8;
+
+    // From the reader: \a block is handed on, and it gets an empty one back; false once the
+    // receiver has stopped.
+    bool hand(WorkbookEventBlock &block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stopped || m_full.size() < blocksInFlight; });
+        if (m_stopped)
+            return false;
+        m_full.push_back(std::move(block));
+        block = takeSpare();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void finish(bool read, QString problem)
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_read = read;
+        m_problem = std::move(problem);
+        m_changed.notify_all();
+    }
+
+    // From the receiver: the next block, or false once the reader has finished and every block
+    // was taken.
+    bool next(WorkbookEventBlock &block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_finished || !m_full.empty(); });
+        if (block.data()) {
+            block.clear();
+            m_spare.push_back(std::move(block));
+        }
+        if (m_full.empty())
+            return false;
+        block = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+    // The receiver is done taking: the reader ends at its next hand-over.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
+    // Once the reader has finished.
+    bool read() const { return m_read; }
+    const QString &problem() const { return m_problem; }
+
+private:
+    WorkbookEventBlock takeSpare()
+    {
+        WorkbookEventBlock block;
+        if (!m_spare.empty()) {
+            block = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            block.reserve(blockSize + blockSize / 4);
+        }
+        return block;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<WorkbookEventBlock> m_full;
+    std::vector<WorkbookEventBlock> m_spare;
+    bool m_stopped = false;
+    bool m_finished = false;
+    bool m_read = false;
+    QString m_problem;
+};
+
+// On the reading thread: writes what it is given into blocks for the queue.
+class WorkbookEventSender : public WorkbookReceiver
+{
+public:
+    explicit WorkbookEventSender(WorkbookEventQueue &queue)
+        : m_queue(queue)
+    {
+        m_block.reserve(WorkbookEventQueue::blockSize + WorkbookEventQueue::blockSize / 4);
+    }
+
+    void beginSheet(const QString &name) override
+    {
+        m_block.reserve(2 + WorkbookEventBlock::textSize(name));
+        m_block.byte(char(WorkbookEvent::Sheet));
+        m_block.byte(WorkbookEventBlock::presence(name, 0));
+        m_block.textIfPresent(name);
+    }
+
+    void beginRow(const WorkbookRow &row) override
+    {
+        m_block.reserve(2);
+        m_block.byte(char(WorkbookEvent::Row));
+        m_block.byte(char((row.freeze ? 1 : 0) | (row.autofitRow ? 2 : 0)));
+    }
+
+    bool cell(const WorkbookCell &cell, QString *problem) override
+    {
+        size_t size = 3 + 3 * sizeof(qint32) + WorkbookEventBlock::textSize(cell.type)
+            + WorkbookEventBlock::textSize(cell.numericFormat)
+            + WorkbookEventBlock::textSize(cell.textAlignment)
+            + WorkbookEventBlock::textSize(cell.verticalAlignment)
+            + WorkbookEventBlock::textSize(cell.backgroundColor)
+            + WorkbookEventBlock::textSize(cell.textColor);
+        for (const WorkbookRun &run : cell.runs)
+            size += 1 + WorkbookEventBlock::textSize(run.text)
+                + WorkbookEventBlock::textSize(run.color);
+        m_block.reserve(size);
+        m_block.byte(char(WorkbookEvent::Cell));
+        m_block.byte(
+            char((cell.wrap ? 1 : 0) | (cell.autofitColumn ? 2 : 0) | (cell.freeze ? 4 : 0)));
+        m_block.byte(char(WorkbookEventBlock::presence(cell.type, 0)
+                          | WorkbookEventBlock::presence(cell.numericFormat, 1)
+                          | WorkbookEventBlock::presence(cell.textAlignment, 2)
+                          | WorkbookEventBlock::presence(cell.verticalAlignment, 3)
+                          | WorkbookEventBlock::presence(cell.backgroundColor, 4)
+                          | WorkbookEventBlock::presence(cell.textColor, 5)));
+        m_block.number(cell.width);
+        m_block.number(cell.span);
+        m_block.number(qint32(cell.runs.size()));
+        m_block.textIfPresent(cell.type);
+        m_block.textIfPresent(cell.numericFormat);
+        m_block.textIfPresent(cell.textAlignment);
+        m_block.textIfPresent(cell.verticalAlignment);
+        m_block.textIfPresent(cell.backgroundColor);
+        m_block.textIfPresent(cell.textColor);
+        for (const WorkbookRun &run : cell.runs) {
+            m_block.byte(char((run.bold ? 1 : 0) | WorkbookEventBlock::presence(run.text, 1)
+                              | WorkbookEventBlock::presence(run.color, 2)));
+            m_block.textIfPresent(run.text);
+            m_block.textIfPresent(run.color);
+        }
+        if (m_block.size() < WorkbookEventQueue::blockSize || flush())
+            return true;
+        // The receiver refused a cell before: its sentence is the read's, not this one.
+        *problem = u"The workbook's receiver has stopped."_s;
+        return false;
+    }
+
+    // Hands on what is written; false once the receiver has stopped.
+    bool flush()
+    {
+        if (m_block.isEmpty())
+            return !m_queue.stopped();
+        return m_queue.hand(m_block);
+    }
+
+private:
+    WorkbookEventQueue &m_queue;
+    WorkbookEventBlock m_block;
+};
+
+// On the receiving thread: the calls a block holds, made on \a receiver with objects that keep
+// their storage from call to call. False, with the receiver's sentence, once it refused a cell.
+class WorkbookEventReplay
+{
+public:
+    explicit WorkbookEventReplay(WorkbookReceiver &receiver)
+        : m_receiver(receiver)
+    { }
+
+    bool replay(const WorkbookEventBlock &block, QString *problem)
+    {
+        WorkbookEventReader reader(block.data(), block.data() + block.size());
+        while (!reader.atEnd()) {
+            switch (WorkbookEvent(reader.byte())) {
+            case WorkbookEvent::Sheet:
+                reader.text(m_name, reader.byte(), 0);
+                m_receiver.beginSheet(m_name);
+                break;
+            case WorkbookEvent::Row: {
+                const char flags = reader.byte();
+                m_row.freeze = flags & 1;
+                m_row.autofitRow = flags & 2;
+                m_receiver.beginRow(m_row);
+                break;
+            }
+            case WorkbookEvent::Cell:
+                readCell(reader);
+                if (!m_receiver.cell(m_cell, problem))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    void readCell(WorkbookEventReader &reader)
+    {
+        WorkbookCell &cell = m_cell;
+        const char flags = reader.byte();
+        cell.wrap = flags & 1;
+        cell.autofitColumn = flags & 2;
+        cell.freeze = flags & 4;
+        const char present = reader.byte();
+        cell.width = reader.number();
+        cell.span = reader.number();
+        const qsizetype runs = reader.number();
+        reader.text(cell.type, present, 0);
+        reader.text(cell.numericFormat, present, 1);
+        reader.text(cell.textAlignment, present, 2);
+        reader.text(cell.verticalAlignment, present, 3);
+        reader.text(cell.backgroundColor, present, 4);
+        reader.text(cell.textColor, present, 5);
+        if (cell.runs.size() != runs)
+            cell.runs.resize(runs);
+        for (WorkbookRun &run : cell.runs) {
+            const char runFlags = reader.byte();
+            run.bold = runFlags & 1;
+            reader.text(run.text, runFlags, 1);
+            reader.text(run.color, runFlags, 2);
+        }
+    }
+
+    WorkbookReceiver &m_receiver;
+    QString m_name;
+    WorkbookRow m_row;
+    WorkbookCell m_cell;
+};
+
+} // namespace
+
+bool readWorkbookXMLFileAlongside(const QString &path, WorkbookReceiver &receiver, QString *problem,
+                                  const WorkbookLimits &limits)
+{
+    // libxml2's process-wide set-up is made here, before a second thread uses it.
+    Platform::XML::initializeParser();
+    WorkbookEventQueue queue;
+    std::thread reading;
+    try {
+        reading = std::thread([&queue, path, limits] {
+            WorkbookEventSender sender(queue);
+            QString readProblem;
+            const bool read = readWorkbookXMLFile(path, sender, &readProblem, limits);
+            // What came before a failure is handed on too.
+            const bool handed = sender.flush();
+            queue.finish(read && handed, std::move(readProblem));
+        });
+    } catch (const std::system_error &) {
+        return readWorkbookXMLFile(path, receiver, problem, limits);
+    }
+    // The reader is stopped and waited for on every way out, an exception from the receiver
+    // among them.
+    struct ReaderEnd
+    {
+        WorkbookEventQueue &queue;
+        std::thread &reading;
+        ~ReaderEnd()
+        {
+            queue.stop();
+            reading.join();
+        }
+    };
+    WorkbookEventReplay replay(receiver);
+    WorkbookEventBlock block;
+    QString refused;
+    bool accepted = true;
+    {
+        const ReaderEnd end { queue, reading };
+        while (queue.next(block)) {
+            if (!replay.replay(block, &refused)) {
+                accepted = false;
+                break;
+            }
+        }
+    }
+    if (!accepted) {
+        *problem = refused;
+        return false;
+    }
+    if (!queue.read()) {
+        *problem = queue.problem();
+        return false;
+    }
+    return true;
 }
 
 qint64 largestSheetCellCount(QByteArrayView bytes)

@@ -100,6 +100,12 @@ bool readWorkbookXMLFile(const QString &path, Workbook *workbook, QString *probl
 // the receiver has been given what came before it.
 bool readWorkbookXMLFile(const QString &path, WorkbookReceiver &receiver, QString *problem,
                          const WorkbookLimits &limits = {});
+// The same read done on a thread of its own while \a receiver takes what it read on the
+// calling thread, in the same order: the outcome, the receiver's calls and the failure (the
+// first in document order, the reader's or the receiver's) are those of the read above. Where
+// no thread can be started it is that read.
+bool readWorkbookXMLFileAlongside(const QString &path, WorkbookReceiver &receiver, QString *problem,
+                                  const WorkbookLimits &limits = {});
 
 // The most "col" elements any "sheet" of the document holds, counted on its bytes without
 // parsing them (markup in comments, CDATA sections and processing instructions left out): an

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace VKTConverterProgram;
 
@@ -245,6 +247,158 @@ TEST(ConverterWorkbookXML, RefusesWhatItCannotHold)
         ASSERT_EQ(workbook.sheets.size(), 1);
         EXPECT_EQ(workbook.sheets.first().name, u"before"_s);
     }
+}
+
+// Every call a read makes, each text with whether it is null, and a refusal at a given cell.
+class RecordingReceiver : public WorkbookReceiver
+{
+public:
+    explicit RecordingReceiver(qint64 refuseAt = -1)
+        : m_refuseAt(refuseAt)
+    { }
+
+    QStringList calls;
+
+    void beginSheet(const QString &name) override { calls.append(u"sheet "_s + shown(name)); }
+    void beginRow(const WorkbookRow &row) override
+    {
+        calls.append(u"row %1 %2 %3"_s.arg(row.freeze).arg(row.autofitRow).arg(row.cells.size()));
+    }
+    bool cell(const WorkbookCell &cell, QString *problem) override
+    {
+        QString call = u"cell"_s;
+        for (const QString *text :
+             { &cell.type, &cell.numericFormat, &cell.textAlignment, &cell.verticalAlignment,
+               &cell.backgroundColor, &cell.textColor })
+            call += u' ' + shown(*text);
+        call += u" %1 %2 %3 %4 %5"_s.arg(cell.width)
+                    .arg(cell.wrap)
+                    .arg(cell.autofitColumn)
+                    .arg(cell.freeze)
+                    .arg(cell.span);
+        for (const WorkbookRun &run : cell.runs)
+            call += u" run %1 %2 %3"_s.arg(run.bold).arg(shown(run.color), shown(run.text));
+        calls.append(call);
+        if (++m_cells != m_refuseAt)
+            return true;
+        *problem = u"Refused at cell %1."_s.arg(m_cells);
+        return false;
+    }
+
+private:
+    static QString shown(const QString &text)
+    {
+        return text.isNull() ? u"null"_s : u'[' + text + u']';
+    }
+
+    qint64 m_refuseAt;
+    qint64 m_cells = 0;
+};
+
+// Cells of many looks, enough of them for several of the blocks the reading thread hands on,
+// then what \a ending puts after them.
+QByteArray manyCells(int rows, QByteArrayView ending)
+{
+    QByteArray xml = "<workbook><sheet name=\"\"><row freeze=\"true\"><col><bold>Head</bold></col>"
+                     "</row>";
+    for (int r = 0; r < rows; ++r) {
+        xml += r % 7 ? "<row>" : "<row autofitRow=\"true\">";
+        xml += "<col>text " + QByteArray::number(r) + "</col><col type=\"integer\">"
+            + QByteArray::number(r * 3) + "</col><col/><col></col><col> </col>";
+        xml += "<col type=\" date \" numericFormat=\"\" textAlignment=\"left\" span=\"2\" "
+               "backgroundColor=\"#A0B0C0\" wrap=\"true\">2020-01-02</col>";
+        xml += "<col><bold>b</bold><textColor color=\"#010203\">\xF0\x9F\x98\x80 "
+            + QByteArray(r % 300, 'x') + "</textColor>&amp;\n</col></row>";
+        if (r % 1000 == 999)
+            xml += "</sheet><sheet name=\"S" + QByteArray::number(r) + "\">";
+    }
+    return xml + ending;
+}
+
+TEST(ConverterWorkbookXML, ReadOnAThreadOfItsOwnHandsOnWhatTheReadDoes)
+{
+    WorkbookLimits small;
+    small.maximumRows = 2;
+    small.maximumCellLength = 5;
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        WorkbookLimits limits;
+        qint64 refuseAt; // -1: the receiver takes every cell
+        bool read;
+    } cases[] = {
+        { "TheExportedWorkbook", exportedWorkbook, {}, -1, true },
+        { "ManyCells", manyCells(6000, "</sheet></workbook>"), {}, -1, true },
+        { "NotWellFormedAfterManyCells",
+          manyCells(6000, "</sheet></row></workbook>"),
+          {},
+          -1,
+          false },
+        { "CutShortAfterManyCells", manyCells(6000, ""), {}, -1, false },
+        { "TooManyCells", manyCells(6000, "</sheet></workbook>"),
+          WorkbookLimits { .maximumCells = 25000 }, -1, false },
+        { "TooManyRows", "<workbook><sheet><row/><row/><row/></sheet></workbook>", small, -1,
+          false },
+        { "CellTooLong", "<workbook><sheet><row><col>ab</col><col>abcdef</col></row></sheet>",
+          small, -1, false },
+        { "AnotherRoot", "<html><body/></html>", {}, -1, false },
+        { "RefusedEarly", manyCells(6000, "</sheet></row></workbook>"), {}, 3, false },
+        // The receiver's refusal comes first in the document: the reader has read past it, to
+        // the end that is not well-formed, on its own thread.
+        { "RefusedLate", manyCells(6000, "</sheet></row></workbook>"), {}, 41000, false },
+        { "RefusedAtTheLastCell", manyCells(10, "</sheet></workbook>"), {}, 71, false },
+    };
+    QTemporaryDir folder;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QString::fromLatin1(row.name) + u".xml"_s);
+        ASSERT_TRUE(writeWorkbookFile(path, row.xml));
+        RecordingReceiver plain(row.refuseAt);
+        QString plainProblem;
+        EXPECT_EQ(readWorkbookXMLFile(path, plain, &plainProblem, row.limits), row.read)
+            << plainProblem.toStdString();
+        RecordingReceiver alongside(row.refuseAt);
+        QString alongsideProblem;
+        EXPECT_EQ(readWorkbookXMLFileAlongside(path, alongside, &alongsideProblem, row.limits),
+                  row.read);
+        EXPECT_EQ(alongsideProblem, plainProblem);
+        EXPECT_EQ(alongside.calls.size(), plain.calls.size());
+        EXPECT_TRUE(alongside.calls == plain.calls);
+        if (row.refuseAt > 0) {
+            EXPECT_EQ(plainProblem, u"Refused at cell %1."_s.arg(row.refuseAt));
+        }
+        if (!row.read) {
+            EXPECT_FALSE(plainProblem.isEmpty());
+        }
+    }
+}
+
+// A receiver that throws ends the read with its exception, the reading thread stopped and
+// waited for: it is blocks ahead, waiting for room that the receiver no longer makes.
+TEST(ConverterWorkbookXML, ReadOnAThreadOfItsOwnEndsWithTheReceiversException)
+{
+    class ThrowingReceiver : public WorkbookReceiver
+    {
+    public:
+        qint64 cells = 0;
+        void beginSheet(const QString &) override { }
+        void beginRow(const WorkbookRow &) override { }
+        bool cell(const WorkbookCell &, QString *) override
+        {
+            if (++cells == 3)
+                throw std::runtime_error("no room left");
+            return true;
+        }
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"many.xml"_s);
+    ASSERT_TRUE(writeWorkbookFile(path, manyCells(6000, "</sheet></workbook>")));
+    ThrowingReceiver receiver;
+    QString problem;
+    EXPECT_THROW(readWorkbookXMLFileAlongside(path, receiver, &problem), std::runtime_error);
+    EXPECT_EQ(receiver.cells, 3);
+    EXPECT_TRUE(problem.isEmpty());
 }
 
 // --- CSV and sheet names ---
