@@ -143,6 +143,8 @@ VKTResultType resultTypeOfEntity(const VKTEntity *entity)
     return type;
 }
 
+const QString sourceKey = u"source"_s;
+
 // The codes of the coding links of \a quotations, each once, in first-seen order.
 void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> &codes,
                        QSet<VKTTag *> &seen)
@@ -151,7 +153,8 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
         if (!quotation || quotation->isDeleted())
             continue;
         for (VKTTagQuotationLink *link : quotation->linksFromTags()) {
-            auto *code = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->sourceEntity())
+            // The link's source entity as a code (VKTLink::sourceEntity(), cast once).
+            auto *code = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->toOne(sourceKey))
                                                     : nullptr;
             if (code && !code->isDeleted() && !seen.contains(code)) {
                 seen.insert(code);
@@ -164,6 +167,9 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
 // Objects per query of a prefetch: below the count from which it reads a whole entity (the
 // project's quotations or codings), which costs more than the few thousand a network reaches.
 constexpr qsizetype prefetchChunk = Platform::RelationshipPrefetch::WholeEntityThreshold / 2;
+// Documents whose ties to codes are read and gathered together: few enough that their
+// quotations and codings are still in the processor's caches when they are gathered.
+constexpr qsizetype documentsPerTieChunk = 4;
 
 /*
     Reads the relationship \a name of \a objects for all of them together: their rows and, for a
@@ -176,20 +182,33 @@ void prefetchRelationship(Platform::ManagedObjectContext &context,
                           QList<Platform::ManagedObject *> *reached = nullptr)
 {
     // A prefetch reads the path for the objects of the first one's entity: one list per entity.
-    QHash<const Platform::EntityDescription *, QList<Platform::ManagedObject *>> byEntity;
-    QList<const Platform::EntityDescription *> entities;
+    // A list holds objects of a few entities, each looked up once here.
+    struct Owners
+    {
+        const Platform::EntityDescription *entity = nullptr;
+        const Platform::RelationshipDescription *relationship = nullptr;
+        QList<Platform::ManagedObject *> objects;
+    };
+    std::vector<Owners> byEntity;
+    Owners *last = nullptr;
     for (Platform::ManagedObject *object : objects) {
         if (!object || object->isDeleted())
             continue;
         const Platform::EntityDescription *entity = &object->entity();
-        if (!entity->hasRelationship(name))
-            continue;
-        auto found = byEntity.find(entity);
-        if (found == byEntity.end()) {
-            entities.append(entity);
-            found = byEntity.insert(entity, {});
+        if (!last || last->entity != entity) {
+            last = nullptr;
+            for (Owners &owners : byEntity)
+                if (owners.entity == entity)
+                    last = &owners;
+            if (!last) {
+                byEntity.push_back({ entity, entity->relationshipNamed(name), {} });
+                last = &byEntity.back();
+            }
         }
-        found->append(object);
+        // A to-one read for its own sake reads the rows of faults, which hold it; the others
+        // have theirs.
+        if (last->relationship && (reached || last->relationship->isToMany() || object->isFault()))
+            last->objects.append(object);
     }
     QSet<Platform::ManagedObject *> seen;
     const auto reach = [&](Platform::ManagedObject *member) {
@@ -198,9 +217,13 @@ void prefetchRelationship(Platform::ManagedObjectContext &context,
             reached->append(member);
         }
     };
-    for (const Platform::EntityDescription *entity : std::as_const(entities)) {
-        const QList<Platform::ManagedObject *> &list = byEntity[entity];
-        const bool toMany = entity->relationshipNamed(name)->isToMany();
+    for (const Owners &owners : byEntity) {
+        const QList<Platform::ManagedObject *> &list = owners.objects;
+        if (list.isEmpty())
+            continue;
+        const bool toMany = owners.relationship->isToMany();
+        if (reached)
+            seen.reserve(seen.size() + list.size());
         for (qsizetype at = 0; at < list.size(); at += prefetchChunk) {
             const QList<Platform::ManagedObject *> chunk = list.mid(at, prefetchChunk);
             Platform::RelationshipPrefetch::prefetch(context, chunk, { name });
@@ -388,6 +411,7 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
     const auto rememberedEdges = m_networkViewModel->edgeViewModels();
 
     Pass pass;
+    m_pass = &pass;
     prefetchForNodes(nodes);
     for (VKTNode *node : nodes) {
         if (!node || node->isDeleted())
@@ -402,7 +426,6 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
         if (dynamic_cast<VKTTagNode *>(node))
             pass.hasCodeNodes = true;
     }
-    m_pass = &pass;
     for (const Edge &edge : rememberedEdges)
         pass.index(edge);
 
@@ -497,15 +520,28 @@ void VKTNetworkEditorAreaNodes::prefetchForNodes(const QList<VKTNode *> &nodes)
     QList<Platform::ManagedObject *> layers;
     prefetchRelationship(context, quotations, u"layer"_s, &layers);
     prefetchRelationship(context, layers, u"document"_s);
-    layers.clear();
-    prefetchRelationship(context, documents, u"layers"_s, &layers);
-    if (m_showIndirectEdges) {
-        QList<Platform::ManagedObject *> coded;
-        prefetchRelationship(context, layers, u"quotations"_s, &coded);
-        prefetchRelationship(context, coded, u"linksFromTags"_s, &links);
-    }
     // The links' rows (their ends and relations).
     prefetchRelationship(context, links, u"source"_s);
+    if (!m_showIndirectEdges) {
+        prefetchRelationship(context, documents, u"layers"_s);
+        return;
+    }
+    // The ties to codes, a few documents at a time: their layers, quotations and codings read,
+    // then each document's codes gathered while those objects are still at hand (the pass asks
+    // for them later, for the document's node and the groups that include it).
+    for (qsizetype at = 0; at < documents.size(); at += documentsPerTieChunk) {
+        const QList<Platform::ManagedObject *> chunk = documents.mid(at, documentsPerTieChunk);
+        layers.clear();
+        prefetchRelationship(context, chunk, u"layers"_s, &layers);
+        QList<Platform::ManagedObject *> coded;
+        prefetchRelationship(context, layers, u"quotations"_s, &coded);
+        QList<Platform::ManagedObject *> codings;
+        prefetchRelationship(context, coded, u"linksFromTags"_s, &codings);
+        prefetchRelationship(context, codings, u"source"_s);
+        for (Platform::ManagedObject *object : chunk)
+            if (const auto *document = dynamic_cast<const VKTDocument *>(object))
+                m_pass->codesOfDocument(document);
+    }
 }
 
 VKTNetworkEditorAreaNodes::Node VKTNetworkEditorAreaNodes::updateNodeViewModelForNode(VKTNode *node)
