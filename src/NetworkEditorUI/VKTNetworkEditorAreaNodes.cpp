@@ -222,15 +222,23 @@ void prefetchRelationship(Platform::ManagedObjectContext &context,
         if (list.isEmpty())
             continue;
         const bool toMany = owners.relationship->isToMany();
-        if (reached)
-            seen.reserve(seen.size() + list.size());
+        // The members of a to-many whose inverse is a to-one each belong to one owner: they are
+        // reached once without being looked up (a member listed twice, by an owner listed twice,
+        // is read once all the same).
+        const Platform::RelationshipDescription *inverse
+            = owners.relationship->inverseRelationship();
+        const bool membersOfOneOwner = toMany && inverse && !inverse->isToMany();
         for (qsizetype at = 0; at < list.size(); at += prefetchChunk) {
             const QList<Platform::ManagedObject *> chunk = list.mid(at, prefetchChunk);
             Platform::RelationshipPrefetch::prefetch(context, chunk, { name });
             if (!reached)
                 continue;
             for (Platform::ManagedObject *object : chunk) {
-                if (toMany) {
+                if (membersOfOneOwner) {
+                    for (Platform::ManagedObject *member : object->toMany(name))
+                        if (member)
+                            reached->append(member);
+                } else if (toMany) {
                     for (Platform::ManagedObject *member : object->toMany(name))
                         reach(member);
                 } else {
@@ -412,6 +420,7 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
 
     Pass pass;
     m_pass = &pass;
+    pass.edgeIndex.reserve(qsizetype(rememberedEdges.size()));
     prefetchForNodes(nodes);
     for (VKTNode *node : nodes) {
         if (!node || node->isDeleted())
