@@ -145,6 +145,22 @@ VKTResultType resultTypeOfEntity(const VKTEntity *entity)
 
 const QString sourceKey = u"source"_s;
 
+// The code of a coding link (its source entity), when both are live.
+VKTTag *codeOfCoding(const VKTTagQuotationLink *link)
+{
+    auto *code
+        = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->toOne(sourceKey)) : nullptr;
+    return code && !code->isDeleted() ? code : nullptr;
+}
+
+void appendCode(VKTTag *code, QList<VKTTag *> &codes, QSet<VKTTag *> &seen)
+{
+    if (code && !seen.contains(code)) {
+        seen.insert(code);
+        codes.append(code);
+    }
+}
+
 // The codes of the coding links of \a quotations, each once, in first-seen order.
 void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> &codes,
                        QSet<VKTTag *> &seen)
@@ -152,15 +168,8 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
     for (VKTQuotation *quotation : quotations) {
         if (!quotation || quotation->isDeleted())
             continue;
-        for (VKTTagQuotationLink *link : quotation->linksFromTags()) {
-            // The link's source entity as a code (VKTLink::sourceEntity(), cast once).
-            auto *code = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->toOne(sourceKey))
-                                                    : nullptr;
-            if (code && !code->isDeleted() && !seen.contains(code)) {
-                seen.insert(code);
-                codes.append(code);
-            }
-        }
+        for (VKTTagQuotationLink *link : quotation->linksFromTags())
+            appendCode(codeOfCoding(link), codes, seen);
     }
 }
 
@@ -535,21 +544,68 @@ void VKTNetworkEditorAreaNodes::prefetchForNodes(const QList<VKTNode *> &nodes)
         prefetchRelationship(context, documents, u"layers"_s);
         return;
     }
-    // The ties to codes, a few documents at a time: their layers, quotations and codings read,
-    // then each document's codes gathered while those objects are still at hand (the pass asks
-    // for them later, for the document's node and the groups that include it).
-    for (qsizetype at = 0; at < documents.size(); at += documentsPerTieChunk) {
-        const QList<Platform::ManagedObject *> chunk = documents.mid(at, documentsPerTieChunk);
-        layers.clear();
-        prefetchRelationship(context, chunk, u"layers"_s, &layers);
-        QList<Platform::ManagedObject *> coded;
-        prefetchRelationship(context, layers, u"quotations"_s, &coded);
-        QList<Platform::ManagedObject *> codings;
-        prefetchRelationship(context, coded, u"linksFromTags"_s, &codings);
-        prefetchRelationship(context, codings, u"source"_s);
-        for (Platform::ManagedObject *object : chunk)
-            if (const auto *document = dynamic_cast<const VKTDocument *>(object))
-                m_pass->codesOfDocument(document);
+    // The ties to codes, a few documents at a time: their layers, quotations and codings read a
+    // step at a time, each step walking what the one before it read, then each document's codes
+    // gathered while those objects are still at hand (the pass asks for them later, for the
+    // document's node and the groups that include it). Each document's codes are those
+    // Pass::codesOfDocument() gathers.
+    for (qsizetype at = 0; at < documents.size(); at += documentsPerTieChunk)
+        gatherCodesOfDocuments(documents.mid(at, documentsPerTieChunk));
+}
+
+void VKTNetworkEditorAreaNodes::gatherCodesOfDocuments(
+    const QList<Platform::ManagedObject *> &documents)
+{
+    Platform::ManagedObjectContext &context = *m_context;
+    struct Ties
+    {
+        const VKTDocument *document = nullptr;
+        QList<VKTLayer *> layers;
+        QList<VKTQuotation *> quotations;
+        QList<VKTTagQuotationLink *> codings;
+    };
+    std::vector<Ties> ties;
+    for (Platform::ManagedObject *object : documents)
+        if (const auto *document = dynamic_cast<const VKTDocument *>(object);
+            document && !document->isDeleted() && !m_pass->codesByDocument.contains(document))
+            ties.push_back({ document, {}, {}, {} });
+
+    prefetchRelationship(context, documents, u"layers"_s);
+    QList<Platform::ManagedObject *> read;
+    for (Ties &tie : ties)
+        for (VKTLayer *layer : tie.document->layers())
+            if (layer && !layer->isDeleted()) {
+                tie.layers.append(layer);
+                read.append(layer);
+            }
+
+    prefetchRelationship(context, read, u"quotations"_s);
+    read.clear();
+    for (Ties &tie : ties)
+        for (VKTLayer *layer : std::as_const(tie.layers))
+            for (VKTQuotation *quotation : layer->quotations())
+                if (quotation && !quotation->isDeleted()) {
+                    tie.quotations.append(quotation);
+                    read.append(quotation);
+                }
+
+    prefetchRelationship(context, read, u"linksFromTags"_s);
+    read.clear();
+    for (Ties &tie : ties)
+        for (VKTQuotation *quotation : std::as_const(tie.quotations))
+            for (VKTTagQuotationLink *link : quotation->linksFromTags())
+                if (link && !link->isDeleted()) {
+                    tie.codings.append(link);
+                    read.append(link);
+                }
+
+    prefetchRelationship(context, read, u"source"_s);
+    for (const Ties &tie : ties) {
+        QList<VKTTag *> codes;
+        QSet<VKTTag *> seen;
+        for (const VKTTagQuotationLink *link : tie.codings)
+            appendCode(codeOfCoding(link), codes, seen);
+        m_pass->codesByDocument.insert(tie.document, codes);
     }
 }
 
