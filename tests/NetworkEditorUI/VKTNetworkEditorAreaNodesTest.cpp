@@ -577,6 +577,108 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceR
     EXPECT_EQ(shownLines(*fresh), built);
 }
 
+// The ties of documents to the codes of their codings, in the order of the documents' layers,
+// quotations and codings, each code once: for documents shown with their own nodes (more than are
+// read together) and for one only a document group includes, read from the store or already
+// read, with a coding deleted and not yet saved.
+TEST_F(NetworkEditorAreaNodesTest, DocumentsTieTheCodesOfTheirCodingsInTheirOrder)
+{
+    QList<VKTTag *> codes;
+    for (const QString &name : { u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s })
+        codes.append(code(name));
+    QList<VKTDocument *> documents;
+    for (int i = 0; i < 7; ++i)
+        documents.append(document(u"Interview %1"_s.arg(i)));
+    // Each document's codings, quotation by quotation ("" ends a layer: the next quotations go
+    // into a second one); the codes each ties, in order.
+    struct Case
+    {
+        QStringList codings;
+        QString ties;
+    };
+    const Case cases[] = {
+        { { u"CA"_s, u"BA"_s }, u"CAB"_s },
+        { { u"E"_s, u""_s, u"DE"_s, u"A"_s }, u"EDA"_s },
+        { { u"x"_s }, u""_s }, // a quotation without codings
+        { { u"B"_s, u"B"_s, u"-C"_s }, u"B"_s }, // "-": the coding is deleted
+        { { u"DCBA"_s }, u"DCBA"_s },
+        { { u"A"_s, u""_s, u"E"_s }, u"AE"_s },
+        { { u"ED"_s, u"C-A"_s }, u"EDC"_s }, // only the group includes this one
+    };
+    QList<VKTTagQuotationLink *> deleted;
+    for (int i = 0; i < 7; ++i) {
+        VKTDocument *shown = documents[i];
+        for (const QString &coded : cases[i].codings) {
+            if (coded.isEmpty()) {
+                auto *layer = VKTLayer::insertInManagedObjectContext(context);
+                layer->setDocument(shown);
+                continue;
+            }
+            auto *passage = VKTQuotation::insertInManagedObjectContext(context);
+            passage->setLayer(shown->layers().last());
+            bool deletes = false;
+            for (const QChar letter : coded) {
+                if (letter == u'-') {
+                    deletes = true;
+                } else if (letter >= u'A' && letter <= u'E') {
+                    auto *coding
+                        = link<VKTTagQuotationLink>(codes[letter.unicode() - 'A'], passage);
+                    if (deletes)
+                        deleted.append(coding);
+                    deletes = false;
+                }
+            }
+        }
+    }
+    for (VKTTag *shown : std::as_const(codes))
+        nodeFor<VKTTagNode>(shown);
+    QList<VKTNode *> documentNodes;
+    for (int i = 0; i < 6; ++i)
+        documentNodes.append(nodeFor<VKTDocumentNode>(documents[i]));
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context);
+    group->setName(u"Interviews"_s);
+    group->setProject(controller->project());
+    group->setItemEntityTypeValue(VKTEntityTypeDocument);
+    group->setIncludedDocuments({ documents[6] });
+    documentNodes.append(nodeFor<VKTEntityGroupNode>(group));
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+
+    // The codes each document's node (or the group's) is tied to, in the order of the edges.
+    const auto tiedCodes
+        = [&](const VKTNetworkEditorAreaNodes &built, const VKTNKNetworkViewModel &shown) {
+              QStringList ties;
+              for (const VKTNode *node : std::as_const(documentNodes)) {
+                  const Node head = built.nodeViewModelForNode(node);
+                  QString tied;
+                  for (const Edge &edge : shown.edgeViewModels()) {
+                      const auto *tail = dynamic_cast<const VKTTagNode *>(
+                          edge->tail() ? edge->tail()->representedObject() : nullptr);
+                      if (tail && edge->head() == head && edge->isIndirect())
+                          tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
+                  }
+                  ties.append(tied);
+              }
+              return ties;
+          };
+    QStringList expected;
+    for (const Case &shown : cases)
+        expected.append(shown.ties);
+
+    // Every object a fault again, then the codings deleted: the build reads the rest.
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+    for (VKTTagQuotationLink *coding : std::as_const(deleted))
+        context->deleteObject(coding);
+    context->processPendingChanges();
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
+    cold.reloadNodes();
+    EXPECT_EQ(tiedCodes(cold, *fresh), expected);
+    reload();
+    EXPECT_EQ(tiedCodes(*nodes, *model), expected) << "over the objects read";
+}
+
 // Read from the store in one go where the context holds unsaved changes of what the network
 // shows (a renamed code, a link made, a link deleted): the build shows the changes, as a reload
 // over objects already read does. Links run both ways between two memos and two codes.
