@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 
 using namespace Qt::StringLiterals;
@@ -144,12 +145,32 @@ VKTResultType resultTypeOfEntity(const VKTEntity *entity)
 }
 
 const QString sourceKey = u"source"_s;
+const QString quotationsKey = u"quotations"_s;
+const QString linksFromTagsKey = u"linksFromTags"_s;
+
+// \a object as a \a T, as dynamic_cast answers: an object of that very class (what the model
+// makes for the entity) is cast without a walk through the class's bases.
+template<class T> T *castObject(Platform::ManagedObject *object)
+{
+    if (object && typeid(*object) == typeid(T))
+        return static_cast<T *>(object);
+    return dynamic_cast<T *>(object);
+}
+
+// The members of the to-many \a key of \a owner that are \a T (what toManyAs answers), each
+// passed to \a visit.
+template<class T, class Visit>
+void visitMembers(const Platform::ManagedObject *owner, const QString &key, Visit &&visit)
+{
+    for (Platform::ManagedObject *member : owner->toMany(key))
+        if (T *cast = castObject<T>(member))
+            visit(cast);
+}
 
 // The code of a coding link (its source entity), when both are live.
 VKTTag *codeOfCoding(const VKTTagQuotationLink *link)
 {
-    auto *code
-        = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->toOne(sourceKey)) : nullptr;
+    auto *code = link && !link->isDeleted() ? castObject<VKTTag>(link->toOne(sourceKey)) : nullptr;
     return code && !code->isDeleted() ? code : nullptr;
 }
 
@@ -583,21 +604,24 @@ void VKTNetworkEditorAreaNodes::gatherCodesOfDocuments(
     read.clear();
     for (Ties &tie : ties)
         for (VKTLayer *layer : std::as_const(tie.layers))
-            for (VKTQuotation *quotation : layer->quotations())
-                if (quotation && !quotation->isDeleted()) {
+            visitMembers<VKTQuotation>(layer, quotationsKey, [&](VKTQuotation *quotation) {
+                if (!quotation->isDeleted()) {
                     tie.quotations.append(quotation);
                     read.append(quotation);
                 }
+            });
 
     prefetchRelationship(context, read, u"linksFromTags"_s);
     read.clear();
     for (Ties &tie : ties)
         for (VKTQuotation *quotation : std::as_const(tie.quotations))
-            for (VKTTagQuotationLink *link : quotation->linksFromTags())
-                if (link && !link->isDeleted()) {
-                    tie.codings.append(link);
-                    read.append(link);
-                }
+            visitMembers<VKTTagQuotationLink>(quotation, linksFromTagsKey,
+                                              [&](VKTTagQuotationLink *link) {
+                                                  if (!link->isDeleted()) {
+                                                      tie.codings.append(link);
+                                                      read.append(link);
+                                                  }
+                                              });
 
     prefetchRelationship(context, read, u"source"_s);
     for (const Ties &tie : ties) {
