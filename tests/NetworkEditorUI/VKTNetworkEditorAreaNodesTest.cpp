@@ -35,6 +35,7 @@
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
 #include "NetworksUI/VKTNKNodeView.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTEntityFilter.h"
@@ -44,6 +45,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -677,6 +679,93 @@ TEST_F(NetworkEditorAreaNodesTest, DocumentsTieTheCodesOfTheirCodingsInTheirOrde
     EXPECT_EQ(tiedCodes(cold, *fresh), expected);
     reload();
     EXPECT_EQ(tiedCodes(*nodes, *model), expected) << "over the objects read";
+}
+
+// A quotation moved to a layer of another document takes the ties of its codings there, before
+// the move is saved, for a reload and for a builder that never saw the network; an undo moves
+// them back. The order is the documents' layers', quotations' and codings' as they list them.
+TEST_F(NetworkEditorAreaNodesTest, TiesToCodesFollowAQuotationToAnotherDocumentAndBack)
+{
+    Platform::UndoManager *undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    const QList<VKTTag *> codes { code(u"X"_s), code(u"Y"_s), code(u"Z"_s) };
+    const QList<VKTDocument *> documents { document(u"First"_s), document(u"Second"_s) };
+    VKTQuotation *moved = quotation(documents[0]);
+    link<VKTTagQuotationLink>(codes[0], moved);
+    link<VKTTagQuotationLink>(codes[2], quotation(documents[0]));
+    link<VKTTagQuotationLink>(codes[1], quotation(documents[1]));
+    for (VKTTag *shown : codes)
+        nodeFor<VKTTagNode>(shown);
+    QList<VKTNode *> documentNodes;
+    for (VKTDocument *shown : documents)
+        documentNodes.append(nodeFor<VKTDocumentNode>(shown));
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+
+    // The codes tied to each document's node, in the order of the edges, and what the model
+    // answers a walk of each document's layers, quotations and codings.
+    const auto tiedCodes
+        = [&](const VKTNetworkEditorAreaNodes &built, const VKTNKNetworkViewModel &shown) {
+              QStringList ties;
+              for (const VKTNode *node : std::as_const(documentNodes)) {
+                  const Node head = built.nodeViewModelForNode(node);
+                  QString tied;
+                  for (const Edge &edge : shown.edgeViewModels()) {
+                      const auto *tail = dynamic_cast<const VKTTagNode *>(
+                          edge->tail() ? edge->tail()->representedObject() : nullptr);
+                      if (tail && edge->head() == head && edge->isIndirect())
+                          tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
+                  }
+                  ties.append(tied);
+              }
+              return ties;
+          };
+    const auto walked = [&] {
+        QStringList ties;
+        for (const VKTDocument *shown : documents) {
+            QString tied;
+            for (const VKTLayer *layer : shown->layers())
+                for (const VKTQuotation *passage : layer->quotations())
+                    for (const VKTTagQuotationLink *coding : passage->linksFromTags())
+                        if (auto *tag = dynamic_cast<VKTTag *>(coding->sourceEntity());
+                            tag && !tied.contains(tag->name()))
+                            tied += tag->name();
+            ties.append(tied);
+        }
+        return ties;
+    };
+    const auto built = [&] {
+        auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+        VKTNetworkEditorAreaNodes other(context, fresh, filters, network, controller);
+        other.reloadNodes();
+        return tiedCodes(other, *fresh);
+    };
+
+    // A reload keeps the edges it had where they were and adds the others after them.
+    const auto sorted = [](QStringList ties) {
+        for (QString &tied : ties)
+            std::sort(tied.begin(), tied.end());
+        return ties;
+    };
+    EXPECT_EQ(built(), (QStringList { u"XZ"_s, u"Y"_s }));
+    reload();
+
+    undo->beginUndoGrouping();
+    moved->setLayer(documents[1]->layers().first());
+    context->processPendingChanges();
+    undo->endUndoGrouping();
+    reload();
+    EXPECT_EQ(walked(), (QStringList { u"Z"_s, u"YX"_s }));
+    EXPECT_EQ(built(), walked()) << "moved, not saved";
+    EXPECT_EQ(sorted(tiedCodes(*nodes, *model)), sorted(walked())) << "moved, reloaded";
+
+    undo->undo();
+    reload();
+    EXPECT_EQ(sorted(walked()), (QStringList { u"XZ"_s, u"Y"_s }));
+    EXPECT_EQ(built(), walked()) << "after the undo";
+    EXPECT_EQ(sorted(tiedCodes(*nodes, *model)), sorted(walked())) << "after the undo, reloaded";
 }
 
 // Read from the store in one go where the context holds unsaved changes of what the network
