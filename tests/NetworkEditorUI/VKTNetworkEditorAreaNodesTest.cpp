@@ -150,6 +150,26 @@ protected:
                 found.push_back(edge);
         return found;
     }
+    // The names of the codes tied to each of \a heads (document or group nodes) without a
+    // link, in the order of \a shown's edges.
+    static QStringList tiedCodes(const QList<VKTNode *> &heads,
+                                 const VKTNetworkEditorAreaNodes &built,
+                                 const VKTNKNetworkViewModel &shown)
+    {
+        QStringList ties;
+        for (const VKTNode *node : heads) {
+            const Node head = built.nodeViewModelForNode(node);
+            QString tied;
+            for (const Edge &edge : shown.edgeViewModels()) {
+                const auto *tail = dynamic_cast<const VKTTagNode *>(
+                    edge->tail() ? edge->tail()->representedObject() : nullptr);
+                if (tail && edge->head() == head && edge->isIndirect())
+                    tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
+            }
+            ties.append(tied);
+        }
+        return ties;
+    }
     QColor preset(qint64 number) const
     {
         const VKTColor *color = VKTColor::colorForPreset(number, context);
@@ -646,23 +666,6 @@ TEST_F(NetworkEditorAreaNodesTest, DocumentsTieTheCodesOfTheirCodingsInTheirOrde
     Platform::Error error;
     ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
 
-    // The codes each document's node (or the group's) is tied to, in the order of the edges.
-    const auto tiedCodes
-        = [&](const VKTNetworkEditorAreaNodes &built, const VKTNKNetworkViewModel &shown) {
-              QStringList ties;
-              for (const VKTNode *node : std::as_const(documentNodes)) {
-                  const Node head = built.nodeViewModelForNode(node);
-                  QString tied;
-                  for (const Edge &edge : shown.edgeViewModels()) {
-                      const auto *tail = dynamic_cast<const VKTTagNode *>(
-                          edge->tail() ? edge->tail()->representedObject() : nullptr);
-                      if (tail && edge->head() == head && edge->isIndirect())
-                          tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
-                  }
-                  ties.append(tied);
-              }
-              return ties;
-          };
     QStringList expected;
     for (const Case &shown : cases)
         expected.append(shown.ties);
@@ -676,9 +679,9 @@ TEST_F(NetworkEditorAreaNodesTest, DocumentsTieTheCodesOfTheirCodingsInTheirOrde
     auto fresh = std::make_shared<VKTNKNetworkViewModel>();
     VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
     cold.reloadNodes();
-    EXPECT_EQ(tiedCodes(cold, *fresh), expected);
+    EXPECT_EQ(tiedCodes(documentNodes, cold, *fresh), expected);
     reload();
-    EXPECT_EQ(tiedCodes(*nodes, *model), expected) << "over the objects read";
+    EXPECT_EQ(tiedCodes(documentNodes, *nodes, *model), expected) << "over the objects read";
 }
 
 // A quotation moved to a layer of another document takes the ties of its codings there, before
@@ -704,24 +707,7 @@ TEST_F(NetworkEditorAreaNodesTest, TiesToCodesFollowAQuotationToAnotherDocumentA
     for (Platform::ManagedObject *object : context->registeredObjects())
         context->refreshObject(object, false);
 
-    // The codes tied to each document's node, in the order of the edges, and what the model
-    // answers a walk of each document's layers, quotations and codings.
-    const auto tiedCodes
-        = [&](const VKTNetworkEditorAreaNodes &built, const VKTNKNetworkViewModel &shown) {
-              QStringList ties;
-              for (const VKTNode *node : std::as_const(documentNodes)) {
-                  const Node head = built.nodeViewModelForNode(node);
-                  QString tied;
-                  for (const Edge &edge : shown.edgeViewModels()) {
-                      const auto *tail = dynamic_cast<const VKTTagNode *>(
-                          edge->tail() ? edge->tail()->representedObject() : nullptr);
-                      if (tail && edge->head() == head && edge->isIndirect())
-                          tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
-                  }
-                  ties.append(tied);
-              }
-              return ties;
-          };
+    // What the model answers a walk of each document's layers, quotations and codings.
     const auto walked = [&] {
         QStringList ties;
         for (const VKTDocument *shown : documents) {
@@ -740,7 +726,7 @@ TEST_F(NetworkEditorAreaNodesTest, TiesToCodesFollowAQuotationToAnotherDocumentA
         auto fresh = std::make_shared<VKTNKNetworkViewModel>();
         VKTNetworkEditorAreaNodes other(context, fresh, filters, network, controller);
         other.reloadNodes();
-        return tiedCodes(other, *fresh);
+        return tiedCodes(documentNodes, other, *fresh);
     };
 
     // A reload keeps the edges it had where they were and adds the others after them.
@@ -759,13 +745,15 @@ TEST_F(NetworkEditorAreaNodesTest, TiesToCodesFollowAQuotationToAnotherDocumentA
     reload();
     EXPECT_EQ(walked(), (QStringList { u"Z"_s, u"YX"_s }));
     EXPECT_EQ(built(), walked()) << "moved, not saved";
-    EXPECT_EQ(sorted(tiedCodes(*nodes, *model)), sorted(walked())) << "moved, reloaded";
+    EXPECT_EQ(sorted(tiedCodes(documentNodes, *nodes, *model)), sorted(walked()))
+        << "moved, reloaded";
 
     undo->undo();
     reload();
     EXPECT_EQ(sorted(walked()), (QStringList { u"XZ"_s, u"Y"_s }));
     EXPECT_EQ(built(), walked()) << "after the undo";
-    EXPECT_EQ(sorted(tiedCodes(*nodes, *model)), sorted(walked())) << "after the undo, reloaded";
+    EXPECT_EQ(sorted(tiedCodes(documentNodes, *nodes, *model)), sorted(walked()))
+        << "after the undo, reloaded";
 }
 
 // Read from the store in one go where the context holds unsaved changes of what the network
