@@ -378,6 +378,8 @@ void BM_NetworkEditor_BuildFromStore(benchmark::State &state)
     state.counters["raw_full_ms"] = rawFull / double(state.iterations()) / 1e6;
     state.counters["ratio_full"] = rawFull > 0 ? built / rawFull : 0;
     state.counters["raw_full_rows"] = double(fullRows);
+    state.counters["goal_ms"] = 150;
+    state.counters["ratio_goal"] = 8;
 }
 BENCHMARK(BM_NetworkEditor_BuildFromStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -395,6 +397,7 @@ void BM_NetworkEditor_ReloadReusingViews(benchmark::State &state)
         = double(editor.builderNanoseconds) / double(state.iterations()) / 1e6;
     state.counters["nodes"] = double(editor.model->nodeViewModelCount());
     state.counters["edges"] = double(editor.model->edgeViewModels().size());
+    state.counters["goal_ms"] = 50;
 }
 BENCHMARK(BM_NetworkEditor_ReloadReusingViews)->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,44 @@ VKTResultType resultTypeOfEntity(const VKTEntity *entity)
     return type;
 }
 
+const QString sourceKey = u"source"_s;
+const QString quotationsKey = u"quotations"_s;
+const QString linksFromTagsKey = u"linksFromTags"_s;
+
+// \a object as a \a T, as dynamic_cast answers: an object of that very class (what the model
+// makes for the entity) is cast without a walk through the class's bases.
+template<class T> T *castObject(Platform::ManagedObject *object)
+{
+    if (object && typeid(*object) == typeid(T))
+        return static_cast<T *>(object);
+    return dynamic_cast<T *>(object);
+}
+
+// The members of the to-many \a key of \a owner that are \a T (what toManyAs answers), each
+// passed to \a visit.
+template<class T, class Visit>
+void visitMembers(const Platform::ManagedObject *owner, const QString &key, Visit &&visit)
+{
+    for (Platform::ManagedObject *member : owner->toMany(key))
+        if (T *cast = castObject<T>(member))
+            visit(cast);
+}
+
+// The code of a coding link (its source entity), when both are live.
+VKTTag *codeOfCoding(const VKTTagQuotationLink *link)
+{
+    auto *code = link && !link->isDeleted() ? castObject<VKTTag>(link->toOne(sourceKey)) : nullptr;
+    return code && !code->isDeleted() ? code : nullptr;
+}
+
+void appendCode(VKTTag *code, QList<VKTTag *> &codes, QSet<VKTTag *> &seen)
+{
+    if (code && !seen.contains(code)) {
+        seen.insert(code);
+        codes.append(code);
+    }
+}
+
 // The codes of the coding links of \a quotations, each once, in first-seen order.
 void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> &codes,
                        QSet<VKTTag *> &seen)
@@ -150,20 +189,17 @@ void appendCodingCodes(const QList<VKTQuotation *> &quotations, QList<VKTTag *> 
     for (VKTQuotation *quotation : quotations) {
         if (!quotation || quotation->isDeleted())
             continue;
-        for (VKTTagQuotationLink *link : quotation->linksFromTags()) {
-            auto *code = link && !link->isDeleted() ? dynamic_cast<VKTTag *>(link->sourceEntity())
-                                                    : nullptr;
-            if (code && !code->isDeleted() && !seen.contains(code)) {
-                seen.insert(code);
-                codes.append(code);
-            }
-        }
+        for (VKTTagQuotationLink *link : quotation->linksFromTags())
+            appendCode(codeOfCoding(link), codes, seen);
     }
 }
 
 // Objects per query of a prefetch: below the count from which it reads a whole entity (the
 // project's quotations or codings), which costs more than the few thousand a network reaches.
 constexpr qsizetype prefetchChunk = Platform::RelationshipPrefetch::WholeEntityThreshold / 2;
+// Documents whose ties to codes are read and gathered together: few enough that their
+// quotations and codings are still in the processor's caches when they are gathered.
+constexpr qsizetype documentsPerTieChunk = 4;
 
 /*
     Reads the relationship \a name of \a objects for all of them together: their rows and, for a
@@ -176,20 +212,33 @@ void prefetchRelationship(Platform::ManagedObjectContext &context,
                           QList<Platform::ManagedObject *> *reached = nullptr)
 {
     // A prefetch reads the path for the objects of the first one's entity: one list per entity.
-    QHash<const Platform::EntityDescription *, QList<Platform::ManagedObject *>> byEntity;
-    QList<const Platform::EntityDescription *> entities;
+    // A list holds objects of a few entities, each looked up once here.
+    struct Owners
+    {
+        const Platform::EntityDescription *entity = nullptr;
+        const Platform::RelationshipDescription *relationship = nullptr;
+        QList<Platform::ManagedObject *> objects;
+    };
+    std::vector<Owners> byEntity;
+    Owners *last = nullptr;
     for (Platform::ManagedObject *object : objects) {
         if (!object || object->isDeleted())
             continue;
         const Platform::EntityDescription *entity = &object->entity();
-        if (!entity->hasRelationship(name))
-            continue;
-        auto found = byEntity.find(entity);
-        if (found == byEntity.end()) {
-            entities.append(entity);
-            found = byEntity.insert(entity, {});
+        if (!last || last->entity != entity) {
+            last = nullptr;
+            for (Owners &owners : byEntity)
+                if (owners.entity == entity)
+                    last = &owners;
+            if (!last) {
+                byEntity.push_back({ entity, entity->relationshipNamed(name), {} });
+                last = &byEntity.back();
+            }
         }
-        found->append(object);
+        // A to-one read for its own sake reads the rows of faults, which hold it; the others
+        // have theirs.
+        if (last->relationship && (reached || last->relationship->isToMany() || object->isFault()))
+            last->objects.append(object);
     }
     QSet<Platform::ManagedObject *> seen;
     const auto reach = [&](Platform::ManagedObject *member) {
@@ -198,16 +247,28 @@ void prefetchRelationship(Platform::ManagedObjectContext &context,
             reached->append(member);
         }
     };
-    for (const Platform::EntityDescription *entity : std::as_const(entities)) {
-        const QList<Platform::ManagedObject *> &list = byEntity[entity];
-        const bool toMany = entity->relationshipNamed(name)->isToMany();
+    for (const Owners &owners : byEntity) {
+        const QList<Platform::ManagedObject *> &list = owners.objects;
+        if (list.isEmpty())
+            continue;
+        const bool toMany = owners.relationship->isToMany();
+        // The members of a to-many whose inverse is a to-one each belong to one owner: they are
+        // reached once without being looked up (a member listed twice, by an owner listed twice,
+        // is read once all the same).
+        const Platform::RelationshipDescription *inverse
+            = owners.relationship->inverseRelationship();
+        const bool membersOfOneOwner = toMany && inverse && !inverse->isToMany();
         for (qsizetype at = 0; at < list.size(); at += prefetchChunk) {
             const QList<Platform::ManagedObject *> chunk = list.mid(at, prefetchChunk);
             Platform::RelationshipPrefetch::prefetch(context, chunk, { name });
             if (!reached)
                 continue;
             for (Platform::ManagedObject *object : chunk) {
-                if (toMany) {
+                if (membersOfOneOwner) {
+                    for (Platform::ManagedObject *member : object->toMany(name))
+                        if (member)
+                            reached->append(member);
+                } else if (toMany) {
                     for (Platform::ManagedObject *member : object->toMany(name))
                         reach(member);
                 } else {
@@ -388,6 +449,8 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
     const auto rememberedEdges = m_networkViewModel->edgeViewModels();
 
     Pass pass;
+    m_pass = &pass;
+    pass.edgeIndex.reserve(qsizetype(rememberedEdges.size()));
     prefetchForNodes(nodes);
     for (VKTNode *node : nodes) {
         if (!node || node->isDeleted())
@@ -402,7 +465,6 @@ void VKTNetworkEditorAreaNodes::reloadNodes()
         if (dynamic_cast<VKTTagNode *>(node))
             pass.hasCodeNodes = true;
     }
-    m_pass = &pass;
     for (const Edge &edge : rememberedEdges)
         pass.index(edge);
 
@@ -497,15 +559,78 @@ void VKTNetworkEditorAreaNodes::prefetchForNodes(const QList<VKTNode *> &nodes)
     QList<Platform::ManagedObject *> layers;
     prefetchRelationship(context, quotations, u"layer"_s, &layers);
     prefetchRelationship(context, layers, u"document"_s);
-    layers.clear();
-    prefetchRelationship(context, documents, u"layers"_s, &layers);
-    if (m_showIndirectEdges) {
-        QList<Platform::ManagedObject *> coded;
-        prefetchRelationship(context, layers, u"quotations"_s, &coded);
-        prefetchRelationship(context, coded, u"linksFromTags"_s, &links);
-    }
     // The links' rows (their ends and relations).
     prefetchRelationship(context, links, u"source"_s);
+    if (!m_showIndirectEdges) {
+        prefetchRelationship(context, documents, u"layers"_s);
+        return;
+    }
+    // The ties to codes, a few documents at a time: their layers, quotations and codings read a
+    // step at a time, each step walking what the one before it read, then each document's codes
+    // gathered while those objects are still at hand (the pass asks for them later, for the
+    // document's node and the groups that include it). Each document's codes are those
+    // Pass::codesOfDocument() gathers.
+    for (qsizetype at = 0; at < documents.size(); at += documentsPerTieChunk)
+        gatherCodesOfDocuments(documents.mid(at, documentsPerTieChunk));
+}
+
+void VKTNetworkEditorAreaNodes::gatherCodesOfDocuments(
+    const QList<Platform::ManagedObject *> &documents)
+{
+    Platform::ManagedObjectContext &context = *m_context;
+    struct Ties
+    {
+        const VKTDocument *document = nullptr;
+        QList<VKTLayer *> layers;
+        QList<VKTQuotation *> quotations;
+        QList<VKTTagQuotationLink *> codings;
+    };
+    std::vector<Ties> ties;
+    for (Platform::ManagedObject *object : documents)
+        if (const auto *document = dynamic_cast<const VKTDocument *>(object);
+            document && !document->isDeleted() && !m_pass->codesByDocument.contains(document))
+            ties.push_back({ document, {}, {}, {} });
+
+    prefetchRelationship(context, documents, u"layers"_s);
+    QList<Platform::ManagedObject *> read;
+    for (Ties &tie : ties)
+        for (VKTLayer *layer : tie.document->layers())
+            if (layer && !layer->isDeleted()) {
+                tie.layers.append(layer);
+                read.append(layer);
+            }
+
+    prefetchRelationship(context, read, u"quotations"_s);
+    read.clear();
+    for (Ties &tie : ties)
+        for (VKTLayer *layer : std::as_const(tie.layers))
+            visitMembers<VKTQuotation>(layer, quotationsKey, [&](VKTQuotation *quotation) {
+                if (!quotation->isDeleted()) {
+                    tie.quotations.append(quotation);
+                    read.append(quotation);
+                }
+            });
+
+    prefetchRelationship(context, read, u"linksFromTags"_s);
+    read.clear();
+    for (Ties &tie : ties)
+        for (VKTQuotation *quotation : std::as_const(tie.quotations))
+            visitMembers<VKTTagQuotationLink>(quotation, linksFromTagsKey,
+                                              [&](VKTTagQuotationLink *link) {
+                                                  if (!link->isDeleted()) {
+                                                      tie.codings.append(link);
+                                                      read.append(link);
+                                                  }
+                                              });
+
+    prefetchRelationship(context, read, u"source"_s);
+    for (const Ties &tie : ties) {
+        QList<VKTTag *> codes;
+        QSet<VKTTag *> seen;
+        for (const VKTTagQuotationLink *link : tie.codings)
+            appendCode(codeOfCoding(link), codes, seen);
+        m_pass->codesByDocument.insert(tie.document, codes);
+    }
 }
 
 VKTNetworkEditorAreaNodes::Node VKTNetworkEditorAreaNodes::updateNodeViewModelForNode(VKTNode *node)

@@ -107,6 +107,7 @@ private:
     using Edges = std::vector<Edge>;
 
     void prefetchForNodes(const QList<VKTNode *> &nodes);
+    void gatherCodesOfDocuments(const QList<Platform::ManagedObject *> &documents);
     Node updateNodeViewModelForNode(VKTNode *node);
     void updateLayoutAttributesOfNodeViewModel(const Node &model, VKTNode *node);
     void updatePreviewOfNodeViewModel(const Node &model, VKTEntity *entity, bool showsPreview);

@@ -35,6 +35,7 @@
 #include "Networks/VKTNKNodeLayoutAttributes.h"
 #include "Networks/VKTNKNodeViewModel.h"
 #include "NetworksUI/VKTNKNodeView.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTEntityFilter.h"
@@ -44,6 +45,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -147,6 +149,26 @@ protected:
             if (edge->tail() == from && edge->head() == to)
                 found.push_back(edge);
         return found;
+    }
+    // The names of the codes tied to each of \a heads (document or group nodes) without a
+    // link, in the order of \a shown's edges.
+    static QStringList tiedCodes(const QList<VKTNode *> &heads,
+                                 const VKTNetworkEditorAreaNodes &built,
+                                 const VKTNKNetworkViewModel &shown)
+    {
+        QStringList ties;
+        for (const VKTNode *node : heads) {
+            const Node head = built.nodeViewModelForNode(node);
+            QString tied;
+            for (const Edge &edge : shown.edgeViewModels()) {
+                const auto *tail = dynamic_cast<const VKTTagNode *>(
+                    edge->tail() ? edge->tail()->representedObject() : nullptr);
+                if (tail && edge->head() == head && edge->isIndirect())
+                    tied += tail->representedEntity()->valueForKey(u"name"_s).toString();
+            }
+            ties.append(tied);
+        }
+        return ties;
     }
     QColor preset(qint64 number) const
     {
@@ -575,6 +597,163 @@ TEST_F(NetworkEditorAreaNodesTest, ANetworkReadFromTheStoreShowsWhatItShowsOnceR
     VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
     cold.reloadNodes();
     EXPECT_EQ(shownLines(*fresh), built);
+}
+
+// The ties of documents to the codes of their codings, in the order of the documents' layers,
+// quotations and codings, each code once: for documents shown with their own nodes (more than are
+// read together) and for one only a document group includes, read from the store or already
+// read, with a coding deleted and not yet saved.
+TEST_F(NetworkEditorAreaNodesTest, DocumentsTieTheCodesOfTheirCodingsInTheirOrder)
+{
+    QList<VKTTag *> codes;
+    for (const QString &name : { u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s })
+        codes.append(code(name));
+    QList<VKTDocument *> documents;
+    for (int i = 0; i < 7; ++i)
+        documents.append(document(u"Interview %1"_s.arg(i)));
+    // Each document's codings, quotation by quotation ("" ends a layer: the next quotations go
+    // into a second one); the codes each ties, in order.
+    struct Case
+    {
+        QStringList codings;
+        QString ties;
+    };
+    const Case cases[] = {
+        { { u"CA"_s, u"BA"_s }, u"CAB"_s },
+        { { u"E"_s, u""_s, u"DE"_s, u"A"_s }, u"EDA"_s },
+        { { u"x"_s }, u""_s }, // a quotation without codings
+        { { u"B"_s, u"B"_s, u"-C"_s }, u"B"_s }, // "-": the coding is deleted
+        { { u"DCBA"_s }, u"DCBA"_s },
+        { { u"A"_s, u""_s, u"E"_s }, u"AE"_s },
+        { { u"ED"_s, u"C-A"_s }, u"EDC"_s }, // only the group includes this one
+    };
+    QList<VKTTagQuotationLink *> deleted;
+    for (int i = 0; i < 7; ++i) {
+        VKTDocument *shown = documents[i];
+        for (const QString &coded : cases[i].codings) {
+            if (coded.isEmpty()) {
+                auto *layer = VKTLayer::insertInManagedObjectContext(context);
+                layer->setDocument(shown);
+                continue;
+            }
+            auto *passage = VKTQuotation::insertInManagedObjectContext(context);
+            passage->setLayer(shown->layers().last());
+            bool deletes = false;
+            for (const QChar letter : coded) {
+                if (letter == u'-') {
+                    deletes = true;
+                } else if (letter >= u'A' && letter <= u'E') {
+                    auto *coding
+                        = link<VKTTagQuotationLink>(codes[letter.unicode() - 'A'], passage);
+                    if (deletes)
+                        deleted.append(coding);
+                    deletes = false;
+                }
+            }
+        }
+    }
+    for (VKTTag *shown : std::as_const(codes))
+        nodeFor<VKTTagNode>(shown);
+    QList<VKTNode *> documentNodes;
+    for (int i = 0; i < 6; ++i)
+        documentNodes.append(nodeFor<VKTDocumentNode>(documents[i]));
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context);
+    group->setName(u"Interviews"_s);
+    group->setProject(controller->project());
+    group->setItemEntityTypeValue(VKTEntityTypeDocument);
+    group->setIncludedDocuments({ documents[6] });
+    documentNodes.append(nodeFor<VKTEntityGroupNode>(group));
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+
+    QStringList expected;
+    for (const Case &shown : cases)
+        expected.append(shown.ties);
+
+    // Every object a fault again, then the codings deleted: the build reads the rest.
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+    for (VKTTagQuotationLink *coding : std::as_const(deleted))
+        context->deleteObject(coding);
+    context->processPendingChanges();
+    auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+    VKTNetworkEditorAreaNodes cold(context, fresh, filters, network, controller);
+    cold.reloadNodes();
+    EXPECT_EQ(tiedCodes(documentNodes, cold, *fresh), expected);
+    reload();
+    EXPECT_EQ(tiedCodes(documentNodes, *nodes, *model), expected) << "over the objects read";
+}
+
+// A quotation moved to a layer of another document takes the ties of its codings there, before
+// the move is saved, for a reload and for a builder that never saw the network; an undo moves
+// them back. The order is the documents' layers', quotations' and codings' as they list them.
+TEST_F(NetworkEditorAreaNodesTest, TiesToCodesFollowAQuotationToAnotherDocumentAndBack)
+{
+    Platform::UndoManager *undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    const QList<VKTTag *> codes { code(u"X"_s), code(u"Y"_s), code(u"Z"_s) };
+    const QList<VKTDocument *> documents { document(u"First"_s), document(u"Second"_s) };
+    VKTQuotation *moved = quotation(documents[0]);
+    link<VKTTagQuotationLink>(codes[0], moved);
+    link<VKTTagQuotationLink>(codes[2], quotation(documents[0]));
+    link<VKTTagQuotationLink>(codes[1], quotation(documents[1]));
+    for (VKTTag *shown : codes)
+        nodeFor<VKTTagNode>(shown);
+    QList<VKTNode *> documentNodes;
+    for (VKTDocument *shown : documents)
+        documentNodes.append(nodeFor<VKTDocumentNode>(shown));
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    for (Platform::ManagedObject *object : context->registeredObjects())
+        context->refreshObject(object, false);
+
+    // What the model answers a walk of each document's layers, quotations and codings.
+    const auto walked = [&] {
+        QStringList ties;
+        for (const VKTDocument *shown : documents) {
+            QString tied;
+            for (const VKTLayer *layer : shown->layers())
+                for (const VKTQuotation *passage : layer->quotations())
+                    for (const VKTTagQuotationLink *coding : passage->linksFromTags())
+                        if (auto *tag = dynamic_cast<VKTTag *>(coding->sourceEntity());
+                            tag && !tied.contains(tag->name()))
+                            tied += tag->name();
+            ties.append(tied);
+        }
+        return ties;
+    };
+    const auto built = [&] {
+        auto fresh = std::make_shared<VKTNKNetworkViewModel>();
+        VKTNetworkEditorAreaNodes other(context, fresh, filters, network, controller);
+        other.reloadNodes();
+        return tiedCodes(documentNodes, other, *fresh);
+    };
+
+    // A reload keeps the edges it had where they were and adds the others after them.
+    const auto sorted = [](QStringList ties) {
+        for (QString &tied : ties)
+            std::sort(tied.begin(), tied.end());
+        return ties;
+    };
+    EXPECT_EQ(built(), (QStringList { u"XZ"_s, u"Y"_s }));
+    reload();
+
+    undo->beginUndoGrouping();
+    moved->setLayer(documents[1]->layers().first());
+    context->processPendingChanges();
+    undo->endUndoGrouping();
+    reload();
+    EXPECT_EQ(walked(), (QStringList { u"Z"_s, u"YX"_s }));
+    EXPECT_EQ(built(), walked()) << "moved, not saved";
+    EXPECT_EQ(sorted(tiedCodes(documentNodes, *nodes, *model)), sorted(walked()))
+        << "moved, reloaded";
+
+    undo->undo();
+    reload();
+    EXPECT_EQ(sorted(walked()), (QStringList { u"XZ"_s, u"Y"_s }));
+    EXPECT_EQ(built(), walked()) << "after the undo";
+    EXPECT_EQ(sorted(tiedCodes(documentNodes, *nodes, *model)), sorted(walked()))
+        << "after the undo, reloaded";
 }
 
 // Read from the store in one go where the context holds unsaved changes of what the network
