@@ -607,6 +607,93 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase { "ComposedAgainstDecomposed", resumeDecomposed, {}, resumeComposed, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The copy's name of a code taken over: the name the rule gives it among the open project's
+// other codes, saved before the copy was made or given since (unsaved), also where the stored
+// names and the current ones differ.
+struct TakenNameCase
+{
+    const char *name;
+    QString open;
+    QStringList saved;
+    QStringList unsaved;
+    QString copy;
+    QString expected;
+};
+
+void PrintTo(const TakenNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MergeApplyTakenNames : public MergeApply, public ::testing::WithParamInterface<TakenNameCase>
+{
+};
+
+TEST_P(MergeApplyTakenNames, TheCopysNameIsMadeUniqueAmongTheOtherCodes)
+{
+    const TakenNameCase &c = GetParam();
+    code->setValueForKey(u"name"_s, c.open);
+    for (const QString &name : c.saved)
+        named(u"Tag"_s, name);
+    copyToSource();
+    for (const QString &name : c.unsaved) {
+        if (!name.startsWith(u'-') && !name.startsWith(u'~')) {
+            named(u"Tag"_s, name);
+            continue;
+        }
+        // A saved code renamed ("-") or deleted ("~") since, on both sides: its old name is
+        // free again, though the stored rows still hold it.
+        Object *saved
+            = Store::findFirstByAttribute(*stores.project(), u"Tag"_s, u"name"_s, name.mid(1));
+        ASSERT_TRUE(saved);
+        for (Object *side : { inSource(saved), saved }) {
+            if (name.startsWith(u'-'))
+                side->setValueForKey(u"name"_s, u"Renamed"_s);
+            else
+                side->managedObjectContext()->deleteObject(side);
+        }
+    }
+    inSource(code)->setValueForKey(u"name"_s, c.copy);
+
+    merge(VKTMergeStrategyTakeSource);
+    EXPECT_EQ(code->valueForKey(u"name"_s).toString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeApplyTakenNames,
+    ::testing::Values(
+        TakenNameCase { "Free", u"Coping"_s, {}, {}, u"Hope"_s, u"Hope"_s },
+        TakenNameCase { "TakenSaved", u"Coping"_s, { u"Hope"_s }, {}, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase {
+            "TakenInOtherCase", u"Coping"_s, { u"HOPE"_s }, {}, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase {
+            "AccentsCount", u"Coping"_s, { resumeComposed }, {}, u"Resume"_s, u"Resume"_s },
+        TakenNameCase {
+            "TakenSinceTheCopy", u"Coping"_s, {}, { u"Hope"_s }, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase { "RenamedSinceTheCopy",
+                        u"Coping"_s,
+                        { u"Hope"_s },
+                        { u"-Hope"_s },
+                        u"Hope"_s,
+                        u"Hope"_s },
+        TakenNameCase { "DeletedSinceTheCopy",
+                        u"Coping"_s,
+                        { u"Hope"_s },
+                        { u"~Hope"_s },
+                        u"Hope"_s,
+                        u"Hope"_s },
+        TakenNameCase { "BlanksAroundAFreeName", u"Coping"_s, {}, {}, u" Hope  "_s, u"Hope"_s },
+        TakenNameCase {
+            "BlanksAroundATakenName", u"Coping"_s, { u"Hope"_s }, {}, u"Hope\t"_s, u"Hope (2)"_s },
+        TakenNameCase { "ItsOwnNameInOtherCase", u"Hope"_s, {}, {}, u"hope"_s, u"hope"_s },
+        TakenNameCase { "NumberedFormsTaken",
+                        u"Coping"_s,
+                        { u"Hope"_s, u"Hope (2)"_s },
+                        {},
+                        u"Hope"_s,
+                        u"Hope (3)"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
 {
     comment(code, handle('1'));
