@@ -779,8 +779,10 @@ void VKTMergeProjectAction::makeNameUniqueOfTargetObject(MergeObject target)
             && std::any_of(bearers->cbegin(), bearers->cend(),
                            [entity](MergeObject bearer) { return bearer != entity; });
     };
-    if (VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(name) != name
-        || takenByAnother()) {
+    // An empty name cleans to none (equal to it as a string), and the rule gives it the kind's
+    // base name.
+    const QString cleaned = VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(name);
+    if (cleaned.isNull() || cleaned != name || takenByAnother()) {
         const QString unique = VKTEntityNameRule(entity).uniqueNameWithBaseName(name);
         if (!unique.isNull() && unique != name)
             entity->setName(unique);
