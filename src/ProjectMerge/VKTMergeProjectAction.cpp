@@ -129,6 +129,8 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
 
     m_objectMapping.clear();
     m_rowPairs.clear();
+    m_rowPairIndex.clear();
+    m_rowPairsIndexed = 0;
     m_reversedSourceSynchroLists.clear();
     m_pairedCopies.clear();
     m_changes.clear();
@@ -275,6 +277,8 @@ bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
         change->setSourceObject(nullptr);
     m_objectMapping.clear();
     m_rowPairs.clear();
+    m_rowPairIndex.clear();
+    m_rowPairsIndexed = 0;
     m_reversedSourceSynchroLists.clear();
     m_pairedCopies.clear();
     m_mainContentKeys.clear();

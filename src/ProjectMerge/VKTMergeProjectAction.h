@@ -328,8 +328,11 @@ private:
     Platform::ManagedObjectContext *m_targetContext = nullptr;
     QHash<QString, QHash<Platform::ManagedObject *, Platform::ManagedObject *>> m_objectMapping;
     QSet<Platform::ManagedObject *> m_reversedSourceSynchroLists;
-    // The pairs of the kinds of pairsByRows(): source object ID to target object ID.
-    QHash<Platform::ObjectID, Platform::ObjectID> m_rowPairs;
+    // The pairs of the kinds of pairsByRows(): source object ID to target object ID, in the
+    // order they were found; indexed at the first question (most merges ask none).
+    QList<std::pair<Platform::ObjectID, Platform::ObjectID>> m_rowPairs;
+    mutable QHash<Platform::ObjectID, Platform::ObjectID> m_rowPairIndex;
+    mutable qsizetype m_rowPairsIndexed = 0;
     // mainContentKeysOfContext() by context, and whether the comparison reads them so (the
     // copy's are kept until its store closes).
     mutable QHash<const Platform::ManagedObjectContext *,

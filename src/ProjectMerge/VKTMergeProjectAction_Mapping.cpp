@@ -313,8 +313,16 @@ VKTMergeProjectAction::mappedTargetObjectForSourceObject(Platform::ManagedObject
     }
     if (m_rowPairs.isEmpty() || !pairsByRows(source->entityName()))
         return nullptr;
-    const auto paired = m_rowPairs.constFind(source->objectID());
-    if (paired == m_rowPairs.cend() || !m_targetContext)
+    // A later pair of a source link replaces an earlier one, as it would in the index.
+    if (m_rowPairsIndexed < m_rowPairs.size()) {
+        m_rowPairIndex.reserve(m_rowPairs.size());
+        for (; m_rowPairsIndexed < m_rowPairs.size(); ++m_rowPairsIndexed) {
+            const auto &[sourceID, targetID] = m_rowPairs.at(m_rowPairsIndexed);
+            m_rowPairIndex.insert(sourceID, targetID);
+        }
+    }
+    const auto paired = m_rowPairIndex.constFind(source->objectID());
+    if (paired == m_rowPairIndex.cend() || !m_targetContext)
         return nullptr;
     return m_targetContext->objectWithID(*paired);
 }
@@ -439,7 +447,7 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
             sourceOnly.append(i);
             continue;
         }
-        m_rowPairs.insert(source.objectID, target.objectID);
+        m_rowPairs.append({ source.objectID, target.objectID });
         pairedTargets[size_t(*found)] = true;
     }
 
@@ -503,7 +511,8 @@ bool VKTMergeProjectAction::findMappingOfLinkRows(const QString &entityName)
                 // it is inserted.
                 if (const auto target = targetSecondary.constFind(*key);
                     target != targetSecondary.cend())
-                    m_rowPairs.insert(sourceRows->at(i).objectID, targetRows->at(*target).objectID);
+                    m_rowPairs.append(
+                        { sourceRows->at(i).objectID, targetRows->at(*target).objectID });
                 else
                     stillSourceOnly.append(i);
             }

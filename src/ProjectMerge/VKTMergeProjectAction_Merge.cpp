@@ -765,13 +765,30 @@ void VKTMergeProjectAction::makeNameUniqueOfTargetObject(MergeObject target)
     auto *entity = dynamic_cast<VKTEntity *>(target);
     if (!entity || entity->name().isNull())
         return;
-    const VKTEntityNameRule rule(entity);
-    const QString unique = rule.uniqueNameWithBaseName(entity->name());
-    if (!unique.isNull() && unique != entity->name())
-        entity->setName(unique);
+    Platform::ManagedObjectContext *context = entity->managedObjectContext();
+    const std::shared_ptr<VKTEntityNameMap> map
+        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(entity), context);
+    // The rule answers its cleaned base where no other entity of the kind bears it, which is
+    // what its map says: a name that is already clean and free stays, without the rule's read
+    // of every entity whose name begins with it.
+    const QString name = entity->name();
+    const auto takenByAnother = [&] {
+        const std::optional<QList<MergeObject>> bearers
+            = map ? map->entitiesByName(name, context) : std::nullopt;
+        return bearers
+            && std::any_of(bearers->cbegin(), bearers->cend(),
+                           [entity](MergeObject bearer) { return bearer != entity; });
+    };
+    // An empty name cleans to none (equal to it as a string), and the rule gives it the kind's
+    // base name.
+    const QString cleaned = VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(name);
+    if (cleaned.isNull() || cleaned != name || takenByAnother()) {
+        const QString unique = VKTEntityNameRule(entity).uniqueNameWithBaseName(name);
+        if (!unique.isNull() && unique != name)
+            entity->setName(unique);
+    }
     // Later questions of the same run see the name given here.
-    if (const auto map
-        = VKTEntityNameMap::entitiyNameMapWithType(rule.resultType(), m_targetContext))
+    if (map)
         map->noteEntityName(entity->name(), entity->objectID());
 }
 

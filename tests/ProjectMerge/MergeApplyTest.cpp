@@ -607,6 +607,162 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase { "ComposedAgainstDecomposed", resumeDecomposed, {}, resumeComposed, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The copy's name of a code taken over: the name the rule gives it among the open project's
+// other codes, saved before the copy was made or given since (unsaved), also where the stored
+// names and the current ones differ.
+struct TakenNameCase
+{
+    const char *name;
+    QString open;
+    QStringList saved;
+    QStringList unsaved;
+    QString copy;
+    QString expected;
+};
+
+void PrintTo(const TakenNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MergeApplyTakenNames : public MergeApply, public ::testing::WithParamInterface<TakenNameCase>
+{
+};
+
+TEST_P(MergeApplyTakenNames, TheCopysNameIsMadeUniqueAmongTheOtherCodes)
+{
+    const TakenNameCase &c = GetParam();
+    code->setValueForKey(u"name"_s, c.open);
+    for (const QString &name : c.saved)
+        named(u"Tag"_s, name);
+    copyToSource();
+    for (const QString &name : c.unsaved) {
+        if (!name.startsWith(u'-') && !name.startsWith(u'~')) {
+            named(u"Tag"_s, name);
+            continue;
+        }
+        // A saved code renamed ("-") or deleted ("~") since, on both sides: its old name is
+        // free again, though the stored rows still hold it.
+        Object *saved
+            = Store::findFirstByAttribute(*stores.project(), u"Tag"_s, u"name"_s, name.mid(1));
+        ASSERT_TRUE(saved);
+        for (Object *side : { inSource(saved), saved }) {
+            if (name.startsWith(u'-'))
+                side->setValueForKey(u"name"_s, u"Renamed"_s);
+            else
+                side->managedObjectContext()->deleteObject(side);
+        }
+    }
+    inSource(code)->setValueForKey(u"name"_s, c.copy);
+
+    merge(VKTMergeStrategyTakeSource);
+    EXPECT_EQ(code->valueForKey(u"name"_s).toString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeApplyTakenNames,
+    ::testing::Values(
+        TakenNameCase { "Free", u"Coping"_s, {}, {}, u"Hope"_s, u"Hope"_s },
+        TakenNameCase { "TakenSaved", u"Coping"_s, { u"Hope"_s }, {}, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase {
+            "TakenInOtherCase", u"Coping"_s, { u"HOPE"_s }, {}, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase {
+            "AccentsCount", u"Coping"_s, { resumeComposed }, {}, u"Resume"_s, u"Resume"_s },
+        TakenNameCase {
+            "TakenSinceTheCopy", u"Coping"_s, {}, { u"Hope"_s }, u"Hope"_s, u"Hope (2)"_s },
+        TakenNameCase { "RenamedSinceTheCopy",
+                        u"Coping"_s,
+                        { u"Hope"_s },
+                        { u"-Hope"_s },
+                        u"Hope"_s,
+                        u"Hope"_s },
+        TakenNameCase { "DeletedSinceTheCopy",
+                        u"Coping"_s,
+                        { u"Hope"_s },
+                        { u"~Hope"_s },
+                        u"Hope"_s,
+                        u"Hope"_s },
+        TakenNameCase { "BlanksAroundAFreeName", u"Coping"_s, {}, {}, u" Hope  "_s, u"Hope"_s },
+        TakenNameCase {
+            "BlanksAroundATakenName", u"Coping"_s, { u"Hope"_s }, {}, u"Hope\t"_s, u"Hope (2)"_s },
+        TakenNameCase { "ItsOwnNameInOtherCase", u"Hope"_s, {}, {}, u"hope"_s, u"hope"_s },
+        TakenNameCase { "NumberedFormsTaken",
+                        u"Coping"_s,
+                        { u"Hope"_s, u"Hope (2)"_s },
+                        {},
+                        u"Hope"_s,
+                        u"Hope (3)"_s },
+        TakenNameCase { "EmptyName", u"Coping"_s, {}, {}, u""_s, u"Code"_s },
+        TakenNameCase {
+            "EmptyNameWithTheBaseTaken", u"Coping"_s, { u"Code"_s }, {}, u""_s, u"Code (2)"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An object of another named kind that comes in with the copy: its name is made unique among
+// the open project's objects of its kind alone (groups apart by the kind of their items), and
+// an empty name becomes the kind's base name.
+struct InsertedNameCase
+{
+    const char *name;
+    QString entity;
+    int itemKind; // of a group; 0 for other kinds
+    QStringList open;
+    QString copy;
+    QString expected;
+};
+
+void PrintTo(const InsertedNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MergeApplyInsertedNames : public MergeApply,
+                                public ::testing::WithParamInterface<InsertedNameCase>
+{
+};
+
+TEST_P(MergeApplyInsertedNames, ANewObjectsNameIsMadeUniqueInItsKind)
+{
+    const InsertedNameCase &c = GetParam();
+    const auto make = [&](const QString &name, Platform::ManagedObjectContext *context) {
+        Object *object = named(c.entity, name, context);
+        if (c.itemKind)
+            object->setValueForKey(u"itemEntityType"_s, c.itemKind);
+        return object;
+    };
+    for (const QString &name : c.open)
+        make(name, nullptr);
+    copyToSource();
+    const QByteArray uuid = make(c.copy, source.get())->valueForKey(u"uuidData"_s).toByteArray();
+
+    merge(VKTMergeStrategyKeepTarget);
+    Object *created = Store::findFirstByAttribute(*stores.project(), c.entity, u"uuidData"_s, uuid);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->valueForKey(u"name"_s).toString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeApplyInsertedNames,
+    ::testing::Values(
+        InsertedNameCase { "MemoTaken", u"Memo"_s, 0, { u"Notes"_s }, u"notes"_s, u"notes (2)"_s },
+        InsertedNameCase { "MemoNamedLikeACode", u"Memo"_s, 0, {}, u"Coping"_s, u"Coping"_s },
+        InsertedNameCase { "MemoEmpty", u"Memo"_s, 0, {}, u""_s, u"Memo"_s },
+        InsertedNameCase {
+            "MemoEmptyBaseTaken", u"Memo"_s, 0, { u"Memo"_s }, u""_s, u"Memo (2)"_s },
+        InsertedNameCase { "NetworkTaken", u"Network"_s, 0, { u"Map"_s }, u"Map"_s, u"Map (2)"_s },
+        InsertedNameCase { "CodeGroupTaken", u"EntityGroup"_s, 8, {}, u"Core"_s, u"Core (2)"_s },
+        InsertedNameCase {
+            "MemoGroupNamedLikeACodeGroup", u"EntityGroup"_s, 7, {}, u"Core"_s, u"Core"_s },
+        InsertedNameCase {
+            "MemoGroupTaken", u"EntityGroup"_s, 7, { u"Core"_s }, u"Core"_s, u"Core (2)"_s },
+        InsertedNameCase { "TranscriptTaken",
+                           u"SynchroList"_s,
+                           0,
+                           { u"Session"_s },
+                           u"Session"_s,
+                           u"Session (2)"_s },
+        InsertedNameCase { "TranscriptEmpty", u"SynchroList"_s, 0, {}, u""_s, u"Transcript"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(MergeApply, ASecondMergeOfTheSameSourceAddsNothing)
 {
     comment(code, handle('1'));

@@ -359,6 +359,38 @@ INSTANTIATE_TEST_SUITE_P(
                                    true }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The links paired from rows are answered by their pair also where a question came between
+// the kinds: the memo links are asked about before the codings are paired.
+TEST_F(MergeMapping, LinksPairedAfterAQuestionAreAnswered)
+{
+    Object *code = named(u"Tag"_s, u"Coping"_s);
+    Object *memo = named(u"Memo"_s, u"Note"_s);
+    codedDocument(1, code);
+    Object *coding = Store::findFirst(*stores.project(), u"TagQuotationLink"_s);
+    coding->setValueForKey(u"uuidData"_s, freshUUID());
+    Object *memoLink = link(u"MemoTagLink"_s, memo, code);
+    memoLink->setValueForKey(u"uuidData"_s, freshUUID());
+    copyToSource();
+    stores.project()->processPendingChanges();
+    source->processPendingChanges();
+    ASSERT_TRUE(VKTMergeProjectAction::pairsByRows(u"MemoTagLink"_s));
+    ASSERT_TRUE(VKTMergeProjectAction::pairsByRows(u"TagQuotationLink"_s));
+
+    action = std::make_shared<VKTMergeProjectAction>(sourceProxy);
+    action->setSourceProjectContext(source.get());
+    action->setTargetProjectContext(stores.project());
+    const QHash<QString, std::pair<Object *, Object *>> asked {
+        { u"MemoTagLink"_s, { inSource(memoLink), memoLink } },
+        { u"TagQuotationLink"_s, { inSource(coding), coding } },
+    };
+    for (const QString &entity : VKTMergeProjectAction::kindOrder()) {
+        ASSERT_TRUE(action->findMappingForObjectsWithEntityName(entity)) << entity.toStdString();
+        if (const auto pair = asked.constFind(entity); pair != asked.cend())
+            EXPECT_EQ(action->mappedTargetObjectForSourceObject(pair->first), pair->second)
+                << entity.toStdString();
+    }
+}
+
 struct ColorCase
 {
     const char *name;
