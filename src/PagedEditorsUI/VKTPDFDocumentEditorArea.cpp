@@ -715,6 +715,10 @@ void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
             // The pages in sight being drawn, the rest of what the first display shows is made.
             if (self->pagedDocumentView() && self->pagedDocumentView()->isVisible())
                 self->updateViewBeforeFirstDisplay();
+            // The scroll bars shown here ask for their display with an event posted behind the
+            // window's display already due, which would paint them again on their own a turn
+            // later; asked now, they are painted with it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         },
         Qt::QueuedConnection);
 }
