@@ -733,7 +733,7 @@ bool VKTPDFDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
 {
     // The editor's views shown with their window: laid out for it, every one of them (a view is
     // told after those inside it). The drawing scheduled for the next turn starts now.
-    if (event->type() == QEvent::Show && watched == view())
+    if (event->type() == QEvent::Show && isViewLoaded() && watched == view())
         prepareScheduledPagesInSight();
     return VKTPagedDocumentEditorArea::eventFilter(watched, event);
 }
