@@ -708,15 +708,34 @@ void VKTPDFDocumentEditorArea::schedulePreparePagesInSight()
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (!self)
-                return;
-            self->m_preparePagesScheduled = false;
-            self->preparePagesInSight();
-            // The pages in sight being drawn, the rest of what the first display shows is made.
-            if (self->pagedDocumentView() && self->pagedDocumentView()->isVisible())
-                self->updateViewBeforeFirstDisplay();
+            if (self)
+                self->prepareScheduledPagesInSight();
         },
         Qt::QueuedConnection);
+}
+
+void VKTPDFDocumentEditorArea::prepareScheduledPagesInSight()
+{
+    if (!m_preparePagesScheduled)
+        return;
+    m_preparePagesScheduled = false;
+    preparePagesInSight();
+    // The pages in sight being drawn, the rest of what the first display shows is made.
+    if (pagedDocumentView() && pagedDocumentView()->isVisible())
+        updateViewBeforeFirstDisplay();
+    // The scroll bars shown here ask for their display with an event posted behind the
+    // window's display already due, which would paint them again on their own a turn later;
+    // asked now, they are painted with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+bool VKTPDFDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The editor's views shown with their window: laid out for it, every one of them (a view is
+    // told after those inside it). The drawing scheduled for the next turn starts now.
+    if (event->type() == QEvent::Show && isViewLoaded() && watched == view())
+        prepareScheduledPagesInSight();
+    return VKTPagedDocumentEditorArea::eventFilter(watched, event);
 }
 
 void VKTPDFDocumentEditorArea::preparePagesInSight()
@@ -1067,6 +1086,7 @@ void VKTPDFDocumentEditorArea::updateSelectedOutlineMenuItem()
 void VKTPDFDocumentEditorArea::loadView()
 {
     VKTPagedDocumentEditorArea::loadView();
+    view()->installEventFilter(this);
     // Text selections as well as rectangles start on the pages.
     if (VKTOverlayView *overlays = overlayView()) {
         overlays->setAllowCreatingRectOverlays(true);

@@ -165,6 +165,7 @@ public:
 
 protected:
     void loadView() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void placePageViews() override;
     void visibleAreaDidChange() override;
 
@@ -191,6 +192,9 @@ private:
     // Starts the drawing of the pages in sight (soon, once the window has laid itself out).
     void schedulePreparePagesInSight();
     void preparePagesInSight();
+    // The scheduled start of the drawing of the pages in sight, and what the first display
+    // shows beside them.
+    void prepareScheduledPagesInSight();
     // Page space to the view space of page \a index at its frame in the layout (what its page
     // view converts with), and that frame; none for a page without a frame.
     struct PagePlacement

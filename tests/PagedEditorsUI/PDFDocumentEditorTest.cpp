@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -731,7 +732,8 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
 // there), not first at another width and again; and the window's first display of the pages
 // shows the margin beside them as the column stands, its scroll bar for the column's height
 // there already, rather than coming with a second display of the window (each scroll bar
-// drawn again with it).
+// drawn again with it). Nor do the views made a turn later, or the bars shown then, paint the
+// bars a second time.
 TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
 {
     QList<PDFFixturePage> pages;
@@ -743,7 +745,10 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
         // What the margin's vertical scroll bar is when a page is first painted.
         std::optional<bool> marginBarAtFirstPaint;
         std::optional<int> marginBarRangeAtFirstPaint;
+        QHash<QObject *, int> barPaints;
         EventWatch watch([&](QObject *watched, QEvent *event) {
+            if (event->type() == QEvent::Paint && qobject_cast<QScrollBar *>(watched))
+                ++barPaints[watched];
             if (event->type() != QEvent::Paint || marginBarAtFirstPaint
                 || !dynamic_cast<VKTPDFPageView *>(watched) || !editor || !editor->marginView())
                 return;
@@ -776,6 +781,19 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
         ASSERT_TRUE(marginBarAtFirstPaint.has_value());
         EXPECT_TRUE(*marginBarAtFirstPaint);
         EXPECT_GT(marginBarRangeAtFirstPaint.value_or(0), 0);
+        // The turns after the first pages show: the other views are made by then.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QList<QScrollBar *> bars = editor->scrollView()->findChildren<QScrollBar *>();
+        bars += editor->marginView()->findChildren<QScrollBar *>();
+        for (QScrollBar *bar : std::as_const(bars)) {
+            if (bar->isVisibleTo(window.get()))
+                EXPECT_EQ(barPaints.value(bar), 1)
+                    << (bar->orientation() == Qt::Vertical ? "a vertical scroll bar"
+                                                           : "a horizontal scroll bar");
+        }
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();

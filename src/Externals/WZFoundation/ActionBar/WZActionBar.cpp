@@ -284,6 +284,10 @@ View *WZActionBar::makeControl(WZActionBarItem &item)
         separator->setStyle(m_style);
         control = separator;
     } else if (View *view = item.view()) {
+        // A child before it is shown: shown without a parent, it would become a window of its
+        // own, made only to be taken back.
+        if (view->superview() != this)
+            addSubview(view);
         view->setHidden(item.isHidden());
         return view;
     } else if (item.menu()) {
@@ -299,6 +303,7 @@ View *WZActionBar::makeControl(WZActionBarItem &item)
         button->setTarget(item.target());
         button->setAction(item.action());
     }
+    addSubview(control);
     applyItem(control, item);
     // The bindings: item to control, never back.
     QPointer<View> weakControl(control);

@@ -246,6 +246,21 @@ protected:
     HostWindow host;
 };
 
+// Counts the platform windows made while it lives.
+class WindowCounter : public QObject
+{
+public:
+    WindowCounter() { qApp->installEventFilter(this); }
+    ~WindowCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WinIdChange)
+            ++made;
+        return false;
+    }
+    int made = 0;
+};
+
 TEST_P(ActionBarControlTest, ChoosesTheControl)
 {
     const ControlCase &c = GetParam();
@@ -260,6 +275,7 @@ TEST_P(ActionBarControlTest, ChoosesTheControl)
         item->setView(ownView);
     if (c.withMenu)
         item->setMenu(&menu);
+    const WindowCounter windows;
     bar->setItems({ item });
 
     ASSERT_EQ(bar->itemViews().size(), 1);
@@ -273,6 +289,7 @@ TEST_P(ActionBarControlTest, ChoosesTheControl)
     EXPECT_EQ(kind, QString::fromLatin1(c.expectedClass));
     EXPECT_EQ(bar->subviews(), QList<Platform::View *> { control })
         << "the controls are the subviews";
+    EXPECT_EQ(windows.made, 0) << "a control shown before the bar took it, as a window of its own";
     delete bar;
     delete ownView;
 }
