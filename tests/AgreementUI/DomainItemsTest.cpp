@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -396,4 +397,54 @@ TEST_F(DomainItems, OverlappingMarksAreFilledThroughout)
     // The coder has no colour: black at 80 % over the strip's light ground.
     for (const double unit : { 2.5, 7.5 })
         EXPECT_LT(qGray(image.pixel(int(25 + unit * scale), 5)), 128) << "at unit " << unit;
+}
+
+namespace {
+
+// Counts the paint events of the watched widgets.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched];
+        return false;
+    }
+    std::map<QObject *, int> counts;
+};
+
+} // namespace
+
+// New continua over unchanged codings leave every strip unpainted (each keeps its marks and
+// takes the new data); a new coding of Ann's paints her strip of that code again, and only it.
+TEST_F(DomainItems, AStripIsPaintedAgainOnlyWhenItsMarksChange)
+{
+    domain->addTags({ tags[0], tags[1] });
+    runner->release();
+    VKTAgreementSemanticDomainViewController *item = show(VKTDocumentIdentifier(document));
+    layOut();
+    VKTUnitizedContinuumObserverDataView *annA = strip(rows(item, 0).at(0));
+    VKTUnitizedContinuumObserverDataView *bobA = strip(rows(item, 0).at(1));
+    VKTUnitizedContinuumObserverDataView *annB = strip(rows(item, 1).at(0));
+    PaintCounter painted;
+    for (auto *view : { annA, bobA, annB })
+        view->installEventFilter(&painted);
+
+    const VKTUnitizedContinuumObserverDataPointer before = annA->observerData();
+    session->generateContinuaResult();
+    runner->release();
+    layOut();
+    EXPECT_NE(annA->observerData(), before) << "the strip shows the new continua";
+    EXPECT_TRUE(painted.counts.empty());
+
+    code(tags[0], quotationB, coders[0]);
+    stores.project()->processPendingChanges();
+    while (runner->holdsRun())
+        runner->release();
+    layOut();
+    EXPECT_EQ(annA->quotationRects().entries().size(), 2u);
+    EXPECT_GE(painted.counts[annA], 1);
+    EXPECT_EQ(painted.counts[bobA], 0);
+    EXPECT_EQ(painted.counts[annB], 0);
 }
