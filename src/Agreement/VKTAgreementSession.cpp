@@ -20,6 +20,7 @@
 #include "Positions/VKTLocator.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -211,23 +212,44 @@ Platform::ManagedObjectContext *VKTAgreementSession::context() const
 quint64 VKTAgreementSession::addObserver(Observer observer)
 {
     const quint64 identifier = m_nextObserver++;
-    m_observers.emplace(identifier, std::make_shared<const Observer>(std::move(observer)));
+    m_observers.push_back({ identifier, std::make_unique<const Observer>(std::move(observer)) });
     return identifier;
 }
 
 void VKTAgreementSession::removeObserver(quint64 identifier)
 {
-    m_observers.erase(identifier);
+    const auto found = std::lower_bound(
+        m_observers.begin(), m_observers.end(), identifier,
+        [](const ObserverEntry &entry, quint64 wanted) { return entry.identifier < wanted; });
+    if (found == m_observers.end() || found->identifier != identifier || found->removed)
+        return;
+    if (m_reportDepth > 0) {
+        // A report may be running this observer or may still come to it.
+        found->removed = true;
+        m_observersMarkedRemoved = true;
+    } else {
+        m_observers.erase(found);
+    }
 }
 
 void VKTAgreementSession::report(const QString &keyPath)
 {
-    // Those observing when the report begins, each while it still observes.
-    std::vector<std::pair<quint64, std::shared_ptr<const Observer>>> observers(m_observers.cbegin(),
-                                                                               m_observers.cend());
-    for (const auto &[identifier, observer] : observers)
-        if (m_observers.count(identifier))
-            (*observer)(keyPath);
+    // Those observing when the report begins, each while it still observes. Entries are only
+    // appended or marked while a report runs, so positions stay put.
+    const size_t count = m_observers.size();
+    ++m_reportDepth;
+    const auto done = qScopeGuard([this] {
+        if (--m_reportDepth == 0 && m_observersMarkedRemoved) {
+            m_observersMarkedRemoved = false;
+            std::erase_if(m_observers, [](const ObserverEntry &entry) { return entry.removed; });
+        }
+    });
+    for (size_t i = 0; i < count; ++i) {
+        if (m_observers[i].removed)
+            continue;
+        const Observer &observer = *m_observers[i].observer;
+        observer(keyPath);
+    }
 }
 
 void VKTAgreementSession::markRestorableStateInvalid() const

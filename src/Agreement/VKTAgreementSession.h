@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 inline const QString VKTAgreementSessionCurrentUsersKeyPath = QStringLiteral("currentUsers");
 inline const QString VKTAgreementSessionRemainingUsersKeyPath = QStringLiteral("remainingUsers");
@@ -272,9 +273,19 @@ private:
     bool m_continuaStale = false;
     // A coefficient request made while continua were pending, with its completion.
     std::optional<std::function<void()>> m_waitingCoefficientRequest;
-    // Shared, so that a report holds each observer it calls without copying it.
-    std::map<quint64, std::shared_ptr<const Observer>> m_observers;
+    // In order of identifier (identifiers only grow). Each observer on the heap, so that one
+    // added during a report cannot move the one running; one removed during a report is only
+    // marked, and the marked go when the outermost report ends.
+    struct ObserverEntry
+    {
+        quint64 identifier = 0;
+        std::unique_ptr<const Observer> observer;
+        bool removed = false;
+    };
+    std::vector<ObserverEntry> m_observers;
     quint64 m_nextObserver = 1;
+    int m_reportDepth = 0;
+    bool m_observersMarkedRemoved = false;
     // The codings the current continua were built from.
     QSet<VKTTagQuotationLinkID> m_relevantLinkIDs;
     // What the last finished run read and built, and the documents whose codings changed since

@@ -120,6 +120,65 @@ TEST_F(AgreementSession, AdditionsWhileLengthsAreOutstandingNeverDoubleADocument
               500u);
 }
 
+// A report reaches those observing when it begins, each while it still observes: an observer
+// that removes itself or a later one, or adds one, during the report; a report made from inside
+// another, after which the outer one goes on to those still due; the removed ones hear nothing
+// afterwards, the added one only the next report.
+TEST_F(AgreementSession, AReportReachesThoseObservingWhenItBegins)
+{
+    VKTAgreementSession session(project, runner);
+    QStringList heard;
+    quint64 first = 0, second = 0, third = 0, fourth = 0, added = 0;
+    bool nested = false;
+    first = session.addObserver([&](const QString &keyPath) {
+        heard.append(u"first "_s + keyPath);
+        if (keyPath == VKTAgreementSessionCurrentUsersKeyPath) {
+            session.removeObserver(first);
+            session.removeObserver(third);
+            added = session.addObserver(
+                [&](const QString &path) { heard.append(u"added "_s + path); });
+        }
+    });
+    second = session.addObserver([&](const QString &keyPath) {
+        heard.append(u"second "_s + keyPath);
+        if (keyPath == VKTAgreementSessionCurrentUsersKeyPath && !nested) {
+            nested = true;
+            session.addUsers({ coders[1] });
+        }
+    });
+    third
+        = session.addObserver([&](const QString &keyPath) { heard.append(u"third "_s + keyPath); });
+    fourth = session.addObserver(
+        [&](const QString &keyPath) { heard.append(u"fourth "_s + keyPath); });
+
+    session.addUsers({ coders[0] });
+    const QString users = VKTAgreementSessionCurrentUsersKeyPath;
+    ASSERT_GE(heard.size(), 4);
+    EXPECT_EQ(heard.mid(0, 2), (QStringList { u"first "_s + users, u"second "_s + users }));
+    EXPECT_EQ(heard.count(u"first "_s + users), 1);
+    EXPECT_EQ(heard.filter(u"third "_s).size(), 0) << "removed before the report came to it";
+    // Added during the first report: it hears the report made inside it and the later ones,
+    // never the one it was added in.
+    EXPECT_EQ(heard.count(u"added "_s + users), 1);
+    EXPECT_EQ(heard.count(u"second "_s + users), 2);
+    EXPECT_LT(heard.indexOf(u"second "_s + users, 2), heard.indexOf(u"added "_s + users));
+    EXPECT_EQ(heard.filter(u"added "_s).size(), heard.filter(u"second "_s).size() - 1);
+    // The inner report first, then the outer one, which the added observer does not hear.
+    EXPECT_EQ(heard.count(u"fourth "_s + users), 2);
+    EXPECT_GT(heard.lastIndexOf(u"fourth "_s + users), heard.indexOf(u"added "_s + users));
+
+    heard.clear();
+    session.removeObserver(added);
+    session.removeObserver(added);
+    session.removeUsers({ coders[0] });
+    ASSERT_FALSE(heard.isEmpty());
+    for (const QString &path : std::as_const(heard))
+        EXPECT_TRUE(path.startsWith(u"second "_s) || path.startsWith(u"fourth "_s))
+            << path.toStdString();
+    session.removeObserver(second);
+    session.removeObserver(fourth);
+}
+
 TEST_F(AgreementSession, CodersAreColouredByPosition)
 {
     ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));

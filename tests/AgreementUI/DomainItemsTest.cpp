@@ -13,6 +13,8 @@
 #include "AgreementUI/Tag/VKTAgreementTagViewController.h"
 #include "AgreementUI/Tag/VKTUnitizedContinuumObserverDataView.h"
 
+#include "ModelKit/Model/VKTColor.h"
+
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -396,4 +399,119 @@ TEST_F(DomainItems, OverlappingMarksAreFilledThroughout)
     // The coder has no colour: black at 80 % over the strip's light ground.
     for (const double unit : { 2.5, 7.5 })
         EXPECT_LT(qGray(image.pixel(int(25 + unit * scale), 5)), 128) << "at unit " << unit;
+}
+
+namespace {
+
+// Counts the paint events of the watched widgets.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched];
+        return false;
+    }
+    std::map<QObject *, int> counts;
+};
+
+} // namespace
+
+// New continua over unchanged codings leave every strip unpainted (each keeps its marks and
+// takes the new data); a new coding of Ann's paints her strip of that code again, and only it.
+TEST_F(DomainItems, AStripIsPaintedAgainOnlyWhenItsMarksChange)
+{
+    domain->addTags({ tags[0], tags[1] });
+    runner->release();
+    VKTAgreementSemanticDomainViewController *item = show(VKTDocumentIdentifier(document));
+    layOut();
+    VKTUnitizedContinuumObserverDataView *annA = strip(rows(item, 0).at(0));
+    VKTUnitizedContinuumObserverDataView *bobA = strip(rows(item, 0).at(1));
+    VKTUnitizedContinuumObserverDataView *annB = strip(rows(item, 1).at(0));
+    PaintCounter painted;
+    for (auto *view : { annA, bobA, annB })
+        view->installEventFilter(&painted);
+
+    const VKTUnitizedContinuumObserverDataPointer before = annA->observerData();
+    session->generateContinuaResult();
+    runner->release();
+    layOut();
+    EXPECT_NE(annA->observerData(), before) << "the strip shows the new continua";
+    EXPECT_TRUE(painted.counts.empty());
+
+    code(tags[0], quotationB, coders[0]);
+    stores.project()->processPendingChanges();
+    while (runner->holdsRun())
+        runner->release();
+    layOut();
+    EXPECT_EQ(annA->quotationRects().entries().size(), 2u);
+    EXPECT_GE(painted.counts[annA], 1);
+    EXPECT_EQ(painted.counts[bobA], 0);
+    EXPECT_EQ(painted.counts[annB], 0);
+}
+
+// A strip without marks is painted again when its ticks move (the same continuum split otherwise
+// between its documents, or a longer one; the same ticks again leave it unpainted) and when its
+// coder takes another colour.
+TEST_F(DomainItems, AStripWithoutMarksIsPaintedAgainWhenItsTicksMoveOrItsColourChanges)
+{
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));
+    stores.project()->processPendingChanges();
+    domain->addTags({ tags[0], tags[1] });
+    runner->release();
+    VKTAgreementSemanticDomainViewController *item = show(VKTDocumentIdentifier(document));
+    layOut();
+    VKTUnitizedContinuumObserverDataView *bobB = strip(rows(item, 1).at(1));
+    ASSERT_TRUE(bobB->observerData());
+    ASSERT_TRUE(bobB->quotationRects().isEmpty());
+    const VKTUserID bob = bobB->observerData()->userID();
+    const QList<VKTDocumentID> documentIDs {
+        VKTDocumentID(document->objectID()), VKTDocumentID(textDocument(u"<p>y</p>"_s)->objectID())
+    };
+    const auto over = [&](const QList<quint64> &lengths) {
+        return std::make_shared<VKTUnitizedContinuumObserverData>(
+            bob, domain, documentIDs, lengths, QList<QList<VKTAgreementCoding>>(2));
+    };
+    bobB->setObserverData(over({ 10, 10 }));
+    layOut();
+    PaintCounter painted;
+    bobB->installEventFilter(&painted);
+
+    const struct
+    {
+        QList<quint64> lengths;
+        bool paints;
+        const char *what;
+    } cases[] = {
+        { { 10, 10 }, false, "the same ticks" },
+        { { 5, 15 }, true, "the first document's end moved" },
+        { { 5, 25 }, true, "a longer continuum" },
+        { { 5, 25 }, false, "the same ticks again" },
+    };
+    for (const auto &entry : cases) {
+        painted.counts.clear();
+        bobB->setObserverData(over(entry.lengths));
+        layOut();
+        EXPECT_EQ(painted.counts[bobB] > 0, entry.paints) << entry.what;
+    }
+
+    // Without Ann, Bob is the first coder and takes the first coder's colour. A strip of its
+    // own, which no change of rows moves.
+    VKTUnitizedContinuumObserverDataView alone;
+    alone.setSession(session.get());
+    alone.setAgreementTag(tags[1]);
+    alone.setObserverData(bobB->observerData());
+    alone.resize(200, 17);
+    alone.show();
+    TavrelTest::processEventsUntil([&] { return alone.isVisible(); });
+    layOut();
+    const QColor before = alone.observerColor();
+    alone.installEventFilter(&painted);
+    painted.counts.clear();
+    session->removeUsers({ coders[0] });
+    layOut();
+    EXPECT_NE(alone.observerColor(), before);
+    EXPECT_EQ(alone.observerColor(), session->colorForUserID(bob));
+    EXPECT_GE(painted.counts[&alone], 1);
 }

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 namespace Strip = VKTUnitizedContinuumStripGeometry;
 
@@ -74,14 +76,44 @@ void VKTUnitizedContinuumObserverDataView::setSession(VKTAgreementSession *sessi
     updateSelectionRect();
 }
 
+namespace {
+
+// Whether strips over \a a and \a b draw the same ticks: one continuum length, one list of
+// document lengths.
+bool drawSameTicks(const VKTUnitizedContinuumObserverData *a,
+                   const VKTUnitizedContinuumObserverData *b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->continuumLength() == b->continuumLength()
+        && a->documentLengths() == b->documentLengths();
+}
+
+// Whether \a a and \a b mark the same rectangles, in the same order.
+bool drawSameMarks(const VKTUnitizedContinuumStripRects &a, const VKTUnitizedContinuumStripRects &b)
+{
+    return std::equal(a.entries().cbegin(), a.entries().cend(), b.entries().cbegin(),
+                      b.entries().cend(),
+                      [](const auto &x, const auto &y) { return x.rect == y.rect; });
+}
+
+} // namespace
+
 void VKTUnitizedContinuumObserverDataView::setObserverData(
     VKTUnitizedContinuumObserverDataPointer observerData)
 {
+    // A new result mostly brings the same codings: the strip is painted again only when it
+    // would look different (every strip marked for painting costs the window a walk over the
+    // items above it, shown or not).
+    const VKTUnitizedContinuumObserverDataPointer previous = std::move(m_observerData);
+    const VKTUnitizedContinuumStripRects previousRects = std::move(m_rects);
     m_observerData = std::move(observerData);
     updateObserverColorFromSession();
     updateRects();
     updateSelectionRect();
-    update();
+    if (!drawSameTicks(previous.get(), m_observerData.get())
+        || !drawSameMarks(previousRects, m_rects))
+        update();
 }
 
 void VKTUnitizedContinuumObserverDataView::setAgreementTag(VKTTag *tag)
@@ -119,8 +151,12 @@ QRectF VKTUnitizedContinuumObserverDataView::continuumRect() const
 void VKTUnitizedContinuumObserverDataView::updateObserverColorFromSession()
 {
     VKTAgreementSession *current = session();
-    m_color = current && m_observerData ? current->colorForUserID(m_observerData->userID())
-                                        : QColor(Qt::black);
+    const QColor color = current && m_observerData
+        ? current->colorForUserID(m_observerData->userID())
+        : QColor(Qt::black);
+    if (color == m_color)
+        return;
+    m_color = color;
     update();
 }
 
