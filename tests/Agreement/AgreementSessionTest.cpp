@@ -549,7 +549,7 @@ TEST_F(AgreementSession, CoefficientsAreNotComputedAgainForAnAnalysisThatLostIts
     };
     const QList<VKTDocument *> texts = { codedText(1, 20), codedText(2, 20) };
     save();
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const auto &c = cases[i];
         SCOPED_TRACE(c.name);
         VKTDocument *text = texts.at(i);

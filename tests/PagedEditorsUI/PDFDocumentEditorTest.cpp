@@ -789,10 +789,11 @@ TEST_F(PDFDocumentEditor, PagesInSightAreDrawnOnceAtTheirShownSize)
         QList<QScrollBar *> bars = editor->scrollView()->findChildren<QScrollBar *>();
         bars += editor->marginView()->findChildren<QScrollBar *>();
         for (QScrollBar *bar : std::as_const(bars)) {
-            if (bar->isVisibleTo(window.get()))
+            if (bar->isVisibleTo(window.get())) {
                 EXPECT_EQ(barPaints.value(bar), 1)
                     << (bar->orientation() == Qt::Vertical ? "a vertical scroll bar"
                                                            : "a horizontal scroll bar");
+            }
         }
         window.reset();
         delete editor.data();
