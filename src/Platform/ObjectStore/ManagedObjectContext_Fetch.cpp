@@ -652,6 +652,30 @@ bool ManagedObjectContextPrivate::anyChangedObjectsOf(const EntityDescription *e
     return false;
 }
 
+QList<ManagedObject *> ManagedObjectContextPrivate::objectsOfEntityInSet(const QString &entityName,
+                                                                         int set) const
+{
+    QList<ManagedObject *> result;
+    const EntityDescription *entity = model.entityNamed(entityName);
+    if (!entity || (set == 0 ? inserted : updated).isEmpty())
+        return result;
+    // The entries placed in the set asked for. An object in two sets may keep only its first
+    // place: one inserted and updated then comes as inserted alone, which is what is asked.
+    for (const ChangedByEntity::Objects &objects : changedObjectsByEntity().byEntity) {
+        if (!isOfKind(objects.entity, entity, true))
+            continue;
+        for (const auto &[place, object] : objects.objects) {
+            if ((place >> 48) != set)
+                continue;
+            const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            if (set == 0 ? od->inserted && !od->deleted
+                         : od->updated && !od->inserted && !od->deleted)
+                result.append(object);
+        }
+    }
+    return result;
+}
+
 bool ManagedObjectContextPrivate::anyChangedObjectsOfEntity(const FetchRequest &request) const
 {
     return request.includesPendingChanges
@@ -1610,6 +1634,18 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
 }
 
 } // namespace
+
+QList<ManagedObject *> insertedObjectsOfEntity(ManagedObjectContext *context,
+                                               const QString &entityName)
+{
+    return ManagedObjectContextPrivate::get(context)->objectsOfEntityInSet(entityName, 0);
+}
+
+QList<ManagedObject *> updatedObjectsOfEntity(ManagedObjectContext *context,
+                                              const QString &entityName)
+{
+    return ManagedObjectContextPrivate::get(context)->objectsOfEntityInSet(entityName, 1);
+}
 
 std::optional<QList<DataValueRow>>
 fetchDataValuesIncludingPendingChanges(ManagedObjectContext *context,

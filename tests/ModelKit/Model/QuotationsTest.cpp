@@ -371,6 +371,106 @@ TEST(Quotations, OneSaveCountsTheNumbersOnce)
     EXPECT_FALSE(fixture.context()->save());
 }
 
+// The first save of a project being built: hundreds of new quotations (numbers 1 to 150 in
+// each of two documents) and codes, all unsaved, checked for unique UUIDs and numbers. Each
+// case adds one clash, or one that must not count (the other holder deleted, the number in the
+// other document); in one a code saved before holds the UUID (then the store must be asked).
+struct FirstSaveCase
+{
+    const char *name;
+    std::function<void(QuotationsFixture &, const QList<VKTQuotation *> &, VKTTag *code,
+                       const QByteArray &storedUUID)>
+        prepare;
+    int expectedCode; // 0: saved
+};
+
+class FirstSave : public ::testing::TestWithParam<FirstSaveCase>, public QuotationsFixture
+{
+};
+
+TEST_P(FirstSave, OfManyNewObjectsFindsEveryClash)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    auto *stored = VKTTag::insertInManagedObjectContext(context());
+    stored->setName(u"Stored"_s);
+    ASSERT_TRUE(context()->save());
+    QList<VKTQuotation *> quotations;
+    for (quint64 document = 1; document <= 2; ++document) {
+        for (quint64 number = 1; number <= 150; ++number)
+            quotations.append(quotation(document, number));
+    }
+    VKTTag *code = nullptr;
+    for (int i = 0; i < 300; ++i) {
+        code = VKTTag::insertInManagedObjectContext(context());
+        code->setName(u"Code %1"_s.arg(i));
+    }
+    GetParam().prepare(*this, quotations, code, stored->uuidData());
+    Platform::Error error;
+    const bool saved = context()->save(&error);
+    EXPECT_EQ(saved, GetParam().expectedCode == 0) << error.debugDescription().toStdString();
+    if (!saved) {
+        const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors().value(0)
+            : error;
+        EXPECT_EQ(first.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(first.code(), GetParam().expectedCode);
+    }
+}
+
+using Quotations = QList<VKTQuotation *>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, FirstSave,
+    ::testing::Values(
+        FirstSaveCase {
+            "AllUnique",
+            [](QuotationsFixture &, const Quotations &, VKTTag *, const QByteArray &) {}, 0 },
+        FirstSaveCase { "ANumberTwiceInADocument",
+                        [](QuotationsFixture &f, const Quotations &, VKTTag *, const QByteArray &) {
+                            f.quotation(2, 77);
+                        },
+                        VKTModelErrorNonUniqueNumber },
+        FirstSaveCase {
+            "ANumberOfTheOtherDocument",
+            [](QuotationsFixture &f, const Quotations &q, VKTTag *, const QByteArray &) {
+                // 1:11 becomes 1:151, beside 2:151; 1:11 is free for another.
+                q.at(10)->setNumberValue(151);
+                f.quotation(2, 151);
+                f.quotation(1, 11);
+            },
+            0 },
+        FirstSaveCase {
+            "ANumberWhoseOtherHolderIsDeleted",
+            [](QuotationsFixture &f, const Quotations &q, VKTTag *, const QByteArray &) {
+                f.quotation(1, 40);
+                f.context()->deleteObject(q.at(39));
+            },
+            0 },
+        FirstSaveCase {
+            "ANumberMovedToTheOtherDocument",
+            [](QuotationsFixture &f, const Quotations &q, VKTTag *, const QByteArray &) {
+                f.quotation(2, 151);
+                q.at(5)->setLayer(f.layers.value(2));
+                q.at(5)->setNumberValue(151);
+            },
+            VKTModelErrorNonUniqueNumber },
+        FirstSaveCase { "AUUIDOfAQuotationAndACode",
+                        [](QuotationsFixture &, const Quotations &q, VKTTag *code,
+                           const QByteArray &) { code->setUuidData(q.at(200)->uuidData()); },
+                        VKTModelErrorNonUniqueUUID },
+        FirstSaveCase {
+            "AUUIDWhoseOtherHolderIsDeleted",
+            [](QuotationsFixture &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+                code->setUuidData(q.at(200)->uuidData());
+                f.context()->deleteObject(q.at(200));
+            },
+            0 },
+        FirstSaveCase { "AUUIDOfAStoredCode",
+                        [](QuotationsFixture &, const Quotations &q, VKTTag *,
+                           const QByteArray &stored) { q.at(3)->setUuidData(stored); },
+                        VKTModelErrorNonUniqueUUID }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // The save's number check. Stored: 1:1, 1:2 and 2:3 (document:number), and for some cases 2:2,
 // a duplicate written without extended validations. A quotation is counted when it is new or its
 // number or document changed; one saved again only for a new coding keeps its stored number
