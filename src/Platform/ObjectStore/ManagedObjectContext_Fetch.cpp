@@ -820,7 +820,10 @@ QList<ObjectID> ManagedObjectContextPrivate::mergeChanges(const FetchRequest &re
     }
     if (!leaving.isEmpty()) // the first of each
         result.removeIf([&](const ObjectID &id) { return leaving.remove(id); });
-    std::stable_sort(adding.begin(), adding.end(), tieOrder);
+    // Changed objects mostly come in that order already (inserted one after another): a stable
+    // sort leaves sorted objects as they are, so only a list out of order is sorted.
+    if (!std::is_sorted(adding.cbegin(), adding.cend(), tieOrder))
+        std::stable_sort(adding.begin(), adding.end(), tieOrder);
     for (ManagedObject *object : std::as_const(adding))
         result.append(object->objectID());
     if (!request.sortDescriptors.isEmpty() && (anyChanged || !changed.isEmpty())) {
@@ -832,7 +835,8 @@ QList<ObjectID> ManagedObjectContextPrivate::mergeChanges(const FetchRequest &re
             if (ManagedObject *object = q->objectWithID(id))
                 ordered.append(object);
         }
-        std::stable_sort(ordered.begin(), ordered.end(), tieOrder);
+        if (!std::is_sorted(ordered.cbegin(), ordered.cend(), tieOrder))
+            std::stable_sort(ordered.begin(), ordered.end(), tieOrder);
         QVariantList objects;
         objects.reserve(ordered.size());
         for (ManagedObject *object : std::as_const(ordered))
