@@ -79,8 +79,11 @@ void VKTHPRX2Parser::createTagWithAttributes(const Attributes &attributes)
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
-    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.guid), names.tagKind, tag->UUID());
-    tag->setUUID(uuid);
+    const QUuid own = tag->UUID();
+    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.guid), names.tagKind, own);
+    // The insert's own UUID, kept, needs no second write.
+    if (uuid != own)
+        tag->setUUID(uuid);
     tag->setName(name);
     populateChangelogOfEntity(tag, attributes);
     tag->setProject(project());

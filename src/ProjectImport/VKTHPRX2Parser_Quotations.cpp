@@ -107,9 +107,11 @@ void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &attributes)
         recordResult(VKTActionResult::failureWithError(error));
         return;
     }
-    const QUuid uuid
-        = uniqueUUIDFromText(attributes.value(names.guid), names.quotationKind, quotation->UUID());
-    quotation->setUUID(uuid);
+    const QUuid own = quotation->UUID();
+    const QUuid uuid = uniqueUUIDFromText(attributes.value(names.guid), names.quotationKind, own);
+    // The insert's own UUID, kept, needs no second write.
+    if (uuid != own)
+        quotation->setUUID(uuid);
     quotation->setName(name);
     quotation->setNumberValue(number);
     populateChangelogOfEntity(quotation, attributes);

@@ -13,6 +13,7 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
 
@@ -25,9 +26,15 @@ namespace {
 
 const QString numberKey = u"number"_s;
 
-// Whether the context's one store holds no row of \a entityName: a project being built (an
-// import's) has all its objects pending. False where that cannot be told.
 bool storeHoldsNoRowOf(Platform::ManagedObjectContext *context, const QString &entityName)
+{
+    return VKTEntityValueMaps::storeHoldsNoRowOf(context, { entityName });
+}
+
+} // namespace
+
+bool VKTEntityValueMaps::storeHoldsNoRowOf(Platform::ManagedObjectContext *context,
+                                           const QStringList &entityNames)
 {
     Platform::PersistentStoreCoordinator *coordinator = context->persistentStoreCoordinator();
     if (!coordinator)
@@ -35,15 +42,19 @@ bool storeHoldsNoRowOf(Platform::ManagedObjectContext *context, const QString &e
     const QList<Platform::PersistentStore *> stores = coordinator->persistentStores();
     if (stores.size() != 1)
         return false;
-    std::optional<qint64> rows;
+    bool none = true;
     coordinator->performAndWait([&] {
-        rows = stores.first()->sqliteStore().countForFetchRequest(
-            Platform::FetchRequest(entityName));
+        for (const QString &entityName : entityNames) {
+            const std::optional<qint64> rows = stores.first()->sqliteStore().countForFetchRequest(
+                Platform::FetchRequest(entityName));
+            if (!rows || *rows != 0) {
+                none = false;
+                return;
+            }
+        }
     });
-    return rows && *rows == 0;
+    return none;
 }
-
-} // namespace
 
 std::optional<QList<Platform::StoreRow>>
 VKTEntityValueMaps::storedValueRows(const VKTResultType &resultType, const QString &key,
@@ -121,20 +132,45 @@ VKTEntityNumberCounts::VKTEntityNumberCounts(const QString &entityName,
         // The numbers a save validates: those of the objects of the entity inserted or changed
         // here.
         numbers.emplace();
-        const Platform::EntityDescription *entity = context->model().entityNamed(entityName);
-        for (const QList<Platform::ManagedObject *> &objects :
-             { context->insertedObjects(), context->updatedObjects() }) {
-            for (Platform::ManagedObject *object : objects) {
-                if (!entity || object->isDeleted() || !object->entity().isKindOfEntity(entity))
-                    continue;
+        const QList<Platform::ManagedObject *> inserted
+            = Platform::insertedObjectsOfEntity(context, entityName);
+        const QList<Platform::ManagedObject *> updated
+            = Platform::updatedObjectsOfEntity(context, entityName);
+        numbers->reserve(inserted.size() + updated.size());
+        for (const QList<Platform::ManagedObject *> *objects : { &inserted, &updated }) {
+            for (Platform::ManagedObject *object : *objects) {
                 const QVariant number = object->primitiveValue(numberKey);
                 if (number.isValid() && !number.isNull())
                     numbers->insert(quint64(number.toLongLong()));
             }
         }
+        if (updated.isEmpty() && countsPendingObjects(inserted, *numbers))
+            return;
     }
     m_lookedUp.emplace();
     lookUp(*numbers);
+}
+
+bool VKTEntityNumberCounts::countsPendingObjects(const QList<Platform::ManagedObject *> &inserted,
+                                                 const QSet<quint64> &numbers)
+{
+    // A save of many new objects into a store that holds none of the entity, in a context of
+    // its own that changed none saved: every object the store's fetch would give is one of the
+    // context's inserted objects, so they are counted where they lie.
+    if (numbers.size() <= 1 || m_context->parentContext()
+        || !storeHoldsNoRowOf(m_context, m_entityName))
+        return false;
+    m_lookedUp.emplace(numbers);
+    m_counts.reserve(numbers.size());
+    for (const Platform::ManagedObject *object : inserted) {
+        const QVariant number = object->primitiveValue(numberKey);
+        if (!number.isValid() || number.isNull())
+            continue;
+        const Platform::ObjectID scope
+            = m_scopeKey.isEmpty() ? Platform::ObjectID() : object->toOneObjectID(m_scopeKey);
+        ++m_counts[{ scope, quint64(number.toLongLong()) }];
+    }
+    return true;
 }
 
 void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ std::optional<QList<Platform::StoreRow>>
 storedValueRows(const VKTResultType &resultType, const QString &key,
                 Platform::ManagedObjectContext *context,
                 const Platform::Predicate *predicate = nullptr);
+
+// Whether the context's one store holds no row of any of \a entityNames (each counted with its
+// subentities): a project being built (an import's) has all its objects pending. False where
+// that cannot be told (no store, several, a count that fails).
+bool storeHoldsNoRowOf(Platform::ManagedObjectContext *context, const QStringList &entityNames);
 
 } // namespace VKTEntityValueMaps
 
@@ -70,9 +76,11 @@ private:
     Counted for the numbers asked about: those given, or else those of the objects of the entity
     inserted or changed in the context when the counts are made, read with one fetch of the rows
     between the smallest and the largest of them; a number asked for later is counted the same way
-    when first asked for. While the context saves (VKTModel::isSaving) the counts are kept in the
-    transient cache under "VKTEntityNumberCounts" per entity, so validating every document of a
-    save costs one fetch; the cache is emptied when the save ends. Outside a save every question
+    when first asked for. A save of many new objects of an entity the store holds none of, in a
+    context without parent, counts its inserted objects where they lie and reads no row. While
+    the context saves (VKTModel::isSaving) the counts are kept in the transient cache under
+    "VKTEntityNumberCounts" per entity, so validating every document of a save costs one fetch;
+    the cache is emptied when the save ends. Outside a save every question
     counts afresh, since the numbers may change in between.
 
     With a scope (a to-one key, "layer" for quotations) a number counts only among the objects of
@@ -99,6 +107,12 @@ public:
 private:
     // Counts the objects carrying one of \a numbers.
     void lookUp(const QSet<quint64> &numbers) const;
+    // Counts \a numbers, those of the context's \a inserted objects of the entity (it changed
+    // no saved one), from those objects alone when no other object can carry one: the context
+    // has no parent and its store holds none of the entity. False, with nothing counted, when
+    // the store must be asked.
+    bool countsPendingObjects(const QList<Platform::ManagedObject *> &inserted,
+                              const QSet<quint64> &numbers);
 
     Platform::ManagedObjectContext *m_context;
     QString m_entityName;

@@ -1,5 +1,7 @@
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
+#include "ModelKit/Validation/VKTEntityNumberMap.h"
+
 #include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -38,19 +40,72 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
     const QList<Platform::ManagedObject *> updated = context->updatedObjects();
     QSet<QByteArray> candidates;
     candidates.reserve(inserted.size());
-    for (const QList<Platform::ManagedObject *> &objects : { inserted, updated }) {
-        for (Platform::ManagedObject *object : objects) {
+    // The inserted objects with their UUIDs, for a save that finds them where they lie.
+    QList<Platform::DataValueRow> insertedRows;
+    insertedRows.reserve(inserted.size());
+    // Whether an object changed here may have a row in the store or a parent.
+    bool changesSavedObjects = context->parentContext() != nullptr;
+    // Objects come grouped by entity: what an entity asks for is judged once per run of it.
+    const Platform::EntityDescription *lastEntity = nullptr;
+    bool lastHasUUID = false;
+    for (const QList<Platform::ManagedObject *> *objects : { &inserted, &updated }) {
+        for (Platform::ManagedObject *object : *objects) {
+            if (object->isDeleted())
+                continue;
             const Platform::EntityDescription &entity = object->entity();
-            if (object->isDeleted() || entity.name() == u"DeletedEntity"_s
-                || !entity.hasAttribute(u"uuidData"_s) || keepsCheckedUUID(*object))
+            if (&entity != lastEntity) {
+                lastEntity = &entity;
+                lastHasUUID
+                    = entity.name() != u"DeletedEntity"_s && entity.hasAttribute(u"uuidData"_s);
+            }
+            const bool isInserted = object->isInserted();
+            changesSavedObjects = changesSavedObjects || !isInserted;
+            if (!lastHasUUID || keepsCheckedUUID(*object))
                 continue;
             const QVariant value = object->primitiveValue(u"uuidData"_s);
-            if (!Platform::isNil(value) && !value.toByteArray().isEmpty())
-                candidates.insert(value.toByteArray());
+            if (Platform::isNil(value))
+                continue;
+            QByteArray data = value.toByteArray();
+            if (data.isEmpty())
+                continue;
+            candidates.insert(data);
+            // An object both inserted and updated comes once, as the store's rows give it.
+            if (isInserted && objects == &inserted)
+                insertedRows.append({ object->objectID(), std::move(data) });
         }
     }
     m_objectIDsByUUID.emplace();
+    if (!changesSavedObjects && takesInsertedRows(context, candidates)) {
+        m_lookedUp = candidates;
+        IDsByUUID &map = *m_objectIDsByUUID;
+        map.byUUID.reserve(insertedRows.size());
+        for (const Platform::DataValueRow &row : std::as_const(insertedRows))
+            map.add(row.value, row.objectID);
+        return;
+    }
     lookUp(candidates);
+}
+
+QStringList VKTObjectUUIDMap::entityNamesWithUUIDs() const
+{
+    QStringList entityNames;
+    for (const Platform::EntityDescription *entity : m_context->model().entities()) {
+        if (entity->name() != u"DeletedEntity"_s && entity->hasAttribute(u"uuidData"_s))
+            entityNames.append(entity->name());
+    }
+    return entityNames;
+}
+
+bool VKTObjectUUIDMap::takesInsertedRows(Platform::ManagedObjectContext *context,
+                                         const QSet<QByteArray> &candidates) const
+{
+    // A save of many new objects into a store that holds no object with a UUID, in a context
+    // of its own that changed no saved object (a project being built): the rows a look-up
+    // would read are those of the inserted objects alone. A small save asks the store, which
+    // costs less than counting its entities.
+    constexpr qsizetype ManyObjects = 256;
+    return candidates.size() >= ManyObjects && VKTModel::isSaving(context)
+        && VKTEntityValueMaps::storeHoldsNoRowOf(context, entityNamesWithUUIDs());
 }
 
 void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
@@ -64,11 +119,7 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
         m_lookedUp.unite(uuids);
     if (uuids.isEmpty())
         return;
-    QStringList entityNames;
-    for (const Platform::EntityDescription *entity : m_context->model().entities()) {
-        if (entity->name() != u"DeletedEntity"_s && entity->hasAttribute(u"uuidData"_s))
-            entityNames.append(entity->name());
-    }
+    const QStringList entityNames = entityNamesWithUUIDs();
     // The rows holding one of the UUIDs, with the pending changes of the context chain laid
     // over them: no object is made and no fault fired for a stored row.
     Platform::Error error;

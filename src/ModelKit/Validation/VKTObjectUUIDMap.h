@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -69,6 +70,12 @@ public:
     bool containsUUIDData(const QByteArray &uuidData) const;
 
 private:
+    // The entities whose objects carry UUIDs (tombstones left out).
+    QStringList entityNamesWithUUIDs() const;
+    // Whether the map of \a candidates, the UUIDs of a save's inserted objects, is made from
+    // those objects alone (see the source).
+    bool takesInsertedRows(Platform::ManagedObjectContext *context,
+                           const QSet<QByteArray> &candidates) const;
     // Adds the objects holding \a uuids to the map.
     void lookUp(const QSet<QByteArray> &uuids) const;
     void ensureLookedUp(const QByteArray &uuidData) const;

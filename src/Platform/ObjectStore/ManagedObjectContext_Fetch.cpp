@@ -652,6 +652,30 @@ bool ManagedObjectContextPrivate::anyChangedObjectsOf(const EntityDescription *e
     return false;
 }
 
+QList<ManagedObject *> ManagedObjectContextPrivate::objectsOfEntityInSet(const QString &entityName,
+                                                                         int set) const
+{
+    QList<ManagedObject *> result;
+    const EntityDescription *entity = model.entityNamed(entityName);
+    if (!entity || (set == 0 ? inserted : updated).isEmpty())
+        return result;
+    // The entries placed in the set asked for. An object in two sets may keep only its first
+    // place: one inserted and updated then comes as inserted alone, which is what is asked.
+    for (const ChangedByEntity::Objects &objects : changedObjectsByEntity().byEntity) {
+        if (!isOfKind(objects.entity, entity, true))
+            continue;
+        for (const auto &[place, object] : objects.objects) {
+            if ((place >> 48) != set)
+                continue;
+            const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            if (set == 0 ? od->inserted && !od->deleted
+                         : od->updated && !od->inserted && !od->deleted)
+                result.append(object);
+        }
+    }
+    return result;
+}
+
 bool ManagedObjectContextPrivate::anyChangedObjectsOfEntity(const FetchRequest &request) const
 {
     return request.includesPendingChanges
@@ -796,7 +820,10 @@ QList<ObjectID> ManagedObjectContextPrivate::mergeChanges(const FetchRequest &re
     }
     if (!leaving.isEmpty()) // the first of each
         result.removeIf([&](const ObjectID &id) { return leaving.remove(id); });
-    std::stable_sort(adding.begin(), adding.end(), tieOrder);
+    // Changed objects mostly come in that order already (inserted one after another): a stable
+    // sort leaves sorted objects as they are, so only a list out of order is sorted.
+    if (!std::is_sorted(adding.cbegin(), adding.cend(), tieOrder))
+        std::stable_sort(adding.begin(), adding.end(), tieOrder);
     for (ManagedObject *object : std::as_const(adding))
         result.append(object->objectID());
     if (!request.sortDescriptors.isEmpty() && (anyChanged || !changed.isEmpty())) {
@@ -808,7 +835,8 @@ QList<ObjectID> ManagedObjectContextPrivate::mergeChanges(const FetchRequest &re
             if (ManagedObject *object = q->objectWithID(id))
                 ordered.append(object);
         }
-        std::stable_sort(ordered.begin(), ordered.end(), tieOrder);
+        if (!std::is_sorted(ordered.cbegin(), ordered.cend(), tieOrder))
+            std::stable_sort(ordered.begin(), ordered.end(), tieOrder);
         QVariantList objects;
         objects.reserve(ordered.size());
         for (ManagedObject *object : std::as_const(ordered))
@@ -1610,6 +1638,18 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
 }
 
 } // namespace
+
+QList<ManagedObject *> insertedObjectsOfEntity(ManagedObjectContext *context,
+                                               const QString &entityName)
+{
+    return ManagedObjectContextPrivate::get(context)->objectsOfEntityInSet(entityName, 0);
+}
+
+QList<ManagedObject *> updatedObjectsOfEntity(ManagedObjectContext *context,
+                                              const QString &entityName)
+{
+    return ManagedObjectContextPrivate::get(context)->objectsOfEntityInSet(entityName, 1);
+}
 
 std::optional<QList<DataValueRow>>
 fetchDataValuesIncludingPendingChanges(ManagedObjectContext *context,

@@ -287,6 +287,9 @@ struct ManagedObjectContextPrivate
                                  const QList<ManagedObject *> &changed, bool anyChanged);
     // The objects changed (not inserted) here that are of \a entity or a subentity.
     QList<ManagedObject *> changedObjectsOfKind(const EntityDescription *entity) const;
+    // ManagedObjectContext::insertedObjectsOfEntity() (\a set 0) and updatedObjectsOfEntity()
+    // (1).
+    QList<ManagedObject *> objectsOfEntityInSet(const QString &entityName, int set) const;
     // The changed objects (inserted, updated, deleted, then the pending batch; each once) of
     // \a entity, or of it and its subentities, in the order a walk over those meets them.
     QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity,

@@ -13,6 +13,7 @@
 namespace Platform {
 
 class Error;
+class ManagedObject;
 class ManagedObjectContext;
 
 /*!
@@ -54,5 +55,18 @@ std::optional<QList<DataValueRow>>
 fetchDataValuesIncludingPendingChanges(ManagedObjectContext *context,
                                        const QStringList &entityNames, const QString &attribute,
                                        const QSet<QByteArray> &values, Error *error = nullptr);
+
+/*!
+    The objects of \a entityName (subentities included) inserted in \a context and not deleted,
+    as ManagedObjectContext::insertedObjects() holds them; updatedObjectsOfEntity(): those
+    updated there (ManagedObject::isUpdated()). Read from the context's changed objects kept by
+    entity, so the cost follows the entity's objects rather than all the changes; the order is
+    not that of insertedObjects().
+    \note Thread: \a context's queue.
+*/
+QList<ManagedObject *> insertedObjectsOfEntity(ManagedObjectContext *context,
+                                               const QString &entityName);
+QList<ManagedObject *> updatedObjectsOfEntity(ManagedObjectContext *context,
+                                              const QString &entityName);
 
 } // namespace Platform

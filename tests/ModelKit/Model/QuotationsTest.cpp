@@ -371,6 +371,357 @@ TEST(Quotations, OneSaveCountsTheNumbersOnce)
     EXPECT_FALSE(fixture.context()->save());
 }
 
+// The first save of a project being built: hundreds of new quotations (numbers 1 to 150 in
+// each of two documents) and codes, all unsaved, checked for unique UUIDs and numbers. Each
+// case adds one clash, or one that must not count (the other holder deleted, the number in the
+// other document, a change undone). The store holds nothing before, or one code saved first (the
+// UUIDs are then looked up in the store, the numbers still need not be); some cases save once
+// and check a second save, whose store holds the first one's objects.
+class FirstSave;
+
+struct FirstSaveCase
+{
+    std::string name;
+    bool storesACodeFirst;
+    std::function<void(FirstSave &, const QList<VKTQuotation *> &, VKTTag *code,
+                       const QByteArray &storedUUID)>
+        prepare;
+    int expectedCode; // 0: saved
+};
+
+void PrintTo(const FirstSaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FirstSave : public ::testing::TestWithParam<FirstSaveCase>, public QuotationsFixture
+{
+public:
+    // Runs \a change as one undo step.
+    void undoable(const std::function<void()> &change)
+    {
+        if (!context()->undoManager()) {
+            undo.setGroupsByEvent(false);
+            context()->setUndoManager(&undo);
+        }
+        undo.beginUndoGrouping();
+        change();
+        context()->processPendingChanges();
+        undo.endUndoGrouping();
+    }
+    // A second batch of new codes beside the saved first one: the next save looks up as many
+    // UUIDs as the first. The last of them.
+    VKTTag *moreCodes()
+    {
+        VKTTag *code = nullptr;
+        for (int i = 0; i < 300; ++i) {
+            code = VKTTag::insertInManagedObjectContext(context());
+            code->setName(u"More %1"_s.arg(i));
+        }
+        return code;
+    }
+
+    // Saves what \a change does in another context over the same store, which this context
+    // does not merge: objects it holds may have lost their rows.
+    void saveElsewhere(const std::function<void(VKTManagedObjectContext *)> &change)
+    {
+        auto other = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        other->setPersistentStoreCoordinator(stores.projectCoordinator());
+        change(other.get());
+        Platform::Error error;
+        EXPECT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+    }
+    // Two objects saved elsewhere by \a insert, read here, then deleted elsewhere.
+    QList<Platform::ManagedObject *> twoGoneElsewhere(
+        const std::function<Platform::ManagedObject *(VKTManagedObjectContext *)> &insert)
+    {
+        QList<Platform::ObjectID> ids;
+        saveElsewhere([&](VKTManagedObjectContext *other) {
+            for (int i = 0; i < 2; ++i)
+                ids.append(insert(other)->objectID());
+        });
+        QList<Platform::ManagedObject *> objects;
+        for (const Platform::ObjectID &id : std::as_const(ids)) {
+            objects.append(context()->existingObjectWithID(id));
+            EXPECT_TRUE(objects.last());
+        }
+        saveElsewhere([&](VKTManagedObjectContext *other) {
+            for (const Platform::ObjectID &id : std::as_const(ids))
+                other->deleteObject(other->objectWithID(id));
+        });
+        return objects;
+    }
+
+    Platform::UndoManager undo;
+};
+
+TEST_P(FirstSave, OfManyNewObjectsFindsEveryClash)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    QByteArray storedUUID;
+    if (GetParam().storesACodeFirst) {
+        auto *stored = VKTTag::insertInManagedObjectContext(context());
+        stored->setName(u"Stored"_s);
+        ASSERT_TRUE(context()->save());
+        storedUUID = stored->uuidData();
+    }
+    QList<VKTQuotation *> quotations;
+    for (quint64 document = 1; document <= 2; ++document) {
+        for (quint64 number = 1; number <= 150; ++number)
+            quotations.append(quotation(document, number));
+    }
+    VKTTag *code = nullptr;
+    for (int i = 0; i < 300; ++i) {
+        code = VKTTag::insertInManagedObjectContext(context());
+        code->setName(u"Code %1"_s.arg(i));
+    }
+    context()->processPendingChanges();
+    GetParam().prepare(*this, quotations, code, storedUUID);
+    Platform::Error error;
+    const bool saved = context()->save(&error);
+    context()->setUndoManager(nullptr);
+    EXPECT_EQ(saved, GetParam().expectedCode == 0) << error.debugDescription().toStdString();
+    if (!saved) {
+        const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors().value(0)
+            : error;
+        EXPECT_EQ(first.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(first.code(), GetParam().expectedCode);
+    }
+}
+
+using Quotations = QList<VKTQuotation *>;
+
+// Each case, into an empty store and beside a stored code.
+std::vector<FirstSaveCase> firstSaveCases()
+{
+    using F = FirstSave;
+    const std::vector<FirstSaveCase> cases {
+        { "AllUnique", false, [](F &, const Quotations &, VKTTag *, const QByteArray &) {}, 0 },
+        { "ANumberTwiceInADocument", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) { f.quotation(2, 77); },
+          VKTModelErrorNonUniqueNumber },
+        { "ANumberOfTheOtherDocument", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              // 1:11 becomes 1:151, beside 2:151; 1:11 is free for another.
+              q.at(10)->setNumberValue(151);
+              f.quotation(2, 151);
+              f.quotation(1, 11);
+          },
+          0 },
+        { "ANumberWhoseOtherHolderIsDeleted", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              f.quotation(1, 40);
+              f.context()->deleteObject(q.at(39));
+          },
+          0 },
+        { "ANumberMovedToTheOtherDocument", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              f.quotation(2, 151);
+              q.at(5)->setLayer(f.layers.value(2));
+              q.at(5)->setNumberValue(151);
+          },
+          VKTModelErrorNonUniqueNumber },
+        { "AUUIDOfAQuotationAndACode", false,
+          [](F &, const Quotations &q, VKTTag *code, const QByteArray &) {
+              code->setUuidData(q.at(200)->uuidData());
+          },
+          VKTModelErrorNonUniqueUUID },
+        { "AUUIDWhoseOtherHolderIsDeleted", false,
+          [](F &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+              code->setUuidData(q.at(200)->uuidData());
+              f.context()->deleteObject(q.at(200));
+          },
+          0 },
+        // Undo and redo write the values back: the save sees them as they are then.
+        { "ATakenUUIDUndone", false,
+          [](F &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+              f.undoable([&] { code->setUuidData(q.at(200)->uuidData()); });
+              f.undo.undo();
+          },
+          0 },
+        { "ATakenUUIDUndoneAndRedone", false,
+          [](F &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+              f.undoable([&] { code->setUuidData(q.at(200)->uuidData()); });
+              f.undo.undo();
+              f.undo.redo();
+          },
+          VKTModelErrorNonUniqueUUID },
+        { "ATakenNumberUndone", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              f.undoable([&] { q.at(5)->setNumberValue(7); });
+              f.undo.undo();
+          },
+          0 },
+        { "AnInsertionWithATakenNumberUndoneAndRedone", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) {
+              f.undoable([&] { f.quotation(1, 77); });
+              f.undo.undo();
+              f.undo.redo();
+          },
+          VKTModelErrorNonUniqueNumber },
+        { "ADeletionUndoneBesideATakenNumber", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              f.undoable([&] { f.quotation(1, 40); });
+              f.undoable([&] { f.context()->deleteObject(q.at(39)); });
+              f.undo.undo();
+          },
+          VKTModelErrorNonUniqueNumber },
+        { "ADeletionUndoneBesideATakenUUID", false,
+          [](F &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+              f.undoable([&] { code->setUuidData(q.at(200)->uuidData()); });
+              f.undoable([&] { f.context()->deleteObject(q.at(200)); });
+              f.undo.undo();
+          },
+          VKTModelErrorNonUniqueUUID },
+        // A second save: the store holds the first one's objects.
+        { "ANumberOfTheFirstSave", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) {
+              ASSERT_TRUE(f.context()->save());
+              f.moreCodes();
+              f.quotation(1, 77);
+              f.quotation(1, 151);
+          },
+          VKTModelErrorNonUniqueNumber },
+        { "AUUIDOfTheFirstSave", false,
+          [](F &f, const Quotations &q, VKTTag *, const QByteArray &) {
+              ASSERT_TRUE(f.context()->save());
+              f.moreCodes()->setUuidData(q.at(200)->uuidData());
+          },
+          VKTModelErrorNonUniqueUUID },
+        { "NewObjectsAfterAFirstSave", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) {
+              ASSERT_TRUE(f.context()->save());
+              f.moreCodes();
+              f.quotation(1, 151);
+              f.quotation(1, 152);
+          },
+          0 },
+        // Saved objects changed here whose rows another context deleted since: the store
+        // holds none of them, yet they count.
+        { "ANumberOfTwoSavedQuotationsWhoseRowsWentElsewhere", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) {
+              VKTLayer *layer = nullptr;
+              quint64 made = 0;
+              const QList<Platform::ManagedObject *> gone
+                  = f.twoGoneElsewhere([&](VKTManagedObjectContext *other) {
+                        if (!layer) {
+                            auto *document = VKTDocument::insertInManagedObjectContext(other);
+                            document->setNumberValue(9);
+                            layer = VKTLayer::insertInManagedObjectContext(other);
+                            layer->setDocument(document);
+                        }
+                        auto *quotation = VKTQuotation::insertInManagedObjectContext(other);
+                        quotation->setLayer(layer);
+                        quotation->setNumberValue(++made);
+                        return quotation;
+                    });
+              for (Platform::ManagedObject *quotation : gone)
+                  static_cast<VKTQuotation *>(quotation)->setNumberValue(7);
+          },
+          VKTModelErrorNonUniqueNumber },
+        { "AUUIDOfTwoSavedCodesWhoseRowsWentElsewhere", false,
+          [](F &f, const Quotations &, VKTTag *, const QByteArray &) {
+              int made = 0;
+              const QList<Platform::ManagedObject *> gone
+                  = f.twoGoneElsewhere([&](VKTManagedObjectContext *other) {
+                        auto *code = VKTTag::insertInManagedObjectContext(other);
+                        code->setName(u"Elsewhere %1"_s.arg(++made));
+                        return code;
+                    });
+              const QByteArray uuid = QUuid::createUuid().toRfc4122();
+              for (Platform::ManagedObject *code : gone)
+                  static_cast<VKTTag *>(code)->setUuidData(uuid);
+          },
+          VKTModelErrorNonUniqueUUID },
+        // A first save that failed, mended and saved again.
+        { "AClashMendedAfterAFailedSave", false,
+          [](F &f, const Quotations &q, VKTTag *code, const QByteArray &) {
+              const QByteArray own = code->uuidData();
+              code->setUuidData(q.at(200)->uuidData());
+              VKTQuotation *twice = f.quotation(1, 77);
+              ASSERT_FALSE(f.context()->save());
+              code->setUuidData(own);
+              twice->setNumberValue(151);
+          },
+          0 },
+    };
+    std::vector<FirstSaveCase> all;
+    for (const FirstSaveCase &each : cases) {
+        all.push_back(each);
+        FirstSaveCase beside = each;
+        beside.storesACodeFirst = true;
+        beside.name += "BesideAStoredCode";
+        all.push_back(beside);
+    }
+    all.push_back({ "AUUIDOfAStoredCode", true,
+                    [](F &, const Quotations &q, VKTTag *, const QByteArray &stored) {
+                        q.at(3)->setUuidData(stored);
+                    },
+                    VKTModelErrorNonUniqueUUID });
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quotations, FirstSave, ::testing::ValuesIn(firstSaveCases()),
+                         [](const auto &info) { return info.param.name; });
+
+// A child context's first save of many new objects beside the unsaved ones of its parent, which
+// a save of the child sees as well: the store holds none, yet the parent's objects count.
+TEST(Quotations, AChildsFirstSaveCountsItsParentsNewObjects)
+{
+    struct Case
+    {
+        const char *name;
+        bool numberClash, uuidClash;
+    };
+    for (const Case &c :
+         { Case { "AllUnique", false, false }, Case { "ANumberOfTheParent", true, false },
+           Case { "AUUIDOfTheParent", false, true } }) {
+        SCOPED_TRACE(c.name);
+        QuotationsFixture fixture;
+        VKTModel::setUseExtendedValidations(fixture.context(), true);
+        for (quint64 number = 1; number <= 150; ++number)
+            fixture.quotation(1, number);
+        const QByteArray parentUUID = fixture.quotation(1, 151)->uuidData();
+        fixture.context()->processPendingChanges();
+        const Platform::ObjectID layerID = fixture.layers.value(1)->objectID();
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(fixture.context()->shared_from_this());
+        Platform::Error error;
+        bool saved = false;
+        child->performAndWait([&] {
+            VKTModel::setUseExtendedValidations(child.get(), true);
+            // New quotations change their layer, one of the parent's objects: the UUID case
+            // leaves them out, so that nothing but the parent tells of the other holder.
+            auto *layer = static_cast<VKTLayer *>(child->objectWithID(layerID));
+            for (quint64 number = 152; !c.uuidClash && number <= 301; ++number) {
+                VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(child.get());
+                quotation->setLayer(layer);
+                quotation->setNumberValue(c.numberClash && number == 301 ? 77 : number);
+            }
+            VKTTag *code = nullptr;
+            for (int i = 0; i < 300; ++i) {
+                code = VKTTag::insertInManagedObjectContext(child.get());
+                code->setName(u"Code %1"_s.arg(i));
+            }
+            if (c.uuidClash)
+                code->setUuidData(parentUUID);
+            saved = child->save(&error);
+        });
+        EXPECT_EQ(saved, !c.numberClash && !c.uuidClash) << error.debugDescription().toStdString();
+        if (!saved) {
+            const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
+                ? error.detailedErrors().value(0)
+                : error;
+            EXPECT_EQ(first.domain(), VKTModelErrorDomain);
+            EXPECT_EQ(first.code(),
+                      c.numberClash ? VKTModelErrorNonUniqueNumber : VKTModelErrorNonUniqueUUID);
+        }
+    }
+}
+
 // The save's number check. Stored: 1:1, 1:2 and 2:3 (document:number), and for some cases 2:2,
 // a duplicate written without extended validations. A quotation is counted when it is new or its
 // number or document changed; one saved again only for a new coding keeps its stored number
