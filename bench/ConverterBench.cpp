@@ -29,6 +29,7 @@ namespace {
 
 constexpr int pageCount = 30;
 constexpr int batchSize = 20;
+constexpr int turnsPerPage = 16;
 
 const char officeNamespaces[]
     = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
@@ -65,9 +66,9 @@ QByteArray interviewText(int number)
                 u"interview %3</text:h>"_s.arg(page == 1 ? u"First"_s : u"Break"_s)
                     .arg(page)
                     .arg(number);
-        for (int turn = 0; turn < 16; ++turn) {
+        for (int turn = 0; turn < turnsPerPage; ++turn) {
             body += u"<text:p><text:span text:style-name=\"B\">Speaker %1:</text:span> "_s.arg(
-                turn % 2 == 0 ? u'A' : u'B');
+                QChar(turn % 2 == 0 ? u'A' : u'B'));
             body
                 += u"In week %1 we talked about the family, the work and how the days went; "
                    u"<text:span text:style-name=\"I\">some of it</text:span> was hard to say, "
@@ -93,7 +94,8 @@ QByteArray interviewText(int number)
     }
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document %1 office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles><style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style><style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style><style:style style:name="First" style:family="paragraph"/><style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:styles><style:style style:name="Heading_20_2" style:display-name="Heading 2" style:family="paragraph" style:default-outline-level="2" style:class="text"><style:text-properties fo:font-size="14pt" fo:font-weight="bold"/></style:style></office:styles>
+<office:automatic-styles><style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style><style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style><style:style style:name="First" style:family="paragraph" style:parent-style-name="Heading_20_2"/><style:style style:name="Break" style:family="paragraph" style:parent-style-name="Heading_20_2"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
 <office:body><office:text>
 <text:h text:outline-level="1">Interview %2</text:h>
 %3
@@ -139,6 +141,18 @@ QStringList makeInterviews(const QString &folder, int count)
     return made;
 }
 
+// Whether the office's HTML at \a path shows the interview as made: the session headings as
+// headings, the speakers' names bold, the table and both pictures.
+bool holdsInterview(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray html = file.readAll();
+    return html.count("<h2") == pageCount && html.count("<b>") == pageCount * turnsPerPage
+        && html.count("<table") == 1 && html.count("<img") == 2;
+}
+
 // What the office alone does for one file: the conversion to HTML with a fresh profile.
 double officeSeconds(const QString &docx, const QString &work, int run, bool *succeeded)
 {
@@ -151,7 +165,7 @@ double officeSeconds(const QString &docx, const QString &work, int run, bool *su
             + QStringList { u"--convert-to"_s, u"html"_s, u"--outdir"_s, outFolder, docx },
         &ran);
     const QString html = QDir(outFolder).filePath(QFileInfo(docx).completeBaseName() + u".html"_s);
-    *succeeded = *succeeded && ran && QFileInfo(html).size() > 0;
+    *succeeded = *succeeded && ran && holdsInterview(html);
     QDir(profile).removeRecursively();
     QDir(outFolder).removeRecursively();
     return seconds;
@@ -202,7 +216,8 @@ void BM_ConverterOffice_DOCXAgainstOffice(benchmark::State &state)
         office += officeSeconds(interviews.first(), folder.path(), ++run, &succeeded);
     }
     if (!succeeded)
-        state.SkipWithError("the import or the office failed");
+        state.SkipWithError("the import or the office failed, or the office did not keep the "
+                            "interview's headings, names, table and pictures");
     const double iterations = double(state.iterations());
     state.counters["program_s"] = program / iterations;
     state.counters["office_s"] = office / iterations;
@@ -232,7 +247,8 @@ void BM_ConverterOffice_BatchAgainstOffice(benchmark::State &state)
             office += officeSeconds(interview, folder.path(), ++run, &succeeded);
     }
     if (!succeeded)
-        state.SkipWithError("the import or the office failed");
+        state.SkipWithError("the import or the office failed, or the office did not keep the "
+                            "interview's headings, names, table and pictures");
     const double iterations = double(state.iterations());
     state.counters["program_s"] = program / iterations;
     state.counters["office_s"] = office / iterations;
