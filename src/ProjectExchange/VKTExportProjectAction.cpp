@@ -172,6 +172,7 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
         if (!sink->close(&error))
             return exportFailureOrCancel(error);
     }
+    session.documentWritten();
     if (task.isCancelled())
         return VKTActionResult::cancelled();
 
