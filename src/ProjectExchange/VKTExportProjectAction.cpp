@@ -33,6 +33,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 
@@ -173,6 +177,11 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
             return exportFailureOrCancel(error);
     }
     session.documentWritten();
+#ifdef __GLIBC__
+    // What the writers held goes back to the system before the check and the packing, which
+    // allocate on threads of their own and so from other heaps.
+    malloc_trim(0);
+#endif
     if (task.isCancelled())
         return VKTActionResult::cancelled();
 
