@@ -484,6 +484,25 @@ TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
     ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
 
+    // A memo's content is named by the memo (the packing still reads the memos once the
+    // document is written).
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Field notes"_s);
+    memo->setProject(project);
+    memo->setContentHandle(
+        handleFor("<html><body><p>Notes</p></body></html>", u"com.tavrel.qhtml2"_s));
+    save();
+    const QString memoContent = memo->contentHandle()->mainContent()->currentURL().toLocalFile();
+    ASSERT_TRUE(QFile::rename(memoContent, memoContent + u".moved"_s));
+    const VKTActionResultPtr unreadableMemo = exportProject();
+    ASSERT_EQ(unreadableMemo->type(), VKTActionResult::Failure);
+    EXPECT_TRUE(unreadableMemo->error().localizedDescription().contains(u"Field notes"_s))
+        << unreadableMemo->error().debugDescription().toStdString();
+    EXPECT_TRUE(unreadableMemo->error().localizedDescription().contains(memoContent));
+    EXPECT_EQ(destinationBytes(), "the older archive");
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+    ASSERT_TRUE(QFile::rename(memoContent + u".moved"_s, memoContent));
+
     // A folder in the destination's place stays.
     ASSERT_TRUE(QFile::remove(destination()));
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"Study.vrqproj"_s));
