@@ -157,6 +157,16 @@ TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
     EXPECT_EQ(
         frame(),
         QString(exportFrameOfNothing).replace(u"FLAGS"_s, u" allowDuplicateCodings=\"true\""_s));
+
+    // A legacy (QHTML1) text sets its flag, written before the duplicate-codings one.
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setProject(project);
+    memo->setContentHandle(handleFor("<html><body><p>Old</p></body></html>", u"public.html"_s));
+    save();
+    const QString root = frame().section(u'\n', 1, 1);
+    EXPECT_TRUE(root.endsWith(u" version=\"2.2\" hasQHtml1Content=\"true\""
+                              u" allowDuplicateCodings=\"true\" mode=\"complete\">"_s))
+        << root.toStdString();
 }
 
 TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
@@ -471,37 +481,34 @@ TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
     EXPECT_EQ(destinationBytes(), "the older archive");
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
 
-    // A content file that cannot be read fails, naming the document and the file.
-    const QString content
-        = interview->medium()->contentHandle()->mainContent()->currentURL().toLocalFile();
-    ASSERT_TRUE(QFile::rename(content, content + u".moved"_s));
-    const VKTActionResultPtr unreadable = exportProject();
-    ASSERT_EQ(unreadable->type(), VKTActionResult::Failure);
-    EXPECT_TRUE(unreadable->error().localizedDescription().contains(u"1: Interview 1"_s))
-        << unreadable->error().debugDescription().toStdString();
-    EXPECT_TRUE(unreadable->error().localizedDescription().contains(content));
-    EXPECT_EQ(destinationBytes(), "the older archive");
-    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
-    ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
-
-    // A memo's content is named by the memo (the packing still reads the memos once the
-    // document is written).
+    // A content file that cannot be read fails, naming what shows it and the file: a document
+    // by its number and name, a memo by its name (the packing reads both once the document is
+    // written).
     auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
     memo->setName(u"Field notes"_s);
     memo->setProject(project);
     memo->setContentHandle(
         handleFor("<html><body><p>Notes</p></body></html>", u"com.tavrel.qhtml2"_s));
     save();
-    const QString memoContent = memo->contentHandle()->mainContent()->currentURL().toLocalFile();
-    ASSERT_TRUE(QFile::rename(memoContent, memoContent + u".moved"_s));
-    const VKTActionResultPtr unreadableMemo = exportProject();
-    ASSERT_EQ(unreadableMemo->type(), VKTActionResult::Failure);
-    EXPECT_TRUE(unreadableMemo->error().localizedDescription().contains(u"Field notes"_s))
-        << unreadableMemo->error().debugDescription().toStdString();
-    EXPECT_TRUE(unreadableMemo->error().localizedDescription().contains(memoContent));
-    EXPECT_EQ(destinationBytes(), "the older archive");
-    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
-    ASSERT_TRUE(QFile::rename(memoContent + u".moved"_s, memoContent));
+    const struct
+    {
+        VKTContentHandle *handle;
+        QString name;
+    } unreadableCases[] = { { interview->medium()->contentHandle(), u"1: Interview 1"_s },
+                            { memo->contentHandle(), u"Field notes"_s } };
+    for (const auto &c : unreadableCases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString content = c.handle->mainContent()->currentURL().toLocalFile();
+        ASSERT_TRUE(QFile::rename(content, content + u".moved"_s));
+        const VKTActionResultPtr unreadable = exportProject();
+        ASSERT_EQ(unreadable->type(), VKTActionResult::Failure);
+        const QString description = unreadable->error().localizedDescription();
+        EXPECT_TRUE(description.contains(c.name)) << description.toStdString();
+        EXPECT_TRUE(description.contains(content)) << description.toStdString();
+        EXPECT_EQ(destinationBytes(), "the older archive");
+        EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+        ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
+    }
 
     // A folder in the destination's place stays.
     ASSERT_TRUE(QFile::remove(destination()));
