@@ -33,6 +33,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 
@@ -172,6 +176,12 @@ VKTActionResultPtr VKTExportProjectAction::performHPRX(VKTProject &project)
         if (!sink->close(&error))
             return exportFailureOrCancel(error);
     }
+    session.documentWritten();
+#ifdef __GLIBC__
+    // What the writers held goes back to the system before the check and the packing, which
+    // allocate on threads of their own and so from other heaps.
+    malloc_trim(0);
+#endif
     if (task.isCancelled())
         return VKTActionResult::cancelled();
 

@@ -11,7 +11,9 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
@@ -155,6 +157,16 @@ TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
     EXPECT_EQ(
         frame(),
         QString(exportFrameOfNothing).replace(u"FLAGS"_s, u" allowDuplicateCodings=\"true\""_s));
+
+    // A legacy (QHTML1) text sets its flag, written before the duplicate-codings one.
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setProject(project);
+    memo->setContentHandle(handleFor("<html><body><p>Old</p></body></html>", u"public.html"_s));
+    save();
+    const QString root = frame().section(u'\n', 1, 1);
+    EXPECT_TRUE(root.endsWith(u" version=\"2.2\" hasQHtml1Content=\"true\""
+                              u" allowDuplicateCodings=\"true\" mode=\"complete\">"_s))
+        << root.toStdString();
 }
 
 TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
@@ -242,6 +254,123 @@ TEST_F(ExportProject, IDsFollowNumbersAndTheOrderOfFirstRequest)
     EXPECT_EQ(session.HPRXIDForElement(codingRelation), QString());
     EXPECT_EQ(session.HPRXIDForElement(documents.at(0)->layers().first()), QString());
     EXPECT_EQ(session.HPRXIDForElement(user), u"usr_1"_s);
+}
+
+TEST_F(ExportProject, IDsOfLargeNumbersAndOfObjectsSharingAUUIDStayAsGiven)
+{
+    VKTHPRXExportSession session(project, &definition);
+    const auto documentNumbered = [&](quint64 number) {
+        auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+        document->setNumberValue(number);
+        document->setProject(project);
+        auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+        layer->setDocument(document);
+        return document;
+    };
+    const auto quotationNumbered = [&](VKTDocument *document, quint64 number) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+        quotation->setLayer(document->layers().first());
+        quotation->setNumberValue(number);
+        return quotation;
+    };
+    const quint64 wide = quint64(1) << 28;
+    VKTDocument *five = documentNumbered(5);
+    VKTDocument *wideDocument = documentNumbered(wide);
+    // Numbers are stored in 32 bits.
+    VKTDocument *largest = documentNumbered(std::numeric_limits<quint32>::max());
+    const struct
+    {
+        const char *what;
+        Platform::Object *object;
+        QString id;
+    } cases[] = {
+        { "a document past 28 bits", wideDocument, u"doc_268435456"_s },
+        { "the largest number", largest, u"doc_4294967295"_s },
+        { "a quotation of a wide document", quotationNumbered(wideDocument, 3),
+          u"q_268435456_3"_s },
+        { "a wide quotation number", quotationNumbered(five, wide), u"q_5_268435456"_s },
+        { "both below 28 bits", quotationNumbered(five, wide - 1), u"q_5_268435455"_s },
+        { "of the largest document", quotationNumbered(largest, 7), u"q_4294967295_7"_s },
+        { "the largest of both", quotationNumbered(largest, std::numeric_limits<quint32>::max()),
+          u"q_4294967295_4294967295"_s },
+    };
+    stores.project()->processPendingChanges();
+    for (const auto &c : cases)
+        EXPECT_EQ(session.HPRXIDForElement(c.object), c.id) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(session.HPRXIDForElement(c.object), c.id) << c.what << ", asked again";
+
+    // Damaged data: an object carrying another's UUID is given the ID that UUID already has,
+    // whatever their kinds, and no counter moves for it.
+    VKTQuotation *quotation = quotationNumbered(five, 2);
+    VKTQuotation *wideQuotation = quotationNumbered(wideDocument, 4);
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    auto *twin = VKTTag::insertInManagedObjectContext(stores.project());
+    auto *other = VKTTag::insertInManagedObjectContext(stores.project());
+    twin->setUuidData(quotation->uuidData());
+    other->setUuidData(wideQuotation->uuidData());
+    VKTDocument *copy = documentNumbered(9);
+    copy->setUuidData(code->uuidData());
+    stores.project()->processPendingChanges();
+    EXPECT_EQ(session.HPRXIDForElement(quotation), u"q_5_2"_s);
+    EXPECT_EQ(session.HPRXIDForElement(twin), u"q_5_2"_s);
+    EXPECT_EQ(session.HPRXIDForElement(wideQuotation), u"q_268435456_4"_s);
+    EXPECT_EQ(session.HPRXIDForElement(other), u"q_268435456_4"_s);
+    EXPECT_EQ(session.HPRXIDForElement(code), u"t_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(copy), u"t_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(VKTTag::insertInManagedObjectContext(stores.project())),
+              u"t_2"_s);
+}
+
+TEST_F(ExportProject, GatheredListsComeByUUIDAndEqualUUIDsInTheFetchsOrder)
+{
+    // Each kind's objects are made in this order; the list must come by UUID bytes, data
+    // that is no UUID counting as zeros, and equal keys in the order the store gives them.
+    const QList<QByteArray> uuids {
+        QByteArray::fromHex("ff000000000000000000000000000000"),
+        QByteArray::fromHex("55000000000000000000000000000001"),
+        QByteArray("abc"),
+        QByteArray::fromHex("00000000000000000000000000000002"),
+        QByteArray::fromHex("7fffffffffffffffffffffffffffffff"),
+        QByteArray::fromHex("55000000000000000000000000000001"),
+        QByteArray::fromHex("80000000000000000000000000000000"),
+        QByteArray::fromHex("00000000000000000000000000000000"),
+        QByteArray::fromHex("00000000000000010000000000000000"),
+    };
+    QList<Platform::ManagedObject *> links, codes;
+    for (const QByteArray &uuid : uuids) {
+        auto *link = VKTTagTagLink::insertInManagedObjectContext(stores.project());
+        link->setUuidData(uuid);
+        links << link;
+        auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+        code->setUuidData(uuid);
+        codes << code;
+    }
+    save();
+    const auto expected = [&](const QString &entityName) {
+        QList<Platform::ManagedObject *> fetched
+            = Platform::ObjectStoreConvenience::findAll(*stores.project(), entityName);
+        const auto key = [](const Platform::ManagedObject *object) {
+            const QByteArray data = object->valueForKey(u"uuidData"_s).toByteArray();
+            return data.size() == 16 ? data : QByteArray(16, '\0');
+        };
+        std::stable_sort(fetched.begin(), fetched.end(),
+                         [&](const Platform::ManagedObject *a, const Platform::ManagedObject *b) {
+                             return key(a) < key(b);
+                         });
+        return fetched;
+    };
+    VKTHPRXExportSession session(project, &definition);
+    session.gatherEntities();
+    const QList<Platform::ManagedObject *> gatheredLinks = session.tagTagLinks();
+    QList<Platform::ManagedObject *> gatheredCodes;
+    for (VKTTag *code : session.tags())
+        gatheredCodes << code;
+    ASSERT_EQ(gatheredLinks.size(), uuids.size());
+    EXPECT_EQ(gatheredLinks, expected(VKTTagTagLink::entityName()));
+    EXPECT_EQ(gatheredCodes, expected(VKTTag::entityName()));
+    EXPECT_EQ(gatheredLinks.last(), links.at(0));
+    EXPECT_EQ(gatheredCodes.last(), codes.at(0));
 }
 
 TEST_F(ExportProject, MemosOfOneTypeShareItAndTheCostCountsEveryItem)
@@ -352,18 +481,34 @@ TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
     EXPECT_EQ(destinationBytes(), "the older archive");
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
 
-    // A content file that cannot be read fails, naming the document and the file.
-    const QString content
-        = interview->medium()->contentHandle()->mainContent()->currentURL().toLocalFile();
-    ASSERT_TRUE(QFile::rename(content, content + u".moved"_s));
-    const VKTActionResultPtr unreadable = exportProject();
-    ASSERT_EQ(unreadable->type(), VKTActionResult::Failure);
-    EXPECT_TRUE(unreadable->error().localizedDescription().contains(u"1: Interview 1"_s))
-        << unreadable->error().debugDescription().toStdString();
-    EXPECT_TRUE(unreadable->error().localizedDescription().contains(content));
-    EXPECT_EQ(destinationBytes(), "the older archive");
-    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
-    ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
+    // A content file that cannot be read fails, naming what shows it and the file: a document
+    // by its number and name, a memo by its name (the packing reads both once the document is
+    // written).
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Field notes"_s);
+    memo->setProject(project);
+    memo->setContentHandle(
+        handleFor("<html><body><p>Notes</p></body></html>", u"com.tavrel.qhtml2"_s));
+    save();
+    const struct
+    {
+        VKTContentHandle *handle;
+        QString name;
+    } unreadableCases[] = { { interview->medium()->contentHandle(), u"1: Interview 1"_s },
+                            { memo->contentHandle(), u"Field notes"_s } };
+    for (const auto &c : unreadableCases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString content = c.handle->mainContent()->currentURL().toLocalFile();
+        ASSERT_TRUE(QFile::rename(content, content + u".moved"_s));
+        const VKTActionResultPtr unreadable = exportProject();
+        ASSERT_EQ(unreadable->type(), VKTActionResult::Failure);
+        const QString description = unreadable->error().localizedDescription();
+        EXPECT_TRUE(description.contains(c.name)) << description.toStdString();
+        EXPECT_TRUE(description.contains(content)) << description.toStdString();
+        EXPECT_EQ(destinationBytes(), "the older archive");
+        EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+        ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
+    }
 
     // A folder in the destination's place stays.
     ASSERT_TRUE(QFile::remove(destination()));

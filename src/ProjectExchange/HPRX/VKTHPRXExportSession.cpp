@@ -45,6 +45,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -63,60 +65,88 @@ bool hprxSessionCancelled()
 }
 
 // The sort key of an object: the 16 bytes of its UUID as QUuid::toRfc4122() gives them (zeros
-// without a valid one) read as two big-endian numbers, which order as the bytes do and as the
+// without a valid one) read as four big-endian words, which order as the bytes do and as the
 // UUID's text does (hexadecimal digits in the same places), without making the text; then the
-// object's place in the fetch, so that equal UUIDs keep the fetch's order.
+// object's place in the fetch, so that equal UUIDs keep the fetch's order. Twenty bytes an
+// object: the keys of the largest table are the gathering's largest allocation.
 struct HPRXSessionKey
 {
-    quint64 high = 0;
-    quint64 low = 0;
-    qsizetype position = 0;
-    void *object = nullptr;
+    quint32 words[4] = {};
+    quint32 position = 0;
 
     friend bool operator<(const HPRXSessionKey &a, const HPRXSessionKey &b)
     {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
+        for (int i = 0; i < 4; ++i)
+            if (a.words[i] != b.words[i])
+                return a.words[i] < b.words[i];
         return a.position < b.position;
     }
 };
 
-HPRXSessionKey hprxSessionKey(const Platform::Object *object, qsizetype position)
+HPRXSessionKey hprxSessionKey(const Platform::Object *object, quint32 position)
 {
     HPRXSessionKey key;
     key.position = position;
     const QByteArray data = object->valueForKey(u"uuidData"_s).toByteArray();
-    if (data.size() == 16) {
-        key.high = qFromBigEndian<quint64>(data.constData());
-        key.low = qFromBigEndian<quint64>(data.constData() + 8);
-    }
+    if (data.size() == 16)
+        for (int i = 0; i < 4; ++i)
+            key.words[i] = qFromBigEndian<quint32>(data.constData() + 4 * i);
     return key;
 }
 
 // Every object of \a entityName in a stable order, by UUID; none once the export's Cancel is
 // pressed (reading the keys of a large table takes a while, so it asks between blocks of them).
+// The fetched list itself is filtered and, for plain objects, put in order in place: a table of
+// links is held once, beside its keys.
 template<class T>
 QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
 {
-    std::vector<HPRXSessionKey> keyed;
-    qsizetype seen = 0;
-    for (Platform::ManagedObject *object : Store::findAll(context, entityName)) {
-        if (++seen % 4096 == 0 && hprxSessionCancelled())
+    QList<Platform::ManagedObject *> found = Store::findAll(context, entityName);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if ((i + 1) % 4096 == 0 && hprxSessionCancelled())
             return {};
-        if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted()) {
-            HPRXSessionKey key = hprxSessionKey(typed, qsizetype(keyed.size()));
-            key.object = typed;
-            keyed.push_back(key);
-        }
+        Platform::ManagedObject *object = found.at(i);
+        if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
+            found[kept++] = object;
     }
-    std::sort(keyed.begin(), keyed.end());
-    QList<T *> objects;
-    objects.reserve(qsizetype(keyed.size()));
-    for (const HPRXSessionKey &entry : keyed)
-        objects.append(static_cast<T *>(entry.object));
-    return objects;
+    found.resize(kept);
+    std::vector<HPRXSessionKey> keys;
+    keys.reserve(std::size_t(kept));
+    for (qsizetype i = 0; i < kept; ++i) {
+        if ((i + 1) % 4096 == 0 && hprxSessionCancelled())
+            return {};
+        keys.push_back(hprxSessionKey(found.at(i), quint32(i)));
+    }
+    std::sort(keys.begin(), keys.end());
+    if constexpr (std::is_same_v<T, Platform::ManagedObject>) {
+        // The objects moved along each cycle of the order: the one for place j comes from
+        // keys[j].position.
+        constexpr quint32 placed = std::numeric_limits<quint32>::max();
+        for (qsizetype i = 0; i < kept; ++i) {
+            if (keys[std::size_t(i)].position == placed)
+                continue;
+            Platform::ManagedObject *first = found.at(i);
+            qsizetype j = i;
+            for (;;) {
+                const qsizetype from = keys[std::size_t(j)].position;
+                keys[std::size_t(j)].position = placed;
+                if (from == i) {
+                    found[j] = first;
+                    break;
+                }
+                found[j] = found.at(from);
+                j = from;
+            }
+        }
+        return found;
+    } else {
+        QList<T *> objects;
+        objects.reserve(kept);
+        for (const HPRXSessionKey &key : keys)
+            objects.append(dynamic_cast<T *>(found.at(key.position)));
+        return objects;
+    }
 }
 
 // Resolves the content handles of \a referrers with one fetch per block of 500 UUIDs instead of
@@ -190,6 +220,89 @@ bool hprxSessionStep(const char *english)
     VKTProgressMonitor::currentProgressMonitor()->setTaskName(
         VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english)));
     return !hprxSessionCancelled();
+}
+
+// An HPRX ID held in one word: its kind in the top byte, below it its number, or for a
+// quotation its document's number in the upper and its own in the lower 28 bits; 0 when the
+// numbers do not fit (the text is kept then).
+enum class HPRXIDKind : quint8 {
+    Document = 1,
+    Quotation,
+    Tag,
+    Medium,
+    QuotationQuotationRelation,
+    TagTagRelation,
+    Memo,
+    User,
+    ContentHandle,
+    Network,
+    DocumentGroup,
+    MemoGroup,
+    TagGroup,
+    NetworkGroup,
+    Color,
+};
+
+constexpr int hprxSessionKindShift = 56;
+constexpr quint64 hprxSessionNumberLimit = quint64(1) << hprxSessionKindShift;
+constexpr int hprxSessionQuotationShift = 28;
+constexpr quint64 hprxSessionQuotationLimit = quint64(1) << hprxSessionQuotationShift;
+
+quint64 hprxSessionEntry(HPRXIDKind kind, quint64 number, quint64 second)
+{
+    if (kind == HPRXIDKind::Quotation) {
+        if (number >= hprxSessionQuotationLimit || second >= hprxSessionQuotationLimit)
+            return 0;
+        number = (number << hprxSessionQuotationShift) | second;
+    }
+    return number < hprxSessionNumberLimit ? (quint64(kind) << hprxSessionKindShift) | number : 0;
+}
+
+QString hprxSessionIDText(HPRXIDKind kind, quint64 number, quint64 second)
+{
+    switch (kind) {
+    case HPRXIDKind::Document:
+        return u"doc_%1"_s.arg(number);
+    case HPRXIDKind::Quotation:
+        return u"q_%1_%2"_s.arg(number).arg(second);
+    case HPRXIDKind::Tag:
+        return u"t_%1"_s.arg(number);
+    case HPRXIDKind::Medium:
+        return u"med_%1"_s.arg(number);
+    case HPRXIDKind::QuotationQuotationRelation:
+        return u"qqr_%1"_s.arg(number);
+    case HPRXIDKind::TagTagRelation:
+        return u"ttr_%1"_s.arg(number);
+    case HPRXIDKind::Memo:
+        return u"me_%1"_s.arg(number);
+    case HPRXIDKind::User:
+        return u"usr_%1"_s.arg(number);
+    case HPRXIDKind::ContentHandle:
+        return u"cnt_%1"_s.arg(number);
+    case HPRXIDKind::Network:
+        return u"nw_%1"_s.arg(number);
+    case HPRXIDKind::DocumentGroup:
+        return u"dg_%1"_s.arg(number);
+    case HPRXIDKind::MemoGroup:
+        return u"mg_%1"_s.arg(number);
+    case HPRXIDKind::TagGroup:
+        return u"tg_%1"_s.arg(number);
+    case HPRXIDKind::NetworkGroup:
+        return u"ng_%1"_s.arg(number);
+    case HPRXIDKind::Color:
+        return u"col_%1"_s.arg(number);
+    }
+    return {};
+}
+
+QString hprxSessionIDText(quint64 entry)
+{
+    const auto kind = HPRXIDKind(entry >> hprxSessionKindShift);
+    const quint64 number = entry & (hprxSessionNumberLimit - 1);
+    if (kind == HPRXIDKind::Quotation)
+        return hprxSessionIDText(kind, number >> hprxSessionQuotationShift,
+                                 number & (hprxSessionQuotationLimit - 1));
+    return hprxSessionIDText(kind, number, 0);
 }
 
 } // namespace
@@ -458,68 +571,102 @@ QString VKTHPRXExportSession::HPRXIDForElement(const Platform::Object *object)
     const QUuid uuid = hasUUID ? hprxSessionUUID(object) : QUuid();
     if (!uuid.isNull()) {
         if (const auto found = m_entries.constFind(uuid); found != m_entries.constEnd())
+            return hprxSessionIDText(found.value());
+        if (const auto found = m_entryTexts.constFind(uuid); found != m_entryTexts.constEnd())
             return found.value();
     } else if (const auto found = m_entriesWithoutUUID.constFind(object);
                found != m_entriesWithoutUUID.constEnd()) {
         return found.value();
     }
-    QString id;
+    HPRXIDKind kind = HPRXIDKind::Document;
+    quint64 number = 0, second = 0;
+    const auto counted = [&kind, &number](HPRXIDKind counterKind, quint64 &counter) {
+        kind = counterKind;
+        number = ++counter;
+    };
     if (const auto *document = dynamic_cast<const VKTDocument *>(object)) {
-        id = u"doc_%1"_s.arg(document->numberValue());
+        kind = HPRXIDKind::Document;
+        number = document->numberValue();
     } else if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object)) {
         const VKTLayer *layer = quotation->layer();
         const VKTDocument *document = layer ? layer->document() : nullptr;
         if (!document)
             return {};
-        id = u"q_%1_%2"_s.arg(document->numberValue()).arg(quotation->numberValue());
+        kind = HPRXIDKind::Quotation;
+        number = document->numberValue();
+        second = quotation->numberValue();
     } else if (dynamic_cast<const VKTTag *>(object)) {
-        id = u"t_%1"_s.arg(++m_numTags);
+        counted(HPRXIDKind::Tag, m_numTags);
     } else if (dynamic_cast<const VKTMedium *>(object)) {
-        id = u"med_%1"_s.arg(++m_numMedia);
+        counted(HPRXIDKind::Medium, m_numMedia);
     } else if (const auto *relation = dynamic_cast<const VKTRelation *>(object)) {
         if (relation->relationTypeValue() == 2)
-            id = u"qqr_%1"_s.arg(++m_numQuotationQuotationRelations);
+            counted(HPRXIDKind::QuotationQuotationRelation, m_numQuotationQuotationRelations);
         else if (relation->relationTypeValue() == 1)
-            id = u"ttr_%1"_s.arg(++m_numTagTagRelations);
+            counted(HPRXIDKind::TagTagRelation, m_numTagTagRelations);
         else
             return {};
     } else if (dynamic_cast<const VKTMemo *>(object)) {
-        id = u"me_%1"_s.arg(++m_numMemos);
+        counted(HPRXIDKind::Memo, m_numMemos);
     } else if (dynamic_cast<const VKTUser *>(object)) {
-        id = u"usr_%1"_s.arg(++m_numUsers);
+        counted(HPRXIDKind::User, m_numUsers);
     } else if (dynamic_cast<const VKTContentHandle *>(object)) {
-        id = u"cnt_%1"_s.arg(++m_numDataSources);
+        counted(HPRXIDKind::ContentHandle, m_numDataSources);
     } else if (dynamic_cast<const VKTNetwork *>(object)) {
-        id = u"nw_%1"_s.arg(++m_numNetworks);
+        counted(HPRXIDKind::Network, m_numNetworks);
     } else if (const auto *group = dynamic_cast<const VKTEntityGroup *>(object)) {
         switch (group->itemEntityTypeValue()) {
         case 3:
-            id = u"dg_%1"_s.arg(++m_numDocGroups);
+            counted(HPRXIDKind::DocumentGroup, m_numDocGroups);
             break;
         case 7:
-            id = u"mg_%1"_s.arg(++m_numMemoGroups);
+            counted(HPRXIDKind::MemoGroup, m_numMemoGroups);
             break;
         case 8:
-            id = u"tg_%1"_s.arg(++m_numTagGroups);
+            counted(HPRXIDKind::TagGroup, m_numTagGroups);
             break;
         case 12:
-            id = u"ng_%1"_s.arg(++m_numNetworkGroups);
+            counted(HPRXIDKind::NetworkGroup, m_numNetworkGroups);
             break;
         default:
             return {};
         }
     } else if (dynamic_cast<const VKTColor *>(object)) {
-        id = u"col_%1"_s.arg(++m_numColors);
+        counted(HPRXIDKind::Color, m_numColors);
     } else {
         return {};
     }
+    const QString id = hprxSessionIDText(kind, number, second);
     // An object whose UUID data is damaged keeps its one ID too: a second request would
     // otherwise count it again, and its references would name an element the file lacks.
-    if (!uuid.isNull())
-        m_entries.insert(uuid, id);
-    else
+    if (uuid.isNull())
         m_entriesWithoutUUID.insert(object, id);
+    else if (const quint64 entry = hprxSessionEntry(kind, number, second); entry != 0)
+        m_entries.insert(uuid, entry);
+    else
+        m_entryTexts.insert(uuid, id);
     return id;
+}
+
+void VKTHPRXExportSession::documentWritten()
+{
+    // What only the writers use; the packing reads the contents, their attachments, the
+    // documents and the memos.
+    m_entries = {};
+    m_entryTexts = {};
+    m_entriesWithoutUUID = {};
+    m_users = {};
+    m_colors = {};
+    m_layers = {};
+    m_synchroLists = {};
+    m_tags = {};
+    m_networks = {};
+    m_tagGroups = m_memoGroups = m_docGroups = m_netGroups = {};
+    m_tagTagRelations = m_quotationQuotationRelations = {};
+    m_tagTagLinks = m_quotationQuotationLinks = m_tagQuotationLinks = m_memoQuotationLinks
+        = m_memoTagLinks = m_memoMemoLinks = {};
+    m_wordLists = {};
+    m_quotationCounts = {};
 }
 
 QString VKTHPRXExportSession::HPRXIDForMemoType(const VKTMemoTypeForHPRXExport *memoType)

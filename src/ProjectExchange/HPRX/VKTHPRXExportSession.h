@@ -185,6 +185,11 @@ public:
     }
     quint64 numberOfSubContents() const { return m_numberOfSubContents; }
 
+    // Once the document is written: lets go of what only its writers read, the IDs given and
+    // every list but the contents, their attachments, the media, the documents and the memos,
+    // which the packing reads. No ID is to be asked for afterwards.
+    void documentWritten();
+
 private:
     void addContentHandle(VKTContentHandle *handle, QSet<VKTContentHandle *> &seen);
 
@@ -218,7 +223,10 @@ private:
     Platform::Error m_elementFailure;
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
-    QHash<QUuid, QString> m_entries;
+    // The IDs given, by UUID, each held in one word (the kind and its numbers); the few whose
+    // numbers do not fit one word as their text.
+    QHash<QUuid, quint64> m_entries;
+    QHash<QUuid, QString> m_entryTexts;
     QHash<const Platform::Object *, QString> m_entriesWithoutUUID;
     std::vector<std::unique_ptr<VKTMemoTypeForHPRXExport>> m_memoTypes;
     std::vector<std::unique_ptr<VKTQueryTermContainerForHPRXExport>> m_queryTermContainers;

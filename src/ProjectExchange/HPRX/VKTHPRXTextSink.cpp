@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr qsizetype hprxSinkBufferSize = 1024 * 1024;
+constexpr qsizetype hprxSinkBufferSize = 256 * 1024;
 // Texts are gathered as UTF-16 and encoded in pieces of this many code units: an element
 // arrives in a dozen small texts, and encoding each one alone cost an allocation apiece.
 constexpr qsizetype hprxSinkPendingSize = 64 * 1024;
@@ -84,7 +84,8 @@ void VKTHPRXTextSink::flush()
                                                   Platform::FileSystem::Access::Write);
     else
         m_bytesWritten += written;
-    m_buffer.clear();
+    // Emptied, not released: the buffer keeps the room reserved for it.
+    m_buffer.resize(0);
 }
 
 bool VKTHPRXTextSink::close(Platform::Error *error)
