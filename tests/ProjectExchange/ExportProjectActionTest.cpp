@@ -583,6 +583,57 @@ TEST_F(ExportProject, ACancelAtAnyStepLeavesTheOlderFileAndNoTemporary)
     }
 }
 
+// Every task name the export gives, each once where it is told again.
+class TaskNameMonitor : public VKTProgressMonitor
+{
+public:
+    TaskNameMonitor()
+    {
+        addObserver([this](Property property) {
+            if (property != Property::TaskName)
+                return;
+            const QString name = taskName();
+            if (!name.isEmpty() && (m_names.isEmpty() || m_names.last() != name))
+                m_names.append(name);
+        });
+    }
+    QStringList names() const
+    {
+        (void)taskName();
+        return m_names;
+    }
+
+private:
+    QStringList m_names;
+};
+
+TEST_F(ExportProject, TheProgressNamesTheProjectThenEachStageInTurn)
+{
+    textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+    save();
+    TaskNameMonitor monitor;
+    VKTActionContext context;
+    const VKTActionResultPtr result = LibraryTest::performAction(
+        stores,
+        std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                 VKTExportProjectAction::containerFormatHPRX),
+        context, monitor);
+    ASSERT_EQ(result->type(), VKTActionResult::Unchanged) << result->description().toStdString();
+    const QStringList names = monitor.names();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), u"Exporting Project "_s + project->name());
+    // The stages come in this order; the sections' and steps' own names lie between them.
+    const QStringList stages { u"Gathering project information"_s, u"Writing users section"_s,
+                               u"Exporting content"_s, u"Finalizing export"_s };
+    qsizetype from = 0;
+    for (const QString &stage : stages) {
+        const qsizetype at = names.indexOf(stage, from);
+        EXPECT_GE(at, from) << stage.toStdString() << " in " << names.join(u" | "_s).toStdString();
+        if (at >= 0)
+            from = at + 1;
+    }
+}
+
 TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)
 {
     const QString external = folder.filePath(u"Interview.pdf"_s);
