@@ -441,9 +441,9 @@ TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
 }
 
 // A caller's load of the text it converts (the migration's composed step) stands in for the
-// check's own load of that text only when the check compares the text as it was given: a load of
-// other words makes the check fail exactly then, and the right load gives the answer of a
-// conversion without one.
+// check's own load of that text only when the check compares the text as it was given, or with
+// the doctype put before a text it parses alike: a load of other words makes the check fail
+// exactly then, and the right load gives the answer of a conversion without one.
 TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
 {
     // The text as the composed step hands it on: its runs in spans, in NFC, ids given.
@@ -470,6 +470,16 @@ TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
     const Row rows[] = {
         { "the composed text", u"<p>We met <b>often</b> at the caf\u00e9</p>"_s, true, true },
         { "a text without the doctype", u"<body id=\"0\"><p id=\"1\">We met often</p></body>"_s,
+          true, true },
+        { "a text without the doctype whose table the doctype moves out of its paragraph",
+          u"<body id=\"0\"><p id=\"1\"><span id=\"2\">We met</span><table id=\"3\"><tbody "
+          u"id=\"6\"><tr "
+          "id=\"4\"><td id=\"5\">often</td></tr></tbody></table></body>"_s,
+          false, false },
+        { "the same table named in capitals",
+          u"<body id=\"0\"><p id=\"1\"><span id=\"2\">We met</span><TABLE id=\"3\"><tbody "
+          u"id=\"6\"><tr "
+          "id=\"4\"><td id=\"5\">often</td></tr></tbody></TABLE></body>"_s,
           false, false },
         { "a text the doctype is put before",
           u"  <!DOCTYPE html>\n<html><body id=\"0\"><p id=\"1\">We met</p></body></html>"_s, false,
