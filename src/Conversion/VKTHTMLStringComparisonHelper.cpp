@@ -287,7 +287,7 @@ VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLoo
     for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
         auto candidate = std::make_shared<VKTNativeTextLoader>();
         candidate->setLookupTableTypeForNextLoad(type);
-        const bool loaded = parsed ? candidate->loadParsedDocument(std::exchange(parsed, nullptr))
+        const bool loaded = parsed ? loadParsedTree(*candidate, std::exchange(parsed, nullptr))
                                    : loadHTMLString(*candidate, loadable);
         if (loaded && candidate->lookupTable()) {
             loader = std::move(candidate);
@@ -307,6 +307,12 @@ VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLoo
 bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
 {
     return loader.loadHTMLString(html);
+}
+
+bool VKTHTMLStringComparisonHelper::loadParsedTree(VKTNativeTextLoader &loader,
+                                                   std::unique_ptr<Platform::DOM::Document> tree)
+{
+    return loader.loadParsedDocument(std::move(tree));
 }
 
 QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(

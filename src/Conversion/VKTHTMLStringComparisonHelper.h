@@ -122,6 +122,10 @@ public:
 protected:
     // One load attempt: false when the text cannot be loaded.
     virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
+    // The same attempt on the tree read from that text already (the first attempt, when there
+    // is one).
+    virtual bool loadParsedTree(VKTNativeTextLoader &loader,
+                                std::unique_ptr<Platform::DOM::Document> tree);
 
 private:
     // \a html loaded with a table of \a type (the QHTML1 side's load when one was handed in),
