@@ -214,11 +214,25 @@ VKTHTMLStringComparisonHelper::codeUnitRangeForControlRange(const Platform::DOM:
 QString
 VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(const QString &html)
 {
-    const std::unique_ptr<Platform::DOM::Document> document
+    return QHTML1StringWithTextBesideElementsWrapped(html, nullptr);
+}
+
+QString VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(
+    const QString &html, std::unique_ptr<Platform::DOM::Document> *parsed)
+{
+    if (parsed)
+        parsed->reset();
+    std::unique_ptr<Platform::DOM::Document> document
         = Platform::DOM::HTMLParser::parseDocument(html);
+    // The text as given, with the tree it was read into when nothing of it was changed.
+    const auto unchanged = [&]() -> QString {
+        if (parsed)
+            *parsed = std::move(document);
+        return html;
+    };
     Platform::DOM::Element *body = document ? document->body() : nullptr;
     if (!body)
-        return html;
+        return unchanged();
     QList<Platform::DOM::Text *> beside;
     for (Platform::DOM::Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
         Platform::DOM::Text *text = node->asText();
@@ -230,7 +244,7 @@ VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(const Q
         beside.append(text);
     }
     if (beside.isEmpty())
-        return html;
+        return unchanged();
     for (Platform::DOM::Text *text : std::as_const(beside)) {
         Platform::DOM::Node *parent = text->parentNode();
         Platform::DOM::Element *span = document->createElement(u"span"_s);
@@ -248,6 +262,11 @@ void VKTHTMLStringComparisonHelper::setQHTML1Load(std::shared_ptr<const VKTNativ
     m_QHTML1Load = std::move(load);
 }
 
+void VKTHTMLStringComparisonHelper::setQHTML2Tree(std::unique_ptr<Platform::DOM::Document> tree)
+{
+    m_QHTML2Tree = std::move(tree);
+}
+
 std::shared_ptr<const VKTNativeTextLoader>
 VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLookupTableType type)
 {
@@ -256,14 +275,21 @@ VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLoo
         // The caller's load of this very text: read once, as a load of this comparison would be.
         return std::exchange(m_QHTML1Load, nullptr);
     }
+    // The tree already read from the text to load, when there is one: the first attempt loads
+    // it rather than parsing the same text again.
+    std::unique_ptr<Platform::DOM::Document> parsed;
     const QString loadable = type == VKTTextLookupTableTypeEDR
-        ? QHTML1StringWithTextBesideElementsWrapped(html)
+        ? QHTML1StringWithTextBesideElementsWrapped(html, &parsed)
         : html;
+    if (type == VKTTextLookupTableTypeHTML)
+        parsed = std::exchange(m_QHTML2Tree, nullptr);
     std::shared_ptr<VKTNativeTextLoader> loader;
     for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
         auto candidate = std::make_shared<VKTNativeTextLoader>();
         candidate->setLookupTableTypeForNextLoad(type);
-        if (loadHTMLString(*candidate, loadable) && candidate->lookupTable()) {
+        const bool loaded = parsed ? loadParsedTree(*candidate, std::exchange(parsed, nullptr))
+                                   : loadHTMLString(*candidate, loadable);
+        if (loaded && candidate->lookupTable()) {
             loader = std::move(candidate);
             break;
         }
@@ -281,6 +307,12 @@ VKTHTMLStringComparisonHelper::loadForComparison(const QString &html, VKTTextLoo
 bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
 {
     return loader.loadHTMLString(html);
+}
+
+bool VKTHTMLStringComparisonHelper::loadParsedTree(VKTNativeTextLoader &loader,
+                                                   std::unique_ptr<Platform::DOM::Document> tree)
+{
+    return loader.loadParsedDocument(std::move(tree));
 }
 
 QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
@@ -400,6 +432,8 @@ bool VKTHTMLStringComparisonHelper::compareQHTML1String(
     const QString &qhtml1, const QString &qhtml2, quint64 options,
     const QList<QList<VKTEncodedDOMRange>> &inputElementEDRs, Platform::Error *error)
 {
+    // A tree handed in is of this comparison's QHTML2 text only, whatever becomes of it.
+    std::unique_ptr<Platform::DOM::Document> QHTML2Tree = std::exchange(m_QHTML2Tree, nullptr);
     const bool comparePlain = options & VKTHTMLStringComparePlainTextStrings;
     const bool compareAttributed = options & VKTHTMLStringCompareAttributedStrings;
     TAVREL_ASSERT(comparePlain || compareAttributed,
@@ -420,6 +454,7 @@ bool VKTHTMLStringComparisonHelper::compareQHTML1String(
     if (plain1.isNull())
         return false;
     plain1 = Platform::normalizedString(plain1, Platform::NormalizationForm::C);
+    m_QHTML2Tree = std::move(QHTML2Tree);
     QString plain2 = canonicalStringForHTMLString(
         qhtml2, options, VKTTextLookupTableTypeHTML, inputElementEDRs,
         compareAttributed ? &attributed2 : nullptr, error);

@@ -88,6 +88,11 @@ public:
     // elements, or right in the body, in a span of its own (inline, so the plain text stays the
     // same, and each parent keeps its number of children). \a html itself when there is none.
     static QString QHTML1StringWithTextBesideElementsWrapped(const QString &html);
+    // The same; when \a html itself is the answer, \a parsed (when given) receives the tree it
+    // was read into, unchanged (HTMLParser::parseDocument of \a html), and none otherwise.
+    static QString
+    QHTML1StringWithTextBesideElementsWrapped(const QString &html,
+                                              std::unique_ptr<Platform::DOM::Document> *parsed);
 
     // The code units of \a loader's text that a form control's range (as the conversion reports
     // it) stands for; the none range when it names nothing. On the calling thread.
@@ -106,6 +111,9 @@ public:
 
     // The load the next comparison reads its QHTML1 side from (see above); none loads the text.
     void setQHTML1Load(std::shared_ptr<const VKTNativeTextLoader> load);
+    // The tree of the next comparison's QHTML2 text as HTMLParser::parseDocument reads it (a
+    // caller that has read it already), loaded instead of parsing the text again.
+    void setQHTML2Tree(std::unique_ptr<Platform::DOM::Document> tree);
     // Whether the load of the last comparison's QHTML2 side is kept; off by default.
     void setKeepsLoads(bool keeps) { m_keepsLoads = keeps; }
     // The last comparison's load of its QHTML2 side (an HTML table), when kept and loaded.
@@ -114,6 +122,10 @@ public:
 protected:
     // One load attempt: false when the text cannot be loaded.
     virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
+    // The same attempt on the tree read from that text already (the first attempt, when there
+    // is one).
+    virtual bool loadParsedTree(VKTNativeTextLoader &loader,
+                                std::unique_ptr<Platform::DOM::Document> tree);
 
 private:
     // \a html loaded with a table of \a type (the QHTML1 side's load when one was handed in),
@@ -123,5 +135,6 @@ private:
 
     std::shared_ptr<const VKTNativeTextLoader> m_QHTML1Load;
     std::shared_ptr<const VKTNativeTextLoader> m_QHTML2Load;
+    std::unique_ptr<Platform::DOM::Document> m_QHTML2Tree;
     bool m_keepsLoads = false;
 };

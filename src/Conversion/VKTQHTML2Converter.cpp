@@ -81,6 +81,20 @@ void keepStoredFormReadable(Document &document)
     }
 }
 
+// Whether \a prepared, \a text with the doctype put before it and nothing else changed, parses
+// to the tree \a text parses to. Without a doctype the parser reads in quirks mode, with it in
+// standards mode; the one place the tree builder tells them apart is a table start tag, which
+// closes an open paragraph only in standards mode (the doctype node itself stands before the
+// root element, outside what the text's tables describe).
+bool parsesAlikeWithDoctype(const QString &text, const QString &prepared)
+{
+    static const QString doctype = u"<!DOCTYPE html>\n"_s;
+    return !text.isEmpty() && !text.front().isSpace()
+        && prepared.size() == doctype.size() + text.size() && prepared.startsWith(doctype)
+        && QStringView(prepared).sliced(doctype.size()) == text
+        && !text.contains("<table"_L1, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 // The stored form: void elements closed, the whole element on one line, the doctype in front.
@@ -263,11 +277,14 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
     }
     const QString written = result;
 
+    // The check reads the result as the validator does: the validator's tree is its load's.
+    std::unique_ptr<Document> writtenTree;
     if (configuration.outIsValid) {
         // What the stored form allows, and that nothing in it runs or loads, is the
         // validator's to say (it reads the text as the stored text will be read).
         Platform::Error validationError;
-        const bool valid = VKTQHTML2Validator().validateHTMLString(written, &validationError);
+        const bool valid = VKTQHTML2Validator().validateHTMLString(
+            written, &validationError, configuration.outContentsAreEqual ? &writtenTree : nullptr);
         *configuration.outIsValid = valid;
         if (!valid) {
             Platform::setError(
@@ -290,9 +307,12 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
             };
             VKTHTMLStringComparisonHelper comparison;
             comparison.setKeepsLoads(m_keepsQHTML2Load);
-            // The caller's load stands for the text only as it was given.
+            comparison.setQHTML2Tree(std::move(writtenTree));
+            // The caller's load stands for the text only as it was given, or as the doctype
+            // put before it leaves its tree alike.
             if (givenLoad && m_comparedQHTML1String.isNull()
-                && prepared == configuration.QHTML1String)
+                && (prepared == configuration.QHTML1String
+                    || parsesAlikeWithDoctype(configuration.QHTML1String, prepared)))
                 comparison.setQHTML1Load(givenLoad);
             equal = comparison.compareQHTML1String(
                 m_comparedQHTML1String.isNull() ? prepared : m_comparedQHTML1String, written,

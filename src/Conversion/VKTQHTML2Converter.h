@@ -61,7 +61,10 @@ struct VKTQHTML2ConverterConfiguration
     would load it) hands the load in with setQHTML1Load(): the next conversion's check reads the
     QHTML1 side from it when it compares that text as given (a text that begins with
     "<!DOCTYPE html>", has no white space around it, and keeps its ids and everything in it
-    through the passes before the check); otherwise it loads the text itself. With
+    through the passes before the check), or that text with the doctype put before it when
+    that parses to the same tree (no table start tag: a table is the one element whose place
+    the doctype's mode changes, closing an open paragraph or not); otherwise it loads the text
+    itself. With
     setKeepsQHTML2Load(true) the check's load of the result (an HTML table) stays available
     (QHTML2Load()) until the next conversion.
 

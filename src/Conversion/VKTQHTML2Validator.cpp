@@ -139,6 +139,21 @@ bool VKTQHTML2Validator::validateHTMLString(const QString &html,
                                             const std::function<void()> &completion,
                                             Platform::Error *error)
 {
+    return validateHTMLString(html, completion, error, nullptr);
+}
+
+bool VKTQHTML2Validator::validateHTMLString(const QString &html, Platform::Error *error,
+                                            std::unique_ptr<Document> *read)
+{
+    return validateHTMLString(html, {}, error, read);
+}
+
+bool VKTQHTML2Validator::validateHTMLString(const QString &html,
+                                            const std::function<void()> &completion,
+                                            Platform::Error *error, std::unique_ptr<Document> *read)
+{
+    if (read)
+        read->reset();
     if (html.isNull()) {
         Platform::setError(
             error, validatorError(missingHTMLStringCode, u"HTML string must not be nil."_s));
@@ -169,6 +184,8 @@ bool VKTQHTML2Validator::validateHTMLString(const QString &html,
         return finishWithCompletion(completion);
     }
     validateLoadedDocument(*document);
+    if (read)
+        *read = std::move(document);
     document.reset();
     if (!m_valid && error) {
         QList<Platform::Error> detailed;

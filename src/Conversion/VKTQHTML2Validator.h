@@ -61,6 +61,10 @@ public:
     bool validateHTMLString(const QString &html, Platform::Error *error = nullptr);
     bool validateHTMLString(const QString &html, const std::function<void()> &completion,
                             Platform::Error *error);
+    // The same; \a read (when given) receives the tree the validation read, as loadHTMLString()
+    // made it (none when the text was not read), for a caller that reads the same text next.
+    bool validateHTMLString(const QString &html, Platform::Error *error,
+                            std::unique_ptr<Platform::DOM::Document> *read);
     // Reads the file at \a url and validates its text when it is UTF-8.
     bool validateHTMLDocumentAtURL(const QUrl &url, Platform::Error *error = nullptr);
     bool validateHTMLDocumentAtURL(const QUrl &url, const std::function<void()> &completion,
@@ -77,6 +81,8 @@ protected:
     virtual std::unique_ptr<Platform::DOM::Document> loadHTMLString(const QString &html);
 
 private:
+    bool validateHTMLString(const QString &html, const std::function<void()> &completion,
+                            Platform::Error *error, std::unique_ptr<Platform::DOM::Document> *read);
     void resetState();
     bool validateNormalizationFormOfHTMLString(const QString &html);
     void validateLoadedDocument(const Platform::DOM::Document &document);

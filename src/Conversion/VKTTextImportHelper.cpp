@@ -45,6 +45,13 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
                                                               bool convertToNFC,
                                                               QString *convertedHTML)
 {
+    return createTextLookupTableForContentHTML(html, type, convertToNFC, convertedHTML, nullptr);
+}
+
+bool VKTTextImportHelper::createTextLookupTableForContentHTML(
+    const QString &html, VKTTextLookupTableType type, bool convertToNFC, QString *convertedHTML,
+    std::unique_ptr<Platform::DOM::Document> parsed)
+{
     if (type != VKTTextLookupTableTypeHTML && type != VKTTextLookupTableTypeEDR) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << QStringLiteral("Unable to create lookup table of type %1: only HTML and EDR "
@@ -54,7 +61,9 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
     }
     if (type == VKTTextLookupTableTypeEDR) {
         const QString text = convertToNFC ? Platform::DOM::composedHTML(html) : html;
-        if (!loadEDRTable(text))
+        if (parsed && text != html)
+            parsed.reset();
+        if (!loadEDRTable(text, std::move(parsed)))
             return false;
         if (convertToNFC && convertedHTML) {
             const QString serialized
@@ -84,8 +93,9 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
     const QString text = convertToNFC ? Platform::DOM::composedHTML(html) : html;
     if (convertToNFC)
         task.advance(normalizingUnits);
-    std::shared_ptr<Platform::DOM::Document> document
-        = Platform::DOM::HTMLParser::parseDocument(text);
+    std::shared_ptr<Platform::DOM::Document> document = parsed && text == html
+        ? std::shared_ptr<Platform::DOM::Document>(std::move(parsed))
+        : std::shared_ptr<Platform::DOM::Document>(Platform::DOM::HTMLParser::parseDocument(text));
     if (!document)
         return false;
     task.advance(parsingUnits);
@@ -175,12 +185,15 @@ bool VKTTextImportHelper::makeTransactionCurrentForKey(const QString &key)
     return true;
 }
 
-bool VKTTextImportHelper::loadEDRTable(const QString &text)
+bool VKTTextImportHelper::loadEDRTable(const QString &text,
+                                       std::unique_ptr<Platform::DOM::Document> parsed)
 {
     // The tree the table describes is the one the loader prepares, kept as long as the table.
     auto loader = std::make_shared<VKTNativeTextLoader>();
     loader->setLookupTableTypeForNextLoad(VKTTextLookupTableTypeEDR);
-    if (!loader->loadHTMLString(text) || !loader->lookupTable() || !loader->document()) {
+    const bool loaded
+        = parsed ? loader->loadParsedDocument(std::move(parsed)) : loader->loadHTMLString(text);
+    if (!loaded || !loader->lookupTable() || !loader->document()) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << QStringLiteral("Unable to create EDR lookup table: the text cannot be loaded");
         return false;

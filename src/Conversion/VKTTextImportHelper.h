@@ -50,6 +50,12 @@ public:
     // tree, or \a html itself when the two are equal; without, it is not touched.
     bool createTextLookupTableForContentHTML(const QString &html, VKTTextLookupTableType type,
                                              bool convertToNFC, QString *convertedHTML);
+    // The same, \a parsed the tree the caller has read \a html into already (as
+    // HTMLParser::parseDocument reads it, unchanged since): loaded instead of parsing the text
+    // again when the text to load is \a html itself (already composed, or not to be).
+    bool createTextLookupTableForContentHTML(const QString &html, VKTTextLookupTableType type,
+                                             bool convertToNFC, QString *convertedHTML,
+                                             std::unique_ptr<Platform::DOM::Document> parsed);
     // The same for UTF-8 data (malformed sequences read as U+FFFD), \a convertedData as UTF-8.
     bool createTextLookupTableForContentData(const QByteArray &data, VKTTextLookupTableType type,
                                              bool convertToNFC, QByteArray *convertedData);
@@ -110,7 +116,7 @@ private:
                                     QString *descriptionPointer);
     static bool failWithDescription(const QString &description, VKTNaturalRange *range,
                                     QString *descriptionPointer);
-    bool loadEDRTable(const QString &text);
+    bool loadEDRTable(const QString &text, std::unique_ptr<Platform::DOM::Document> parsed);
 
     std::shared_ptr<VKTTextLookupTable> m_currentTable;
     std::shared_ptr<Platform::DOM::Document> m_currentDocument;

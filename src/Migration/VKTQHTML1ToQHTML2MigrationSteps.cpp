@@ -14,6 +14,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "Platform/DOM/Document.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
@@ -125,11 +126,15 @@ QString VKTNFCStringForQHTML1StringStep::NFCStringForQHTML1String(
     // The encoded-range table describes text only as the whole content of an element: stored
     // QHTML1 has text beside elements everywhere, so each such run goes into a span first (the
     // plain text, and with it every position, stays the same).
+    // The tree read to find those runs is the load's when there are none (nothing changed).
     VKTTextImportHelper helper;
     QString converted;
-    if (!helper.createTextLookupTableForContentHTML(
-            VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(QHTML1String),
-            VKTTextLookupTableTypeEDR, true, &converted)
+    std::unique_ptr<Platform::DOM::Document> parsed;
+    const QString wrapped
+        = VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(QHTML1String,
+                                                                                   &parsed);
+    if (!helper.createTextLookupTableForContentHTML(wrapped, VKTTextLookupTableTypeEDR, true,
+                                                    &converted, std::move(parsed))
         || converted.isNull())
         return {};
     if (EDRLookupTable) {

@@ -4,6 +4,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTLookupTablePageData.h"
@@ -127,6 +128,12 @@ QJsonArray singleBlockPatch(double elementID, const QString &markup)
 VKTNativeDocument::VKTNativeDocument(const QString &markup)
     : m_document(HTMLParser::parseDocument(markup))
 { }
+
+VKTNativeDocument::VKTNativeDocument(std::unique_ptr<Document> parsed)
+    : m_document(std::move(parsed))
+{
+    TAVREL_ASSERT(m_document, u"A parsed document is required."_s);
+}
 
 VKTNativeDocument::~VKTNativeDocument() = default;
 

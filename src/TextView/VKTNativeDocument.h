@@ -41,6 +41,9 @@ class VKTNativeDocument
 {
 public:
     explicit VKTNativeDocument(const QString &markup);
+    // The tree parsed from a markup already (HTMLParser::parseDocument), taken as it is: the
+    // document of that markup.
+    explicit VKTNativeDocument(std::unique_ptr<Platform::DOM::Document> parsed);
     ~VKTNativeDocument();
     VKTNativeDocument(const VKTNativeDocument &) = delete;
     VKTNativeDocument &operator=(const VKTNativeDocument &) = delete;

@@ -1,5 +1,7 @@
 #include "TextView/VKTNativeTextLoader.h"
 
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTEDRLookupTable.h"
@@ -35,7 +37,12 @@ void VKTNativeTextLoader::prepareDocument(VKTNativeDocument &document, VKTTextLo
 
 bool VKTNativeTextLoader::loadHTMLString(const QString &html)
 {
-    m_document = std::make_unique<VKTNativeDocument>(html);
+    return loadParsedDocument(Platform::DOM::HTMLParser::parseDocument(html));
+}
+
+bool VKTNativeTextLoader::loadParsedDocument(std::unique_ptr<Platform::DOM::Document> parsed)
+{
+    m_document = std::make_unique<VKTNativeDocument>(std::move(parsed));
     prepareDocument(*m_document, m_type);
     const QJsonObject data = m_document->pageData();
     if (m_type == VKTTextLookupTableTypeEDR)

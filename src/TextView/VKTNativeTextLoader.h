@@ -7,6 +7,9 @@
 #include <memory>
 
 class VKTNativeDocument;
+namespace Platform::DOM {
+class Document;
+}
 
 /*!
     \brief Loads a text without a web view, on the calling thread: the document's master copy
@@ -29,6 +32,9 @@ public:
     void setLookupTableTypeForNextLoad(VKTTextLookupTableType type);
 
     bool loadHTMLString(const QString &html);
+    // The load of the text \a parsed was parsed from (HTMLParser::parseDocument of it, not
+    // changed since): what loadHTMLString() of that text does, without parsing it again.
+    bool loadParsedDocument(std::unique_ptr<Platform::DOM::Document> parsed);
 
     VKTNativeDocument *document() const { return m_document.get(); }
     std::shared_ptr<VKTTextLookupTable> lookupTable() const { return m_table; }

@@ -5,6 +5,9 @@
 #include "Conversion/VKTQHTMLPlainTextMapping.h"
 #include "Conversion/VKTStringComparisonHelpers.h"
 
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/ParagraphStyle.h"
@@ -370,6 +373,59 @@ TEST(HTMLStringComparisonTest, ADifferenceIsReportedByWhatFailed)
                "bold;\">world</span></p>"_s),
         11, {}, &error))
         << qPrintable(error.localizedDescription());
+}
+
+// A tree read from the QHTML2 text already is loaded for that comparison only: one that ends
+// early leaves no tree behind for the next (which would then compare another text's words).
+TEST(HTMLStringComparisonTest, AHandedInTreeServesItsOwnComparisonOnly)
+{
+    const QString source = qhtml1(u"<p><span>Hello </span><b>world</b></p>"_s);
+    const QString converted
+        = qhtml2(u"<p id=\"1\"><span id=\"2\">Hello </span><b id=\"3\">world</b></p>"_s);
+    const QString otherWords
+        = qhtml2(u"<p id=\"1\"><span id=\"2\">Other </span><b id=\"3\">words</b></p>"_s);
+    VKTHTMLStringComparisonHelper helper;
+    Platform::Error error;
+    // The tree is what the comparison reads.
+    helper.setQHTML2Tree(Platform::DOM::HTMLParser::parseDocument(converted));
+    EXPECT_TRUE(helper.compareQHTML1String(source, converted, 11, {}, &error));
+    helper.setQHTML2Tree(Platform::DOM::HTMLParser::parseDocument(otherWords));
+    EXPECT_FALSE(helper.compareQHTML1String(source, converted, 11, {}, &error));
+    // A comparison that stops before its QHTML2 side takes its tree with it.
+    helper.setQHTML2Tree(Platform::DOM::HTMLParser::parseDocument(otherWords));
+    EXPECT_FALSE(helper.compareQHTML1String(QString(), converted, 11, {}, &error));
+    EXPECT_TRUE(helper.compareQHTML1String(source, converted, 11, {}, &error))
+        << qPrintable(error.localizedDescription());
+}
+
+// The tree read to look for text beside elements is handed out only for a text left as it was.
+TEST(HTMLStringComparisonTest, TheWrappingHandsOutItsTreeOnlyForAnUnchangedText)
+{
+    struct Row
+    {
+        const char *what;
+        QString html;
+        bool unchanged;
+    };
+    const Row rows[] = {
+        { "text only inside elements", qhtml1(u"<p><b>often</b></p><p>we met</p>"_s), true },
+        { "text beside an element", qhtml1(u"<p>we met <b>often</b></p>"_s), false },
+        { "text right in the body", qhtml1(u"we met"_s), false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<Platform::DOM::Document> tree;
+        const QString wrapped
+            = VKTHTMLStringComparisonHelper::QHTML1StringWithTextBesideElementsWrapped(row.html,
+                                                                                       &tree);
+        EXPECT_EQ(wrapped == row.html, row.unchanged);
+        ASSERT_EQ(bool(tree), row.unchanged);
+        if (tree) {
+            EXPECT_EQ(Platform::DOM::HTMLSerializer::outerHTML(tree.get()),
+                      Platform::DOM::HTMLSerializer::outerHTML(
+                          Platform::DOM::HTMLParser::parseDocument(row.html).get()));
+        }
+    }
 }
 
 TEST(HTMLStringComparisonTest, MissingStringsAndFailedLoads)

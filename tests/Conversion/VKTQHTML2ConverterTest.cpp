@@ -8,6 +8,10 @@
 #include "Conversion/VKTTextImportHelper.h"
 
 #include "Common/TavrelVersion.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/Text/Normalization.h"
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -441,9 +445,9 @@ TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
 }
 
 // A caller's load of the text it converts (the migration's composed step) stands in for the
-// check's own load of that text only when the check compares the text as it was given: a load of
-// other words makes the check fail exactly then, and the right load gives the answer of a
-// conversion without one.
+// check's own load of that text only when the check compares the text as it was given, or with
+// the doctype put before a text it parses alike: a load of other words makes the check fail
+// exactly then, and the right load gives the answer of a conversion without one.
 TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
 {
     // The text as the composed step hands it on: its runs in spans, in NFC, ids given.
@@ -470,6 +474,16 @@ TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
     const Row rows[] = {
         { "the composed text", u"<p>We met <b>often</b> at the caf\u00e9</p>"_s, true, true },
         { "a text without the doctype", u"<body id=\"0\"><p id=\"1\">We met often</p></body>"_s,
+          true, true },
+        { "a text without the doctype whose table the doctype moves out of its paragraph",
+          u"<body id=\"0\"><p id=\"1\"><span id=\"2\">We met</span><table id=\"3\"><tbody "
+          u"id=\"6\"><tr "
+          "id=\"4\"><td id=\"5\">often</td></tr></tbody></table></body>"_s,
+          false, false },
+        { "the same table named in capitals",
+          u"<body id=\"0\"><p id=\"1\"><span id=\"2\">We met</span><TABLE id=\"3\"><tbody "
+          u"id=\"6\"><tr "
+          "id=\"4\"><td id=\"5\">often</td></tr></tbody></TABLE></body>"_s,
           false, false },
         { "a text the doctype is put before",
           u"  <!DOCTYPE html>\n<html><body id=\"0\"><p id=\"1\">We met</p></body></html>"_s, false,
@@ -519,5 +533,70 @@ TEST(QHTML2Converter, TheCheckReadsACallersLoadOnlyForTheTextAsGiven)
             EXPECT_EQ(helped.QHTML2Load()->lookupTable()->type(), VKTTextLookupTableTypeHTML);
             EXPECT_EQ(helped.QHTML2Load()->lookupTable()->string(), fresh.lookupTable()->string());
         }
+    }
+}
+
+// The check reads a caller's load of a text without a doctype for that text with the doctype
+// put before it when the text holds no table start tag: the parser reads the one in quirks
+// mode and the other in standards mode, and only a table start tag (closing an open paragraph
+// in standards mode alone) builds a different tree. Texts that try the tree builder's other
+// rules, read both ways; the tables are the two that differ.
+TEST(QHTML2Converter, TheDoctypeChangesTheTreeOfATextOnlyAtATable)
+{
+    // The document's nodes but its doctype.
+    const auto tree = [](const QString &html) {
+        const std::unique_ptr<Platform::DOM::Document> document
+            = Platform::DOM::HTMLParser::parseDocument(html);
+        QString nodes;
+        for (const Platform::DOM::Node *node = document->firstChild(); node;
+             node = node->nextSibling()) {
+            if (node->nodeType() != Platform::DOM::Node::DocumentTypeNode)
+                nodes += Platform::DOM::HTMLSerializer::outerHTML(node) + u'\n';
+        }
+        return nodes;
+    };
+    struct Row
+    {
+        const char *what;
+        QString html;
+        bool alike;
+    };
+    const Row rows[] = {
+        { "a paragraph opened in a paragraph", u"<p>one<p>two<div>three</div>"_s, true },
+        { "stray paragraph ends", u"<div>a</p>b</div><p><button>c</p>d</button></p>"_s, true },
+        { "a line break's end tag", u"<p>a</br>b</p>"_s, true },
+        { "image for img", u"<p><image src=\"a.png\">x</p>"_s, true },
+        { "isindex", u"<p>a<isindex prompt=\"q\">b</p>"_s, true },
+        { "lists and definitions in paragraphs",
+          u"<p>a<ul><li>b<li>c<p>d</ul><dl><dt>e<dd>f</dl>"_s, true },
+        { "misnested formatting and anchors",
+          u"<p><b>a<i>b</b>c</i></p><a href=\"x\">1<p>2<a href=\"y\">3</a></p>"_s, true },
+        { "headings in headings and nobr", u"<h1>a<h2>b</h2></h1><nobr>c<nobr>d</nobr>"_s, true },
+        { "forms in forms", u"<form><p>a<form>b<input type=\"text\"></form></p></form>"_s, true },
+        { "foreign content",
+          u"<p><svg><p>a</p><desc><b>x</b></desc></svg><math><mi>y</mi></math></p>"_s, true },
+        { "raw text and choices",
+          u"<p>a<xmp><b>x</b></xmp><pre>\nb</pre><select><option>c<p>d</select><textarea>\ne"
+          "</textarea></p><plaintext><p>f"_s,
+          true },
+        { "table parts without a table", u"<p>a<tr><td>b</td></tr><caption>c</caption></p>"_s,
+          true },
+        { "a frameset", u"<frameset><frame></frameset>"_s, true },
+        { "content after the body", u"<body><p>a</body><p>b</html><p>c"_s, true },
+        { "a comment in front", u"<!-- c --><html><body><p>x</p></body></html>"_s, true },
+        { "an older doctype in front",
+          u"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><p>a<p>b"_s, true },
+        { "a table in a paragraph", u"<p>a<table><tr><td>b</td></tr></table>c</p>"_s, false },
+        { "a table in capitals", u"<P>a<TABLE><TR><TD>b</TD></TR></TABLE>c</P>"_s, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(!row.html.contains("<table"_L1, Qt::CaseInsensitive), row.alike);
+        const QString quirks = tree(row.html);
+        const QString standards = tree(u"<!DOCTYPE html>\n"_s + row.html);
+        if (row.alike)
+            EXPECT_EQ(quirks, standards);
+        else
+            EXPECT_NE(quirks, standards);
     }
 }

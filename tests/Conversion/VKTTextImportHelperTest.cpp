@@ -4,6 +4,7 @@
 #include "Conversion/VKTTextImportHelper.h"
 
 #include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Positions/VKTEDRLookupTable.h"
@@ -74,28 +75,39 @@ TEST(TextImportHelper, ComposingTheTextLeavesTheMarkupAlone)
           {} },
         { "an unquoted value", u"<p id=\"1\" title=\u0338t>A\u030A</p>"_s, u"\u00c5"_s,
           u"\u0338t"_s },
+        { "a text composed already",
+          u"<p id=\"1\"><b id=\"2\">caf\u00e9</b></p>"_s,
+          u"caf\u00e9"_s,
+          {} },
     };
-    for (const VKTTextLookupTableType type :
-         { VKTTextLookupTableTypeHTML, VKTTextLookupTableTypeEDR }) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(std::string(row.what)
-                         + (type == VKTTextLookupTableTypeEDR ? " (EDR)" : " (HTML)"));
-            VKTTextImportHelper helper;
-            QString converted;
-            ASSERT_TRUE(helper.createTextLookupTableForContentHTML(
-                u"<!DOCTYPE html><html><head></head><body>"_s + row.body + u"</body></html>"_s,
-                type, true, &converted));
-            const Platform::DOM::Element *body = helper.currentDOMDocument()->body();
-            ASSERT_TRUE(body);
-            EXPECT_EQ(body->textContent(), row.text);
-            EXPECT_EQ(helper.currentTextLookupTable()->string(), row.text);
-            const Platform::DOM::Element *p = body->firstElementChild();
-            ASSERT_TRUE(p);
-            EXPECT_EQ(p->localName(), u"p"_s);
-            EXPECT_EQ(p->attribute(u"title"_s), row.title);
-            EXPECT_EQ(p->attributes().size(), row.title.isNull() ? 1 : 2);
-            EXPECT_FALSE(converted.contains(QChar(0x226F)));
-            EXPECT_FALSE(converted.contains(QChar(0x2260)));
+    // A caller's tree of the text as given serves only when composing leaves the text as it
+    // was: the table and the text handed back are those of the composed text either way.
+    for (const bool treeHandedIn : { false, true }) {
+        for (const VKTTextLookupTableType type :
+             { VKTTextLookupTableTypeHTML, VKTTextLookupTableTypeEDR }) {
+            for (const Row &row : rows) {
+                SCOPED_TRACE(std::string(row.what)
+                             + (type == VKTTextLookupTableTypeEDR ? " (EDR)" : " (HTML)")
+                             + (treeHandedIn ? ", its tree handed in" : ""));
+                const QString html = u"<!DOCTYPE html><html><head></head><body>"_s + row.body
+                    + u"</body></html>"_s;
+                VKTTextImportHelper helper;
+                QString converted;
+                ASSERT_TRUE(helper.createTextLookupTableForContentHTML(
+                    html, type, true, &converted,
+                    treeHandedIn ? Platform::DOM::HTMLParser::parseDocument(html) : nullptr));
+                const Platform::DOM::Element *body = helper.currentDOMDocument()->body();
+                ASSERT_TRUE(body);
+                EXPECT_EQ(body->textContent(), row.text);
+                EXPECT_EQ(helper.currentTextLookupTable()->string(), row.text);
+                const Platform::DOM::Element *p = body->firstElementChild();
+                ASSERT_TRUE(p);
+                EXPECT_EQ(p->localName(), u"p"_s);
+                EXPECT_EQ(p->attribute(u"title"_s), row.title);
+                EXPECT_EQ(p->attributes().size(), row.title.isNull() ? 1 : 2);
+                EXPECT_FALSE(converted.contains(QChar(0x226F)));
+                EXPECT_FALSE(converted.contains(QChar(0x2260)));
+            }
         }
     }
 }
