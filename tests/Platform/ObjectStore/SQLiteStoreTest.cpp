@@ -1790,6 +1790,22 @@ TEST_F(SQLiteStoreTest, ValuesComeBackAsStored)
               document);
     EXPECT_EQ(projected->at(1).values.value(QStringLiteral("locator")), QVariant(bytes));
     EXPECT_EQ(projected->at(1).values.size(), 3);
+
+    // Plain properties are all SQL reads: only their columns, with the condition and the order
+    // on a column not among them.
+    FetchRequest plain(QStringLiteral("Quotation"),
+                       Predicate::comparison(Expression::keyPath(QStringLiteral("number")),
+                                             Predicate::Operator::Greater,
+                                             Expression::constant(0)),
+                       { SortDescriptor(QStringLiteral("number"), false) });
+    plain.propertiesToFetch = { QStringLiteral("layer"), QStringLiteral("locator") };
+    const auto narrow = store->fetchRows(plain, &error);
+    ASSERT_TRUE(narrow) << error.debugDescription().toStdString();
+    ASSERT_EQ(narrow->size(), 1);
+    EXPECT_EQ(narrow->at(0).objectID, quotation);
+    EXPECT_EQ(narrow->at(0).values.size(), 2);
+    EXPECT_EQ(narrow->at(0).values.value(QStringLiteral("locator")), QVariant(bytes));
+    EXPECT_EQ(narrow->at(0).values.value(QStringLiteral("layer")).value<ObjectID>(), layer);
 }
 
 // The ID rows of an entity name each row's own entity and its to-ones' stored destinations,
