@@ -74,6 +74,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -462,6 +463,9 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         // written once per code inside the measured time.
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
+        // What earlier runs freed goes back to the system first, or this run's table would
+        // reuse it unseen.
+        malloc_trim(0);
         resetPeakMemory();
         const double residentBefore = residentAndPeakMegabytes().first;
         QElapsedTimer timer;
