@@ -373,12 +373,13 @@ TEST_P(CooccurrenceTableProperty, MatchesTheLiteralPairLoop)
         if (generator.bounded(3) != 0)
             second.append(name);
     }
-    // Now and then a code twice in one list.
+    // Now and then a code twice in one list, or in both: a second code again after the others,
+    // so that a cell met the other way round may itself be one read from a cell before.
     const int repeated = generator.bounded(4);
-    if (repeated == 1 && !first.isEmpty())
+    if ((repeated == 1 || repeated == 3) && !first.isEmpty())
         first.append(first.at(0));
-    else if (repeated == 2 && !second.isEmpty())
-        second.append(second.at(second.size() - 1));
+    if ((repeated == 2 || repeated == 3) && !second.isEmpty())
+        second.append(second.at(0));
 
     const auto result = table(first, second);
     ASSERT_TRUE(result);
