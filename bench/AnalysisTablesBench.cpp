@@ -15,12 +15,12 @@
 // project with its contents (1,000 texts, 100,000 quotations each coded twice, 5,000 codes; the
 // first 500 codes by key), its quotations' ranges taken from their documents' lookup tables
 // beforehand: BM_CooccurrenceTableContents500, both ways and with the same counters, the limit
-// counting the pairs of those 500 codes alone. Besides, per run: "peak_mb" (the peak resident memory during the
-// computation over the resident memory before it) and "held_mb" (what the finished table still
-// holds), and the stages timed one after the other in another fresh child: "stage_map_ms" (the
-// relation map of the context's positions), "stage_filters_ms" (the filter terms),
-// "stage_quotation_sets_ms" (the codes' quotation sets) and "stage_pairs_ms" (the table made
-// with these ready, which leaves the pairs).
+// counting the pairs of those 500 codes alone. Besides, per run: "peak_mb" (the peak resident
+// memory during the computation over the resident memory before it) and "held_mb" (what the
+// finished table still holds), and the stages timed one after the other in another fresh child:
+// "stage_map_ms" (the relation map of the context's positions), "stage_filters_ms" (the filter
+// terms), "stage_quotation_sets_ms" (the codes' quotation sets) and "stage_pairs_ms" (the table
+// made with these ready, which leaves the pairs).
 //
 // Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
 // quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct

@@ -218,9 +218,9 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         // Which cells of the row are computed here, which read a cell with the codes exchanged:
         // the row's code as a first code in the last row computed for the column's code.
         const auto sameFirst = firstIndexesOfCode.constFind(row.id);
-        const qsizetype mirrorColumn
-            = sameFirst != firstIndexesOfCode.cend() ? cells->firstSlots[sameFirst->back()]
-                                                     : VKTTagCooccurrenceCells::noSlot;
+        const qsizetype mirrorColumn = sameFirst != firstIndexesOfCode.cend()
+            ? cells->firstSlots[sameFirst->back()]
+            : VKTTagCooccurrenceCells::noSlot;
         for (std::size_t f = 0; f < firstCount; ++f) {
             const CooccurrenceCode &column = (*first)[f];
             mirrors[f] = VKTTagCooccurrenceCells::noSlot;

@@ -159,8 +159,7 @@ TEST_F(CooccurrenceTable, ResultsOutliveTheirTable)
 
     const QList<VKTTagCooccurrence> given = ab->cooccurrences();
     const VKTTagCooccurrenceTableResult own(ab->firstTagID(), ab->secondTagID(),
-                                            ab->columnQuotationIDs(), ab->rowQuotationIDs(),
-                                            given);
+                                            ab->columnQuotationIDs(), ab->rowQuotationIDs(), given);
     EXPECT_EQ(own.firstTagID(), ab->firstTagID());
     EXPECT_EQ(own.secondTagID(), ab->secondTagID());
     EXPECT_EQ(own.columnQuotationIDs(), ab->columnQuotationIDs());

@@ -1796,8 +1796,7 @@ TEST_F(SQLiteStoreTest, ValuesComeBackAsStored)
     // on a column not among them.
     FetchRequest plain(QStringLiteral("Quotation"),
                        Predicate::comparison(Expression::keyPath(QStringLiteral("number")),
-                                             Predicate::Operator::Greater,
-                                             Expression::constant(0)),
+                                             Predicate::Operator::Greater, Expression::constant(0)),
                        { SortDescriptor(QStringLiteral("number"), false) });
     plain.propertiesToFetch = { QStringLiteral("layer"), QStringLiteral("locator") };
     const auto narrow = store->fetchRows(plain, &error);
