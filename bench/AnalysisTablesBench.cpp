@@ -5,20 +5,22 @@
 // (about 30 % overlapping the one before), each coded with 1 to 4 of 500 codes. Each run
 // computes the table in a private child of a fresh context over the store, under a progress
 // monitor as the window's worker does, so the relation map, the query terms and the quotation
-// sets are built anew. Counters: "ratio" (the table's time over the limit's), "limit_ms",
-// "map_ms" (the relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the
-// limit's, equal to "pairs" without the filter). The limit is given the quotations' ranges:
+// sets are built anew, without a filter and with a quotation filter (the quotations of the
+// first 250 codes). Counters: "ratio" (the table's time over the limit's; "goal_ratio" 1.5
+// beside it), "limit_ms", "goal_ms" (2,000, the most the table may take), "map_ms" (the
+// relation map alone), "pairs" (all pairs of the table), "limit_pairs" (the limit's, equal to
+// "pairs" without the filter). The limit is given the quotations' ranges:
 // "decode_ms" reads and decodes every stored locator, which the table must do, and
 // "ratio_with_decode" divides by both. The same table of 500 codes on the research-scale
 // project with its contents (1,000 texts, 100,000 quotations each coded twice, 5,000 codes; the
 // first 500 codes by key), its quotations' ranges taken from their documents' lookup tables
-// beforehand: BM_CooccurrenceTableContents500, the same counters, the limit counting the pairs
-// of those 500 codes alone. Besides, per run: "peak_mb" (the peak resident memory during the
-// computation over the resident memory before it) and "held_mb" (what the finished table still
-// holds), and the stages timed one after the other in another fresh child: "stage_map_ms" (the
-// relation map of the context's positions), "stage_filters_ms" (the filter terms),
-// "stage_quotation_sets_ms" (the codes' quotation sets) and "stage_pairs_ms" (the table made
-// with these ready, which leaves the pairs).
+// beforehand: BM_CooccurrenceTableContents500, both ways and with the same counters, the limit
+// counting the pairs of those 500 codes alone. Besides, per run: "peak_mb" (the peak resident
+// memory during the computation over the resident memory before it) and "held_mb" (what the
+// finished table still holds), and the stages timed one after the other in another fresh child:
+// "stage_map_ms" (the relation map of the context's positions), "stage_filters_ms" (the filter
+// terms), "stage_quotation_sets_ms" (the codes' quotation sets) and "stage_pairs_ms" (the table
+// made with these ready, which leaves the pairs).
 //
 // Then the code-document table of 5,000 codes × 1,000 documents in quotation mode (100
 // quotations per document, 1 to 4 codes each) beside plain SQLite counting the distinct
@@ -72,6 +74,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -417,6 +420,10 @@ CooccurrenceStages cooccurrenceStages(const RangedBenchProject &project,
     return stages;
 }
 
+// The goals beside the limit: the table at most 1.5 times the limit's time, and under 2 s.
+constexpr double cooccurrenceGoalRatio = 1.5;
+constexpr double cooccurrenceGoalMs = 2000;
+
 // The table of the first 500 codes of \a project by key, with the first 250 as the quotation
 // filter when \a filtered.
 void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &project, bool filtered)
@@ -456,6 +463,9 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
         // written once per code inside the measured time.
         std::optional<Platform::CapturingDiagnosticsSink> quiet(std::in_place,
                                                                 Platform::LogLevel::Error);
+        // What earlier runs freed goes back to the system first, or this run's table would
+        // reuse it unseen.
+        malloc_trim(0);
         resetPeakMemory();
         const double residentBefore = residentAndPeakMegabytes().first;
         QElapsedTimer timer;
@@ -501,8 +511,10 @@ void runCooccurrenceTable(benchmark::State &state, const RangedBenchProject &pro
     }
     const double runs = double(state.iterations());
     state.counters["ratio"] = limitSeconds > 0 ? tableSeconds / limitSeconds : 0;
+    state.counters["goal_ratio"] = cooccurrenceGoalRatio;
     state.counters["table_ms"] = tableSeconds / runs * 1e3;
     state.counters["limit_ms"] = limitSeconds / runs * 1e3;
+    state.counters["goal_ms"] = cooccurrenceGoalMs;
     state.counters["map_ms"] = mapSeconds / runs * 1e3;
     state.counters["decode_ms"] = decodeMs / runs;
     state.counters["ratio_with_decode"]
@@ -536,10 +548,13 @@ BENCHMARK(BM_CooccurrenceTable500x500)
 void BM_CooccurrenceTableContents500(benchmark::State &state)
 {
     static ContentsCooccurrenceBenchProject project;
-    runCooccurrenceTable(state, project, false);
+    runCooccurrenceTable(state, project, state.range(0) != 0);
 }
 
 BENCHMARK(BM_CooccurrenceTableContents500)
+    ->ArgName("quotationFilter")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

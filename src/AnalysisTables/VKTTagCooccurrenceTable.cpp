@@ -1,6 +1,7 @@
 #include "AnalysisTables/VKTTagCooccurrenceTable.h"
 
 #include "AnalysisTables/VKTAnalysisTableSupport.h"
+#include "AnalysisTables/VKTTagCooccurrenceCells.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
@@ -118,18 +119,20 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
     progress.update(1);
     progress.begin(quint64(second->size()) + 1);
 
-    // One table of the quotation IDs of every kept code; pairs are indexes into it. For each
-    // quotation, the kept first codes that hold it.
+    // One block for the whole table: the kept codes, one table of the quotation IDs of every
+    // kept code (pairs are indexes into it) and the results. For each quotation, the kept first
+    // codes that hold it.
+    auto cells = std::make_shared<VKTTagCooccurrenceCells>();
+    std::vector<Platform::ObjectID> &ids = cells->quotationIDs;
     QHash<Platform::ObjectID, quint32> indexOfQuotation;
-    auto ids = std::make_shared<std::vector<Platform::ObjectID>>();
     std::vector<std::vector<quint32>> firstCodesOfQuotation;
     const auto indexFor = [&](const Platform::ObjectID &id) {
         const auto found = indexOfQuotation.constFind(id);
         if (found != indexOfQuotation.cend())
             return *found;
-        const auto index = quint32(ids->size());
+        const auto index = quint32(ids.size());
         indexOfQuotation.insert(id, index);
-        ids->push_back(id);
+        ids.push_back(id);
         firstCodesOfQuotation.emplace_back();
         return index;
     };
@@ -154,12 +157,12 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         progress.end();
         return nullptr;
     }
-    std::vector<std::optional<std::vector<quint32>>> cooccurringOfQuotation(ids->size());
+    std::vector<std::optional<std::vector<quint32>>> cooccurringOfQuotation(ids.size());
     const auto cooccurringOf = [&](quint32 index) -> const std::vector<quint32> & {
         std::optional<std::vector<quint32>> &list = cooccurringOfQuotation[index];
         if (!list) {
             list.emplace();
-            for (const Platform::ObjectID &id : relationMap->cooccurringIDs((*ids)[index])) {
+            for (const Platform::ObjectID &id : relationMap->cooccurringIDs(ids[index])) {
                 const auto known = indexOfQuotation.constFind(id);
                 if (known != indexOfQuotation.cend() && !firstCodesOfQuotation[*known].empty())
                     list->push_back(*known);
@@ -168,29 +171,68 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         return *list;
     };
 
-    std::shared_ptr<VKTTagCooccurrenceTable> table(new VKTTagCooccurrenceTable);
-    QHash<Platform::ObjectID, ResultsByFirstTagID> &results = table->m_resultsForSecondTagID;
-    results.reserve(qsizetype(second->size()));
-    std::vector<std::vector<std::pair<quint32, quint32>>> cells(first->size());
-    std::vector<VKTTagCooccurrenceTableResultPointer> mirrors(first->size());
-    std::vector<char> fresh(first->size());
+    // The slots: one per (second code, first code) of two codes with quotations.
+    const std::size_t firstCount = first->size();
+    cells->firstTagIDs.reserve(firstCount);
+    cells->firstQuotationIDs.reserve(firstCount);
+    cells->firstSlots.reserve(firstCount);
+    for (const CooccurrenceCode &code : *first) {
+        cells->firstTagIDs.push_back(code.id);
+        cells->firstQuotationIDs.push_back(code.quotations);
+        cells->firstSlots.push_back(code.quotations.isEmpty() ? VKTTagCooccurrenceCells::noSlot
+                                                              : cells->slotColumns++);
+    }
+    qsizetype slotRows = 0;
+    cells->secondTagIDs.reserve(second->size());
+    cells->secondQuotationIDs.reserve(second->size());
+    cells->secondSlots.reserve(second->size());
+    for (const CooccurrenceCode &code : *second) {
+        cells->secondTagIDs.push_back(code.id);
+        cells->secondQuotationIDs.push_back(code.quotations);
+        cells->secondSlots.push_back(code.quotations.isEmpty() ? VKTTagCooccurrenceCells::noSlot
+                                                               : slotRows++);
+    }
+    std::vector<VKTTagCooccurrenceTableResult> &results = cells->results;
+    results.reserve(std::size_t(cells->slotColumns) * std::size_t(slotRows));
+
+    // Where a cell met the other way round lies: the first codes of each code, and per first
+    // code the last row computed for the same code.
+    QHash<Platform::ObjectID, std::vector<quint32>> firstIndexesOfCode;
+    firstIndexesOfCode.reserve(qsizetype(firstCount));
+    for (std::size_t f = 0; f < firstCount; ++f)
+        firstIndexesOfCode[(*first)[f].id].push_back(quint32(f));
+    std::vector<qsizetype> rowOfFirstCode(firstCount, -1);
+
+    std::vector<std::vector<std::pair<quint32, quint32>>> cellPairs(firstCount);
+    // Per first code of the row: the slot of the cell to read exchanged, or noSlot.
+    std::vector<qsizetype> mirrors(firstCount);
+    std::vector<char> fresh(firstCount);
+    const VKTTagCooccurrenceTableResult::CellKey key;
     quint64 steps = 0;
-    for (const CooccurrenceCode &row : *second) {
+    for (std::size_t s = 0; s < second->size(); ++s) {
+        const CooccurrenceCode &row = (*second)[s];
         if (row.quotations.isEmpty()) {
             progress.update(1);
             continue;
         }
-        // Which cells of the row are computed here, which read a cell with the codes exchanged.
-        for (std::size_t f = 0; f < first->size(); ++f) {
+        // Which cells of the row are computed here, which read a cell with the codes exchanged:
+        // the row's code as a first code in the last row computed for the column's code.
+        const auto sameFirst = firstIndexesOfCode.constFind(row.id);
+        const qsizetype mirrorColumn = sameFirst != firstIndexesOfCode.cend()
+            ? cells->firstSlots[sameFirst->back()]
+            : VKTTagCooccurrenceCells::noSlot;
+        for (std::size_t f = 0; f < firstCount; ++f) {
             const CooccurrenceCode &column = (*first)[f];
-            mirrors[f].reset();
+            mirrors[f] = VKTTagCooccurrenceCells::noSlot;
             fresh[f] = false;
             if (column.id == row.id || column.quotations.isEmpty())
                 continue;
-            const auto mirrorRow = results.constFind(column.id);
-            if (mirrorRow != results.cend()) {
-                if (const auto mirror = mirrorRow->constFind(row.id); mirror != mirrorRow->cend()) {
-                    mirrors[f] = *mirror;
+            if (mirrorColumn != VKTTagCooccurrenceCells::noSlot && rowOfFirstCode[f] >= 0) {
+                const qsizetype slot
+                    = cells->secondSlots[std::size_t(rowOfFirstCode[f])] * cells->slotColumns
+                    + mirrorColumn;
+                if (results[std::size_t(slot)].m_cells) {
+                    mirrors[f] = slot;
                     continue;
                 }
             }
@@ -201,7 +243,7 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
             for (const quint32 p : cooccurringOf(q)) {
                 for (const quint32 f : firstCodesOfQuotation[p]) {
                     if (fresh[f])
-                        cells[f].emplace_back(p, q);
+                        cellPairs[f].emplace_back(p, q);
                 }
                 if (++steps % cooccurrenceCancellationSteps == 0 && progress.isCancelled()) {
                     progress.end();
@@ -210,34 +252,32 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
             }
         }
 
-        ResultsByFirstTagID inner;
-        inner.reserve(qsizetype(first->size()));
-        for (std::size_t f = 0; f < first->size(); ++f) {
-            const CooccurrenceCode &column = (*first)[f];
-            if (const VKTTagCooccurrenceTableResultPointer &mirror = mirrors[f]) {
-                inner.insert(column.id,
-                             std::make_shared<VKTTagCooccurrenceTableResult>(
-                                 column.id, row.id, mirror->rowQuotationIDs(),
-                                 mirror->columnQuotationIDs(), mirror->pairs(),
-                                 !mirror->isExchanged()));
+        for (std::size_t f = 0; f < firstCount; ++f) {
+            if (cells->firstSlots[f] == VKTTagCooccurrenceCells::noSlot)
+                continue;
+            if (mirrors[f] != VKTTagCooccurrenceCells::noSlot) {
+                const VKTTagCooccurrenceTableResult &mirror = results[std::size_t(mirrors[f])];
+                results.emplace_back(key, cells.get(), quint32(f), quint32(s), mirror.m_pairsBegin,
+                                     mirror.m_pairCount, !mirror.m_exchanged);
                 continue;
             }
-            if (!fresh[f])
+            if (!fresh[f]) {
+                results.emplace_back(key);
                 continue;
-            auto pairs = std::make_shared<VKTTagCooccurrencePairs>();
-            pairs->quotationIDs = ids;
-            pairs->pairs = std::move(cells[f]);
-            cells[f] = {};
-            inner.insert(
-                column.id,
-                std::make_shared<VKTTagCooccurrenceTableResult>(
-                    column.id, row.id, column.quotations, row.quotations, std::move(pairs), false));
+            }
+            std::vector<std::pair<quint32, quint32>> &found = cellPairs[f];
+            results.emplace_back(key, cells.get(), quint32(f), quint32(s), cells->pairs.size(),
+                                 found.size(), false);
+            cells->pairs.insert(cells->pairs.end(), found.begin(), found.end());
+            found.clear();
             if (progress.isCancelled()) {
                 progress.end();
                 return nullptr;
             }
         }
-        results.insert(row.id, std::move(inner));
+        if (sameFirst != firstIndexesOfCode.cend())
+            for (const quint32 f : *sameFirst)
+                rowOfFirstCode[f] = qsizetype(s);
         if (progress.isCancelled()) {
             progress.end();
             return nullptr;
@@ -245,6 +285,8 @@ std::shared_ptr<VKTTagCooccurrenceTable> VKTTagCooccurrenceTable::makeWithFirstT
         progress.update(1);
     }
 
+    std::shared_ptr<VKTTagCooccurrenceTable> table(new VKTTagCooccurrenceTable);
+    table->m_cells = std::move(cells);
     table->m_firstTagIDs.reserve(qsizetype(first->size()));
     for (const CooccurrenceCode &code : *first)
         table->m_firstTagIDs.append(code.id);
@@ -338,17 +380,43 @@ VKTTag *VKTTagCooccurrenceTable::tagForRow(qint64 row, quint64 orientation,
     return cooccurrenceTagInContext(tagIDForRow(row, orientation), context);
 }
 
+VKTTagCooccurrenceTableResultPointer VKTTagCooccurrenceTable::resultAt(qsizetype first,
+                                                                       qsizetype second) const
+{
+    if (!m_cells)
+        return nullptr;
+    const VKTTagCooccurrenceTableResult *result
+        = m_cells->resultAt(std::size_t(first), std::size_t(second));
+    return result ? VKTTagCooccurrenceTableResultPointer(m_cells, result) : nullptr;
+}
+
 VKTTagCooccurrenceTableResultPointer
 VKTTagCooccurrenceTable::resultForColumn(qint64 column, qint64 row, quint64 orientation) const
 {
-    const Platform::ObjectID columnID = tagIDForColumn(column, orientation);
-    const Platform::ObjectID rowID = tagIDForRow(row, orientation);
-    if (columnID.isNull() || rowID.isNull())
+    const qint64 columns = numberOfColumnsWithOrientation(orientation);
+    const qint64 rows = numberOfRowsWithOrientation(orientation);
+    if (column < 0 || column >= columns || row < 0 || row >= rows)
         return nullptr;
-    const Platform::ObjectID &secondID = orientation == 0 ? rowID : columnID;
-    const Platform::ObjectID &firstID = orientation == 0 ? columnID : rowID;
-    const auto inner = m_resultsForSecondTagID.constFind(secondID);
-    if (inner == m_resultsForSecondTagID.cend())
-        return nullptr;
-    return inner->value(firstID);
+    return orientation == 0 ? resultAt(column, row) : resultAt(row, column);
+}
+
+const QHash<Platform::ObjectID, VKTTagCooccurrenceTable::ResultsByFirstTagID> &
+VKTTagCooccurrenceTable::resultsForSecondTagID() const
+{
+    std::call_once(m_resultsMade, [this] {
+        if (!m_cells)
+            return;
+        m_resultsForSecondTagID.reserve(m_secondTagIDs.size());
+        for (qsizetype s = 0; s < m_secondTagIDs.size(); ++s) {
+            if (m_cells->secondSlots[std::size_t(s)] == VKTTagCooccurrenceCells::noSlot)
+                continue;
+            ResultsByFirstTagID inner;
+            inner.reserve(m_firstTagIDs.size());
+            for (qsizetype f = 0; f < m_firstTagIDs.size(); ++f)
+                if (VKTTagCooccurrenceTableResultPointer result = resultAt(f, s))
+                    inner.insert(m_firstTagIDs.at(f), std::move(result));
+            m_resultsForSecondTagID.insert(m_secondTagIDs.at(s), std::move(inner));
+        }
+    });
+    return m_resultsForSecondTagID;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <memory>
+#include <mutex>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -15,6 +16,7 @@ class ManagedObjectContext;
 class VKTEphemeralQueryTerm;
 class VKTInfoSheet;
 class VKTTag;
+struct VKTTagCooccurrenceCells;
 class VKTTagCooccurrenceTableOptions;
 
 /*!
@@ -33,10 +35,13 @@ class VKTTagCooccurrenceTableOptions;
     quotation p co-occurring with q, one pair (p, q) goes to the cell of every kept first code of
     p. A cell whose codes meet the other way round already (a code among both the first and the
     second codes) reads the pairs of that cell exchanged. Each code's quotation set is held once
-    and shared by its cells; pairs are indexes into one table of quotation IDs.
+    and shared by its cells; pairs are indexes into one table of quotation IDs. The results lie
+    in one block with the codes and the pairs (VKTTagCooccurrenceCells): resultForColumn() finds a
+    cell by its indexes, and every result it hands out keeps the block alive.
 
     resultsForSecondTagID() is sparse: a second code without quotations has no inner dictionary;
-    within one there is no entry for the code itself or for a first code without quotations.
+    within one there is no entry for the code itself or for a first code without quotations. It
+    is made from the block on its first call (the table's own lookups never need it).
 
     Orientation 0 shows the first codes as columns and the second codes as rows; any other value
     transposes. The table holds object IDs only; lookups that answer codes take the context.
@@ -57,10 +62,7 @@ public:
 
     const QList<Platform::ObjectID> &firstTagIDs() const { return m_firstTagIDs; }
     const QList<Platform::ObjectID> &secondTagIDs() const { return m_secondTagIDs; }
-    const QHash<Platform::ObjectID, ResultsByFirstTagID> &resultsForSecondTagID() const
-    {
-        return m_resultsForSecondTagID;
-    }
+    const QHash<Platform::ObjectID, ResultsByFirstTagID> &resultsForSecondTagID() const;
     bool isEmpty() const { return m_firstTagIDs.isEmpty() || m_secondTagIDs.isEmpty(); }
 
     // The codes in \a context, in order; one that cannot be fetched is logged and left out.
@@ -109,7 +111,12 @@ private:
     const QList<Platform::ObjectID> &columnIDs(quint64 orientation) const;
     const QList<Platform::ObjectID> &rowIDs(quint64 orientation) const;
 
+    // The result of first code \a first and second code \a second (indexes into the ID lists).
+    VKTTagCooccurrenceTableResultPointer resultAt(qsizetype first, qsizetype second) const;
+
     QList<Platform::ObjectID> m_firstTagIDs;
     QList<Platform::ObjectID> m_secondTagIDs;
-    QHash<Platform::ObjectID, ResultsByFirstTagID> m_resultsForSecondTagID;
+    std::shared_ptr<const VKTTagCooccurrenceCells> m_cells;
+    mutable std::once_flag m_resultsMade;
+    mutable QHash<Platform::ObjectID, ResultsByFirstTagID> m_resultsForSecondTagID;
 };

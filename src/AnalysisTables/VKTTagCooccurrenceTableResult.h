@@ -6,20 +6,10 @@
 
 #include <QList>
 
+#include <cstddef>
 #include <memory>
-#include <utility>
-#include <vector>
 
-/*!
-    \brief The pairs of one cell as indexes into the quotation IDs of the whole table: each pair
-    is (first-code quotation, second-code quotation). Cells share the ID table; a cell whose codes
-    were exchanged reads the pairs of its mirror cell with the two indexes swapped.
-*/
-struct VKTTagCooccurrencePairs
-{
-    std::shared_ptr<const std::vector<Platform::ObjectID>> quotationIDs;
-    std::vector<std::pair<quint32, quint32>> pairs;
-};
+struct VKTTagCooccurrenceCells;
 
 /*!
     \brief One cell of a code co-occurrence table: the first and the second code, the quotations
@@ -30,6 +20,10 @@ struct VKTTagCooccurrencePairs
     cooccurrences() builds the pair objects on demand; numberOfCooccurrences() counts them
     without building them. The order of the pairs carries no meaning.
 
+    A table's results live in one block with the table's codes, quotation sets and pairs (see
+    VKTTagCooccurrenceCells), which each result handed out keeps alive; a result made on its own
+    holds a block of its own.
+
     \note Thread: any; never changed after it is made.
 */
 class VKTTagCooccurrenceTableResult
@@ -39,31 +33,53 @@ public:
                                   const Platform::ObjectID &secondTagID,
                                   VKTResultIDs columnQuotationIDs, VKTResultIDs rowQuotationIDs,
                                   const QList<VKTTagCooccurrence> &cooccurrences);
-    // The table's compact form: \a pairs shared with the mirror cell when \a exchanged.
-    VKTTagCooccurrenceTableResult(const Platform::ObjectID &firstTagID,
-                                  const Platform::ObjectID &secondTagID,
-                                  VKTResultIDs columnQuotationIDs, VKTResultIDs rowQuotationIDs,
-                                  std::shared_ptr<const VKTTagCooccurrencePairs> pairs,
-                                  bool exchanged);
 
-    const Platform::ObjectID &firstTagID() const { return m_firstTagID; }
-    const Platform::ObjectID &secondTagID() const { return m_secondTagID; }
-    const VKTResultIDs &columnQuotationIDs() const { return m_columnQuotationIDs; }
-    const VKTResultIDs &rowQuotationIDs() const { return m_rowQuotationIDs; }
+    // What only the table makes: the result of one of its cells.
+    class CellKey
+    {
+        CellKey() = default;
+        friend class VKTTagCooccurrenceTable;
+    };
+    // A cell of \a cells: its first code, its second code and its run of the block's pairs, read
+    // exchanged when \a exchanged.
+    VKTTagCooccurrenceTableResult(CellKey, const VKTTagCooccurrenceCells *cells, quint32 first,
+                                  quint32 second, std::size_t pairsBegin, std::size_t pairCount,
+                                  bool exchanged)
+        : m_cells(cells)
+        , m_first(first)
+        , m_second(second)
+        , m_exchanged(exchanged)
+        , m_pairsBegin(pairsBegin)
+        , m_pairCount(pairCount)
+    { }
+    // The slot of a cell without a result.
+    explicit VKTTagCooccurrenceTableResult(CellKey) { }
+
+    // A table's result lives in its block: a copy would outlive it.
+    VKTTagCooccurrenceTableResult(const VKTTagCooccurrenceTableResult &) = delete;
+    VKTTagCooccurrenceTableResult &operator=(const VKTTagCooccurrenceTableResult &) = delete;
+    VKTTagCooccurrenceTableResult(VKTTagCooccurrenceTableResult &&) = default;
+    VKTTagCooccurrenceTableResult &operator=(VKTTagCooccurrenceTableResult &&) = default;
+
+    const Platform::ObjectID &firstTagID() const;
+    const Platform::ObjectID &secondTagID() const;
+    const VKTResultIDs &columnQuotationIDs() const;
+    const VKTResultIDs &rowQuotationIDs() const;
     QList<VKTTagCooccurrence> cooccurrences() const;
-    qsizetype numberOfCooccurrences() const;
-
-    // The shared pairs and whether this cell reads them exchanged.
-    const std::shared_ptr<const VKTTagCooccurrencePairs> &pairs() const { return m_pairs; }
-    bool isExchanged() const { return m_exchanged; }
+    qsizetype numberOfCooccurrences() const { return qsizetype(m_pairCount); }
 
 private:
-    Platform::ObjectID m_firstTagID;
-    Platform::ObjectID m_secondTagID;
-    VKTResultIDs m_columnQuotationIDs;
-    VKTResultIDs m_rowQuotationIDs;
-    std::shared_ptr<const VKTTagCooccurrencePairs> m_pairs;
+    friend struct VKTTagCooccurrenceCells;
+    friend class VKTTagCooccurrenceTable;
+
+    const VKTTagCooccurrenceCells *m_cells = nullptr;
+    quint32 m_first = 0;
+    quint32 m_second = 0;
     bool m_exchanged = false;
+    std::size_t m_pairsBegin = 0;
+    std::size_t m_pairCount = 0;
+    // The block of a result made on its own; a table's results leave it null.
+    std::shared_ptr<const VKTTagCooccurrenceCells> m_ownCells;
 };
 
 using VKTTagCooccurrenceTableResultPointer = std::shared_ptr<const VKTTagCooccurrenceTableResult>;

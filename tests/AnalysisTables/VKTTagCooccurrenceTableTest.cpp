@@ -139,6 +139,35 @@ TEST_F(CooccurrenceTable, CodeOnBothAxesHasNoSelfCellAndMirrorsItsPairs)
     EXPECT_EQ(ab->numberOfCooccurrences(), 1);
 }
 
+// A cell handed out lives on after its table (a view may hold the chosen cell longer), and a
+// cell made on its own keeps what it was given.
+TEST_F(CooccurrenceTable, ResultsOutliveTheirTable)
+{
+    makeThreeCodes();
+    auto result = table(u"AB"_s, u"AB"_s);
+    ASSERT_TRUE(result);
+    const VKTTagCooccurrenceTableResultPointer ab = result->resultForColumn(0, 1, 0);
+    const VKTTagCooccurrenceTableResultPointer ba = result->resultForColumn(1, 0, 0);
+    ASSERT_TRUE(ab && ba);
+    const QList<std::pair<qint64, qint64>> pairs = keyPairs(*ba);
+    result.reset();
+    EXPECT_EQ(ab->firstTagID(), tag(u"A"_s)->objectID());
+    EXPECT_EQ(ab->secondTagID(), tag(u"B"_s)->objectID());
+    EXPECT_EQ(ab->columnQuotationIDs().size(), 1);
+    EXPECT_EQ(keyPairs(*ba), pairs);
+    EXPECT_EQ(pairs.size(), 1);
+
+    const QList<VKTTagCooccurrence> given = ab->cooccurrences();
+    const VKTTagCooccurrenceTableResult own(ab->firstTagID(), ab->secondTagID(),
+                                            ab->columnQuotationIDs(), ab->rowQuotationIDs(), given);
+    EXPECT_EQ(own.firstTagID(), ab->firstTagID());
+    EXPECT_EQ(own.secondTagID(), ab->secondTagID());
+    EXPECT_EQ(own.columnQuotationIDs(), ab->columnQuotationIDs());
+    EXPECT_EQ(own.rowQuotationIDs(), ab->rowQuotationIDs());
+    EXPECT_EQ(own.cooccurrences(), given);
+    EXPECT_EQ(own.numberOfCooccurrences(), 1);
+}
+
 TEST_F(CooccurrenceTable, TranspositionSwapsCountsAndAnswersTheSameResults)
 {
     makeThreeCodes();
@@ -200,6 +229,9 @@ TEST_F(CooccurrenceTable, FilterTermsRestrictQuotationsAndCodesOnly)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->numberOfColumnsWithOrientation(0), 2);
     EXPECT_TRUE(result->resultsForSecondTagID().isEmpty());
+    for (qint64 column = 0; column < 2; ++column)
+        for (qint64 row = 0; row < 2; ++row)
+            EXPECT_FALSE(result->resultForColumn(column, row, 0)) << column << "," << row;
 
     // A code filter that leaves no first code: an empty table.
     result = table(u"A"_s, u"AB"_s, { identity(tag(u"B"_s), VKTEntityTypeTag) });
@@ -340,6 +372,13 @@ TEST_P(CooccurrenceTableProperty, MatchesTheLiteralPairLoop)
         if (generator.bounded(3) != 0)
             second.append(name);
     }
+    // Now and then a code twice in one list, or in both: a second code again after the others,
+    // so that a cell met the other way round may itself be one read from a cell before.
+    const int repeated = generator.bounded(4);
+    if ((repeated == 1 || repeated == 3) && !first.isEmpty())
+        first.append(first.at(0));
+    if ((repeated == 2 || repeated == 3) && !second.isEmpty())
+        second.append(second.at(0));
 
     const auto result = table(first, second);
     ASSERT_TRUE(result);
@@ -350,6 +389,13 @@ TEST_P(CooccurrenceTableProperty, MatchesTheLiteralPairLoop)
             .toSet();
     };
     using Pairs = QList<std::pair<qint64, qint64>>;
+    const auto sortedPairs = [](const VKTTagCooccurrenceTableResult &cell) {
+        Pairs pairs;
+        for (const VKTTagCooccurrence &pair : cell.cooccurrences())
+            pairs.append({ pair.columnQuotationID().key(), pair.rowQuotationID().key() });
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
     QHash<Platform::ObjectID, QHash<Platform::ObjectID, Pairs>> expected;
     for (VKTTag *s : tags(second)) {
         const QSet<Platform::ObjectID> qs = quotationsOf(s);
@@ -381,12 +427,33 @@ TEST_P(CooccurrenceTableProperty, MatchesTheLiteralPairLoop)
         for (auto cell = row->cbegin(); cell != row->cend(); ++cell) {
             const VKTTagCooccurrenceTableResultPointer actual = found->value(cell.key());
             ASSERT_TRUE(actual);
-            Pairs pairs;
-            for (const VKTTagCooccurrence &pair : actual->cooccurrences())
-                pairs.append({ pair.columnQuotationID().key(), pair.rowQuotationID().key() });
-            std::sort(pairs.begin(), pairs.end());
-            EXPECT_EQ(pairs, *cell);
+            EXPECT_EQ(sortedPairs(*actual), *cell);
             EXPECT_EQ(actual->numberOfCooccurrences(), cell->size());
+        }
+    }
+
+    // Every cell by its indexes, in both orientations: the dictionary's cell of its two codes,
+    // with their quotation sets, and none where the dictionary has none.
+    const QList<VKTTag *> firstTags = tags(first);
+    const QList<VKTTag *> secondTags = tags(second);
+    for (qsizetype f = 0; f < firstTags.size(); ++f) {
+        for (qsizetype s = 0; s < secondTags.size(); ++s) {
+            const VKTTagCooccurrenceTableResultPointer cell = result->resultForColumn(f, s, 0);
+            EXPECT_EQ(result->resultForColumn(s, f, 1), cell) << f << "," << s;
+            const auto row = expected.constFind(secondTags.at(s)->objectID());
+            const auto pairs = row != expected.cend()
+                ? row->constFind(firstTags.at(f)->objectID())
+                : QHash<Platform::ObjectID, Pairs>::const_iterator();
+            if (row == expected.cend() || pairs == row->cend()) {
+                EXPECT_FALSE(cell) << f << "," << s;
+                continue;
+            }
+            ASSERT_TRUE(cell) << f << "," << s;
+            EXPECT_EQ(cell->firstTagID(), firstTags.at(f)->objectID());
+            EXPECT_EQ(cell->secondTagID(), secondTags.at(s)->objectID());
+            EXPECT_EQ(cell->columnQuotationIDs().toSet(), quotationsOf(firstTags.at(f)));
+            EXPECT_EQ(cell->rowQuotationIDs().toSet(), quotationsOf(secondTags.at(s)));
+            EXPECT_EQ(sortedPairs(*cell), *pairs);
         }
     }
 }

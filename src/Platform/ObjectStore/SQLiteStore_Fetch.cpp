@@ -70,6 +70,15 @@ public:
     {
         const StoreSchema::Table *table = d->schema->table(StoreSchema::tableName(root));
         m_columns = table->columns;
+        // Only the key, the entity name and the wanted columns are selected: SQLite reads every
+        // selected column of every row, long texts and blobs included.
+        if (!m_wanted.isEmpty()) {
+            QStringList selected = m_columns.mid(0, 2);
+            for (qsizetype i = 2; i < m_columns.size(); ++i)
+                if (m_wanted.contains(m_columns[i].mid(2)))
+                    selected += m_columns[i];
+            m_columns = std::move(selected);
+        }
     }
 
     // "t0."pk", t0."ent", t0.<column>..." for SELECT.

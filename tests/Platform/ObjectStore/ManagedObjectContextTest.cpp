@@ -4002,6 +4002,100 @@ TEST_F(ContextTest, SortTiesKeepKeyOrderWithPendingChanges)
     EXPECT_EQ(names(*child), expected);
 }
 
+// Fetches of some of an object's values (rows of a few properties) never stand in for the
+// object: however the object was met before (a fault, loaded, not at all) and fetched after
+// (as a fault or filled, with the same few properties asked for), in a root or a child context,
+// with or without a change of its own, it keeps and saves every value.
+TEST_F(ContextTest, RowsOfSomePropertiesLeaveTheObjectsWhole)
+{
+    const QByteArray locator("raw");
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    ManagedObject *made = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    made->setValue(QStringLiteral("locator"), locator);
+    made->setValue(QStringLiteral("rating"), 0.5);
+    made->setValue(QStringLiteral("number"), 1);
+    made->setToOne(QStringLiteral("layer"), layer);
+    save(*context);
+    const ObjectID quotation = made->objectID();
+    const ObjectID layerID = layer->objectID();
+
+    enum class Before { Nothing, Fault, Loaded };
+    double rating = 0.5;
+    int number = 1;
+    for (const bool child : { false, true }) {
+        for (const Before before : { Before::Nothing, Before::Fault, Before::Loaded }) {
+            for (const bool asFaults : { false, true }) {
+                for (const bool pending : { false, true }) {
+                    const std::string where = std::string(child ? "child" : "root") + " before "
+                        + std::to_string(int(before)) + (asFaults ? " faults" : " filled")
+                        + (pending ? " pending" : "");
+                    auto root = makeContext();
+                    auto kid = child ? makeChild(root) : nullptr;
+                    ManagedObjectContext &work = child ? *kid : *root;
+                    work.performAndWait([&] {
+                        ManagedObject *held
+                            = before == Before::Nothing ? nullptr : work.objectWithID(quotation);
+                        if (before == Before::Loaded) {
+                            EXPECT_EQ(held->stringValue(Name), QStringLiteral("q")) << where;
+                        }
+                        if (pending) {
+                            if (!held)
+                                held = work.objectWithID(quotation);
+                            rating += 1;
+                            held->setValue(QStringLiteral("rating"), rating);
+                        }
+                        FetchRequest some(QStringLiteral("Quotation"));
+                        some.propertiesToFetch
+                            = { QStringLiteral("locator"), QStringLiteral("layer") };
+                        const auto rows = pending
+                            ? work.fetchDictionariesIncludingPendingChanges(some)
+                            : work.fetchDictionaries(some);
+                        ASSERT_TRUE(rows) << where;
+                        ASSERT_EQ(rows->size(), 1) << where;
+                        EXPECT_EQ(rows->first().values.value(QStringLiteral("locator")), locator)
+                            << where;
+
+                        FetchRequest objects(QStringLiteral("Quotation"));
+                        objects.propertiesToFetch = { QStringLiteral("locator") };
+                        objects.returnsObjectsAsFaults = asFaults;
+                        const auto fetched = work.fetch(objects);
+                        ASSERT_TRUE(fetched) << where;
+                        ASSERT_EQ(fetched->size(), 1) << where;
+                        ManagedObject *object = fetched->first();
+                        if (held) {
+                            EXPECT_EQ(object, held) << where;
+                        }
+                        EXPECT_EQ(object->stringValue(Name), QStringLiteral("q")) << where;
+                        EXPECT_EQ(object->value(QStringLiteral("rating")).toDouble(), rating)
+                            << where;
+                        EXPECT_EQ(object->value(QStringLiteral("number")).toInt(), number) << where;
+                        EXPECT_EQ(object->value(QStringLiteral("locator")), locator) << where;
+                        ManagedObject *its = object->toOne(QStringLiteral("layer"));
+                        ASSERT_TRUE(its) << where;
+                        EXPECT_EQ(its->objectID(), layerID) << where;
+                        object->setValue(QStringLiteral("number"), ++number);
+                        Error error;
+                        ASSERT_TRUE(work.save(&error))
+                            << where << " " << error.debugDescription().toStdString();
+                    });
+                    if (child)
+                        save(*root);
+
+                    auto fresh = makeContext();
+                    ManagedObject *stored = fresh->existingObjectWithID(quotation);
+                    ASSERT_TRUE(stored) << where;
+                    EXPECT_EQ(stored->stringValue(Name), QStringLiteral("q")) << where;
+                    EXPECT_EQ(stored->value(QStringLiteral("rating")).toDouble(), rating) << where;
+                    EXPECT_EQ(stored->value(QStringLiteral("number")).toInt(), number) << where;
+                    EXPECT_EQ(stored->value(QStringLiteral("locator")), locator) << where;
+                    ASSERT_TRUE(stored->toOne(QStringLiteral("layer"))) << where;
+                    EXPECT_EQ(stored->toOne(QStringLiteral("layer"))->objectID(), layerID) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ContextTest, RowsWithPendingChangesFollowToOnesThroughTheParentChain)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));

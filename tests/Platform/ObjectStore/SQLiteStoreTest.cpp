@@ -48,6 +48,7 @@
 
 using namespace Platform;
 using namespace StoreTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -1790,6 +1791,132 @@ TEST_F(SQLiteStoreTest, ValuesComeBackAsStored)
               document);
     EXPECT_EQ(projected->at(1).values.value(QStringLiteral("locator")), QVariant(bytes));
     EXPECT_EQ(projected->at(1).values.size(), 3);
+
+    // Plain properties are all SQL reads: only their columns, with the condition and the order
+    // on a column not among them.
+    FetchRequest plain(QStringLiteral("Quotation"),
+                       Predicate::comparison(Expression::keyPath(QStringLiteral("number")),
+                                             Predicate::Operator::Greater, Expression::constant(0)),
+                       { SortDescriptor(QStringLiteral("number"), false) });
+    plain.propertiesToFetch = { QStringLiteral("layer"), QStringLiteral("locator") };
+    const auto narrow = store->fetchRows(plain, &error);
+    ASSERT_TRUE(narrow) << error.debugDescription().toStdString();
+    ASSERT_EQ(narrow->size(), 1);
+    EXPECT_EQ(narrow->at(0).objectID, quotation);
+    EXPECT_EQ(narrow->at(0).values.size(), 2);
+    EXPECT_EQ(narrow->at(0).values.value(QStringLiteral("locator")), QVariant(bytes));
+    EXPECT_EQ(narrow->at(0).values.value(QStringLiteral("layer")).value<ObjectID>(), layer);
+}
+
+// A fetch of some plain properties answers, row by row, what the whole rows of the same fetch
+// hold under those keys: for conditions, orders and limits on columns left unread, nil values,
+// to-ones, a table of several entities (the root's columns and a sub-entity's own) and a column
+// that an ordered to-many keeps beside a to-one of the same name.
+TEST_F(SQLiteStoreTest, RowsOfSomePropertiesHoldWhatWholeRowsHoldUnderThem)
+{
+    auto store = openStore();
+    StoreChangeSet changes;
+    const QByteArray bytes("\x00\xff\x10", 3);
+    const ObjectID document = insert(*store, changes, QStringLiteral("Document"),
+                                     { { QStringLiteral("name"), QStringLiteral("d1") },
+                                       { QStringLiteral("number"), 7 },
+                                       { QStringLiteral("hash"), bytes } });
+    insert(*store, changes, QStringLiteral("Document"), { { QStringLiteral("number"), 3 } });
+    insert(*store, changes, QStringLiteral("Document"),
+           { { QStringLiteral("name"), QStringLiteral("d3") }, { QStringLiteral("flag"), true } });
+    const ObjectID layer = insert(*store, changes, QStringLiteral("Layer"),
+                                  { { QStringLiteral("document"), id(document) } });
+    const ObjectID bare = insert(*store, changes, QStringLiteral("Layer"), {});
+    const ObjectID q1 = insert(*store, changes, QStringLiteral("Quotation"),
+                               { { QStringLiteral("layer"), id(layer) },
+                                 { QStringLiteral("locator"), bytes },
+                                 { QStringLiteral("number"), 1 },
+                                 { QStringLiteral("rating"), 0.5 } });
+    const ObjectID q2 = insert(
+        *store, changes, QStringLiteral("Quotation"),
+        { { QStringLiteral("number"), 2 }, { QStringLiteral("name"), QStringLiteral("q2") } });
+    insert(*store, changes, QStringLiteral("Quotation"),
+           { { QStringLiteral("layer"), id(bare) }, { QStringLiteral("number"), 3 } });
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    insert(*store, changes, QStringLiteral("CodeLink"),
+           { { QStringLiteral("quotation"), id(q1) },
+             { QStringLiteral("code"), id(code) },
+             { QStringLiteral("name"), QStringLiteral("k") },
+             { QStringLiteral("weight"), 3 } });
+    insert(*store, changes, QStringLiteral("RelationLink"),
+           { { QStringLiteral("quotation"), id(q2) }, { QStringLiteral("relationType"), 7 } });
+    const ObjectID top
+        = insert(*store, changes, QStringLiteral("Term"), { { QStringLiteral("name"), u"t"_s } });
+    insert(*store, changes, QStringLiteral("Term"),
+           { { QStringLiteral("name"), u"s"_s }, { QStringLiteral("superTerm"), id(top) } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    struct Case
+    {
+        const char *entity;
+        const char *predicate; // none when empty
+        const char *sortKey; // none when empty
+        QStringList properties;
+        qint64 limit = 0;
+        qint64 offset = 0;
+        bool includesSubentities = true;
+    };
+    const QList<Case> cases = {
+        { "Quotation", "number > 1", "number", { u"layer"_s, u"locator"_s } },
+        { "Quotation", "", "name", { u"name"_s, u"rating"_s } },
+        { "Quotation", "layer.document != nil", "", { u"locator"_s } },
+        { "Link", "", "name", { u"quotation"_s, u"name"_s } },
+        { "CodeLink", "", "", { u"weight"_s, u"name"_s, u"code"_s } },
+        { "RelationLink", "relationType == 7", "", { u"relationType"_s, u"name"_s } },
+        { "Document", "", "number", { u"hash"_s, u"flag"_s, u"name"_s }, 1, 1 },
+        { "Document", "name != nil", "number", { u"number"_s }, 0, 1 },
+        { "Term", "superTerm != nil", "", { u"superTerm"_s } },
+        { "Term", "", "name", { u"name"_s } },
+        { "Document", "", "", { u"color"_s } },
+    };
+    // A row as its ID and its values under \a keys ("key=value", nil values left out).
+    const auto text = [](const StoreRow &row, const QStringList &keys) {
+        QString line = row.objectID.entityName() + u':' + QString::number(row.objectID.key());
+        for (const QString &key : keys) {
+            if (!row.values.contains(key))
+                continue;
+            const QVariant value = row.values.value(key);
+            line += u' ' + key + u'='
+                + (value.typeId() == qMetaTypeId<ObjectID>()
+                       ? QString::number(value.value<ObjectID>().key())
+                       : value.typeId() == QMetaType::QByteArray
+                       ? QString::fromLatin1(value.toByteArray().toHex())
+                       : value.toString());
+        }
+        return line;
+    };
+    for (const Case &c : cases) {
+        FetchRequest request(QString::fromUtf8(c.entity),
+                             *c.predicate ? *Predicate::parse(QString::fromUtf8(c.predicate), {})
+                                          : Predicate());
+        if (*c.sortKey)
+            request.sortDescriptors = { SortDescriptor(QString::fromUtf8(c.sortKey)) };
+        request.fetchLimit = c.limit;
+        request.fetchOffset = c.offset;
+        request.includesSubentities = c.includesSubentities;
+        const auto whole = store->fetchRows(request, &error);
+        ASSERT_TRUE(whole) << c.entity << " " << error.debugDescription().toStdString();
+        request.propertiesToFetch = c.properties;
+        const auto some = store->fetchRows(request, &error);
+        ASSERT_TRUE(some) << c.entity << " " << error.debugDescription().toStdString();
+        QStringList expected, got;
+        for (const StoreRow &row : *whole)
+            expected += text(row, c.properties);
+        for (const StoreRow &row : *some) {
+            got += text(row, c.properties);
+            for (auto value = row.values.cbegin(); value != row.values.cend(); ++value)
+                EXPECT_TRUE(c.properties.contains(value.key()))
+                    << c.entity << ": " << value.key().toStdString() << " was not asked for";
+        }
+        EXPECT_EQ(got, expected) << c.entity << " " << c.predicate;
+        EXPECT_FALSE(expected.isEmpty()) << c.entity << " " << c.predicate;
+    }
 }
 
 // The ID rows of an entity name each row's own entity and its to-ones' stored destinations,
