@@ -8,6 +8,7 @@
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
 #include "ReportWriters.h"
+#include "WarmOffice.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
 #include "TranscriptMode.h"
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
         return 0;
     case ConverterRequest::Kind::BuildFontCache:
         return buildFontCache();
+    case ConverterRequest::Kind::EndWarmOffice:
+        return endWarmOffice() ? 0 : 1;
     case ConverterRequest::Kind::File:
         return fileRequest(request, replies);
     case ConverterRequest::Kind::Invalid:

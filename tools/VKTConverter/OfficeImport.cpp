@@ -4,6 +4,7 @@
 #include "OfficeDocument.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "WarmOffice.h"
 
 #include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2Validator.h"
@@ -194,6 +195,27 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
     const QString extension = run.presentation ? u"pdf"_s : u"html"_s;
     const QString profileURL = QUrl::fromLocalFile(run.profile).toString(QUrl::FullyEncoded);
     const QString exported = exportPath(run, extension);
+    const auto fileURL = [](const QString &path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    // The warm office loads the document once for every file wanted of it.
+    QList<WarmOfficeTarget> targets { { fileURL(exported), filter } };
+    if (!run.presentation)
+        targets.append({ fileURL(exportPath(run, u"txt"_s)), plainTextFilter.toString() });
+    switch (convertWithWarmOffice(fileURL(run.input), targets, run.password)) {
+    case WarmOfficeOutcome::Converted:
+        if (QFileInfo(exported).isFile() && QFileInfo(exported).size() > 0)
+            return exported;
+        logLine(u"The warm office did not export the document"_s);
+        return 2;
+    case WarmOfficeOutcome::WrongPassword:
+        return 8;
+    case WarmOfficeOutcome::Failed:
+        logLine(u"The warm office could not convert the document"_s);
+        return 2;
+    case WarmOfficeOutcome::Unavailable:
+        break;
+    }
     ChildOptions options;
     options.ownProcessGroup = true;
     int status = 0;

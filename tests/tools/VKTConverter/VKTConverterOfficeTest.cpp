@@ -10,6 +10,7 @@
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTQHTML2Validator.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/PDF/PDFDocument.h"
@@ -26,8 +27,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -233,6 +237,8 @@ struct Replies
     QStringList images;
     QList<int> exceptions;
     bool returnedZero = false;
+    // The program's log (standard error).
+    QString log;
 };
 
 class ConverterOfficeTest : public ::testing::Test
@@ -310,9 +316,11 @@ protected:
         return runOn(copy, options, input);
     }
     Replies runOn(const QString &path, const QStringList &options = {},
-                  const std::optional<QByteArray> &input = std::nullopt)
+                  const std::optional<QByteArray> &input = std::nullopt,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess program;
+        program.setProcessEnvironment(environment);
         program.start(VKTConverter::converterPath(), QStringList { path, m_request } + options);
         EXPECT_TRUE(program.waitForStarted());
         if (input)
@@ -322,6 +330,7 @@ protected:
         Replies replies;
         replies.lines
             = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        replies.log = QString::fromUtf8(program.readAllStandardError());
         for (const QString &line : std::as_const(replies.lines)) {
             if (line.startsWith(u"url:"_s))
                 replies.url = QUrl::fromPercentEncoding(line.mid(4).toUtf8());
@@ -677,6 +686,13 @@ TEST_F(ConverterOfficeTest, ATerminatedProgramLeavesNoOfficeBehind)
 
 TEST_F(ConverterOfficeTest, ACancelledImportLeavesNoOfficeBehind)
 {
+    // The import's own office: none kept warm.
+    Platform::UserDefaults::standardUserDefaults().setInteger(
+        0, VKTConverterOfficeIdleTimeDefaultsKey);
+    const auto restore = qScopeGuard([] {
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            VKTConverterOfficeIdleTimeDefaultsKey);
+    });
     VKTProgressMonitor monitor;
     VKTRTFConverter importer;
     QUrl output;
@@ -747,6 +763,301 @@ TEST_F(ConverterOfficeTest, TheImporterTakesTheTextWithItsPictureAndAPresentatio
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 2);
     EXPECT_TRUE(pictures.isEmpty());
+}
+
+
+// --- The warm office ---
+
+// Runs over an office kept warm in a cache folder of the test's own (no other test's runs
+// reach it), ended with the test.
+class ConverterWarmOfficeTest : public ConverterOfficeTest
+{
+public:
+    void SetUp() override
+    {
+        ConverterOfficeTest::SetUp();
+        m_cache = *Platform::FileSystem::makeTemporaryDirectory(u"WarmOfficeCache"_s);
+    }
+    void TearDown() override
+    {
+        endOffice();
+        QDir(m_cache).removeRecursively();
+        ConverterOfficeTest::TearDown();
+    }
+
+    QProcessEnvironment environment(int idleSeconds) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CACHE_HOME"_s, m_cache);
+        environment.insert(u"VKT_OFFICE_IDLE_SECONDS"_s, QString::number(idleSeconds));
+        return environment;
+    }
+    // Runs the program on a copy of the fixture \a name in a fresh request folder of its own.
+    Replies runWarm(const QString &name, int idleSeconds = 60, const QStringList &options = {},
+                    const std::optional<QByteArray> &input = std::nullopt)
+    {
+        const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+        m_requests << request;
+        const QString copy = QDir(request).filePath(u"IN"_s + name);
+        QFile::copy(QDir(s_folder).filePath(name), copy);
+        QProcess program;
+        program.setProcessEnvironment(environment(idleSeconds));
+        program.start(VKTConverter::converterPath(), QStringList { copy, request } + options);
+        return finish(program, input);
+    }
+    Replies finish(QProcess &program, const std::optional<QByteArray> &input)
+    {
+        EXPECT_TRUE(program.waitForStarted());
+        if (input)
+            program.write(*input);
+        program.closeWriteChannel();
+        EXPECT_TRUE(program.waitForFinished(300000));
+        Replies replies;
+        replies.lines
+            = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        replies.log = QString::fromUtf8(program.readAllStandardError());
+        for (const QString &line : std::as_const(replies.lines)) {
+            if (line.startsWith(u"url:"_s))
+                replies.url = QUrl::fromPercentEncoding(line.mid(4).toUtf8());
+            else if (line.startsWith(u"image:"_s))
+                replies.images << line.mid(6);
+            else if (line.startsWith(u"exception: "_s))
+                replies.exceptions << line.mid(11).toInt();
+            else if (line == u"return: 0"_s)
+                replies.returnedZero = true;
+        }
+        return replies;
+    }
+    void endOffice()
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment(60));
+        program.start(VKTConverter::converterPath(), { u"-endWarmOffice"_s });
+        EXPECT_TRUE(program.waitForFinished(60000));
+        for (const QString &request : std::as_const(m_requests))
+            QDir(request).removeRecursively();
+        m_requests.clear();
+    }
+
+    QString folder() const { return QDir(m_cache).filePath(u"VKTConverter/warm-office"_s); }
+    QString profile() const { return QDir(folder()).filePath(u"profile"_s); }
+    QJsonObject state() const
+    {
+        QFile file(QDir(folder()).filePath(u"state"_s));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    QString keeperLog() const { return readText(QDir(folder()).filePath(u"keeper.log"_s)); }
+    // Waits until no process names the warm office's profile.
+    bool officeGone(int milliseconds) const
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!processesNaming(profile()).isEmpty() && !deadline.hasExpired())
+            QThread::msleep(20);
+        return processesNaming(profile()).isEmpty();
+    }
+
+    QString m_cache;
+    QStringList m_requests;
+};
+
+bool convertedWarm(const Replies &replies)
+{
+    return replies.log.contains(u"warm office: converted (status 0"_s);
+}
+
+void expectInterview(const Replies &replies)
+{
+    ASSERT_TRUE(replies.returnedZero) << replies.lines.join(u" | ").toStdString()
+                                      << replies.log.toStdString();
+    VKTQHTML2Validator validator;
+    EXPECT_TRUE(validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(replies.url)));
+    EXPECT_TRUE(readText(replies.url).contains(u"Speaker A:"_s));
+    EXPECT_EQ(replies.images.size(), 1);
+}
+
+TEST_F(ConverterWarmOfficeTest, ASecondRunReusesTheOfficeTheFirstStarted)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Replies first = runWarm(u"interview.docx"_s);
+    const qint64 firstTime = clock.restart();
+    expectInterview(first);
+    EXPECT_TRUE(convertedWarm(first)) << first.log.toStdString();
+    const QJsonObject started = state();
+    ASSERT_FALSE(started.isEmpty());
+    // The office stays, with its private folder and state.
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(QDir(folder()).filePath(u"state"_s)),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(processesNaming(profile()).isEmpty());
+
+    const Replies second = runWarm(u"interview.docx"_s);
+    const qint64 secondTime = clock.elapsed();
+    expectInterview(second);
+    EXPECT_TRUE(convertedWarm(second)) << second.log.toStdString();
+    EXPECT_FALSE(second.log.contains(u"started"_s));
+    EXPECT_EQ(state(), started);
+    EXPECT_LT(secondTime, firstTime);
+    // One office: its launcher and the office itself; no private office ran.
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+    EXPECT_TRUE(processesNaming(u"office-profile"_s).isEmpty());
+
+    // A presentation loads in the same office too.
+    const Replies slides = runWarm(u"slides.pptx"_s);
+    ASSERT_TRUE(slides.returnedZero) << slides.log.toStdString();
+    EXPECT_TRUE(convertedWarm(slides));
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(slides.url);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 2);
+
+    endOffice();
+    EXPECT_TRUE(officeGone(5000));
+    EXPECT_TRUE(state().isEmpty());
+    EXPECT_EQ(keeperLog().count(u"document closed"_s), 3);
+}
+
+TEST_F(ConverterWarmOfficeTest, AnOfficeThatCannotBeReachedGivesWayToAPrivateOne)
+{
+    // A killed office's keeper may clear its state before the next run reads it: that run then
+    // starts a new warm office, which is as good.
+    const struct
+    {
+        const char *name;
+        std::function<void(ConverterWarmOfficeTest &)> spoil;
+        bool stale = true;
+    } cases[] = {
+        { "killed office",
+          [](ConverterWarmOfficeTest &test) {
+              ::kill(-pid_t(test.state().value(u"office"_s).toInteger()), SIGKILL);
+          },
+          false },
+        { "state naming no office",
+          [](ConverterWarmOfficeTest &test) {
+              test.endOffice();
+              QFile file(QDir(test.folder()).filePath(u"state"_s));
+              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+              file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+              file.write(QByteArray(R"({"keeper": )")
+                         + QByteArray::number(QCoreApplication::applicationPid())
+                         + R"(, "office": 1, "pipe": "vkt0123456789", "socket": "vkt-office-0"})");
+          } },
+        { "state others may write",
+          [](ConverterWarmOfficeTest &test) {
+              QFile::setPermissions(QDir(test.folder()).filePath(u"state"_s),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+          } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        expectInterview(runWarm(u"interview.docx"_s));
+        const QJsonObject warm = state();
+        ASSERT_FALSE(warm.isEmpty());
+        row.spoil(*this);
+
+        const Replies replies = runWarm(u"interview.docx"_s);
+        expectInterview(replies);
+        if (row.stale) {
+            EXPECT_TRUE(replies.log.contains(u"warm office: its state file is stale"_s))
+                << replies.log.toStdString();
+            EXPECT_FALSE(convertedWarm(replies)) << replies.log.toStdString();
+            // The office named goes, and the next run starts a new one.
+            EXPECT_TRUE(officeGone(10000));
+        }
+        const Replies next = runWarm(u"interview.docx"_s);
+        expectInterview(next);
+        EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+        EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
+        endOffice();
+    }
+}
+
+TEST_F(ConverterWarmOfficeTest, TheOfficeEndsAfterItsIdleTime)
+{
+    expectInterview(runWarm(u"interview.docx"_s, 2));
+    EXPECT_FALSE(processesNaming(profile()).isEmpty());
+    EXPECT_TRUE(officeGone(15000));
+    EXPECT_TRUE(state().isEmpty());
+    EXPECT_TRUE(keeperLog().contains(u"idle for 2 s"_s));
+}
+
+TEST_F(ConverterWarmOfficeTest, TwoRunsAtOnceBothConvert)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    QList<std::shared_ptr<QProcess>> programs;
+    for (int i = 0; i < 2; ++i) {
+        const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+        m_requests << request;
+        const QString copy = QDir(request).filePath(u"IN.docx"_s);
+        QFile::copy(QDir(s_folder).filePath(u"interview.docx"_s), copy);
+        auto program = std::make_shared<QProcess>();
+        program->setProcessEnvironment(environment(60));
+        program->start(VKTConverter::converterPath(), { copy, request });
+        programs << program;
+    }
+    for (const std::shared_ptr<QProcess> &program : std::as_const(programs))
+        expectInterview(finish(*program, std::nullopt));
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+}
+
+TEST_F(ConverterWarmOfficeTest, AProtectedDocumentOpensWithItsPasswordInTheWarmOffice)
+{
+    for (const char *name : { "protected.doc", "protected.odt" }) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        Replies replies = runWarm(file);
+        EXPECT_EQ(replies.exceptions, QList<int> { 8 });
+
+        replies = runWarm(file, 60, { u"password=-"_s }, u"wrong\n"_s.toUtf8());
+        EXPECT_EQ(replies.exceptions, QList<int> { 8 });
+        EXPECT_TRUE(replies.log.contains(u"warm office: converted (status 3"_s))
+            << replies.log.toStdString();
+
+        replies = runWarm(file, 60, { u"password=-"_s }, fixturePassword.toUtf8() + '\n');
+        expectInterview(replies);
+        EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+    }
+    // The password was neither kept nor logged in the warm office's folder.
+    QDirIterator files(folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString found = files.next();
+        EXPECT_FALSE(readText(found).contains(fixturePassword)) << found.toStdString();
+    }
+}
+
+// A run ended while the warm office loads its document leaves the office running and
+// unharmed: the document is closed, the next run converts in the same office.
+TEST_F(ConverterWarmOfficeTest, ATerminatedRunLeavesTheWarmOfficeUsable)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QJsonObject warm = state();
+    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+    m_requests << request;
+    const QString copy = QDir(request).filePath(u"IN.docx"_s);
+    ASSERT_TRUE(QFile::copy(QDir(s_folder).filePath(u"long.docx"_s), copy));
+    QProcess program;
+    program.setProcessEnvironment(environment(60));
+    program.start(VKTConverter::converterPath(), { copy, request });
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer loading(60000);
+    while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired()
+           && program.state() == QProcess::Running)
+        program.waitForFinished(10);
+    ASSERT_EQ(program.state(), QProcess::Running) << "the conversion ended before the cancel";
+    // As the bridge ends a run: the program's whole group.
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    QDeadlineTimer closed(60000);
+    while (keeperLog().count(u"document closed"_s) < 2 && !closed.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(keeperLog().count(u"document closed"_s), 2);
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+    const Replies next = runWarm(u"interview.docx"_s);
+    expectInterview(next);
+    EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+    EXPECT_EQ(state(), warm);
 }
 
 } // namespace
