@@ -316,12 +316,15 @@ protected:
         return runOn(copy, options, input);
     }
     Replies runOn(const QString &path, const QStringList &options = {},
-                  const std::optional<QByteArray> &input = std::nullopt,
-                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                  const std::optional<QByteArray> &input = std::nullopt)
     {
         QProcess program;
-        program.setProcessEnvironment(environment);
         program.start(VKTConverter::converterPath(), QStringList { path, m_request } + options);
+        return finish(program, input);
+    }
+    // Writes \a input to the started \a program, waits for it and reads its replies.
+    static Replies finish(QProcess &program, const std::optional<QByteArray> &input)
+    {
         EXPECT_TRUE(program.waitForStarted());
         if (input)
             program.write(*input);
@@ -804,29 +807,6 @@ public:
         program.setProcessEnvironment(environment(idleSeconds));
         program.start(VKTConverter::converterPath(), QStringList { copy, request } + options);
         return finish(program, input);
-    }
-    Replies finish(QProcess &program, const std::optional<QByteArray> &input)
-    {
-        EXPECT_TRUE(program.waitForStarted());
-        if (input)
-            program.write(*input);
-        program.closeWriteChannel();
-        EXPECT_TRUE(program.waitForFinished(300000));
-        Replies replies;
-        replies.lines
-            = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        replies.log = QString::fromUtf8(program.readAllStandardError());
-        for (const QString &line : std::as_const(replies.lines)) {
-            if (line.startsWith(u"url:"_s))
-                replies.url = QUrl::fromPercentEncoding(line.mid(4).toUtf8());
-            else if (line.startsWith(u"image:"_s))
-                replies.images << line.mid(6);
-            else if (line.startsWith(u"exception: "_s))
-                replies.exceptions << line.mid(11).toInt();
-            else if (line == u"return: 0"_s)
-                replies.returnedZero = true;
-        }
-        return replies;
     }
     void endOffice()
     {
