@@ -27,8 +27,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <QUrl>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -242,8 +242,8 @@ void BM_ConverterOffice_DOCXAgainstOffice(benchmark::State &state)
         endWarmOffice();
         cold += importSeconds(importer, interviews, &succeeded);
         warm += importSeconds(importer, interviews, &succeeded);
-        privately += withPrivateOffices(
-            [&] { return importSeconds(importer, interviews, &succeeded); });
+        privately
+            += withPrivateOffices([&] { return importSeconds(importer, interviews, &succeeded); });
         office += officeSeconds(interviews.first(), folder.path(), ++run, &succeeded);
     }
     endWarmOffice();
@@ -282,8 +282,8 @@ void BM_ConverterOffice_BatchAgainstOffice(benchmark::State &state)
         // The batch starts with no office: its first file pays the office's start.
         endWarmOffice();
         warm += importSeconds(importer, interviews, &succeeded);
-        privately += withPrivateOffices(
-            [&] { return importSeconds(importer, interviews, &succeeded); });
+        privately
+            += withPrivateOffices([&] { return importSeconds(importer, interviews, &succeeded); });
         for (const QString &interview : interviews)
             office += officeSeconds(interview, folder.path(), ++run, &succeeded);
     }

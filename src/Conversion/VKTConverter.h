@@ -48,15 +48,15 @@ inline const char VKTConverterPathEnvironmentVariable[] = "VKT_CONVERTER_PATH";
     files before.
 
     The child's environment holds exactly XDG_CACHE_HOME (the font cache folder, created when
-    missing), FONTCONFIG_FILE (a fonts.conf in that folder that includes the system's and keeps
-    the cache there), HOME, PATH, LANG=C.UTF-8, TMPDIR (the request folder),
-    VKT_OFFICE_IDLE_SECONDS (the idle time of the program's warm office: the user default
-    "VKTConverterOfficeIdleTime", else 120; 0 switches it off) and, only when the user default
-    "VKTMonoLogging" is on, MONO_LOG_LEVEL=debug (the program then logs at debug level). The child leads a process group of its own, so that a cancel or the time limit ends
-    what it started too. A run lasts at most its time limit (the user default
-    "VKTConverterTimeLimit" in seconds when set above 0, else the subclass's default: 20 minutes
-    for office documents and reports, 10 for sheets); a run past it is terminated and fails with
-    262 "Could not convert document.".
+    missing), FONTCONFIG_FILE (a fonts.conf in that folder that includes the system's and keeps the
+    cache there), HOME, PATH, LANG=C.UTF-8, TMPDIR (the request folder), VKT_OFFICE_IDLE_SECONDS
+    (the idle time of the program's warm office: the user default "VKTConverterOfficeIdleTime", else
+    120; 0 switches it off) and, only when the user default "VKTMonoLogging" is on,
+    MONO_LOG_LEVEL=debug (the program then logs at debug level). The child leads a process group of
+    its own, so that a cancel or the time limit ends what it started too. A run lasts at most its
+    time limit (the user default "VKTConverterTimeLimit" in seconds when set above 0, else the
+    subclass's default: 20 minutes for office documents and reports, 10 for sheets); a run past it
+    is terminated and fails with 262 "Could not convert document.".
 
     The state of a run (documentState, errorCode, errorUserInfo, warnings) is written by the reply
     handlers and by the cancellation link (a monitor's Cancel, on the thread that presses it)

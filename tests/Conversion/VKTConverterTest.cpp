@@ -372,10 +372,10 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
         converter.prepareChild();
         ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
         const ChildProcessRequest request = launcher.requests().back();
-        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s,
-                               u"LANG"_s,            u"PATH"_s,
-                               u"TMPDIR"_s,          u"VKT_OFFICE_IDLE_SECONDS"_s,
-                               u"XDG_CACHE_HOME"_s };
+        QStringList expected {
+            u"FONTCONFIG_FILE"_s,         u"HOME"_s,          u"LANG"_s, u"PATH"_s, u"TMPDIR"_s,
+            u"VKT_OFFICE_IDLE_SECONDS"_s, u"XDG_CACHE_HOME"_s
+        };
         if (monoLogging)
             expected << u"MONO_LOG_LEVEL"_s;
         expected.sort();
@@ -420,9 +420,9 @@ TEST_F(VKTConverterTest, TheWarmOfficeIdleTimeComesFromTheUserDefault)
         ASSERT_TRUE(converter.beginRequest());
         converter.prepareChild();
         ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
-        EXPECT_EQ(environmentValue(launcher.requests().back().environment,
-                                   u"VKT_OFFICE_IDLE_SECONDS"_s),
-                  QString::fromLatin1(row.expected));
+        EXPECT_EQ(
+            environmentValue(launcher.requests().back().environment, u"VKT_OFFICE_IDLE_SECONDS"_s),
+            QString::fromLatin1(row.expected));
     }
 }
 

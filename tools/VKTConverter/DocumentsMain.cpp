@@ -8,10 +8,10 @@
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
 #include "ReportWriters.h"
-#include "WarmOffice.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
 #include "TranscriptMode.h"
+#include "WarmOffice.h"
 
 #include "Platform/Foundation/Bundle.h"
 

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -147,7 +147,8 @@ void clearStaleState(const QString &folder, const std::optional<KeeperState> &st
 int takeLock(const QString &folder, int waitMilliseconds)
 {
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(u"lock"_s));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int descriptor
+        = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0)
         return -1;
     QDeadlineTimer deadline(waitMilliseconds);
@@ -357,8 +358,8 @@ public:
                 return line;
             }
             pollfd descriptor { m_socket, POLLIN, 0 };
-            const int ready = ::poll(&descriptor, 1,
-                                     deadline.isForever() ? -1 : int(deadline.remainingTime()));
+            const int ready
+                = ::poll(&descriptor, 1, deadline.isForever() ? -1 : int(deadline.remainingTime()));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
@@ -410,7 +411,8 @@ QString warmOfficeFolder()
 
 WarmOfficeOutcome convertWithWarmOffice(const QString &sourceURL,
                                         const QList<WarmOfficeTarget> &targets,
-                                        const std::optional<QString> &password)
+                                        const std::optional<QString> &password,
+                                        const QString &loadFilter)
 {
     if (!warmOfficeEnabled())
         return WarmOfficeOutcome::Unavailable;
@@ -436,6 +438,8 @@ WarmOfficeOutcome convertWithWarmOffice(const QString &sourceURL,
     QJsonObject request { { u"op"_s, u"convert"_s },
                           { u"source"_s, sourceURL },
                           { u"targets"_s, targetList } };
+    if (!loadFilter.isEmpty())
+        request.insert(u"filter"_s, loadFilter);
     if (password)
         request.insert(u"password"_s, *password);
     QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';

@@ -54,12 +54,13 @@ bool warmOfficeEnabled();
 // The warm office's folder for this user.
 QString warmOfficeFolder();
 
-// Loads the document at \a sourceURL once in the warm office (starting it when none runs) and
-// stores it as every target, \a password (when given) opening it; the password travels only
-// over the keeper's socket.
+// Loads the document at \a sourceURL once in the warm office (starting it when none runs),
+// with the filter \a loadFilter when given, and stores it as every target, \a password (when
+// given) opening it; the password travels only over the keeper's socket.
 WarmOfficeOutcome convertWithWarmOffice(const QString &sourceURL,
                                         const QList<WarmOfficeTarget> &targets,
-                                        const std::optional<QString> &password);
+                                        const std::optional<QString> &password,
+                                        const QString &loadFilter = {});
 
 // Ends the warm office of this user, when one runs, and waits for it; answers whether none is
 // left.

@@ -5,7 +5,8 @@
 #
 # Arguments: the warm office's folder, the idle time in seconds, the office program.
 # A request is one JSON line after the keeper's "ready": {"op": "convert", "source": URL,
-# "targets": [[URL, filter], ...], "password": text (optional)} or {"op": "quit"}; the reply one
+# "targets": [[URL, filter], ...], "filter": the filter to load with (optional), "password": text
+# (optional)} or {"op": "quit"}; the reply one
 # JSON line {"status": 0 (stored), 2 (not opened or not stored), 3 (wrong password)}. No reply:
 # the office failed (the run takes a private one).
 import json, os, select, signal, socket, struct, subprocess, sys, time, uuid
@@ -85,6 +86,8 @@ class OfficeFailed(Exception):
 
 def convert(desktop, request, connection):
     properties = (prop('Hidden', True), prop('ReadOnly', True))
+    if request.get('filter'):
+        properties += (prop('FilterName', request['filter']),)
     password = request.pop('password', None)
     protected = password is not None
     if protected:
@@ -158,7 +161,14 @@ def serve(desktop, connection):
     return True
 
 
-def end_office(office, desktop):
+def end_office(office, desktop, at_once):
+    # An office whose folder went is killed: asked to terminate, it would write its profile
+    # anew where the folder was.
+    if at_once and office.poll() is None:
+        try:
+            os.killpg(office.pid, signal.SIGKILL)
+        except OSError:
+            pass
     if office.poll() is None and desktop is not None:
         try:
             desktop.terminate()
@@ -199,6 +209,7 @@ def main():
         start_new_session=True)
     desktop = None
     server = None
+    folder_went = False
     try:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
@@ -234,6 +245,7 @@ def main():
                 break
             if not state_is_ours():
                 log('the state file went')
+                folder_went = not os.path.isdir(profile)
                 break
             ready, _, _ = select.select([server], [], [], 0.5)
             if not ready:
@@ -266,7 +278,7 @@ def main():
         if server is not None:
             server.close()
         try:
-            end_office(office, desktop)
+            end_office(office, desktop, folder_went)
         except Terminated:
             os.killpg(office.pid, signal.SIGKILL)
         log('ended')

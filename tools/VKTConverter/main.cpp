@@ -2,10 +2,10 @@
 // standard output (docs/converter.md).
 //
 // This executable answers the requests that need no office and no drawing itself (the version,
-// the font cache, the end of the warm office, the sheet modes and the spreadsheet writers), so that those runs load only
-// the few libraries they use. Every other request (office import, transcripts, reports) is
-// handed as it is, by exec, to VKTConverterDocuments beside it: the same process, the same
-// standard input, output and error, the same arguments.
+// the font cache, the end of the warm office, the sheet modes and the spreadsheet writers), so that
+// those runs load only the few libraries they use. Every other request (office import, transcripts,
+// reports) is handed as it is, by exec, to VKTConverterDocuments beside it: the same process, the
+// same standard input, output and error, the same arguments.
 
 #include "ConverterArguments.h"
 #include "ProgramSupport.h"

@@ -768,7 +768,6 @@ TEST_F(ConverterOfficeTest, TheImporterTakesTheTextWithItsPictureAndAPresentatio
     EXPECT_TRUE(pictures.isEmpty());
 }
 
-
 // --- The warm office ---
 
 // Runs over an office kept warm in a cache folder of the test's own (no other test's runs
@@ -848,8 +847,8 @@ bool convertedWarm(const Replies &replies)
 
 void expectInterview(const Replies &replies)
 {
-    ASSERT_TRUE(replies.returnedZero) << replies.lines.join(u" | ").toStdString()
-                                      << replies.log.toStdString();
+    ASSERT_TRUE(replies.returnedZero)
+        << replies.lines.join(u" | ").toStdString() << replies.log.toStdString();
     VKTQHTML2Validator validator;
     EXPECT_TRUE(validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(replies.url)));
     EXPECT_TRUE(readText(replies.url).contains(u"Speaker A:"_s));
@@ -962,6 +961,19 @@ TEST_F(ConverterWarmOfficeTest, TheOfficeEndsAfterItsIdleTime)
     EXPECT_TRUE(keeperLog().contains(u"idle for 2 s"_s));
 }
 
+// A cache folder removed under the office (a test's sandbox, a user's clean-up) ends the office
+// at once, and nothing of it comes back there.
+TEST_F(ConverterWarmOfficeTest, TheOfficeEndsWhenItsFolderGoes)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QString profileFolder = profile();
+    ASSERT_FALSE(processesNaming(profileFolder).isEmpty());
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    EXPECT_TRUE(officeGone(10000));
+    QThread::msleep(1000);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
 TEST_F(ConverterWarmOfficeTest, TwoRunsAtOnceBothConvert)
 {
     expectInterview(runWarm(u"interview.docx"_s));
@@ -1038,6 +1050,33 @@ TEST_F(ConverterWarmOfficeTest, ATerminatedRunLeavesTheWarmOfficeUsable)
     expectInterview(next);
     EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
     EXPECT_EQ(state(), warm);
+}
+
+// A report's page goes through the warm office as well.
+TEST_F(ConverterWarmOfficeTest, AReportIsWrittenInTheWarmOfficeToo)
+{
+    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+    const QString targets = *Platform::FileSystem::makeTemporaryDirectory(u"WarmTarget"_s);
+    m_requests << request << targets;
+    const QString page = QDir(request).filePath(u"report.html"_s);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Codes</h1><p><b>Quotation:</b> we met in spring</p></body></html>");
+    file.close();
+    const QString target = QDir(targets).filePath(u"report.pdf"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment(60));
+    program.start(
+        VKTConverter::converterPath(),
+        { page, request, u"exportPDF='%1'"_s.arg(VKTConverter::encodedTargetPath(target)) });
+    const Replies replies = finish(program, std::nullopt);
+    ASSERT_TRUE(replies.returnedZero)
+        << replies.lines.join(u" | ").toStdString() << replies.log.toStdString();
+    EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(target);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
 }
 
 } // namespace
