@@ -41,7 +41,7 @@ constexpr int wrongPasswordExit = 3;
 // Loads a protected document with the password from standard input and stores it with each
 // filter given: the password never stands on a command line.
 const char unoHelperScript[] = R"PY(
-import subprocess, sys, time, uuid
+import os, subprocess, sys, time, uuid
 import uno
 from com.sun.star.beans import PropertyValue
 
@@ -56,6 +56,9 @@ def main():
     # Pairs of a target and its filter, a filter's options after its first colon.
     targets = list(zip(sys.argv[4::2], sys.argv[5::2]))
     password = sys.stdin.readline().rstrip('\r\n')
+    # The office's pipe (named for all to see in the shared temporary folder) is this user's
+    # alone: whoever connects to it reads the document and its password.
+    os.umask(0o077)
     pipe = 'vkt' + uuid.uuid4().hex
     office = subprocess.Popen([soffice, '--headless', '--invisible', '--norestore', '--nologo',
                                '--nodefault', '-env:UserInstallation=' + profile,

@@ -13,6 +13,12 @@ import json, os, select, signal, socket, struct, subprocess, sys, time, uuid
 import uno
 from com.sun.star.beans import PropertyValue
 
+# Whoever can connect to the office's pipe (a socket in the shared temporary folder, named
+# there for all to see) commands the office as this user and reads the documents and passwords
+# it holds: the pipe, the office's profile and the keeper's files are this user's alone, whatever
+# mask the run that started the keeper had.
+os.umask(0o077)
+
 folder, idle, soffice = sys.argv[1], float(sys.argv[2]), sys.argv[3]
 state_path = os.path.join(folder, 'state')
 profile = os.path.join(folder, 'profile')

@@ -40,6 +40,8 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -950,6 +952,34 @@ TEST_F(ConverterWarmOfficeTest, AnOfficeThatCannotBeReachedGivesWayToAPrivateOne
         EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
         endOffice();
     }
+}
+
+// The office's pipe is a socket in the shared temporary folder, its name there for all to see:
+// whoever may connect to it commands the office as this user. It stays this user's alone when
+// the run's mask would let others in.
+TEST_F(ConverterWarmOfficeTest, TheOfficesPipeIsThisUsersAloneUnderAPermissiveMask)
+{
+    const mode_t mask = ::umask(0);
+    const Replies replies = runWarm(u"interview.docx"_s);
+    ::umask(mask);
+    expectInterview(replies);
+    const QByteArray pipe = state().value(u"pipe"_s).toString().toUtf8();
+    ASSERT_FALSE(pipe.isEmpty());
+    QFile sockets(u"/proc/net/unix"_s);
+    ASSERT_TRUE(sockets.open(QIODevice::ReadOnly));
+    QByteArray path;
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QByteArray name = line.split(' ').last();
+        if (name.startsWith('/') && name.endsWith(QByteArray('_' + pipe)))
+            path = name;
+    }
+    ASSERT_FALSE(path.isEmpty()) << "no socket of the pipe " << pipe.constData();
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::lstat(path.constData(), &status), 0) << path.constData();
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 077, 0u) << path.constData();
 }
 
 TEST_F(ConverterWarmOfficeTest, TheOfficeEndsAfterItsIdleTime)
