@@ -9,7 +9,7 @@
 # (optional)} or {"op": "quit"}; the reply one
 # JSON line {"status": 0 (stored), 2 (not opened or not stored), 3 (wrong password)}. No reply:
 # the office failed (the run takes a private one).
-import json, os, select, signal, socket, struct, subprocess, sys, time, uuid
+import json, os, select, signal, socket, struct, subprocess, sys, threading, time, uuid
 import uno
 from com.sun.star.beans import PropertyValue
 
@@ -90,7 +90,28 @@ class OfficeFailed(Exception):
     pass
 
 
-def convert(desktop, request, connection):
+# How long the office may go on with the document of a run that ended before it is ended: a
+# cancelled run's document is closed well within it, but a load or store that hangs would keep
+# the office busy, and every later run away from it, for good.
+abandoned_seconds = 10
+
+
+def watch_run(connection, office, finished):
+    gone_since = None
+    while not finished.wait(0.5):
+        if gone_since is None:
+            if client_gone(connection):
+                gone_since = time.monotonic()
+        elif time.monotonic() - gone_since >= abandoned_seconds:
+            log('the office still holds the document of a run that ended: ending it')
+            try:
+                os.killpg(office.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            return
+
+
+def convert(desktop, request, connection, office):
     properties = (prop('Hidden', True), prop('ReadOnly', True))
     if request.get('filter'):
         properties += (prop('FilterName', request['filter']),)
@@ -99,6 +120,16 @@ def convert(desktop, request, connection):
     if protected:
         properties += (prop('Password', password),)
     password = None
+    finished = threading.Event()
+    watcher = threading.Thread(target=watch_run, args=(connection, office, finished), daemon=True)
+    watcher.start()
+    try:
+        return store_document(desktop, request, connection, properties, protected)
+    finally:
+        finished.set()
+
+
+def store_document(desktop, request, connection, properties, protected):
     log('loading a document')
     try:
         document = desktop.loadComponentFromURL(request['source'], '_blank', 0, properties)
@@ -142,7 +173,7 @@ def convert(desktop, request, connection):
     return status
 
 
-def serve(desktop, connection):
+def serve(desktop, connection, office):
     """Answers whether the keeper goes on."""
     connection.settimeout(30)
     connection.sendall(b'ready\n')
@@ -158,7 +189,7 @@ def serve(desktop, connection):
     if request.get('op') != 'convert':
         return True
     connection.settimeout(None)
-    status = convert(desktop, request, connection)
+    status = convert(desktop, request, connection, office)
     request = None
     try:
         connection.sendall(json.dumps({'status': status}).encode('utf-8') + b'\n')
@@ -267,7 +298,7 @@ def main():
                 if uid != os.getuid():
                     log('refused a connection of user %d' % uid)
                     continue
-                if not serve(desktop, connection):
+                if not serve(desktop, connection, office):
                     break
             except OfficeFailed:
                 log('the office failed')

@@ -1082,6 +1082,40 @@ TEST_F(ConverterWarmOfficeTest, ATerminatedRunLeavesTheWarmOfficeUsable)
     EXPECT_EQ(state(), warm);
 }
 
+// An office that never finishes the document of a run that ended (stopped here, as a load that
+// hangs) is ended a little later, and the next run has a new warm office.
+TEST_F(ConverterWarmOfficeTest, AnOfficeHangingOnTheDocumentOfAnEndedRunIsEnded)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QJsonObject warm = state();
+    const pid_t office = pid_t(warm.value(u"office"_s).toInteger());
+    ASSERT_GT(office, 0);
+    ASSERT_EQ(::kill(-office, SIGSTOP), 0);
+    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+    m_requests << request;
+    const QString copy = QDir(request).filePath(u"IN.docx"_s);
+    ASSERT_TRUE(QFile::copy(QDir(s_folder).filePath(u"interview.docx"_s), copy));
+    QProcess program;
+    program.setProcessEnvironment(environment(60));
+    program.start(VKTConverter::converterPath(), { copy, request });
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer loading(10000);
+    while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(keeperLog().count(u"loading a document"_s), 2);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    EXPECT_TRUE(officeGone(30000));
+    ::kill(-office, SIGCONT);
+    EXPECT_TRUE(keeperLog().contains(u"the document of a run that ended"_s))
+        << keeperLog().toStdString();
+    const Replies next = runWarm(u"interview.docx"_s);
+    expectInterview(next);
+    EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+    EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
+}
+
 // A report's page goes through the warm office as well.
 TEST_F(ConverterWarmOfficeTest, AReportIsWrittenInTheWarmOfficeToo)
 {
