@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -951,6 +952,40 @@ TEST_F(ConverterWarmOfficeTest, AnOfficeThatCannotBeReachedGivesWayToAPrivateOne
         EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
         EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
         endOffice();
+    }
+}
+
+// The warm office gives the very page and pictures a private office gives: the same loading,
+// the same filters, the same plain text for the headings in lists.
+TEST_F(ConverterWarmOfficeTest, TheWarmOfficeGivesWhatAPrivateOfficeGives)
+{
+    // The page with its pictures' names (new ones each run) replaced by their contents.
+    const auto result = [](const Replies &replies) {
+        QString page = readText(replies.url);
+        for (const QString &image : replies.images) {
+            QFile file(image);
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            page.replace(QFileInfo(image).fileName(),
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        }
+        return page;
+    };
+    for (const char *name : { "interview.docx", "interview.doc", "interview.rtf", "interview.odt",
+                              "numbered.docx", "numbered.rtf" }) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        QDir(m_request).removeRecursively();
+        m_request = *Platform::FileSystem::makeTemporaryDirectory(u"OfficeRequest"_s);
+        const Replies privately = run(file);
+        ASSERT_TRUE(privately.returnedZero) << privately.log.toStdString();
+        ASSERT_FALSE(convertedWarm(privately));
+        const Replies warm = runWarm(file);
+        ASSERT_TRUE(warm.returnedZero) << warm.log.toStdString();
+        ASSERT_TRUE(convertedWarm(warm)) << warm.log.toStdString();
+        EXPECT_EQ(warm.exceptions, privately.exceptions);
+        EXPECT_EQ(warm.images.size(), privately.images.size());
+        EXPECT_EQ(result(warm), result(privately));
     }
 }
 
