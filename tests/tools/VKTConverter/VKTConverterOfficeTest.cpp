@@ -797,17 +797,23 @@ public:
         environment.insert(u"VKT_OFFICE_IDLE_SECONDS"_s, QString::number(idleSeconds));
         return environment;
     }
-    // Runs the program on a copy of the fixture \a name in a fresh request folder of its own.
-    Replies runWarm(const QString &name, int idleSeconds = 60, const QStringList &options = {},
-                    const std::optional<QByteArray> &input = std::nullopt)
+    // Starts \a program on a copy of the fixture \a name in a fresh request folder of its own.
+    void startWarm(QProcess &program, const QString &name, int idleSeconds = 60,
+                   const QStringList &options = {})
     {
         const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
         m_requests << request;
         const QString copy = QDir(request).filePath(u"IN"_s + name);
-        QFile::copy(QDir(s_folder).filePath(name), copy);
-        QProcess program;
+        EXPECT_TRUE(QFile::copy(QDir(s_folder).filePath(name), copy));
         program.setProcessEnvironment(environment(idleSeconds));
         program.start(VKTConverter::converterPath(), QStringList { copy, request } + options);
+    }
+    // Runs the program on a copy of the fixture \a name and waits for it.
+    Replies runWarm(const QString &name, int idleSeconds = 60, const QStringList &options = {},
+                    const std::optional<QByteArray> &input = std::nullopt)
+    {
+        QProcess program;
+        startWarm(program, name, idleSeconds, options);
         return finish(program, input);
     }
     void endOffice()
@@ -1044,13 +1050,8 @@ TEST_F(ConverterWarmOfficeTest, TwoRunsAtOnceBothConvert)
     expectInterview(runWarm(u"interview.docx"_s));
     QList<std::shared_ptr<QProcess>> programs;
     for (int i = 0; i < 2; ++i) {
-        const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
-        m_requests << request;
-        const QString copy = QDir(request).filePath(u"IN.docx"_s);
-        QFile::copy(QDir(s_folder).filePath(u"interview.docx"_s), copy);
         auto program = std::make_shared<QProcess>();
-        program->setProcessEnvironment(environment(60));
-        program->start(VKTConverter::converterPath(), { copy, request });
+        startWarm(*program, u"interview.docx"_s);
         programs << program;
     }
     for (const std::shared_ptr<QProcess> &program : std::as_const(programs))
@@ -1089,13 +1090,8 @@ TEST_F(ConverterWarmOfficeTest, ATerminatedRunLeavesTheWarmOfficeUsable)
 {
     expectInterview(runWarm(u"interview.docx"_s));
     const QJsonObject warm = state();
-    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
-    m_requests << request;
-    const QString copy = QDir(request).filePath(u"IN.docx"_s);
-    ASSERT_TRUE(QFile::copy(QDir(s_folder).filePath(u"long.docx"_s), copy));
     QProcess program;
-    program.setProcessEnvironment(environment(60));
-    program.start(VKTConverter::converterPath(), { copy, request });
+    startWarm(program, u"long.docx"_s);
     ASSERT_TRUE(program.waitForStarted());
     QDeadlineTimer loading(60000);
     while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired()
@@ -1126,13 +1122,8 @@ TEST_F(ConverterWarmOfficeTest, AnOfficeHangingOnTheDocumentOfAnEndedRunIsEnded)
     const pid_t office = pid_t(warm.value(u"office"_s).toInteger());
     ASSERT_GT(office, 0);
     ASSERT_EQ(::kill(-office, SIGSTOP), 0);
-    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
-    m_requests << request;
-    const QString copy = QDir(request).filePath(u"IN.docx"_s);
-    ASSERT_TRUE(QFile::copy(QDir(s_folder).filePath(u"interview.docx"_s), copy));
     QProcess program;
-    program.setProcessEnvironment(environment(60));
-    program.start(VKTConverter::converterPath(), { copy, request });
+    startWarm(program, u"interview.docx"_s);
     ASSERT_TRUE(program.waitForStarted());
     QDeadlineTimer loading(10000);
     while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired())
