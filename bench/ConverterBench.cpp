@@ -2,14 +2,19 @@
 // names, one table, two pictures) as DOCX through the document importer to a validated QHTML2
 // file, against the office converting the same file to HTML alone with a fresh profile (goal
 // ratio at most 1.25); and a batch of 20 such files through one importer, against 20 times that
-// single conversion (goal ratio at most 0.4, which needs an office kept warm between requests:
-// the figure printed here is the cold one, each request starting its own office).
+// single conversion (goal ratio at most 0.4).
+//
+// Each is measured three ways: over the converter's warm office ("ratio"; the single file with
+// the office already running, the batch from no office at all), on the first run of a fresh
+// warm office ("ratio_cold": none running, no profile yet) and with the warm office switched
+// off, each request starting its own office ("ratio_private").
 
 #include "BenchReportPage.h"
 
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Error.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +26,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
 #include <QUrl>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -197,6 +204,24 @@ void prepareConverter()
         qputenv(VKTConverterPathEnvironmentVariable, TAVREL_CONVERTER_PROGRAM);
 }
 
+// No warm office running, and none started before: the next import starts a fresh one.
+void endWarmOffice()
+{
+    VKTConverter().endWarmOffice();
+    QDir(QDir(VKTConverter::fontCacheFolderPath()).filePath(u"VKTConverter/warm-office"_s))
+        .removeRecursively();
+}
+
+// \a body with the warm office switched off: each request starts an office of its own.
+double withPrivateOffices(const std::function<double()> &body)
+{
+    Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults.setInteger(0, VKTConverterOfficeIdleTimeDefaultsKey);
+    const double seconds = body();
+    defaults.removeObjectForKey(VKTConverterOfficeIdleTimeDefaultsKey);
+    return seconds;
+}
+
 void BM_ConverterOffice_DOCXAgainstOffice(benchmark::State &state)
 {
     prepareConverter();
@@ -206,22 +231,33 @@ void BM_ConverterOffice_DOCXAgainstOffice(benchmark::State &state)
         state.SkipWithError("the office could not make the interview");
         return;
     }
-    double program = 0;
+    double warm = 0;
+    double cold = 0;
+    double privately = 0;
     double office = 0;
     bool succeeded = true;
     int run = 0;
     for (auto _ : state) {
         VKTRTFConverter importer;
-        program += importSeconds(importer, interviews, &succeeded);
+        endWarmOffice();
+        cold += importSeconds(importer, interviews, &succeeded);
+        warm += importSeconds(importer, interviews, &succeeded);
+        privately
+            += withPrivateOffices([&] { return importSeconds(importer, interviews, &succeeded); });
         office += officeSeconds(interviews.first(), folder.path(), ++run, &succeeded);
     }
+    endWarmOffice();
     if (!succeeded)
         state.SkipWithError("the import or the office failed, or the office did not keep the "
                             "interview's headings, names, table and pictures");
     const double iterations = double(state.iterations());
-    state.counters["program_s"] = program / iterations;
+    state.counters["program_s"] = warm / iterations;
+    state.counters["program_cold_s"] = cold / iterations;
+    state.counters["program_private_s"] = privately / iterations;
     state.counters["office_s"] = office / iterations;
-    state.counters["ratio"] = office > 0 ? program / office : 0;
+    state.counters["ratio"] = office > 0 ? warm / office : 0;
+    state.counters["ratio_cold"] = office > 0 ? cold / office : 0;
+    state.counters["ratio_private"] = office > 0 ? privately / office : 0;
     state.counters["limit"] = 1.25;
     state.counters["pages"] = pageCount;
 }
@@ -236,25 +272,32 @@ void BM_ConverterOffice_BatchAgainstOffice(benchmark::State &state)
         state.SkipWithError("the office could not make the interviews");
         return;
     }
-    double program = 0;
+    double warm = 0;
+    double privately = 0;
     double office = 0;
     bool succeeded = true;
     int run = 0;
     for (auto _ : state) {
         VKTRTFConverter importer;
-        program += importSeconds(importer, interviews, &succeeded);
+        // The batch starts with no office: its first file pays the office's start.
+        endWarmOffice();
+        warm += importSeconds(importer, interviews, &succeeded);
+        privately
+            += withPrivateOffices([&] { return importSeconds(importer, interviews, &succeeded); });
         for (const QString &interview : interviews)
             office += officeSeconds(interview, folder.path(), ++run, &succeeded);
     }
+    endWarmOffice();
     if (!succeeded)
         state.SkipWithError("the import or the office failed, or the office did not keep the "
                             "interview's headings, names, table and pictures");
     const double iterations = double(state.iterations());
-    state.counters["program_s"] = program / iterations;
+    state.counters["program_s"] = warm / iterations;
+    state.counters["program_private_s"] = privately / iterations;
     state.counters["office_s"] = office / iterations;
-    state.counters["ratio"] = office > 0 ? program / office : 0;
-    // The goal holds for an office kept warm between requests; this run starts one per file.
-    state.counters["limit_warm"] = 0.4;
+    state.counters["ratio"] = office > 0 ? warm / office : 0;
+    state.counters["ratio_private"] = office > 0 ? privately / office : 0;
+    state.counters["limit"] = 0.4;
     state.counters["files"] = batchSize;
 }
 BENCHMARK(BM_ConverterOffice_BatchAgainstOffice)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -263,6 +306,11 @@ BENCHMARK(BM_ConverterOffice_BatchAgainstOffice)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    // The run's own cache and settings: its warm office and its user defaults are no one
+    // else's.
+    QTemporaryDir home;
+    for (const char *name : { "XDG_CACHE_HOME", "XDG_CONFIG_HOME" })
+        qputenv(name, QFile::encodeName(QDir(home.path()).filePath(QString::fromLatin1(name))));
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -323,6 +323,7 @@ QStringList VKTConverter::childEnvironment() const
         u"PATH="_s + path,
         u"LANG=C.UTF-8"_s,
         u"TMPDIR="_s + (m_requestFolder.isEmpty() ? QDir::tempPath() : m_requestFolder),
+        u"VKT_OFFICE_IDLE_SECONDS="_s + QString::number(warmOfficeIdleSeconds()),
     };
     if (Platform::UserDefaults::standardUserDefaults().boolForKey(VKTMonoLoggingDefaultsKey))
         environment << u"MONO_LOG_LEVEL=debug"_s;
@@ -482,6 +483,38 @@ void VKTConverter::showVersion()
         TAVREL_LOG(lcConversion, Warning).noquote() << u"Exception occurred: %1"_s.arg(
             m_errorUserInfo.value(Platform::LocalizedDescriptionKey).toString());
     }
+    {
+        QMutexLocker locker(&m_stateLock);
+        m_child.reset();
+    }
+    endRequest();
+}
+
+qint64 VKTConverter::warmOfficeIdleSeconds()
+{
+    const Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+    if (!defaults.objectForKey(VKTConverterOfficeIdleTimeDefaultsKey).isValid())
+        return DefaultWarmOfficeIdleSeconds;
+    return std::max<qint64>(0, defaults.integerForKey(VKTConverterOfficeIdleTimeDefaultsKey));
+}
+
+void VKTConverter::endWarmOffice()
+{
+    // The program keeps its warm office's state in the cache folder it is given
+    // (docs/converter.md): no state, no office to end.
+    if (!QFileInfo::exists(
+            QDir(fontCacheFolderPath()).filePath(u"VKTConverter/warm-office/state"_s)))
+        return;
+    Platform::Error error;
+    if (!beginRequest(&error)) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << u"Exception occurred: %1"_s.arg(error.localizedDescription());
+        return;
+    }
+    prepareChild(EndWarmOfficeTimeLimitSeconds * 1000);
+    if (!launchAndWait({ u"-endWarmOffice"_s }, std::nullopt, &error))
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << u"Exception occurred: %1"_s.arg(error.localizedDescription());
     {
         QMutexLocker locker(&m_stateLock);
         m_child.reset();

@@ -23,6 +23,10 @@ class ChildProcess;
 // The user defaults the bridge reads each time it prepares a child.
 inline const QString VKTMonoLoggingDefaultsKey = QStringLiteral("VKTMonoLogging");
 inline const QString VKTConverterTimeLimitDefaultsKey = QStringLiteral("VKTConverterTimeLimit");
+// How long the program's warm office waits for its next document, in seconds (unset: 120; 0:
+// none, each office document has an office of its own).
+inline const QString VKTConverterOfficeIdleTimeDefaultsKey
+    = QStringLiteral("VKTConverterOfficeIdleTime");
 // Where tests put the converter program; else it is "VKTConverter" beside the application.
 inline const char VKTConverterPathEnvironmentVariable[] = "VKT_CONVERTER_PATH";
 
@@ -44,14 +48,15 @@ inline const char VKTConverterPathEnvironmentVariable[] = "VKT_CONVERTER_PATH";
     files before.
 
     The child's environment holds exactly XDG_CACHE_HOME (the font cache folder, created when
-    missing), FONTCONFIG_FILE (a fonts.conf in that folder that includes the system's and keeps
-    the cache there), HOME, PATH, LANG=C.UTF-8, TMPDIR (the request folder) and, only when the
-    user default "VKTMonoLogging" is on, MONO_LOG_LEVEL=debug (the program then logs at debug
-    level). The child leads a process group of its own, so that a cancel or the time limit ends
-    what it started too. A run lasts at most its time limit (the user default
-    "VKTConverterTimeLimit" in seconds when set above 0, else the subclass's default: 20 minutes
-    for office documents and reports, 10 for sheets); a run past it is terminated and fails with
-    262 "Could not convert document.".
+    missing), FONTCONFIG_FILE (a fonts.conf in that folder that includes the system's and keeps the
+    cache there), HOME, PATH, LANG=C.UTF-8, TMPDIR (the request folder), VKT_OFFICE_IDLE_SECONDS
+    (the idle time of the program's warm office: the user default "VKTConverterOfficeIdleTime", else
+    120; 0 switches it off) and, only when the user default "VKTMonoLogging" is on,
+    MONO_LOG_LEVEL=debug (the program then logs at debug level). The child leads a process group of
+    its own, so that a cancel or the time limit ends what it started too. A run lasts at most its
+    time limit (the user default "VKTConverterTimeLimit" in seconds when set above 0, else the
+    subclass's default: 20 minutes for office documents and reports, 10 for sheets); a run past it
+    is terminated and fails with 262 "Could not convert document.".
 
     The state of a run (documentState, errorCode, errorUserInfo, warnings) is written by the reply
     handlers and by the cancellation link (a monitor's Cancel, on the thread that presses it)
@@ -105,6 +110,13 @@ public:
     // Starts the font-cache build ("-buildfontcache") and hands it to the installed holder,
     // unless the holder holds one already (running or ended) or there is no holder.
     void checkFontCache();
+    // Ends the warm office the program keeps between runs ("-endWarmOffice"), when its state
+    // file is there, and waits for it; the application calls it as it quits.
+    void endWarmOffice();
+    // The warm office's idle time the child is given, in seconds (0: none).
+    static qint64 warmOfficeIdleSeconds();
+    static constexpr qint64 DefaultWarmOfficeIdleSeconds = 120;
+    static constexpr qint64 EndWarmOfficeTimeLimitSeconds = 30;
 
     quint64 documentState() const;
     quint64 errorCode() const;

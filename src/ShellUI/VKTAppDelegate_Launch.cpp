@@ -1,6 +1,7 @@
 #include "ShellUI/VKTAppDelegate.h"
 
 #include "Common/NSString+VKTLocalization.h"
+#include "Conversion/VKTConverter.h"
 #include "Library/VKTCreateFeedbackMailAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -193,6 +194,8 @@ void VKTAppDelegate::willTerminate()
     // A process that ends takes no more files from other instances.
     if (m_applicationLauncher && m_applicationLauncher->singleInstance())
         m_applicationLauncher->singleInstance()->stopListening();
+    // The office the converter keeps warm between documents ends with the application.
+    VKTConverter().endWarmOffice();
 }
 
 void VKTAppDelegate::openFiles(const QStringList &paths)

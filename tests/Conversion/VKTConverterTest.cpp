@@ -198,6 +198,8 @@ protected:
         ChildProcess::setLauncher(nullptr);
         UserDefaults::standardUserDefaults().removeObjectForKey(VKTMonoLoggingDefaultsKey);
         UserDefaults::standardUserDefaults().removeObjectForKey(VKTConverterTimeLimitDefaultsKey);
+        UserDefaults::standardUserDefaults().removeObjectForKey(
+            VKTConverterOfficeIdleTimeDefaultsKey);
     }
     ScriptedLauncher launcher;
 };
@@ -370,8 +372,10 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
         converter.prepareChild();
         ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
         const ChildProcessRequest request = launcher.requests().back();
-        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s,          u"LANG"_s, u"PATH"_s,
-                               u"TMPDIR"_s,          u"XDG_CACHE_HOME"_s };
+        QStringList expected {
+            u"FONTCONFIG_FILE"_s,         u"HOME"_s,          u"LANG"_s, u"PATH"_s, u"TMPDIR"_s,
+            u"VKT_OFFICE_IDLE_SECONDS"_s, u"XDG_CACHE_HOME"_s
+        };
         if (monoLogging)
             expected << u"MONO_LOG_LEVEL"_s;
         expected.sort();
@@ -392,6 +396,33 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
             EXPECT_EQ(environmentValue(request.environment, u"MONO_LOG_LEVEL"_s), u"debug"_s);
         EXPECT_TRUE(request.newProcessGroup);
         EXPECT_FALSE(request.standardInput.has_value());
+    }
+}
+
+// The warm office's idle time: 120 s unless the user default sets one; 0 (or less) switches it
+// off.
+TEST_F(VKTConverterTest, TheWarmOfficeIdleTimeComesFromTheUserDefault)
+{
+    const struct
+    {
+        std::optional<qint64> setting;
+        const char *expected;
+    } cases[] = { { std::nullopt, "120" }, { 5, "5" }, { 0, "0" }, { -3, "0" } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.expected);
+        if (row.setting)
+            UserDefaults::standardUserDefaults().setInteger(*row.setting,
+                                                            VKTConverterOfficeIdleTimeDefaultsKey);
+        else
+            UserDefaults::standardUserDefaults().removeObjectForKey(
+                VKTConverterOfficeIdleTimeDefaultsKey);
+        LineReadingConverter converter;
+        ASSERT_TRUE(converter.beginRequest());
+        converter.prepareChild();
+        ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
+        EXPECT_EQ(
+            environmentValue(launcher.requests().back().environment, u"VKT_OFFICE_IDLE_SECONDS"_s),
+            QString::fromLatin1(row.expected));
     }
 }
 
@@ -602,6 +633,33 @@ TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
     launcher.fails = true;
     converter.showVersion();
     EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+// At quit the warm office is ended by a request of its own, and only when the program left its
+// state file in the cache folder.
+TEST_F(VKTConverterTest, TheWarmOfficeEndsByARequestOnlyWhenItsStateIsThere)
+{
+    const QString folder
+        = QDir(VKTConverter::fontCacheFolderPath()).filePath(u"VKTConverter/warm-office"_s);
+    QDir(folder).removeRecursively();
+    LineReadingConverter converter;
+    converter.endWarmOffice();
+    EXPECT_TRUE(launcher.requests().empty());
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile state(QDir(folder).filePath(u"state"_s));
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.close();
+    launcher.scripts = { ChildScript { {} } };
+    converter.endWarmOffice();
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-endWarmOffice"_s });
+    EXPECT_EQ(environmentValue(launcher.requests()[0].environment, u"XDG_CACHE_HOME"_s),
+              VKTConverter::fontCacheFolderPath());
+    EXPECT_EQ(converter.preparedTimeLimitMilliseconds(),
+              VKTConverter::EndWarmOfficeTimeLimitSeconds * 1000);
+    EXPECT_TRUE(converter.requestFolderPath().isEmpty());
+    QDir(folder).removeRecursively();
 }
 
 // The launch waits for the version request: it has a short limit of its own (or the user's,

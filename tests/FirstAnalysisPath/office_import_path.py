@@ -178,6 +178,9 @@ class OfficeImportPath(fap.Path):
         self.x.focus(again)
         self.x.type(PASSWORD)
         self.x.key("Return")
+        # Between the alert and the run's progress window no window may show: the import has
+        # ended only once its document marks the project edited.
+        self.edited("importing the protected document")
         self.no_dialog(None, "the progress of importing the protected document", 120)
         self.expect("the saved documents with the protected one", self.save()["documents"], 2)
         time.sleep(3)

@@ -70,6 +70,10 @@ ConverterRequest parseArguments(const QStringList &arguments)
         request.kind = ConverterRequest::Kind::BuildFontCache;
         return request;
     }
+    if (arguments.size() == 1 && arguments.first() == u"-endWarmOffice"_s) {
+        request.kind = ConverterRequest::Kind::EndWarmOffice;
+        return request;
+    }
     if (arguments.size() < 2) {
         request.problem = u"A request needs an input file and a temporary folder."_s;
         return request;

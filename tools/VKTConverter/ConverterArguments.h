@@ -12,15 +12,15 @@ namespace VKTConverterProgram {
 /*!
     \brief A request as the command line gives it.
 
-    "-showVersion" or "-buildfontcache" alone; otherwise a file request: the input file and the
-    request folder (the first two arguments, whatever they hold), then options. An option
-    key='value' has the value between the first "='" and the argument's last "'" (quotes inside
-    stay); key=value the text after the first "="; a bare word is a mode ("importExcel"). An
+    "-showVersion", "-buildfontcache" or "-endWarmOffice" alone; otherwise a file request: the input
+    file and the request folder (the first two arguments, whatever they hold), then options. An
+    option key='value' has the value between the first "='" and the argument's last "'" (quotes
+    inside stay); key=value the text after the first "="; a bare word is a mode ("importExcel"). An
     import mode with "=," or "=;" carries its CSV separator.
 */
 struct ConverterRequest
 {
-    enum class Kind { Invalid, ShowVersion, BuildFontCache, File };
+    enum class Kind { Invalid, ShowVersion, BuildFontCache, EndWarmOffice, File };
     Kind kind = Kind::Invalid;
     QString inputPath;
     QString requestFolder;

@@ -11,6 +11,7 @@
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
 #include "TranscriptMode.h"
+#include "WarmOffice.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
         return 0;
     case ConverterRequest::Kind::BuildFontCache:
         return buildFontCache();
+    case ConverterRequest::Kind::EndWarmOffice:
+        return endWarmOffice() ? 0 : 1;
     case ConverterRequest::Kind::File:
         return fileRequest(request, replies);
     case ConverterRequest::Kind::Invalid:

@@ -4,6 +4,7 @@
 #include "OfficeDocument.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "WarmOffice.h"
 
 #include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2Validator.h"
@@ -40,7 +41,7 @@ constexpr int wrongPasswordExit = 3;
 // Loads a protected document with the password from standard input and stores it with each
 // filter given: the password never stands on a command line.
 const char unoHelperScript[] = R"PY(
-import subprocess, sys, time, uuid
+import os, subprocess, sys, time, uuid
 import uno
 from com.sun.star.beans import PropertyValue
 
@@ -55,6 +56,9 @@ def main():
     # Pairs of a target and its filter, a filter's options after its first colon.
     targets = list(zip(sys.argv[4::2], sys.argv[5::2]))
     password = sys.stdin.readline().rstrip('\r\n')
+    # The office's pipe (named for all to see in the shared temporary folder) is this user's
+    # alone: whoever connects to it reads the document and its password.
+    os.umask(0o077)
     pipe = 'vkt' + uuid.uuid4().hex
     office = subprocess.Popen([soffice, '--headless', '--invisible', '--norestore', '--nologo',
                                '--nodefault', '-env:UserInstallation=' + profile,
@@ -194,6 +198,27 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
     const QString extension = run.presentation ? u"pdf"_s : u"html"_s;
     const QString profileURL = QUrl::fromLocalFile(run.profile).toString(QUrl::FullyEncoded);
     const QString exported = exportPath(run, extension);
+    const auto fileURL = [](const QString &path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    // The warm office loads the document once for every file wanted of it.
+    QList<WarmOfficeTarget> targets { { fileURL(exported), filter } };
+    if (!run.presentation)
+        targets.append({ fileURL(exportPath(run, u"txt"_s)), plainTextFilter.toString() });
+    switch (convertWithWarmOffice(fileURL(run.input), targets, run.password)) {
+    case WarmOfficeOutcome::Converted:
+        if (QFileInfo(exported).isFile() && QFileInfo(exported).size() > 0)
+            return exported;
+        logLine(u"The warm office did not export the document"_s);
+        return 2;
+    case WarmOfficeOutcome::WrongPassword:
+        return 8;
+    case WarmOfficeOutcome::Failed:
+        logLine(u"The warm office could not convert the document"_s);
+        return 2;
+    case WarmOfficeOutcome::Unavailable:
+        break;
+    }
     ChildOptions options;
     options.ownProcessGroup = true;
     int status = 0;

@@ -3,6 +3,7 @@
 #include "ConverterArguments.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "WarmOffice.h"
 
 #include "Conversion/VKTActiveContent.h"
 #include "Platform/DOM/Document.h"
@@ -215,9 +216,29 @@ QString convertWithOffice(const QString &page, const ReportFormat &format,
         logReportProblem(u"The office's folders cannot be made in the request folder"_s);
         return {};
     }
+    const QString extension = QLatin1StringView(format.extension).toString();
+    const QString exported
+        = QDir(exportFolder).filePath(QFileInfo(page).completeBaseName() + u'.' + extension);
+    const auto fileURL = [](const QString &path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    switch (convertWithWarmOffice(
+        fileURL(page), { { fileURL(exported), QLatin1StringView(format.filter).toString() } },
+        std::nullopt, u"HTML (StarWriter)"_s)) {
+    case WarmOfficeOutcome::Converted:
+        if (QFileInfo(exported).isFile() && QFileInfo(exported).size() > 0)
+            return exported;
+        logReportProblem(u"The warm office did not export the report"_s);
+        return {};
+    case WarmOfficeOutcome::WrongPassword:
+    case WarmOfficeOutcome::Failed:
+        logReportProblem(u"The warm office could not export the report"_s);
+        return {};
+    case WarmOfficeOutcome::Unavailable:
+        break;
+    }
     ChildOptions options;
     options.ownProcessGroup = true;
-    const QString extension = QLatin1StringView(format.extension).toString();
     const int status = runChild(
         soffice,
         { u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s, u"--nodefault"_s,
@@ -225,8 +246,6 @@ QString convertWithOffice(const QString &page, const ReportFormat &format,
           u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s,
           extension + u':' + QLatin1StringView(format.filter), u"--outdir"_s, exportFolder, page },
         options);
-    const QString exported
-        = QDir(exportFolder).filePath(QFileInfo(page).completeBaseName() + u'.' + extension);
     const QFileInfo info(exported);
     if (status != 0 || !info.isFile() || info.size() == 0) {
         logReportProblem(u"The office did not export the report (status %1)"_s.arg(status));

@@ -2,16 +2,17 @@
 // standard output (docs/converter.md).
 //
 // This executable answers the requests that need no office and no drawing itself (the version,
-// the font cache, the sheet modes and the spreadsheet writers), so that those runs load only
-// the few libraries they use. Every other request (office import, transcripts, reports) is
-// handed as it is, by exec, to VKTConverterDocuments beside it: the same process, the same
-// standard input, output and error, the same arguments.
+// the font cache, the end of the warm office, the sheet modes and the spreadsheet writers), so that
+// those runs load only the few libraries they use. Every other request (office import, transcripts,
+// reports) is handed as it is, by exec, to VKTConverterDocuments beside it: the same process, the
+// same standard input, output and error, the same arguments.
 
 #include "ConverterArguments.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
+#include "WarmOffice.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -112,6 +113,8 @@ int main(int argc, char *argv[])
         return 0;
     case ConverterRequest::Kind::BuildFontCache:
         return buildFontCache();
+    case ConverterRequest::Kind::EndWarmOffice:
+        return endWarmOffice() ? 0 : 1;
     case ConverterRequest::Kind::File:
         return fileRequest(request, given, replies);
     case ConverterRequest::Kind::Invalid:

@@ -10,6 +10,7 @@
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTQHTML2Validator.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/PDF/PDFDocument.h"
@@ -19,6 +20,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -26,8 +28,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -35,6 +40,8 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -233,6 +240,8 @@ struct Replies
     QStringList images;
     QList<int> exceptions;
     bool returnedZero = false;
+    // The program's log (standard error).
+    QString log;
 };
 
 class ConverterOfficeTest : public ::testing::Test
@@ -314,6 +323,11 @@ protected:
     {
         QProcess program;
         program.start(VKTConverter::converterPath(), QStringList { path, m_request } + options);
+        return finish(program, input);
+    }
+    // Writes \a input to the started \a program, waits for it and reads its replies.
+    static Replies finish(QProcess &program, const std::optional<QByteArray> &input)
+    {
         EXPECT_TRUE(program.waitForStarted());
         if (input)
             program.write(*input);
@@ -322,6 +336,7 @@ protected:
         Replies replies;
         replies.lines
             = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        replies.log = QString::fromUtf8(program.readAllStandardError());
         for (const QString &line : std::as_const(replies.lines)) {
             if (line.startsWith(u"url:"_s))
                 replies.url = QUrl::fromPercentEncoding(line.mid(4).toUtf8());
@@ -677,6 +692,13 @@ TEST_F(ConverterOfficeTest, ATerminatedProgramLeavesNoOfficeBehind)
 
 TEST_F(ConverterOfficeTest, ACancelledImportLeavesNoOfficeBehind)
 {
+    // The import's own office: none kept warm.
+    Platform::UserDefaults::standardUserDefaults().setInteger(
+        0, VKTConverterOfficeIdleTimeDefaultsKey);
+    const auto restore = qScopeGuard([] {
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            VKTConverterOfficeIdleTimeDefaultsKey);
+    });
     VKTProgressMonitor monitor;
     VKTRTFConverter importer;
     QUrl output;
@@ -747,6 +769,404 @@ TEST_F(ConverterOfficeTest, TheImporterTakesTheTextWithItsPictureAndAPresentatio
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 2);
     EXPECT_TRUE(pictures.isEmpty());
+}
+
+// --- The warm office ---
+
+// Runs over an office kept warm in a cache folder of the test's own (no other test's runs
+// reach it), ended with the test.
+class ConverterWarmOfficeTest : public ConverterOfficeTest
+{
+public:
+    void SetUp() override
+    {
+        ConverterOfficeTest::SetUp();
+        m_cache = *Platform::FileSystem::makeTemporaryDirectory(u"WarmOfficeCache"_s);
+    }
+    void TearDown() override
+    {
+        endOffice();
+        QDir(m_cache).removeRecursively();
+        ConverterOfficeTest::TearDown();
+    }
+
+    QProcessEnvironment environment(int idleSeconds) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CACHE_HOME"_s, m_cache);
+        environment.insert(u"VKT_OFFICE_IDLE_SECONDS"_s, QString::number(idleSeconds));
+        return environment;
+    }
+    // Starts \a program on a copy of the fixture \a name in a fresh request folder of its own.
+    void startWarm(QProcess &program, const QString &name, int idleSeconds = 60,
+                   const QStringList &options = {})
+    {
+        const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+        m_requests << request;
+        const QString copy = QDir(request).filePath(u"IN"_s + name);
+        EXPECT_TRUE(QFile::copy(QDir(s_folder).filePath(name), copy));
+        program.setProcessEnvironment(environment(idleSeconds));
+        program.start(VKTConverter::converterPath(), QStringList { copy, request } + options);
+    }
+    // Runs the program on a copy of the fixture \a name and waits for it.
+    Replies runWarm(const QString &name, int idleSeconds = 60, const QStringList &options = {},
+                    const std::optional<QByteArray> &input = std::nullopt)
+    {
+        QProcess program;
+        startWarm(program, name, idleSeconds, options);
+        return finish(program, input);
+    }
+    void endOffice()
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment(60));
+        program.start(VKTConverter::converterPath(), { u"-endWarmOffice"_s });
+        EXPECT_TRUE(program.waitForFinished(60000));
+        for (const QString &request : std::as_const(m_requests))
+            QDir(request).removeRecursively();
+        m_requests.clear();
+    }
+
+    QString folder() const { return QDir(m_cache).filePath(u"VKTConverter/warm-office"_s); }
+    QString profile() const { return QDir(folder()).filePath(u"profile"_s); }
+    QJsonObject state() const
+    {
+        QFile file(QDir(folder()).filePath(u"state"_s));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    QString keeperLog() const { return readText(QDir(folder()).filePath(u"keeper.log"_s)); }
+    // Waits until no process names the warm office's profile.
+    bool officeGone(int milliseconds) const
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!processesNaming(profile()).isEmpty() && !deadline.hasExpired())
+            QThread::msleep(20);
+        return processesNaming(profile()).isEmpty();
+    }
+
+    QString m_cache;
+    QStringList m_requests;
+};
+
+bool convertedWarm(const Replies &replies)
+{
+    return replies.log.contains(u"warm office: converted (status 0"_s);
+}
+
+void expectInterview(const Replies &replies)
+{
+    ASSERT_TRUE(replies.returnedZero)
+        << replies.lines.join(u" | ").toStdString() << replies.log.toStdString();
+    VKTQHTML2Validator validator;
+    EXPECT_TRUE(validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(replies.url)));
+    EXPECT_TRUE(readText(replies.url).contains(u"Speaker A:"_s));
+    EXPECT_EQ(replies.images.size(), 1);
+}
+
+TEST_F(ConverterWarmOfficeTest, ASecondRunReusesTheOfficeTheFirstStarted)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Replies first = runWarm(u"interview.docx"_s);
+    const qint64 firstTime = clock.restart();
+    expectInterview(first);
+    EXPECT_TRUE(convertedWarm(first)) << first.log.toStdString();
+    const QJsonObject started = state();
+    ASSERT_FALSE(started.isEmpty());
+    // The office stays, with its private folder and state.
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(QDir(folder()).filePath(u"state"_s)),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(processesNaming(profile()).isEmpty());
+
+    const Replies second = runWarm(u"interview.docx"_s);
+    const qint64 secondTime = clock.elapsed();
+    expectInterview(second);
+    EXPECT_TRUE(convertedWarm(second)) << second.log.toStdString();
+    EXPECT_FALSE(second.log.contains(u"started"_s));
+    EXPECT_EQ(state(), started);
+    EXPECT_LT(secondTime, firstTime);
+    // One office: its launcher and the office itself; no private office ran.
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+    EXPECT_TRUE(processesNaming(u"office-profile"_s).isEmpty());
+
+    // A presentation loads in the same office too.
+    const Replies slides = runWarm(u"slides.pptx"_s);
+    ASSERT_TRUE(slides.returnedZero) << slides.log.toStdString();
+    EXPECT_TRUE(convertedWarm(slides));
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(slides.url);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 2);
+
+    endOffice();
+    EXPECT_TRUE(officeGone(5000));
+    EXPECT_TRUE(state().isEmpty());
+    EXPECT_EQ(keeperLog().count(u"document closed"_s), 3);
+}
+
+TEST_F(ConverterWarmOfficeTest, AnOfficeThatCannotBeReachedGivesWayToAPrivateOne)
+{
+    // A killed office's keeper may clear its state before the next run reads it: that run then
+    // starts a new warm office, which is as good.
+    const struct
+    {
+        const char *name;
+        std::function<void(ConverterWarmOfficeTest &)> spoil;
+        bool stale = true;
+    } cases[] = {
+        { "killed office",
+          [](ConverterWarmOfficeTest &test) {
+              ::kill(-pid_t(test.state().value(u"office"_s).toInteger()), SIGKILL);
+          },
+          false },
+        { "state naming no office",
+          [](ConverterWarmOfficeTest &test) {
+              test.endOffice();
+              QFile file(QDir(test.folder()).filePath(u"state"_s));
+              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+              file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+              file.write(QByteArray(R"({"keeper": )")
+                         + QByteArray::number(QCoreApplication::applicationPid())
+                         + R"(, "office": 1, "pipe": "vkt0123456789", "socket": "vkt-office-0"})");
+          } },
+        { "state others may write",
+          [](ConverterWarmOfficeTest &test) {
+              QFile::setPermissions(QDir(test.folder()).filePath(u"state"_s),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+          } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        expectInterview(runWarm(u"interview.docx"_s));
+        const QJsonObject warm = state();
+        ASSERT_FALSE(warm.isEmpty());
+        row.spoil(*this);
+
+        const Replies replies = runWarm(u"interview.docx"_s);
+        expectInterview(replies);
+        if (row.stale) {
+            EXPECT_TRUE(replies.log.contains(u"warm office: its state file is stale"_s))
+                << replies.log.toStdString();
+            EXPECT_FALSE(convertedWarm(replies)) << replies.log.toStdString();
+            // The office named goes, and the next run starts a new one.
+            EXPECT_TRUE(officeGone(10000));
+        }
+        const Replies next = runWarm(u"interview.docx"_s);
+        expectInterview(next);
+        EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+        EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
+        endOffice();
+    }
+}
+
+// The warm office gives the very page and pictures a private office gives: the same loading,
+// the same filters, the same plain text for the headings in lists.
+TEST_F(ConverterWarmOfficeTest, TheWarmOfficeGivesWhatAPrivateOfficeGives)
+{
+    // The page with its pictures' names (new ones each run) replaced by their contents.
+    const auto result = [](const Replies &replies) {
+        QString page = readText(replies.url);
+        for (const QString &image : replies.images) {
+            QFile file(image);
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            page.replace(QFileInfo(image).fileName(),
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        }
+        return page;
+    };
+    for (const char *name : { "interview.docx", "interview.doc", "interview.rtf", "interview.odt",
+                              "numbered.docx", "numbered.rtf" }) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        QDir(m_request).removeRecursively();
+        m_request = *Platform::FileSystem::makeTemporaryDirectory(u"OfficeRequest"_s);
+        const Replies privately = run(file);
+        ASSERT_TRUE(privately.returnedZero) << privately.log.toStdString();
+        ASSERT_FALSE(convertedWarm(privately));
+        const Replies warm = runWarm(file);
+        ASSERT_TRUE(warm.returnedZero) << warm.log.toStdString();
+        ASSERT_TRUE(convertedWarm(warm)) << warm.log.toStdString();
+        EXPECT_EQ(warm.exceptions, privately.exceptions);
+        EXPECT_EQ(warm.images.size(), privately.images.size());
+        EXPECT_EQ(result(warm), result(privately));
+    }
+}
+
+// The office's pipe is a socket in the shared temporary folder, its name there for all to see:
+// whoever may connect to it commands the office as this user. It stays this user's alone when
+// the run's mask would let others in.
+TEST_F(ConverterWarmOfficeTest, TheOfficesPipeIsThisUsersAloneUnderAPermissiveMask)
+{
+    const mode_t mask = ::umask(0);
+    const Replies replies = runWarm(u"interview.docx"_s);
+    ::umask(mask);
+    expectInterview(replies);
+    const QByteArray pipe = state().value(u"pipe"_s).toString().toUtf8();
+    ASSERT_FALSE(pipe.isEmpty());
+    QFile sockets(u"/proc/net/unix"_s);
+    ASSERT_TRUE(sockets.open(QIODevice::ReadOnly));
+    QByteArray path;
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QByteArray name = line.split(' ').last();
+        if (name.startsWith('/') && name.endsWith(QByteArray('_' + pipe)))
+            path = name;
+    }
+    ASSERT_FALSE(path.isEmpty()) << "no socket of the pipe " << pipe.constData();
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::lstat(path.constData(), &status), 0) << path.constData();
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 077, 0u) << path.constData();
+}
+
+TEST_F(ConverterWarmOfficeTest, TheOfficeEndsAfterItsIdleTime)
+{
+    expectInterview(runWarm(u"interview.docx"_s, 2));
+    EXPECT_FALSE(processesNaming(profile()).isEmpty());
+    EXPECT_TRUE(officeGone(15000));
+    EXPECT_TRUE(state().isEmpty());
+    EXPECT_TRUE(keeperLog().contains(u"idle for 2 s"_s));
+}
+
+// A cache folder removed under the office (a test's sandbox, a user's clean-up) ends the office
+// at once, and nothing of it comes back there.
+TEST_F(ConverterWarmOfficeTest, TheOfficeEndsWhenItsFolderGoes)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QString profileFolder = profile();
+    ASSERT_FALSE(processesNaming(profileFolder).isEmpty());
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    EXPECT_TRUE(officeGone(10000));
+    QThread::msleep(1000);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(ConverterWarmOfficeTest, TwoRunsAtOnceBothConvert)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    QList<std::shared_ptr<QProcess>> programs;
+    for (int i = 0; i < 2; ++i) {
+        auto program = std::make_shared<QProcess>();
+        startWarm(*program, u"interview.docx"_s);
+        programs << program;
+    }
+    for (const std::shared_ptr<QProcess> &program : std::as_const(programs))
+        expectInterview(finish(*program, std::nullopt));
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+}
+
+TEST_F(ConverterWarmOfficeTest, AProtectedDocumentOpensWithItsPasswordInTheWarmOffice)
+{
+    for (const char *name : { "protected.doc", "protected.odt" }) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        Replies replies = runWarm(file);
+        EXPECT_EQ(replies.exceptions, QList<int> { 8 });
+
+        replies = runWarm(file, 60, { u"password=-"_s }, u"wrong\n"_s.toUtf8());
+        EXPECT_EQ(replies.exceptions, QList<int> { 8 });
+        EXPECT_TRUE(replies.log.contains(u"warm office: converted (status 3"_s))
+            << replies.log.toStdString();
+
+        replies = runWarm(file, 60, { u"password=-"_s }, fixturePassword.toUtf8() + '\n');
+        expectInterview(replies);
+        EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+    }
+    // The password was neither kept nor logged in the warm office's folder.
+    QDirIterator files(folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString found = files.next();
+        EXPECT_FALSE(readText(found).contains(fixturePassword)) << found.toStdString();
+    }
+}
+
+// A run ended while the warm office loads its document leaves the office running and
+// unharmed: the document is closed, the next run converts in the same office.
+TEST_F(ConverterWarmOfficeTest, ATerminatedRunLeavesTheWarmOfficeUsable)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QJsonObject warm = state();
+    QProcess program;
+    startWarm(program, u"long.docx"_s);
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer loading(60000);
+    while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired()
+           && program.state() == QProcess::Running)
+        program.waitForFinished(10);
+    ASSERT_EQ(program.state(), QProcess::Running) << "the conversion ended before the cancel";
+    // As the bridge ends a run: the program's whole group.
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    QDeadlineTimer closed(60000);
+    while (keeperLog().count(u"document closed"_s) < 2 && !closed.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(keeperLog().count(u"document closed"_s), 2);
+    EXPECT_EQ(processesNaming(profile()).size(), 2);
+    const Replies next = runWarm(u"interview.docx"_s);
+    expectInterview(next);
+    EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+    EXPECT_EQ(state(), warm);
+}
+
+// An office that never finishes the document of a run that ended (stopped here, as a load that
+// hangs) is ended a little later, and the next run has a new warm office.
+TEST_F(ConverterWarmOfficeTest, AnOfficeHangingOnTheDocumentOfAnEndedRunIsEnded)
+{
+    expectInterview(runWarm(u"interview.docx"_s));
+    const QJsonObject warm = state();
+    const pid_t office = pid_t(warm.value(u"office"_s).toInteger());
+    ASSERT_GT(office, 0);
+    ASSERT_EQ(::kill(-office, SIGSTOP), 0);
+    QProcess program;
+    startWarm(program, u"interview.docx"_s);
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer loading(10000);
+    while (keeperLog().count(u"loading a document"_s) < 2 && !loading.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(keeperLog().count(u"loading a document"_s), 2);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    EXPECT_TRUE(officeGone(30000));
+    ::kill(-office, SIGCONT);
+    EXPECT_TRUE(keeperLog().contains(u"the document of a run that ended"_s))
+        << keeperLog().toStdString();
+    const Replies next = runWarm(u"interview.docx"_s);
+    expectInterview(next);
+    EXPECT_TRUE(convertedWarm(next)) << next.log.toStdString();
+    EXPECT_NE(state().value(u"office"_s), warm.value(u"office"_s));
+}
+
+// A report's page goes through the warm office as well.
+TEST_F(ConverterWarmOfficeTest, AReportIsWrittenInTheWarmOfficeToo)
+{
+    const QString request = *Platform::FileSystem::makeTemporaryDirectory(u"WarmRequest"_s);
+    const QString targets = *Platform::FileSystem::makeTemporaryDirectory(u"WarmTarget"_s);
+    m_requests << request << targets;
+    const QString page = QDir(request).filePath(u"report.html"_s);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Codes</h1><p><b>Quotation:</b> we met in spring</p></body></html>");
+    file.close();
+    const QString target = QDir(targets).filePath(u"report.pdf"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment(60));
+    program.start(
+        VKTConverter::converterPath(),
+        { page, request, u"exportPDF='%1'"_s.arg(VKTConverter::encodedTargetPath(target)) });
+    const Replies replies = finish(program, std::nullopt);
+    ASSERT_TRUE(replies.returnedZero)
+        << replies.lines.join(u" | ").toStdString() << replies.log.toStdString();
+    EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(target);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
 }
 
 } // namespace

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase { "Version", { u"-showVersion"_s }, ConverterRequest::Kind::ShowVersion },
         ParseCase { "FontCache", { u"-buildfontcache"_s }, ConverterRequest::Kind::BuildFontCache },
+        ParseCase {
+            "EndWarmOffice", { u"-endWarmOffice"_s }, ConverterRequest::Kind::EndWarmOffice },
         ParseCase { "VersionWithMoreIsNoVersion",
                     { u"-showVersion"_s, u"x"_s },
                     ConverterRequest::Kind::File },

@@ -10,6 +10,7 @@
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTDocumentExporter.h"
 #include "Conversion/VKTWordWriter.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Archiving/ZipReader.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Shell/VKTConstants.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -304,6 +306,13 @@ QList<qint64> reportProcessesNaming(const QString &text)
 // A Cancel while the office writes the document ends the office too and leaves no file.
 TEST_F(ConverterReportsTest, ACancelWhileTheOfficeRunsLeavesNoOfficeAndNoFile)
 {
+    // The report's own office: none kept warm.
+    Platform::UserDefaults::standardUserDefaults().setInteger(
+        0, VKTConverterOfficeIdleTimeDefaultsKey);
+    const auto restore = qScopeGuard([] {
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            VKTConverterOfficeIdleTimeDefaultsKey);
+    });
     QByteArray page = "<html><body>";
     for (int p = 0; p < 600; ++p) {
         page += "<h2 style=\"page-break-before: always\">Code " + QByteArray::number(p) + "</h2>";
