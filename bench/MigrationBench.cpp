@@ -2,8 +2,10 @@
 // - the text-content migration of a project of 200 QHTML1 documents of 20 pages (800 paragraphs,
 //   now and then a list, bold words and a table) and 2,000 QHTML1 memos and comments, against
 //   converting the same texts with the converter alone (the same options, 11 for documents and
-//   31 for memos and comments): goal ratio at most 1.4; the peak memory before and after the
-//   run is printed (each item is converted in its own scope);
+//   31 for memos and comments): goal ratio at most 1.4. Run with half the items and with all
+//   of them: how far the peak memory rises over the memory in use when the run starts is
+//   printed for each, and the difference per item between the two (flat: each item is
+//   converted and stored in its own scope, so the rise does not grow with the item count);
 // - the rebuild of the text lookup tables of the contents variant's 1,000 documents (all taken
 //   away first, with their stored files) against VKTNativeTextLoader building them from the
 //   same files alone: goal ratio at most 1.2. The limit is measured before the rebuild and
@@ -45,6 +47,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <malloc.h>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -72,17 +76,52 @@ double migrationBenchProcessSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The peak resident memory of the process so far, in MB (VmHWM).
-double migrationBenchPeakMB()
+// A figure of /proc/self/status in MB: "VmHWM:" the peak resident memory so far, "VmRSS:" the
+// resident memory now.
+double migrationBenchStatusMB(const char *field)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray name(field);
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+double migrationBenchPeakMB()
+{
+    return migrationBenchStatusMB("VmHWM:");
+}
+
+// Sets the peak resident memory back to the memory in use now (so a run's peak is its own, not
+// that of an earlier run or of making its project); the memory in use, in MB. What earlier runs
+// freed goes back to the system first, so that a later run does not rise into it unseen.
+double migrationBenchResetPeakMB()
+{
+    malloc_trim(0);
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return migrationBenchStatusMB("VmRSS:");
+}
+
+// The peak's rise over the memory in use at its start of the text-content migration run with
+// all items and with half of them (each 0 until measured).
+struct MigrationBenchPeakGrowth
+{
+    double half = 0;
+    double all = 0;
+    int halfItems = 0;
+    int allItems = 0;
+};
+
+MigrationBenchPeakGrowth &migrationBenchPeakGrowth()
+{
+    static MigrationBenchPeakGrowth growth;
+    return growth;
 }
 
 std::shared_ptr<Platform::ManagedObjectContext>
@@ -140,9 +179,12 @@ VKTDocument *migrationBenchTextDocument(VKTProject *record, int number, const QS
 
 void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
 {
-    constexpr int documents = 200;
-    constexpr int memos = 1000;
-    constexpr int comments = 1000;
+    // range(0): the share of the items, in percent.
+    const int percent = int(state.range(0));
+    const int documents = 200 * percent / 100;
+    const int memos = 1000 * percent / 100;
+    const int comments = 1000 * percent / 100;
+    const int items = documents + memos + comments;
     for (auto _ : state) {
         BenchProjectStores stores;
         if (!stores.open()) {
@@ -208,7 +250,7 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         context.setLibraryContext(migrationBenchUnowned(library));
         VKTProgressMonitor monitor;
         VKTActionResultPtr result;
-        const double peakBefore = migrationBenchPeakMB();
+        const double inUseBefore = migrationBenchResetPeakMB();
         timer.restart();
         const double migrationStart = migrationBenchThreadSeconds();
         monitor.performBlock([&] {
@@ -224,22 +266,42 @@ void BM_Migration_TextContentsAgainstConverter(benchmark::State &state)
         state.counters["migration_s"] = migrationSeconds;
         state.counters["limit_s"] = converterSeconds;
         state.counters["ratio"] = converterSeconds > 0 ? migrationSeconds / converterSeconds : 0;
-        state.counters["peak_growth_MB"] = peakAfter - peakBefore;
+        const double growth = peakAfter - inUseBefore;
+        MigrationBenchPeakGrowth &growths = migrationBenchPeakGrowth();
+        (percent == 100 ? growths.all : growths.half) = growth;
+        (percent == 100 ? growths.allItems : growths.halfItems) = items;
+        state.counters["items"] = items;
+        state.counters["peak_growth_MB"] = growth;
+        if (growths.halfItems && growths.allItems) {
+            state.counters["peak_growth_per_item_kB"] = (growths.all - growths.half) * 1024.0
+                / double(growths.allItems - growths.halfItems);
+        }
         state.counters["migration_cpu_s"] = migrationCPUSeconds;
         state.counters["limit_cpu_s"] = converterCPUSeconds;
         state.counters["ratio_cpu"]
             = converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0;
-        std::printf("text-content migration: %.2f s, converter alone %.2f s, ratio %.2f (goal "
-                    "<= 1.4); processor time %.2f s against %.2f s, ratio %.2f; peak memory "
-                    "%.0f MB before, %.0f MB after\n",
-                    migrationSeconds, converterSeconds,
+        std::printf("text-content migration of %d items: %.2f s, converter alone %.2f s, ratio "
+                    "%.2f (goal <= 1.4); processor time %.2f s against %.2f s, ratio %.2f; "
+                    "memory in use %.0f MB at the start, peak %.0f MB, growth %.1f MB\n",
+                    items, migrationSeconds, converterSeconds,
                     converterSeconds > 0 ? migrationSeconds / converterSeconds : 0,
                     migrationCPUSeconds, converterCPUSeconds,
                     converterCPUSeconds > 0 ? migrationCPUSeconds / converterCPUSeconds : 0,
-                    peakBefore, peakAfter);
+                    inUseBefore, peakAfter, growth);
+        if (growths.halfItems && growths.allItems) {
+            std::printf("text-content migration peak growth: %.1f MB with %d items, %.1f MB "
+                        "with %d items, %.1f kB per item (flat: about 0)\n",
+                        growths.half, growths.halfItems, growths.all, growths.allItems,
+                        (growths.all - growths.half) * 1024.0
+                            / double(growths.allItems - growths.halfItems));
+        }
     }
 }
-BENCHMARK(BM_Migration_TextContentsAgainstConverter)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Migration_TextContentsAgainstConverter)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_Migration_TextTableRebuildAgainstLoader(benchmark::State &state)
 {

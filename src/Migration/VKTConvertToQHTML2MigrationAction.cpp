@@ -263,8 +263,15 @@ VKTQHTML1ToQHTML2Migrator::convertModelObjects(const QList<Platform::ManagedObje
                 u"%1%2 %3/%4"_s.arg(prefix, taskItemName()).arg(index + 1).arg(count));
         }
         QUrl preConversionURL;
-        const VKTActionResultPtr itemResult
-            = convertModelObject(object, context, &preConversionURL);
+        // Each item is stored in a context of its own, finished once the item is: the steps that
+        // stored it (their texts and archived tables among them) are let go then, not kept
+        // until the run ends.
+        VKTActionContext itemContext(context);
+        VKTActionResultPtr itemResult = convertModelObject(object, itemContext, &preConversionURL);
+        const VKTActionResultPtr finished
+            = itemContext.finishSuccessfully(itemResult->hasCompleted());
+        if (!finished->isUnchanged())
+            itemResult = itemResult->resultByCombiningWithResult(*finished);
         if (itemResult->hasNotCompleted() || itemResult->isMixed())
             errors.append(itemError(itemResult->error(), postConversionInfoForModelObject(object)));
         result = result->resultByCombiningWithResult(*itemResult);

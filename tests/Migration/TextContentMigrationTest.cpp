@@ -198,6 +198,9 @@ TEST_F(TextContentMigrationTest, DocumentsMemosAndCommentsBecomeQHTML2WithTheirP
 
     ASSERT_TRUE(result->isSuccess()) << qPrintable(result->description());
     EXPECT_EQ(context.undoActionName(), u"Migrate Project"_s);
+    // The steps that stored each item (with its text and table) were finished with the item:
+    // the run's context holds the run alone, not a record per item until the run is finished.
+    EXPECT_EQ(context.invocationResults().size(), 1);
     VKTContentHandle *stored = interview->medium()->contentHandle();
     EXPECT_EQ(contentType(stored), UTTypeQHTML2);
     EXPECT_TRUE(isValidQHTML2(fileBytes(stored)));
