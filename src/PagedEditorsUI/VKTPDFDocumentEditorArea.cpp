@@ -681,6 +681,13 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
         surplus->deleteLater();
     }
     placePageViews();
+    // A sharp slice (or one being drawn) goes as soon as its page is out of sight, not with the
+    // next pass over the caches: a page zoomed far in holds one of up to 2^26 pixels, and
+    // scrolling through a few such pages would otherwise keep them all until then.
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        if (it.value() && !inSight(it.key()))
+            it.value()->flushSlice();
+    }
     schedulePreparePagesInSight();
     if (later) {
         const QPointer<VKTPDFDocumentEditorArea> self(this);
