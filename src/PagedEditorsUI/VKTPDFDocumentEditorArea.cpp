@@ -653,8 +653,10 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
     // event loop's next turn, after the first display has asked for its pages. Where no page in
     // sight has an area to meet the visible part, every page gets its view now.
     const Platform::Rect visible = visibleDocumentRect();
+    // A page is in sight where its frame meets the visible part (the one frame of single-page
+    // display is the shown page's, whichever page that is).
     const auto inSight = [&](quint64 page) {
-        return page < quint64(frames.size()) && frames.at(qsizetype(page)).intersects(visible);
+        return hasFrameForPage(page) && frameForPage(page).intersects(visible);
     };
     const bool first = continuousScrolling() && m_pageViews.isEmpty() && spare.isEmpty()
         && visible.height() > 0 && visible.width() > 0

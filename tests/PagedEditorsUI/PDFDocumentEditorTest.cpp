@@ -994,6 +994,92 @@ TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
     }));
 }
 
+// A page zoomed far in keeps its sharp slice while it stays in sight, whichever page it is and
+// however the pages are shown; one that left sight and comes back is drawn sharply again.
+TEST_F(PDFDocumentEditor, APageInSightKeepsItsSliceAndOneComingBackGetsItAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool continuous;
+        quint64 page; // the page zoomed into
+    };
+    const Case cases[] = {
+        { "FirstPageContinuous", true, 0 },
+        { "ThirdPageContinuous", true, 2 },
+        { "ThirdPageAlone", false, 2 },
+    };
+    // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.
+    const QList<PDFFixturePage> pages(
+        5, textPage({ "Heading of the large sheet", "Second line of the sheet" }, { 0, 0, 842, 1191 }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shownPages(pages, c.continuous);
+        ASSERT_TRUE(made);
+        made->selectMagnificationTag(400);
+        // The pages take their new size before the reader scrolls on them.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            const VKTPDFPageView *page = made->pageViewForPage(c.continuous ? c.page : 0);
+            return page && page->width() == 842 * 4;
+        }));
+        const auto sharp = [&](VKTPDFPageView *view) {
+            return TavrelTest::processEventsUntil([&] {
+                view->update();
+                const QRect seen = view->visibleRegion().boundingRect();
+                const double ratio = view->devicePixelRatioF();
+                return !view->sliceImage().isNull() && !view->isRenderingStarted()
+                    && !seen.isEmpty()
+                    && view->sliceRect().contains(
+                        QRectF(QPointF(seen.topLeft()) * ratio, QSizeF(seen.size()) * ratio)
+                            .toAlignedRect());
+            });
+        };
+        // Page point 1000 at the top: 191 points below the page's top, 764 at 400 %.
+        VKTPDFPageView *view = nullptr;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            made->scrollToPageRect(c.page, Platform::Rect(60, 1000, 10, 10), false, false);
+            view = made->pageViewForPage(c.page);
+            return view && view->visibleRegion().boundingRect().top() == 764;
+        }));
+        ASSERT_TRUE(sharp(view));
+        const QRect slice = view->sliceRect();
+        const int drawings = view->renderCount();
+        // A few steps down, within what the slice holds: the same slice, nothing drawn again.
+        for (double top = 990; top >= 950; top -= 10) {
+            made->scrollToPageRect(c.page, Platform::Rect(60, top, 10, 10), false, false);
+            for (int turn = 0; turn < 3; ++turn) {
+                view->update();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(view->sliceImage().isNull()) << top;
+            EXPECT_EQ(view->sliceRect(), slice) << top;
+        }
+        EXPECT_EQ(view->renderCount(), drawings);
+        if (c.continuous) {
+            // Two pages on and back: the page's slice went while it was out of sight and is
+            // drawn again where the reader looks.
+            made->scrollToPageRect(c.page + 2, Platform::Rect(60, 1000, 10, 10), false, false);
+            QCoreApplication::processEvents();
+            VKTPDFPageView *away = made->pageViewForPage(c.page);
+            if (away) {
+                EXPECT_TRUE(away->sliceImage().isNull());
+            }
+            made->scrollToPageRect(c.page, Platform::Rect(60, 1000, 10, 10), false, false);
+            VKTPDFPageView *back = made->pageViewForPage(c.page);
+            ASSERT_TRUE(back);
+            ASSERT_TRUE(sharp(back));
+            int dark = 0;
+            const QImage drawn = back->sliceImage();
+            for (int y = 0; y < drawn.height(); y += 2)
+                for (int x = 0; x < drawn.width(); x += 2)
+                    dark += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+            EXPECT_GT(dark, 50) << "the heading, sharp";
+        }
+        window.reset();
+        delete made;
+    }
+}
+
 // Runs with QT_SCALE_FACTOR=2 (the suite's "2x" test); at another scale it has nothing to show.
 // A3 at 400 % on two pixels a point is 6,736 × 9,528 pixels a page, four times what one bitmap
 // may hold: every page in sight is a reduced bitmap under a sharp slice, and the pages the cache
