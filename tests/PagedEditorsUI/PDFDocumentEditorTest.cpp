@@ -1007,6 +1007,7 @@ TEST_F(PDFDocumentEditor, APageInSightKeepsItsSliceAndOneComingBackGetsItAgain)
     const Case cases[] = {
         { "FirstPageContinuous", true, 0 },
         { "ThirdPageContinuous", true, 2 },
+        { "FirstPageAlone", false, 0 },
         { "ThirdPageAlone", false, 2 },
     };
     // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.

@@ -673,6 +673,34 @@ TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
         << " " << made->lastScrollPoint().y;
 }
 
+// Shown alone, whichever page it is, a page scrolled into keeps its point at the top when the
+// pane's size changes.
+TEST_F(PagedDocumentEditor, AResizeKeepsTheTopPointOfAPageShownAlone)
+{
+    for (const quint64 page : { quint64(0), quint64(3) }) {
+        SCOPED_TRACE(page);
+        BlankPagesEditor *made = shown(pages(6, { 400, 2000 }));
+        made->setContinuousScrolling(false);
+        made->goToPageWithIndex(page);
+        ASSERT_EQ(made->pageIndex(), page);
+        Platform::ClipView *clip = made->scrollView()->contentView();
+        made->marginViewDidChangeScrollLocation(made->marginView(), 600);
+        ASSERT_EQ(clip->bounds().minY(), 600);
+        ASSERT_EQ(made->lastScrollPageIndex(), page);
+        const Platform::Point anchor = made->lastScrollPoint();
+        // The margin goes: the pane widens.
+        const int before = clip->width();
+        made->toggleMargin(nullptr);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return clip->width() > before; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made->lastScrollPageIndex(), page);
+        EXPECT_NEAR(made->lastScrollPoint().y, anchor.y, 1.0);
+        EXPECT_GT(clip->bounds().minY(), 100) << "not back at the page's top";
+        window.reset();
+        delete made;
+    }
+}
+
 TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
 {
     BlankPagesEditor *made = shown(pages(2));
