@@ -3,24 +3,25 @@
 // decoded upright, against QImageReader decoding the same bytes upright alone (the limit's
 // base). The same photo stored as an image document and opened in the image editor as the
 // program does it: into a window already shown (1280 × 800), the editor made, installed and
-// displayed until its page shows the upright photo, against the same decoding alone. A frame of the upright photo's page view (offscreen, 1280 × 800, at 20 %) while a pinch
-// changes the magnification (the quick drawing), against the 16 ms of a frame at 60 Hz, with the
-// smooth drawing beside it. The counter "ratio" is the figure divided by the base; "limit" is
-// what it must stay within.
+// displayed until its page shows the upright photo, against the same decoding alone. A frame of the
+// upright photo's page view (offscreen, 1280 × 800, at 20 %) while a pinch changes the
+// magnification (the quick drawing), against the 16 ms of a frame at 60 Hz, with the smooth drawing
+// beside it. The counter "ratio" is the figure divided by the base; "limit" is what it must stay
+// within.
 
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
 #include "BenchWidgetsMain.h"
+#include "Externals/WZFoundation/Views/WZMagnificationView.h"
+#include "InterfaceUI/Views/VKTFlippedClipView.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
-#include "PagedEditorsUI/VKTImageDocumentEditorArea.h"
-#include "Externals/WZFoundation/Views/WZMagnificationView.h"
-#include "InterfaceUI/Views/VKTFlippedClipView.h"
 #include "PagedEditors/VKTImageFrames.h"
+#include "PagedEditorsUI/VKTImageDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTImageView.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 

@@ -14,19 +14,19 @@
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
 #include "BenchWidgetsMain.h"
+#include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
-#include "PagedEditorsUI/VKTGeoDocumentEditorArea.h"
-#include "Positions/VKTGeoLocator.h"
-#include "MarginUI/VKTMarginView.h"
 #include "PagedEditors/VKTMapRules.h"
+#include "PagedEditorsUI/VKTGeoDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTMKMapView.h"
 #include "PagedEditorsUI/VKTMKPinAnnotationView.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
+#include "Positions/VKTGeoLocator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -290,7 +290,8 @@ struct GeoEditorProject
         ready = benchPumpUntil([&] {
             return window.windowHandle() && window.windowHandle()->isExposed()
                 && editor->viewInstalled() && editor->initialZoomed() && editor->mapView()
-                && editor->mapView()->annotations().size() == 1000 && !editor->mapView()->isAnimating();
+                && editor->mapView()->annotations().size() == 1000
+                && !editor->mapView()->isAnimating();
         });
         QApplication::processEvents();
     }

@@ -433,8 +433,8 @@ TEST(MapRenderer, TheAttributionStandsInTheBottomRightCorner)
             --top;
         QFont font;
         font.setPixelSize(int(std::lround(10 * ratio)));
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(
-            MapRenderer::attributionText());
+        const double textWidth
+            = QFontMetricsF(font).horizontalAdvance(MapRenderer::attributionText());
         EXPECT_NEAR(image.width() - left, textWidth + 6 * ratio, 2 * ratio);
         EXPECT_LT(image.width() - left, image.width() / 2);
         int dark = 0;

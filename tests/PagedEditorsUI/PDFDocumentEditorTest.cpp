@@ -35,8 +35,8 @@
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
-#include "ProjectControllerUI/VKTEditorAreas.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/PDFFixtures.h"
 
@@ -1012,7 +1012,9 @@ TEST_F(PDFDocumentEditor, APageInSightKeepsItsSliceAndOneComingBackGetsItAgain)
     };
     // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.
     const QList<PDFFixturePage> pages(
-        5, textPage({ "Heading of the large sheet", "Second line of the sheet" }, { 0, 0, 842, 1191 }));
+        5,
+        textPage({ "Heading of the large sheet", "Second line of the sheet" },
+                 { 0, 0, 842, 1191 }));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VKTPDFDocumentEditorArea *made = shownPages(pages, c.continuous);
@@ -1102,8 +1104,8 @@ TEST_F(PDFDocumentEditor, ALargePageAtTwoXIsDrawnInSlicesWithinTheCacheWindow)
         for (VKTPDFPageView *view : made->pageViews()) {
             const QImage whole = view->lastValidCacheImage();
             const QImage slice = view->sliceImage();
-            pixels += qint64(whole.width()) * whole.height()
-                + qint64(slice.width()) * slice.height();
+            pixels
+                += qint64(whole.width()) * whole.height() + qint64(slice.width()) * slice.height();
         }
         return pixels;
     };
@@ -1126,8 +1128,7 @@ TEST_F(PDFDocumentEditor, ALargePageAtTwoXIsDrawnInSlicesWithinTheCacheWindow)
         // The slice is the part in sight widened by a screen each way, never the whole page.
         const QImage slice = view->sliceImage();
         const QSize seen = view->visibleRegion().boundingRect().size() * 2;
-        EXPECT_LE(qint64(slice.width()) * slice.height(),
-                  9 * qint64(seen.width()) * seen.height());
+        EXPECT_LE(qint64(slice.width()) * slice.height(), 9 * qint64(seen.width()) * seen.height());
         EXPECT_TRUE(QRect(QPoint(), backing).contains(view->sliceRect()));
         // The heading's glyphs are dark in the sharp slice.
         int dark = 0;
@@ -1747,8 +1748,7 @@ protected:
         for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
                  *controller->managedObjectContext(), VKTTagQuotationLink::entityName())) {
             auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
-            if (link && !link->isDeleted() && link->source() == code
-                && link->target() == quotation)
+            if (link && !link->isDeleted() && link->source() == code && link->target() == quotation)
                 return true;
         }
         return false;
@@ -1819,8 +1819,8 @@ TEST_F(PDFEditorInProject, ACodeDroppedOnTheSelectionQuotesAndCodesIt)
         EXPECT_TRUE(layer->quotations().isEmpty());
         EXPECT_FALSE(controller->undoManager()->canUndo());
         editor->setSelectedQuotations({});
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return editor->currentQuotations().isEmpty(); }));
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor->currentQuotations().isEmpty(); }));
         editor->updateView();
     }
 }
