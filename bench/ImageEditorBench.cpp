@@ -1,15 +1,27 @@
 // Opening a photo in the image editor's frames: a 6000 × 4000 JPEG whose Exif orientation (6)
 // turns it a quarter (written once per run), read for its frames' sizes and its first frame
 // decoded upright, against QImageReader decoding the same bytes upright alone (the limit's
-// base). A frame of the upright photo's page view (offscreen, 1280 × 800, at 20 %) while a pinch
-// changes the magnification (the quick drawing), against the 16 ms of a frame at 60 Hz, with the
-// smooth drawing beside it. The counter "ratio" is the figure divided by the base; "limit" is
-// what it must stay within.
+// base). The same photo stored as an image document and opened in the image editor as the
+// program does it: into a window already shown (1280 × 800), the editor made, installed and
+// displayed until its page shows the upright photo, against the same decoding alone. A frame of the
+// upright photo's page view (offscreen, 1280 × 800, at 20 %) while a pinch changes the
+// magnification (the quick drawing), against the 16 ms of a frame at 60 Hz, with the smooth drawing
+// beside it. The counter "ratio" is the figure divided by the base; "limit" is what it must stay
+// within.
 
+#include "BenchProjectStores.h"
+#include "BenchShownEditor.h"
 #include "BenchWidgetsMain.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 #include "InterfaceUI/Views/VKTFlippedClipView.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "PagedEditors/VKTImageFrames.h"
+#include "PagedEditorsUI/VKTImageDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTImageView.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 
@@ -20,7 +32,10 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
+#include <QWindow>
 #include <QtEndian>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -112,6 +127,99 @@ void BM_ImageFrames_OpenPhotoAgainstReader(benchmark::State &state)
     state.counters["limit"] = 1.2;
 }
 BENCHMARK(BM_ImageFrames_OpenPhotoAgainstReader)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The reader decoding the photo upright alone, as the base of both openings.
+bool decodeAlone()
+{
+    QBuffer buffer;
+    buffer.setData(photoBytes());
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(512);
+    const QImage image = reader.read();
+    benchmark::DoNotOptimize(image.constBits());
+    return image.size() == QSize(4000, 6000);
+}
+
+void BM_ImageEditor_OpenPhotoAgainstReader(benchmark::State &state)
+{
+    BenchProjectStores stores;
+    BenchProject controller;
+    if (!stores.open()) {
+        state.SkipWithError("no stores");
+        return;
+    }
+    VKTManagedObjectContext *context = stores.project.get();
+    auto *project = VKTProject::insertInManagedObjectContext(context);
+    project->setName(u"Bench"_s);
+    auto *document = VKTDocument::insertInManagedObjectContext(context);
+    document->setNumberValue(1);
+    document->setName(u"Photo"_s);
+    document->setRendererType(VKTRendererTypeImage);
+    document->setProject(project);
+    auto *medium = VKTMedium::insertInManagedObjectContext(context);
+    medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+        photoBytes(), QString(), u"public.jpeg"_s, stores.library.get()));
+    document->setMedium(medium);
+    VKTLayer::insertInManagedObjectContext(context)->setDocument(document);
+    context->processPendingChanges();
+
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 1280, 800));
+    window.setContentView(host);
+    window.resize(1280, 800);
+    window.show();
+    benchPumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   5000);
+    double editorSeconds = 0;
+    double readerSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        QPointer<VKTImageDocumentEditorArea> editor
+            = VKTImageDocumentEditorArea::make(document, &controller, &error);
+        if (!editor) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        host->setArea(editor);
+        VKTImagePageView *page = nullptr;
+        benchPumpUntil([&] {
+            if (!editor->viewInstalled() || editor->isLoadingDocument())
+                return false;
+            const QList<Platform::View *> views = editor->pagedDocumentView()->subviews();
+            page = views.isEmpty() ? nullptr : dynamic_cast<VKTImagePageView *>(views.first());
+            return page && !page->image().isNull();
+        });
+        if (!page || page->image().size() != QSize(4000, 6000)) {
+            state.SkipWithError("the editor did not show the photo upright");
+            return;
+        }
+        // Its first display, as the window's next frame draws it.
+        window.repaint();
+        editorSeconds += secondsOf(timer);
+        host->setArea(nullptr);
+        delete editor.data();
+        QApplication::processEvents();
+        timer.restart();
+        if (!decodeAlone()) {
+            state.SkipWithError("the reader did not turn the photo upright");
+            return;
+        }
+        readerSeconds += secondsOf(timer);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["editor_s"] = editorSeconds / iterations;
+    state.counters["reader_s"] = readerSeconds / iterations;
+    state.counters["ratio"] = readerSeconds > 0 ? editorSeconds / readerSeconds : 0;
+    state.counters["limit"] = 1.2;
+    host->setArea(nullptr);
+    window.close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_ImageEditor_OpenPhotoAgainstReader)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ImageView_PinchFrame(benchmark::State &state)
 {

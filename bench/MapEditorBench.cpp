@@ -1,21 +1,37 @@
 // The offline map: a frame of the standard map at 1280 × 800 from the world to a city, against
-// QPainter filling the same prepared polygons alone (limit 1.5, and under 16 ms); a satellite
-// frame against drawing the cached Mercator texture alone, once for each copy of the world the
-// frame shows (limit 1.2); 1,000 quotation pins
-// rebuilt on the map view (under 100 ms); the margin's ranges of a scroll step (under 2 ms).
-// The counter "ratio" is the figure divided by the base; "limit" is the goal.
+// QPainter filling the same prepared polygons alone (limit 1.5), with its slowest frame against
+// the 16 ms of a frame at 60 Hz ("slowest_ratio", limit 1); a satellite frame against drawing the
+// cached Mercator texture alone, once for each copy of the world the frame shows (limit 1.2);
+// 1,000 quotation pins rebuilt on the map view (under 100 ms); the margin's ranges of a scroll
+// step (under 2 ms). Then the geographic editor over a stored document of 1,000 quotations about
+// Nairobi, shown in a window of 1280 × 800: the pins rebuilt after one quotation's position
+// changed in the store, from the change to the pin at its new place (under 100 ms); and a
+// scroll step of the map with those quotations in the margin, the margin following the map
+// (under 2 ms), with the map's own move before it ("map_move_s": its 1,000 pins placed anew)
+// and the margin's drawing of its 1,000 bars after it ("margin_draw_s"). The counter "ratio" is
+// the figure divided by the base; "limit" is the goal.
 
+#include "BenchProjectStores.h"
+#include "BenchShownEditor.h"
 #include "BenchWidgetsMain.h"
 #include "MarginUI/VKTMarginView.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "PagedEditors/VKTMapRules.h"
+#include "PagedEditorsUI/VKTGeoDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTMKMapView.h"
 #include "PagedEditorsUI/VKTMKPinAnnotationView.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
+#include "Positions/VKTGeoLocator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +89,8 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     state.counters["polygons"] = double(polygons.size());
     state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0;
     state.counters["limit"] = 1.5;
+    state.counters["slowest_ratio"] = slowest / 0.016;
+    state.counters["slowest_limit"] = 1.0;
 }
 BENCHMARK(BM_Map_StandardFrameAgainstFilling)
     ->Arg(0)
@@ -222,6 +240,168 @@ void BM_Map_MarginScrollStep(benchmark::State &state)
     state.counters["limit"] = 1.0;
 }
 BENCHMARK(BM_Map_MarginScrollStep)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A stored geographic document of 1,000 quotations spread over 4° about Nairobi, and its editor
+// shown in a window of 1280 × 800 with the map fitted to them.
+struct GeoEditorProject
+{
+    BenchProjectStores stores;
+    BenchProject controller;
+    VKTDocument *document = nullptr;
+    QList<VKTQuotation *> quotations;
+    Platform::Window window;
+    QPointer<VKTGeoDocumentEditorArea> editor;
+    bool ready = false;
+
+    GeoEditorProject()
+    {
+        if (!stores.open())
+            return;
+        using namespace Qt::StringLiterals;
+        VKTManagedObjectContext *context = stores.project.get();
+        auto *project = VKTProject::insertInManagedObjectContext(context);
+        project->setName(u"Bench"_s);
+        document = VKTDocument::insertInManagedObjectContext(context);
+        document->setNumberValue(1);
+        document->setName(u"Places"_s);
+        document->setRendererType(VKTRendererTypeGeo);
+        document->setProject(project);
+        auto *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setDocument(document);
+        for (int i = 0; i < 1000; ++i) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+            quotation->setLayer(layer);
+            quotation->setNumberValue(i + 1);
+            const VKTGeoLocator locator(-3.3 + (i % 40) * 0.1, 34.8 + (i / 40) * 0.16, 0, 1, 0,
+                                        50000, 0);
+            quotation->setLocatorObject(&locator);
+            quotations.append(quotation);
+        }
+        context->processPendingChanges();
+        Platform::Error error;
+        editor = VKTGeoDocumentEditorArea::make(document, &controller, &error);
+        if (!editor)
+            return;
+        auto *host = new VKTAreaHost(QRect(0, 0, 1280, 800));
+        window.setContentView(host);
+        window.resize(1280, 800);
+        host->setArea(editor);
+        window.show();
+        ready = benchPumpUntil([&] {
+            return window.windowHandle() && window.windowHandle()->isExposed()
+                && editor->viewInstalled() && editor->initialZoomed() && editor->mapView()
+                && editor->mapView()->annotations().size() == 1000
+                && !editor->mapView()->isAnimating();
+        });
+        QApplication::processEvents();
+    }
+    ~GeoEditorProject()
+    {
+        window.close();
+        QApplication::processEvents();
+    }
+};
+
+void BM_GeoEditor_ThousandPinsAfterALocatorChange(benchmark::State &state)
+{
+    GeoEditorProject shown;
+    if (!shown.ready) {
+        state.SkipWithError("the geographic editor did not show its 1,000 pins");
+        return;
+    }
+    VKTGeoDocumentEditorArea *editor = shown.editor;
+    VKTQuotation *moved = shown.quotations.first();
+    double seconds = 0;
+    double slowest = 0;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const double latitude = -3.3 + (step % 7) * 0.05;
+        const VKTGeoLocator locator(latitude, 35.0, 0, 1, 0, 50000, 0);
+        QElapsedTimer timer;
+        timer.start();
+        moved->setLocatorObject(&locator);
+        shown.stores.project->processPendingChanges();
+        const bool rebuilt = benchPumpUntil(
+            [&] {
+                const VKTMKAnnotationPtr pin = editor->annotationForQuotation(moved);
+                return pin && std::abs(pin->coordinate.latitude - latitude) < 1e-9
+                    && editor->mapView()->annotations().size() == 1000
+                    && editor->mapView()->viewForAnnotation(pin);
+            },
+            5000);
+        const double took = timer.nsecsElapsed() / 1e9;
+        if (!rebuilt) {
+            state.SkipWithError("the pins did not follow the change");
+            return;
+        }
+        seconds += took;
+        slowest = std::max(slowest, took);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double perRebuild = seconds / double(state.iterations());
+    state.counters["rebuild_s"] = perRebuild;
+    state.counters["slowest_s"] = slowest;
+    state.counters["ratio"] = perRebuild / 0.1;
+    state.counters["limit"] = 1.0;
+}
+BENCHMARK(BM_GeoEditor_ThousandPinsAfterALocatorChange)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_GeoEditor_MarginScrollStep(benchmark::State &state)
+{
+    GeoEditorProject shown;
+    if (!shown.ready) {
+        state.SkipWithError("the geographic editor did not show its 1,000 pins");
+        return;
+    }
+    VKTGeoDocumentEditorArea *editor = shown.editor;
+    VKTMKMapView *map = editor->mapView();
+    VKTMarginView *margin = editor->marginView();
+    if (!margin || margin->quotations().size() != 1000) {
+        state.SkipWithError("the margin does not hold the 1,000 quotations");
+        return;
+    }
+    MapRect visible = map->visibleMapRect();
+    double seconds = 0;
+    double slowest = 0;
+    double mapSeconds = 0;
+    double drawSeconds = 0;
+    int step = 0;
+    for (auto _ : state) {
+        // Down and back up by a fortieth of the shown height a step, as a wheel scrolls.
+        visible.origin.y += (step++ / 20 % 2 == 0 ? 1 : -1) * visible.size.height / 40;
+        // The map's own move (its frame and its 1,000 pins placed anew), told to no one, then
+        // the editor told of it as the map tells it: the margin follows.
+        QElapsedTimer timer;
+        timer.start();
+        map->setDelegate(nullptr);
+        map->setVisibleMapRect(visible, false);
+        map->setDelegate(editor);
+        mapSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        editor->regionDidChange(map, false);
+        const double took = timer.nsecsElapsed() / 1e9;
+        seconds += took;
+        slowest = std::max(slowest, took);
+        // The margin drawn with its 1,000 bars at their new places, beside the figure.
+        timer.restart();
+        margin->repaint();
+        drawSeconds += timer.nsecsElapsed() / 1e9;
+        // The map's own frame is drawn between the steps, as the next display would.
+        map->repaint();
+    }
+    const double iterations = double(state.iterations());
+    const double perStep = seconds / iterations;
+    state.counters["step_s"] = perStep;
+    state.counters["slowest_s"] = slowest;
+    state.counters["map_move_s"] = mapSeconds / iterations;
+    state.counters["margin_draw_s"] = drawSeconds / iterations;
+    state.counters["ratio"] = perStep / 0.002;
+    state.counters["limit"] = 1.0;
+}
+BENCHMARK(BM_GeoEditor_MarginScrollStep)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

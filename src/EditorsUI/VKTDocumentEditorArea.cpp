@@ -37,6 +37,7 @@
 #include "Query/VKTEntityFilter.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QSet>
 
@@ -147,6 +148,29 @@ VKTDocumentEditorArea::~VKTDocumentEditorArea()
     }
     if (m_splitView)
         m_splitView->setDelegate(nullptr);
+}
+
+Platform::View *VKTDocumentEditorArea::actionBarHolderOf(QWidget *control)
+{
+    auto *holder = new Platform::View;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(control);
+    return holder;
+}
+
+std::shared_ptr<WZActionBarItem>
+VKTDocumentEditorArea::actionBarViewItem(Platform::View *view, Platform::Size minSize,
+                                         Platform::Size maxSize, Platform::EdgeInsets insets)
+{
+    auto item = std::make_shared<WZActionBarItem>();
+    item->setView(view);
+    item->setMinSize(minSize);
+    item->setMaxSize(maxSize);
+    item->setEdgeInsets(insets);
+    item->setAutovalidates(false);
+    return item;
 }
 
 Platform::ToolbarItem *VKTDocumentEditorArea::createToolbarItem(const QString &title,

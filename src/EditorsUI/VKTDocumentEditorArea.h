@@ -6,6 +6,7 @@
 #include "EntityListsUI/VKTGlobalFilterEditing.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "MarginUI/VKTMarginView.h"
+#include "Platform/Foundation/EdgeInsets.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 
 #include <QPointer>
@@ -298,6 +299,14 @@ Q_SIGNALS:
     void documentContextDidChange();
 
 protected:
+    // An action bar shows views of the program's own: a view that holds \a control alone,
+    // edge to edge.
+    static Platform::View *actionBarHolderOf(QWidget *control);
+    // An action bar item showing \a view within those sizes and insets, validated by no one.
+    static std::shared_ptr<WZActionBarItem> actionBarViewItem(Platform::View *view,
+                                                              Platform::Size minSize,
+                                                              Platform::Size maxSize,
+                                                              Platform::EdgeInsets insets);
     // A toolbar item (identifier and label \a identifier) whose validated button, titled
     // \a title, sends \a selector to this editor; a child of the editor.
     Platform::ToolbarItem *createToolbarItem(const QString &title, const QString &selector,

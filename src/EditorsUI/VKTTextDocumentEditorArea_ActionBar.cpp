@@ -56,29 +56,6 @@ QFont actionBarFont(const QWidget *widget)
     return font;
 }
 
-// An action bar shows views of the program's own: each control stands in one.
-Platform::View *holderOf(QWidget *control)
-{
-    auto *holder = new Platform::View;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(control);
-    return holder;
-}
-
-std::shared_ptr<WZActionBarItem> viewItem(Platform::View *view, Platform::Size minSize,
-                                          Platform::Size maxSize, Platform::EdgeInsets insets)
-{
-    auto item = std::make_shared<WZActionBarItem>();
-    item->setView(view);
-    item->setMinSize(minSize);
-    item->setMaxSize(maxSize);
-    item->setEdgeInsets(insets);
-    item->setAutovalidates(false);
-    return item;
-}
-
 // Pinches on the text zoom it.
 class PinchFilter : public QObject
 {
@@ -204,19 +181,21 @@ void VKTTextDocumentEditorArea::loadActionBar()
     connect(marginButton, &QToolButton::clicked, this, [this] { toggleMargin(m_marginButton); });
     m_marginButton = marginButton;
 
-    Platform::View *const views[]
-        = { holderOf(zoomLabel), holderOf(slider), holderOf(valueLabel),
-            holderOf(checkbox),  holderOf(spacer), holderOf(marginButton) };
+    Platform::View *const views[] = {
+        actionBarHolderOf(zoomLabel), actionBarHolderOf(slider), actionBarHolderOf(valueLabel),
+        actionBarHolderOf(checkbox),  actionBarHolderOf(spacer), actionBarHolderOf(marginButton)
+    };
     for (Platform::View *holder : views)
         m_actionBarViews.append(holder);
     bar->setItems({
-        viewItem(views[0], { zoomLabelWidth, 14 }, { zoomLabelWidth, 0 }, { 3, 4, 0, 4 }),
-        viewItem(views[1], { 100, 14 }, { 100, 0 }, { 0, 4, 0, 4 }),
-        viewItem(views[2], { valueLabelWidth, 14 }, { valueLabelWidth, 0 }, { 3, 4, 0, 4 }),
+        actionBarViewItem(views[0], { zoomLabelWidth, 14 }, { zoomLabelWidth, 0 }, { 3, 4, 0, 4 }),
+        actionBarViewItem(views[1], { 100, 14 }, { 100, 0 }, { 0, 4, 0, 4 }),
+        actionBarViewItem(views[2], { valueLabelWidth, 14 }, { valueLabelWidth, 0 },
+                          { 3, 4, 0, 4 }),
         separatorActionBarItem(),
-        viewItem(views[3], { checkboxWidth, 14 }, { checkboxWidth, 0 }, { 0, 4, 0, 4 }),
-        viewItem(views[4], {}, {}, {}),
-        viewItem(views[5], { 23, 0 }, { 23, 0 }, {}),
+        actionBarViewItem(views[3], { checkboxWidth, 14 }, { checkboxWidth, 0 }, { 0, 4, 0, 4 }),
+        actionBarViewItem(views[4], {}, {}, {}),
+        actionBarViewItem(views[5], { 23, 0 }, { 23, 0 }, {}),
     });
     // The bar shows the views only once it is in a window; until then they are the editor's.
     for (QWidget *widget : std::as_const(m_actionBarViews))

@@ -359,7 +359,10 @@ void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
     view->setParent(this);
     view->show();
     m_views.insert(annotation.get(), view);
-    layoutPins();
+    // Only the new pin moves: the others stand where they stood.
+    layoutPin(annotation, view);
+    if (m_searchField)
+        m_searchField->raise();
 }
 
 void VKTMKMapView::addAnnotations(const QList<VKTMKAnnotationPtr> &annotations)
@@ -423,16 +426,19 @@ void VKTMKMapView::deselectAnnotation(const VKTMKAnnotationPtr &annotation, bool
 
 void VKTMKMapView::layoutPins()
 {
-    const QPointF tip = VKTMKPinAnnotationView::tipOffset();
-    for (const VKTMKAnnotationPtr &annotation : std::as_const(m_annotations)) {
-        VKTMKPinAnnotationView *view = viewForAnnotation(annotation);
-        if (!view || view->dragState() == VKTMKAnnotationDragState::Dragging)
-            continue;
-        const QPointF point = convertCoordinateToPoint(annotation->coordinate) - tip;
-        view->setGeometry(QRectF(point, VKTMKPinAnnotationView::PinSize).toRect());
-    }
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(m_annotations))
+        layoutPin(annotation, viewForAnnotation(annotation));
     if (m_searchField)
         m_searchField->raise();
+}
+
+void VKTMKMapView::layoutPin(const VKTMKAnnotationPtr &annotation, VKTMKPinAnnotationView *view)
+{
+    if (!view || view->dragState() == VKTMKAnnotationDragState::Dragging)
+        return;
+    const QPointF point
+        = convertCoordinateToPoint(annotation->coordinate) - VKTMKPinAnnotationView::tipOffset();
+    view->setGeometry(QRectF(point, VKTMKPinAnnotationView::PinSize).toRect());
 }
 
 void VKTMKMapView::pinViewClicked(VKTMKPinAnnotationView *view)

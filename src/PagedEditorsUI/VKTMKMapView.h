@@ -194,6 +194,8 @@ private:
     void regionChanged(bool animated);
     void layoutSubviewsOfMap();
     void layoutPins();
+    // Puts \a view, the pin of \a annotation, at its coordinate (left alone while dragged).
+    void layoutPin(const VKTMKAnnotationPtr &annotation, VKTMKPinAnnotationView *view);
     void applyVisibleMapRect(const Platform::MapRect &rect);
     Platform::MapRect boundedRect(const Platform::MapRect &rect) const;
     void zoomBy(double factor, const QPointF &position);

@@ -653,8 +653,10 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
     // event loop's next turn, after the first display has asked for its pages. Where no page in
     // sight has an area to meet the visible part, every page gets its view now.
     const Platform::Rect visible = visibleDocumentRect();
+    // A page is in sight where its frame meets the visible part (the one frame of single-page
+    // display is the shown page's, whichever page that is).
     const auto inSight = [&](quint64 page) {
-        return page < quint64(frames.size()) && frames.at(qsizetype(page)).intersects(visible);
+        return hasFrameForPage(page) && frameForPage(page).intersects(visible);
     };
     const bool first = continuousScrolling() && m_pageViews.isEmpty() && spare.isEmpty()
         && visible.height() > 0 && visible.width() > 0
@@ -681,6 +683,13 @@ void VKTPDFDocumentEditorArea::updateShownPageViews()
         surplus->deleteLater();
     }
     placePageViews();
+    // A sharp slice (or one being drawn) goes as soon as its page is out of sight, not with the
+    // next pass over the caches: a page zoomed far in holds one of up to 2^26 pixels, and
+    // scrolling through a few such pages would otherwise keep them all until then.
+    for (auto it = m_pageViews.cbegin(); it != m_pageViews.cend(); ++it) {
+        if (it.value() && !inSight(it.key()))
+            it.value()->flushSlice();
+    }
     schedulePreparePagesInSight();
     if (later) {
         const QPointer<VKTPDFDocumentEditorArea> self(this);

@@ -673,12 +673,17 @@ void VKTPagedDocumentEditorArea::updateMarginScrollLocation()
 
 void VKTPagedDocumentEditorArea::clipViewBoundsDidChange()
 {
-    // The anchor that a resize keeps at the top.
-    QList<Platform::Rect> frames;
-    for (quint64 i = 0; i < m_numberOfPages; ++i)
-        frames.append(frameForPage(i));
+    // The anchor that a resize keeps at the top: on the shown page when it is shown alone (the
+    // other pages have no frame).
     const Platform::Rect visible = visibleDocumentRect();
-    m_lastScrollPageIndex = Rules::pageAtTop(frames, visible.minY());
+    if (m_continuousScrolling) {
+        QList<Platform::Rect> frames;
+        for (quint64 i = 0; i < m_numberOfPages; ++i)
+            frames.append(frameForPage(i));
+        m_lastScrollPageIndex = Rules::pageAtTop(frames, visible.minY());
+    } else {
+        m_lastScrollPageIndex = m_pageIndex;
+    }
     m_lastScrollPoint = m_numberOfPages > 0
         ? convertPointToPage(visible.origin, m_lastScrollPageIndex)
         : visible.origin;

@@ -66,28 +66,6 @@ void beep()
     Platform::Application::shared().beep();
 }
 
-Platform::View *pagedHolderOf(QWidget *control)
-{
-    auto *holder = new Platform::View;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(control);
-    return holder;
-}
-
-std::shared_ptr<WZActionBarItem> pagedViewItem(Platform::View *view, Platform::Size minSize,
-                                               Platform::Size maxSize, Platform::EdgeInsets insets)
-{
-    auto item = std::make_shared<WZActionBarItem>();
-    item->setView(view);
-    item->setMinSize(minSize);
-    item->setMaxSize(maxSize);
-    item->setEdgeInsets(insets);
-    item->setAutovalidates(false);
-    return item;
-}
-
 QFont pagedActionBarFont(const QWidget *widget)
 {
     QFont font = widget->font();
@@ -344,7 +322,8 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     items.append(previous);
     items.append(next);
     items.append(separatorActionBarItem());
-    m_pageActionBarItem = pagedViewItem(pagedHolderOf(pages), { 86, 0 }, { 86, 0 }, { 4, 6, 4, 6 });
+    m_pageActionBarItem
+        = actionBarViewItem(actionBarHolderOf(pages), { 86, 0 }, { 86, 0 }, { 4, 6, 4, 6 });
     items.append(m_pageActionBarItem);
     items.append(separatorActionBarItem());
     if (continuousScrollingAllowed()) {
@@ -356,10 +335,11 @@ void VKTPagedDocumentEditorArea::loadActionBar()
         connect(continuous, &QToolButton::toggled, this,
                 [this](bool on) { setContinuousScrolling(on); });
         m_continuousScrollingButton = continuous;
-        items.append(pagedViewItem(pagedHolderOf(continuous), { 23, 0 }, { 23, 0 }, {}));
+        items.append(actionBarViewItem(actionBarHolderOf(continuous), { 23, 0 }, { 23, 0 }, {}));
         items.append(separatorActionBarItem());
     }
-    m_zoomActionBarItem = pagedViewItem(pagedHolderOf(zoom), { 56, 0 }, { 56, 0 }, { 0, 0, 0, 4 });
+    m_zoomActionBarItem
+        = actionBarViewItem(actionBarHolderOf(zoom), { 56, 0 }, { 56, 0 }, { 0, 0, 0, 4 });
     m_zoomActionBarItem->setAutovalidates(true);
     items.append(m_zoomActionBarItem);
     items.append(separatorActionBarItem());
@@ -367,7 +347,8 @@ void VKTPagedDocumentEditorArea::loadActionBar()
         auto *outline = new QComboBox;
         outline->setObjectName(u"outlineButton"_s);
         outline->setFont(pagedActionBarFont(bar));
-        items.append(pagedViewItem(pagedHolderOf(outline), { 30, 0 }, { 160, 0 }, { 0, 0, 0, 4 }));
+        items.append(
+            actionBarViewItem(actionBarHolderOf(outline), { 30, 0 }, { 160, 0 }, { 0, 0, 0, 4 }));
         items.append(separatorActionBarItem());
     }
     const QString showAll = tr("Show All Quotations");
@@ -380,16 +361,16 @@ void VKTPagedDocumentEditorArea::loadActionBar()
             [this](bool on) { setShowOnlySelectedQuotations(!on); });
     m_showOnlySelectedQuotationsButton = checkbox;
     const double checkboxWidth = QFontMetrics(checkbox->font()).horizontalAdvance(showAll) + 24.0;
-    items.append(pagedViewItem(pagedHolderOf(checkbox), { checkboxWidth, 14 }, { checkboxWidth, 0 },
-                               { 0, 4, 0, 4 }));
-    items.append(pagedViewItem(pagedHolderOf(new QWidget), {}, {}, {}));
+    items.append(actionBarViewItem(actionBarHolderOf(checkbox), { checkboxWidth, 14 },
+                                   { checkboxWidth, 0 }, { 0, 4, 0, 4 }));
+    items.append(actionBarViewItem(actionBarHolderOf(new QWidget), {}, {}, {}));
     auto *margin = pagedToolButton(u"marginButton"_s, u"Icons/VKTToggleViewRightTemplate"_s,
                                    tr("Show/Hide Margin"));
     margin->setCheckable(true);
     margin->setChecked(true);
     connect(margin, &QToolButton::clicked, this, [this] { toggleMargin(m_marginButton); });
     m_marginButton = margin;
-    items.append(pagedViewItem(pagedHolderOf(margin), { 23, 0 }, { 23, 0 }, {}));
+    items.append(actionBarViewItem(actionBarHolderOf(margin), { 23, 0 }, { 23, 0 }, {}));
     for (const auto &item : std::as_const(items)) {
         if (item->view() && item->view()->parentWidget() == nullptr)
             m_actionBarViews.append(item->view());

@@ -12,6 +12,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <cmath>
@@ -401,6 +403,48 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
     request.mapRect = MapRect(0, 0, nan, 5);
     EXPECT_EQ(MapRenderer::render(*data, nullptr, request).pixelColor(5, 5),
               MapRenderer::WaterColor);
+}
+
+// The attribution the map's data asks for, in the bottom right corner of every frame at every
+// pixel density: a light box as wide as the text, with the text's dark glyphs in it.
+TEST(MapRenderer, TheAttributionStandsInTheBottomRightCorner)
+{
+    const auto data = tinyMap();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(MapRenderer::attributionText(), u"© OpenStreetMap contributors"_s);
+    for (const double ratio : { 1.0, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        MapRenderRequest request;
+        request.devicePixelRatio = ratio;
+        request.pixelSize = QSize(400, 300) * ratio;
+        // Open sea off West Africa: water all around the corner.
+        request.mapRect = Map::mapRectFittingAspect(
+            Map::mapRectForRegion(Map::regionWithDistance({ 0, -20 }, 2'000'000, 2'000'000)),
+            QSizeF(400, 300));
+        const QImage image = MapRenderer::render(*data, nullptr, request);
+        ASSERT_EQ(image.size(), request.pixelSize);
+        const int bottom = image.height() - 1;
+        ASSERT_NE(image.pixelColor(image.width() - 1, bottom), MapRenderer::WaterColor);
+        int left = image.width() - 1;
+        while (left > 0 && image.pixelColor(left - 1, bottom) != MapRenderer::WaterColor)
+            --left;
+        int top = bottom;
+        while (top > 0 && image.pixelColor(image.width() - 1, top - 1) != MapRenderer::WaterColor)
+            --top;
+        QFont font;
+        font.setPixelSize(int(std::lround(10 * ratio)));
+        const double textWidth
+            = QFontMetricsF(font).horizontalAdvance(MapRenderer::attributionText());
+        EXPECT_NEAR(image.width() - left, textWidth + 6 * ratio, 2 * ratio);
+        EXPECT_LT(image.width() - left, image.width() / 2);
+        int dark = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+        EXPECT_GT(dark, int(20 * ratio * ratio));
+        // Above the box the sea again.
+        EXPECT_EQ(image.pixelColor(image.width() - 1, top - 2), MapRenderer::WaterColor);
+    }
 }
 
 // A satellite frame drawn over an earlier one leaves none of it: the copies of the world the rect

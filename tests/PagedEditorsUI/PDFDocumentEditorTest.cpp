@@ -9,24 +9,33 @@
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
+#include "../EditorsUI/StoredDocumentProject.h"
 #include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../Library/ContentActionFixture.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/PDFFixtures.h"
@@ -985,6 +994,153 @@ TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
     }));
 }
 
+// A page zoomed far in keeps its sharp slice while it stays in sight, whichever page it is and
+// however the pages are shown; one that left sight and comes back is drawn sharply again.
+TEST_F(PDFDocumentEditor, APageInSightKeepsItsSliceAndOneComingBackGetsItAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool continuous;
+        quint64 page; // the page zoomed into
+    };
+    const Case cases[] = {
+        { "FirstPageContinuous", true, 0 },
+        { "ThirdPageContinuous", true, 2 },
+        { "FirstPageAlone", false, 0 },
+        { "ThirdPageAlone", false, 2 },
+    };
+    // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.
+    const QList<PDFFixturePage> pages(
+        5,
+        textPage({ "Heading of the large sheet", "Second line of the sheet" },
+                 { 0, 0, 842, 1191 }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shownPages(pages, c.continuous);
+        ASSERT_TRUE(made);
+        made->selectMagnificationTag(400);
+        // The pages take their new size before the reader scrolls on them.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            const VKTPDFPageView *page = made->pageViewForPage(c.continuous ? c.page : 0);
+            return page && page->width() == 842 * 4;
+        }));
+        const auto sharp = [&](VKTPDFPageView *view) {
+            return TavrelTest::processEventsUntil([&] {
+                view->update();
+                const QRect seen = view->visibleRegion().boundingRect();
+                const double ratio = view->devicePixelRatioF();
+                return !view->sliceImage().isNull() && !view->isRenderingStarted()
+                    && !seen.isEmpty()
+                    && view->sliceRect().contains(
+                        QRectF(QPointF(seen.topLeft()) * ratio, QSizeF(seen.size()) * ratio)
+                            .toAlignedRect());
+            });
+        };
+        // Page point 1000 at the top: 191 points below the page's top, 764 at 400 %.
+        VKTPDFPageView *view = nullptr;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            made->scrollToPageRect(c.page, Platform::Rect(60, 1000, 10, 10), false, false);
+            view = made->pageViewForPage(c.page);
+            return view && view->visibleRegion().boundingRect().top() == 764;
+        }));
+        ASSERT_TRUE(sharp(view));
+        const QRect slice = view->sliceRect();
+        const int drawings = view->renderCount();
+        // A few steps down, within what the slice holds: the same slice, nothing drawn again.
+        for (double top = 990; top >= 950; top -= 10) {
+            made->scrollToPageRect(c.page, Platform::Rect(60, top, 10, 10), false, false);
+            for (int turn = 0; turn < 3; ++turn) {
+                view->update();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(view->sliceImage().isNull()) << top;
+            EXPECT_EQ(view->sliceRect(), slice) << top;
+        }
+        EXPECT_EQ(view->renderCount(), drawings);
+        if (c.continuous) {
+            // Two pages on and back: the page's slice went while it was out of sight and is
+            // drawn again where the reader looks.
+            made->scrollToPageRect(c.page + 2, Platform::Rect(60, 1000, 10, 10), false, false);
+            QCoreApplication::processEvents();
+            VKTPDFPageView *away = made->pageViewForPage(c.page);
+            if (away) {
+                EXPECT_TRUE(away->sliceImage().isNull());
+            }
+            made->scrollToPageRect(c.page, Platform::Rect(60, 1000, 10, 10), false, false);
+            VKTPDFPageView *back = made->pageViewForPage(c.page);
+            ASSERT_TRUE(back);
+            ASSERT_TRUE(sharp(back));
+            int dark = 0;
+            const QImage drawn = back->sliceImage();
+            for (int y = 0; y < drawn.height(); y += 2)
+                for (int x = 0; x < drawn.width(); x += 2)
+                    dark += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+            EXPECT_GT(dark, 50) << "the heading, sharp";
+        }
+        window.reset();
+        delete made;
+    }
+}
+
+// Runs with QT_SCALE_FACTOR=2 (the suite's "2x" test); at another scale it has nothing to show.
+// A3 at 400 % on two pixels a point is 6,736 × 9,528 pixels a page, four times what one bitmap
+// may hold: every page in sight is a reduced bitmap under a sharp slice, and the pages the cache
+// keeps stay within its 64 M pixels however far the reader scrolls.
+TEST_F(PDFDocumentEditor, ALargePageAtTwoXIsDrawnInSlicesWithinTheCacheWindow)
+{
+    constexpr int pageCount = 9;
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < pageCount; ++i)
+        pages.append(textPage({ "Heading of the large sheet", "Second line of the sheet" },
+                              { 0, 0, 842, 1191 }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    if (made->pageViews().first()->devicePixelRatioF() != 2)
+        GTEST_SKIP() << "needs two pixels per point";
+    made->selectMagnificationTag(400);
+    const auto heldPixels = [&] {
+        qint64 pixels = 0;
+        for (VKTPDFPageView *view : made->pageViews()) {
+            const QImage whole = view->lastValidCacheImage();
+            const QImage slice = view->sliceImage();
+            pixels
+                += qint64(whole.width()) * whole.height() + qint64(slice.width()) * slice.height();
+        }
+        return pixels;
+    };
+    qint64 peak = 0;
+    for (quint64 page = 0; page < quint64(pageCount); ++page) {
+        SCOPED_TRACE(page);
+        // The top of each page's text: its heading at 72 points from the page's top.
+        made->scrollToPageRect(page, Platform::Rect(60, 1080, 10, 10), false, false);
+        VKTPDFPageView *view = made->pageViewForPage(page);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            view->update();
+            peak = std::max(peak, heldPixels());
+            return !view->sliceImage().isNull() && !view->isRenderingStarted();
+        }));
+        const QSize backing = view->size() * 2;
+        ASSERT_EQ(backing, QSize(6736, 9528));
+        const QImage reduced = view->lastValidCacheImage();
+        EXPECT_LE(qint64(reduced.width()) * reduced.height(), VKTPDFPageView::ReducedBitmapPixels);
+        // The slice is the part in sight widened by a screen each way, never the whole page.
+        const QImage slice = view->sliceImage();
+        const QSize seen = view->visibleRegion().boundingRect().size() * 2;
+        EXPECT_LE(qint64(slice.width()) * slice.height(), 9 * qint64(seen.width()) * seen.height());
+        EXPECT_TRUE(QRect(QPoint(), backing).contains(view->sliceRect()));
+        // The heading's glyphs are dark in the sharp slice.
+        int dark = 0;
+        for (int y = 0; y < slice.height(); y += 2)
+            for (int x = 0; x < slice.width(); x += 2)
+                dark += qGray(slice.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 50);
+        peak = std::max(peak, heldPixels());
+    }
+    EXPECT_LE(peak, qint64(64) * 1000 * 1000);
+}
+
 TEST_F(PDFDocumentEditor, AWheelScrollsThePagesAndWithShiftZooms)
 {
     QList<PDFFixturePage> pages(3, textPage({ "Page" }));
@@ -1501,6 +1657,171 @@ TEST_F(PDFDocumentEditor, BoxesTheWorkerCannotReadAreReadFromTheOpenDocument)
         window.reset();
         delete editor.data();
         QCoreApplication::processEvents();
+    }
+}
+
+// The PDF editor of a stored document in an opened project, so that its actions reach the store:
+// one page of two text lines and a code to drag onto it.
+class PDFEditorInProject : public StoredDocumentProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        const QByteArray bytes
+            = TavrelTest::pdfFixture({ textPage({ "Field notes", "The market opens at dawn" }) });
+        const std::shared_ptr<Platform::PDFDocument> pdf
+            = Platform::PDFDocument::documentWithData(bytes);
+        ASSERT_TRUE(pdf);
+        const QByteArray table
+            = VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf)->serialRepresentation();
+        openWithDocument(u"Report"_s, VKTRendererTypePDF, [&](VKTDocument *report) {
+            Platform::ManagedObjectContext *context = report->managedObjectContext();
+            // What coding a quotation links with.
+            VKTRelation::createDefaultRelationsForManagedObjectContext(context, nullptr);
+            const auto library = libraryContext();
+            auto *medium = VKTMedium::insertInManagedObjectContext(context);
+            medium->setName(report->name());
+            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+                bytes, QString(), u"com.adobe.pdf"_s, library.get()));
+            report->setMedium(medium);
+            auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context);
+            metadatum->setName(VKTMediumMetadatumNamePDFLookupTable);
+            metadatum->setMedium(medium);
+            metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
+                table, QString(), u"public.data"_s, library.get()));
+            code = VKTTag::insertInManagedObjectContext(context);
+            code->setName(u"Market"_s);
+            code->setProject(report->project());
+        });
+        if (HasFatalFailure())
+            return;
+        Platform::Error error;
+        ASSERT_TRUE(libraryContext()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(controller->managedObjectContext()->save(&error))
+            << error.debugDescription().toStdString();
+
+        editor = VKTPDFDocumentEditorArea::make(document, windowed, &error);
+        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
+        editor->setContinuousScrolling(true);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        // The actions find the project along the editor's chain, as in the project window.
+        window->setNextResponder(windowed);
+        host->setArea(editor);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return editor->viewInstalled() && !editor->isLoadingDocument(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+        closeProject();
+    }
+    std::shared_ptr<Platform::ManagedObjectContext> libraryContext() const
+    {
+        return VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get());
+    }
+    // The overlay view's widget point over the page point \a page of the first page.
+    QPointF onPage(const Platform::Point &page) const
+    {
+        VKTOverlayView *overlays = editor->overlayView();
+        const Platform::Point inView
+            = overlays->convertPointFromLocation(editor->convertPointFromPage(page, 0));
+        return overlays->boundsTransform().map(inView.toQPointF());
+    }
+    void drag(const Platform::Point &from, const Platform::Point &to)
+    {
+        VKTOverlayView *overlays = editor->overlayView();
+        const auto inView = [&](const Platform::Point &page) {
+            return overlays->convertPointFromLocation(editor->convertPointFromPage(page, 0));
+        };
+        overlays->mouseDownAt(inView(from), 1, Qt::NoModifier);
+        overlays->mouseDraggedTo(inView(Platform::Point((from.x + to.x) / 2, to.y)));
+        overlays->mouseDraggedTo(inView(to));
+        overlays->mouseUpAt(inView(to), Qt::NoModifier);
+    }
+    bool isCoded(VKTQuotation *quotation) const
+    {
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *controller->managedObjectContext(), VKTTagQuotationLink::entityName())) {
+            auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+            if (link && !link->isDeleted() && link->source() == code && link->target() == quotation)
+                return true;
+        }
+        return false;
+    }
+
+    VKTTag *code = nullptr;
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTPDFDocumentEditorArea> editor;
+};
+
+// A code dropped on a passage or a rectangle selected on the page becomes a quotation coded with
+// it in one undoable step, and the new quotation is the one selected; a drop beside the selection
+// is refused and makes nothing.
+TEST_F(PDFEditorInProject, ACodeDroppedOnTheSelectionQuotesAndCodesIt)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities({ code }, pasteboard);
+    VKTOverlayView *overlays = editor->overlayView();
+    struct Case
+    {
+        const char *name;
+        Platform::Point from, to; // the drag that selects, in page points
+        Platform::Point over; // where the code is let go
+        bool takes;
+        bool text; // a text locator, else a rectangle
+    };
+    const Case cases[] = {
+        // Along the second line (baseline 690): its first words.
+        { "OnSelectedText", { 75, 696 }, { 170, 696 }, { 100, 696 }, true, true },
+        { "OnASelectedRectangle", { 100, 400 }, { 300, 200 }, { 200, 300 }, true, false },
+        { "BesideTheSelection", { 100, 400 }, { 300, 200 }, { 400, 100 }, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drag(c.from, c.to);
+        ASSERT_TRUE(editor->hasTemporarySelection());
+        editor->updateView();
+        Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+        session.begin(QPointF(overlays->mapToGlobal(QPoint(0, 0))));
+        session.moveOver(overlays, overlays, onPage(c.over));
+        EXPECT_EQ(session.currentOperation() != Platform::DragOperationNone, c.takes);
+        session.release();
+        if (!c.takes) {
+            EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+            EXPECT_TRUE(layer->quotations().isEmpty());
+            EXPECT_TRUE(editor->hasTemporarySelection());
+            continue;
+        }
+        EXPECT_NE(session.endedOperation(), Platform::DragOperationNone);
+        ASSERT_EQ(layer->quotations().size(), 1);
+        VKTQuotation *made = layer->quotations().first();
+        const VKTLocatorPtr locator = made->locatorObject();
+        EXPECT_EQ(dynamic_cast<const VKTPDFTextLocator *>(locator.get()) != nullptr, c.text);
+        EXPECT_EQ(pdfRect(locator) != nullptr, !c.text);
+        EXPECT_TRUE(isCoded(made));
+        EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { made });
+        EXPECT_FALSE(editor->hasTemporarySelection());
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return editor->currentQuotations().contains(made); }));
+        editor->updateView();
+        EXPECT_TRUE(c.text ? bool(editor->textOverlayForQuotation(made))
+                           : bool(editor->rectOverlayForQuotation(made)));
+
+        // The quotation and its coding were one step.
+        ASSERT_TRUE(controller->undoManager()->canUndo());
+        controller->undoManager()->undo();
+        EXPECT_TRUE(layer->quotations().isEmpty());
+        EXPECT_FALSE(controller->undoManager()->canUndo());
+        editor->setSelectedQuotations({});
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor->currentQuotations().isEmpty(); }));
+        editor->updateView();
     }
 }
 

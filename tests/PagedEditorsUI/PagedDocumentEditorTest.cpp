@@ -14,6 +14,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
@@ -47,6 +48,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScopeGuard>
@@ -671,6 +673,34 @@ TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
         << " " << made->lastScrollPoint().y;
 }
 
+// Shown alone, whichever page it is, a page scrolled into keeps its point at the top when the
+// pane's size changes.
+TEST_F(PagedDocumentEditor, AResizeKeepsTheTopPointOfAPageShownAlone)
+{
+    for (const quint64 page : { quint64(0), quint64(3) }) {
+        SCOPED_TRACE(page);
+        BlankPagesEditor *made = shown(pages(6, { 400, 2000 }));
+        made->setContinuousScrolling(false);
+        made->goToPageWithIndex(page);
+        ASSERT_EQ(made->pageIndex(), page);
+        Platform::ClipView *clip = made->scrollView()->contentView();
+        made->marginViewDidChangeScrollLocation(made->marginView(), 600);
+        ASSERT_EQ(clip->bounds().minY(), 600);
+        ASSERT_EQ(made->lastScrollPageIndex(), page);
+        const Platform::Point anchor = made->lastScrollPoint();
+        // The margin goes: the pane widens.
+        const int before = clip->width();
+        made->toggleMargin(nullptr);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return clip->width() > before; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made->lastScrollPageIndex(), page);
+        EXPECT_NEAR(made->lastScrollPoint().y, anchor.y, 1.0);
+        EXPECT_GT(clip->bounds().minY(), 100) << "not back at the page's top";
+        window.reset();
+        delete made;
+    }
+}
+
 TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
 {
     BlankPagesEditor *made = shown(pages(2));
@@ -1033,6 +1063,43 @@ TEST_F(PagedDocumentEditor, CollapsingTheMarginTurnsItsButtonOff)
     EXPECT_FALSE(made->marginButton()->isChecked());
     made->toggleMargin(nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isMarginCollapsed(); }));
+    EXPECT_TRUE(made->marginButton()->isChecked());
+
+    // The same by dragging the divider: to the right edge it collapses the margin and turns the
+    // button off; back again within the same drag it opens it and turns the button on.
+    WZPrioritySplitView *split = made->splitView();
+    ASSERT_TRUE(split);
+    const auto mouse = [&](QEvent::Type type, double x) {
+        const QPointF point(x, split->height() / 2.0);
+        const Qt::MouseButtons buttons
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, point, split->mapToGlobal(point), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(split, &event);
+    };
+    const auto moveTo = [&](double from, double to) {
+        for (int k = 1; k <= 4; ++k)
+            mouse(QEvent::MouseMove, from + (to - from) * k / 4.0);
+    };
+    const double divider = split->positionOfDividerAtIndex(0);
+    const double edge = split->width() - 1.0;
+    mouse(QEvent::MouseButtonPress, divider);
+    moveTo(divider, edge);
+    mouse(QEvent::MouseButtonRelease, edge);
+    EXPECT_TRUE(made->isMarginCollapsed());
+    EXPECT_FALSE(made->marginButton()->isChecked());
+    made->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isMarginCollapsed(); }));
+    EXPECT_TRUE(made->marginButton()->isChecked());
+
+    const double opened = split->positionOfDividerAtIndex(0);
+    mouse(QEvent::MouseButtonPress, opened);
+    moveTo(opened, edge);
+    EXPECT_TRUE(made->isMarginCollapsed());
+    EXPECT_FALSE(made->marginButton()->isChecked());
+    moveTo(edge, opened);
+    mouse(QEvent::MouseButtonRelease, opened);
+    EXPECT_FALSE(made->isMarginCollapsed());
     EXPECT_TRUE(made->marginButton()->isChecked());
 }
 
