@@ -18,6 +18,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/MutableSetProxy.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -89,6 +90,11 @@ protected:
     {
         if (controller && !controller->isClosed())
             controller->closeImmediately();
+        // A table still computing may ask the main context on the main queue: it ends here, with
+        // the run loop turning, not in the controller's destructor, whose wait would block it.
+        if (controller)
+            controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished(
+                Platform::RunLoopMode::Default);
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(30));
         VKTProjectController::setMaker({});
     }
