@@ -83,16 +83,6 @@ QFont geoActionBarFont(const QWidget *widget)
     return font;
 }
 
-Platform::View *geoHolderOf(QWidget *control)
-{
-    auto *holder = new Platform::View;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(control);
-    return holder;
-}
-
 std::shared_ptr<WZActionBarItem> geoViewItem(Platform::View *view, Platform::Size minSize,
                                              Platform::Size maxSize, Platform::EdgeInsets insets,
                                              qint64 priority = 0)
@@ -286,12 +276,12 @@ void VKTGeoDocumentEditorArea::loadActionBar()
     m_marginButton = margin;
 
     QList<std::shared_ptr<WZActionBarItem>> items {
-        geoViewItem(geoHolderOf(segments), { 130, 0 }, { 130, 0 }, { 0, 0, 0, 0 }),
+        geoViewItem(actionBarHolderOf(segments), { 130, 0 }, { 130, 0 }, { 0, 0, 0, 0 }),
         separatorActionBarItem(),
-        geoViewItem(geoHolderOf(checkbox), { checkboxWidth, 14 }, { checkboxWidth, 0 },
+        geoViewItem(actionBarHolderOf(checkbox), { checkboxWidth, 14 }, { checkboxWidth, 0 },
                     { 0, 4, 0, 4 }),
-        geoViewItem(geoHolderOf(new QWidget), {}, {}, {}, 1),
-        geoViewItem(geoHolderOf(margin), { 23, 0 }, { 23, 0 }, {}),
+        geoViewItem(actionBarHolderOf(new QWidget), {}, {}, {}, 1),
+        geoViewItem(actionBarHolderOf(margin), { 23, 0 }, { 23, 0 }, {}),
     };
     for (const auto &item : std::as_const(items)) {
         if (item->view() && item->view()->parentWidget() == nullptr)
