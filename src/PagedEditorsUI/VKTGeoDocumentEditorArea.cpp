@@ -83,21 +83,6 @@ QFont geoActionBarFont(const QWidget *widget)
     return font;
 }
 
-std::shared_ptr<WZActionBarItem> geoViewItem(Platform::View *view, Platform::Size minSize,
-                                             Platform::Size maxSize, Platform::EdgeInsets insets,
-                                             qint64 priority = 0)
-{
-    auto item = std::make_shared<WZActionBarItem>();
-    item->setView(view);
-    item->setMinSize(minSize);
-    item->setMaxSize(maxSize);
-    item->setEdgeInsets(insets);
-    item->setAutovalidates(false);
-    if (priority)
-        item->setPriorityIndex(priority);
-    return item;
-}
-
 } // namespace
 
 const Platform::ObjectClass &VKTGeoDocumentEditorArea::staticObjectClass()
@@ -275,13 +260,16 @@ void VKTGeoDocumentEditorArea::loadActionBar()
     connect(margin, &QToolButton::clicked, this, [this] { toggleMargin(m_marginButton); });
     m_marginButton = margin;
 
+    // The flexible space between the controls and the margin button.
+    const auto space = actionBarViewItem(actionBarHolderOf(new QWidget), {}, {}, {});
+    space->setPriorityIndex(1);
     QList<std::shared_ptr<WZActionBarItem>> items {
-        geoViewItem(actionBarHolderOf(segments), { 130, 0 }, { 130, 0 }, { 0, 0, 0, 0 }),
+        actionBarViewItem(actionBarHolderOf(segments), { 130, 0 }, { 130, 0 }, { 0, 0, 0, 0 }),
         separatorActionBarItem(),
-        geoViewItem(actionBarHolderOf(checkbox), { checkboxWidth, 14 }, { checkboxWidth, 0 },
-                    { 0, 4, 0, 4 }),
-        geoViewItem(actionBarHolderOf(new QWidget), {}, {}, {}, 1),
-        geoViewItem(actionBarHolderOf(margin), { 23, 0 }, { 23, 0 }, {}),
+        actionBarViewItem(actionBarHolderOf(checkbox), { checkboxWidth, 14 }, { checkboxWidth, 0 },
+                          { 0, 4, 0, 4 }),
+        space,
+        actionBarViewItem(actionBarHolderOf(margin), { 23, 0 }, { 23, 0 }, {}),
     };
     for (const auto &item : std::as_const(items)) {
         if (item->view() && item->view()->parentWidget() == nullptr)
