@@ -63,12 +63,21 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
     // The map view draws each frame over the last one's pixels, as the base fills its target.
     QImage frame;
+    // What a map view prepares off the main thread when it is made, before its first frame
+    // ("prepare_s", not counted in the frames).
+    QElapsedTimer prepareTimer;
+    prepareTimer.start();
+    MapRenderer::prepareText(*data, MapType::Standard, 1);
+    const double prepareSeconds = prepareTimer.nsecsElapsed() / 1e9;
+    double firstSeconds = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         MapRenderer::renderInto(frame, *data, nullptr, request);
         benchmark::DoNotOptimize(frame.constBits());
         const double seconds = timer.nsecsElapsed() / 1e9;
+        if (firstSeconds < 0)
+            firstSeconds = seconds;
         frameSeconds += seconds;
         slowest = std::max(slowest, seconds);
         timer.restart();
@@ -85,6 +94,8 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     const double iterations = double(state.iterations());
     state.counters["frame_s"] = frameSeconds / iterations;
     state.counters["slowest_frame_s"] = slowest;
+    state.counters["first_frame_s"] = firstSeconds;
+    state.counters["prepare_s"] = prepareSeconds;
     state.counters["fill_s"] = fillSeconds / iterations;
     state.counters["polygons"] = double(polygons.size());
     state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0;

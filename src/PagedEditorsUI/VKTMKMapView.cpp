@@ -4,6 +4,7 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "PagedEditors/VKTMapRules.h"
 #include "PagedEditorsUI/VKTMKPinAnnotationView.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
 #include "Positions/VKTGeoLocator.h"
@@ -21,7 +22,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +45,62 @@ Platform::MapRect interpolated(const Platform::MapRect &a, const Platform::MapRe
     return Platform::MapRect(cx - width / 2, cy - height / 2, width, height);
 }
 
+// What a map's first frame would otherwise make on the main thread, made once per map type
+// and pixel ratio on the global queue as soon as a map view is: the map's data (read from the
+// resources and simplified per level) and the images of the names and corner texts. A frame
+// asked for before it ends waits for the data as it would have read it itself, and makes any
+// text it does not find. The application waits for a running preparation before its fonts go.
+class MapPreparation
+{
+public:
+    static void start(Platform::MapType type, double ratio)
+    {
+        MapPreparation &self = shared();
+        {
+            const std::lock_guard guard(self.m_lock);
+            if (self.m_stop || !self.m_started.insert({ int(type), ratio }).second)
+                return;
+            if (!self.m_cleanupAdded) {
+                self.m_cleanupAdded = true;
+                qAddPostRoutine(&MapPreparation::finish);
+            }
+            ++self.m_running;
+        }
+        Platform::DispatchQueue::global().async([type, ratio] {
+            MapPreparation &self = shared();
+            if (!self.m_stop) {
+                const std::shared_ptr<const Platform::MapData> data
+                    = Platform::MapData::shared();
+                Platform::MapRenderer::prepareText(*data, type, ratio, &self.m_stop);
+            }
+            const std::lock_guard guard(self.m_lock);
+            --self.m_running;
+            self.m_idle.notify_all();
+        });
+    }
+
+private:
+    static MapPreparation &shared()
+    {
+        static MapPreparation preparation;
+        return preparation;
+    }
+    static void finish()
+    {
+        MapPreparation &self = shared();
+        self.m_stop = true;
+        std::unique_lock guard(self.m_lock);
+        self.m_idle.wait(guard, [&self] { return self.m_running == 0; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    std::set<std::pair<int, double>> m_started;
+    std::atomic<bool> m_stop = false;
+    int m_running = 0;
+    bool m_cleanupAdded = false;
+};
+
 } // namespace
 
 VKTMKMapViewDelegate::~VKTMKMapViewDelegate() = default;
@@ -56,6 +117,7 @@ VKTMKMapView::VKTMKMapView(const Platform::Rect &frame, QWidget *parent)
     m_targetMapRect = m_visibleMapRect;
     m_doubleClickTimer = new QTimer(this);
     m_doubleClickTimer->setSingleShot(true);
+    MapPreparation::start(m_mapType, qApp ? qApp->devicePixelRatio() : 1.0);
 }
 
 VKTMKMapView::~VKTMKMapView()
