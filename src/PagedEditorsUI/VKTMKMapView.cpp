@@ -15,6 +15,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
@@ -407,11 +408,8 @@ QList<VKTMKAnnotationPtr> VKTMKMapView::annotationsInMapRect(const Platform::Map
     return found;
 }
 
-void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
+VKTMKPinAnnotationView *VKTMKMapView::makeViewForAnnotation(const VKTMKAnnotationPtr &annotation)
 {
-    if (!annotation || m_annotations.contains(annotation))
-        return;
-    m_annotations.append(annotation);
     VKTMKPinAnnotationView *view
         = m_delegate ? m_delegate->viewForAnnotation(this, annotation) : nullptr;
     if (!view) {
@@ -421,10 +419,108 @@ void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
     view->setParent(this);
     view->show();
     m_views.insert(annotation.get(), view);
+    return view;
+}
+
+void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
+{
+    if (!annotation || m_annotations.contains(annotation))
+        return;
+    m_annotations.append(annotation);
+    VKTMKPinAnnotationView *view = makeViewForAnnotation(annotation);
     // Only the new pin moves: the others stand where they stood.
     layoutPin(annotation, view);
     if (m_searchField)
         m_searchField->raise();
+}
+
+void VKTMKMapView::setAnnotations(const QList<VKTMKAnnotationPtr> &annotations)
+{
+    // As adding takes them: no null, each once.
+    QList<VKTMKAnnotationPtr> shown;
+    shown.reserve(annotations.size());
+    QSet<const VKTMKPointAnnotation *> wanted;
+    wanted.reserve(annotations.size());
+    for (const VKTMKAnnotationPtr &annotation : annotations) {
+        if (annotation && !wanted.contains(annotation.get())) {
+            wanted.insert(annotation.get());
+            shown.append(annotation);
+        }
+    }
+    // Removing every annotation leaves none selected.
+    m_selected.reset();
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(m_annotations)) {
+        const auto found = m_views.constFind(annotation.get());
+        if (found == m_views.constEnd())
+            continue;
+        const VKTMKPinAnnotationView *view = found->data();
+        if (wanted.contains(annotation.get()) && view && !view->isHeldByMouse())
+            continue;
+        if (QPointer<VKTMKPinAnnotationView> gone = m_views.take(annotation.get())) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_annotations = shown;
+    QList<VKTMKPinAnnotationView *> views;
+    views.reserve(shown.size());
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(shown)) {
+        VKTMKPinAnnotationView *view = viewForAnnotation(annotation);
+        if (!view)
+            view = makeViewForAnnotation(annotation);
+        layoutPin(annotation, view);
+        views.append(view);
+    }
+    stackPinViews(views);
+    if (m_searchField)
+        m_searchField->raise();
+}
+
+void VKTMKMapView::stackPinViews(const QList<VKTMKPinAnnotationView *> &views)
+{
+    if (views.size() < 2)
+        return;
+    QHash<const QObject *, qsizetype> wantedIndex;
+    wantedIndex.reserve(views.size());
+    for (qsizetype i = 0; i < views.size(); ++i)
+        wantedIndex.insert(views.at(i), i);
+    // The wanted places of the pins as they stand now, from the bottom up.
+    QList<qsizetype> standing;
+    standing.reserve(views.size());
+    for (const QObject *child : children()) {
+        const auto found = wantedIndex.constFind(child);
+        if (found != wantedIndex.constEnd())
+            standing.append(*found);
+    }
+    // The longest run of pins already in order stays; the others move (patience sorting).
+    QList<qsizetype> tails; // per run length, the index in standing of its smallest last place
+    QList<qsizetype> previous(standing.size(), -1);
+    for (qsizetype i = 0; i < standing.size(); ++i) {
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), standing.at(i),
+            [&standing](qsizetype tail, qsizetype place) { return standing.at(tail) < place; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    if (tails.size() == views.size())
+        return;
+    QList<bool> staying(views.size(), false);
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous.at(i))
+        staying[standing.at(i)] = true;
+    // From the top down each pin that moves goes right under the one above it, which stands
+    // in its place by then.
+    for (qsizetype i = views.size() - 1; i >= 0; --i) {
+        if (staying.at(i))
+            continue;
+        if (i == views.size() - 1)
+            views.at(i)->raise();
+        else
+            views.at(i)->stackUnder(views.at(i + 1));
+    }
 }
 
 void VKTMKMapView::addAnnotations(const QList<VKTMKAnnotationPtr> &annotations)

@@ -289,6 +289,93 @@ TEST_F(MapViewTest, ADisabledQuotationPinKeepsItsColour)
     EXPECT_FALSE(event.isAccepted());
 }
 
+// The annotations of the shown pin views, from the bottom up.
+QList<VKTMKAnnotationPtr> stackedAnnotations(const VKTMKMapView &map)
+{
+    QList<VKTMKAnnotationPtr> stacked;
+    for (QObject *child : map.children()) {
+        auto *view = qobject_cast<VKTMKPinAnnotationView *>(child);
+        if (view && view->isVisibleTo(&map))
+            stacked.append(view->annotation());
+    }
+    return stacked;
+}
+
+TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingShownViews)
+{
+    QList<VKTMKAnnotationPtr> pins;
+    for (int i = 0; i < 5; ++i)
+        pins.append(std::make_shared<VKTMKPointAnnotation>(Coordinate { 10.0 * i, 20.0 * i }));
+    const auto fresh = [] { return std::make_shared<VKTMKPointAnnotation>(Coordinate { -5, 7 }); };
+    const VKTMKAnnotationPtr added = fresh();
+    struct Case
+    {
+        const char *name;
+        QList<VKTMKAnnotationPtr> next;
+        int selectedBefore; // index into pins, or -1
+    };
+    const QList<Case> cases {
+        { "the same again", pins, -1 },
+        { "the same with the selected pin raised", pins, 2 },
+        { "one new in the middle", { pins[0], added, pins[2], pins[3], pins[4] }, -1 },
+        { "reversed", { pins[4], pins[3], pins[2], pins[1], pins[0] }, 4 },
+        { "one gone, one new at the bottom", { added, pins[0], pins[1], pins[3], pins[4] }, 3 },
+        { "null and twice", { pins[1], nullptr, pins[0], pins[1], added }, -1 },
+        { "none", {}, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTMKMapView setting(Platform::Rect(0, 0, 400, 300));
+        VKTMKMapView rebuilt(Platform::Rect(0, 0, 400, 300));
+        QHash<VKTMKPointAnnotation *, VKTMKPinAnnotationView *> before;
+        for (VKTMKMapView *map : { &setting, &rebuilt }) {
+            map->resize(400, 300);
+            map->setShowSearchField(true);
+            map->addAnnotations(pins);
+            if (c.selectedBefore >= 0)
+                map->selectAnnotation(pins[c.selectedBefore], false);
+        }
+        for (const VKTMKAnnotationPtr &pin : pins)
+            before.insert(pin.get(), setting.viewForAnnotation(pin));
+        setting.setAnnotations(c.next);
+        rebuilt.removeAllAnnotations();
+        rebuilt.addAnnotations(c.next);
+
+        EXPECT_EQ(setting.annotations(), rebuilt.annotations());
+        EXPECT_EQ(stackedAnnotations(setting), stackedAnnotations(rebuilt));
+        EXPECT_EQ(stackedAnnotations(setting), setting.annotations());
+        EXPECT_TRUE(setting.selectedAnnotations().isEmpty());
+        EXPECT_EQ(setting.children().last(), setting.searchField());
+        for (const VKTMKAnnotationPtr &annotation : setting.annotations()) {
+            VKTMKPinAnnotationView *view = setting.viewForAnnotation(annotation);
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->geometry(), rebuilt.viewForAnnotation(annotation)->geometry());
+            if (before.contains(annotation.get()))
+                EXPECT_EQ(view, before.value(annotation.get()));
+        }
+    }
+}
+
+TEST(MapViewAnnotations, APinHeldByTheMouseIsMadeAnew)
+{
+    VKTMKMapView map(Platform::Rect(0, 0, 400, 300));
+    map.resize(400, 300);
+    const QList<VKTMKAnnotationPtr> pins { std::make_shared<VKTMKPointAnnotation>(),
+                                           std::make_shared<VKTMKPointAnnotation>(
+                                               Coordinate { 20, 30 }) };
+    map.addAnnotations(pins);
+    const QPointer<VKTMKPinAnnotationView> held = map.viewForAnnotation(pins[0]);
+    VKTMKPinAnnotationView *free = map.viewForAnnotation(pins[1]);
+    sendMouse(held, QEvent::MouseButtonPress, VKTMKPinAnnotationView::tipOffset());
+    ASSERT_TRUE(held->isHeldByMouse());
+    map.setAnnotations(pins);
+    EXPECT_NE(map.viewForAnnotation(pins[0]), held.data());
+    EXPECT_FALSE(map.viewForAnnotation(pins[0])->isHeldByMouse());
+    EXPECT_TRUE(held && held->isHidden());
+    EXPECT_EQ(map.viewForAnnotation(pins[1]), free);
+    EXPECT_EQ(stackedAnnotations(map), pins);
+}
+
 class PickedPlaces : public VKTMapSuggestionControllerDelegate
 {
 public:
@@ -678,6 +765,57 @@ TEST_F(GeoEditorInProject, DraggingAPinStoresTheNewPositionAndTheVisibleHeight)
     sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(50, 50));
     ASSERT_EQ(storedLocators().size(), 1);
     EXPECT_NEAR(storedLocators().first()->latitude(), latitude, 1e-9);
+}
+
+TEST_F(GeoEditorInProject, AQuotationMovedInTheStoreMovesOnlyItsPin)
+{
+    VKTQuotation *moved = addQuotation(0, 20, 3'000'000);
+    VKTQuotation *staying = addQuotation(5, 25, 3'000'000);
+    VKTQuotation *selected = addQuotation(-5, 15, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    editor->setSelectedQuotations({ selected });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        auto *view = map->viewForAnnotation(editor->annotationForQuotation(selected));
+        return view && view->pinTintColor() == VKTMKQuotationPinAnnotationView::selectedColor();
+    }));
+    const VKTMKAnnotationPtr stayingPin = editor->annotationForQuotation(staying);
+    VKTMKPinAnnotationView *stayingView = map->viewForAnnotation(stayingPin);
+    VKTMKPinAnnotationView *selectedView
+        = map->viewForAnnotation(editor->annotationForQuotation(selected));
+
+    const VKTGeoLocator locator(-2, 18, 0, 1, 0, 3'000'000, 0);
+    moved->setLocatorObject(&locator);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        const VKTMKAnnotationPtr pin = editor->annotationForQuotation(moved);
+        return pin && pin->coordinate.latitude == -2 && map->viewForAnnotation(pin);
+    }));
+    const VKTMKAnnotationPtr movedPin = editor->annotationForQuotation(moved);
+    const QPointF tip = map->viewForAnnotation(movedPin)->geometry().topLeft()
+        + VKTMKPinAnnotationView::tipOffset();
+    EXPECT_LE((tip - map->convertCoordinateToPoint({ -2, 18 })).manhattanLength(), 1.5);
+    // The others keep their pins and views, the selected one its colour; the moved one stands
+    // in its place in the stack.
+    EXPECT_EQ(editor->annotationForQuotation(staying), stayingPin);
+    EXPECT_EQ(map->viewForAnnotation(stayingPin), stayingView);
+    EXPECT_EQ(map->viewForAnnotation(editor->annotationForQuotation(selected)), selectedView);
+    EXPECT_EQ(selectedView->pinTintColor(), VKTMKQuotationPinAnnotationView::selectedColor());
+    EXPECT_EQ(stayingView->pinTintColor(), VKTInterfaceColor::red());
+    QList<VKTMKAnnotationPtr> expected;
+    for (VKTQuotation *quotation : editor->currentQuotations())
+        expected.append(editor->annotationForQuotation(quotation));
+    EXPECT_EQ(stackedAnnotations(*map), expected);
+    EXPECT_EQ(expected.size(), 3);
+
+    // Another selection recolours the kept pins.
+    editor->setSelectedQuotations({ staying });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return stayingView->pinTintColor() == VKTMKQuotationPinAnnotationView::selectedColor();
+    }));
+    EXPECT_EQ(map->viewForAnnotation(stayingPin), stayingView);
+    EXPECT_EQ(selectedView->pinTintColor(), VKTInterfaceColor::red());
 }
 
 TEST_F(GeoEditorInProject, SelectingInTheMarginScrollsTheMapOnlyToPinsOffScreen)
