@@ -396,6 +396,19 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
     EXPECT_GT(head.blue(), head.red() + 60);
     EXPECT_EQ(pinned.pixelColor((tip + QPointF(0, 20)).toPoint()), MapRenderer::WaterColor);
 
+    // Pin images are kept per colour and density: pins of two colours stay two colours, and a
+    // denser image has its own size.
+    request.pins.append({ { -10, 45 }, QColor(Qt::red) });
+    const QImage twoPins = MapRenderer::render(*data, nullptr, request);
+    const QPointF redTip = MapRenderer::pointForCoordinate(request, { -10, 45 });
+    const QColor redHead = twoPins.pixelColor((redTip + QPointF(0, -0.85 * 36 + 7)).toPoint());
+    EXPECT_GT(redHead.red(), redHead.blue() + 60);
+    EXPECT_EQ(twoPins.pixelColor((tip + QPointF(0, -0.85 * 36 + 7)).toPoint()), head);
+    EXPECT_EQ(MapRenderer::pinImage(Qt::blue).size(), QSize(28, 36));
+    const QImage dense = MapRenderer::pinImage(Qt::blue, 2);
+    EXPECT_EQ(dense.size(), QSize(56, 72));
+    EXPECT_EQ(dense.devicePixelRatio(), 2);
+
     // Empty and bad requests.
     request.pixelSize = QSize();
     EXPECT_TRUE(MapRenderer::render(*data, nullptr, request).isNull());
