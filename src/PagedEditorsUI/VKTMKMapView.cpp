@@ -70,8 +70,7 @@ public:
         Platform::DispatchQueue::global().async([type, ratio] {
             MapPreparation &self = shared();
             if (!self.m_stop) {
-                const std::shared_ptr<const Platform::MapData> data
-                    = Platform::MapData::shared();
+                const std::shared_ptr<const Platform::MapData> data = Platform::MapData::shared();
                 Platform::MapRenderer::prepareText(*data, type, ratio, &self.m_stop);
             }
             const std::lock_guard guard(self.m_lock);

@@ -244,8 +244,7 @@ void drawCornerText(QPainter &painter, const MapRenderRequest &request, const QS
     font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
     const double margin = 3 * request.devicePixelRatio;
-    const MapTextImage drawn
-        = mapTextImage(text, pixelSize, 0, cornerTextColor, Qt::transparent);
+    const MapTextImage drawn = mapTextImage(text, pixelSize, 0, cornerTextColor, Qt::transparent);
     const double width = drawn.width + 2 * margin;
     const double height = metrics.height() + margin;
     const QRectF box = bottomRight ? QRectF(request.pixelSize.width() - width,
