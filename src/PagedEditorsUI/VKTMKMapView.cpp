@@ -477,12 +477,29 @@ void VKTMKMapView::setAnnotations(const QList<VKTMKAnnotationPtr> &annotations)
 
 void VKTMKMapView::stackPinViews(const QList<VKTMKPinAnnotationView *> &views)
 {
-    if (views.size() < 2)
+    if (views.isEmpty())
         return;
     QHash<const QObject *, qsizetype> wantedIndex;
     wantedIndex.reserve(views.size());
     for (qsizetype i = 0; i < views.size(); ++i)
         wantedIndex.insert(views.at(i), i);
+    // The map's other widgets (controls made after some pins) stand under the pins, in their
+    // order, as they would under pins made anew.
+    QWidget *lowestPin = nullptr;
+    QList<QWidget *> above;
+    for (QObject *child : children()) {
+        if (wantedIndex.contains(child)) {
+            if (!lowestPin)
+                lowestPin = static_cast<QWidget *>(child);
+        } else if (auto *widget = qobject_cast<QWidget *>(child);
+                   lowestPin && widget && !qobject_cast<VKTMKPinAnnotationView *>(widget)) {
+            above.append(widget);
+        }
+    }
+    for (QWidget *widget : std::as_const(above))
+        widget->stackUnder(lowestPin);
+    if (views.size() < 2)
+        return;
     // The wanted places of the pins as they stand now, from the bottom up.
     QList<qsizetype> standing;
     standing.reserve(views.size());

@@ -204,8 +204,8 @@ private:
     // The view the delegate makes for \a annotation (the map's default pin without one), a
     // shown child of the map.
     VKTMKPinAnnotationView *makeViewForAnnotation(const VKTMKAnnotationPtr &annotation);
-    // Puts \a views, children of the map, in this order from the bottom up, moving as few as
-    // it can.
+    // Puts \a views, children of the map, in this order from the bottom up above the map's
+    // other widgets, moving as few as it can.
     void stackPinViews(const QList<VKTMKPinAnnotationView *> &views);
     void applyVisibleMapRect(const Platform::MapRect &rect);
     Platform::MapRect boundedRect(const Platform::MapRect &rect) const;

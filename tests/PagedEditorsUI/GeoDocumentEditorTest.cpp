@@ -301,6 +301,23 @@ QList<VKTMKAnnotationPtr> stackedAnnotations(const VKTMKMapView &map)
     return stacked;
 }
 
+// The shown child widgets of the map from the bottom up: a pin by its annotation, another by its
+// name.
+QStringList stackedWidgets(const VKTMKMapView &map)
+{
+    QStringList stacked;
+    for (QObject *child : map.children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || !widget->isVisibleTo(&map))
+            continue;
+        if (auto *view = qobject_cast<VKTMKPinAnnotationView *>(widget))
+            stacked.append(u"pin %1"_s.arg(quintptr(view->annotation().get()), 0, 16));
+        else
+            stacked.append(widget->objectName());
+    }
+    return stacked;
+}
+
 TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingShownViews)
 {
     QList<VKTMKAnnotationPtr> pins;
@@ -313,6 +330,7 @@ TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingS
         const char *name;
         QList<VKTMKAnnotationPtr> next;
         int selectedBefore; // index into pins, or -1
+        bool zoomControlsAfterPins = false;
     };
     const QList<Case> cases {
         { "the same again", pins, -1 },
@@ -322,6 +340,7 @@ TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingS
         { "one gone, one new at the bottom", { added, pins[0], pins[1], pins[3], pins[4] }, 3 },
         { "null and twice", { pins[1], nullptr, pins[0], pins[1], added }, -1 },
         { "none", {}, 1 },
+        { "the zoom controls made after the pins", { pins[1], pins[0], added }, -1, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +351,8 @@ TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingS
             map->resize(400, 300);
             map->setShowSearchField(true);
             map->addAnnotations(pins);
+            if (c.zoomControlsAfterPins)
+                map->setShowsZoomControls(true);
             if (c.selectedBefore >= 0)
                 map->selectAnnotation(pins[c.selectedBefore], false);
         }
@@ -352,6 +373,21 @@ TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingS
             EXPECT_EQ(view->geometry(), rebuilt.viewForAnnotation(annotation)->geometry());
             if (before.contains(annotation.get()))
                 EXPECT_EQ(view, before.value(annotation.get()));
+        }
+        EXPECT_EQ(stackedWidgets(setting), stackedWidgets(rebuilt));
+
+        // A second change, back to the first pins, from the map the first one left.
+        setting.setAnnotations(pins);
+        rebuilt.removeAllAnnotations();
+        rebuilt.addAnnotations(pins);
+        EXPECT_EQ(setting.annotations(), pins);
+        EXPECT_EQ(stackedWidgets(setting), stackedWidgets(rebuilt));
+        for (const VKTMKAnnotationPtr &pin : pins) {
+            ASSERT_TRUE(setting.viewForAnnotation(pin));
+            EXPECT_EQ(setting.viewForAnnotation(pin)->geometry(),
+                      rebuilt.viewForAnnotation(pin)->geometry());
+            if (c.next.contains(pin))
+                EXPECT_EQ(setting.viewForAnnotation(pin), before.value(pin.get()));
         }
     }
 }
