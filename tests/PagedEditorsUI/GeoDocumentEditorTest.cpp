@@ -854,6 +854,119 @@ TEST_F(GeoEditorInProject, AQuotationMovedInTheStoreMovesOnlyItsPin)
     EXPECT_EQ(selectedView->pinTintColor(), VKTInterfaceColor::red());
 }
 
+// Through a run of changes each placed quotation shows one pin at its stored place, dark red
+// while selected and red otherwise, the marker a blue pin of its own above them, stacked in
+// the quotations' order; a deleted quotation leaves no pin.
+TEST_F(GeoEditorInProject, EachChangeLeavesOnePinPerQuotationInItsPlaceColourAndOrder)
+{
+    VKTQuotation *first = addQuotation(0, 20, 3'000'000);
+    VKTQuotation *second = addQuotation(5, 25, 3'000'000);
+    VKTQuotation *third = addQuotation(-5, 15, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+
+    // Whether the map shows what the store and the selection hold; the first difference in
+    // \a why.
+    const auto shown = [&](QString *why) {
+        QList<VKTMKAnnotationPtr> expected;
+        QHash<VKTMKPointAnnotation *, Coordinate> places;
+        for (VKTQuotation *quotation : editor->currentQuotations()) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get());
+            const VKTMKAnnotationPtr pin = editor->annotationForQuotation(quotation);
+            if (!geo || !pin || pin->coordinate.latitude != geo->latitude()
+                || pin->coordinate.longitude != geo->longitude()) {
+                *why = u"no pin at the stored place of quotation %1"_s.arg(
+                    editor->currentQuotations().indexOf(quotation));
+                return false;
+            }
+            auto *view = qobject_cast<VKTMKQuotationPinAnnotationView *>(map->viewForAnnotation(pin));
+            const bool selected = editor->selectedQuotations().contains(quotation);
+            if (!view || view->isHidden()
+                || view->pinTintColor()
+                    != (selected ? VKTMKQuotationPinAnnotationView::selectedColor()
+                                 : VKTInterfaceColor::red())) {
+                *why = u"the pin of quotation %1 is not shown in its colour"_s.arg(
+                    editor->currentQuotations().indexOf(quotation));
+                return false;
+            }
+            expected.append(pin);
+            places.insert(pin.get(), { geo->latitude(), geo->longitude() });
+        }
+        if (const VKTMKAnnotationPtr marker = map->insertMarker()) {
+            VKTMKPinAnnotationView *view = map->viewForAnnotation(marker);
+            if (!view || qobject_cast<VKTMKQuotationPinAnnotationView *>(view)
+                || view->pinTintColor() != VKTInterfaceColor::blue()) {
+                *why = u"the marker is not a blue pin"_s;
+                return false;
+            }
+            expected.append(marker);
+            places.insert(marker.get(), marker->coordinate);
+        }
+        if (map->annotations() != expected || stackedAnnotations(*map) != expected) {
+            *why = u"other pins or another order"_s;
+            return false;
+        }
+        for (const VKTMKAnnotationPtr &pin : std::as_const(expected)) {
+            const QPointF tip = map->viewForAnnotation(pin)->geometry().topLeft()
+                + VKTMKPinAnnotationView::tipOffset();
+            if ((tip - map->convertCoordinateToPoint(places.value(pin.get()))).manhattanLength()
+                > 1.5) {
+                *why = u"a pin off its place"_s;
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto settles = [&] {
+        QString why;
+        const bool settled = TavrelTest::processEventsUntil([&] { return shown(&why); });
+        if (!settled)
+            ADD_FAILURE() << why.toStdString();
+        return settled;
+    };
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a marker");
+    editor->insertMarker({ 10, 10 });
+    ASSERT_TRUE(map->insertMarker());
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a quotation made at the marker");
+    editor->newGeoQuotationFromSelection();
+    ASSERT_EQ(editor->currentQuotations().size(), 4);
+    EXPECT_FALSE(map->insertMarker());
+    ASSERT_TRUE(settles());
+
+    // The pin a drag holds shows highlighted until the editor next shows its quotations.
+    SCOPED_TRACE("a drag given up, then another selection");
+    VKTMKPinAnnotationView *pin = map->viewForAnnotation(editor->annotationForQuotation(first));
+    ASSERT_TRUE(pin);
+    const QPointF tip = VKTMKPinAnnotationView::tipOffset();
+    sendMouse(pin, QEvent::MouseButtonPress, tip);
+    sendMouse(pin, QEvent::MouseMove, tip + QPointF(50, 50));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &escape);
+    sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(50, 50));
+    editor->setSelectedQuotations({ second });
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a selected quotation moved in the store");
+    const VKTGeoLocator moved(-2, 18, 0, 1, 0, 3'000'000, 0);
+    second->setLocatorObject(&moved);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a quotation deleted");
+    const VKTMKAnnotationPtr gone = editor->annotationForQuotation(third);
+    controller->managedObjectContext()->deleteObject(third);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(map->viewForAnnotation(gone));
+    EXPECT_EQ(editor->currentQuotations().size(), 3);
+}
+
 TEST_F(GeoEditorInProject, SelectingInTheMarginScrollsTheMapOnlyToPinsOffScreen)
 {
     VKTQuotation *near = addQuotation(0, 20, 3'000'000);
