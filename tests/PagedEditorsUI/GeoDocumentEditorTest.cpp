@@ -881,7 +881,8 @@ TEST_F(GeoEditorInProject, EachChangeLeavesOnePinPerQuotationInItsPlaceColourAnd
                     editor->currentQuotations().indexOf(quotation));
                 return false;
             }
-            auto *view = qobject_cast<VKTMKQuotationPinAnnotationView *>(map->viewForAnnotation(pin));
+            auto *view
+                = qobject_cast<VKTMKQuotationPinAnnotationView *>(map->viewForAnnotation(pin));
             const bool selected = editor->selectedQuotations().contains(quotation);
             if (!view || view->isHidden()
                 || view->pinTintColor()
