@@ -1,15 +1,16 @@
 // The offline map: a frame of the standard map at 1280 × 800 from the world to a city, against
 // QPainter filling the same prepared polygons alone (limit 1.5), with its slowest frame against
-// the 16 ms of a frame at 60 Hz ("slowest_ratio", limit 1); a satellite frame against drawing the
-// cached Mercator texture alone, once for each copy of the world the frame shows (limit 1.2);
-// 1,000 quotation pins rebuilt on the map view (under 100 ms); the margin's ranges of a scroll
-// step (under 2 ms). Then the geographic editor over a stored document of 1,000 quotations about
-// Nairobi, shown in a window of 1280 × 800: the pins rebuilt after one quotation's position
-// changed in the store, from the change to the pin at its new place (under 100 ms); and a
-// scroll step of the map with those quotations in the margin, the margin following the map
-// (under 2 ms), with the map's own move before it ("map_move_s": its 1,000 pins placed anew)
-// and the margin's drawing of its 1,000 bars after it ("margin_draw_s"). The counter "ratio" is
-// the figure divided by the base; "limit" is the goal.
+// the 16 ms of a frame at 60 Hz ("slowest_ratio", limit 1), after the names prepared as a map
+// view prepares them when it is made ("prepare_s"; the first frame "first_frame_s"); a
+// satellite frame against drawing the cached Mercator texture alone, once for each copy of the
+// world the frame shows (limit 1.2); 1,000 quotation pins rebuilt on the map view (under
+// 100 ms); the margin's ranges of a scroll step (under 2 ms). Then the geographic editor over a
+// stored document of 1,000 quotations about Nairobi, shown in a window of 1280 × 800: the pins
+// rebuilt after one quotation's position changed in the store, from the change to the pin at its
+// new place (under 100 ms); and a scroll step of the map with those quotations in the margin, the
+// margin following the map (under 2 ms), with the map's own move before it ("map_move_s": its 1,000
+// pins placed anew) and the margin's drawing of its 1,000 bars after it ("margin_draw_s"). The
+// counter "ratio" is the figure divided by the base; "limit" is the goal.
 
 #include "BenchProjectStores.h"
 #include "BenchShownEditor.h"
@@ -63,12 +64,21 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     QImage target(request.pixelSize, QImage::Format_ARGB32_Premultiplied);
     // The map view draws each frame over the last one's pixels, as the base fills its target.
     QImage frame;
+    // What a map view prepares off the main thread when it is made, before its first frame
+    // ("prepare_s", not counted in the frames).
+    QElapsedTimer prepareTimer;
+    prepareTimer.start();
+    MapRenderer::prepareText(*data, MapType::Standard, 1);
+    const double prepareSeconds = prepareTimer.nsecsElapsed() / 1e9;
+    double firstSeconds = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         MapRenderer::renderInto(frame, *data, nullptr, request);
         benchmark::DoNotOptimize(frame.constBits());
         const double seconds = timer.nsecsElapsed() / 1e9;
+        if (firstSeconds < 0)
+            firstSeconds = seconds;
         frameSeconds += seconds;
         slowest = std::max(slowest, seconds);
         timer.restart();
@@ -85,6 +95,8 @@ void BM_Map_StandardFrameAgainstFilling(benchmark::State &state)
     const double iterations = double(state.iterations());
     state.counters["frame_s"] = frameSeconds / iterations;
     state.counters["slowest_frame_s"] = slowest;
+    state.counters["first_frame_s"] = firstSeconds;
+    state.counters["prepare_s"] = prepareSeconds;
     state.counters["fill_s"] = fillSeconds / iterations;
     state.counters["polygons"] = double(polygons.size());
     state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0;

@@ -453,8 +453,10 @@ VKTGeoDocumentEditorArea::quotationForAnnotation(const VKTMKAnnotationPtr &annot
 
 void VKTGeoDocumentEditorArea::updateView()
 {
+    // A quotation whose position did not change keeps its pin (and the map the pin's view).
+    const QHash<VKTQuotation *, VKTMKAnnotationPtr> previous
+        = std::exchange(m_annotationQuotations, {});
     m_quotationAnnotations.clear();
-    m_annotationQuotations.clear();
     m_currentHighlightedAnnotation.reset();
     if (!m_mapView)
         return;
@@ -468,7 +470,10 @@ void VKTGeoDocumentEditorArea::updateView()
         // A position that is no number has no place on the map (the stored value stays).
         if (!geo || std::isnan(geo->latitude()) || std::isnan(geo->longitude()))
             continue;
-        VKTMKAnnotationPtr annotation = VKTMKMapView::createAnnotationFrom(*geo);
+        VKTMKAnnotationPtr annotation = previous.value(quotation);
+        if (!annotation || annotation->coordinate.latitude != geo->latitude()
+            || annotation->coordinate.longitude != geo->longitude())
+            annotation = VKTMKMapView::createAnnotationFrom(*geo);
         if (selected.contains(quotation))
             m_currentHighlightedAnnotation = annotation;
         else if (!m_currentHighlightedAnnotation && marginSelected.contains(quotation))
@@ -481,8 +486,14 @@ void VKTGeoDocumentEditorArea::updateView()
         annotations.append(marker);
     if (marginView())
         marginView()->reloadLocations();
-    m_mapView->removeAllAnnotations();
-    m_mapView->addAnnotations(annotations);
+    m_mapView->setAnnotations(annotations);
+    // A kept pin shows whether it is the highlighted one, as a new one is made to.
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(annotations)) {
+        if (annotation == m_mapView->insertMarker())
+            continue;
+        if (VKTMKPinAnnotationView *view = m_mapView->viewForAnnotation(annotation))
+            view->setSelected(annotation == m_currentHighlightedAnnotation);
+    }
     if (marginView())
         marginView()->setSelectedQuotations(selected);
     m_mapView->setCurrentCursor(Platform::Cursor::arrowCursor());

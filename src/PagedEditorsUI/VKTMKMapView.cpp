@@ -4,6 +4,7 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "PagedEditors/VKTMapRules.h"
 #include "PagedEditorsUI/VKTMKPinAnnotationView.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Map/MapData.h"
 #include "Platform/Map/MapRenderer.h"
 #include "Positions/VKTGeoLocator.h"
@@ -14,6 +15,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
@@ -21,7 +23,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +46,61 @@ Platform::MapRect interpolated(const Platform::MapRect &a, const Platform::MapRe
     return Platform::MapRect(cx - width / 2, cy - height / 2, width, height);
 }
 
+// What a map's first frame would otherwise make on the main thread, made once per map type
+// and pixel ratio on the global queue as soon as a map view is: the map's data (read from the
+// resources and simplified per level) and the images of the names and corner texts. A frame
+// asked for before it ends waits for the data as it would have read it itself, and makes any
+// text it does not find. The application waits for a running preparation before its fonts go.
+class MapPreparation
+{
+public:
+    static void start(Platform::MapType type, double ratio)
+    {
+        MapPreparation &self = shared();
+        {
+            const std::lock_guard guard(self.m_lock);
+            if (self.m_stop || !self.m_started.insert({ int(type), ratio }).second)
+                return;
+            if (!self.m_cleanupAdded) {
+                self.m_cleanupAdded = true;
+                qAddPostRoutine(&MapPreparation::finish);
+            }
+            ++self.m_running;
+        }
+        Platform::DispatchQueue::global().async([type, ratio] {
+            MapPreparation &self = shared();
+            if (!self.m_stop) {
+                const std::shared_ptr<const Platform::MapData> data = Platform::MapData::shared();
+                Platform::MapRenderer::prepareText(*data, type, ratio, &self.m_stop);
+            }
+            const std::lock_guard guard(self.m_lock);
+            --self.m_running;
+            self.m_idle.notify_all();
+        });
+    }
+
+private:
+    static MapPreparation &shared()
+    {
+        static MapPreparation preparation;
+        return preparation;
+    }
+    static void finish()
+    {
+        MapPreparation &self = shared();
+        self.m_stop = true;
+        std::unique_lock guard(self.m_lock);
+        self.m_idle.wait(guard, [&self] { return self.m_running == 0; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    std::set<std::pair<int, double>> m_started;
+    std::atomic<bool> m_stop = false;
+    int m_running = 0;
+    bool m_cleanupAdded = false;
+};
+
 } // namespace
 
 VKTMKMapViewDelegate::~VKTMKMapViewDelegate() = default;
@@ -56,6 +117,7 @@ VKTMKMapView::VKTMKMapView(const Platform::Rect &frame, QWidget *parent)
     m_targetMapRect = m_visibleMapRect;
     m_doubleClickTimer = new QTimer(this);
     m_doubleClickTimer->setSingleShot(true);
+    MapPreparation::start(m_mapType, qApp ? qApp->devicePixelRatio() : 1.0);
 }
 
 VKTMKMapView::~VKTMKMapView()
@@ -345,11 +407,8 @@ QList<VKTMKAnnotationPtr> VKTMKMapView::annotationsInMapRect(const Platform::Map
     return found;
 }
 
-void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
+VKTMKPinAnnotationView *VKTMKMapView::makeViewForAnnotation(const VKTMKAnnotationPtr &annotation)
 {
-    if (!annotation || m_annotations.contains(annotation))
-        return;
-    m_annotations.append(annotation);
     VKTMKPinAnnotationView *view
         = m_delegate ? m_delegate->viewForAnnotation(this, annotation) : nullptr;
     if (!view) {
@@ -359,10 +418,125 @@ void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
     view->setParent(this);
     view->show();
     m_views.insert(annotation.get(), view);
+    return view;
+}
+
+void VKTMKMapView::addAnnotation(const VKTMKAnnotationPtr &annotation)
+{
+    if (!annotation || m_annotations.contains(annotation))
+        return;
+    m_annotations.append(annotation);
+    VKTMKPinAnnotationView *view = makeViewForAnnotation(annotation);
     // Only the new pin moves: the others stand where they stood.
     layoutPin(annotation, view);
     if (m_searchField)
         m_searchField->raise();
+}
+
+void VKTMKMapView::setAnnotations(const QList<VKTMKAnnotationPtr> &annotations)
+{
+    // As adding takes them: no null, each once.
+    QList<VKTMKAnnotationPtr> shown;
+    shown.reserve(annotations.size());
+    QSet<const VKTMKPointAnnotation *> wanted;
+    wanted.reserve(annotations.size());
+    for (const VKTMKAnnotationPtr &annotation : annotations) {
+        if (annotation && !wanted.contains(annotation.get())) {
+            wanted.insert(annotation.get());
+            shown.append(annotation);
+        }
+    }
+    // Removing every annotation leaves none selected.
+    m_selected.reset();
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(m_annotations)) {
+        const auto found = m_views.constFind(annotation.get());
+        if (found == m_views.constEnd())
+            continue;
+        const VKTMKPinAnnotationView *view = found->data();
+        if (wanted.contains(annotation.get()) && view && !view->isHeldByMouse())
+            continue;
+        if (QPointer<VKTMKPinAnnotationView> gone = m_views.take(annotation.get())) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_annotations = shown;
+    QList<VKTMKPinAnnotationView *> views;
+    views.reserve(shown.size());
+    for (const VKTMKAnnotationPtr &annotation : std::as_const(shown)) {
+        VKTMKPinAnnotationView *view = viewForAnnotation(annotation);
+        if (!view)
+            view = makeViewForAnnotation(annotation);
+        layoutPin(annotation, view);
+        views.append(view);
+    }
+    stackPinViews(views);
+    if (m_searchField)
+        m_searchField->raise();
+}
+
+void VKTMKMapView::stackPinViews(const QList<VKTMKPinAnnotationView *> &views)
+{
+    if (views.isEmpty())
+        return;
+    QHash<const QObject *, qsizetype> wantedIndex;
+    wantedIndex.reserve(views.size());
+    for (qsizetype i = 0; i < views.size(); ++i)
+        wantedIndex.insert(views.at(i), i);
+    // The map's other widgets (controls made after some pins) stand under the pins, in their
+    // order, as they would under pins made anew.
+    QWidget *lowestPin = nullptr;
+    QList<QWidget *> above;
+    for (QObject *child : children()) {
+        if (wantedIndex.contains(child)) {
+            if (!lowestPin)
+                lowestPin = static_cast<QWidget *>(child);
+        } else if (auto *widget = qobject_cast<QWidget *>(child);
+                   lowestPin && widget && !qobject_cast<VKTMKPinAnnotationView *>(widget)) {
+            above.append(widget);
+        }
+    }
+    for (QWidget *widget : std::as_const(above))
+        widget->stackUnder(lowestPin);
+    if (views.size() < 2)
+        return;
+    // The wanted places of the pins as they stand now, from the bottom up.
+    QList<qsizetype> standing;
+    standing.reserve(views.size());
+    for (const QObject *child : children()) {
+        const auto found = wantedIndex.constFind(child);
+        if (found != wantedIndex.constEnd())
+            standing.append(*found);
+    }
+    // The longest run of pins already in order stays; the others move (patience sorting).
+    QList<qsizetype> tails; // per run length, the index in standing of its smallest last place
+    QList<qsizetype> previous(standing.size(), -1);
+    for (qsizetype i = 0; i < standing.size(); ++i) {
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), standing.at(i),
+            [&standing](qsizetype tail, qsizetype place) { return standing.at(tail) < place; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    if (tails.size() == views.size())
+        return;
+    QList<bool> staying(views.size(), false);
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous.at(i))
+        staying[standing.at(i)] = true;
+    // From the top down each pin that moves goes right under the one above it, which stands
+    // in its place by then.
+    for (qsizetype i = views.size() - 1; i >= 0; --i) {
+        if (staying.at(i))
+            continue;
+        if (i == views.size() - 1)
+            views.at(i)->raise();
+        else
+            views.at(i)->stackUnder(views.at(i + 1));
+    }
 }
 
 void VKTMKMapView::addAnnotations(const QList<VKTMKAnnotationPtr> &annotations)

@@ -143,6 +143,11 @@ public:
     void addAnnotations(const QList<VKTMKAnnotationPtr> &annotations);
     void removeAnnotation(const VKTMKAnnotationPtr &annotation);
     void removeAllAnnotations();
+    // Leaves the map as removeAllAnnotations() and then addAnnotations(\a annotations) would:
+    // these annotations, stacked in this order from the bottom up, none selected. The view of
+    // an annotation the map already shows stays (placed anew, as the delegate left it) unless
+    // the mouse holds it; the others are made and go as adding and removing make and drop them.
+    void setAnnotations(const QList<VKTMKAnnotationPtr> &annotations);
     VKTMKPinAnnotationView *viewForAnnotation(const VKTMKAnnotationPtr &annotation) const;
     QList<VKTMKAnnotationPtr> selectedAnnotations() const;
     void selectAnnotation(const VKTMKAnnotationPtr &annotation, bool animated);
@@ -196,6 +201,12 @@ private:
     void layoutPins();
     // Puts \a view, the pin of \a annotation, at its coordinate (left alone while dragged).
     void layoutPin(const VKTMKAnnotationPtr &annotation, VKTMKPinAnnotationView *view);
+    // The view the delegate makes for \a annotation (the map's default pin without one), a
+    // shown child of the map.
+    VKTMKPinAnnotationView *makeViewForAnnotation(const VKTMKAnnotationPtr &annotation);
+    // Puts \a views, children of the map, in this order from the bottom up above the map's
+    // other widgets, moving as few as it can.
+    void stackPinViews(const QList<VKTMKPinAnnotationView *> &views);
     void applyVisibleMapRect(const Platform::MapRect &rect);
     Platform::MapRect boundedRect(const Platform::MapRect &rect) const;
     void zoomBy(double factor, const QPointF &position);

@@ -57,6 +57,11 @@ public:
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected);
     VKTMKAnnotationDragState dragState() const { return m_dragState; }
+    // Whether a press on the pin has not been released yet (a click or a drag under way).
+    bool isHeldByMouse() const
+    {
+        return m_pressed || m_dragState != VKTMKAnnotationDragState::None;
+    }
     // Where the pin's tip lies in the view.
     static QPointF tipOffset();
 

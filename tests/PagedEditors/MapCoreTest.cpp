@@ -1,7 +1,7 @@
 // The offline map's core: Web-Mercator geometry and the distance model shared with the document
 // content, zoom steps of the Shift wheel, the margin's ranges along the world, the locators the
 // geographic editor makes, typed coordinates and the country search, the data reader over bad
-// input, and the renderer's types, pins and corner texts.
+// input, and the renderer's types, pins and corner texts (also made on two threads at once).
 
 #include "PagedEditors/VKTGeoContentImage.h"
 #include "PagedEditors/VKTMapRules.h"
@@ -16,8 +16,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -396,6 +398,19 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
     EXPECT_GT(head.blue(), head.red() + 60);
     EXPECT_EQ(pinned.pixelColor((tip + QPointF(0, 20)).toPoint()), MapRenderer::WaterColor);
 
+    // Pin images are kept per colour and density: pins of two colours stay two colours, and a
+    // denser image has its own size.
+    request.pins.append({ { -10, 45 }, QColor(Qt::red) });
+    const QImage twoPins = MapRenderer::render(*data, nullptr, request);
+    const QPointF redTip = MapRenderer::pointForCoordinate(request, { -10, 45 });
+    const QColor redHead = twoPins.pixelColor((redTip + QPointF(0, -0.85 * 36 + 7)).toPoint());
+    EXPECT_GT(redHead.red(), redHead.blue() + 60);
+    EXPECT_EQ(twoPins.pixelColor((tip + QPointF(0, -0.85 * 36 + 7)).toPoint()), head);
+    EXPECT_EQ(MapRenderer::pinImage(Qt::blue).size(), QSize(28, 36));
+    const QImage dense = MapRenderer::pinImage(Qt::blue, 2);
+    EXPECT_EQ(dense.size(), QSize(56, 72));
+    EXPECT_EQ(dense.devicePixelRatio(), 2);
+
     // Empty and bad requests.
     request.pixelSize = QSize();
     EXPECT_TRUE(MapRenderer::render(*data, nullptr, request).isNull());
@@ -403,6 +418,65 @@ TEST(MapRenderer, TypesPinsAndCornerTexts)
     request.mapRect = MapRect(0, 0, nan, 5);
     EXPECT_EQ(MapRenderer::render(*data, nullptr, request).pixelColor(5, 5),
               MapRenderer::WaterColor);
+}
+
+// The names and corner texts made on another thread while frames draw here, and the pin images
+// asked for from both threads at once: the frames drawn meanwhile show the same pixels as one
+// drawn after both, with the texture and without, also when the preparation stops early.
+TEST(MapRenderer, TextsPreparedOnAnotherThreadWhileFramesDrawLeaveTheFramesAlike)
+{
+    const auto data = MapData::shared();
+    ASSERT_FALSE(data->countries().empty());
+    auto texture = std::make_shared<QImage>(64, 64, QImage::Format_RGB32);
+    texture->fill(QColor(0, 90, 40));
+    struct Case
+    {
+        const char *name;
+        MapType type;
+        std::shared_ptr<const QImage> texture;
+        double ratio; // one no other test draws at, so that the texts are made here
+        bool stopEarly;
+    };
+    const QList<Case> cases {
+        { "standard", MapType::Standard, nullptr, 1.75, false },
+        { "hybrid over the texture", MapType::Hybrid, texture, 2.25, false },
+        { "satellite without its texture, stopped early", MapType::Satellite, nullptr, 1.5, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MapRenderRequest request;
+        request.type = c.type;
+        request.devicePixelRatio = c.ratio;
+        request.pixelSize = QSize(600, 400) * c.ratio;
+        request.mapRect = Map::mapRectFittingAspect(Map::worldRect(), QSizeF(600, 400));
+        const QColor pinColor = QColor::fromRgbF(0.1f, 0.7f, float(c.ratio / 4));
+        request.pins = { { { 0, 20 }, pinColor }, { { 45, -100 }, pinColor } };
+
+        std::atomic<bool> stop = false;
+        std::atomic<bool> done = false;
+        QList<QImage> pinsThere;
+        std::thread preparing([&] {
+            MapRenderer::prepareText(*data, c.type, c.ratio, &stop);
+            for (int i = 0; i < 20; ++i)
+                pinsThere.append(MapRenderer::pinImage(pinColor, c.ratio));
+            done = true;
+        });
+        QList<QImage> framesHere;
+        do {
+            framesHere.append(MapRenderer::render(*data, c.texture, request));
+            if (c.stopEarly)
+                stop = true;
+        } while (!done && framesHere.size() < 50);
+        preparing.join();
+        const QImage after = MapRenderer::render(*data, c.texture, request);
+        ASSERT_EQ(after.size(), request.pixelSize);
+        for (qsizetype i = 0; i < framesHere.size(); ++i)
+            EXPECT_EQ(framesHere.at(i), after) << "frame " << i;
+        const QImage pinHere = MapRenderer::pinImage(pinColor, c.ratio);
+        EXPECT_EQ(pinHere.devicePixelRatio(), c.ratio);
+        for (const QImage &pin : std::as_const(pinsThere))
+            EXPECT_EQ(pin, pinHere);
+    }
 }
 
 // The attribution the map's data asks for, in the bottom right corner of every frame at every

@@ -289,6 +289,129 @@ TEST_F(MapViewTest, ADisabledQuotationPinKeepsItsColour)
     EXPECT_FALSE(event.isAccepted());
 }
 
+// The annotations of the shown pin views, from the bottom up.
+QList<VKTMKAnnotationPtr> stackedAnnotations(const VKTMKMapView &map)
+{
+    QList<VKTMKAnnotationPtr> stacked;
+    for (QObject *child : map.children()) {
+        auto *view = qobject_cast<VKTMKPinAnnotationView *>(child);
+        if (view && view->isVisibleTo(&map))
+            stacked.append(view->annotation());
+    }
+    return stacked;
+}
+
+// The shown child widgets of the map from the bottom up: a pin by its annotation, another by its
+// name.
+QStringList stackedWidgets(const VKTMKMapView &map)
+{
+    QStringList stacked;
+    for (QObject *child : map.children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || !widget->isVisibleTo(&map))
+            continue;
+        if (auto *view = qobject_cast<VKTMKPinAnnotationView *>(widget))
+            stacked.append(u"pin %1"_s.arg(quintptr(view->annotation().get()), 0, 16));
+        else
+            stacked.append(widget->objectName());
+    }
+    return stacked;
+}
+
+TEST(MapViewAnnotations, SettingThemLeavesTheMapAsRemovingAndAddingWouldKeepingShownViews)
+{
+    QList<VKTMKAnnotationPtr> pins;
+    for (int i = 0; i < 5; ++i)
+        pins.append(std::make_shared<VKTMKPointAnnotation>(Coordinate { 10.0 * i, 20.0 * i }));
+    const auto fresh = [] { return std::make_shared<VKTMKPointAnnotation>(Coordinate { -5, 7 }); };
+    const VKTMKAnnotationPtr added = fresh();
+    struct Case
+    {
+        const char *name;
+        QList<VKTMKAnnotationPtr> next;
+        int selectedBefore; // index into pins, or -1
+        bool zoomControlsAfterPins = false;
+    };
+    const QList<Case> cases {
+        { "the same again", pins, -1 },
+        { "the same with the selected pin raised", pins, 2 },
+        { "one new in the middle", { pins[0], added, pins[2], pins[3], pins[4] }, -1 },
+        { "reversed", { pins[4], pins[3], pins[2], pins[1], pins[0] }, 4 },
+        { "one gone, one new at the bottom", { added, pins[0], pins[1], pins[3], pins[4] }, 3 },
+        { "null and twice", { pins[1], nullptr, pins[0], pins[1], added }, -1 },
+        { "none", {}, 1 },
+        { "the zoom controls made after the pins", { pins[1], pins[0], added }, -1, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTMKMapView setting(Platform::Rect(0, 0, 400, 300));
+        VKTMKMapView rebuilt(Platform::Rect(0, 0, 400, 300));
+        QHash<VKTMKPointAnnotation *, VKTMKPinAnnotationView *> before;
+        for (VKTMKMapView *map : { &setting, &rebuilt }) {
+            map->resize(400, 300);
+            map->setShowSearchField(true);
+            map->addAnnotations(pins);
+            if (c.zoomControlsAfterPins)
+                map->setShowsZoomControls(true);
+            if (c.selectedBefore >= 0)
+                map->selectAnnotation(pins[c.selectedBefore], false);
+        }
+        for (const VKTMKAnnotationPtr &pin : pins)
+            before.insert(pin.get(), setting.viewForAnnotation(pin));
+        setting.setAnnotations(c.next);
+        rebuilt.removeAllAnnotations();
+        rebuilt.addAnnotations(c.next);
+
+        EXPECT_EQ(setting.annotations(), rebuilt.annotations());
+        EXPECT_EQ(stackedAnnotations(setting), stackedAnnotations(rebuilt));
+        EXPECT_EQ(stackedAnnotations(setting), setting.annotations());
+        EXPECT_TRUE(setting.selectedAnnotations().isEmpty());
+        EXPECT_EQ(setting.children().last(), setting.searchField());
+        for (const VKTMKAnnotationPtr &annotation : setting.annotations()) {
+            VKTMKPinAnnotationView *view = setting.viewForAnnotation(annotation);
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->geometry(), rebuilt.viewForAnnotation(annotation)->geometry());
+            if (before.contains(annotation.get()))
+                EXPECT_EQ(view, before.value(annotation.get()));
+        }
+        EXPECT_EQ(stackedWidgets(setting), stackedWidgets(rebuilt));
+
+        // A second change, back to the first pins, from the map the first one left.
+        setting.setAnnotations(pins);
+        rebuilt.removeAllAnnotations();
+        rebuilt.addAnnotations(pins);
+        EXPECT_EQ(setting.annotations(), pins);
+        EXPECT_EQ(stackedWidgets(setting), stackedWidgets(rebuilt));
+        for (const VKTMKAnnotationPtr &pin : pins) {
+            ASSERT_TRUE(setting.viewForAnnotation(pin));
+            EXPECT_EQ(setting.viewForAnnotation(pin)->geometry(),
+                      rebuilt.viewForAnnotation(pin)->geometry());
+            if (c.next.contains(pin))
+                EXPECT_EQ(setting.viewForAnnotation(pin), before.value(pin.get()));
+        }
+    }
+}
+
+TEST(MapViewAnnotations, APinHeldByTheMouseIsMadeAnew)
+{
+    VKTMKMapView map(Platform::Rect(0, 0, 400, 300));
+    map.resize(400, 300);
+    const QList<VKTMKAnnotationPtr> pins { std::make_shared<VKTMKPointAnnotation>(),
+                                           std::make_shared<VKTMKPointAnnotation>(
+                                               Coordinate { 20, 30 }) };
+    map.addAnnotations(pins);
+    const QPointer<VKTMKPinAnnotationView> held = map.viewForAnnotation(pins[0]);
+    VKTMKPinAnnotationView *free = map.viewForAnnotation(pins[1]);
+    sendMouse(held, QEvent::MouseButtonPress, VKTMKPinAnnotationView::tipOffset());
+    ASSERT_TRUE(held->isHeldByMouse());
+    map.setAnnotations(pins);
+    EXPECT_NE(map.viewForAnnotation(pins[0]), held.data());
+    EXPECT_FALSE(map.viewForAnnotation(pins[0])->isHeldByMouse());
+    EXPECT_TRUE(held && held->isHidden());
+    EXPECT_EQ(map.viewForAnnotation(pins[1]), free);
+    EXPECT_EQ(stackedAnnotations(map), pins);
+}
+
 class PickedPlaces : public VKTMapSuggestionControllerDelegate
 {
 public:
@@ -678,6 +801,171 @@ TEST_F(GeoEditorInProject, DraggingAPinStoresTheNewPositionAndTheVisibleHeight)
     sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(50, 50));
     ASSERT_EQ(storedLocators().size(), 1);
     EXPECT_NEAR(storedLocators().first()->latitude(), latitude, 1e-9);
+}
+
+TEST_F(GeoEditorInProject, AQuotationMovedInTheStoreMovesOnlyItsPin)
+{
+    VKTQuotation *moved = addQuotation(0, 20, 3'000'000);
+    VKTQuotation *staying = addQuotation(5, 25, 3'000'000);
+    VKTQuotation *selected = addQuotation(-5, 15, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    editor->setSelectedQuotations({ selected });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        auto *view = map->viewForAnnotation(editor->annotationForQuotation(selected));
+        return view && view->pinTintColor() == VKTMKQuotationPinAnnotationView::selectedColor();
+    }));
+    const VKTMKAnnotationPtr stayingPin = editor->annotationForQuotation(staying);
+    VKTMKPinAnnotationView *stayingView = map->viewForAnnotation(stayingPin);
+    VKTMKPinAnnotationView *selectedView
+        = map->viewForAnnotation(editor->annotationForQuotation(selected));
+
+    const VKTGeoLocator locator(-2, 18, 0, 1, 0, 3'000'000, 0);
+    moved->setLocatorObject(&locator);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        const VKTMKAnnotationPtr pin = editor->annotationForQuotation(moved);
+        return pin && pin->coordinate.latitude == -2 && map->viewForAnnotation(pin);
+    }));
+    const VKTMKAnnotationPtr movedPin = editor->annotationForQuotation(moved);
+    const QPointF tip = map->viewForAnnotation(movedPin)->geometry().topLeft()
+        + VKTMKPinAnnotationView::tipOffset();
+    EXPECT_LE((tip - map->convertCoordinateToPoint({ -2, 18 })).manhattanLength(), 1.5);
+    // The others keep their pins and views, the selected one its colour; the moved one stands
+    // in its place in the stack.
+    EXPECT_EQ(editor->annotationForQuotation(staying), stayingPin);
+    EXPECT_EQ(map->viewForAnnotation(stayingPin), stayingView);
+    EXPECT_EQ(map->viewForAnnotation(editor->annotationForQuotation(selected)), selectedView);
+    EXPECT_EQ(selectedView->pinTintColor(), VKTMKQuotationPinAnnotationView::selectedColor());
+    EXPECT_EQ(stayingView->pinTintColor(), VKTInterfaceColor::red());
+    QList<VKTMKAnnotationPtr> expected;
+    for (VKTQuotation *quotation : editor->currentQuotations())
+        expected.append(editor->annotationForQuotation(quotation));
+    EXPECT_EQ(stackedAnnotations(*map), expected);
+    EXPECT_EQ(expected.size(), 3);
+
+    // Another selection recolours the kept pins.
+    editor->setSelectedQuotations({ staying });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return stayingView->pinTintColor() == VKTMKQuotationPinAnnotationView::selectedColor();
+    }));
+    EXPECT_EQ(map->viewForAnnotation(stayingPin), stayingView);
+    EXPECT_EQ(selectedView->pinTintColor(), VKTInterfaceColor::red());
+}
+
+// Through a run of changes each placed quotation shows one pin at its stored place, dark red
+// while selected and red otherwise, the marker a blue pin of its own above them, stacked in
+// the quotations' order; a deleted quotation leaves no pin.
+TEST_F(GeoEditorInProject, EachChangeLeavesOnePinPerQuotationInItsPlaceColourAndOrder)
+{
+    VKTQuotation *first = addQuotation(0, 20, 3'000'000);
+    VKTQuotation *second = addQuotation(5, 25, 3'000'000);
+    VKTQuotation *third = addQuotation(-5, 15, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+
+    // Whether the map shows what the store and the selection hold; the first difference in
+    // \a why.
+    const auto shown = [&](QString *why) {
+        QList<VKTMKAnnotationPtr> expected;
+        QHash<VKTMKPointAnnotation *, Coordinate> places;
+        for (VKTQuotation *quotation : editor->currentQuotations()) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get());
+            const VKTMKAnnotationPtr pin = editor->annotationForQuotation(quotation);
+            if (!geo || !pin || pin->coordinate.latitude != geo->latitude()
+                || pin->coordinate.longitude != geo->longitude()) {
+                *why = u"no pin at the stored place of quotation %1"_s.arg(
+                    editor->currentQuotations().indexOf(quotation));
+                return false;
+            }
+            auto *view
+                = qobject_cast<VKTMKQuotationPinAnnotationView *>(map->viewForAnnotation(pin));
+            const bool selected = editor->selectedQuotations().contains(quotation);
+            if (!view || view->isHidden()
+                || view->pinTintColor()
+                    != (selected ? VKTMKQuotationPinAnnotationView::selectedColor()
+                                 : VKTInterfaceColor::red())) {
+                *why = u"the pin of quotation %1 is not shown in its colour"_s.arg(
+                    editor->currentQuotations().indexOf(quotation));
+                return false;
+            }
+            expected.append(pin);
+            places.insert(pin.get(), { geo->latitude(), geo->longitude() });
+        }
+        if (const VKTMKAnnotationPtr marker = map->insertMarker()) {
+            VKTMKPinAnnotationView *view = map->viewForAnnotation(marker);
+            if (!view || qobject_cast<VKTMKQuotationPinAnnotationView *>(view)
+                || view->pinTintColor() != VKTInterfaceColor::blue()) {
+                *why = u"the marker is not a blue pin"_s;
+                return false;
+            }
+            expected.append(marker);
+            places.insert(marker.get(), marker->coordinate);
+        }
+        if (map->annotations() != expected || stackedAnnotations(*map) != expected) {
+            *why = u"other pins or another order"_s;
+            return false;
+        }
+        for (const VKTMKAnnotationPtr &pin : std::as_const(expected)) {
+            const QPointF tip = map->viewForAnnotation(pin)->geometry().topLeft()
+                + VKTMKPinAnnotationView::tipOffset();
+            if ((tip - map->convertCoordinateToPoint(places.value(pin.get()))).manhattanLength()
+                > 1.5) {
+                *why = u"a pin off its place"_s;
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto settles = [&] {
+        QString why;
+        const bool settled = TavrelTest::processEventsUntil([&] { return shown(&why); });
+        if (!settled)
+            ADD_FAILURE() << why.toStdString();
+        return settled;
+    };
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a marker");
+    editor->insertMarker({ 10, 10 });
+    ASSERT_TRUE(map->insertMarker());
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a quotation made at the marker");
+    editor->newGeoQuotationFromSelection();
+    ASSERT_EQ(editor->currentQuotations().size(), 4);
+    EXPECT_FALSE(map->insertMarker());
+    ASSERT_TRUE(settles());
+
+    // The pin a drag holds shows highlighted until the editor next shows its quotations.
+    SCOPED_TRACE("a drag given up, then another selection");
+    VKTMKPinAnnotationView *pin = map->viewForAnnotation(editor->annotationForQuotation(first));
+    ASSERT_TRUE(pin);
+    const QPointF tip = VKTMKPinAnnotationView::tipOffset();
+    sendMouse(pin, QEvent::MouseButtonPress, tip);
+    sendMouse(pin, QEvent::MouseMove, tip + QPointF(50, 50));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &escape);
+    sendMouse(pin, QEvent::MouseButtonRelease, tip + QPointF(50, 50));
+    editor->setSelectedQuotations({ second });
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a selected quotation moved in the store");
+    const VKTGeoLocator moved(-2, 18, 0, 1, 0, 3'000'000, 0);
+    second->setLocatorObject(&moved);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(settles());
+
+    SCOPED_TRACE("a quotation deleted");
+    const VKTMKAnnotationPtr gone = editor->annotationForQuotation(third);
+    controller->managedObjectContext()->deleteObject(third);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(map->viewForAnnotation(gone));
+    EXPECT_EQ(editor->currentQuotations().size(), 3);
 }
 
 TEST_F(GeoEditorInProject, SelectingInTheMarginScrollsTheMapOnlyToPinsOffScreen)

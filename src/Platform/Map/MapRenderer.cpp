@@ -24,6 +24,21 @@ namespace {
 
 const QColor borderColor(0x9a, 0x93, 0x8a);
 const QColor hybridBorderColor(0xff, 0xff, 0xff, 0xb0);
+const QColor labelColor(0x55, 0x50, 0x48);
+const QColor labelHalo(255, 255, 255, 200);
+const QColor hybridLabelColor(Qt::white);
+const QColor hybridLabelHalo(0, 0, 0, 160);
+const QColor cornerTextColor(0x33, 0x33, 0x33);
+
+int labelPixelSize(double devicePixelRatio)
+{
+    return int(std::lround(11 * devicePixelRatio));
+}
+
+int cornerTextPixelSize(double devicePixelRatio)
+{
+    return int(std::lround(10 * devicePixelRatio));
+}
 
 // The horizontal copies of the world (offsets in map points) that the rect shows.
 QList<double> worldOffsets(const MapRect &rect)
@@ -160,13 +175,27 @@ MapTextImage mapTextImage(const QString &text, int pixelSize, double outline, co
     return made;
 }
 
+// Keyed by the colour's full precision: its lighter and darker shades are drawn too.
+struct PinImageKey
+{
+    int spec = 0;
+    quint64 rgba64 = 0;
+    double ratio = 1;
+    bool operator==(const PinImageKey &other) const = default;
+};
+
+size_t qHash(const PinImageKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.spec, key.rgba64, key.ratio);
+}
+
 void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &request,
                 const QColor &color, const QColor &halo)
 {
     const MapRect &rect = request.mapRect;
     const double sx = request.pixelSize.width() / rect.size.width;
     const double sy = request.pixelSize.height() / rect.size.height;
-    const int pixelSize = int(std::lround(11 * request.devicePixelRatio));
+    const int pixelSize = labelPixelSize(request.devicePixelRatio);
     QFont font;
     font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
@@ -210,13 +239,12 @@ void drawLabels(QPainter &painter, const MapData &data, const MapRenderRequest &
 void drawCornerText(QPainter &painter, const MapRenderRequest &request, const QString &text,
                     bool bottomRight)
 {
-    const int pixelSize = int(std::lround(10 * request.devicePixelRatio));
+    const int pixelSize = cornerTextPixelSize(request.devicePixelRatio);
     QFont font;
     font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(font);
     const double margin = 3 * request.devicePixelRatio;
-    const MapTextImage drawn
-        = mapTextImage(text, pixelSize, 0, QColor(0x33, 0x33, 0x33), Qt::transparent);
+    const MapTextImage drawn = mapTextImage(text, pixelSize, 0, cornerTextColor, Qt::transparent);
     const double width = drawn.width + 2 * margin;
     const double height = metrics.height() + margin;
     const QRectF box = bottomRight ? QRectF(request.pixelSize.width() - width,
@@ -253,6 +281,28 @@ QPointF MapRenderer::pointForCoordinate(const MapRenderRequest &request,
              (point.y - rect.minY()) / rect.size.height * request.pixelSize.height() / ratio };
 }
 
+void MapRenderer::prepareText(const MapData &data, MapType type, double devicePixelRatio,
+                              const std::atomic<bool> *stop)
+{
+    // The same images, under the same keys, as the frames' own drawing makes.
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    // The standard map's names stand on every type without its texture as well.
+    const int labelSize = labelPixelSize(ratio);
+    for (const MapData::Country &country : data.countries()) {
+        if (stop && stop->load())
+            return;
+        if (country.name.isEmpty())
+            continue;
+        mapTextImage(country.name, labelSize, ratio, labelColor, labelHalo);
+        if (type == MapType::Hybrid)
+            mapTextImage(country.name, labelSize, ratio, hybridLabelColor, hybridLabelHalo);
+    }
+    const int cornerSize = cornerTextPixelSize(ratio);
+    mapTextImage(attributionText(), cornerSize, 0, cornerTextColor, Qt::transparent);
+    if (type != MapType::Standard)
+        mapTextImage(missingTextureText(), cornerSize, 0, cornerTextColor, Qt::transparent);
+}
+
 QList<QPolygonF> MapRenderer::preparedPolygons(const MapData &data, const MapRenderRequest &request)
 {
     QList<QPolygonF> polygons;
@@ -279,6 +329,26 @@ QList<QPolygonF> MapRenderer::preparedPolygons(const MapData &data, const MapRen
 QImage MapRenderer::pinImage(const QColor &color, double devicePixelRatio)
 {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    // A map shows many pins in a few colours: each image is drawn once and shared.
+    static std::mutex lock;
+    static QHash<PinImageKey, QImage> cache;
+    const PinImageKey key { int(color.spec()), quint64(color.rgba64()), ratio };
+    {
+        std::lock_guard guard(lock);
+        const auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+    }
+    const QImage image = drawnPinImage(color, ratio);
+    std::lock_guard guard(lock);
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.insert(key, image);
+    return image;
+}
+
+QImage MapRenderer::drawnPinImage(const QColor &color, double ratio)
+{
     const QSizeF size(28, 36);
     QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -353,10 +423,10 @@ void MapRenderer::renderInto(QImage &image, const MapData &data,
     painter.setRenderHint(QPainter::Antialiasing);
     if (!textured) {
         drawOutlines(painter, data, request, true, borderColor);
-        drawLabels(painter, data, request, QColor(0x55, 0x50, 0x48), QColor(255, 255, 255, 200));
+        drawLabels(painter, data, request, labelColor, labelHalo);
     } else if (request.type == MapType::Hybrid) {
         drawOutlines(painter, data, request, false, hybridBorderColor);
-        drawLabels(painter, data, request, Qt::white, QColor(0, 0, 0, 160));
+        drawLabels(painter, data, request, hybridLabelColor, hybridLabelHalo);
     }
     const double ratio = request.devicePixelRatio > 0 ? request.devicePixelRatio : 1;
     for (const MapRenderRequest::Pin &pin : request.pins) {

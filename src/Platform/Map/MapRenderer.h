@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 
 namespace Platform {
@@ -61,6 +62,7 @@ public:
     // tip lies at (0.25 w, 0.85 h) from the top left, so that the image's bottom-left corner
     // stands at (x − 0.25 w, y − 0.15 h) in y-up coordinates of the pinned point.
     static QImage pinImage(const QColor &color, double devicePixelRatio = 1);
+
     static QPointF pinTip(const QSizeF &pinSize)
     {
         return { 0.25 * pinSize.width(), 0.85 * pinSize.height() };
@@ -69,9 +71,18 @@ public:
     // world nearest the rectangle's middle.
     static QPointF pointForCoordinate(const MapRenderRequest &request,
                                       const Coordinate &coordinate);
+    // Makes and keeps the texts that frames of \a type at \a devicePixelRatio draw (the
+    // countries' names, the corner texts), so that the first such frame finds them made: a
+    // view calls it off the main thread before its first frame. Frames draw the same pixels
+    // with or without it. Ends early once \a stop is set.
+    static void prepareText(const MapData &data, MapType type, double devicePixelRatio,
+                            const std::atomic<bool> *stop = nullptr);
     // The prepared land rings of the rect at the request's level, in the image's pixels: what
     // the standard map fills (for measuring the drawing against filling alone).
     static QList<QPolygonF> preparedPolygons(const MapData &data, const MapRenderRequest &request);
+
+private:
+    static QImage drawnPinImage(const QColor &color, double ratio);
 };
 
 } // namespace Platform
