@@ -18,6 +18,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -184,10 +185,20 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         return speaker;
     };
     // Each document's text is read through its medium and the medium's metadata: read for all
-    // documents together, not one store visit per document and step.
-    Platform::RelationshipPrefetch::prefetch(
-        context, QList<Platform::ManagedObject *>(found.begin(), found.end()),
-        { u"medium.metadata.name"_s });
+    // documents together, not one store visit per document and step. A table a shared cache
+    // already holds is read without them (a second search over the same texts).
+    QList<Platform::ManagedObject *> unread;
+    for (VKTDocument *document : std::as_const(found)) {
+        const QString renderer = document->rendererType();
+        const QString &table = renderer == VKTRendererTypePDF
+            ? VKTMediumMetadatumNameSearchLookupTable
+            : VKTMediumMetadatumNameTextLookupTable;
+        if ((renderer == VKTRendererTypeText || renderer == VKTRendererTypePDF)
+            && !VKTDocumentView::hasSharedCachedLookupTable(document, table))
+            unread.append(document);
+    }
+    if (!unread.isEmpty())
+        Platform::RelationshipPrefetch::prefetch(context, unread, { u"medium.metadata.name"_s });
 
     for (VKTDocument *document : std::as_const(found)) {
         const QString renderer = document->rendererType();
@@ -216,35 +227,36 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
             bool cancelled = false;
             Platform::Error matchError;
             bool finished = true;
+            qint64 pieceEnd = 0;
+            // Made once for all pieces: a visitor made for each would be allocated for each.
+            const std::function<bool(const Platform::RegularExpressionMatch &)> visit =
+                [&](const Platform::RegularExpressionMatch &match) {
+                    if (task.isCancelled()) {
+                        cancelled = true;
+                        return false;
+                    }
+                    const Platform::Range whole = match.range();
+                    const Platform::Range found = match.rangeAt(group);
+                    // An optional first group that took no part gives no name.
+                    if (whole.length > 0 && !found.isNotFound()) {
+                        if (VKTFocusGroupsSpeaker *speaker
+                            = speakerOfName(QStringView(subject).mid(found.location, found.length)))
+                            speaker->hits.append(
+                                { documentID,
+                                  Platform::Range(offset + found.location, found.length) });
+                    }
+                    // The rest is searched only while it can hold a match: a long paragraph
+                    // after its one mark is not searched again from every position, each
+                    // search running to its end.
+                    const qint64 after = whole.location + whole.length;
+                    if (needsColon)
+                        return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
+                    return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
+                };
             for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
                 advanceTo(offset + pieces.at(each).location);
-                const qint64 pieceEnd = pieces.at(each).end();
-                finished = matcher.enumerateMatches(
-                    subject, pieces.at(each),
-                    [&](const Platform::RegularExpressionMatch &match) {
-                        if (task.isCancelled()) {
-                            cancelled = true;
-                            return false;
-                        }
-                        const Platform::Range whole = match.range();
-                        const Platform::Range found = match.rangeAt(group);
-                        // An optional first group that took no part gives no name.
-                        if (whole.length > 0 && !found.isNotFound()) {
-                            if (VKTFocusGroupsSpeaker *speaker = speakerOfName(
-                                    QStringView(subject).mid(found.location, found.length)))
-                                speaker->hits.append(
-                                    { documentID,
-                                      Platform::Range(offset + found.location, found.length) });
-                        }
-                        // The rest is searched only while it can hold a match: a long paragraph
-                        // after its one mark is not searched again from every position, each
-                        // search running to its end.
-                        const qint64 after = whole.location + whole.length;
-                        if (needsColon)
-                            return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
-                        return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
-                    },
-                    &matchError);
+                pieceEnd = pieces.at(each).end();
+                finished = matcher.enumerateMatches(subject, pieces.at(each), visit, &matchError);
             }
             if (!finished && !cancelled && error)
                 *error = matchError;
