@@ -18,7 +18,6 @@
 #include <QMap>
 
 #include <algorithm>
-#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -226,38 +225,40 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         const auto matchPieces = [&](const QString &subject, qint64 offset) {
             bool cancelled = false;
             Platform::Error matchError;
-            bool finished = true;
-            qint64 pieceEnd = 0;
-            // Made once for all pieces: a visitor made for each would be allocated for each.
-            const std::function<bool(const Platform::RegularExpressionMatch &)> visit =
-                [&](const Platform::RegularExpressionMatch &match) {
-                    if (task.isCancelled()) {
-                        cancelled = true;
-                        return false;
-                    }
-                    const Platform::Range whole = match.range();
-                    const Platform::Range found = match.rangeAt(group);
-                    // An optional first group that took no part gives no name.
-                    if (whole.length > 0 && !found.isNotFound()) {
-                        if (VKTFocusGroupsSpeaker *speaker
-                            = speakerOfName(QStringView(subject).mid(found.location, found.length)))
-                            speaker->hits.append(
-                                { documentID,
-                                  Platform::Range(offset + found.location, found.length) });
-                    }
-                    // The rest is searched only while it can hold a match: a long paragraph
-                    // after its one mark is not searched again from every position, each
-                    // search running to its end.
-                    const qint64 after = whole.location + whole.length;
-                    if (needsColon)
-                        return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
-                    return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
-                };
-            for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
-                advanceTo(offset + pieces.at(each).location);
-                pieceEnd = pieces.at(each).end();
-                finished = matcher.enumerateMatches(subject, pieces.at(each), visit, &matchError);
-            }
+            qsizetype reached = -1;
+            const auto visit = [&](qsizetype each, const Platform::RegularExpressionMatch &match) {
+                using Next = Platform::RegularExpression::RangeVisit;
+                if (each != reached) {
+                    advanceTo(offset + pieces.at(each).location);
+                    reached = each;
+                }
+                if (task.isCancelled()) {
+                    cancelled = true;
+                    return Next::Stop;
+                }
+                const Platform::Range whole = match.range();
+                const Platform::Range found = match.rangeAt(group);
+                // An optional first group that took no part gives no name.
+                if (whole.length > 0 && !found.isNotFound()) {
+                    if (VKTFocusGroupsSpeaker *speaker
+                        = speakerOfName(QStringView(subject).mid(found.location, found.length)))
+                        speaker->hits.append(
+                            { documentID, Platform::Range(offset + found.location, found.length) });
+                }
+                // The rest is searched only while it can hold a match: a long paragraph after
+                // its one mark is not searched again from every position, each search running
+                // to its end.
+                const qint64 after = whole.location + whole.length;
+                const qint64 pieceEnd = pieces.at(each).end();
+                const bool more = needsColon
+                    ? QStringView(subject).mid(after, pieceEnd - after).contains(u':')
+                    : matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
+                return more ? Next::NextMatch : Next::NextRange;
+            };
+            // One matcher for all the pieces of the text: the lines of a transcript are many and
+            // short.
+            const bool finished
+                = matcher.enumerateMatchesInRanges(subject, pieces, visit, &matchError);
             if (!finished && !cancelled && error)
                 *error = matchError;
             return finished && !cancelled;
