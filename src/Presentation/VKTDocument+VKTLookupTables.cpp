@@ -54,11 +54,6 @@ struct LookupTableLocation
     QString metadatum;
 };
 
-/*
-    The first steps shared by the three tables, on the context's queue: cache, metadatum, content
-    handle, file. With \a uncached, the context's cache is not asked. Failed: a Warning was
-    logged and the cache is to remember the failure.
-*/
 // A shared cache goes with any change of the context it was made for, and the contexts reading
 // through it change no text. There a table is kept under its document and name alone, so that
 // reads run after run (a search, then Code All over its results) find it without faulting the
@@ -70,6 +65,11 @@ QString sharedLookupTableKey(const VKTDocument &document, const QString &name)
         + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
 }
 
+/*
+    The first steps shared by the three tables, on the context's queue: cache, metadatum, content
+    handle, file. With \a uncached, the context's cache is not asked. Failed: a Warning was
+    logged and the cache is to remember the failure.
+*/
 LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name, bool uncached)
 {
     LookupTableLocation location;
