@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -327,6 +328,98 @@ TEST(RegularExpression, RangesAreMatchedAsEachAlone)
     EXPECT_EQ(seen, QStringList { u"0 0+2 0+1"_s });
     EXPECT_TRUE(error.localizedDescription().contains(u"too many steps"_s))
         << qPrintable(error.localizedDescription());
+}
+
+// Ranges chosen at random over a text of line ends, surrogate pairs and combining marks: the
+// ends of touching, overlapping, empty, out-of-order and clamped ranges, and ends inside a
+// surrogate pair, are matched as enumerateMatches() matches each range alone, for anchors, word
+// ends, look-around across a range's end, empty matches and options. Each range is also cut
+// short after its first match, and the visitor's stop ends the whole search.
+TEST(RegularExpression, RandomRangesAreMatchedAsEachAlone)
+{
+    using Next = RegularExpression::RangeVisit;
+    const QString text = u"Anna: yes\r\nBen:no\u2029\U0001F600x: \U0001F600\nZo\u0308e: ja ja\u2028"_s
+        + u"end.\n\nab ab\tAB: q\u0000r: 10:30\nlast"_s;
+    struct Case
+    {
+        const char *pattern;
+        RegularExpression::Options options;
+    };
+    const QList<Case> cases {
+        { "^", 0 },
+        { "$", 0 },
+        { "\\A\\w+", 0 },
+        { "\\w+\\z", 0 },
+        { "\\b\\w", 0 },
+        { "\\w\\b", RegularExpression::UseUnicodeWordBoundaries },
+        { "(?<=a)b", 0 },
+        { "a(?=b)", 0 },
+        { "(?<!\\w)\\w+(?!\\w)", 0 },
+        { "^\\w+:", RegularExpression::AnchorsMatchLines },
+        { "\\w+$", RegularExpression::AnchorsMatchLines | RegularExpression::IcuOnly },
+        { "a.b", RegularExpression::DotMatchesLineSeparators },
+        { "x*", 0 },
+        { ".", 0 },
+        { "\\X", 0 },
+        { "ab", RegularExpression::CaseInsensitive },
+        { "ab", RegularExpression::IgnoreMetacharacters },
+        { "(?<code>([^\\p{Zl}\\p{Zp}:]+)):", 0 },
+        { "(?<code>([^\\p{Zl}\\p{Zp}:]+)):", RegularExpression::IcuOnly },
+    };
+    const auto describe = [](qsizetype index, const RegularExpressionMatch &match) {
+        QString line = QString::number(index);
+        for (const Range &range : match.ranges)
+            line += u' ' + QString::number(range.location) + u'+' + QString::number(range.length);
+        return line;
+    };
+    std::mt19937 random(85);
+    for (int round = 0; round < 40; ++round) {
+        QList<Range> ranges;
+        const int count = int(random() % 12);
+        for (int each = 0; each < count; ++each) {
+            const qsizetype start = qsizetype(random() % (text.size() + 2));
+            ranges.append({ start, qsizetype(random() % 24) });
+        }
+        // Touching ranges, one ending inside a surrogate pair and one starting there.
+        if (round % 4 == 0) {
+            const qsizetype pair = text.indexOf(QChar::highSurrogate(0x1F600));
+            ranges.append({ { 0, 6 }, { 6, 5 }, { pair - 3, 4 }, { pair + 1, 6 } });
+        }
+        if (round % 5 == 0)
+            ranges.append(Range::notFound());
+        SCOPED_TRACE(round);
+        for (const Case &row : cases) {
+            SCOPED_TRACE(row.pattern);
+            const RegularExpression expression(QString::fromUtf8(row.pattern), row.options);
+            ASSERT_TRUE(expression.isValid());
+            QStringList alone;
+            QStringList firsts;
+            for (qsizetype index = 0; index < ranges.size(); ++index) {
+                bool first = true;
+                ASSERT_TRUE(expression.enumerateMatches(text, ranges.at(index),
+                                                        [&](const RegularExpressionMatch &match) {
+                                                            alone << describe(index, match);
+                                                            if (first)
+                                                                firsts << alone.last();
+                                                            first = false;
+                                                            return true;
+                                                        }));
+            }
+            for (const Next next : { Next::NextMatch, Next::NextRange, Next::Stop }) {
+                QStringList together;
+                EXPECT_TRUE(expression.enumerateMatchesInRanges(
+                    text, ranges, [&](qsizetype index, const RegularExpressionMatch &match) {
+                        together << describe(index, match);
+                        return next;
+                    }));
+                EXPECT_EQ(together,
+                          next == Next::NextMatch ? alone
+                              : next == Next::NextRange ? firsts
+                                                        : alone.mid(0, 1))
+                    << int(next);
+            }
+        }
+    }
 }
 
 class InvalidPattern : public ::testing::TestWithParam<const char *>
