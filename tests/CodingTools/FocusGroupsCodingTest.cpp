@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -387,6 +389,87 @@ TEST_F(FocusGroups, SearchesThroughASharedCacheFindWhatTheProjectHolds)
                              u"document 1"_s, u"document 3"_s }));
     EXPECT_EQ(described(findWithCache(second), second), after)
         << "a table read beside cached ones, a deleted document left out";
+}
+
+// Many documents looked up through a context between come along from it in batches: a search
+// there finds what the project context alone finds, in the same order, whatever the list holds
+// (documents added or deleted and not yet saved, one deleted and saved, one made in the reading
+// context itself, documents given in or out of their order).
+TEST_F(FocusGroups, DocumentsReadThroughAContextBetweenAreThoseOfTheProject)
+{
+    QList<VKTDocument *> saved;
+    for (int each = 0; each < 40; ++each)
+        saved.append(transcript({ u"Speaker %1: hello"_s.arg(each, 2, 10, QChar(u'0')) }));
+    VKTDocument *gone = saved.at(30);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    stores.project()->deleteObject(gone->medium());
+    stores.project()->deleteObject(gone);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    // Not saved: one more document, and two deleted.
+    VKTDocument *added = transcript({ u"Added: hi"_s });
+    stores.project()->deleteObject(saved.at(20));
+    stores.project()->deleteObject(saved.at(21)->medium());
+    stores.project()->deleteObject(saved.at(21));
+    stores.project()->processPendingChanges();
+    const Platform::RegularExpression pattern
+        = VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon);
+
+    const auto described = [](const VKTFocusGroupsCodingPointer &coding) {
+        if (!coding)
+            return QStringList { u"(none)"_s };
+        QStringList lines;
+        for (const VKTFocusGroupsSpeaker &speaker : coding->speakers)
+            for (const VKTFocusGroupsHit &hit : speaker.hits)
+                lines << u"%1 %2 %3"_s.arg(speaker.name, hit.documentID.debugDescription())
+                             .arg(hit.range.location);
+        for (const Platform::ObjectID &id : coding->documentIDs)
+            lines << id.debugDescription();
+        return lines;
+    };
+    struct Case
+    {
+        const char *name;
+        bool shuffled;
+        bool madeInReader;
+    };
+    const QList<Case> cases {
+        { "in their order", false, false },
+        { "out of their order", true, false },
+        { "with one made in the reading context", false, true },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        QList<VKTDocument *> documents = saved;
+        documents.insert(10, added);
+        if (row.shuffled)
+            std::shuffle(documents.begin(), documents.end(), std::mt19937(85));
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(LibraryTest::unowned(stores.project()));
+        VKTModel::setLibraryManagedObjectContext(child.get(),
+                                                 LibraryTest::unowned(stores.library()));
+        QStringList expected = described(find(documents, pattern));
+        VKTDocument *own = nullptr;
+        if (row.madeInReader) {
+            child->performAndWait([&] {
+                own = VKTDocument::insertInManagedObjectContext(child.get());
+                own->setRendererType(VKTRendererTypeText);
+            });
+            documents.append(own);
+            expected.append(own->objectID().debugDescription());
+        }
+        const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        VKTActionContext context;
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(child);
+        VKTProgressMonitor monitor;
+        child->performAndWait(
+            [&] { monitor.performBlock([&] { context.performAction(action); }); });
+        EXPECT_EQ(described(action->coding()), expected);
+        EXPECT_EQ(action->coding()->documentIDs.size(), 38 + (row.madeInReader ? 1 : 0));
+    }
 }
 
 // Any unsaved change of the project (made, changed or deleted) leaves the shared cache aside,
