@@ -39,6 +39,10 @@ VKTActionResultPtr VKTCreateFocusGroupsCodingAction::performWithContext(VKTActio
         if (projectContext.parentContext() && !changed)
             VKTModel::setCache(&projectContext, m_sharedCache);
     }
+    // Registered first, the documents are read from the parent in batches as they are looked up,
+    // not one visit each.
+    for (const Platform::ObjectID &id : std::as_const(m_documentIDs))
+        projectContext.objectWithID(id);
     QList<VKTDocument *> documents;
     for (const Platform::ObjectID &id : std::as_const(m_documentIDs))
         if (auto *document = Support::existing<VKTDocument>(id, projectContext))

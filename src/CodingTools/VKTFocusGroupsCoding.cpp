@@ -184,10 +184,20 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         return speaker;
     };
     // Each document's text is read through its medium and the medium's metadata: read for all
-    // documents together, not one store visit per document and step.
-    Platform::RelationshipPrefetch::prefetch(
-        context, QList<Platform::ManagedObject *>(found.begin(), found.end()),
-        { u"medium.metadata.name"_s });
+    // documents together, not one store visit per document and step. A table a shared cache
+    // already holds is read without them (a second search over the same texts).
+    QList<Platform::ManagedObject *> unread;
+    for (VKTDocument *document : std::as_const(found)) {
+        const QString renderer = document->rendererType();
+        const QString &table = renderer == VKTRendererTypePDF
+            ? VKTMediumMetadatumNameSearchLookupTable
+            : VKTMediumMetadatumNameTextLookupTable;
+        if ((renderer == VKTRendererTypeText || renderer == VKTRendererTypePDF)
+            && !VKTDocumentView::hasSharedCachedLookupTable(document, table))
+            unread.append(document);
+    }
+    if (!unread.isEmpty())
+        Platform::RelationshipPrefetch::prefetch(context, unread, { u"medium.metadata.name"_s });
 
     for (VKTDocument *document : std::as_const(found)) {
         const QString renderer = document->rendererType();
@@ -215,37 +225,40 @@ std::optional<VKTFocusGroupsCoding> VKTFocusGroupsCoding::codingWithDocuments(
         const auto matchPieces = [&](const QString &subject, qint64 offset) {
             bool cancelled = false;
             Platform::Error matchError;
-            bool finished = true;
-            for (qsizetype each = 0; finished && !cancelled && each < pieces.size(); ++each) {
-                advanceTo(offset + pieces.at(each).location);
+            qsizetype reached = -1;
+            const auto visit = [&](qsizetype each, const Platform::RegularExpressionMatch &match) {
+                using Next = Platform::RegularExpression::RangeVisit;
+                if (each != reached) {
+                    advanceTo(offset + pieces.at(each).location);
+                    reached = each;
+                }
+                if (task.isCancelled()) {
+                    cancelled = true;
+                    return Next::Stop;
+                }
+                const Platform::Range whole = match.range();
+                const Platform::Range found = match.rangeAt(group);
+                // An optional first group that took no part gives no name.
+                if (whole.length > 0 && !found.isNotFound()) {
+                    if (VKTFocusGroupsSpeaker *speaker
+                        = speakerOfName(QStringView(subject).mid(found.location, found.length)))
+                        speaker->hits.append(
+                            { documentID, Platform::Range(offset + found.location, found.length) });
+                }
+                // The rest is searched only while it can hold a match: a long paragraph after
+                // its one mark is not searched again from every position, each search running
+                // to its end.
+                const qint64 after = whole.location + whole.length;
                 const qint64 pieceEnd = pieces.at(each).end();
-                finished = matcher.enumerateMatches(
-                    subject, pieces.at(each),
-                    [&](const Platform::RegularExpressionMatch &match) {
-                        if (task.isCancelled()) {
-                            cancelled = true;
-                            return false;
-                        }
-                        const Platform::Range whole = match.range();
-                        const Platform::Range found = match.rangeAt(group);
-                        // An optional first group that took no part gives no name.
-                        if (whole.length > 0 && !found.isNotFound()) {
-                            if (VKTFocusGroupsSpeaker *speaker = speakerOfName(
-                                    QStringView(subject).mid(found.location, found.length)))
-                                speaker->hits.append(
-                                    { documentID,
-                                      Platform::Range(offset + found.location, found.length) });
-                        }
-                        // The rest is searched only while it can hold a match: a long paragraph
-                        // after its one mark is not searched again from every position, each
-                        // search running to its end.
-                        const qint64 after = whole.location + whole.length;
-                        if (needsColon)
-                            return QStringView(subject).mid(after, pieceEnd - after).contains(u':');
-                        return matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
-                    },
-                    &matchError);
-            }
+                const bool more = needsColon
+                    ? QStringView(subject).mid(after, pieceEnd - after).contains(u':')
+                    : matcher.mayMatch(subject, Platform::Range(after, pieceEnd - after));
+                return more ? Next::NextMatch : Next::NextRange;
+            };
+            // One matcher for all the pieces of the text: the lines of a transcript are many and
+            // short.
+            const bool finished
+                = matcher.enumerateMatchesInRanges(subject, pieces, visit, &matchError);
             if (!finished && !cancelled && error)
                 *error = matchError;
             return finished && !cancelled;

@@ -54,6 +54,17 @@ struct LookupTableLocation
     QString metadatum;
 };
 
+// A shared cache goes with any change of the context it was made for, and the contexts reading
+// through it change no text. There a table is kept under its document and name alone, so that
+// reads run after run (a search, then Code All over its results) find it without faulting the
+// medium, its metadata and content handle in again.
+QString sharedLookupTableKey(const VKTDocument &document, const QString &name)
+{
+    const Platform::ObjectID id = document.objectID();
+    return u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
+        + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+}
+
 /*
     The first steps shared by the three tables, on the context's queue: cache, metadatum, content
     handle, file. With \a uncached, the context's cache is not asked. Failed: a Warning was
@@ -63,15 +74,9 @@ LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name
 {
     LookupTableLocation location;
     Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
-    // A shared cache goes with any change of the context it was made for, and the contexts
-    // reading through it change no text. There a table is kept under its document and name
-    // alone, so that reads run after run (a search, then Code All over its results) find it
-    // without faulting the medium, its metadata and content handle in again.
     const bool shared = !uncached && context && VKTModel::hasSharedCache(context);
     if (shared) {
-        const Platform::ObjectID id = document->objectID();
-        location.key = u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces)
-            + u'/' + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+        location.key = sharedLookupTableKey(*document, name);
         if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
             location.state = LookupTableLocation::State::Cached;
             location.cached = cached->value<Platform::CodingPtr>();
@@ -237,6 +242,14 @@ Platform::CodingPtr decodedSearchLookupTable(const QByteArray &data, const QStri
 }
 
 } // namespace
+
+bool hasSharedCachedLookupTable(VKTDocument *document, const QString &name)
+{
+    Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    if (!context || !VKTModel::hasSharedCache(context))
+        return false;
+    return VKTModel::cache(context).contains(sharedLookupTableKey(*document, name));
+}
 
 std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
 {

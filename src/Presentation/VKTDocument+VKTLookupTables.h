@@ -59,6 +59,13 @@ struct VKTLookupTableRead
     Platform::CodingPtr table;
     qint64 archiveSize = 0;
 };
+// Whether \a document's table \a name (a metadatum name, such as "TextLookupTable") is read
+// from its context's shared cache (VKTModel::setCache()) without the medium and its metadata:
+// the cache holds the table, or the failure to read it. False for a context without a shared
+// cache, where a table is found through the medium's metadata. A cache emptied meanwhile only
+// means that the next read finds the table through the medium again.
+bool hasSharedCachedLookupTable(VKTDocument *document, const QString &name);
+
 // The text and search lookup tables read without asking or filling the context's cache, so that
 // a caller keeping them elsewhere does not hold every table twice.
 VKTLookupTableRead readTextLookupTable(VKTDocument *document);

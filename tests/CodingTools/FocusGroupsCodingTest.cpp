@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -302,6 +304,172 @@ TEST_F(FocusGroups, ASharedCacheIsReadOnlyWhileTheProjectHoldsNoChange)
     ASSERT_TRUE(stores.library()->save());
     cache->removeAll();
     EXPECT_EQ(findWithCache(), QStringList { u"Chloe"_s });
+}
+
+// Searches through a shared cache, as the wizard runs them one after another, find what a search
+// of the project context alone finds: the same speakers, hits and documents in the same order,
+// with some tables cached and others not (a document added since), a document deleted since,
+// one of another kind and one without turns.
+TEST_F(FocusGroups, SearchesThroughASharedCacheFindWhatTheProjectHolds)
+{
+    VKTDocument *talk = transcript(
+        { u"Zoë: Grüß dich: ja"_s, QString(), u"  Ben : no"_s, u"and more"_s, u"Ben: 10:30"_s });
+    VKTDocument *quiet = transcript({ u"no turns"_s, QString(), u"at all"_s });
+    VKTDocument *image = transcript({ u"Anna: hidden"_s });
+    image->setRendererType(VKTRendererTypeImage);
+    VKTDocument *gone = transcript({ u"Chloe: soon gone"_s });
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    const Platform::RegularExpression pattern
+        = VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon);
+    const auto cache = std::make_shared<VKTModel::ContextCache>();
+    // Each hit as the speaker's name, the document's place in the list searched and the range.
+    const auto described = [](const VKTFocusGroupsCodingPointer &coding,
+                              const QList<VKTDocument *> &documents) {
+        QStringList lines;
+        if (!coding)
+            return QStringList { u"(none)"_s };
+        for (const VKTFocusGroupsSpeaker &speaker : coding->speakers)
+            for (const VKTFocusGroupsHit &hit : speaker.hits) {
+                qsizetype at = 0;
+                while (at < documents.size() && documents.at(at)->objectID() != hit.documentID)
+                    ++at;
+                lines << u"%1 %2 %3+%4"_s.arg(speaker.name)
+                             .arg(at)
+                             .arg(hit.range.location)
+                             .arg(hit.range.length);
+            }
+        for (const Platform::ObjectID &id : coding->documentIDs) {
+            qsizetype at = 0;
+            while (at < documents.size() && documents.at(at)->objectID() != id)
+                ++at;
+            lines << u"document %1"_s.arg(at);
+        }
+        return lines;
+    };
+    const auto findWithCache = [&](const QList<VKTDocument *> &documents) {
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(LibraryTest::unowned(stores.project()));
+        VKTModel::setLibraryManagedObjectContext(child.get(),
+                                                 LibraryTest::unowned(stores.library()));
+        const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        action->setSharedCache(cache);
+        VKTActionContext context;
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(child);
+        VKTProgressMonitor monitor;
+        child->performAndWait(
+            [&] { monitor.performBlock([&] { context.performAction(action); }); });
+        return action->coding();
+    };
+
+    const QList<VKTDocument *> first { quiet, talk, image, gone };
+    // The empty paragraph is an empty line of the text; " 10" cleans to "10".
+    const QStringList expected { u"10 1 44+3"_s,   u"Ben 1 20+6"_s,       u"Ben 1 40+3"_s,
+                                 u"Chloe 3 0+5"_s, u"Grüß dich 1 4+10"_s, u"Zoë 1 0+3"_s,
+                                 u"document 0"_s,  u"document 1"_s,       u"document 2"_s,
+                                 u"document 3"_s };
+    ASSERT_EQ(described(find(first, pattern), first), expected) << "the project context alone";
+    EXPECT_EQ(described(findWithCache(first), first), expected) << "the tables read";
+    EXPECT_EQ(cache->count(), 3) << "the text documents' tables are kept";
+    EXPECT_EQ(described(findWithCache(first), first), expected) << "the tables from the cache";
+
+    VKTDocument *added = transcript({ u"Dan: new"_s });
+    stores.project()->deleteObject(gone->medium());
+    stores.project()->deleteObject(gone);
+    Platform::Error error;
+    ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    const QList<VKTDocument *> second { added, talk, gone, quiet };
+    const QStringList after = described(find(second, pattern), second);
+    EXPECT_EQ(after,
+              (QStringList { u"10 1 44+3"_s, u"Ben 1 20+6"_s, u"Ben 1 40+3"_s, u"Dan 0 0+3"_s,
+                             u"Grüß dich 1 4+10"_s, u"Zoë 1 0+3"_s, u"document 0"_s,
+                             u"document 1"_s, u"document 3"_s }));
+    EXPECT_EQ(described(findWithCache(second), second), after)
+        << "a table read beside cached ones, a deleted document left out";
+}
+
+// Many documents looked up through a context between come along from it in batches: a search
+// there finds what the project context alone finds, in the same order, whatever the list holds
+// (documents added or deleted and not yet saved, one deleted and saved, one made in the reading
+// context itself, documents given in or out of their order).
+TEST_F(FocusGroups, DocumentsReadThroughAContextBetweenAreThoseOfTheProject)
+{
+    QList<VKTDocument *> saved;
+    for (int each = 0; each < 40; ++each)
+        saved.append(transcript({ u"Speaker %1: hello"_s.arg(each, 2, 10, QChar(u'0')) }));
+    VKTDocument *gone = saved.at(30);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    stores.project()->deleteObject(gone->medium());
+    stores.project()->deleteObject(gone);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    // Not saved: one more document, and two deleted.
+    VKTDocument *added = transcript({ u"Added: hi"_s });
+    stores.project()->deleteObject(saved.at(20));
+    stores.project()->deleteObject(saved.at(21)->medium());
+    stores.project()->deleteObject(saved.at(21));
+    stores.project()->processPendingChanges();
+    const Platform::RegularExpression pattern
+        = VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon);
+
+    const auto described = [](const VKTFocusGroupsCodingPointer &coding) {
+        if (!coding)
+            return QStringList { u"(none)"_s };
+        QStringList lines;
+        for (const VKTFocusGroupsSpeaker &speaker : coding->speakers)
+            for (const VKTFocusGroupsHit &hit : speaker.hits)
+                lines << u"%1 %2 %3"_s.arg(speaker.name, hit.documentID.debugDescription())
+                             .arg(hit.range.location);
+        for (const Platform::ObjectID &id : coding->documentIDs)
+            lines << id.debugDescription();
+        return lines;
+    };
+    struct Case
+    {
+        const char *name;
+        bool shuffled;
+        bool madeInReader;
+    };
+    const QList<Case> cases {
+        { "in their order", false, false },
+        { "out of their order", true, false },
+        { "with one made in the reading context", false, true },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        QList<VKTDocument *> documents = saved;
+        documents.insert(10, added);
+        if (row.shuffled)
+            std::shuffle(documents.begin(), documents.end(), std::mt19937(85));
+        const auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(LibraryTest::unowned(stores.project()));
+        VKTModel::setLibraryManagedObjectContext(child.get(),
+                                                 LibraryTest::unowned(stores.library()));
+        QStringList expected = described(find(documents, pattern));
+        VKTDocument *own = nullptr;
+        if (row.madeInReader) {
+            child->performAndWait([&] {
+                own = VKTDocument::insertInManagedObjectContext(child.get());
+                own->setRendererType(VKTRendererTypeText);
+            });
+            documents.append(own);
+            expected.append(own->objectID().debugDescription());
+        }
+        const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, pattern);
+        VKTActionContext context;
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(child);
+        VKTProgressMonitor monitor;
+        child->performAndWait(
+            [&] { monitor.performBlock([&] { context.performAction(action); }); });
+        EXPECT_EQ(described(action->coding()), expected);
+        EXPECT_EQ(action->coding()->documentIDs.size(), 38 + (row.madeInReader ? 1 : 0));
+    }
 }
 
 // Any unsaved change of the project (made, changed or deleted) leaves the shared cache aside,

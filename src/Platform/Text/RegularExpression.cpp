@@ -1156,6 +1156,81 @@ bool RegularExpression::enumerateMatches(
     return !matchingStopped(d->pattern, budget, status, error);
 }
 
+bool RegularExpression::enumerateMatchesInRanges(
+    const QString &text, const QList<Range> &ranges,
+    const std::function<RangeVisit(qsizetype index, const RegularExpressionMatch &)> &visit,
+    Error *error) const
+{
+    if (!isValid())
+        return true;
+    const qint64 searchable = std::min<qint64>(text.size(), MaxIcuLength);
+    qsizetype index = 0;
+    bool stopped = false;
+    // For the literal and PCRE2 ways, as enumerateMatches() takes them: true to go on in the
+    // range.
+    const std::function<bool(const RegularExpressionMatch &)> visitInRange
+        = [&](const RegularExpressionMatch &match) {
+              const RangeVisit next = visit(index, match);
+              stopped = next == RangeVisit::Stop;
+              return next == RangeVisit::NextMatch;
+          };
+    Matcher matcher;
+    RegularExpressionMatch match;
+    for (; index < ranges.size() && !stopped; ++index) {
+        if (ranges.at(index).isNotFound())
+            continue;
+        const Range range = clampedRange(ranges.at(index), searchable);
+        const QStringView searched = QStringView(text).mid(range.location, range.length);
+        if (d->wholeLiteral && !d->foldingMayDiffer(searched)) {
+            enumerateLiteral(text, range, visitInRange);
+            continue;
+        }
+        if (d->pcre && d->pcre->suits(searched)) {
+            enumeratePcre(text, range, visitInRange);
+            continue;
+        }
+        if (!mayMatch(text, range))
+            continue;
+
+        UErrorCode status = U_ZERO_ERROR;
+        // A budget of its own for each range, as a matcher of its own would have: setting the
+        // text and the region resets the engine's step count.
+        StepBudget budget(range.length);
+        if (!matcher) {
+            matcher.reset(uregex_clone(d->compiled.get(), &status));
+            if (U_FAILURE(status)) {
+                matcher.reset();
+                return setError(error, matchingError(d->pattern, status));
+            }
+        }
+        if (!prepareMatcher(matcher.get(), text, range, budget, status))
+            return setError(error, matchingError(d->pattern, status));
+        bool left = false;
+        for (;;) {
+            budget.beginMatch();
+            if (!uregex_findNext(matcher.get(), &status))
+                break;
+            match.ranges.clear();
+            for (int group = 0; group <= d->groups; ++group) {
+                const int64_t start = uregex_start64(matcher.get(), group, &status);
+                const int64_t end = uregex_end64(matcher.get(), group, &status);
+                match.ranges.append(start < 0 || U_FAILURE(status)
+                                        ? Range::notFound()
+                                        : Range { qint64(start), qint64(end - start) });
+            }
+            if (U_FAILURE(status))
+                break;
+            if (!visitInRange(match)) {
+                left = true;
+                break;
+            }
+        }
+        if (!left && matchingStopped(d->pattern, budget, status, error))
+            return false;
+    }
+    return true;
+}
+
 bool RegularExpression::mayMatch(const QString &text, Range range) const
 {
     if (!isValid() || range.isNotFound())

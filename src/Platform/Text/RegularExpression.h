@@ -103,6 +103,24 @@ public:
                           const std::function<bool(const RegularExpressionMatch &)> &visit,
                           Error *error = nullptr) const;
 
+    // What enumerateMatchesInRanges() does after a match.
+    enum class RangeVisit {
+        NextMatch,
+        NextRange,
+        Stop,
+    };
+    // Calls \a visit with each match in each of \a ranges of \a text (with the range's index), in
+    // order, as enumerateMatches() over each range alone would: each match has its own step
+    // budget, and a range's ends are the pattern's ends. The engine's matcher is made once for
+    // all the ranges, not once each, which counts when the ranges are many and short. \a visit
+    // answers whether to go on in the same range, go on with the next one or stop. Returns false
+    // and sets \a error when the match engine gives up (no range after it is searched); the
+    // matches already reported stand.
+    bool enumerateMatchesInRanges(
+        const QString &text, const QList<Range> &ranges,
+        const std::function<RangeVisit(qsizetype index, const RegularExpressionMatch &)> &visit,
+        Error *error = nullptr) const;
+
     // False only when no match can lie in \a range of \a text (the expression is invalid, or a
     // text all its matches hold is not there, see enumerateMatches()); true otherwise. Cheap: a
     // search of the range with QString at most.

@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,218 @@ TEST(RegularExpression, RunawayMatchStopsWithAnError)
     EXPECT_TRUE(longError.isNull());
     EXPECT_TRUE(RegularExpression(u"(?:(?:a|b)+ )*"_s).matchesWholeText(words, &longError));
     EXPECT_TRUE(longError.isNull());
+}
+
+// Matching many ranges with one matcher finds, range by range, what enumerateMatches() finds in
+// each range alone, whichever way the range is matched (literal, PCRE2, ICU); each match keeps
+// its own step budget, and the visitor can leave a range or stop.
+TEST(RegularExpression, RangesAreMatchedAsEachAlone)
+{
+    using Next = RegularExpression::RangeVisit;
+    const QString text = u"Anna: yes\nBen: no: ok\n@Zoë: ja\u2028x:\n\n  : blank\nnone\n"_s
+        + u"\U0001F600 Emoji: smile"_s;
+    QList<Range> lines;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text.at(at) == u'\n' || text.at(at) == QChar(0x2028)) {
+            lines.append({ start, at - start });
+            start = at + 1;
+        }
+    }
+    lines.append(Range::notFound());
+    lines.append({ 3, 0 });
+    lines.append({ text.size() - 5, 50 });
+    struct Case
+    {
+        const char *pattern;
+        RegularExpression::Options options;
+    };
+    const QList<Case> cases {
+        { "(?<code>([^\\p{Zl}\\p{Zp}:]+)):", 0 },
+        { "@(?<code>([^\\p{Zl}\\p{Zp}:]+))\\:", 0 },
+        { "no", 0 },
+        { "^\\w+", 0 },
+        { "(?<=: )\\w+", 0 },
+        { "\\w*", 0 },
+        { "(a)?n", RegularExpression::CaseInsensitive },
+        { "e", RegularExpression::IcuOnly },
+    };
+    const auto describe = [](qsizetype index, const RegularExpressionMatch &match) {
+        QString line = QString::number(index);
+        for (const Range &range : match.ranges)
+            line += u' ' + QString::number(range.location) + u'+' + QString::number(range.length);
+        return line;
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.pattern);
+        const RegularExpression expression(QString::fromUtf8(row.pattern), row.options);
+        ASSERT_TRUE(expression.isValid());
+        QStringList alone;
+        for (qsizetype index = 0; index < lines.size(); ++index)
+            EXPECT_TRUE(expression.enumerateMatches(text, lines.at(index),
+                                                    [&](const RegularExpressionMatch &match) {
+                                                        alone << describe(index, match);
+                                                        return true;
+                                                    }));
+        QStringList together;
+        EXPECT_TRUE(expression.enumerateMatchesInRanges(
+            text, lines, [&](qsizetype index, const RegularExpressionMatch &match) {
+                together << describe(index, match);
+                return Next::NextMatch;
+            }));
+        EXPECT_EQ(together, alone);
+        EXPECT_FALSE(alone.isEmpty());
+
+        // The first match of each range only, then the first match only.
+        QStringList firsts;
+        qsizetype last = -1;
+        for (const QString &line : std::as_const(alone)) {
+            const qsizetype index = line.section(u' ', 0, 0).toLongLong();
+            if (index != last)
+                firsts << line;
+            last = index;
+        }
+        together.clear();
+        EXPECT_TRUE(expression.enumerateMatchesInRanges(
+            text, lines, [&](qsizetype index, const RegularExpressionMatch &match) {
+                together << describe(index, match);
+                return Next::NextRange;
+            }));
+        EXPECT_EQ(together, firsts);
+        together.clear();
+        EXPECT_TRUE(expression.enumerateMatchesInRanges(
+            text, lines, [&](qsizetype index, const RegularExpressionMatch &match) {
+                together << describe(index, match);
+                return Next::Stop;
+            }));
+        EXPECT_EQ(together, alone.mid(0, 1));
+    }
+
+    // Ranges that each take a good part of a match's budget, many more together than one
+    // budget: each range is searched to its end.
+    const QString hard = QString(QString(20, u'a') + u"!b"_s).repeated(12);
+    QList<Range> parts;
+    for (qsizetype at = 0; at < hard.size(); at += 22)
+        parts.append({ at, 22 });
+    const RegularExpression runaway(u"(a+)+b"_s);
+    Error error;
+    qsizetype found = 0;
+    EXPECT_TRUE(runaway.enumerateMatchesInRanges(
+        hard, parts,
+        [&](qsizetype, const RegularExpressionMatch &) {
+            ++found;
+            return Next::NextMatch;
+        },
+        &error))
+        << qPrintable(error.localizedDescription());
+    EXPECT_EQ(found, 0);
+    // One range beyond the budget ends the search with the error; the ranges after it are not
+    // searched.
+    const QString worse = u"ab"_s + QString(28, u'a') + u"!b"_s + u"ab"_s;
+    QStringList seen;
+    error = Error();
+    EXPECT_FALSE(runaway.enumerateMatchesInRanges(
+        worse, { { 0, 2 }, { 2, 30 }, { 32, 2 } },
+        [&](qsizetype index, const RegularExpressionMatch &match) {
+            seen << describe(index, match);
+            return Next::NextMatch;
+        },
+        &error));
+    EXPECT_EQ(seen, QStringList { u"0 0+2 0+1"_s });
+    EXPECT_TRUE(error.localizedDescription().contains(u"too many steps"_s))
+        << qPrintable(error.localizedDescription());
+}
+
+// Ranges chosen at random over a text of line ends, surrogate pairs and combining marks: the
+// ends of touching, overlapping, empty, out-of-order and clamped ranges, and ends inside a
+// surrogate pair, are matched as enumerateMatches() matches each range alone, for anchors, word
+// ends, look-around across a range's end, empty matches and options. Each range is also cut
+// short after its first match, and the visitor's stop ends the whole search.
+TEST(RegularExpression, RandomRangesAreMatchedAsEachAlone)
+{
+    using Next = RegularExpression::RangeVisit;
+    const QString text = u"Anna: yes\r\nBen:no\u2029\U0001F600x: \U0001F600\nZo\u0308e: ja ja\u2028"_s
+        + u"end.\n\nab ab\tAB: q\u0000r: 10:30\nlast"_s;
+    struct Case
+    {
+        const char *pattern;
+        RegularExpression::Options options;
+    };
+    const QList<Case> cases {
+        { "^", 0 },
+        { "$", 0 },
+        { "\\A\\w+", 0 },
+        { "\\w+\\z", 0 },
+        { "\\b\\w", 0 },
+        { "\\w\\b", RegularExpression::UseUnicodeWordBoundaries },
+        { "(?<=a)b", 0 },
+        { "a(?=b)", 0 },
+        { "(?<!\\w)\\w+(?!\\w)", 0 },
+        { "^\\w+:", RegularExpression::AnchorsMatchLines },
+        { "\\w+$", RegularExpression::AnchorsMatchLines | RegularExpression::IcuOnly },
+        { "a.b", RegularExpression::DotMatchesLineSeparators },
+        { "x*", 0 },
+        { ".", 0 },
+        { "\\X", 0 },
+        { "ab", RegularExpression::CaseInsensitive },
+        { "ab", RegularExpression::IgnoreMetacharacters },
+        { "(?<code>([^\\p{Zl}\\p{Zp}:]+)):", 0 },
+        { "(?<code>([^\\p{Zl}\\p{Zp}:]+)):", RegularExpression::IcuOnly },
+    };
+    const auto describe = [](qsizetype index, const RegularExpressionMatch &match) {
+        QString line = QString::number(index);
+        for (const Range &range : match.ranges)
+            line += u' ' + QString::number(range.location) + u'+' + QString::number(range.length);
+        return line;
+    };
+    std::mt19937 random(85);
+    for (int round = 0; round < 40; ++round) {
+        QList<Range> ranges;
+        const int count = int(random() % 12);
+        for (int each = 0; each < count; ++each) {
+            const qsizetype start = qsizetype(random() % (text.size() + 2));
+            ranges.append({ start, qsizetype(random() % 24) });
+        }
+        // Touching ranges, one ending inside a surrogate pair and one starting there.
+        if (round % 4 == 0) {
+            const qsizetype pair = text.indexOf(QChar::highSurrogate(0x1F600));
+            ranges.append({ { 0, 6 }, { 6, 5 }, { pair - 3, 4 }, { pair + 1, 6 } });
+        }
+        if (round % 5 == 0)
+            ranges.append(Range::notFound());
+        SCOPED_TRACE(round);
+        for (const Case &row : cases) {
+            SCOPED_TRACE(row.pattern);
+            const RegularExpression expression(QString::fromUtf8(row.pattern), row.options);
+            ASSERT_TRUE(expression.isValid());
+            QStringList alone;
+            QStringList firsts;
+            for (qsizetype index = 0; index < ranges.size(); ++index) {
+                bool first = true;
+                ASSERT_TRUE(expression.enumerateMatches(text, ranges.at(index),
+                                                        [&](const RegularExpressionMatch &match) {
+                                                            alone << describe(index, match);
+                                                            if (first)
+                                                                firsts << alone.last();
+                                                            first = false;
+                                                            return true;
+                                                        }));
+            }
+            for (const Next next : { Next::NextMatch, Next::NextRange, Next::Stop }) {
+                QStringList together;
+                EXPECT_TRUE(expression.enumerateMatchesInRanges(
+                    text, ranges, [&](qsizetype index, const RegularExpressionMatch &match) {
+                        together << describe(index, match);
+                        return next;
+                    }));
+                EXPECT_EQ(together,
+                          next == Next::NextMatch ? alone
+                              : next == Next::NextRange ? firsts
+                                                        : alone.mid(0, 1))
+                    << int(next);
+            }
+        }
+    }
 }
 
 class InvalidPattern : public ::testing::TestWithParam<const char *>
