@@ -1,5 +1,6 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
+#include "ModelKit/Model/Categories/VKTContentHandleLookup.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -54,6 +55,20 @@ struct LookupTableLocation
     QString metadatum;
 };
 
+// A shared cache goes with any change of the context it was made for, and the contexts reading
+// through it change no text. There a table is kept under its document and name alone, so that
+// reads run after run (a search, then Code All over its results) find it without faulting the
+// medium, its metadata and content handle in again. Empty where the context has no shared cache.
+QString sharedLookupTableKey(VKTDocument *document, const QString &name)
+{
+    Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    if (!context || !VKTModel::hasSharedCache(context))
+        return QString();
+    const Platform::ObjectID id = document->objectID();
+    return u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
+        + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+}
+
 /*
     The first steps shared by the three tables, on the context's queue: cache, metadatum, content
     handle, file. With \a uncached, the context's cache is not asked. Failed: a Warning was
@@ -63,15 +78,9 @@ LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name
 {
     LookupTableLocation location;
     Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
-    // A shared cache goes with any change of the context it was made for, and the contexts
-    // reading through it change no text. There a table is kept under its document and name
-    // alone, so that reads run after run (a search, then Code All over its results) find it
-    // without faulting the medium, its metadata and content handle in again.
     const bool shared = !uncached && context && VKTModel::hasSharedCache(context);
     if (shared) {
-        const Platform::ObjectID id = document->objectID();
-        location.key = u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces)
-            + u'/' + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
+        location.key = sharedLookupTableKey(document, name);
         if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
             location.state = LookupTableLocation::State::Cached;
             location.cached = cached->value<Platform::CodingPtr>();
@@ -272,6 +281,7 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
     };
     std::vector<Read> reads;
     QSet<VKTDocument *> seen;
+    QList<VKTDocument *> located;
     Platform::ManagedObjectContext *context = nullptr;
     for (VKTDocument *document : documents) {
         if (!document || document->rendererType() != VKTRendererTypeText || seen.contains(document))
@@ -280,6 +290,26 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
         if (context && document->managedObjectContext() != context)
             continue;
         context = document->managedObjectContext();
+        located.append(document);
+    }
+    if (context && VKTModel::libraryManagedObjectContext(context)) {
+        // The tables' content handles are looked up together, one library fetch for many
+        // documents, except where the shared cache already holds the table.
+        QList<VKTMediumMetadatum *> metadata;
+        for (VKTDocument *document : std::as_const(located)) {
+            if (const QString key
+                = sharedLookupTableKey(document, VKTMediumMetadatumNameTextLookupTable);
+                !key.isEmpty() && VKTModel::cache(context).object(key))
+                continue;
+            if (VKTMedium *medium = document->medium()) {
+                if (VKTMediumMetadatum *metadatum
+                    = medium->metadatumWithName(VKTMediumMetadatumNameTextLookupTable))
+                    metadata.append(metadatum);
+            }
+        }
+        VKTContentHandleLookup::resolveContentHandles(*context, metadata);
+    }
+    for (VKTDocument *document : std::as_const(located)) {
         LookupTableLocation location
             = locateLookupTable(document, VKTMediumMetadatumNameTextLookupTable, false);
         if (location.state == LookupTableLocation::State::Failed)

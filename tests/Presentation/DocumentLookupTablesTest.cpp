@@ -7,6 +7,8 @@
 
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
 #include <QFile>
@@ -232,6 +234,96 @@ TEST_F(DocumentLookupTablesTest, tablesReadAheadAreTheOnesReadOnDemand)
             ASSERT_TRUE(table);
             EXPECT_EQ(table->string(), u"Text %1"_qs.arg(i));
         }
+    }
+}
+
+// In a context that has resolved none of the tables' content handles (a worker's child context,
+// alone or with a shared cache holding some tables), the tables read ahead, their handles looked
+// up together, are the ones read on demand one by one, with the same failures logged: no
+// metadatum, a handle no library object carries, a missing file.
+TEST_F(DocumentLookupTablesTest, tablesReadAheadInAFreshContextAreTheOnesReadOnDemand)
+{
+    QList<VKTDocument *> documents;
+    for (int i = 0; i < 4; ++i) {
+        documents.append(documentWithContent(
+            VKTRendererTypeText, std::nullopt,
+            { { VKTMediumMetadatumNameTextLookupTable,
+                htmlTableArchive(u"<body id=\"0\"><p id=\"1\">Text %1</p></body>"_qs.arg(i)) } }));
+    }
+    documents.append(documentWithContent(VKTRendererTypeText, std::nullopt));
+    VKTDocument *unknown = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    unknown->medium()
+        ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+        ->setValue(u"contentHandleUUIDData"_qs, QByteArray(16, '\x7f'));
+    documents.append(unknown);
+    VKTDocument *missing = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    ASSERT_TRUE(QFile::remove(missing->medium()
+                                  ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                                  ->contentHandle()
+                                  ->mainContent()
+                                  ->currentURL()
+                                  .toLocalFile()));
+    documents.append(missing);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(project()->save());
+
+    struct Read
+    {
+        QStringList texts; // each document's table text, "-" for none
+        QStringList lines; // sorted: helpers log in any order
+    };
+    const auto readIn = [&](bool ahead, int workers, const std::shared_ptr<VKTModel::ContextCache> &cache) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        if (cache)
+            VKTModel::setCache(child.get(), cache);
+        QList<VKTDocument *> here;
+        for (VKTDocument *document : std::as_const(documents))
+            here.append(static_cast<VKTDocument *>(child->objectWithID(document->objectID())));
+        Read read;
+        Platform::CapturingDiagnosticsSink sink;
+        if (ahead)
+            prefetchTextLookupTables(here, workers);
+        for (VKTDocument *document : std::as_const(here)) {
+            const auto table = textLookupTable(document);
+            read.texts.append(table ? table->string() : u"-"_qs);
+        }
+        read.lines = presentationLines(sink);
+        read.lines.sort();
+        return read;
+    };
+    const Read alone = readIn(false, 0, nullptr);
+    EXPECT_EQ(alone.texts,
+              (QStringList { u"Text 0"_qs, u"Text 1"_qs, u"Text 2"_qs, u"Text 3"_qs, u"-"_qs,
+                             u"-"_qs, u"-"_qs }));
+    ASSERT_EQ(alone.lines.size(), 3) << alone.lines.join(u'\n').toStdString();
+    for (const int workers : { 0, 2 }) {
+        SCOPED_TRACE(workers);
+        const Read ahead = readIn(true, workers, nullptr);
+        EXPECT_EQ(ahead.texts, alone.texts);
+        EXPECT_EQ(ahead.lines, alone.lines);
+        // A shared cache holding the first two tables from an earlier run.
+        const auto cache = std::make_shared<VKTModel::ContextCache>();
+        {
+            auto earlier = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            earlier->setParentContext(project()->shared_from_this());
+            VKTModel::setLibraryManagedObjectContext(earlier.get(),
+                                                     stores.library()->shared_from_this());
+            VKTModel::setCache(earlier.get(), cache);
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(textLookupTable(static_cast<VKTDocument *>(
+                    earlier->objectWithID(documents.at(i)->objectID()))));
+        }
+        const Read shared = readIn(true, workers, cache);
+        EXPECT_EQ(shared.texts, alone.texts);
+        EXPECT_EQ(shared.lines, alone.lines);
     }
 }
 
