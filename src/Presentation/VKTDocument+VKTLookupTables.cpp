@@ -55,6 +55,14 @@ struct LookupTableLocation
     QString metadatum;
 };
 
+// An object's part of a cache key: its store, entity and key, which its URI holds too, without
+// building the URI (a key is made each time a table is asked for).
+QString lookupTableKeyPart(const Platform::ObjectID &id)
+{
+    return id.storeUUID().toString(QUuid::WithoutBraces) + u'/' + id.entityName() + u'/'
+        + QString::number(id.key());
+}
+
 // A shared cache goes with any change of the context it was made for, and the contexts reading
 // through it change no text. There a table is kept under its document and name alone, so that
 // reads run after run (a search, then Code All over its results) find it without faulting the
@@ -101,8 +109,8 @@ LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name
     VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
     VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
     if (!shared) {
-        location.key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
-            + (handle ? handle->objectID().uriRepresentation().toString() : QString());
+        location.key = lookupTableKeyPart(medium->objectID()) + u'\n' + name + u'\n'
+            + (handle ? lookupTableKeyPart(handle->objectID()) : QString());
     }
     if (!uncached && !shared) {
         if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
