@@ -276,7 +276,8 @@ TEST_F(DocumentLookupTablesTest, tablesReadAheadInAFreshContextAreTheOnesReadOnD
         QStringList texts; // each document's table text, "-" for none
         QStringList lines; // sorted: helpers log in any order
     };
-    const auto readIn = [&](bool ahead, int workers, const std::shared_ptr<VKTModel::ContextCache> &cache) {
+    const auto readIn = [&](bool ahead, int workers,
+                            const std::shared_ptr<VKTModel::ContextCache> &cache) {
         auto child = VKTManagedObjectContext::make(
             Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
         child->setParentContext(project()->shared_from_this());
