@@ -1,5 +1,6 @@
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
+#include "ModelKit/Model/Categories/VKTContentHandleLookup.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -54,13 +55,24 @@ struct LookupTableLocation
     QString metadatum;
 };
 
+// An object's part of a cache key: its store, entity and key, which its URI holds too, without
+// building the URI (a key is made each time a table is asked for).
+QString lookupTableKeyPart(const Platform::ObjectID &id)
+{
+    return id.storeUUID().toString(QUuid::WithoutBraces) + u'/' + id.entityName() + u'/'
+        + QString::number(id.key());
+}
+
 // A shared cache goes with any change of the context it was made for, and the contexts reading
 // through it change no text. There a table is kept under its document and name alone, so that
 // reads run after run (a search, then Code All over its results) find it without faulting the
-// medium, its metadata and content handle in again.
-QString sharedLookupTableKey(const VKTDocument &document, const QString &name)
+// medium, its metadata and content handle in again. Empty where the context has no shared cache.
+QString sharedLookupTableKey(VKTDocument *document, const QString &name)
 {
-    const Platform::ObjectID id = document.objectID();
+    Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    if (!context || !VKTModel::hasSharedCache(context))
+        return QString();
+    const Platform::ObjectID id = document->objectID();
     return u"VKTDocumentLookupTable\n"_s + id.storeUUID().toString(QUuid::WithoutBraces) + u'/'
         + id.rootEntityName() + u'/' + QString::number(id.key()) + u'\n' + name;
 }
@@ -76,7 +88,7 @@ LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name
     Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
     const bool shared = !uncached && context && VKTModel::hasSharedCache(context);
     if (shared) {
-        location.key = sharedLookupTableKey(*document, name);
+        location.key = sharedLookupTableKey(document, name);
         if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
             location.state = LookupTableLocation::State::Cached;
             location.cached = cached->value<Platform::CodingPtr>();
@@ -97,8 +109,8 @@ LookupTableLocation locateLookupTable(VKTDocument *document, const QString &name
     VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
     VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
     if (!shared) {
-        location.key = medium->objectID().uriRepresentation().toString() + u'\n' + name + u'\n'
-            + (handle ? handle->objectID().uriRepresentation().toString() : QString());
+        location.key = lookupTableKeyPart(medium->objectID()) + u'\n' + name + u'\n'
+            + (handle ? lookupTableKeyPart(handle->objectID()) : QString());
     }
     if (!uncached && !shared) {
         if (const std::optional<QVariant> cached = VKTModel::cache(context).object(location.key)) {
@@ -248,7 +260,7 @@ bool hasSharedCachedLookupTable(VKTDocument *document, const QString &name)
     Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
     if (!context || !VKTModel::hasSharedCache(context))
         return false;
-    return VKTModel::cache(context).contains(sharedLookupTableKey(*document, name));
+    return VKTModel::cache(context).contains(sharedLookupTableKey(document, name));
 }
 
 std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
@@ -285,6 +297,7 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
     };
     std::vector<Read> reads;
     QSet<VKTDocument *> seen;
+    QList<VKTDocument *> located;
     Platform::ManagedObjectContext *context = nullptr;
     for (VKTDocument *document : documents) {
         if (!document || document->rendererType() != VKTRendererTypeText || seen.contains(document))
@@ -293,6 +306,26 @@ void prefetchTextLookupTables(const QList<VKTDocument *> &documents, int workers
         if (context && document->managedObjectContext() != context)
             continue;
         context = document->managedObjectContext();
+        located.append(document);
+    }
+    if (context && VKTModel::libraryManagedObjectContext(context)) {
+        // The tables' content handles are looked up together, one library fetch for many
+        // documents, except where the shared cache already holds the table.
+        QList<VKTMediumMetadatum *> metadata;
+        for (VKTDocument *document : std::as_const(located)) {
+            if (const QString key
+                = sharedLookupTableKey(document, VKTMediumMetadatumNameTextLookupTable);
+                !key.isEmpty() && VKTModel::cache(context).object(key))
+                continue;
+            if (VKTMedium *medium = document->medium()) {
+                if (VKTMediumMetadatum *metadatum
+                    = medium->metadatumWithName(VKTMediumMetadatumNameTextLookupTable))
+                    metadata.append(metadatum);
+            }
+        }
+        VKTContentHandleLookup::resolveContentHandles(*context, metadata);
+    }
+    for (VKTDocument *document : std::as_const(located)) {
         LookupTableLocation location
             = locateLookupTable(document, VKTMediumMetadatumNameTextLookupTable, false);
         if (location.state == LookupTableLocation::State::Failed)

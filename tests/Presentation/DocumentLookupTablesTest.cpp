@@ -1,15 +1,21 @@
 // The lookup tables of documents read from their media's metadata: each of the three tables
 // decoded from its stored form; the documented failures, each logged once and remembered (no
 // content handle, a missing file, a text table of the wrong type, an archive naming a class that
-// is no table, no library context); and the per-context cache.
+// is no table, no library context); the per-context cache; and the tables read ahead for many
+// documents, against reading each on demand, also after unsaved changes of the metadata and
+// handles they were first read through.
 
 #include "DocumentContentFixture.h"
 
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTSharedContextCache.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -234,6 +240,263 @@ TEST_F(DocumentLookupTablesTest, tablesReadAheadAreTheOnesReadOnDemand)
         }
     }
 }
+
+// In a context that has resolved none of the tables' content handles (a worker's child context,
+// alone or with a shared cache holding some tables), the tables read ahead, their handles looked
+// up together, are the ones read on demand one by one, with the same failures logged: no
+// metadatum, a handle no library object carries, a missing file.
+TEST_F(DocumentLookupTablesTest, tablesReadAheadInAFreshContextAreTheOnesReadOnDemand)
+{
+    QList<VKTDocument *> documents;
+    for (int i = 0; i < 4; ++i) {
+        documents.append(documentWithContent(
+            VKTRendererTypeText, std::nullopt,
+            { { VKTMediumMetadatumNameTextLookupTable,
+                htmlTableArchive(u"<body id=\"0\"><p id=\"1\">Text %1</p></body>"_qs.arg(i)) } }));
+    }
+    documents.append(documentWithContent(VKTRendererTypeText, std::nullopt));
+    VKTDocument *unknown = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    unknown->medium()
+        ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+        ->setValue(u"contentHandleUUIDData"_qs, QByteArray(16, '\x7f'));
+    documents.append(unknown);
+    VKTDocument *missing = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    ASSERT_TRUE(QFile::remove(missing->medium()
+                                  ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                                  ->contentHandle()
+                                  ->mainContent()
+                                  ->currentURL()
+                                  .toLocalFile()));
+    documents.append(missing);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(project()->save());
+
+    struct Read
+    {
+        QStringList texts; // each document's table text, "-" for none
+        QStringList lines; // sorted: helpers log in any order
+    };
+    const auto readIn = [&](bool ahead, int workers,
+                            const std::shared_ptr<VKTModel::ContextCache> &cache) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        if (cache)
+            VKTModel::setCache(child.get(), cache);
+        QList<VKTDocument *> here;
+        for (VKTDocument *document : std::as_const(documents))
+            here.append(static_cast<VKTDocument *>(child->objectWithID(document->objectID())));
+        Read read;
+        Platform::CapturingDiagnosticsSink sink;
+        if (ahead)
+            prefetchTextLookupTables(here, workers);
+        for (VKTDocument *document : std::as_const(here)) {
+            const auto table = textLookupTable(document);
+            read.texts.append(table ? table->string() : u"-"_qs);
+        }
+        read.lines = presentationLines(sink);
+        read.lines.sort();
+        return read;
+    };
+    const Read alone = readIn(false, 0, nullptr);
+    EXPECT_EQ(alone.texts,
+              (QStringList { u"Text 0"_qs, u"Text 1"_qs, u"Text 2"_qs, u"Text 3"_qs, u"-"_qs,
+                             u"-"_qs, u"-"_qs }));
+    ASSERT_EQ(alone.lines.size(), 3) << alone.lines.join(u'\n').toStdString();
+    for (const int workers : { 0, 2 }) {
+        SCOPED_TRACE(workers);
+        const Read ahead = readIn(true, workers, nullptr);
+        EXPECT_EQ(ahead.texts, alone.texts);
+        EXPECT_EQ(ahead.lines, alone.lines);
+        // A shared cache holding the first two tables from an earlier run.
+        const auto cache = std::make_shared<VKTModel::ContextCache>();
+        {
+            auto earlier = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            earlier->setParentContext(project()->shared_from_this());
+            VKTModel::setLibraryManagedObjectContext(earlier.get(),
+                                                     stores.library()->shared_from_this());
+            VKTModel::setCache(earlier.get(), cache);
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(textLookupTable(static_cast<VKTDocument *>(
+                    earlier->objectWithID(documents.at(i)->objectID()))));
+        }
+        const Read shared = readIn(true, workers, cache);
+        EXPECT_EQ(shared.texts, alone.texts);
+        EXPECT_EQ(shared.lines, alone.lines);
+    }
+}
+
+// Changes made after the tables were first read and not yet saved, in the project context or
+// its library: a second read ahead there, and one in a fresh child context, give what reading on
+// demand gives, with the same failures logged. The content handles they look up together must
+// not answer an old handle, one deleted or no longer carrying the UUID, nor mix up documents.
+class ReadAheadChangeCases;
+
+struct ReadAheadChangeCase
+{
+    const char *name;
+    // Changes some of three saved documents whose tables were read (the fixture makes handles).
+    std::function<void(ReadAheadChangeCases &, VKTManagedObjectContext *project,
+                       Platform::ManagedObjectContext *library, const QList<VKTDocument *> &)>
+        change;
+    QStringList texts; // each document's table text afterwards, "-" for none
+};
+
+void PrintTo(const ReadAheadChangeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReadAheadChangeCases : public DocumentContentFixture,
+                             public ::testing::WithParamInterface<ReadAheadChangeCase>
+{
+public:
+    VKTContentHandle *handleWith(const QString &text)
+    {
+        return contentHandle(
+            htmlTableArchive(u"<body id=\"0\"><p id=\"1\">%1</p></body>"_qs.arg(text)));
+    }
+    static VKTMediumMetadatum *tableOf(VKTDocument *document)
+    {
+        return document->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable);
+    }
+};
+
+TEST_P(ReadAheadChangeCases, readAheadGivesWhatIsReadOnDemand)
+{
+    const ReadAheadChangeCase &c = GetParam();
+    QList<VKTDocument *> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents.append(documentWithContent(
+            VKTRendererTypeText, std::nullopt,
+            { { VKTMediumMetadatumNameTextLookupTable,
+                htmlTableArchive(u"<body id=\"0\"><p id=\"1\">Text %1</p></body>"_qs.arg(i)) } }));
+    }
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(project()->save());
+    // Read once, so that the context remembers the handles and caches the tables.
+    prefetchTextLookupTables(documents, 0);
+    for (VKTDocument *document : std::as_const(documents))
+        ASSERT_TRUE(textLookupTable(document));
+
+    c.change(*this, project(), stores.library(), documents);
+    project()->processPendingChanges();
+
+    struct Read
+    {
+        QStringList texts;
+        QStringList lines;
+    };
+    const auto readAll = [](const QList<VKTDocument *> &here, bool ahead, int workers) {
+        Read read;
+        Platform::CapturingDiagnosticsSink sink;
+        if (ahead)
+            prefetchTextLookupTables(QList<VKTDocument *>(here) << here, workers);
+        for (VKTDocument *document : here) {
+            const auto table = textLookupTable(document);
+            read.texts.append(table ? table->string() : u"-"_qs);
+        }
+        read.lines = presentationLines(sink);
+        read.lines.sort();
+        return read;
+    };
+    const auto inChild = [&](bool ahead, int workers) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        QList<VKTDocument *> here;
+        for (VKTDocument *document : std::as_const(documents))
+            here.append(static_cast<VKTDocument *>(child->objectWithID(document->objectID())));
+        return readAll(here, ahead, workers);
+    };
+
+    // The second run in the context that read before the change.
+    const Read again = readAll(documents, true, 2);
+    EXPECT_EQ(again.texts, c.texts);
+    VKTModel::cache(project()).removeAll();
+    const Read onDemand = readAll(documents, false, 0);
+    EXPECT_EQ(onDemand.texts, c.texts);
+    EXPECT_EQ(again.lines, onDemand.lines);
+
+    const Read childOnDemand = inChild(false, 0);
+    EXPECT_EQ(childOnDemand.texts, c.texts);
+    for (const int workers : { 0, 2 }) {
+        SCOPED_TRACE(workers);
+        const Read ahead = inChild(true, workers);
+        EXPECT_EQ(ahead.texts, c.texts);
+        EXPECT_EQ(ahead.lines, childOnDemand.lines);
+    }
+}
+
+using Fixture = ReadAheadChangeCases;
+using ProjectContext = VKTManagedObjectContext;
+using LibraryContext = Platform::ManagedObjectContext;
+using Documents = QList<VKTDocument *>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadAheadChangeCases,
+    ::testing::Values(
+        ReadAheadChangeCase {
+            "HandleReplaced",
+            [](Fixture &f, ProjectContext *, LibraryContext *, const Documents &d) {
+                Fixture::tableOf(d.at(1))->setContentHandle(f.handleWith(u"New"_qs));
+            },
+            { u"Text 0"_qs, u"New"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "MetadatumReplaced",
+            [](Fixture &f, ProjectContext *project, LibraryContext *, const Documents &d) {
+                project->deleteObject(Fixture::tableOf(d.at(1)));
+                auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
+                metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+                metadatum->setMedium(d.at(1)->medium());
+                metadatum->setContentHandle(f.handleWith(u"New"_qs));
+            },
+            { u"Text 0"_qs, u"New"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "MetadataSwapped",
+            [](Fixture &, ProjectContext *, LibraryContext *, const Documents &d) {
+                VKTMediumMetadatum *first = Fixture::tableOf(d.at(0));
+                VKTMediumMetadatum *second = Fixture::tableOf(d.at(1));
+                const QByteArray data = first->contentHandleUUIDData();
+                first->setContentHandleUUIDData(second->contentHandleUUIDData());
+                second->setContentHandleUUIDData(data);
+            },
+            { u"Text 1"_qs, u"Text 0"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "TwoDocumentsOneHandle",
+            [](Fixture &, ProjectContext *, LibraryContext *, const Documents &d) {
+                Fixture::tableOf(d.at(1))->setContentHandleUUIDData(
+                    Fixture::tableOf(d.at(2))->contentHandleUUIDData());
+            },
+            { u"Text 0"_qs, u"Text 2"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "HandleDeletedInTheLibrary",
+            [](Fixture &, ProjectContext *, LibraryContext *library, const Documents &d) {
+                library->deleteObject(Fixture::tableOf(d.at(1))->contentHandle());
+                library->processPendingChanges();
+            },
+            { u"Text 0"_qs, u"-"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "HandleNoLongerCarriesTheUUID",
+            [](Fixture &, ProjectContext *, LibraryContext *, const Documents &d) {
+                Fixture::tableOf(d.at(1))->contentHandle()->setValue(u"uuidData"_qs,
+                                                                     QByteArray(16, '\x7e'));
+            },
+            { u"Text 0"_qs, u"-"_qs, u"Text 2"_qs } },
+        ReadAheadChangeCase {
+            "TableRemoved",
+            [](Fixture &, ProjectContext *project, LibraryContext *, const Documents &d) {
+                project->deleteObject(Fixture::tableOf(d.at(1)));
+            },
+            { u"Text 0"_qs, u"-"_qs, u"Text 2"_qs } }),
+    [](const ::testing::TestParamInfo<ReadAheadChangeCase> &info) { return info.param.name; });
 
 TEST_F(DocumentLookupTablesTest, contextWithoutLibraryAnswersNoneWithAWarning)
 {

@@ -5,6 +5,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/Categories/VKTContentHandleLookup.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -146,56 +147,6 @@ QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QStri
         for (const HPRXSessionKey &key : keys)
             objects.append(dynamic_cast<T *>(found.at(key.position)));
         return objects;
-    }
-}
-
-// Resolves the content handles of \a referrers with one fetch per block of 500 UUIDs instead of
-// one fetch each. A UUID that two handles carry (damaged data) is left to each referrer's own
-// look-up.
-template<class Referrer>
-void hprxSessionResolveContentHandles(Platform::ManagedObjectContext &context,
-                                      const QList<Referrer *> &referrers)
-{
-    const std::shared_ptr<Platform::ManagedObjectContext> library
-        = VKTModel::libraryManagedObjectContext(&context);
-    if (!library)
-        return;
-    QVariantList wanted;
-    QSet<QByteArray> asked;
-    for (Referrer *referrer : referrers) {
-        const QByteArray data = referrer->contentHandleUUIDData();
-        if (!data.isEmpty() && !asked.contains(data)) {
-            asked.insert(data);
-            wanted.append(data);
-        }
-    }
-    QHash<QByteArray, VKTContentHandle *> handles;
-    QSet<QByteArray> twice;
-    constexpr qsizetype block = 500;
-    for (qsizetype at = 0; at < wanted.size(); at += block) {
-        const std::optional<Platform::Predicate> predicate
-            = Platform::Predicate::parse(u"uuidData IN %@"_s, { QVariant(wanted.mid(at, block)) });
-        if (!predicate)
-            return;
-        const std::optional<QList<Platform::ManagedObject *>> found
-            = library->fetch(Platform::FetchRequest(VKTContentHandle::entityName(), *predicate));
-        if (!found)
-            return;
-        for (Platform::ManagedObject *object : *found) {
-            auto *handle = dynamic_cast<VKTContentHandle *>(object);
-            if (!handle)
-                continue;
-            const QByteArray data = handle->valueForKey(u"uuidData"_s).toByteArray();
-            if (handles.contains(data))
-                twice.insert(data);
-            else
-                handles.insert(data, handle);
-        }
-    }
-    for (Referrer *referrer : referrers) {
-        const QByteArray data = referrer->contentHandleUUIDData();
-        if (!twice.contains(data))
-            referrer->rememberContentHandle(handles.value(data));
     }
 }
 
@@ -378,9 +329,9 @@ void VKTHPRXExportSession::gatherEntities()
     const QList<VKTComment *> comments
         = hprxSessionFetch<VKTComment>(context, VKTComment::entityName());
     hprxSessionPrefetch(context, m_media, u"documents"_s);
-    hprxSessionResolveContentHandles(context, m_media);
-    hprxSessionResolveContentHandles(context, m_memos);
-    hprxSessionResolveContentHandles(context, comments);
+    VKTContentHandleLookup::resolveContentHandles(context, m_media);
+    VKTContentHandleLookup::resolveContentHandles(context, m_memos);
+    VKTContentHandleLookup::resolveContentHandles(context, comments);
     QSet<VKTContentHandle *> seen;
     for (VKTMedium *medium : std::as_const(m_media)) {
         if (medium->documents().isEmpty())

@@ -4,11 +4,13 @@
 // nothing set, setting and re-setting (no notification for an unchanged reference), a change of
 // the stored data by another road, an object deleted in the library (never handed out again),
 // and a project context without a library context (no object and a Warning line, never a stop).
+// Content handles looked up together for many referrers are the ones each would find alone.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "../KeyPathRecorder.h"
 #include "../ModelStores.h"
+#include "ModelKit/Model/Categories/VKTContentHandleLookup.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -147,6 +149,82 @@ TEST_P(CrossStore, WithoutLibraryContextAnswersNothingAndWarns)
     object->setValue(kind().dataKey, stored);
     EXPECT_EQ(kind().inLibrary(object, stores.library())->dataValue(u"uuidData"_s), stored);
     EXPECT_THROW(kind().inLibrary(object, nullptr), Platform::InternalInconsistency);
+}
+
+// Content handles resolved together, one library fetch per 500 UUIDs, are remembered as each
+// referrer would find its own: they then answer without the library context, while a referrer
+// whose data no handle carries, or two handles carry (damaged data), or that has no data is
+// left to look up its own and finds what it found before.
+TEST(CrossStoreLookup, HandlesResolvedTogetherAreTheOnesEachFindsAlone)
+{
+    ModelKitTest::ModelStores stores;
+    Platform::ManagedObjectContext *library = stores.library();
+    const auto metadatumWith = [&stores](const QByteArray &data) {
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+        metadatum->setValue(u"contentHandleUUIDData"_s, data);
+        return metadatum;
+    };
+    const auto uuidOf = [](Object *object) { return object->dataValue(u"uuidData"_s); };
+    struct Expected
+    {
+        VKTMediumMetadatum *metadatum;
+        VKTContentHandle *handle; // what it finds alone
+        bool remembered;
+    };
+    QList<Expected> expected;
+    // More than one block of UUIDs.
+    for (int i = 0; i < 501; ++i) {
+        auto *own = static_cast<VKTContentHandle *>(handle(library, QByteArray::number(i)));
+        expected.append({ metadatumWith(uuidOf(own)), own, true });
+    }
+    VKTContentHandle *shared = expected.first().handle;
+    expected.append({ metadatumWith(uuidOf(shared)), shared, true });
+    expected.append({ metadatumWith(QByteArray(16, '\x7f')), nullptr, false });
+    expected.append({ metadatumWith(QByteArray()), nullptr, false });
+    auto *first = static_cast<VKTContentHandle *>(handle(library, "first of two"));
+    auto *second = static_cast<VKTContentHandle *>(handle(library, "second of two"));
+    second->setValue(u"uuidData"_s, uuidOf(first));
+    VKTMediumMetadatum *damaged = metadatumWith(uuidOf(first));
+    ASSERT_TRUE(library->save());
+    ASSERT_TRUE(stores.project()->save());
+
+    QList<VKTMediumMetadatum *> referrers { nullptr };
+    for (const Expected &e : std::as_const(expected))
+        referrers.append(e.metadatum);
+    referrers.append(damaged);
+    const QList<VKTContentHandle *> found
+        = VKTContentHandleLookup::resolveContentHandles(*stores.project(), referrers);
+    EXPECT_EQ(found.size(), 501);
+
+    const auto libraryContext = VKTModel::libraryManagedObjectContext(stores.project());
+    VKTModel::setLibraryManagedObjectContext(stores.project(), nullptr);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Expected &e = expected.at(i);
+        if (!e.remembered)
+            continue;
+        Platform::CapturingDiagnosticsSink sink;
+        EXPECT_EQ(e.metadatum->contentHandle(), e.handle) << "referrer " << i;
+        EXPECT_TRUE(sink.lines().isEmpty()) << "referrer " << i << ": fetched again";
+    }
+    {
+        Platform::CapturingDiagnosticsSink sink;
+        EXPECT_EQ(damaged->contentHandle(), nullptr);
+        EXPECT_FALSE(sink.lines().isEmpty()) << "damaged data is left to its own look-up";
+    }
+    VKTModel::setLibraryManagedObjectContext(stores.project(), libraryContext);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected.at(i).metadatum->contentHandle(), expected.at(i).handle)
+            << "referrer " << i;
+    VKTContentHandle *alone = damaged->contentHandle();
+    EXPECT_TRUE(alone == first || alone == second);
+
+    // Without a library context nothing is looked up or remembered.
+    VKTMediumMetadatum *later = metadatumWith(uuidOf(second));
+    VKTModel::setLibraryManagedObjectContext(stores.project(), nullptr);
+    EXPECT_TRUE(VKTContentHandleLookup::resolveContentHandles(*stores.project(),
+                                                              QList<VKTMediumMetadatum *> { later })
+                    .isEmpty());
+    VKTModel::setLibraryManagedObjectContext(stores.project(), libraryContext);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrossStore,
