@@ -19,10 +19,12 @@
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
+#include "ProjectImport/VKTHPRX2Parser.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "TestSupport/PDFFixtures.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -432,6 +434,48 @@ TEST_F(HPRX2Positions, QuotationNumbersAreKeptPerDocument)
             EXPECT_EQ(quotations.value(name)->numberValue(), number) << name.toStdString();
         }
     });
+}
+
+// Each number handed out is the smallest not yet taken from the one proposed, whatever the
+// order: runs that grow, touch, join and start just after a free number.
+TEST(HPRX2NextFreeNumbers, EachTakeGivesTheSmallestFreeNumberFromTheProposed)
+{
+    const struct
+    {
+        const char *what;
+        QList<quint64> proposed;
+        QList<quint64> expected;
+    } rows[] = {
+        { "one number again and again", { 1, 1, 1, 1 }, { 1, 2, 3, 4 } },
+        { "counting up", { 1, 2, 3 }, { 1, 2, 3 } },
+        { "counting down", { 3, 2, 1, 1 }, { 3, 2, 1, 4 } },
+        { "a gap filled, the runs joined", { 1, 3, 2, 1, 2 }, { 1, 3, 2, 4, 5 } },
+        { "a free number just before a run", { 5, 6, 4, 4 }, { 5, 6, 4, 7 } },
+        { "past a run into the next", { 1, 2, 4, 5, 1, 1 }, { 1, 2, 4, 5, 3, 6 } },
+        { "zero and a large number", { 0, 0, 4611686018427387904ull, 4611686018427387904ull },
+          { 0, 1, 4611686018427387904ull, 4611686018427387905ull } },
+        { "a proposal inside a run", { 10, 11, 12, 11, 9 }, { 10, 11, 12, 13, 9 } },
+    };
+    for (const auto &row : rows) {
+        VKTHPRX2NextFreeNumbers numbers;
+        QList<quint64> taken;
+        for (const quint64 proposed : row.proposed)
+            taken.append(numbers.take(proposed));
+        EXPECT_EQ(taken, row.expected) << row.what;
+    }
+    // Against a plain search over what was taken, for proposals in a small range.
+    VKTHPRX2NextFreeNumbers numbers;
+    QSet<quint64> taken;
+    quint64 seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const quint64 proposed = (seed >> 33) % 400;
+        quint64 free = proposed;
+        while (taken.contains(free))
+            ++free;
+        taken.insert(free);
+        ASSERT_EQ(numbers.take(proposed), free) << "take " << i << " of " << proposed;
+    }
 }
 
 // The tablet editions write the positions in their legacy texts as UTF-16 code units: a
