@@ -26,6 +26,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 namespace {
 
 using namespace ImportTest;
@@ -455,6 +457,12 @@ TEST(HPRX2NextFreeNumbers, EachTakeGivesTheSmallestFreeNumberFromTheProposed)
         { "zero and a large number", { 0, 0, 4611686018427387904ull, 4611686018427387904ull },
           { 0, 1, 4611686018427387904ull, 4611686018427387905ull } },
         { "a proposal inside a run", { 10, 11, 12, 11, 9 }, { 10, 11, 12, 13, 9 } },
+        // A file proposes at most the largest signed number; the next one is still handed out.
+        { "the largest number a file can propose",
+          { 9223372036854775807ull, 9223372036854775807ull, 9223372036854775806ull },
+          { 9223372036854775807ull, 9223372036854775808ull, 9223372036854775806ull } },
+        { "a proposal at the end of a run and just past it", { 1, 2, 3, 3, 5, 5, 1 },
+          { 1, 2, 3, 4, 5, 6, 7 } },
     };
     for (const auto &row : rows) {
         VKTHPRX2NextFreeNumbers numbers;
@@ -463,19 +471,70 @@ TEST(HPRX2NextFreeNumbers, EachTakeGivesTheSmallestFreeNumberFromTheProposed)
             taken.append(numbers.take(proposed));
         EXPECT_EQ(taken, row.expected) << row.what;
     }
-    // Against a plain search over what was taken, for proposals in a small range.
-    VKTHPRX2NextFreeNumbers numbers;
-    QSet<quint64> taken;
-    quint64 seed = 7;
-    for (int i = 0; i < 2000; ++i) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        const quint64 proposed = (seed >> 33) % 400;
-        quint64 free = proposed;
-        while (taken.contains(free))
-            ++free;
-        taken.insert(free);
-        ASSERT_EQ(numbers.take(proposed), free) << "take " << i << " of " << proposed;
+    // Against a plain search over what was taken: proposals in a small range, and proposals
+    // near a few far apart numbers (0, the middle, the largest a file can propose), so that runs
+    // grow, meet and join at each.
+    const struct
+    {
+        const char *what;
+        QList<quint64> bases;
+        quint64 spread;
+    } draws[] = {
+        { "a small range", { 0 }, 400 },
+        { "near far apart numbers", { 0, 1ull << 40, 9223372036854775807ull - 60 }, 60 },
+    };
+    for (const auto &draw : draws) {
+        VKTHPRX2NextFreeNumbers numbers;
+        QSet<quint64> taken;
+        quint64 seed = 7;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const quint64 proposed
+                = draw.bases.at(qsizetype((seed >> 20) % quint64(draw.bases.size())))
+                + (seed >> 33) % draw.spread;
+            quint64 free = proposed;
+            while (taken.contains(free))
+                ++free;
+            taken.insert(free);
+            ASSERT_EQ(numbers.take(proposed), free)
+                << draw.what << ": take " << i << " of " << proposed;
+        }
     }
+}
+
+// The reader's table of objects by exchange ID: every ID filed is found again after the table
+// has grown over many blocks (IDs of every length, an empty one, one longer than a block), an ID
+// filed again names the later object, and an empty table finds nothing.
+TEST(HPRXObjectsByID, FindsEveryIDFiledAndTheLaterObjectOfARepeat)
+{
+    VKTHPRXObjectsByID<int> empty;
+    EXPECT_EQ(empty.value(u"q_1_1"), nullptr);
+    EXPECT_EQ(empty.value(QString()), nullptr);
+    EXPECT_EQ(empty.size(), 0);
+
+    std::vector<int> objects(6000);
+    VKTHPRXObjectsByID<int> table;
+    QHash<QString, int *> expected;
+    const auto file = [&](const QString &id, int *object) {
+        table.insert(id, object);
+        expected.insert(id, object);
+    };
+    file(QString(), &objects[0]);
+    file(QString(70000, u'x'), &objects[1]);
+    for (int i = 2; i < 5000; ++i)
+        file(u"q_%1_%2"_s.arg(i % 7).arg(i) + QString(i % 41, u'a'), &objects[size_t(i)]);
+    // Repeats, the first of them by a copy that shares no bytes with the ID filed first.
+    file(u"q_3_10"_s + QString(10, u'a'), &objects[5000]);
+    file(QString(70000, u'x'), &objects[5001]);
+    file(QString(), &objects[5002]);
+    ASSERT_EQ(table.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString id = QString(it.key().constData(), it.key().size()); // a copy of its own
+        EXPECT_EQ(table.value(id), it.value()) << "an ID of " << id.size() << " characters";
+    }
+    EXPECT_EQ(table.value(QString(u"q_3_10"_s + QString(10, u'a'))), &objects[5000]);
+    EXPECT_EQ(table.value(u"q_3_10"_s), nullptr);
+    EXPECT_EQ(table.value(QString(69999, u'x')), nullptr);
 }
 
 // The tablet editions write the positions in their legacy texts as UTF-16 code units: a
