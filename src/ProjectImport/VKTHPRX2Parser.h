@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 class EntityDescription;
@@ -56,8 +56,7 @@ private:
 // Objects by their exchange ID, for the references later elements make. The IDs are copied
 // into a few large blocks the table owns: many IDs cost no allocation each, and the table goes
 // with a few frees. An ID filed again names the later object.
-template<class T>
-class VKTHPRXObjectsByID
+template<class T> class VKTHPRXObjectsByID
 {
 public:
     void reserve(qsizetype size) { m_objects.reserve(size); }
