@@ -7,7 +7,9 @@
 //   each time would be quadratic (5·10⁹ probes); goal: ratio at most 1.5. The import's store
 //   saves with its extended validations (every UUID and number unique), which the limit leaves
 //   out: "limit_validated_s" is the limit with them, "ratio_with_validations" the import
-//   against it.
+//   against it. Each imported object also gets its change log (users and dates), which the
+//   limit leaves out too: "limit_changelog_s" is the limit with the validations and the change
+//   log, "ratio_with_changelog" the import against it.
 // - BM_WindowsSegmentPositions: 100,000 segment positions of the older Windows editions placed
 //   on the EDR table of one legacy text of 10,000 segments, through the text import helper,
 //   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
@@ -71,6 +73,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSData+VKTAdditions.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -93,6 +96,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -136,8 +140,9 @@ QString numberingFile(const QString &folder)
 }
 
 // The same objects inserted with their final numbers and names, and saved; \a validated: with
-// the store's extended validations (UUIDs and numbers unique), which the import's save runs.
-double insertedSeconds(bool validated)
+// the store's extended validations (UUIDs and numbers unique), which the import's save runs;
+// \a changeLog: each with the change log an imported object gets (its users and dates).
+double insertedSeconds(bool validated, bool changeLog = false)
 {
     BenchProjectStores stores;
     if (!stores.open())
@@ -155,16 +160,34 @@ double insertedSeconds(bool validated)
     auto *layer = VKTLayer::insertInManagedObjectContext(context);
     layer->setName(u"Layer 1"_s);
     layer->setDocument(document);
+    VKTUser *user = nullptr;
+    const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    if (changeLog) {
+        user = VKTUser::insertInManagedObjectContext(context);
+        user->setName(u"Importer"_s);
+        user->setProject(project);
+    }
+    const auto logChange = [&](Platform::ManagedObject *object) {
+        if (!user)
+            return;
+        object->setToOne(u"owner"_s, user);
+        object->setToOne(u"creatingUser"_s, user);
+        object->setValue(u"creationDate"_s, date);
+        object->setValue(u"modificationDate"_s, date);
+        object->setToOne(u"modifyingUser"_s, user);
+    };
     for (int i = 0; i < benchQuotations; ++i) {
         auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
         quotation->setName(QString());
         quotation->setNumberValue(quint64(i + 1));
+        logChange(quotation);
         quotation->setLayer(layer);
     }
     QString name = u"A"_s;
     for (int i = 0; i < benchCodes; ++i) {
         auto *tag = VKTTag::insertInManagedObjectContext(context);
         tag->setName(i == 0 ? name : u"A (%1)"_s.arg(i + 1));
+        logChange(tag);
         tag->setProject(project);
     }
     Platform::Error error;
@@ -226,6 +249,13 @@ void BM_QuotationNumbering(benchmark::State &state)
     state.counters["limit_validated_s"] = validated;
     state.counters["ratio_with_validations"]
         = validated > 0 ? double(state.counters["import_s"]) / validated : 0;
+    // Every imported object also gets a change log (its creating, modifying and owning user and
+    // its dates, the file's or the importing user's), which the limit leaves out as well: the
+    // limit with the validations and the change log, and the import against it.
+    const double logged = insertedSeconds(true, true);
+    state.counters["limit_changelog_s"] = logged;
+    state.counters["ratio_with_changelog"]
+        = logged > 0 ? double(state.counters["import_s"]) / logged : 0;
 }
 BENCHMARK(BM_QuotationNumbering)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

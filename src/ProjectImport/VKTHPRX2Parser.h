@@ -5,9 +5,14 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringView>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 class EntityDescription;
@@ -36,15 +41,55 @@ class VKTHPRXPositionDefinition;
 class VKTUser;
 class VKTWordList;
 
-// Numbers handed out as "the smallest free number from the one proposed", each once; near
-// constant time per number however many propose the same.
+// Numbers handed out as "the smallest free number from the one proposed", each once. The
+// taken numbers are kept as runs, so proposals that repeat one number or count up one by one
+// (as files number their quotations) keep a single run: logarithmic time in the number of runs.
 class VKTHPRX2NextFreeNumbers
 {
 public:
     quint64 take(quint64 proposed);
 
 private:
-    QHash<quint64, quint64> m_next; // a taken number → a number at or before the next free one
+    std::map<quint64, quint64> m_runs; // the first number of a run of taken ones → its last
+};
+
+// Objects by their exchange ID, for the references later elements make. The IDs are copied
+// into a few large blocks the table owns: many IDs cost no allocation each, and the table goes
+// with a few frees. An ID filed again names the later object.
+template<class T> class VKTHPRXObjectsByID
+{
+public:
+    void reserve(qsizetype size) { m_objects.reserve(size); }
+    void insert(QStringView id, T *object)
+    {
+        if (const auto found = m_objects.find(id); found != m_objects.end())
+            *found = object;
+        else
+            m_objects.insert(kept(id), object);
+    }
+    T *value(QStringView id) const { return m_objects.value(id); }
+    qsizetype size() const { return m_objects.size(); }
+
+private:
+    // \a id copied into the blocks.
+    QStringView kept(QStringView id)
+    {
+        static constexpr qsizetype blockSize = 1 << 15;
+        if (m_blocks.empty() || m_used + id.size() > m_blockSize) {
+            m_blockSize = std::max(blockSize, id.size());
+            m_blocks.push_back(std::make_unique<char16_t[]>(size_t(m_blockSize)));
+            m_used = 0;
+        }
+        char16_t *place = m_blocks.back().get() + m_used;
+        std::copy(id.utf16(), id.utf16() + id.size(), place);
+        m_used += id.size();
+        return QStringView(place, id.size());
+    }
+
+    QHash<QStringView, T *> m_objects;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_used = 0;
+    qsizetype m_blockSize = 0;
 };
 
 /*!
@@ -207,7 +252,7 @@ protected:
     const QHash<QString, VKTMedium *> &media() const { return m_media; }
     VKTDocument *currentDocument() const { return m_currentDocument; }
     VKTLayer *currentLayer() const { return m_currentLayer; }
-    const QHash<QString, VKTQuotation *> &quotations() const { return m_quotations; }
+    const VKTHPRXObjectsByID<VKTQuotation> &quotations() const { return m_quotations; }
     VKTQuotation *currentQuotation() const { return m_currentQuotation; }
     VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
     VKTSynchroListEntry *currentSynchroListEntry() const { return m_currentSynchroListEntry; }
@@ -523,7 +568,7 @@ private:
     QSet<VKTDocument *> m_QHTML1Documents;
     // The content ID of each text document's medium: the key of its lookup table.
     QHash<VKTDocument *, QString> m_contentKeysByDocument;
-    QHash<QString, VKTQuotation *> m_quotations;
+    VKTHPRXObjectsByID<VKTQuotation> m_quotations;
     QHash<QString, VKTTag *> m_tags;
     QSet<QString> m_tagNames;
     QHash<QString, qint64> m_tagNameCounters; // a name → the next counter to try for it

@@ -76,17 +76,30 @@ QString VKTContentEntry::description() const
 
 quint64 VKTHPRX2NextFreeNumbers::take(quint64 proposed)
 {
-    // Union-find over the taken numbers: each taken number points past itself, and the paths
-    // are shortened on the way, so proposing the same number again and again stays cheap.
+    // The run after the proposed number, and the one it may lie in or end just before.
+    auto next = m_runs.upper_bound(proposed);
     quint64 free = proposed;
-    QVarLengthArray<quint64, 16> path;
-    for (auto it = m_next.constFind(free); it != m_next.cend(); it = m_next.constFind(free)) {
-        path.append(free);
-        free = *it;
+    if (next != m_runs.begin()) {
+        const auto run = std::prev(next);
+        if (run->second >= proposed)
+            free = run->second + 1;
+        if (run->second + 1 == free) {
+            // The free number extends that run, which joins the next one when it touches it.
+            run->second = free;
+            if (next != m_runs.end() && next->first == free + 1) {
+                run->second = next->second;
+                m_runs.erase(next);
+            }
+            return free;
+        }
     }
-    for (const quint64 number : std::as_const(path))
-        m_next.insert(number, free + 1);
-    m_next.insert(free, free + 1);
+    if (next != m_runs.end() && next->first == free + 1) {
+        // A run that starts just after: it now starts here.
+        const quint64 last = next->second;
+        m_runs.emplace_hint(m_runs.erase(next), free, last);
+    } else {
+        m_runs.emplace_hint(next, free, free);
+    }
     return free;
 }
 

@@ -19,10 +19,15 @@
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
+#include "ProjectImport/VKTHPRX2Parser.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 #include "TestSupport/PDFFixtures.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -431,6 +436,177 @@ TEST_F(HPRX2Positions, QuotationNumbersAreKeptPerDocument)
             ASSERT_TRUE(quotations.value(name)) << name.toStdString();
             EXPECT_EQ(quotations.value(name)->numberValue(), number) << name.toStdString();
         }
+    });
+}
+
+// Each number handed out is the smallest not yet taken from the one proposed, whatever the
+// order: runs that grow, touch, join and start just after a free number.
+TEST(HPRX2NextFreeNumbers, EachTakeGivesTheSmallestFreeNumberFromTheProposed)
+{
+    const struct
+    {
+        const char *what;
+        QList<quint64> proposed;
+        QList<quint64> expected;
+    } rows[] = {
+        { "one number again and again", { 1, 1, 1, 1 }, { 1, 2, 3, 4 } },
+        { "counting up", { 1, 2, 3 }, { 1, 2, 3 } },
+        { "counting down", { 3, 2, 1, 1 }, { 3, 2, 1, 4 } },
+        { "a gap filled, the runs joined", { 1, 3, 2, 1, 2 }, { 1, 3, 2, 4, 5 } },
+        { "a free number just before a run", { 5, 6, 4, 4 }, { 5, 6, 4, 7 } },
+        { "past a run into the next", { 1, 2, 4, 5, 1, 1 }, { 1, 2, 4, 5, 3, 6 } },
+        { "zero and a large number",
+          { 0, 0, 4611686018427387904ull, 4611686018427387904ull },
+          { 0, 1, 4611686018427387904ull, 4611686018427387905ull } },
+        { "a proposal inside a run", { 10, 11, 12, 11, 9 }, { 10, 11, 12, 13, 9 } },
+        // A file proposes at most the largest signed number; the next one is still handed out.
+        { "the largest number a file can propose",
+          { 9223372036854775807ull, 9223372036854775807ull, 9223372036854775806ull },
+          { 9223372036854775807ull, 9223372036854775808ull, 9223372036854775806ull } },
+        { "a proposal at the end of a run and just past it",
+          { 1, 2, 3, 3, 5, 5, 1 },
+          { 1, 2, 3, 4, 5, 6, 7 } },
+    };
+    for (const auto &row : rows) {
+        VKTHPRX2NextFreeNumbers numbers;
+        QList<quint64> taken;
+        for (const quint64 proposed : row.proposed)
+            taken.append(numbers.take(proposed));
+        EXPECT_EQ(taken, row.expected) << row.what;
+    }
+    // Against a plain search over what was taken: proposals in a small range, and proposals
+    // near a few far apart numbers (0, the middle, the largest a file can propose), so that runs
+    // grow, meet and join at each.
+    const struct
+    {
+        const char *what;
+        QList<quint64> bases;
+        quint64 spread;
+    } draws[] = {
+        { "a small range", { 0 }, 400 },
+        { "near far apart numbers", { 0, 1ull << 40, 9223372036854775807ull - 60 }, 60 },
+    };
+    for (const auto &draw : draws) {
+        VKTHPRX2NextFreeNumbers numbers;
+        QSet<quint64> taken;
+        quint64 seed = 7;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const quint64 proposed
+                = draw.bases.at(qsizetype((seed >> 20) % quint64(draw.bases.size())))
+                + (seed >> 33) % draw.spread;
+            quint64 free = proposed;
+            while (taken.contains(free))
+                ++free;
+            taken.insert(free);
+            ASSERT_EQ(numbers.take(proposed), free)
+                << draw.what << ": take " << i << " of " << proposed;
+        }
+    }
+}
+
+// The reader's table of objects by exchange ID: every ID filed is found again after the table
+// has grown over many blocks (IDs of every length, an empty one, one longer than a block), an ID
+// filed again names the later object, and an empty table finds nothing.
+TEST(HPRXObjectsByID, FindsEveryIDFiledAndTheLaterObjectOfARepeat)
+{
+    VKTHPRXObjectsByID<int> empty;
+    EXPECT_EQ(empty.value(u"q_1_1"), nullptr);
+    EXPECT_EQ(empty.value(QString()), nullptr);
+    EXPECT_EQ(empty.size(), 0);
+
+    std::vector<int> objects(6000);
+    VKTHPRXObjectsByID<int> table;
+    QHash<QString, int *> expected;
+    const auto file = [&](const QString &id, int *object) {
+        table.insert(id, object);
+        expected.insert(id, object);
+    };
+    file(QString(), &objects[0]);
+    file(QString(70000, u'x'), &objects[1]);
+    for (int i = 2; i < 5000; ++i)
+        file(u"q_%1_%2"_s.arg(i % 7).arg(i) + QString(i % 41, u'a'), &objects[size_t(i)]);
+    // Repeats, the first of them by a copy that shares no bytes with the ID filed first.
+    file(u"q_3_10"_s + QString(10, u'a'), &objects[5000]);
+    file(QString(70000, u'x'), &objects[5001]);
+    file(QString(), &objects[5002]);
+    ASSERT_EQ(table.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString id = QString(it.key().constData(), it.key().size()); // a copy of its own
+        EXPECT_EQ(table.value(id), it.value()) << "an ID of " << id.size() << " characters";
+    }
+    EXPECT_EQ(table.value(QString(u"q_3_10"_s + QString(10, u'a'))), &objects[5000]);
+    EXPECT_EQ(table.value(u"q_3_10"_s), nullptr);
+    EXPECT_EQ(table.value(QString(69999, u'x')), nullptr);
+}
+
+// A file of many quotations in two layers of one document, proposing numbers in no order
+// (repeats, negative ones, ones near the largest a number holds, some only in their IDs): each
+// gets the smallest number free in its layer at or above its proposal, in file order. Of two
+// quotations with one ID, a coding naming that ID goes to the later.
+TEST_F(HPRX2Positions, ManyQuotationsGetTheSmallestFreeNumberOfTheirLayerInFileOrder)
+{
+    const QString locator = u"<graphicLoc left=\"1\" top=\"1\" right=\"5\" bottom=\"5\"/>"_s;
+    QString documents = u"<document id=\"doc_2\" name=\"Picture\" medium=\"med_2\" number=\"2\">"_s;
+    QHash<QString, quint64> expected;
+    quint64 seed = 11;
+    for (int layer = 1; layer <= 2; ++layer) {
+        documents += u"<layer number=\"%1\">"_s.arg(layer);
+        QSet<quint64> taken;
+        const auto add
+            = [&](const QString &id, const QString &name, qint64 proposed, const QString &extra) {
+                  quint64 free = quint64(std::max<qint64>(proposed, 0));
+                  while (taken.contains(free))
+                      ++free;
+                  taken.insert(free);
+                  expected.insert(name, free);
+                  documents += u"<quotation id=\"%1\" name=\"%2\" %3>%4</quotation>\n"_s.arg(
+                      id, name, extra, locator);
+              };
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const QString name = u"L%1 %2"_s.arg(layer).arg(i);
+            const qint64 small = qint64((seed >> 33) % 60);
+            switch ((seed >> 50) % 5) {
+            case 0: // negative: numbered from 0
+                add(u"q_%1_%2"_s.arg(layer).arg(i), name, -small - 1,
+                    u"number=\"%1\""_s.arg(-small - 1));
+                break;
+            case 1: // near the largest number a quotation holds
+                add(u"q_%1_%2"_s.arg(layer).arg(i), name, 4294967000 - small % 3,
+                    u"number=\"%1\""_s.arg(4294967000 - small % 3));
+                break;
+            case 2: // the number in the ID's fourth piece
+                add(u"q_2_%1_%2"_s.arg(layer * 1000 + i).arg(small), name, small, {});
+                break;
+            default:
+                add(u"q_%1_%2"_s.arg(layer).arg(i), name, small, u"number=\"%1\""_s.arg(small));
+            }
+        }
+        if (layer == 1) {
+            add(u"q_twice"_s, u"first of an ID"_s, 7, u"number=\"7\""_s);
+            add(u"q_twice"_s, u"second of an ID"_s, 7, u"number=\"7\""_s);
+        }
+        documents += u"</layer>"_s;
+    }
+    documents += u"</document>\n"_s;
+    const auto result
+        = importSections(documents,
+                         u"<codes><tag id=\"t_1\" name=\"A\"/></codes>\n"
+                         u"<links><tagQuotLink source=\"t_1\" target=\"q_twice\"/></links>\n"_s);
+    ASSERT_TRUE(result->isSuccess()) << failureText(*result);
+    forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
+        ASSERT_EQ(quotations.size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            ASSERT_TRUE(quotations.value(it.key())) << it.key().toStdString();
+            EXPECT_EQ(quint64(quotations.value(it.key())->numberValue()), it.value())
+                << it.key().toStdString();
+        }
+        const auto context = quotations.value(u"first of an ID"_s)->managedObjectContext();
+        const QList<Platform::ManagedObject *> links
+            = Store::findAll(*context, u"TagQuotationLink"_s);
+        ASSERT_EQ(links.size(), 1);
+        EXPECT_EQ(links.first()->toOne(u"target"_s), quotations.value(u"second of an ID"_s));
     });
 }
 

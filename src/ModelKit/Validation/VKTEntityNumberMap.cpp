@@ -31,6 +31,19 @@ bool storeHoldsNoRowOf(Platform::ManagedObjectContext *context, const QString &e
     return VKTEntityValueMaps::storeHoldsNoRowOf(context, { entityName });
 }
 
+// The transient cache's key of an entity's counts with a scope: a save asks once per object it
+// checks, so the key of the last entity and scope is kept rather than joined each time.
+QString scopedCountsKey(const QString &entityName, const QString &scopeKey)
+{
+    thread_local QString lastEntity, lastScope, lastKey;
+    if (entityName != lastEntity || scopeKey != lastScope || lastKey.isNull()) {
+        lastEntity = entityName;
+        lastScope = scopeKey;
+        lastKey = entityName + u'.' + scopeKey;
+    }
+    return lastKey;
+}
+
 } // namespace
 
 bool VKTEntityValueMaps::storeHoldsNoRowOf(Platform::ManagedObjectContext *context,
@@ -254,7 +267,7 @@ bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &
     if (VKTModel::isSaving(context))
         counts = VKTModel::transientCacheMapValue<VKTEntityNumberCounts>(
             context, u"VKTEntityNumberCounts"_s,
-            scopeKey.isEmpty() ? entityName : entityName + u'.' + scopeKey, [&] {
+            scopeKey.isEmpty() ? entityName : scopedCountsKey(entityName, scopeKey), [&] {
                 return std::make_shared<VKTEntityNumberCounts>(entityName, context, std::nullopt,
                                                                scopeKey);
             });

@@ -38,11 +38,11 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
     // here (see validateUUIDData()).
     const QList<Platform::ManagedObject *> inserted = context->insertedObjects();
     const QList<Platform::ManagedObject *> updated = context->updatedObjects();
-    QSet<QByteArray> candidates;
-    candidates.reserve(inserted.size());
-    // The inserted objects with their UUIDs, for a save that finds them where they lie.
+    // The inserted objects with their UUIDs, for a save that finds them where they lie, and the
+    // UUIDs of the others looked up (of objects both inserted and updated, or changed here).
     QList<Platform::DataValueRow> insertedRows;
     insertedRows.reserve(inserted.size());
+    QList<QByteArray> otherCandidates;
     // Whether an object changed here may have a row in the store or a parent.
     bool changesSavedObjects = context->parentContext() != nullptr;
     // Objects come grouped by entity: what an entity asks for is judged once per run of it.
@@ -68,21 +68,30 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
             QByteArray data = value.toByteArray();
             if (data.isEmpty())
                 continue;
-            candidates.insert(data);
             // An object both inserted and updated comes once, as the store's rows give it.
             if (isInserted && objects == &inserted)
                 insertedRows.append({ object->objectID(), std::move(data) });
+            else if (!isInserted)
+                otherCandidates.append(std::move(data));
         }
     }
     m_objectIDsByUUID.emplace();
-    if (!changesSavedObjects && takesInsertedRows(context, candidates)) {
-        m_lookedUp = candidates;
+    if (!changesSavedObjects && otherCandidates.isEmpty()
+        && takesInsertedRows(context, insertedRows.size())) {
+        // Every UUID looked up is one of the map's: no set of them is kept beside it.
+        m_lookedUpAreMapped = true;
         IDsByUUID &map = *m_objectIDsByUUID;
         map.byUUID.reserve(insertedRows.size());
         for (const Platform::DataValueRow &row : std::as_const(insertedRows))
             map.add(row.value, row.objectID);
         return;
     }
+    QSet<QByteArray> candidates;
+    candidates.reserve(insertedRows.size() + otherCandidates.size());
+    for (const Platform::DataValueRow &row : std::as_const(insertedRows))
+        candidates.insert(row.value);
+    for (const QByteArray &data : std::as_const(otherCandidates))
+        candidates.insert(data);
     lookUp(candidates);
 }
 
@@ -97,14 +106,14 @@ QStringList VKTObjectUUIDMap::entityNamesWithUUIDs() const
 }
 
 bool VKTObjectUUIDMap::takesInsertedRows(Platform::ManagedObjectContext *context,
-                                         const QSet<QByteArray> &candidates) const
+                                         qsizetype rows) const
 {
     // A save of many new objects into a store that holds no object with a UUID, in a context
     // of its own that changed no saved object (a project being built): the rows a look-up
     // would read are those of the inserted objects alone. A small save asks the store, which
     // costs less than counting its entities.
     constexpr qsizetype ManyObjects = 256;
-    return candidates.size() >= ManyObjects && VKTModel::isSaving(context)
+    return rows >= ManyObjects && VKTModel::isSaving(context)
         && VKTEntityValueMaps::storeHoldsNoRowOf(context, entityNamesWithUUIDs());
 }
 
@@ -184,8 +193,11 @@ VKTObjectUUIDMap::objectIDsByUUID() const
 
 void VKTObjectUUIDMap::ensureLookedUp(const QByteArray &uuidData) const
 {
-    if (!uuidData.isEmpty() && !m_lookedUp.contains(uuidData))
-        lookUp({ uuidData });
+    if (uuidData.isEmpty() || m_lookedUp.contains(uuidData))
+        return;
+    if (m_lookedUpAreMapped && m_objectIDsByUUID && m_objectIDsByUUID->find(uuidData))
+        return;
+    lookUp({ uuidData });
 }
 
 std::shared_ptr<VKTObjectUUIDMap>

@@ -72,10 +72,9 @@ public:
 private:
     // The entities whose objects carry UUIDs (tombstones left out).
     QStringList entityNamesWithUUIDs() const;
-    // Whether the map of \a candidates, the UUIDs of a save's inserted objects, is made from
-    // those objects alone (see the source).
-    bool takesInsertedRows(Platform::ManagedObjectContext *context,
-                           const QSet<QByteArray> &candidates) const;
+    // Whether the map of a save's \a rows inserted objects with UUIDs (and no other candidate) is
+    // made from those objects alone (see the source).
+    bool takesInsertedRows(Platform::ManagedObjectContext *context, qsizetype rows) const;
     // Adds the objects holding \a uuids to the map.
     void lookUp(const QSet<QByteArray> &uuids) const;
     void ensureLookedUp(const QByteArray &uuidData) const;
@@ -108,6 +107,8 @@ private:
     Platform::ManagedObjectContext *m_context;
     mutable std::optional<IDsByUUID> m_objectIDsByUUID;
     mutable QSet<QByteArray> m_lookedUp;
+    // Made from a save's inserted objects alone: the UUIDs the map holds were looked up too.
+    bool m_lookedUpAreMapped = false;
     // The error of the fetch that left the map without a dictionary.
     mutable std::shared_ptr<const Platform::Error> m_fetchError;
 };

@@ -172,6 +172,28 @@ TEST_F(ContextMaps, MapSeesUnsavedChanges)
     EXPECT_FALSE(VKTObjectUUIDMap::objectUUIDMap(context())->containsUUIDData(uuid));
 }
 
+// The map of a first save of many new objects into an empty store is made from those objects
+// alone; a UUID that is none of theirs is still looked up when asked for, so one an object took
+// after the map was made is found.
+TEST_F(ContextMaps, MapOfManyNewObjectsLooksUpAUUIDThatIsNoneOfTheirs)
+{
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 300; ++i)
+        tags.append(VKTTag::insertInManagedObjectContext(context()));
+    VKTModel::setSaving(context(), true);
+    const VKTObjectUUIDMap map(context());
+    VKTModel::setSaving(context(), false);
+    EXPECT_EQ(map.objectsByUUIDData(tags.at(7)->uuidData(), context()),
+              QList<Platform::ManagedObject *> { tags.at(7) });
+    const QByteArray taken = QUuid::createUuid().toRfc4122();
+    EXPECT_FALSE(map.containsUUIDData(QUuid::createUuid().toRfc4122()));
+    tags.at(3)->setUuidData(taken);
+    context()->processPendingChanges();
+    EXPECT_TRUE(map.containsUUIDData(taken));
+    EXPECT_EQ(map.objectsByUUIDData(taken, context()),
+              QList<Platform::ManagedObject *> { tags.at(3) });
+}
+
 // Every value is found by its own bytes, whatever its length: values that are no UUID's 16
 // bytes (15, 17, none of them readable as a UUID) neither meet one another nor the UUIDs.
 TEST_F(ContextMaps, ValuesOfEveryLengthAreFoundByTheirOwnBytes)
