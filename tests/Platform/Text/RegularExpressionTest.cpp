@@ -338,7 +338,8 @@ TEST(RegularExpression, RangesAreMatchedAsEachAlone)
 TEST(RegularExpression, RandomRangesAreMatchedAsEachAlone)
 {
     using Next = RegularExpression::RangeVisit;
-    const QString text = u"Anna: yes\r\nBen:no\u2029\U0001F600x: \U0001F600\nZo\u0308e: ja ja\u2028"_s
+    const QString text
+        = u"Anna: yes\r\nBen:no\u2029\U0001F600x: \U0001F600\nZo\u0308e: ja ja\u2028"_s
         + u"end.\n\nab ab\tAB: q\u0000r: 10:30\nlast"_s;
     struct Case
     {
@@ -413,7 +414,7 @@ TEST(RegularExpression, RandomRangesAreMatchedAsEachAlone)
                         return next;
                     }));
                 EXPECT_EQ(together,
-                          next == Next::NextMatch ? alone
+                          next == Next::NextMatch       ? alone
                               : next == Next::NextRange ? firsts
                                                         : alone.mid(0, 1))
                     << int(next);
