@@ -357,7 +357,8 @@ BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
 // The same opening as the program does it: into the project window, already shown (made once
 // for every run), the editor made, installed and drawn until its first page shows, then taken
 // out again. The window's own making and first showing, which the benchmark above counts with
-// every opening, are left out of "editor_s" here; the limit and the boxes are as above.
+// every opening, are left out of "editor_s" here, and so is the process's first opening (its
+// own counters); the limit and the boxes are as above.
 void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
 {
     LongPDFProject &project = longProject(int(state.range(0)));
@@ -372,10 +373,10 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
     window.show();
     benchPumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
                    5000);
-    double editorSeconds = 0;
-    double librarySeconds = 0;
-    double boxesSeconds = 0;
-    for (auto _ : state) {
+    // One opening into the window, then the library alone. Answers false when the editor did
+    // not come or did not draw its first page.
+    const auto openOnce = [&](double &editorSeconds, double &librarySeconds,
+                              double &boxesSeconds) {
         QElapsedTimer timer;
         timer.start();
         Platform::Error error;
@@ -383,14 +384,14 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
             = VKTPDFDocumentEditorArea::make(project.document, &project.controller, &error);
         if (!editor) {
             state.SkipWithError("no editor");
-            return;
+            return false;
         }
         editor->setContinuousScrolling(true);
         host->setArea(editor);
         VKTPDFPageView *first = firstPageDrawnOf(editor);
         if (!first) {
             state.SkipWithError("the first page was not drawn");
-            return;
+            return false;
         }
         editorSeconds += secondsOf(timer);
         const QSize drawn = first->lastValidCacheImage().size();
@@ -398,8 +399,27 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
         delete editor.data();
         QApplication::processEvents();
         openAlone(project, drawn, librarySeconds, boxesSeconds);
+        return true;
+    };
+    // The first opening of the process pays for what every later one finds made (the widgets'
+    // style and fonts, the PDF library's global state); the library alone after it finds all of
+    // it made by the editor. It is timed apart ("first_editor_s", "first_library_s"), so that
+    // the ratio sets warm openings beside warm ones.
+    double firstEditorSeconds = 0;
+    double firstLibrarySeconds = 0;
+    double firstBoxesSeconds = 0;
+    if (!openOnce(firstEditorSeconds, firstLibrarySeconds, firstBoxesSeconds))
+        return;
+    double editorSeconds = 0;
+    double librarySeconds = 0;
+    double boxesSeconds = 0;
+    for (auto _ : state) {
+        if (!openOnce(editorSeconds, librarySeconds, boxesSeconds))
+            return;
     }
     setOpeningCounters(state, editorSeconds, librarySeconds, boxesSeconds);
+    state.counters["first_editor_s"] = firstEditorSeconds;
+    state.counters["first_library_s"] = firstLibrarySeconds;
     host->setArea(nullptr);
     window.close();
     QApplication::processEvents();
