@@ -131,11 +131,20 @@ BENCHMARK(BM_PDFPageView_DrawAgainstPage)
     ->Unit(benchmark::kMillisecond);
 
 // A project holding one PDF document of 1,000 text pages with the lookup table the import
-// stores, and the PDF file beside it.
+// stores, and the PDF file beside it; more documents of the same layout are added on demand.
 struct LongPDFProject
 {
+    // One PDF document of the project, its file and its stored lookup table's file.
+    struct File
+    {
+        VKTDocument *document = nullptr;
+        QString path;
+        QString tablePath;
+    };
+
     BenchProjectStores stores;
     BenchProject controller;
+    VKTProject *project = nullptr;
     VKTDocument *document = nullptr;
     QString path;
     QString tablePath;
@@ -144,18 +153,44 @@ struct LongPDFProject
     // \a count pages of \a lines lines of \a width characters, each line starting with the
     // page's tag ("p" and its index).
     explicit LongPDFProject(int count, int lines = 30, int width = 70)
+        : m_count(count)
+        , m_lines(lines)
+        , m_width(width)
     {
         if (!stores.open())
             return;
+        project = VKTProject::insertInManagedObjectContext(stores.project.get());
+        project->setName(u"Bench"_s);
+        const File first = addDocument(0);
+        document = first.document;
+        path = first.path;
+        tablePath = first.tablePath;
+        ready = document != nullptr;
+    }
+
+    // The \a variant -th further document (from 1) of the same project: the same layout with
+    // other letters in the same places, a file and a content of its own; no document when it
+    // could not be made.
+    File variant(int variant)
+    {
+        File &file = m_variants[variant];
+        if (!file.document)
+            file = addDocument(variant);
+        return file;
+    }
+
+private:
+    File addDocument(int variant)
+    {
         QList<TavrelTest::PDFFixturePage> pages;
-        const double leading = 780.0 / lines;
-        for (int p = 0; p < count; ++p) {
+        const double leading = 780.0 / m_lines;
+        for (int p = 0; p < m_count; ++p) {
             TavrelTest::PDFFixturePage page;
             page.mediaBox = QRectF(0, 0, 595, 842);
-            for (int line = 0; line < lines; ++line) {
+            for (int line = 0; line < m_lines; ++line) {
                 QByteArray text = "p" + QByteArray::number(p) + " ";
-                while (text.size() < width)
-                    text.append(char('a' + (p * 13 + line * 7 + text.size() * 3) % 26));
+                while (text.size() < m_width)
+                    text.append(char('a' + (p * 13 + line * 7 + text.size() * 3 + variant) % 26));
                 for (qsizetype i = 6; i < text.size(); i += 7)
                     text[i] = ' ';
                 page.texts.append(TavrelTest::PDFFixtureText { 30, 810 - leading * line, text,
@@ -163,46 +198,52 @@ struct LongPDFProject
             }
             pages.append(page);
         }
+        File made;
+        const QString suffix = variant ? u"-"_s + QString::number(variant) : QString();
         const QByteArray bytes = TavrelTest::pdfFixture(pages);
-        path = stores.folder.filePath(u"long.pdf"_s);
-        QFile file(path);
+        const QString filePath = stores.folder.filePath(u"long"_s + suffix + u".pdf"_s);
+        QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return;
+            return made;
         file.close();
         const std::shared_ptr<Platform::PDFDocument> pdf
             = Platform::PDFDocument::documentWithData(bytes);
         const std::shared_ptr<VKTPDFLookupTable> table
             = pdf ? VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf) : nullptr;
         if (!table)
-            return;
+            return made;
         VKTManagedObjectContext *context = stores.project.get();
-        auto *project = VKTProject::insertInManagedObjectContext(context);
-        project->setName(u"Bench"_s);
-        document = VKTDocument::insertInManagedObjectContext(context);
-        document->setNumberValue(1);
-        document->setName(u"Manual"_s);
-        document->setRendererType(VKTRendererTypePDF);
-        document->setProject(project);
+        auto *madeDocument = VKTDocument::insertInManagedObjectContext(context);
+        madeDocument->setNumberValue(variant + 1);
+        madeDocument->setName(u"Manual"_s + suffix);
+        madeDocument->setRendererType(VKTRendererTypePDF);
+        madeDocument->setProject(project);
         auto *medium = VKTMedium::insertInManagedObjectContext(context);
         medium->setContentHandle(VKTContentHandle::contentHandleWithData(
             bytes, QString(), u"com.adobe.pdf"_s, stores.library.get()));
-        document->setMedium(medium);
+        madeDocument->setMedium(medium);
         auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context);
         metadatum->setName(VKTMediumMetadatumNamePDFLookupTable);
         metadatum->setMedium(medium);
         const QByteArray stored = table->serialRepresentation();
-        tablePath = stores.folder.filePath(u"long.plut"_s);
-        QFile tableFile(tablePath);
+        const QString storedPath = stores.folder.filePath(u"long"_s + suffix + u".plut"_s);
+        QFile tableFile(storedPath);
         if (!tableFile.open(QIODevice::WriteOnly) || tableFile.write(stored) != stored.size())
-            return;
+            return made;
         tableFile.close();
         metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
             stored, QString(), u"public.data"_s, stores.library.get()));
         auto *layer = VKTLayer::insertInManagedObjectContext(context);
-        layer->setDocument(document);
+        layer->setDocument(madeDocument);
         context->processPendingChanges();
-        ready = true;
+        made = { madeDocument, filePath, storedPath };
+        return made;
     }
+
+    int m_count;
+    int m_lines;
+    int m_width;
+    std::map<int, File> m_variants;
 };
 
 LongPDFProject &densePageProject()
@@ -266,17 +307,17 @@ struct LongPDFEditor
     QPointer<VKTPDFDocumentEditorArea> editor;
 };
 
-// The limit's base: the library opening the file and drawing page 1 at \a drawn alone (added to
-// \a librarySeconds); then every page's crop box and turn read from it alone (added to
-// \a boxesSeconds): the continuous layout needs them all before it shows the first page, which
-// the base leaves out. Answers the document opened.
-std::shared_ptr<Platform::PDFDocument> openAlone(const LongPDFProject &project, const QSize &drawn,
+// The limit's base: the library opening the file at \a path and drawing page 1 at \a drawn alone
+// (added to \a librarySeconds); then every page's crop box and turn read from it alone (added to \a
+// boxesSeconds): the continuous layout needs them all before it shows the first page, which the
+// base leaves out. Answers the document opened.
+std::shared_ptr<Platform::PDFDocument> openAlone(const QString &path, const QSize &drawn,
                                                  double &librarySeconds, double &boxesSeconds)
 {
     QElapsedTimer timer;
     timer.start();
     const std::shared_ptr<Platform::PDFDocument> alone
-        = Platform::PDFDocument::documentWithContentsOfFile(project.path);
+        = Platform::PDFDocument::documentWithContentsOfFile(path);
     const std::shared_ptr<const Platform::PDFPage> page = alone ? alone->pageAtIndex(0) : nullptr;
     const QImage image = page
         ? page->renderedImageWithAnnotations(drawn, Platform::PDFAnnotationDrawing::AllButPopup)
@@ -334,7 +375,7 @@ void BM_PDFEditor_OpenLongDocumentAgainstLibrary(benchmark::State &state)
             drawn = first->lastValidCacheImage().size();
         }
         const std::shared_ptr<Platform::PDFDocument> alone
-            = openAlone(project, drawn, librarySeconds, boxesSeconds);
+            = openAlone(project.path, drawn, librarySeconds, boxesSeconds);
         // The stored lookup table read alone, as the editor reads it.
         timer.restart();
         QFile tableFile(project.tablePath);
@@ -357,14 +398,26 @@ BENCHMARK(BM_PDFEditor_OpenLongDocumentAgainstLibrary)
 // The same opening as the program does it: into the project window, already shown (made once
 // for every run), the editor made, installed and drawn until its first page shows, then taken
 // out again. The window's own making and first showing, which the benchmark above counts with
-// every opening, are left out of "editor_s" here; the limit and the boxes are as above.
+// every opening, are left out of "editor_s" here, and so is the process's first opening (its
+// own counters); each opening is of a document not opened before. The limit and the boxes are
+// as above.
 void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
 {
+    // Every opening, the first one too, is of a document of the project that the process has
+    // not opened before: its content's file found and its file opened and read as a real first
+    // opening does, none of it left from an earlier opening.
     LongPDFProject &project = longProject(int(state.range(0)));
-    if (!project.ready) {
+    std::vector<LongPDFProject::File> files;
+    for (qint64 variant = 1; project.ready && variant <= qint64(state.max_iterations) + 1;
+         ++variant)
+        files.push_back(project.variant(int(variant)));
+    if (!project.ready || std::any_of(files.begin(), files.end(), [](const auto &file) {
+            return !file.document;
+        })) {
         state.SkipWithError("the long document could not be made");
         return;
     }
+    std::size_t opened = 0;
     Platform::Window window;
     auto *host = new VKTAreaHost(QRect(0, 0, 1000, 800));
     window.setContentView(host);
@@ -372,34 +425,53 @@ void BM_PDFEditor_OpenLongDocumentInShownWindow(benchmark::State &state)
     window.show();
     benchPumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
                    5000);
-    double editorSeconds = 0;
-    double librarySeconds = 0;
-    double boxesSeconds = 0;
-    for (auto _ : state) {
+    // One opening into the window, then the library alone. Answers false when the editor did
+    // not come or did not draw its first page.
+    const auto openOnce = [&](double &editorSeconds, double &librarySeconds, double &boxesSeconds) {
+        const LongPDFProject::File &file = files.at(opened++);
         QElapsedTimer timer;
         timer.start();
         Platform::Error error;
         QPointer<VKTPDFDocumentEditorArea> editor
-            = VKTPDFDocumentEditorArea::make(project.document, &project.controller, &error);
+            = VKTPDFDocumentEditorArea::make(file.document, &project.controller, &error);
         if (!editor) {
             state.SkipWithError("no editor");
-            return;
+            return false;
         }
         editor->setContinuousScrolling(true);
         host->setArea(editor);
         VKTPDFPageView *first = firstPageDrawnOf(editor);
         if (!first) {
             state.SkipWithError("the first page was not drawn");
-            return;
+            return false;
         }
         editorSeconds += secondsOf(timer);
         const QSize drawn = first->lastValidCacheImage().size();
         host->setArea(nullptr);
         delete editor.data();
         QApplication::processEvents();
-        openAlone(project, drawn, librarySeconds, boxesSeconds);
+        openAlone(file.path, drawn, librarySeconds, boxesSeconds);
+        return true;
+    };
+    // The first opening of the process pays for what every later one finds made (the widgets'
+    // style and fonts, the PDF library's global state); the library alone after it finds all of
+    // it made by the editor. It is timed apart ("first_editor_s", "first_library_s"), so that
+    // the ratio sets warm openings beside warm ones.
+    double firstEditorSeconds = 0;
+    double firstLibrarySeconds = 0;
+    double firstBoxesSeconds = 0;
+    if (!openOnce(firstEditorSeconds, firstLibrarySeconds, firstBoxesSeconds))
+        return;
+    double editorSeconds = 0;
+    double librarySeconds = 0;
+    double boxesSeconds = 0;
+    for (auto _ : state) {
+        if (!openOnce(editorSeconds, librarySeconds, boxesSeconds))
+            return;
     }
     setOpeningCounters(state, editorSeconds, librarySeconds, boxesSeconds);
+    state.counters["first_editor_s"] = firstEditorSeconds;
+    state.counters["first_library_s"] = firstLibrarySeconds;
     host->setArea(nullptr);
     window.close();
     QApplication::processEvents();
