@@ -42,13 +42,10 @@ public:
         codeRelation->setValueForKey(u"relationType"_s, 1);
         quotationRelation = named(u"Relation"_s, u"explains"_s);
         quotationRelation->setValueForKey(u"relationType"_s, 2);
-        list = make(u"WordList"_s);
-        list->setValueForKey(u"name"_s, u"English"_s);
+        list = wordList(u"English"_s);
         list->setValueForKey(u"type"_s, 1);
-        word = make(u"Word"_s);
-        word->setValueForKey(u"text"_s, u"the"_s);
+        word = MergeFixture::word(list, u"the"_s);
         word->setValueForKey(u"enabled"_s, true);
-        word->setToOne(u"wordList"_s, list);
         copyToSource();
     }
     void rename(Object *target, const QString &name)
