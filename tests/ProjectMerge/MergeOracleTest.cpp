@@ -1,12 +1,14 @@
 // The merge against an oracle. Each seed generates a small project, copies it, edits both sides
-// at random (codes added, renamed and deleted; quotations added and deleted; coding and
-// uncoding; memo contents; comments; group members; node frames), logs the edits, merges the copy
+// at random (codes added, renamed, recoloured and deleted; quotations added and deleted; coding
+// and uncoding; memo contents; comments; group members; node frames; relation names; words;
+// transcript entries), logs the edits, merges the copy
 // into the open project under one strategy and checks the result against what the two sides' final
 // states say it must be: every object of the open project still there with its own values (or,
 // taking the source, the copy's values for the paired ones), every object only the copy holds there
 // exactly once, codings, members and comments the union, what the open project deleted and the
 // copy kept back again. Then the invariants of a sound project: unique UUIDs, unique numbers,
-// codings unique by their ends, a saved store SQLite finds sound and that reads back the same,
+// unique names, every link with both ends, transcript entries in strict order, codings unique
+// by their ends, a saved store SQLite finds sound and that reads back the same,
 // a second merge of the same copy that finds nothing to do, and (merged into the saved project)
 // an undo that gives back every row as it was.
 // A failing seed prints both edit logs.
@@ -14,6 +16,8 @@
 #include "MergeFixture.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTTextLocator.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QFile>
@@ -35,6 +39,12 @@ constexpr int kCodes = 40;
 constexpr int kCodings = 400;
 constexpr int kMemos = 10;
 constexpr int kGroups = 5;
+constexpr int kRelations = 3;
+constexpr int kWords = 5;
+constexpr int kEntries = 5;
+// A transcript's entries stand at characters 10·k (base), 10·k + 4 (added in the open project)
+// and 10·k + 7 (added in the copy) of both its documents: any union of them is in strict order.
+constexpr int kEntrySpacing = 10;
 constexpr int kEditsPerSide = 20;
 constexpr int kSeeds = 200;
 
@@ -48,7 +58,20 @@ struct SideState
     QMap<QByteArray, QSet<QByteArray>> members; // group → codes
     QMap<QByteArray, QSet<QByteArray>> comments; // code → content handles
     QMap<QByteArray, double> nodeFrames; // represented code → frame x
+    QMap<QByteArray, QString> codeColors; // code → colour name
+    QMap<QByteArray, QString> relations; // uuid → name
+    QSet<QByteArray> codeLinks; // from code, to code, relation
+    QMap<QByteArray, QString> words; // uuid → text and enabled
+    QSet<std::pair<qint64, qint64>> entries; // the positions of the transcript's entries
 };
+
+// The character where the text locator \a record starts, -1 for another locator.
+qint64 oracleCharacter(const QVariant &record)
+{
+    const auto locator = VKTLocatorDataTransformer::locatorFromRecord(record.toByteArray());
+    const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+    return text ? qint64(text->naturalRange().location) : -1;
+}
 
 QByteArray oracleUUID(Object *object)
 {
@@ -66,7 +89,25 @@ SideState oracleSide(Platform::ManagedObjectContext &context)
             contents.insert(comment->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
         if (!contents.isEmpty())
             state.comments.insert(oracleUUID(code), contents);
+        if (Object *color = code->toOne(u"color"_s))
+            state.codeColors.insert(oracleUUID(code), color->valueForKey(u"name"_s).toString());
     }
+    for (Object *relation : Store::findAll(context, u"Relation"_s))
+        state.relations.insert(oracleUUID(relation), relation->valueForKey(u"name"_s).toString());
+    for (Object *link : Store::findAll(context, u"TagTagLink"_s)) {
+        Object *relation = link->toOne(u"relation"_s);
+        state.codeLinks.insert(oracleUUID(link->toOne(u"source"_s))
+                               + oracleUUID(link->toOne(u"target"_s))
+                               + (relation ? oracleUUID(relation) : QByteArray()));
+    }
+    for (Object *word : Store::findAll(context, u"Word"_s))
+        state.words.insert(oracleUUID(word),
+                           word->valueForKey(u"text"_s).toString()
+                               + (word->valueForKey(u"enabled"_s).toBool() ? u" on"_s
+                                                                             : u" off"_s));
+    for (Object *entry : Store::findAll(context, u"SynchroListEntry"_s))
+        state.entries.insert({ oracleCharacter(entry->valueForKey(u"locator1"_s)),
+                               oracleCharacter(entry->valueForKey(u"locator2"_s)) });
     for (Object *quotation : Store::findAll(context, u"Quotation"_s))
         state.quotations.insert(oracleUUID(quotation));
     for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s))
@@ -151,9 +192,35 @@ protected:
         for (int i = 0; i < kQuotations; ++i)
             quotations.append(quotation(documents[i % kDocuments],
                                         *textLocator(*table, random() % 55, 1 + random() % 4)));
+        QList<Object *> colors;
+        for (const char *name : { "Red", "Green", "Blue" }) {
+            Object *color = make(u"Color"_s);
+            color->setValueForKey(u"name"_s, QString::fromLatin1(name));
+            color->setValueForKey(u"foregroundRed"_s, qint64(colors.size()) * 100);
+            colors.append(color);
+        }
         QList<Object *> codes;
-        for (int i = 0; i < kCodes; ++i)
+        for (int i = 0; i < kCodes; ++i) {
             codes.append(named(u"Tag"_s, u"Code %1"_s.arg(i + 1)));
+            codes.last()->setToOne(u"color"_s, colors[i % colors.size()]);
+        }
+        for (int i = 0; i < kRelations; ++i) {
+            Object *relation = named(u"Relation"_s, u"Relation %1"_s.arg(i + 1));
+            relation->setValueForKey(u"relationType"_s, 1);
+            for (int j = 0; j < 2; ++j) {
+                Object *codeLink = link(u"TagTagLink"_s, codes[(i * 2 + j) * 2],
+                                        codes[(i * 2 + j) * 2 + 1]);
+                codeLink->setToOne(u"relation"_s, relation);
+            }
+        }
+        Object *list = wordList(u"English"_s);
+        list->setValueForKey(u"type"_s, 1);
+        for (int i = 0; i < kWords; ++i)
+            word(list, u"word%1"_s.arg(i))->setValueForKey(u"enabled"_s, true);
+        Object *transcript = named(u"SynchroList"_s, u"Transcript"_s);
+        transcript->setToMany(u"documents"_s, { documents[0], documents[1] });
+        for (int i = 0; i < kEntries; ++i)
+            entry(*stores.project(), transcript, i * kEntrySpacing);
         QSet<std::pair<int, int>> coded;
         while (coded.size() < kCodings) {
             const std::pair<int, int> pair { int(random() % kCodes), int(random() % kQuotations) };
@@ -181,6 +248,19 @@ protected:
             baseQuotations.append(oracleUUID(q));
     }
 
+    // An entry of \a transcript at character \a at of its first document and \a at + 1 of
+    // its second.
+    Object *entry(Platform::ManagedObjectContext &context, Object *transcript, int at)
+    {
+        Object *made = make(u"SynchroListEntry"_s, &context);
+        made->setToOne(u"synchroList"_s, transcript);
+        made->setValueForKey(u"locator1"_s, VKTLocatorDataTransformer::recordForLocator(
+                                                 textLocator(*table, quint64(at), 2).get()));
+        made->setValueForKey(u"locator2"_s, VKTLocatorDataTransformer::recordForLocator(
+                                                 textLocator(*table, quint64(at) + 1, 2).get()));
+        return made;
+    }
+
     template<typename T> static T *pick(const QList<T *> &list, std::mt19937 &random)
     {
         return list.isEmpty() ? nullptr : list[random() % list.size()];
@@ -200,7 +280,7 @@ protected:
             const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
             const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
             const QString label = u"%1%2"_s.arg(side).arg(edit);
-            switch (random() % 11) {
+            switch (random() % 15) {
             case 0: {
                 // Half the new codes take a name of \a sharedNames, which the other side may
                 // give a code of its own too (never twice on one side).
@@ -324,6 +404,51 @@ protected:
                     moved->setValueForKey(u"frameX"_s, double(1000 + edit));
                 }
                 break;
+            case 11:
+                if (Object *code = pick(codes, random)) {
+                    Object *color = pick(Store::findAll(context, u"Color"_s), random);
+                    if (random() % 2 || !color) {
+                        color = make(u"Color"_s, &context);
+                        color->setValueForKey(u"name"_s, u"Color %1"_s.arg(label));
+                    }
+                    log.append(u"recolour %1 %2"_s.arg(code->valueForKey(u"name"_s).toString(),
+                                                       color->valueForKey(u"name"_s).toString()));
+                    code->setToOne(u"color"_s, color);
+                }
+                break;
+            case 12:
+                if (Object *relation = pick(Store::findAll(context, u"Relation"_s), random)) {
+                    log.append(u"rename relation %1 to Relation %2"_s.arg(
+                        relation->valueForKey(u"name"_s).toString(), label));
+                    relation->setValueForKey(u"name"_s, u"Relation %1"_s.arg(label));
+                }
+                break;
+            case 13:
+                if (Object *changed = pick(Store::findAll(context, u"Word"_s), random)) {
+                    if (random() % 2) {
+                        log.append(u"word %1 to word %2"_s.arg(
+                            changed->valueForKey(u"text"_s).toString(), label));
+                        changed->setValueForKey(u"text"_s, u"word %1"_s.arg(label));
+                    } else {
+                        log.append(
+                            u"toggle word %1"_s.arg(changed->valueForKey(u"text"_s).toString()));
+                        changed->setValueForKey(u"enabled"_s,
+                                                !changed->valueForKey(u"enabled"_s).toBool());
+                    }
+                }
+                break;
+            case 14: {
+                Object *transcript = Store::findFirst(context, u"SynchroList"_s);
+                const int at = int(random() % kEntries) * kEntrySpacing + (side == u"T"_s ? 4 : 7);
+                bool taken = false;
+                for (Object *existing : transcript->toMany(u"entries"_s))
+                    taken = taken || oracleCharacter(existing->valueForKey(u"locator1"_s)) == at;
+                if (!taken) {
+                    log.append(u"entry at %1"_s.arg(at));
+                    entry(context, transcript, at);
+                }
+                break;
+            }
             }
         }
         context.processPendingChanges();
@@ -359,11 +484,32 @@ protected:
                 numbers.insert(number);
             }
         }
-        QSet<QString> names;
-        for (Object *code : Store::findAll(context, u"Tag"_s)) {
-            const QString name = code->valueForKey(u"name"_s).toString();
-            EXPECT_FALSE(names.contains(name)) << "code name twice: " << name.toStdString();
-            names.insert(name);
+        for (const QString &entity : { u"Tag"_s, u"Memo"_s, u"Network"_s, u"EntityGroup"_s,
+                                       u"Relation"_s, u"SynchroList"_s }) {
+            QSet<QString> names;
+            for (Object *object : Store::findAll(context, entity)) {
+                const QString name = object->valueForKey(u"name"_s).toString();
+                EXPECT_FALSE(names.contains(name))
+                    << entity.toStdString() << " name twice: " << name.toStdString();
+                names.insert(name);
+            }
+        }
+        for (const QString &entity : { u"TagTagLink"_s, u"MemoMemoLink"_s, u"MemoQuotationLink"_s,
+                                       u"MemoTagLink"_s, u"QuotationQuotationLink"_s }) {
+            for (Object *link : Store::findAll(context, entity))
+                EXPECT_TRUE(link->toOne(u"source"_s) && link->toOne(u"target"_s))
+                    << "a link without its ends in " << entity.toStdString();
+        }
+        for (Object *transcript : Store::findAll(context, u"SynchroList"_s)) {
+            QList<std::pair<qint64, qint64>> positions;
+            for (Object *made : transcript->toMany(u"entries"_s))
+                positions.append({ oracleCharacter(made->valueForKey(u"locator1"_s)),
+                                   oracleCharacter(made->valueForKey(u"locator2"_s)) });
+            std::sort(positions.begin(), positions.end());
+            for (qsizetype i = 1; i < positions.size(); ++i)
+                EXPECT_TRUE(positions[i - 1].first < positions[i].first
+                            && positions[i - 1].second < positions[i].second)
+                    << "transcript entries out of order at " << positions[i].first;
         }
         QSet<std::pair<Object *, Object *>> ends;
         for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s)) {
@@ -466,6 +612,22 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
             frames.insert(it.key(), it.value());
     }
     EXPECT_EQ(merged.nodeFrames, frames);
+    // The codes' colours, the relations' names and the words as the codes' names are: the open
+    // project's, the copy's where taken over and for what only the copy holds.
+    const auto byStrategy = [take](QMap<QByteArray, QString> expected,
+                                   const QMap<QByteArray, QString> &fromCopy,
+                                   const QMap<QByteArray, QString> &pairedIn) {
+        for (auto it = fromCopy.cbegin(); it != fromCopy.cend(); ++it) {
+            if (!pairedIn.contains(it.key()) || take)
+                expected.insert(it.key(), it.value());
+        }
+        return expected;
+    };
+    EXPECT_EQ(merged.codeColors, byStrategy(target.codeColors, copy.codeColors, target.codes));
+    EXPECT_EQ(merged.relations, byStrategy(target.relations, copy.relations, target.relations));
+    EXPECT_EQ(merged.words, byStrategy(target.words, copy.words, target.words));
+    EXPECT_EQ(merged.codeLinks, target.codeLinks | copy.codeLinks);
+    EXPECT_EQ(merged.entries, target.entries | copy.entries);
     expectInvariants();
 
     // The saved store: sound to SQLite, and read again it holds what the merge left.
@@ -490,6 +652,11 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     EXPECT_EQ(stored.members, merged.members);
     EXPECT_EQ(stored.comments, merged.comments);
     EXPECT_EQ(stored.nodeFrames, merged.nodeFrames);
+    EXPECT_EQ(stored.codeColors, merged.codeColors);
+    EXPECT_EQ(stored.relations, merged.relations);
+    EXPECT_EQ(stored.codeLinks, merged.codeLinks);
+    EXPECT_EQ(stored.words, merged.words);
+    EXPECT_EQ(stored.entries, merged.entries);
 
     // The same copy again, keeping the open project's values: nothing left to do.
     ASSERT_TRUE(compare()->isSuccess());
