@@ -387,6 +387,33 @@ TEST(MergeReport, TitlesComeOutAsTheirWholeDecomposition)
         nodes.append(reportNode(title));
     }
     EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(titles));
+
+    // Plain runs are copied eight code units at a time: every character that is not plain
+    // ASCII, at every place of such a block and of the shorter tail, and after a plain letter
+    // the marks that join it (out of order).
+    const QList<QString> specials { u"&"_s,      u"<"_s,      u">"_s,      u"\u007F"_s,
+                                    u"\t"_s,     u"\u0001"_s, u"\u0080"_s, u"\u00E9"_s,
+                                    u"\u0301"_s, u"\u0301\u0323"_s, u"\uFFFF"_s,
+                                    u"\U0001D15E"_s, QString(QChar(0xD834)), u"\u226E"_s };
+    titles.clear();
+    nodes.clear();
+    for (const QString &special : specials) {
+        for (int at = 0; at <= 20; ++at) {
+            QString title = u"abcdefghijklmnopqrstuvwx"_s;
+            title.insert(at, special);
+            titles << title;
+            nodes.append(reportNode(title));
+        }
+    }
+    for (int t = 0; t < 2000; ++t) {
+        QString title;
+        for (int c = int(random.bounded(40)); c > 0; --c)
+            title += random.bounded(4) ? QChar(char16_t(0x20 + random.bounded(0x5F)))
+                                       : QChar(alphabet[int(random.bounded(int(alphabet.size())))]);
+        titles << title;
+        nodes.append(reportNode(title));
+    }
+    EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(titles));
 }
 
 // Titles of any code units, control characters and lone surrogates included.
