@@ -53,7 +53,7 @@ struct SideState
 {
     QMap<QByteArray, QString> codes; // uuid → name
     QSet<QByteArray> quotations;
-    QSet<std::pair<QByteArray, QByteArray>> codings; // (code, quotation)
+    QSet<QByteArray> codings; // code, quotation and, in intercoder-agreement mode, coder
     QMap<QByteArray, QByteArray> memoTexts; // uuid → content
     QMap<QByteArray, QSet<QByteArray>> members; // group → codes
     QMap<QByteArray, QSet<QByteArray>> comments; // code → content handles
@@ -78,7 +78,18 @@ QByteArray oracleUUID(Object *object)
     return object->valueForKey(u"uuidData"_s).toByteArray();
 }
 
-SideState oracleSide(Platform::ManagedObjectContext &context)
+// A coding by its code and quotation, and by its coder too where \a byCoder.
+QByteArray oracleCoding(Object *coding, bool byCoder)
+{
+    QByteArray key = oracleUUID(coding->toOne(u"source"_s)) + oracleUUID(coding->toOne(u"target"_s));
+    if (byCoder) {
+        Object *coder = coding->toOne(u"creatingUser"_s);
+        key += coder ? oracleUUID(coder) : QByteArray();
+    }
+    return key;
+}
+
+SideState oracleSide(Platform::ManagedObjectContext &context, bool byCoder)
 {
     context.processPendingChanges();
     SideState state;
@@ -111,8 +122,7 @@ SideState oracleSide(Platform::ManagedObjectContext &context)
     for (Object *quotation : Store::findAll(context, u"Quotation"_s))
         state.quotations.insert(oracleUUID(quotation));
     for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s))
-        state.codings.insert(
-            { oracleUUID(coding->toOne(u"source"_s)), oracleUUID(coding->toOne(u"target"_s)) });
+        state.codings.insert(oracleCoding(coding, byCoder));
     for (Object *memo : Store::findAll(context, u"Memo"_s))
         state.memoTexts.insert(oracleUUID(memo),
                                memo->valueForKey(u"contentHandleUUIDData"_s).toByteArray());
@@ -221,12 +231,14 @@ protected:
         transcript->setToMany(u"documents"_s, { documents[0], documents[1] });
         for (int i = 0; i < kEntries; ++i)
             entry(*stores.project(), transcript, i * kEntrySpacing);
+        project->setInIntercoderAgreementMode(intercoder);
         QSet<std::pair<int, int>> coded;
         while (coded.size() < kCodings) {
             const std::pair<int, int> pair { int(random() % kCodes), int(random() % kQuotations) };
             if (!coded.contains(pair)) {
                 coded.insert(pair);
-                link(u"TagQuotationLink"_s, codes[pair.first], quotations[pair.second]);
+                link(u"TagQuotationLink"_s, codes[pair.first], quotations[pair.second])
+                    ->setToOne(u"creatingUser"_s, user);
             }
         }
         for (int i = 0; i < kMemos; ++i)
@@ -275,6 +287,13 @@ protected:
                   std::mt19937 &random, std::mt19937 shared, std::mt19937 sharedNames,
                   QStringList &log)
     {
+        // In intercoder-agreement mode each side codes as a coder of its own.
+        Object *coder = Store::findFirstByAttribute(context, u"User"_s, u"uuidData"_s,
+                                                    oracleUUID(user));
+        if (intercoder) {
+            coder = named(u"User"_s, u"Coder %1"_s.arg(side), &context);
+            coder->setValueForKey(u"uuidData"_s, freshUUID());
+        }
         for (int edit = 0; edit < kEditsPerSide; ++edit) {
             context.processPendingChanges();
             const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
@@ -348,12 +367,14 @@ protected:
                     break;
                 bool exists = false;
                 for (Object *coding : q->toMany(u"linksFromTags"_s))
-                    exists = exists || coding->toOne(u"source"_s) == code;
+                    exists = exists
+                        || (coding->toOne(u"source"_s) == code
+                            && (!intercoder || coding->toOne(u"creatingUser"_s) == coder));
                 if (!exists) {
                     log.append(
                         u"code %1 on quotation %2"_s.arg(code->valueForKey(u"name"_s).toString())
                             .arg(q->valueForKey(u"number"_s).toLongLong()));
-                    link(u"TagQuotationLink"_s, code, q);
+                    link(u"TagQuotationLink"_s, code, q)->setToOne(u"creatingUser"_s, coder);
                 }
                 break;
             }
@@ -511,20 +532,21 @@ protected:
                             && positions[i - 1].second < positions[i].second)
                     << "transcript entries out of order at " << positions[i].first;
         }
-        QSet<std::pair<Object *, Object *>> ends;
+        QSet<QByteArray> ends;
         for (Object *coding : Store::findAll(context, u"TagQuotationLink"_s)) {
-            Object *code = coding->toOne(u"source"_s);
-            Object *q = coding->toOne(u"target"_s);
-            EXPECT_TRUE(code && q) << "a coding without its ends";
-            const std::pair<Object *, Object *> pair { code, q };
-            EXPECT_FALSE(ends.contains(pair)) << "a coding twice";
-            ends.insert(pair);
+            EXPECT_TRUE(coding->toOne(u"source"_s) && coding->toOne(u"target"_s))
+                << "a coding without its ends";
+            const QByteArray key = oracleCoding(coding, intercoder);
+            EXPECT_FALSE(ends.contains(key)) << "a coding twice";
+            ends.insert(key);
         }
     }
 
     QString html;
     std::shared_ptr<VKTHTMLLookupTable> table;
     QList<QByteArray> baseCodes, baseQuotations;
+    // Both projects in intercoder-agreement mode: codings pair by their coder too.
+    bool intercoder = false;
 };
 
 TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
@@ -532,6 +554,7 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     const auto [seed, strategy] = GetParam();
     const bool take = strategy == VKTMergeStrategyTakeSource;
     std::mt19937 random(seed);
+    intercoder = seed % 4 >= 2;
     generateBase(random);
     copyToSource();
     QStringList targetLog, sourceLog;
@@ -539,11 +562,12 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     const std::mt19937 shared(seed * 2 + 3), sharedNames(seed * 2 + 4);
     editSide(*stores.project(), u"T"_s, targetRandom, shared, sharedNames, targetLog);
     editSide(*source, u"S"_s, sourceRandom, shared, sharedNames, sourceLog);
-    const QString trace = u"seed %1\nopen project: %2\ncopy: %3"_s.arg(seed).arg(
-        targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
+    const QString trace = u"seed %1%2\nopen project: %3\ncopy: %4"_s.arg(seed)
+                              .arg(intercoder ? u" (intercoder agreement)"_s : QString())
+                              .arg(targetLog.join(u"; "_s), sourceLog.join(u"; "_s));
     SCOPED_TRACE(trace.toStdString());
-    const SideState target = oracleSide(*stores.project());
-    const SideState copy = oracleSide(*source);
+    const SideState target = oracleSide(*stores.project(), intercoder);
+    const SideState copy = oracleSide(*source, intercoder);
 
     // Odd seeds merge into the open project as saved, as one undo step that is undone at the
     // end; even ones into its unsaved edits.
@@ -567,7 +591,7 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
         stores.project()->setUndoManager(nullptr);
     }
     ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
-    const SideState merged = oracleSide(*stores.project());
+    const SideState merged = oracleSide(*stores.project(), intercoder);
 
     // Codes: the open project's all there; the copy's others exactly once (by UUID: none of
     // them clashes); names as the strategy gives them. A code only the copy holds whose name
@@ -644,7 +668,7 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     const auto reopened = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
                                                   stores.projectStorePath(), coordinators);
     ASSERT_TRUE(reopened);
-    const SideState stored = oracleSide(*reopened);
+    const SideState stored = oracleSide(*reopened, intercoder);
     EXPECT_EQ(stored.codes, merged.codes);
     EXPECT_EQ(stored.quotations, merged.quotations);
     EXPECT_EQ(stored.codings, merged.codings);
