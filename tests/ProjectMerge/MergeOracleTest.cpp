@@ -1,7 +1,8 @@
 // The merge against an oracle. Each seed generates a small project, copies it, edits both sides
 // at random (codes added, renamed, recoloured and deleted; quotations added and deleted; coding
 // and uncoding; memo contents; comments; group members; node frames; relation names; words;
-// transcript entries), logs the edits, merges the copy
+// transcript entries), each through the action the program runs for it as its pipeline runs
+// it (but the recolouring, whose action is the widget side's), logs the edits, merges the copy
 // into the open project under one strategy and checks the result against what the two sides' final
 // states say it must be: every object of the open project still there with its own values (or,
 // taking the source, the copy's values for the paired ones), every object only the copy holds there
@@ -15,10 +16,36 @@
 
 #include "MergeFixture.h"
 
+#include "EditingActions/VKTAddTagsToGroupAction.h"
+#include "EditingActions/VKTChangeNetworkNodesAction.h"
+#include "EditingActions/VKTChangeRelationNameAction.h"
+#include "EditingActions/VKTChangeTagNameAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateSynchroListEntryAction.h"
+#include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTDeleteQuotationsAction.h"
+#include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTRemoveTagsFromGroupAction.h"
+#include "EditingActions/VKTUnlinkTagsFromQuotationsAction.h"
+#include "Library/VKTCreateCommentAction.h"
+#include "Library/VKTUpdateMemoAction.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTWord.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTLocatorDataTransformer.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTNode+VKTView.h"
 #include "TestSupport/TavrelTest.h"
+#include "WordFrequencies/VKTWordListActions.h"
 
 #include <QFile>
 #include <QMap>
@@ -81,7 +108,8 @@ QByteArray oracleUUID(Object *object)
 // A coding by its code and quotation, and by its coder too where \a byCoder.
 QByteArray oracleCoding(Object *coding, bool byCoder)
 {
-    QByteArray key = oracleUUID(coding->toOne(u"source"_s)) + oracleUUID(coding->toOne(u"target"_s));
+    QByteArray key
+        = oracleUUID(coding->toOne(u"source"_s)) + oracleUUID(coding->toOne(u"target"_s));
     if (byCoder) {
         Object *coder = coding->toOne(u"creatingUser"_s);
         key += coder ? oracleUUID(coder) : QByteArray();
@@ -114,8 +142,7 @@ SideState oracleSide(Platform::ManagedObjectContext &context, bool byCoder)
     for (Object *word : Store::findAll(context, u"Word"_s))
         state.words.insert(oracleUUID(word),
                            word->valueForKey(u"text"_s).toString()
-                               + (word->valueForKey(u"enabled"_s).toBool() ? u" on"_s
-                                                                             : u" off"_s));
+                               + (word->valueForKey(u"enabled"_s).toBool() ? u" on"_s : u" off"_s));
     for (Object *entry : Store::findAll(context, u"SynchroListEntry"_s))
         state.entries.insert({ oracleCharacter(entry->valueForKey(u"locator1"_s)),
                                oracleCharacter(entry->valueForKey(u"locator2"_s)) });
@@ -184,12 +211,39 @@ QMap<QString, QStringList> storeRows(const QString &path)
     return tables;
 }
 
+// Memo and comment texts as they are given: the texts the edits write need no conversion.
+class TextsAsGiven : public VKTQHTML2Converting
+{
+public:
+    QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                         bool *contentsAreEqual, quint64,
+                                         Platform::Error *) override
+    {
+        *isValid = true;
+        *contentsAreEqual = true;
+        return string;
+    }
+};
+
 class MergeOracle : public MergeFixture,
                     public ::testing::WithParamInterface<std::tuple<int, quint64>>
 {
 protected:
+    void SetUp() override
+    {
+        MergeFixture::SetUp();
+        VKTProjectAction::setQHTML2ConverterFactory(
+            [] { return std::make_unique<TextsAsGiven>(); });
+    }
+    void TearDown() override
+    {
+        VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+        MergeFixture::TearDown();
+    }
     void generateBase(std::mt19937 &random)
     {
+        // A project has its built-in relations (coding links take one) from its start.
+        VKTRelation::createDefaultRelationsForManagedObjectContext(stores.project());
         QStringList words;
         for (int i = 0; i < 60; ++i)
             words.append(u"word%1"_s.arg(i));
@@ -218,8 +272,8 @@ protected:
             Object *relation = named(u"Relation"_s, u"Relation %1"_s.arg(i + 1));
             relation->setValueForKey(u"relationType"_s, 1);
             for (int j = 0; j < 2; ++j) {
-                Object *codeLink = link(u"TagTagLink"_s, codes[(i * 2 + j) * 2],
-                                        codes[(i * 2 + j) * 2 + 1]);
+                Object *codeLink
+                    = link(u"TagTagLink"_s, codes[(i * 2 + j) * 2], codes[(i * 2 + j) * 2 + 1]);
                 codeLink->setToOne(u"relation"_s, relation);
             }
         }
@@ -266,10 +320,12 @@ protected:
     {
         Object *made = make(u"SynchroListEntry"_s, &context);
         made->setToOne(u"synchroList"_s, transcript);
-        made->setValueForKey(u"locator1"_s, VKTLocatorDataTransformer::recordForLocator(
-                                                 textLocator(*table, quint64(at), 2).get()));
-        made->setValueForKey(u"locator2"_s, VKTLocatorDataTransformer::recordForLocator(
-                                                 textLocator(*table, quint64(at) + 1, 2).get()));
+        made->setValueForKey(
+            u"locator1"_s,
+            VKTLocatorDataTransformer::recordForLocator(textLocator(*table, quint64(at), 2).get()));
+        made->setValueForKey(u"locator2"_s,
+                             VKTLocatorDataTransformer::recordForLocator(
+                                 textLocator(*table, quint64(at) + 1, 2).get()));
         return made;
     }
 
@@ -278,7 +334,49 @@ protected:
         return list.isEmpty() ? nullptr : list[random() % list.size()];
     }
 
-    // kEditsPerSide random edits of \a context, written to \a log. Names carry the side's
+    // Runs \a action on \a main as the program's action pipeline does: in child contexts of
+    // \a main and of the library, saved into them when the run completed, then finished there.
+    // \a main itself is left unsaved.
+    VKTActionResultPtr run(Platform::ManagedObjectContext &main, const VKTActionPtr &action)
+    {
+        main.processPendingChanges();
+        const auto type = Platform::ManagedObjectContext::ConcurrencyType::MainQueue;
+        auto library = VKTManagedObjectContext::make(type);
+        library->setParentContext(LibraryTest::unowned(stores.library()));
+        VKTModel::setDataURL(library.get(), stores.dataURL());
+        auto child = VKTManagedObjectContext::make(type);
+        child->setParentContext(LibraryTest::unowned(&main));
+        VKTModel::setLibraryManagedObjectContext(child.get(), library);
+        VKTActionContext context;
+        context.setLibraryContext(library);
+        context.setProjectContext(child);
+        VKTProgressMonitor monitor;
+        VKTActionResultPtr result;
+        monitor.performBlock([&] { result = context.performAction(action); });
+        const bool completed = result->hasCompleted();
+        if (completed) {
+            Platform::Error error;
+            EXPECT_TRUE(child->save(&error)) << error.debugDescription().toStdString();
+            EXPECT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+        }
+        context.setLibraryContext(LibraryTest::unowned(stores.library()));
+        context.setProjectContext(LibraryTest::unowned(&main));
+        context.finishSuccessfully(completed);
+        main.processPendingChanges();
+        return result;
+    }
+    // \a what as the log has it, with the run's outcome where it made no change.
+    static QString outcome(const QString &what, const VKTActionResultPtr &result)
+    {
+        if (result->isSuccess())
+            return what;
+        if (result->isUnchanged())
+            return what + u" (unchanged)"_s;
+        return what + u" (refused: %1)"_s.arg(result->error().debugDescription());
+    }
+
+    // kEditsPerSide random edits of \a context, each made by the action the program runs for
+    // it, written to \a log. Names carry the side's
     // letter, so the two sides never choose the same name but for the new codes named from
     // \a sharedNames. Half the codings take their code and
     // quotation of the base from \a shared, which both sides start alike: the two coders then
@@ -287,11 +385,12 @@ protected:
                   std::mt19937 &random, std::mt19937 shared, std::mt19937 sharedNames,
                   QStringList &log)
     {
+        auto *projectObject = dynamic_cast<VKTProject *>(Store::findFirst(context, u"Project"_s));
         // In intercoder-agreement mode each side codes as a coder of its own.
-        Object *coder = Store::findFirstByAttribute(context, u"User"_s, u"uuidData"_s,
-                                                    oracleUUID(user));
+        auto *coder = dynamic_cast<VKTUser *>(
+            Store::findFirstByAttribute(context, u"User"_s, u"uuidData"_s, oracleUUID(user)));
         if (intercoder) {
-            coder = named(u"User"_s, u"Coder %1"_s.arg(side), &context);
+            coder = dynamic_cast<VKTUser *>(named(u"User"_s, u"Coder %1"_s.arg(side), &context));
             coder->setValueForKey(u"uuidData"_s, freshUUID());
         }
         for (int edit = 0; edit < kEditsPerSide; ++edit) {
@@ -299,6 +398,10 @@ protected:
             const QList<Object *> codes = Store::findAll(context, u"Tag"_s);
             const QList<Object *> quotations = Store::findAll(context, u"Quotation"_s);
             const QString label = u"%1%2"_s.arg(side).arg(edit);
+            const auto nameOf
+                = [](Object *object) { return object->valueForKey(u"name"_s).toString(); };
+            const auto numberOf
+                = [](Object *object) { return object->valueForKey(u"number"_s).toLongLong(); };
             switch (random() % 15) {
             case 0: {
                 // Half the new codes take a name of \a sharedNames, which the other side may
@@ -307,46 +410,59 @@ protected:
                 if (random() % 2) {
                     name = u"Shared %1"_s.arg(sharedNames() % 3);
                     for (Object *code : codes) {
-                        if (code->valueForKey(u"name"_s).toString() == name)
+                        if (nameOf(code) == name)
                             name = u"New %1"_s.arg(label);
                     }
                 }
-                log.append(u"add code %1"_s.arg(name));
-                named(u"Tag"_s, name, &context);
+                log.append(outcome(u"add code %1"_s.arg(name),
+                                   run(context,
+                                       std::make_shared<VKTCreateTagsAction>(
+                                           projectObject, QStringList { name }))));
                 break;
             }
             case 1:
-                if (Object *code = pick(codes, random)) {
-                    log.append(u"rename %1 to Renamed %2"_s.arg(
-                        code->valueForKey(u"name"_s).toString(), label));
-                    code->setValueForKey(u"name"_s, u"Renamed %1"_s.arg(label));
+                if (auto *code = dynamic_cast<VKTTag *>(pick(codes, random))) {
+                    const QString what = u"rename %1 to Renamed %2"_s.arg(nameOf(code), label);
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTChangeTagNameAction>(
+                                               code, u"Renamed %1"_s.arg(label)))));
                 }
                 break;
             case 2:
-                if (Object *code = pick(codes, random)) {
-                    log.append(u"delete code %1"_s.arg(code->valueForKey(u"name"_s).toString()));
-                    context.deleteObject(code);
+                if (auto *code = dynamic_cast<VKTTag *>(pick(codes, random))) {
+                    // Deleting a code may take the quotations it alone was linked with along.
+                    const bool orphans = random() % 2;
+                    const QString what = u"delete code %1%2"_s.arg(
+                        nameOf(code), orphans ? u" and its orphaned quotations"_s : QString());
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTDeleteTagsAction>(
+                                               QList<VKTTag *> { code },
+                                               orphans ? VKTDeleteTagsAction::DeleteOrphans
+                                                       : VKTDeleteTagsAction::KeepOrphans))));
                 }
                 break;
             case 3:
                 if (Object *model = pick(quotations, random)) {
-                    Object *layer = model->toOne(u"layer"_s);
-                    qint64 highest = 0;
-                    for (Object *q : layer->toMany(u"quotations"_s))
-                        highest = std::max(highest, q->valueForKey(u"number"_s).toLongLong());
-                    auto *fresh = dynamic_cast<VKTQuotation *>(make(u"Quotation"_s, &context));
-                    fresh->setToOne(u"layer"_s, layer);
-                    fresh->setValueForKey(u"number"_s, highest + 1);
-                    fresh->setLocatorObject(textLocator(*table, random() % 55, 2).get());
-                    log.append(u"add quotation %1 beside quotation %2"_s.arg(highest + 1)
-                                   .arg(model->valueForKey(u"number"_s).toLongLong()));
+                    auto *layer = dynamic_cast<VKTLayer *>(model->toOne(u"layer"_s));
+                    const quint64 at = random() % 55;
+                    const QString what
+                        = u"add quotation at %1 beside quotation %2"_s.arg(at).arg(numberOf(model));
+                    log.append(outcome(
+                        what,
+                        run(context,
+                            std::make_shared<VKTCreateQuotationsAction>(
+                                layer, QList<VKTLocatorPtr> { textLocator(*table, at, 2) }))));
                 }
                 break;
             case 4:
-                if (Object *q = pick(quotations, random)) {
-                    log.append(
-                        u"delete quotation %1"_s.arg(q->valueForKey(u"number"_s).toLongLong()));
-                    context.deleteObject(q);
+                if (auto *q = dynamic_cast<VKTQuotation *>(pick(quotations, random))) {
+                    const QString what = u"delete quotation %1"_s.arg(numberOf(q));
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTDeleteQuotationsAction>(
+                                               QList<VKTQuotation *> { q }))));
                 }
                 break;
             case 5: {
@@ -365,109 +481,144 @@ protected:
                 }
                 if (!code || !q)
                     break;
-                bool exists = false;
-                for (Object *coding : q->toMany(u"linksFromTags"_s))
-                    exists = exists
-                        || (coding->toOne(u"source"_s) == code
-                            && (!intercoder || coding->toOne(u"creatingUser"_s) == coder));
-                if (!exists) {
-                    log.append(
-                        u"code %1 on quotation %2"_s.arg(code->valueForKey(u"name"_s).toString())
-                            .arg(q->valueForKey(u"number"_s).toLongLong()));
-                    link(u"TagQuotationLink"_s, code, q)->setToOne(u"creatingUser"_s, coder);
-                }
+                const QString what
+                    = u"code %1 on quotation %2"_s.arg(nameOf(code)).arg(numberOf(q));
+                log.append(outcome(
+                    what,
+                    run(context,
+                        std::make_shared<VKTLinkTagsToQuotationsAction>(
+                            QList<VKTTag *> { dynamic_cast<VKTTag *>(code) },
+                            QList<VKTQuotation *> { dynamic_cast<VKTQuotation *>(q) }, coder))));
                 break;
             }
             case 6:
-                if (Object *coding = pick(Store::findAll(context, u"TagQuotationLink"_s), random)) {
-                    log.append(
-                        u"uncode %1 from quotation %2"_s
-                            .arg(coding->toOne(u"source"_s)->valueForKey(u"name"_s).toString())
-                            .arg(
-                                coding->toOne(u"target"_s)->valueForKey(u"number"_s).toLongLong()));
-                    context.deleteObject(coding);
+                if (auto *coding = dynamic_cast<VKTLink *>(
+                        pick(Store::findAll(context, u"TagQuotationLink"_s), random))) {
+                    const QString what
+                        = u"uncode %1 from quotation %2"_s.arg(nameOf(coding->toOne(u"source"_s)))
+                              .arg(numberOf(coding->toOne(u"target"_s)));
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTUnlinkTagsFromQuotationsAction>(
+                                               QList<VKTLink *> { coding }))));
                 }
                 break;
             case 7:
-                if (Object *memo = pick(Store::findAll(context, u"Memo"_s), random)) {
-                    log.append(
-                        u"memo %1 text %2"_s.arg(memo->valueForKey(u"name"_s).toString(), label));
-                    memo->setValueForKey(u"contentHandleUUIDData"_s, freshUUID());
+                if (auto *memo
+                    = dynamic_cast<VKTMemo *>(pick(Store::findAll(context, u"Memo"_s), random))) {
+                    const QString what = u"memo %1 text %2"_s.arg(nameOf(memo), label);
+                    log.append(outcome(
+                        what,
+                        run(context,
+                            std::make_shared<VKTUpdateMemoAction>(
+                                memo, u"<p>Text %1</p>"_s.arg(label), u"Text %1"_s.arg(label)))));
                 }
                 break;
             case 8:
                 if (Object *code = pick(codes, random)) {
-                    log.append(u"comment %1"_s.arg(code->valueForKey(u"name"_s).toString()));
-                    comment(code, freshUUID());
+                    const QString what = u"comment %1"_s.arg(nameOf(code));
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTCreateCommentAction>(
+                                               code, u"<p>Note %1</p>"_s.arg(label), QString(),
+                                               u"Note %1"_s.arg(label), projectObject))));
                 }
                 break;
             case 9: {
-                Object *group = pick(Store::findAll(context, u"EntityGroup"_s), random);
-                Object *code = pick(codes, random);
+                auto *group = dynamic_cast<VKTEntityGroup *>(
+                    pick(Store::findAll(context, u"EntityGroup"_s), random));
+                auto *code = dynamic_cast<VKTTag *>(pick(codes, random));
                 if (!group || !code)
                     break;
                 if (group->toMany(u"includedTags"_s).contains(code)) {
-                    log.append(
-                        u"remove %1 from %2"_s.arg(code->valueForKey(u"name"_s).toString(),
-                                                   group->valueForKey(u"name"_s).toString()));
-                    group->removeFromToMany(u"includedTags"_s, code);
+                    const QString what = u"remove %1 from %2"_s.arg(nameOf(code), nameOf(group));
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTRemoveTagsFromGroupAction>(
+                                               QList<VKTTag *> { code }, group))));
                 } else {
-                    log.append(u"add %1 to %2"_s.arg(code->valueForKey(u"name"_s).toString(),
-                                                     group->valueForKey(u"name"_s).toString()));
-                    group->addToMany(u"includedTags"_s, code);
+                    const QString what = u"add %1 to %2"_s.arg(nameOf(code), nameOf(group));
+                    log.append(outcome(what,
+                                       run(context,
+                                           std::make_shared<VKTAddTagsToGroupAction>(
+                                               QList<VKTTag *> { code }, group))));
                 }
                 break;
             }
             case 10:
-                if (Object *moved = pick(Store::findAll(context, u"TagNode"_s), random)) {
-                    log.append(u"move node of %1"_s.arg(
-                        moved->toOne(u"representedEntity"_s)->valueForKey(u"name"_s).toString()));
-                    moved->setValueForKey(u"frameX"_s, double(1000 + edit));
+                if (auto *moved = dynamic_cast<VKTNode *>(
+                        pick(Store::findAll(context, u"TagNode"_s), random))) {
+                    VKTNodeLayoutAttributes frame = VKTNodeView::layoutAttributes(*moved);
+                    frame.x = 1000 + edit;
+                    frame.positionedManually = true;
+                    const QString what
+                        = u"move node of %1"_s.arg(nameOf(moved->toOne(u"representedEntity"_s)));
+                    log.append(outcome(
+                        what,
+                        run(context,
+                            std::make_shared<VKTChangeNetworkNodesAction>(
+                                QList<VKTNode *> { moved },
+                                QList<QVariant> {
+                                    VKTNodeLayoutAttributesBoxing::valueWithNodeLayoutAttributes(
+                                        frame) }))));
                 }
                 break;
             case 11:
+                // The colour action belongs to the widget side; the edit is made as it makes it:
+                // an existing colour or one made for the code.
                 if (Object *code = pick(codes, random)) {
                     Object *color = pick(Store::findAll(context, u"Color"_s), random);
                     if (random() % 2 || !color) {
                         color = make(u"Color"_s, &context);
                         color->setValueForKey(u"name"_s, u"Color %1"_s.arg(label));
                     }
-                    log.append(u"recolour %1 %2"_s.arg(code->valueForKey(u"name"_s).toString(),
-                                                       color->valueForKey(u"name"_s).toString()));
+                    log.append(u"recolour %1 %2"_s.arg(nameOf(code), nameOf(color)));
                     code->setToOne(u"color"_s, color);
                 }
                 break;
             case 12:
-                if (Object *relation = pick(Store::findAll(context, u"Relation"_s), random)) {
-                    log.append(u"rename relation %1 to Relation %2"_s.arg(
-                        relation->valueForKey(u"name"_s).toString(), label));
-                    relation->setValueForKey(u"name"_s, u"Relation %1"_s.arg(label));
+                if (auto *relation = dynamic_cast<VKTRelation *>(
+                        pick(Store::findAll(context, u"Relation"_s), random))) {
+                    const QString what
+                        = u"rename relation %1 to Relation %2"_s.arg(nameOf(relation), label);
+                    log.append(outcome(
+                        what,
+                        run(context,
+                            std::make_shared<VKTChangeRelationNameAction>(
+                                QList<VKTRelation *> { relation }, u"Relation %1"_s.arg(label)))));
                 }
                 break;
             case 13:
-                if (Object *changed = pick(Store::findAll(context, u"Word"_s), random)) {
+                if (auto *changed
+                    = dynamic_cast<VKTWord *>(pick(Store::findAll(context, u"Word"_s), random))) {
+                    const QString text = changed->valueForKey(u"text"_s).toString();
                     if (random() % 2) {
-                        log.append(u"word %1 to word %2"_s.arg(
-                            changed->valueForKey(u"text"_s).toString(), label));
-                        changed->setValueForKey(u"text"_s, u"word %1"_s.arg(label));
+                        const QString what = u"word %1 to word%2"_s.arg(text, label);
+                        log.append(outcome(what,
+                                           run(context,
+                                               std::make_shared<VKTChangeWordTextAction>(
+                                                   changed, u"word%1"_s.arg(label)))));
                     } else {
-                        log.append(
-                            u"toggle word %1"_s.arg(changed->valueForKey(u"text"_s).toString()));
-                        changed->setValueForKey(u"enabled"_s,
-                                                !changed->valueForKey(u"enabled"_s).toBool());
+                        const QString what = u"toggle word %1"_s.arg(text);
+                        log.append(outcome(
+                            what,
+                            run(context,
+                                std::make_shared<VKTChangeWordEnabledAction>(
+                                    changed, !changed->valueForKey(u"enabled"_s).toBool()))));
                     }
                 }
                 break;
             case 14: {
-                Object *transcript = Store::findFirst(context, u"SynchroList"_s);
+                // Refused where the side has an entry at that character already.
+                auto *transcript
+                    = dynamic_cast<VKTSynchroList *>(Store::findFirst(context, u"SynchroList"_s));
                 const int at = int(random() % kEntries) * kEntrySpacing + (side == u"T"_s ? 4 : 7);
-                bool taken = false;
-                for (Object *existing : transcript->toMany(u"entries"_s))
-                    taken = taken || oracleCharacter(existing->valueForKey(u"locator1"_s)) == at;
-                if (!taken) {
-                    log.append(u"entry at %1"_s.arg(at));
-                    entry(context, transcript, at);
-                }
+                const QString what = u"entry at %1"_s.arg(at);
+                log.append(outcome(what,
+                                   run(context,
+                                       std::make_shared<VKTCreateSynchroListEntryAction>(
+                                           transcript, textLocator(*table, quint64(at), 2),
+                                           textLocator(*table, quint64(at) + 1, 2)))));
                 break;
             }
             }
@@ -507,9 +658,14 @@ protected:
         }
         for (const QString &entity : { u"Tag"_s, u"Memo"_s, u"Network"_s, u"EntityGroup"_s,
                                        u"Relation"_s, u"SynchroList"_s }) {
+            // Relations bear a name once per relation type (the built-in ones share names
+            // across types).
             QSet<QString> names;
             for (Object *object : Store::findAll(context, entity)) {
-                const QString name = object->valueForKey(u"name"_s).toString();
+                QString name = object->valueForKey(u"name"_s).toString();
+                if (entity == u"Relation"_s)
+                    name += u" / type "_s
+                        + QString::number(object->valueForKey(u"relationType"_s).toLongLong());
                 EXPECT_FALSE(names.contains(name))
                     << entity.toStdString() << " name twice: " << name.toStdString();
                 names.insert(name);
@@ -638,15 +794,15 @@ TEST_P(MergeOracle, TheMergeIsWhatBothSidesSay)
     EXPECT_EQ(merged.nodeFrames, frames);
     // The codes' colours, the relations' names and the words as the codes' names are: the open
     // project's, the copy's where taken over and for what only the copy holds.
-    const auto byStrategy = [take](QMap<QByteArray, QString> expected,
-                                   const QMap<QByteArray, QString> &fromCopy,
-                                   const QMap<QByteArray, QString> &pairedIn) {
-        for (auto it = fromCopy.cbegin(); it != fromCopy.cend(); ++it) {
-            if (!pairedIn.contains(it.key()) || take)
-                expected.insert(it.key(), it.value());
-        }
-        return expected;
-    };
+    const auto byStrategy
+        = [take](QMap<QByteArray, QString> expected, const QMap<QByteArray, QString> &fromCopy,
+                 const QMap<QByteArray, QString> &pairedIn) {
+              for (auto it = fromCopy.cbegin(); it != fromCopy.cend(); ++it) {
+                  if (!pairedIn.contains(it.key()) || take)
+                      expected.insert(it.key(), it.value());
+              }
+              return expected;
+          };
     EXPECT_EQ(merged.codeColors, byStrategy(target.codeColors, copy.codeColors, target.codes));
     EXPECT_EQ(merged.relations, byStrategy(target.relations, copy.relations, target.relations));
     EXPECT_EQ(merged.words, byStrategy(target.words, copy.words, target.words));
