@@ -177,14 +177,8 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForColo
     QList<VKTObjectChangeNodePtr> nodes;
     nodes.reserve(ordered.size());
     for (TreeObject color : std::as_const(ordered)) {
-        const TreeChanges &own = colors.values.value(color);
-        QList<VKTObjectChangeNodePtr> leaves;
-        for (const VKTObjectChangePtr &change : own) {
-            auto leaf = std::make_shared<VKTObjectChangeNode>();
-            leaf->setTitle(titleForChange(*change));
-            leaf->setChange(change);
-            leaves.append(leaf);
-        }
+        const TreeChanges own = colors.values.value(color);
+        const QList<VKTObjectChangeNodePtr> leaves = treeLeaves(*this, own);
         if (treeIsSingleLeaf(own))
             nodes.append(leaves.first());
         else
