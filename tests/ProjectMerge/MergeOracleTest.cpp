@@ -267,6 +267,10 @@ protected:
         for (int i = 0; i < kCodes; ++i) {
             codes.append(named(u"Tag"_s, u"Code %1"_s.arg(i + 1)));
             codes.last()->setToOne(u"color"_s, colors[i % colors.size()]);
+            // Every fourth code starts with a comment, so that a comment added on one side
+            // meets one both sides hold.
+            if (i % 4 == 0)
+                comment(codes.last(), freshUUID());
         }
         for (int i = 0; i < kRelations; ++i) {
             Object *relation = named(u"Relation"_s, u"Relation %1"_s.arg(i + 1));
