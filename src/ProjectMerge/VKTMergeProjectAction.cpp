@@ -127,12 +127,7 @@ VKTActionResultPtr VKTMergeProjectAction::compareProjects()
                        localized("The project you are trying to merge is in Inter-Coder "
                                  "Agreement mode. Please enable ICA mode and try again.")));
 
-    m_objectMapping.clear();
-    m_rowPairs.clear();
-    m_rowPairIndex.clear();
-    m_rowPairsIndexed = 0;
-    m_reversedSourceSynchroLists.clear();
-    m_pairedCopies.clear();
+    clearPairing();
     m_changes.clear();
     m_projectKey.reset();
     // The documents' main contents are read for all documents at once while nothing changes;
@@ -203,30 +198,40 @@ MergeHooks &mergeHooks()
     return hooks;
 }
 
+template<typename Hook>
+void setMergeHook(Hook MergeHooks::*member, Hook hook)
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    mergeHooks().*member = std::move(hook);
+}
+
+template<typename Hook>
+Hook mergeHook(Hook MergeHooks::*member)
+{
+    QMutexLocker locker(&mergeHooks().mutex);
+    return mergeHooks().*member;
+}
+
 } // namespace
 
 void VKTMergeProjectAction::setReviewHook(ReviewHook hook)
 {
-    QMutexLocker locker(&mergeHooks().mutex);
-    mergeHooks().review = std::move(hook);
+    setMergeHook(&MergeHooks::review, std::move(hook));
 }
 
 VKTMergeProjectAction::ReviewHook VKTMergeProjectAction::reviewHook()
 {
-    QMutexLocker locker(&mergeHooks().mutex);
-    return mergeHooks().review;
+    return mergeHook(&MergeHooks::review);
 }
 
 void VKTMergeProjectAction::setNoChangesAlertHook(NoChangesAlertHook hook)
 {
-    QMutexLocker locker(&mergeHooks().mutex);
-    mergeHooks().noChangesAlert = std::move(hook);
+    setMergeHook(&MergeHooks::noChangesAlert, std::move(hook));
 }
 
 VKTMergeProjectAction::NoChangesAlertHook VKTMergeProjectAction::noChangesAlertHook()
 {
-    QMutexLocker locker(&mergeHooks().mutex);
-    return mergeHooks().noChangesAlert;
+    return mergeHook(&MergeHooks::noChangesAlert);
 }
 
 struct VKTMergeProjectAction::Task
@@ -268,6 +273,16 @@ void VKTMergeProjectAction::performOnMainThread(VKTActionContext &context,
         context.performUserInteraction(block);
 }
 
+void VKTMergeProjectAction::clearPairing()
+{
+    m_objectMapping.clear();
+    m_rowPairs.clear();
+    m_rowPairIndex.clear();
+    m_rowPairsIndexed = 0;
+    m_reversedSourceSynchroLists.clear();
+    m_pairedCopies.clear();
+}
+
 bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
 {
     if (!m_storeManager)
@@ -275,12 +290,7 @@ bool VKTMergeProjectAction::shutDownSourceStore(Platform::Error *error)
     // The source objects go with their store: nothing may reach them afterwards.
     for (const VKTObjectChangePtr &change : std::as_const(m_changes))
         change->setSourceObject(nullptr);
-    m_objectMapping.clear();
-    m_rowPairs.clear();
-    m_rowPairIndex.clear();
-    m_rowPairsIndexed = 0;
-    m_reversedSourceSynchroLists.clear();
-    m_pairedCopies.clear();
+    clearPairing();
     m_mainContentKeys.clear();
     m_sourceProject = nullptr;
     bool closed = true;

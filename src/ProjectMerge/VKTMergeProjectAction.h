@@ -272,6 +272,8 @@ private:
     VKTActionResultPtr mergeWithSourceStore(VKTActionContext &context, Task &task);
     // Closes the source store (once); the source objects of every change are dropped with it.
     bool shutDownSourceStore(Platform::Error *error);
+    // Forgets the pairs of objects and of link rows and the reversed synchro lists.
+    void clearPairing();
     // Runs \a block on the main thread and waits: at once on the main thread, else through the
     // action context's user interaction.
     static void performOnMainThread(VKTActionContext &context, const std::function<void()> &block);

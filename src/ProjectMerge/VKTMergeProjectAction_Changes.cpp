@@ -78,20 +78,6 @@ bool changesLocatorRecordsEqual(const QVariant &a, const QVariant &b)
     return one->isEqual(other.get()) || changesWrittenAlike(*one, *other);
 }
 
-const QStringList &changesNodeLayoutKeys()
-{
-    static const QStringList keys { u"frameX"_s,
-                                    u"frameY"_s,
-                                    u"frameWidth"_s,
-                                    u"frameHeight"_s,
-                                    u"positionedManually"_s,
-                                    u"resizedManually"_s,
-                                    u"showsComment"_s,
-                                    u"showsPreview"_s,
-                                    u"zIndex"_s };
-    return keys;
-}
-
 // The ordering of two UUID data (byte-wise); 0 when either is missing.
 int changesUUIDOrder(const QVariant &a, const QVariant &b)
 {
@@ -381,7 +367,7 @@ bool VKTMergeProjectAction::hasChangeForSourceObject(Platform::ManagedObject *so
         }
         return false;
     case VKTObjectChangeTypeNodeLayout:
-        return anyValueChanged(changesNodeLayoutKeys());
+        return anyValueChanged(VKTMergeProjectDetail::nodeLayoutKeys());
     case VKTObjectChangeTypeRelation:
         return hasChangeForSourceRelated(source->toOne(u"relation"_s),
                                          target->toOne(u"relation"_s));

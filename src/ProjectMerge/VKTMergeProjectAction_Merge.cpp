@@ -57,20 +57,6 @@ bool mergeRecordsModification(quint64 type)
         && type != VKTObjectChangeTypeNodeLayout;
 }
 
-const QStringList &mergeNodeLayoutKeys()
-{
-    static const QStringList keys { u"frameX"_s,
-                                    u"frameY"_s,
-                                    u"frameWidth"_s,
-                                    u"frameHeight"_s,
-                                    u"positionedManually"_s,
-                                    u"resizedManually"_s,
-                                    u"showsComment"_s,
-                                    u"showsPreview"_s,
-                                    u"zIndex"_s };
-    return keys;
-}
-
 } // namespace
 
 // What an applied change refers to in the source must have a pair or be inserted itself; this
@@ -495,7 +481,7 @@ void VKTMergeProjectAction::applyChange(const VKTObjectChange &change, quint64 s
                                           true);
         break;
     case VKTObjectChangeTypeNodeLayout:
-        take(mergeNodeLayoutKeys());
+        take(VKTMergeProjectDetail::nodeLayoutKeys());
         break;
     case VKTObjectChangeTypeRelation:
         copyRelationshipsFromSourceObject(source, target, { u"relation"_s }, false);
@@ -860,6 +846,20 @@ VKTMergeProjectAction::NumberCounts &VKTMergeProjectAction::numberCountsForScope
         counts.highest = std::max(counts.highest, number);
     }
     return *m_numberCounts.insert(key, counts);
+}
+
+const QStringList &VKTMergeProjectDetail::nodeLayoutKeys()
+{
+    static const QStringList keys { u"frameX"_s,
+                                    u"frameY"_s,
+                                    u"frameWidth"_s,
+                                    u"frameHeight"_s,
+                                    u"positionedManually"_s,
+                                    u"resizedManually"_s,
+                                    u"showsComment"_s,
+                                    u"showsPreview"_s,
+                                    u"zIndex"_s };
+    return keys;
 }
 
 bool VKTMergeProjectDetail::hasUniqueName(const QString &entityName)

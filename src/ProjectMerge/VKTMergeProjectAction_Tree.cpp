@@ -28,40 +28,43 @@ namespace {
 using TreeObject = Platform::ManagedObject *;
 using TreeChanges = QList<VKTObjectChangePtr>;
 
-// Changes filed by object, the objects in the order first seen.
-struct TreeFiling
+// Values filed by object, the objects in the order first seen.
+template<typename Value>
+struct TreeOrderedFiling
 {
     QList<TreeObject> objects;
-    QHash<TreeObject, TreeChanges> changes;
+    QHash<TreeObject, Value> values;
 
-    TreeChanges &operator[](TreeObject object)
+    Value &operator[](TreeObject object)
     {
-        auto found = changes.find(object);
-        if (found == changes.end()) {
+        auto found = values.find(object);
+        if (found == values.end()) {
             objects.append(object);
-            found = changes.insert(object, {});
+            found = values.insert(object, {});
         }
         return *found;
     }
-    bool contains(TreeObject object) const { return changes.contains(object); }
+    bool contains(TreeObject object) const { return values.contains(object); }
 };
 
+// Changes filed by object.
+using TreeFiling = TreeOrderedFiling<TreeChanges>;
 // A filing one level deeper: per object, its sub-objects with their changes.
-struct TreeNestedFiling
-{
-    QList<TreeObject> objects;
-    QHash<TreeObject, TreeFiling> filings;
+using TreeNestedFiling = TreeOrderedFiling<TreeFiling>;
 
-    TreeFiling &operator[](TreeObject object)
-    {
-        auto found = filings.find(object);
-        if (found == filings.end()) {
-            objects.append(object);
-            found = filings.insert(object, {});
-        }
-        return *found;
+// One titled leaf per change of \a own.
+QList<VKTObjectChangeNodePtr> treeLeaves(const VKTMergeProjectAction &action, const TreeChanges &own)
+{
+    QList<VKTObjectChangeNodePtr> leaves;
+    leaves.reserve(own.size());
+    for (const VKTObjectChangePtr &change : own) {
+        auto leaf = std::make_shared<VKTObjectChangeNode>();
+        leaf->setTitle(action.titleForChange(*change));
+        leaf->setChange(change);
+        leaves.append(leaf);
     }
-};
+    return leaves;
+}
 
 class TreeKeyValueAccess : public Platform::KeyValueAccess
 {
@@ -174,14 +177,8 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForColo
     QList<VKTObjectChangeNodePtr> nodes;
     nodes.reserve(ordered.size());
     for (TreeObject color : std::as_const(ordered)) {
-        const TreeChanges &own = colors.changes.value(color);
-        QList<VKTObjectChangeNodePtr> leaves;
-        for (const VKTObjectChangePtr &change : own) {
-            auto leaf = std::make_shared<VKTObjectChangeNode>();
-            leaf->setTitle(titleForChange(*change));
-            leaf->setChange(change);
-            leaves.append(leaf);
-        }
+        const TreeChanges own = colors.values.value(color);
+        const QList<VKTObjectChangeNodePtr> leaves = treeLeaves(*this, own);
         if (treeIsSingleLeaf(own))
             nodes.append(leaves.first());
         else
@@ -246,17 +243,7 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForEnti
         return {};
     std::stable_sort(kinds.begin(), kinds.end(), treeKindLess);
 
-    const auto leavesFor = [this](const TreeChanges &own) {
-        QList<VKTObjectChangeNodePtr> leaves;
-        leaves.reserve(own.size());
-        for (const VKTObjectChangePtr &change : own) {
-            auto leaf = std::make_shared<VKTObjectChangeNode>();
-            leaf->setTitle(titleForChange(*change));
-            leaf->setChange(change);
-            leaves.append(leaf);
-        }
-        return leaves;
-    };
+    const auto leavesFor = [this](const TreeChanges &own) { return treeLeaves(*this, own); };
 
     QList<VKTObjectChangeNodePtr> roots;
     for (const VKTResultType &kind : std::as_const(kinds)) {
@@ -279,7 +266,7 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForEnti
 
         QList<VKTObjectChangeNodePtr> objectNodes;
         for (TreeObject object : std::as_const(objects)) {
-            const TreeChanges own = filed.changes.value(object);
+            const TreeChanges own = filed.values.value(object);
             if (treeIsSingleLeaf(own)) {
                 objectNodes += leavesFor(own);
                 continue;
@@ -287,11 +274,11 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForEnti
             QList<VKTObjectChangeNodePtr> children = leavesFor(own);
             // Timestamps of a transcript, node changes of a network: one level further down.
             const auto addSubBranch = [&](const TreeNestedFiling &nested, bool forNodes) {
-                const auto found = nested.filings.constFind(object);
-                if (found == nested.filings.cend())
+                const auto found = nested.values.constFind(object);
+                if (found == nested.values.cend())
                     return;
                 for (TreeObject sub : treeSorted(found->objects, kind)) {
-                    const TreeChanges subChanges = found->changes.value(sub);
+                    const TreeChanges subChanges = found->values.value(sub);
                     if (treeIsSingleLeaf(subChanges))
                         children += leavesFor(subChanges);
                     else
@@ -353,26 +340,17 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForWord
             < 0;
     });
 
-    const auto leavesFor = [this](const TreeChanges &own) {
-        QList<VKTObjectChangeNodePtr> leaves;
-        for (const VKTObjectChangePtr &change : own) {
-            auto leaf = std::make_shared<VKTObjectChangeNode>();
-            leaf->setTitle(titleForChange(*change));
-            leaf->setChange(change);
-            leaves.append(leaf);
-        }
-        return leaves;
-    };
+    const auto leavesFor = [this](const TreeChanges &own) { return treeLeaves(*this, own); };
     QList<VKTObjectChangeNodePtr> nodes;
     for (TreeObject list : std::as_const(lists)) {
-        const TreeChanges own = listChanges.changes.value(list);
+        const TreeChanges own = listChanges.values.value(list);
         if (treeIsSingleLeaf(own)) {
             nodes += leavesFor(own);
             continue;
         }
         QList<VKTObjectChangeNodePtr> children = leavesFor(own);
-        const auto words = wordChanges.filings.constFind(list);
-        if (words != wordChanges.filings.cend()) {
+        const auto words = wordChanges.values.constFind(list);
+        if (words != wordChanges.values.cend()) {
             QList<TreeObject> ordered = words->objects;
             const auto text
                 = [](TreeObject word) { return word->valueForKey(u"text"_s).toString(); };
@@ -381,7 +359,7 @@ QList<VKTObjectChangeNodePtr> VKTMergeProjectAction::calculateChangeNodesForWord
                     < 0;
             });
             for (TreeObject word : std::as_const(ordered)) {
-                const TreeChanges wordOwn = words->changes.value(word);
+                const TreeChanges wordOwn = words->values.value(word);
                 if (treeIsSingleLeaf(wordOwn))
                     children += leavesFor(wordOwn);
                 else

@@ -3,6 +3,7 @@
 // What the facets of the merge action share.
 
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 class Error;
@@ -20,6 +21,8 @@ QString localizedInMergeTable(const char *text);
 // Whether the merge makes the names of objects of \a entityName unique (codes, memos, networks,
 // groups, relations, synchro lists).
 bool hasUniqueName(const QString &entityName);
+// The attributes of a network node's frame and display, compared and taken as one change.
+const QStringList &nodeLayoutKeys();
 // VKTErrorDomain 150 with \a description and, when given, \a recoverySuggestion.
 Platform::Error mergeError(const QString &description, const QString &recoverySuggestion);
 

@@ -1,9 +1,14 @@
 #include "ProjectMerge/VKTObjectChangeNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -147,6 +152,29 @@ public:
         // Where the characters written as plain ones since the last piece start.
         qsizetype plainFrom = 0;
         for (qsizetype i = 0; i < size;) {
+#if defined(__SSE2__)
+            // Eight code units at a time while they are printable ASCII other than & < >:
+            // those are written as they are. The room for the rest of the title as it is
+            // holds the eight.
+            if (size - i >= 8) {
+                const __m128i units
+                    = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
+                // Signed: below 0x20 also holds everything from 0x8000 up.
+                const __m128i special = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(0x20)),
+                                 _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7F))),
+                    _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+                                              _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')))));
+                const unsigned mask = unsigned(_mm_movemask_epi8(special));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
+                const int plain = mask ? std::countr_zero(mask) / 2 : 8;
+                out += plain;
+                i += plain;
+                if (plain == 8)
+                    continue;
+            }
+#endif
             const char16_t c = characters[i];
             const quint32 kind = kinds[c];
             if (kind == Plain) {

@@ -53,14 +53,11 @@ protected:
         network = named(u"Network"_s, u"Map"_s);
         codeNode = node(u"TagNode"_s, network, code);
         codeNode->setValueForKey(u"frameX"_s, 10);
-        list = make(u"WordList"_s);
-        list->setValueForKey(u"name"_s, u"English"_s);
+        list = wordList(u"English"_s);
         list->setValueForKey(u"type"_s, 1);
-        word = make(u"Word"_s);
-        word->setValueForKey(u"text"_s, u"the"_s);
+        word = MergeFixture::word(list, u"the"_s);
         word->setValueForKey(u"enabled"_s, true);
         word->setValueForKey(u"regularExpression"_s, false);
-        word->setToOne(u"wordList"_s, list);
         transcript = named(u"SynchroList"_s, u"Transcript"_s);
         transcript->setToMany(u"documents"_s, { document, second });
         entry = make(u"SynchroListEntry"_s);

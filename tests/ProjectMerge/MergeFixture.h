@@ -84,6 +84,21 @@ protected:
         owner->addToMany(u"comments"_s, object);
         return object;
     }
+    Object *wordList(const QString &name)
+    {
+        Object *list = make(u"WordList"_s);
+        list->setValueForKey(u"name"_s, name);
+        return list;
+    }
+    // A word of \a list (none: a word of no list).
+    Object *word(Object *list, const QString &text)
+    {
+        Object *object = make(u"Word"_s);
+        object->setValueForKey(u"text"_s, text);
+        if (list)
+            object->setToOne(u"wordList"_s, list);
+        return object;
+    }
     static QByteArray freshUUID() { return VKTModelObject::dataFromUUID(QUuid::createUuid()); }
     // 16 bytes of a fixed pattern: stands for a content handle in comparisons.
     static QByteArray handle(char c) { return QByteArray(16, c); }

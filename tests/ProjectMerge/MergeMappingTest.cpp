@@ -50,11 +50,8 @@ TEST_F(MergeMapping, AnIdenticalCopyPairsEveryObjectAndFindsNothing)
     Object *color = make(u"Color"_s);
     color->setValueForKey(u"name"_s, u"Red"_s);
     code->setToOne(u"color"_s, color);
-    Object *list = make(u"WordList"_s);
-    list->setValueForKey(u"name"_s, u"English"_s);
-    Object *word = make(u"Word"_s);
-    word->setValueForKey(u"text"_s, u"the"_s);
-    word->setToOne(u"wordList"_s, list);
+    Object *list = wordList(u"English"_s);
+    Object *word = MergeFixture::word(list, u"the"_s);
     comment(code, handle('c'));
     copyToSource();
 
@@ -87,6 +84,52 @@ TEST_F(MergeMapping, ObjectsTheTargetLacksAreInsertionsAndTargetOnlyObjectsAreLe
     EXPECT_EQ(changeList(), (std::vector<ChangeEntry> { { u"Tag"_s, 0 } }));
     EXPECT_EQ(action->changes().first()->sourceObject()->valueForKey(u"name"_s), u"Trust"_s);
     EXPECT_FALSE(action->changes().first()->targetObject());
+}
+
+// A copy in which every object got a UUID of its own shares nothing with the open project but
+// its project record and what a key without UUID pairs: the colour of equal name pairs, every
+// other object comes in (the transcript's entry too: its list is new).
+TEST_F(MergeMapping, ProjectsThatShareNoUUIDsPairOnlyTheirProjectsAndWhatOtherKeysPair)
+{
+    Object *code = named(u"Tag"_s, u"Coping"_s);
+    Object *color = make(u"Color"_s);
+    color->setValueForKey(u"name"_s, u"Red"_s);
+    code->setToOne(u"color"_s, color);
+    VKTDocument *document = codedDocument(1, code);
+    const QString html = u"<p id=\"1\">One two three four</p>"_s;
+    const auto table = tableFor(html);
+    Object *list = named(u"SynchroList"_s, u"Transcript"_s);
+    list->setToMany(u"documents"_s, { textDocument(html), textDocument(html) });
+    Object *entry = make(u"SynchroListEntry"_s);
+    entry->setToOne(u"synchroList"_s, list);
+    entry->setValueForKey(u"locator1"_s, VKTLocatorDataTransformer::recordForLocator(
+                                             textLocator(*table, 0, 3).get()));
+    entry->setValueForKey(u"locator2"_s, VKTLocatorDataTransformer::recordForLocator(
+                                             textLocator(*table, 4, 3).get()));
+    copyToSource();
+    Object *sourceColor = inSource(color);
+    const QList<Object *> sourceOthers { inSource(code), inSource(document), inSource(list),
+                                         inSource(entry) };
+    for (const Platform::EntityDescription *entity :
+         VKTProjectModel::currentManagedObjectModel().entities()) {
+        if (!entity->hasAttribute(u"uuidData"_s))
+            continue;
+        for (Object *object : Store::findAll(*source, entity->name()))
+            object->setValueForKey(u"uuidData"_s, freshUUID());
+    }
+
+    ASSERT_TRUE(compare()->isSuccess());
+    EXPECT_EQ(action->mappedTargetObjectForSourceObject(action->sourceProject()), project);
+    EXPECT_EQ(action->mappedTargetObjectForSourceObject(sourceColor), color);
+    for (Object *sourceObject : sourceOthers) {
+        ASSERT_TRUE(sourceObject);
+        EXPECT_FALSE(action->mappedTargetObjectForSourceObject(sourceObject))
+            << sourceObject->entityName().toStdString();
+    }
+    EXPECT_TRUE(changesOfType(VKTObjectChangeTypeInsertion).size() == changeList().size())
+        << "only insertions";
+    for (const ChangeEntry &change : changeList())
+        EXPECT_NE(change.first, u"Color"_s);
 }
 
 struct KeyCase

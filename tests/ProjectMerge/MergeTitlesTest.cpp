@@ -52,6 +52,8 @@ public:
     using MergeFixture::named;
     using MergeFixture::node;
     using MergeFixture::stores;
+    using MergeFixture::word;
+    using MergeFixture::wordList;
 };
 
 struct TitleCase
@@ -231,18 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     u"Deleted color \"Red\""_s },
         TitleCase { "AddedWordList",
-                    [](MergeTitles &f) {
-                        Object *list = f.make(u"WordList"_s);
-                        list->setValueForKey(u"name"_s, u"English"_s);
-                        return f.added(list);
-                    },
+                    [](MergeTitles &f) { return f.added(f.wordList(u"English"_s)); },
                     u"Added stop or go list \"English\""_s },
         TitleCase { "DeletedWord",
-                    [](MergeTitles &f) {
-                        Object *word = f.make(u"Word"_s);
-                        word->setValueForKey(u"text"_s, u"the"_s);
-                        return f.deleted(word);
-                    },
+                    [](MergeTitles &f) { return f.deleted(f.word(nullptr, u"the"_s)); },
                     u"Deleted word \"the\""_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -328,10 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MergeTitles, HeadingsOfOneObjectNameItAndIgnoreTheCount)
 {
     Object *code = named(u"Tag"_s, u"Trust"_s);
-    Object *list = make(u"WordList"_s);
-    list->setValueForKey(u"name"_s, u"English"_s);
-    Object *word = make(u"Word"_s);
-    word->setValueForKey(u"text"_s, u"the"_s);
+    Object *list = wordList(u"English"_s);
+    Object *word = MergeFixture::word(nullptr, u"the"_s);
     EXPECT_EQ(action->titleForEntity(code, 1), u"Changed code \"Trust\""_s);
     EXPECT_EQ(action->titleForEntity(code, 7), action->titleForEntity(code, 1));
     EXPECT_EQ(action->titleForNodeEntity(code, 2), u"Changed node for code \"Trust\""_s);

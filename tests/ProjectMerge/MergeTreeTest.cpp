@@ -42,13 +42,10 @@ public:
         codeRelation->setValueForKey(u"relationType"_s, 1);
         quotationRelation = named(u"Relation"_s, u"explains"_s);
         quotationRelation->setValueForKey(u"relationType"_s, 2);
-        list = make(u"WordList"_s);
-        list->setValueForKey(u"name"_s, u"English"_s);
+        list = wordList(u"English"_s);
         list->setValueForKey(u"type"_s, 1);
-        word = make(u"Word"_s);
-        word->setValueForKey(u"text"_s, u"the"_s);
+        word = MergeFixture::word(list, u"the"_s);
         word->setValueForKey(u"enabled"_s, true);
-        word->setToOne(u"wordList"_s, list);
         copyToSource();
     }
     void rename(Object *target, const QString &name)
@@ -386,6 +383,33 @@ TEST(MergeReport, TitlesComeOutAsTheirWholeDecomposition)
         QString title;
         for (int c = int(random.bounded(10)); c > 0; --c)
             title += QChar(alphabet[int(random.bounded(int(alphabet.size())))]);
+        titles << title;
+        nodes.append(reportNode(title));
+    }
+    EXPECT_EQ(VKTObjectChangeNode::generateReportForNodes(nodes), flatReportOf(titles));
+
+    // Plain runs are copied eight code units at a time: every character that is not plain
+    // ASCII, at every place of such a block and of the shorter tail, and after a plain letter
+    // the marks that join it (out of order).
+    const QList<QString> specials { u"&"_s,      u"<"_s,      u">"_s,      u"\u007F"_s,
+                                    u"\t"_s,     u"\u0001"_s, u"\u0080"_s, u"\u00E9"_s,
+                                    u"\u0301"_s, u"\u0301\u0323"_s, u"\uFFFF"_s,
+                                    u"\U0001D15E"_s, QString(QChar(0xD834)), u"\u226E"_s };
+    titles.clear();
+    nodes.clear();
+    for (const QString &special : specials) {
+        for (int at = 0; at <= 20; ++at) {
+            QString title = u"abcdefghijklmnopqrstuvwx"_s;
+            title.insert(at, special);
+            titles << title;
+            nodes.append(reportNode(title));
+        }
+    }
+    for (int t = 0; t < 2000; ++t) {
+        QString title;
+        for (int c = int(random.bounded(40)); c > 0; --c)
+            title += random.bounded(4) ? QChar(char16_t(0x20 + random.bounded(0x5F)))
+                                       : QChar(alphabet[int(random.bounded(int(alphabet.size())))]);
         titles << title;
         nodes.append(reportNode(title));
     }

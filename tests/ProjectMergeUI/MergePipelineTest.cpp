@@ -12,17 +12,20 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectMerge/VKTMergeProjectAction.h"
+#include "ProjectMergeUI/VKTProjectMergeUI.h"
 
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -97,6 +100,41 @@ TEST_F(MergePipeline, TheMergeRunsOnTheProjectsQueueAndIsOneUndoStep)
     EXPECT_EQ(codeNames(), QStringList { u"Coping at home"_s });
     undo->redo();
     EXPECT_EQ(codeNames(), QStringList { u"Coping"_s });
+}
+
+// Each alert shown, as "message / informative text / buttons", answered with its first button.
+class RecordingAlerts : public Platform::AlertPresenter
+{
+public:
+    RecordingAlerts() { Platform::Alert::setPresenter(this); }
+    ~RecordingAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        shown.append(u"%1 / %2 / %3"_s.arg(alert.messageText(), alert.informativeText(),
+                                           alert.buttonTitles().join(u","_s)));
+        return Platform::Alert::responseForButton(0);
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QStringList shown;
+};
+
+TEST_F(MergePipeline, TheInstalledNoChangesAlertSaysTheMergeHeldNothingNew)
+{
+    RecordingAlerts alerts;
+    VKTProjectMergeUI::install();
+    const auto uninstall = qScopeGuard([] { VKTProjectMergeUI::uninstall(); });
+    const VKTMergeProjectAction::NoChangesAlertHook alert
+        = VKTMergeProjectAction::noChangesAlertHook();
+    ASSERT_TRUE(alert);
+    VKTMergeProjectAction action(proxy());
+    alert(action);
+    EXPECT_EQ(alerts.shown,
+              QStringList {
+                  u"Merge Successful / The merged project did not contain any changes. / OK"_s });
 }
 
 } // namespace
