@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace Platform {
 
 KeyValueObserver::~KeyValueObserver() = default;
@@ -97,7 +99,7 @@ Object::~Object()
 
     // Watches of other objects' observations that pass through this one.
     QList<ObjectPrivate::KeyListeners> listeners;
-    QHash<const void *, QVariant> associated;
+    ObjectPrivate::AssociatedValues associated;
     {
         std::lock_guard lock(p->mutex);
         listeners.swap(p->listeners);
@@ -123,15 +125,16 @@ void Object::setAssociatedValue(const void *key, const QVariant &value)
     {
         ObjectPrivate &p = d();
         std::lock_guard lock(p.mutex);
-        auto it = p.associated.find(key);
+        const auto it = std::find_if(p.associated.begin(), p.associated.end(),
+                                     [key](const auto &entry) { return entry.first == key; });
         if (it != p.associated.end()) {
-            previous = std::move(it.value());
+            previous = std::move(it->second);
             if (value.isValid())
-                it.value() = value;
+                it->second = value;
             else
                 p.associated.erase(it);
         } else if (value.isValid()) {
-            p.associated.insert(key, value);
+            p.associated.emplace_back(key, value);
         }
     }
     // The previous value is released here, outside the lock.
@@ -143,7 +146,10 @@ QVariant Object::associatedValue(const void *key) const
     if (!p)
         return {};
     std::lock_guard lock(p->mutex);
-    return p->associated.value(key);
+    for (const auto &[held, value] : p->associated)
+        if (held == key)
+            return value;
+    return {};
 }
 
 DestructionConnection Object::onDestruction(std::function<void(Object *)> callback)

@@ -154,7 +154,11 @@ struct ObjectPrivate
     Object *const q;
     mutable std::mutex mutex; // guards every member below; never held while calling out
     ObjectLifetimePtr lifetime;
-    QHash<const void *, QVariant> associated;
+    // A list searched in order rather than a hash: an object holds a handful of associated
+    // values at most, and the objects that hold one are many (a project's every quotation with
+    // its terms): a hash's first block is a couple of kilobytes per object.
+    using AssociatedValues = std::vector<std::pair<const void *, QVariant>>;
+    AssociatedValues associated;
     std::vector<std::shared_ptr<DestructionEntry>> destructionEntries;
     // Per observed key. A list searched in order rather than a hash: an object has few observed
     // keys, and comparing keys (lengths first) is cheaper than hashing one on every change.
