@@ -8,9 +8,12 @@
 
 #include "Exports/Reports/VKTReportOptionTree.h"
 #include "Exports/VKTReportInfo.h"
+#include "Interface/NSArray+VKTGrouping.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEntityFilter.h"
@@ -298,4 +301,70 @@ TEST_F(ReportNodes, GroupedWithCountNodes)
     EXPECT_FALSE(nodes->at(0).title().isEmpty());
     EXPECT_EQ(nodes->at(0).infos(), 0u);
     EXPECT_EQ(outline(nodes).mid(1, 1), QStringList { u"  3 Quotations:"_s });
+}
+
+// Every grouping by a derived relationship groups as the grouping's key reads the entities:
+// the same groups in the same order with the same members, for the entities' own relationships
+// (read from their terms) and one further along a path (read through the key).
+TEST_F(ReportNodes, DerivedGroupingsGroupAsTheirKeysRead)
+{
+    makeCodedProject();
+    code(anger, q3); // Anger in both documents
+    group(u"Feelings"_s, 8, u"includedTags"_s, { anger, joy });
+    group(u"Calm"_s, 8, u"includedTags"_s, { joy });
+    group(u"Empty"_s, 8, u"includedTags"_s, {});
+    group(u"Interviews"_s, 3, u"includedDocuments"_s, { interview });
+    stores.project()->processPendingChanges();
+
+    const struct
+    {
+        VKTResultType type;
+        VKTEntityGrouping grouping;
+    } rows[] = {
+        { quotations, 2 }, // the quotations' codes
+        { quotations, 3 }, // their code groups
+        { quotations, 6 }, // their documents' groups, through the document
+        { documents, 2 }, // the codes used in the documents
+        { documents, 6 }, // the documents' groups
+        { codes, 3 }, // the codes' groups
+        { codes, 5 }, // the documents the codes are used in
+    };
+    const auto name = [](Platform::Object *object) {
+        return object ? object->valueForKey(u"name"_s).toString() : u"(none)"_s;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(
+            u"%1 by %2"_s.arg(NSStringFromVKTResultType(row.type)).arg(row.grouping).toStdString());
+        VKTReportOptionTree tree(row.type);
+        tree.setGrouping(row.grouping);
+        const VKTReportOptionTree::Snapshot taken = tree.snapshot();
+        const QList<VKTEntity *> entities = all(row.type);
+        const auto nodes = VKTReportOptionTree::reportNodesForEntities(
+            entities, row.grouping, row.type, *taken.entityOption, taken.groupingOption.get());
+        ASSERT_TRUE(nodes);
+        QStringList made;
+        for (const VKTReportNode &node : *nodes) {
+            QStringList members;
+            for (const VKTReportNode &member : node.childNodes().value(0).childNodes())
+                members.append(name(member.entity()));
+            made.append((node.entity() ? name(node.entity()) : u"(none)"_s) + u": "_s
+                        + members.join(u", "_s));
+        }
+
+        const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
+            QList<Platform::Object *>(entities.cbegin(), entities.cend()),
+            VKTEntityGroupings::keyPathForGrouping(row.grouping, row.type, true),
+            VKTEntityGroupings::sortDescriptorsForGrouping(row.grouping, row.type)
+                .value_or(QList<Platform::SortDescriptor>()));
+        QStringList read;
+        for (const VKTObjectGroup &each : groups) {
+            QStringList members;
+            for (Platform::Object *member : each.objects)
+                members.append(name(member));
+            read.append(name(Platform::objectCast<Platform::Object>(each.object)) + u": "_s
+                        + members.join(u", "_s));
+        }
+        EXPECT_EQ(made, read);
+        EXPECT_GE(made.size(), 2) << made.join(u" | "_s).toStdString();
+    }
 }

@@ -190,6 +190,36 @@ TEST(AssociatedValues, ReplacingReleasesThePreviousValue)
     EXPECT_EQ(alive, 1);
 }
 
+// An object keeps a few values in a list and more in a hash: each count across the change
+// reads every value back, replaces, removes and releases them as one.
+TEST(AssociatedValues, ManyKeysReadReplaceAndRemoveAsAFew)
+{
+    static int keys[40];
+    for (const int count : { 1, 8, 9, 40 }) {
+        SCOPED_TRACE(count);
+        int alive = 0;
+        {
+            Item item;
+            for (int i = 0; i < count; ++i)
+                item.setAssociatedValue(&keys[i], i);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(item.associatedValue(&keys[i]), i);
+            EXPECT_FALSE(item.associatedValue(&keyA).isValid());
+            item.setAssociatedValue(&keys[0],
+                                    QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+            item.setAssociatedValue(&keys[count - 1], QVariant());
+            EXPECT_FALSE(item.associatedValue(&keys[count - 1]).isValid());
+            if (count > 1) {
+                item.setAssociatedValue(&keys[count - 1], -1);
+                EXPECT_EQ(item.associatedValue(&keys[count - 1]), -1);
+                EXPECT_EQ(item.associatedValue(&keys[count / 2]), count / 2);
+            }
+            EXPECT_EQ(alive, count > 1 ? 1 : 0);
+        }
+        EXPECT_EQ(alive, 0);
+    }
+}
+
 TEST(AssociatedValues, WeakBackReferenceDoesNotKeepOwnerAlive)
 {
     // The owner is destroyed by its own unique_ptr while it stores a weak reference to itself.
