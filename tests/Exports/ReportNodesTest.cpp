@@ -96,6 +96,46 @@ protected:
                                                     stores.project());
     }
 
+    // The group nodes of \a entities, each "group: members" in order, expected equal to what
+    // grouping them by the grouping's key path gives.
+    QStringList expectGroupsAsTheKeyReads(const QList<VKTEntity *> &entities,
+                                          const VKTResultType &type, VKTEntityGrouping grouping)
+    {
+        const auto name = [](Platform::Object *object) {
+            return object ? object->valueForKey(u"name"_s).toString() : u"(none)"_s;
+        };
+        VKTReportOptionTree tree(type);
+        tree.setGrouping(grouping);
+        const VKTReportOptionTree::Snapshot taken = tree.snapshot();
+        const auto nodes = VKTReportOptionTree::reportNodesForEntities(
+            entities, grouping, type, *taken.entityOption, taken.groupingOption.get());
+        EXPECT_TRUE(nodes);
+        QStringList made;
+        for (const VKTReportNode &node : nodes.value_or(QList<VKTReportNode>())) {
+            QStringList members;
+            const VKTReportNode counted = node.childNodes().value(0);
+            for (const VKTReportNode &member : counted.childNodes())
+                members.append(name(member.entity()));
+            made.append(name(node.entity()) + u": "_s + members.join(u", "_s));
+        }
+
+        const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
+            QList<Platform::Object *>(entities.cbegin(), entities.cend()),
+            VKTEntityGroupings::keyPathForGrouping(grouping, type, true),
+            VKTEntityGroupings::sortDescriptorsForGrouping(grouping, type)
+                .value_or(QList<Platform::SortDescriptor>()));
+        QStringList read;
+        for (const VKTObjectGroup &each : groups) {
+            QStringList members;
+            for (Platform::Object *member : each.objects)
+                members.append(name(member));
+            read.append(name(Platform::objectCast<Platform::Object>(each.object)) + u": "_s
+                        + members.join(u", "_s));
+        }
+        EXPECT_EQ(made, read);
+        return made;
+    }
+
     VKTDocument *interview = nullptr;
     VKTDocument *other = nullptr;
     VKTQuotation *q1 = nullptr, *q2 = nullptr, *q3 = nullptr;
@@ -329,42 +369,39 @@ TEST_F(ReportNodes, DerivedGroupingsGroupAsTheirKeysRead)
         { codes, 3 }, // the codes' groups
         { codes, 5 }, // the documents the codes are used in
     };
-    const auto name = [](Platform::Object *object) {
-        return object ? object->valueForKey(u"name"_s).toString() : u"(none)"_s;
-    };
     for (const auto &row : rows) {
         SCOPED_TRACE(
             u"%1 by %2"_s.arg(NSStringFromVKTResultType(row.type)).arg(row.grouping).toStdString());
-        VKTReportOptionTree tree(row.type);
-        tree.setGrouping(row.grouping);
-        const VKTReportOptionTree::Snapshot taken = tree.snapshot();
-        const QList<VKTEntity *> entities = all(row.type);
-        const auto nodes = VKTReportOptionTree::reportNodesForEntities(
-            entities, row.grouping, row.type, *taken.entityOption, taken.groupingOption.get());
-        ASSERT_TRUE(nodes);
-        QStringList made;
-        for (const VKTReportNode &node : *nodes) {
-            QStringList members;
-            for (const VKTReportNode &member : node.childNodes().value(0).childNodes())
-                members.append(name(member.entity()));
-            made.append((node.entity() ? name(node.entity()) : u"(none)"_s) + u": "_s
-                        + members.join(u", "_s));
-        }
-
-        const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
-            QList<Platform::Object *>(entities.cbegin(), entities.cend()),
-            VKTEntityGroupings::keyPathForGrouping(row.grouping, row.type, true),
-            VKTEntityGroupings::sortDescriptorsForGrouping(row.grouping, row.type)
-                .value_or(QList<Platform::SortDescriptor>()));
-        QStringList read;
-        for (const VKTObjectGroup &each : groups) {
-            QStringList members;
-            for (Platform::Object *member : each.objects)
-                members.append(name(member));
-            read.append(name(Platform::objectCast<Platform::Object>(each.object)) + u": "_s
-                        + members.join(u", "_s));
-        }
-        EXPECT_EQ(made, read);
+        const QStringList made = expectGroupsAsTheKeyReads(all(row.type), row.type, row.grouping);
         EXPECT_GE(made.size(), 2) << made.join(u" | "_s).toStdString();
     }
+}
+
+// The same for the lists a report is made of besides a project's whole set: an entity listed
+// twice, groups of codes, a quotation inserted and codings changed since the last processing
+// (grouped as the key reads them), and a second report after the change, whose groups follow it.
+TEST_F(ReportNodes, DerivedGroupingsFollowDuplicatesPendingObjectsAndChanges)
+{
+    makeCodedProject();
+    group(u"Feelings"_s, 8, u"includedTags"_s, { anger, joy });
+    group(u"Calm"_s, 8, u"includedTags"_s, { joy });
+    stores.project()->processPendingChanges();
+
+    EXPECT_EQ(expectGroupsAsTheKeyReads({ q2, q1, q2, q3 }, quotations, 2),
+              (QStringList { u"Anger: Q1"_s, u"Joy: Q2, Q1, Q2"_s, u"(none): Q3"_s }));
+    EXPECT_EQ(expectGroupsAsTheKeyReads(all(codeGroups), codeGroups, 2),
+              (QStringList { u"Anger: Feelings"_s, u"Joy: Calm, Feelings"_s }));
+    EXPECT_EQ(expectGroupsAsTheKeyReads(all(quotations), quotations, 2),
+              (QStringList { u"Anger: Q1"_s, u"Joy: Q1, Q2"_s, u"(none): Q3"_s }));
+
+    // Changed and not yet processed: Q3 coded Anger, a new quotation Q4 coded Joy.
+    code(anger, q3);
+    const QString html = u"<html><body><p id=\"1\">Other words.</p></body></html>"_s;
+    VKTQuotation *q4 = quotation(interview, *textLocator(*tableFor(html), 0, 5));
+    q4->setName(u"Q4"_s);
+    code(joy, q4);
+    expectGroupsAsTheKeyReads({ q1, q2, q3, q4 }, quotations, 2);
+    stores.project()->processPendingChanges();
+    EXPECT_EQ(expectGroupsAsTheKeyReads({ q4, q3, q2, q1 }, quotations, 2),
+              (QStringList { u"Anger: Q3, Q1"_s, u"Joy: Q4, Q2, Q1"_s }));
 }
