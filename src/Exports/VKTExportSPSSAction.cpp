@@ -852,7 +852,11 @@ VKTActionResultPtr VKTExportSPSSAction::performWithContext(VKTActionContext &con
 
     QString dataPath;
     if (!m_settings->useSeparateDataFilename()) {
-        syntax += u"BEGIN DATA.\n"_s + m_records + u"END DATA."_s;
+        // Appended in place: the records are tens of megabytes, a joined copy as many again.
+        syntax.reserve(syntax.size() + m_records.size() + 64);
+        syntax += u"BEGIN DATA.\n"_s;
+        syntax += m_records;
+        syntax += u"END DATA."_s;
     } else if (m_settings->createFreshDataFile()) {
         const QString named = m_settings->dataFilename();
         dataPath = toEditor || named.isEmpty() ? stemPath + u".dat"_s

@@ -16,6 +16,17 @@ QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
                                       const QString &keyPath,
                                       const QList<Platform::SortDescriptor> &sortDescriptors)
 {
+    QVariantList values;
+    values.reserve(objects.size());
+    for (Platform::Object *object : objects)
+        values.append(object ? object->valueForKeyPath(keyPath) : QVariant());
+    return groupsByValues(objects, values, sortDescriptors);
+}
+
+QList<VKTObjectGroup> groupsByValues(const QList<Platform::Object *> &objects,
+                                     const QVariantList &values,
+                                     const QList<Platform::SortDescriptor> &sortDescriptors)
+{
     QHash<VKTGroupingValue::Key, qsizetype> indexOfValue;
     QList<VKTObjectGroup> groups;
     qsizetype nullGroup = -1;
@@ -39,10 +50,11 @@ QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
         if (members.isEmpty() || members.constLast() != object)
             members.append(object);
     };
-    for (Platform::Object *object : objects) {
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        Platform::Object *object = objects.at(index);
         if (!object)
             continue;
-        const QVariant value = object->valueForKeyPath(keyPath);
+        const QVariant &value = values.at(index);
         if (Platform::ToMany::isToMany(value)) {
             const QVariantList elements = Platform::ToMany::elements(value);
             if (elements.isEmpty())
@@ -56,19 +68,19 @@ QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
     if (sortDescriptors.isEmpty())
         return groups;
 
-    QVariantList values;
+    QVariantList groupValues;
     QHash<VKTGroupingValue::Key, qsizetype> groupOfValue;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         if (i == nullGroup)
             continue;
-        values.append(groups.at(i).object);
+        groupValues.append(groups.at(i).object);
         groupOfValue.insert(VKTGroupingValue::Key { groups.at(i).object }, i);
     }
     const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
-    Platform::SortDescriptor::sortObjects(values, sortDescriptors, access);
+    Platform::SortDescriptor::sortObjects(groupValues, sortDescriptors, access);
     QList<VKTObjectGroup> sorted;
     sorted.reserve(groups.size());
-    for (const QVariant &value : std::as_const(values))
+    for (const QVariant &value : std::as_const(groupValues))
         sorted.append(groups.at(groupOfValue.value(VKTGroupingValue::Key { value })));
     if (nullGroup >= 0)
         sorted.append(groups.at(nullGroup));

@@ -22,4 +22,12 @@ QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
                                       const QString &keyPath,
                                       const QList<Platform::SortDescriptor> &sortDescriptors);
 
+/*!
+    The same, each object's value given: \a values holds the value of the object at the same
+    index of \a objects (what \a keyPath would read), for a caller that has them at hand.
+*/
+QList<VKTObjectGroup> groupsByValues(const QList<Platform::Object *> &objects,
+                                     const QVariantList &values,
+                                     const QList<Platform::SortDescriptor> &sortDescriptors);
+
 } // namespace VKTGrouping

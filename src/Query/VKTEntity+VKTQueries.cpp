@@ -6,6 +6,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTDocument+VKTQueries.h"
@@ -134,6 +135,20 @@ quint64 resultCountOf(const VKTComputationQueryTermPointer &term)
 QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term)
 {
     return term ? term->validResult() : QSet<VKTEntity *>();
+}
+
+QVariant validResultValueOf(const VKTComputationQueryTermPointer &term)
+{
+    return entitySetValue(validResultOf(term));
+}
+
+QVariant entitySetValue(const QSet<VKTEntity *> &entities)
+{
+    Platform::ObjectSet objects;
+    objects.reserve(entities.size());
+    for (VKTEntity *entity : entities)
+        objects.insert(entity);
+    return QVariant::fromValue(objects);
 }
 
 QList<VKTResultIDs> validResultIDsOf(const QList<VKTComputationQueryTermPointer> &terms)

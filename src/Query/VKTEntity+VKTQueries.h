@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QVariant>
 
 #include <functional>
 
@@ -62,6 +63,11 @@ VKTComputationQueryTermPointer derivedComputationQueryTerm(VKTEntity *entity,
 QSet<VKTEntity *> resultOf(const VKTComputationQueryTermPointer &term);
 quint64 resultCountOf(const VKTComputationQueryTermPointer &term);
 QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term);
+// The valid result as the derived key "valid<Name>" of the term's entity reads it (an
+// ObjectSet), for a caller holding the term already.
+QVariant validResultValueOf(const VKTComputationQueryTermPointer &term);
+// \a entities as the derived keys answer a result (an ObjectSet).
+QVariant entitySetValue(const QSet<VKTEntity *> &entities);
 // The result IDs of each of \a terms, in order (empty for a null term), each query context among
 // them brought up to date once before the first is read: reading many terms' valid results one
 // by one asks the context again for every term.

@@ -188,11 +188,7 @@ std::optional<DerivedKey> derivedKey(const VKTModelObject *object, const QString
 
 QVariant entitySetVariant(const QSet<VKTEntity *> &entities)
 {
-    Platform::ObjectSet objects;
-    objects.reserve(entities.size());
-    for (VKTEntity *entity : entities)
-        objects.insert(entity);
-    return QVariant::fromValue(objects);
+    return VKTEntityQueries::entitySetValue(entities);
 }
 
 // Every term a key read has handed out, per object and family. An observer of a path through
@@ -230,7 +226,7 @@ bool derivedValueForKey(VKTModelObject *object, const QString &key, QVariant *va
         *value = QVariant::fromValue(VKTEntityQueries::resultCountOf(term));
         break;
     case DerivedForm::ValidResult:
-        *value = entitySetVariant(VKTEntityQueries::validResultOf(term));
+        *value = VKTEntityQueries::validResultValueOf(term);
         break;
     case DerivedForm::Term:
         keepHandedOutTerm(object, found->family, term);

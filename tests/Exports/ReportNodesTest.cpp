@@ -8,9 +8,12 @@
 
 #include "Exports/Reports/VKTReportOptionTree.h"
 #include "Exports/VKTReportInfo.h"
+#include "Interface/NSArray+VKTGrouping.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEntityFilter.h"
@@ -91,6 +94,46 @@ protected:
     {
         return VKTReportOptionTree::currentEntities(std::nullopt, type, nullptr, filters, {},
                                                     stores.project());
+    }
+
+    // The group nodes of \a entities, each "group: members" in order, expected equal to what
+    // grouping them by the grouping's key path gives.
+    QStringList expectGroupsAsTheKeyReads(const QList<VKTEntity *> &entities,
+                                          const VKTResultType &type, VKTEntityGrouping grouping)
+    {
+        const auto name = [](Platform::Object *object) {
+            return object ? object->valueForKey(u"name"_s).toString() : u"(none)"_s;
+        };
+        VKTReportOptionTree tree(type);
+        tree.setGrouping(grouping);
+        const VKTReportOptionTree::Snapshot taken = tree.snapshot();
+        const auto nodes = VKTReportOptionTree::reportNodesForEntities(
+            entities, grouping, type, *taken.entityOption, taken.groupingOption.get());
+        EXPECT_TRUE(nodes);
+        QStringList made;
+        for (const VKTReportNode &node : nodes.value_or(QList<VKTReportNode>())) {
+            QStringList members;
+            const VKTReportNode counted = node.childNodes().value(0);
+            for (const VKTReportNode &member : counted.childNodes())
+                members.append(name(member.entity()));
+            made.append(name(node.entity()) + u": "_s + members.join(u", "_s));
+        }
+
+        const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
+            QList<Platform::Object *>(entities.cbegin(), entities.cend()),
+            VKTEntityGroupings::keyPathForGrouping(grouping, type, true),
+            VKTEntityGroupings::sortDescriptorsForGrouping(grouping, type)
+                .value_or(QList<Platform::SortDescriptor>()));
+        QStringList read;
+        for (const VKTObjectGroup &each : groups) {
+            QStringList members;
+            for (Platform::Object *member : each.objects)
+                members.append(name(member));
+            read.append(name(Platform::objectCast<Platform::Object>(each.object)) + u": "_s
+                        + members.join(u", "_s));
+        }
+        EXPECT_EQ(made, read);
+        return made;
     }
 
     VKTDocument *interview = nullptr;
@@ -298,4 +341,67 @@ TEST_F(ReportNodes, GroupedWithCountNodes)
     EXPECT_FALSE(nodes->at(0).title().isEmpty());
     EXPECT_EQ(nodes->at(0).infos(), 0u);
     EXPECT_EQ(outline(nodes).mid(1, 1), QStringList { u"  3 Quotations:"_s });
+}
+
+// Every grouping by a derived relationship groups as the grouping's key reads the entities:
+// the same groups in the same order with the same members, for the entities' own relationships
+// (read from their terms) and one further along a path (read through the key).
+TEST_F(ReportNodes, DerivedGroupingsGroupAsTheirKeysRead)
+{
+    makeCodedProject();
+    code(anger, q3); // Anger in both documents
+    group(u"Feelings"_s, 8, u"includedTags"_s, { anger, joy });
+    group(u"Calm"_s, 8, u"includedTags"_s, { joy });
+    group(u"Empty"_s, 8, u"includedTags"_s, {});
+    group(u"Interviews"_s, 3, u"includedDocuments"_s, { interview });
+    stores.project()->processPendingChanges();
+
+    const struct
+    {
+        VKTResultType type;
+        VKTEntityGrouping grouping;
+    } rows[] = {
+        { quotations, 2 }, // the quotations' codes
+        { quotations, 3 }, // their code groups
+        { quotations, 6 }, // their documents' groups, through the document
+        { documents, 2 }, // the codes used in the documents
+        { documents, 6 }, // the documents' groups
+        { codes, 3 }, // the codes' groups
+        { codes, 5 }, // the documents the codes are used in
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(
+            u"%1 by %2"_s.arg(NSStringFromVKTResultType(row.type)).arg(row.grouping).toStdString());
+        const QStringList made = expectGroupsAsTheKeyReads(all(row.type), row.type, row.grouping);
+        EXPECT_GE(made.size(), 2) << made.join(u" | "_s).toStdString();
+    }
+}
+
+// The same for the lists a report is made of besides a project's whole set: an entity listed
+// twice, groups of codes, a quotation inserted and codings changed since the last processing
+// (grouped as the key reads them), and a second report after the change, whose groups follow it.
+TEST_F(ReportNodes, DerivedGroupingsFollowDuplicatesPendingObjectsAndChanges)
+{
+    makeCodedProject();
+    group(u"Feelings"_s, 8, u"includedTags"_s, { anger, joy });
+    group(u"Calm"_s, 8, u"includedTags"_s, { joy });
+    stores.project()->processPendingChanges();
+
+    EXPECT_EQ(expectGroupsAsTheKeyReads({ q2, q1, q2, q3 }, quotations, 2),
+              (QStringList { u"Anger: Q1"_s, u"Joy: Q2, Q1, Q2"_s, u"(none): Q3"_s }));
+    EXPECT_EQ(expectGroupsAsTheKeyReads(all(codeGroups), codeGroups, 2),
+              (QStringList { u"Anger: Feelings"_s, u"Joy: Calm, Feelings"_s }));
+    EXPECT_EQ(expectGroupsAsTheKeyReads(all(quotations), quotations, 2),
+              (QStringList { u"Anger: Q1"_s, u"Joy: Q1, Q2"_s, u"(none): Q3"_s }));
+
+    // Changed and not yet processed: Q3 coded Anger, a new quotation Q4 coded Joy.
+    code(anger, q3);
+    const QString html = u"<html><body><p id=\"1\">Other words.</p></body></html>"_s;
+    VKTQuotation *q4 = quotation(interview, *textLocator(*tableFor(html), 0, 5));
+    q4->setName(u"Q4"_s);
+    code(joy, q4);
+    expectGroupsAsTheKeyReads({ q1, q2, q3, q4 }, quotations, 2);
+    stores.project()->processPendingChanges();
+    EXPECT_EQ(expectGroupsAsTheKeyReads({ q4, q3, q2, q1 }, quotations, 2),
+              (QStringList { u"Anger: Q3, Q1"_s, u"Joy: Q4, Q2, Q1"_s }));
 }

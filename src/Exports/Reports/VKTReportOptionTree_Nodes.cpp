@@ -15,6 +15,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <deque>
 
 using namespace Qt::StringLiterals;
@@ -251,22 +252,39 @@ std::optional<QList<VKTReportNode>> VKTReportOptionTree::reportNodesForEntities(
     // A derived relationship's valid results: every entity's term is made before the first is
     // read, so that one computation pass answers them all (read one by one, each ran a pass
     // through every term made before it).
+    // The entities' own terms, when every entity has one: the valid results are then read from
+    // them rather than through the key, which looks the relationship up by its name per entity.
+    QList<VKTComputationQueryTermPointer> terms;
     if (const QString stored
         = VKTEntityGroupings::keyPathForGrouping(grouping, entityResultType, false);
         stored != keyPath) {
         // A relationship of the entities themselves is made straight away; one further along a
         // path is reached through its key.
-        if (!stored.contains(u'.'))
+        if (!stored.contains(u'.')) {
+            terms.reserve(entities.size());
             for (VKTEntity *entity : entities)
-                VKTEntityQueries::derivedComputationQueryTerm(entity, stored);
-        else
+                terms.append(VKTEntityQueries::derivedComputationQueryTerm(entity, stored));
+            if (keyPath != u"valid"_s + stored.left(1).toUpper() + stored.mid(1)
+                || std::find(terms.cbegin(), terms.cend(), nullptr) != terms.cend())
+                terms.clear();
+        } else {
             for (Platform::Object *object : objects)
                 object->valueForKeyPath(stored + u"ComputationQueryTerm"_s);
+        }
     }
-    const QList<VKTObjectGroup> groups = VKTGrouping::groupsByKeyPath(
-        objects, keyPath,
-        VKTEntityGroupings::sortDescriptorsForGrouping(grouping, entityResultType)
-            .value_or(QList<Platform::SortDescriptor>()));
+    const QList<Platform::SortDescriptor> groupOrder
+        = VKTEntityGroupings::sortDescriptorsForGrouping(grouping, entityResultType)
+              .value_or(QList<Platform::SortDescriptor>());
+    QList<VKTObjectGroup> groups;
+    if (!terms.isEmpty()) {
+        QVariantList values;
+        values.reserve(terms.size());
+        for (const VKTComputationQueryTermPointer &term : std::as_const(terms))
+            values.append(VKTEntityQueries::validResultValueOf(term));
+        groups = VKTGrouping::groupsByValues(objects, values, groupOrder);
+    } else {
+        groups = VKTGrouping::groupsByKeyPath(objects, keyPath, groupOrder);
+    }
     TAVREL_SOFT_ASSERT_MSG(!groups.isEmpty(), u"Unexpected count of groups"_s, );
     const QString plural = titleOfEntitiesWithResultType(entityResultType);
     const quint64 groupingInfos = groupingOption ? infosForEntityOption(*groupingOption) : 0;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace Platform {
 
 KeyValueObserver::~KeyValueObserver() = default;
@@ -97,7 +99,7 @@ Object::~Object()
 
     // Watches of other objects' observations that pass through this one.
     QList<ObjectPrivate::KeyListeners> listeners;
-    QHash<const void *, QVariant> associated;
+    AssociatedValues associated;
     {
         std::lock_guard lock(p->mutex);
         listeners.swap(p->listeners);
@@ -117,22 +119,63 @@ Object::~Object()
     delete p;
 }
 
+QVariant AssociatedValues::value(const void *key) const
+{
+    if (m_many)
+        return m_many->value(key);
+    for (const auto &[held, value] : m_few)
+        if (held == key)
+            return value;
+    return {};
+}
+
+QVariant AssociatedValues::exchange(const void *key, const QVariant &value)
+{
+    QVariant previous;
+    if (m_many) {
+        const auto it = m_many->find(key);
+        if (it != m_many->end()) {
+            previous = std::move(it.value());
+            if (value.isValid())
+                it.value() = value;
+            else
+                m_many->erase(it);
+        } else if (value.isValid()) {
+            m_many->insert(key, value);
+        }
+        return previous;
+    }
+    const auto it = std::find_if(m_few.begin(), m_few.end(),
+                                 [key](const auto &entry) { return entry.first == key; });
+    if (it != m_few.end()) {
+        previous = std::move(it->second);
+        if (value.isValid())
+            it->second = value;
+        else
+            m_few.erase(it);
+    } else if (value.isValid()) {
+        if (m_few.size() < mostInList) {
+            m_few.emplace_back(key, value);
+        } else {
+            m_many = std::make_unique<QHash<const void *, QVariant>>();
+            m_many->reserve(qsizetype(m_few.size() + 1));
+            for (auto &[held, kept] : m_few)
+                m_many->insert(held, std::move(kept));
+            m_few.clear();
+            m_few.shrink_to_fit();
+            m_many->insert(key, value);
+        }
+    }
+    return previous;
+}
+
 void Object::setAssociatedValue(const void *key, const QVariant &value)
 {
     QVariant previous;
     {
         ObjectPrivate &p = d();
         std::lock_guard lock(p.mutex);
-        auto it = p.associated.find(key);
-        if (it != p.associated.end()) {
-            previous = std::move(it.value());
-            if (value.isValid())
-                it.value() = value;
-            else
-                p.associated.erase(it);
-        } else if (value.isValid()) {
-            p.associated.insert(key, value);
-        }
+        previous = p.associated.exchange(key, value);
     }
     // The previous value is released here, outside the lock.
 }

@@ -140,6 +140,34 @@ private:
     std::optional<QVariant> m_oldWhole;
 };
 
+// An object's associated values: a short list searched in order while it holds a few (the
+// objects that hold any are many, a project's every quotation with its terms, and a hash's
+// first block is a couple of kilobytes), a hash once it holds more (an object observed under
+// many contexts).
+class AssociatedValues
+{
+public:
+    QVariant value(const void *key) const;
+    // Sets the value of \a key, or removes it for an invalid \a value; answers the previous
+    // value, for the caller to release outside its lock.
+    QVariant exchange(const void *key, const QVariant &value);
+    void swap(AssociatedValues &other) noexcept
+    {
+        m_few.swap(other.m_few);
+        m_many.swap(other.m_many);
+    }
+    void clear()
+    {
+        m_few.clear();
+        m_many.reset();
+    }
+
+private:
+    static constexpr size_t mostInList = 8;
+    std::vector<std::pair<const void *, QVariant>> m_few;
+    std::unique_ptr<QHash<const void *, QVariant>> m_many;
+};
+
 struct ObjectPrivate
 {
     explicit ObjectPrivate(Object *object)
@@ -154,7 +182,7 @@ struct ObjectPrivate
     Object *const q;
     mutable std::mutex mutex; // guards every member below; never held while calling out
     ObjectLifetimePtr lifetime;
-    QHash<const void *, QVariant> associated;
+    AssociatedValues associated;
     std::vector<std::shared_ptr<DestructionEntry>> destructionEntries;
     // Per observed key. A list searched in order rather than a hash: an object has few observed
     // keys, and comparing keys (lengths first) is cheaper than hashing one on every change.

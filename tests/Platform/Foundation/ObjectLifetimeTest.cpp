@@ -14,7 +14,9 @@
 #include <QHash>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace TavrelTest;
@@ -188,6 +190,117 @@ TEST(AssociatedValues, ReplacingReleasesThePreviousValue)
     item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
     item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
     EXPECT_EQ(alive, 1);
+}
+
+// An object keeps a few values in a list and more in a hash: each count across the change
+// reads every value back, replaces, removes and releases them as one.
+TEST(AssociatedValues, ManyKeysReadReplaceAndRemoveAsAFew)
+{
+    static int keys[40];
+    for (const int count : { 1, 8, 9, 40 }) {
+        SCOPED_TRACE(count);
+        int alive = 0;
+        {
+            Item item;
+            for (int i = 0; i < count; ++i)
+                item.setAssociatedValue(&keys[i], i);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(item.associatedValue(&keys[i]), i);
+            EXPECT_FALSE(item.associatedValue(&keyA).isValid());
+            item.setAssociatedValue(&keys[0],
+                                    QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+            item.setAssociatedValue(&keys[count - 1], QVariant());
+            EXPECT_FALSE(item.associatedValue(&keys[count - 1]).isValid());
+            if (count > 1) {
+                item.setAssociatedValue(&keys[count - 1], -1);
+                EXPECT_EQ(item.associatedValue(&keys[count - 1]), -1);
+                EXPECT_EQ(item.associatedValue(&keys[count / 2]), count / 2);
+            }
+            EXPECT_EQ(alive, count > 1 ? 1 : 0);
+        }
+        EXPECT_EQ(alive, 0);
+    }
+}
+
+// Runs a callback when released: a value whose release stores another value on its owner.
+struct OnRelease
+{
+    explicit OnRelease(std::function<void()> callback)
+        : m_callback(std::move(callback))
+    { }
+    ~OnRelease() { m_callback(); }
+    std::function<void()> m_callback;
+};
+
+// Removing from the middle, removing everything and storing again, clearing a key that was
+// never set, and a released value storing on its owner, each at a count below, at and past the
+// eight a list holds before a hash takes over: the other values stay readable.
+TEST(AssociatedValues, RemovalAndRefillKeepTheOtherValuesAtEveryCount)
+{
+    static int keys[41];
+    for (const int count : { 3, 8, 9, 40 }) {
+        SCOPED_TRACE(count);
+        Item item;
+        for (int i = 0; i < count; ++i)
+            item.setAssociatedValue(&keys[i], i);
+        const int middle = count / 2;
+        item.setAssociatedValue(&keys[middle], QVariant());
+        // Clearing a key never set adds nothing, also with the list full.
+        item.setAssociatedValue(&keys[40], QVariant());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(item.associatedValue(&keys[i]), i == middle ? QVariant() : QVariant(i));
+        EXPECT_FALSE(item.associatedValue(&keys[40]).isValid());
+        item.setAssociatedValue(&keys[middle], -middle);
+        EXPECT_EQ(item.associatedValue(&keys[middle]), -middle);
+
+        for (int i = 0; i < count; ++i)
+            item.setAssociatedValue(&keys[i], QVariant());
+        for (int i = 0; i < count; ++i)
+            EXPECT_FALSE(item.associatedValue(&keys[i]).isValid());
+        for (int i = count - 1; i >= 0; --i)
+            item.setAssociatedValue(&keys[i], i * 10);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(item.associatedValue(&keys[i]), i * 10);
+
+        // The replaced value is released outside the owner's lock: its release may store.
+        item.setAssociatedValue(&keys[0], QVariant::fromValue(std::make_shared<OnRelease>([&] {
+            item.setAssociatedValue(&keys[40], u"stored"_s);
+        })));
+        item.setAssociatedValue(&keys[0], 7);
+        EXPECT_EQ(item.associatedValue(&keys[40]), u"stored"_s);
+        EXPECT_EQ(item.associatedValue(&keys[0]), 7);
+        EXPECT_EQ(item.associatedValue(&keys[count - 1]), (count - 1) * 10);
+    }
+}
+
+// Threads storing, reading and removing their own keys on one object, together past the list's
+// eight: each reads back only what it stored.
+TEST(AssociatedValues, ThreadsStoringOnOneObjectReadTheirOwn)
+{
+    constexpr int threads = 4;
+    constexpr int perThread = 6;
+    static int keys[threads][perThread];
+    Item item;
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int round = 0; round < 2000; ++round) {
+                for (int k = 0; k < perThread; ++k)
+                    item.setAssociatedValue(&keys[t][k], t * 1000 + k + round);
+                for (int k = 0; k < perThread; ++k)
+                    if (item.associatedValue(&keys[t][k]) != QVariant(t * 1000 + k + round))
+                        ++wrong;
+                if (round % 3 == 0)
+                    for (int k = 0; k < perThread; k += 2)
+                        item.setAssociatedValue(&keys[t][k], QVariant());
+            }
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(item.associatedValue(&keys[t][1]), QVariant(t * 1000 + 1 + 1999));
 }
 
 TEST(AssociatedValues, WeakBackReferenceDoesNotKeepOwnerAlive)
