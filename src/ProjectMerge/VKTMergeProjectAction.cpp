@@ -198,15 +198,13 @@ MergeHooks &mergeHooks()
     return hooks;
 }
 
-template<typename Hook>
-void setMergeHook(Hook MergeHooks::*member, Hook hook)
+template<typename Hook> void setMergeHook(Hook MergeHooks::*member, Hook hook)
 {
     QMutexLocker locker(&mergeHooks().mutex);
     mergeHooks().*member = std::move(hook);
 }
 
-template<typename Hook>
-Hook mergeHook(Hook MergeHooks::*member)
+template<typename Hook> Hook mergeHook(Hook MergeHooks::*member)
 {
     QMutexLocker locker(&mergeHooks().mutex);
     return mergeHooks().*member;

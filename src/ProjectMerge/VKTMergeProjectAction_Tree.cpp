@@ -29,8 +29,7 @@ using TreeObject = Platform::ManagedObject *;
 using TreeChanges = QList<VKTObjectChangePtr>;
 
 // Values filed by object, the objects in the order first seen.
-template<typename Value>
-struct TreeOrderedFiling
+template<typename Value> struct TreeOrderedFiling
 {
     QList<TreeObject> objects;
     QHash<TreeObject, Value> values;
@@ -53,7 +52,8 @@ using TreeFiling = TreeOrderedFiling<TreeChanges>;
 using TreeNestedFiling = TreeOrderedFiling<TreeFiling>;
 
 // One titled leaf per change of \a own.
-QList<VKTObjectChangeNodePtr> treeLeaves(const VKTMergeProjectAction &action, const TreeChanges &own)
+QList<VKTObjectChangeNodePtr> treeLeaves(const VKTMergeProjectAction &action,
+                                         const TreeChanges &own)
 {
     QList<VKTObjectChangeNodePtr> leaves;
     leaves.reserve(own.size());

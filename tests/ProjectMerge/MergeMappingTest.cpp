@@ -102,10 +102,12 @@ TEST_F(MergeMapping, ProjectsThatShareNoUUIDsPairOnlyTheirProjectsAndWhatOtherKe
     list->setToMany(u"documents"_s, { textDocument(html), textDocument(html) });
     Object *entry = make(u"SynchroListEntry"_s);
     entry->setToOne(u"synchroList"_s, list);
-    entry->setValueForKey(u"locator1"_s, VKTLocatorDataTransformer::recordForLocator(
-                                             textLocator(*table, 0, 3).get()));
-    entry->setValueForKey(u"locator2"_s, VKTLocatorDataTransformer::recordForLocator(
-                                             textLocator(*table, 4, 3).get()));
+    entry->setValueForKey(
+        u"locator1"_s,
+        VKTLocatorDataTransformer::recordForLocator(textLocator(*table, 0, 3).get()));
+    entry->setValueForKey(
+        u"locator2"_s,
+        VKTLocatorDataTransformer::recordForLocator(textLocator(*table, 4, 3).get()));
     copyToSource();
     Object *sourceColor = inSource(color);
     const QList<Object *> sourceOthers { inSource(code), inSource(document), inSource(list),

@@ -391,10 +391,20 @@ TEST(MergeReport, TitlesComeOutAsTheirWholeDecomposition)
     // Plain runs are copied eight code units at a time: every character that is not plain
     // ASCII, at every place of such a block and of the shorter tail, and after a plain letter
     // the marks that join it (out of order).
-    const QList<QString> specials { u"&"_s,      u"<"_s,      u">"_s,      u"\u007F"_s,
-                                    u"\t"_s,     u"\u0001"_s, u"\u0080"_s, u"\u00E9"_s,
-                                    u"\u0301"_s, u"\u0301\u0323"_s, u"\uFFFF"_s,
-                                    u"\U0001D15E"_s, QString(QChar(0xD834)), u"\u226E"_s };
+    const QList<QString> specials { u"&"_s,
+                                    u"<"_s,
+                                    u">"_s,
+                                    u"\u007F"_s,
+                                    u"\t"_s,
+                                    u"\u0001"_s,
+                                    u"\u0080"_s,
+                                    u"\u00E9"_s,
+                                    u"\u0301"_s,
+                                    u"\u0301\u0323"_s,
+                                    u"\uFFFF"_s,
+                                    u"\U0001D15E"_s,
+                                    QString(QChar(0xD834)),
+                                    u"\u226E"_s };
     titles.clear();
     nodes.clear();
     for (const QString &special : specials) {
