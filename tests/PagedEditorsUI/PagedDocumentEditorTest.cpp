@@ -821,7 +821,7 @@ TEST_F(PagedDocumentEditor, CommandsAreValidatedByPageAndSelection)
         { "first page: next", 3, true, 0, u"goToNextPage:"_s, true },
         { "last page: no next", 3, true, 2, u"goToNextPage:"_s, false },
         { "nothing selected: no centring", 3, true, 0, u"centerSelectionInVisibleArea:"_s, false },
-        { "quick coding waits for the coding tools", 3, true, 0, u"assignTagsAgain:"_s, false },
+        { "nothing selected: no quick coding", 3, true, 0, u"assignTagsAgain:"_s, false },
         { "continuous scroll where allowed", 3, true, 0, u"toggleContinuousScrolling:"_s, true },
         { "no continuous scroll for single pages only", 3, false, 0,
           u"toggleContinuousScrolling:"_s, false },
