@@ -1029,6 +1029,52 @@ TEST_F(PagedDocumentEditor, QuotingDirectlyAndMovingRectangles)
               Platform::Rect(4, 4, 8, 8));
 }
 
+// A change of direct quoting drops the temporary selection, drawn or selected, from the editor
+// and from the overlay view; setting the value it has keeps it.
+TEST_F(PagedDocumentEditor, AChangeOfDirectQuotingDropsTheTemporarySelection)
+{
+    struct Case
+    {
+        const char *name;
+        bool before, after;
+        bool drawn; // drawn with the mouse, else selected by a locator
+        bool kept;
+    };
+    const Case cases[] = {
+        { "DrawnThenQuotingDirectly", false, true, true, false },
+        { "SelectedThenQuotingDirectly", false, true, false, false },
+        { "SelectedWhileQuotingDirectlyThenNot", true, false, false, false },
+        { "DrawnAndSetToWhatItIs", false, false, true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlankPagesEditor *made = shown(pages(2));
+        VKTOverlayView *overlays = made->overlayView();
+        made->setDirectQuoting(c.before);
+        if (c.drawn) {
+            auto drawn = std::make_shared<VKTRectOverlay>();
+            drawn->setRect(VKTPagedRectBoxing::valueWithPagedRect(
+                VKTPagedRectMake(1, Platform::Rect(4, 4, 80, 60))));
+            overlays->setOverlays({ drawn });
+            made->didAddOverlay(overlays, drawn.get());
+        } else {
+            made->selectWithLocator(
+                std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(10, 10, 50, 40)));
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->hasTemporarySelection(); }));
+        made->updateView();
+        ASSERT_EQ(overlays->overlays().size(), 1);
+        made->setDirectQuoting(c.after);
+        EXPECT_EQ(made->isDirectQuoting(), c.after);
+        EXPECT_EQ(made->hasTemporarySelection(), c.kept);
+        EXPECT_EQ(overlays->overlays().size(), c.kept ? 1 : 0);
+        made->updateView();
+        EXPECT_EQ(overlays->overlays().size(), c.kept ? 1 : 0) << "after the next rebuild";
+        window.reset();
+        delete editor.data();
+    }
+}
+
 // A rectangle drawn with the mouse from one page over the next stays on the page it started on.
 TEST_F(PagedDocumentEditor, ARectangleDraggedOverTheNextPageStaysOnItsPage)
 {
