@@ -173,7 +173,13 @@ public:
 
     // Off at creation; the editors that quote without a selection step read it.
     bool isDirectQuoting() const { return m_directQuoting; }
-    void setDirectQuoting(bool directQuoting) { m_directQuoting = directQuoting; }
+    void setDirectQuoting(bool directQuoting)
+    {
+        if (m_directQuoting == directQuoting)
+            return;
+        m_directQuoting = directQuoting;
+        Q_EMIT directQuotingChanged();
+    }
 
     WZPrioritySplitView *splitView() const { return m_splitView; }
     // Hidden and of no size; once an editor shows it, it lies over the split view and follows
@@ -291,6 +297,7 @@ Q_SIGNALS:
     void selectedQuotationsChanged();
     void highlightedQuotationChanged();
     void selectedQuotationAssociationsChanged();
+    void directQuotingChanged();
     void currentSynchroListChanged();
     void synchroListEditableChanged();
     void selectedSynchroListEntriesChanged();

@@ -544,6 +544,12 @@ void VKTPagedDocumentEditorArea::viewDidInstall()
                         clearTemporarySelection();
                     scheduleUpdateView();
                 }),
+        // Quoting directly or not, a selection made the other way is dropped.
+        connect(this, &VKTDocumentEditorArea::directQuotingChanged, this,
+                [this] {
+                    clearTemporarySelection();
+                    scheduleUpdateView();
+                }),
         // Moved quotations come with a change of the document's context.
         connect(this, &VKTDocumentEditorArea::documentContextDidChange, this, update),
     };

@@ -221,9 +221,6 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
         setState(m_continuousScrolling);
         return continuousScrollingAllowed();
     }
-    // Coding tools of their own (quick coding, last used codes) are not here yet.
-    if (action == u"assignTagsAgain:"_s)
-        return false;
     return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }
 

@@ -17,16 +17,22 @@
 #include "Common/VKTInterfaceColor.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditorsUI/Printing/VKTMKMapPrintingView.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "PagedEditors/VKTMapRules.h"
+#include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -1081,6 +1087,140 @@ TEST_F(GeoEditorInProject, TheMakerIsRegisteredForGeoDocuments)
     ASSERT_TRUE(maker);
     std::unique_ptr<VKTArea> made((*maker)(document, windowed, &error));
     EXPECT_TRUE(dynamic_cast<VKTGeoDocumentEditorArea *>(made.get()));
+}
+
+// A geographic document with a code to drag onto its pins and its marker.
+class GeoEditorDrops : public GeoEditorInProject
+{
+protected:
+    void SetUp() override
+    {
+        openWithDocument(u"Places"_s, VKTRendererTypeGeo, [&](VKTDocument *places) {
+            Platform::ManagedObjectContext *context = places->managedObjectContext();
+            // What coding a quotation links with.
+            VKTRelation::createDefaultRelationsForManagedObjectContext(context, nullptr);
+            code = VKTTag::insertInManagedObjectContext(context);
+            code->setName(u"Harbour"_s);
+            code->setProject(places->project());
+        });
+        if (HasFatalFailure())
+            return;
+        Platform::Error error;
+        ASSERT_TRUE(controller->managedObjectContext()->save(&error))
+            << error.debugDescription().toStdString();
+    }
+    bool isCoded(VKTQuotation *quotation) const
+    {
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *controller->managedObjectContext(), VKTTagQuotationLink::entityName())) {
+            auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+            if (link && !link->isDeleted() && link->source() == code && link->target() == quotation)
+                return true;
+        }
+        return false;
+    }
+
+    VKTTag *code = nullptr;
+};
+
+// A code dropped on a quotation's pin codes that quotation; dropped on the marker it makes one
+// quotation at the marker, codes it and takes the marker away; beside both nothing happens. One
+// undo takes back what a drop made.
+TEST_F(GeoEditorDrops, ACodeDroppedOnAPinOrOnTheMarkerCodesThere)
+{
+    VKTQuotation *pinned = addQuotation(0, 20, 3'000'000);
+    show();
+    VKTMKMapView *map = editor->mapView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !map->isAnimating(); }));
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities({ code }, pasteboard);
+    const Platform::Coordinate markerAt { 10, 10 };
+
+    enum class Over { Pin, Marker, Map };
+    struct Case
+    {
+        const char *name;
+        Over over;
+        bool takes;
+    };
+    const Case cases[] = {
+        { "OnAQuotationPin", Over::Pin, true },
+        { "OnTheMarker", Over::Marker, true },
+        { "BesideBoth", Over::Map, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A click where a marker is takes it away: place one only where none is.
+        if (!map->insertMarker())
+            editor->insertMarker(markerAt);
+        ASSERT_TRUE(map->insertMarker());
+        auto *pin = dynamic_cast<VKTMKInsertPinAnnotationView *>(
+            map->viewForAnnotation(editor->annotationForQuotation(pinned)));
+        auto *marker = dynamic_cast<VKTMKInsertPinAnnotationView *>(
+            map->viewForAnnotation(map->insertMarker()));
+        ASSERT_TRUE(pin && marker);
+        const QList<VKTQuotation *> before = layer->quotations();
+
+        Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+        session.begin(QPointF(map->mapToGlobal(QPoint(0, 0))));
+        switch (c.over) {
+        case Over::Pin:
+            session.moveOver(pin, pin, VKTMKPinAnnotationView::tipOffset());
+            break;
+        case Over::Marker:
+            session.moveOver(marker, marker, VKTMKPinAnnotationView::tipOffset());
+            break;
+        case Over::Map:
+            // The empty map between them takes no drops.
+            session.moveOver(nullptr, map, QPointF(map->width() - 20, 20));
+            break;
+        }
+        EXPECT_EQ(session.currentOperation() != Platform::DragOperationNone, c.takes);
+        session.release();
+        EXPECT_EQ(session.endedOperation() != Platform::DragOperationNone, c.takes);
+
+        switch (c.over) {
+        case Over::Pin:
+            EXPECT_EQ(layer->quotations(), before);
+            EXPECT_TRUE(isCoded(pinned));
+            break;
+        case Over::Marker: {
+            ASSERT_EQ(layer->quotations().size(), before.size() + 1);
+            VKTQuotation *made = nullptr;
+            for (VKTQuotation *quotation : layer->quotations())
+                if (!before.contains(quotation))
+                    made = quotation;
+            ASSERT_TRUE(made);
+            const VKTLocatorPtr locator = made->locatorObject();
+            auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get());
+            ASSERT_TRUE(geo);
+            EXPECT_NEAR(geo->latitude(), markerAt.latitude, 1e-6);
+            EXPECT_NEAR(geo->longitude(), markerAt.longitude, 1e-6);
+            EXPECT_TRUE(isCoded(made));
+            EXPECT_FALSE(isCoded(pinned));
+            EXPECT_FALSE(map->insertMarker());
+            EXPECT_FALSE(editor->hasTemporarySelection());
+            break;
+        }
+        case Over::Map:
+            EXPECT_EQ(layer->quotations(), before);
+            EXPECT_FALSE(isCoded(pinned));
+            EXPECT_TRUE(map->insertMarker());
+            EXPECT_FALSE(controller->undoManager()->canUndo());
+            continue;
+        }
+
+        // The drop was one step: one undo leaves the document as it was.
+        ASSERT_TRUE(controller->undoManager()->canUndo());
+        controller->undoManager()->undo();
+        EXPECT_EQ(layer->quotations(), before);
+        EXPECT_FALSE(isCoded(pinned));
+        EXPECT_FALSE(controller->undoManager()->canUndo());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return map->annotations().size() == before.size() + (map->insertMarker() ? 1 : 0);
+        }));
+    }
 }
 
 } // namespace geoeditortest

@@ -2,25 +2,37 @@
 // multi-page TIFF files of grey pages (each its own shade), files that are no image or too
 // large, a document without a file. Loading and its errors, pages and rectangle quotations in
 // the upright frame's coordinates, frames decoded when shown, printing bounds, the quick drawing
-// during a pinch and the smooth one after it, and the maker registered for image documents.
+// during a pinch and the smooth one after it, quick coding in an opened project, and the maker
+// registered for image documents.
 
 #include "PagedEditorsUI/VKTImageDocumentEditorArea.h"
 #include "PagedEditorsUI/VKTImageView.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "PagedEditorsUI/VKTPagedEditorsUI.h"
 
+#include "../EditorsUI/StoredDocumentProject.h"
 #include "../Library/ContentActionFixture.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditorsUI/Printing/VKTImageDocumentPrintingView.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "PagedEditors/VKTImageFrames.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTImageRectLocator.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/ImageFixtures.h"
@@ -410,6 +422,161 @@ TEST_F(ImageDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
         return QApplication::allWidgets().size() == before;
     })) << QApplication::allWidgets().size() - before
         << " widgets left";
+}
+
+// The image editor of a stored photo in an opened project, with a code, so that its commands
+// reach the store.
+class ImageEditorInProject : public StoredDocumentProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        const QByteArray bytes = pngBytes(shadedPage(200, 100, 90));
+        openWithDocument(u"Photo"_s, VKTRendererTypeImage, [&](VKTDocument *photo) {
+            Platform::ManagedObjectContext *context = photo->managedObjectContext();
+            VKTRelation::createDefaultRelationsForManagedObjectContext(context, nullptr);
+            auto *medium = VKTMedium::insertInManagedObjectContext(context);
+            medium->setName(photo->name());
+            medium->setContentHandle(VKTContentHandle::contentHandleWithData(
+                bytes, QString(), u"public.png"_s,
+                VKTModel::libraryManagedObjectContext(context).get()));
+            photo->setMedium(medium);
+            code = VKTTag::insertInManagedObjectContext(context);
+            code->setName(u"Harbour"_s);
+            code->setProject(photo->project());
+        });
+        if (HasFatalFailure())
+            return;
+        Platform::Error error;
+        ASSERT_TRUE(VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get())
+                        ->save(&error))
+            << error.debugDescription().toStdString();
+        ASSERT_TRUE(controller->managedObjectContext()->save(&error))
+            << error.debugDescription().toStdString();
+        editor = VKTImageDocumentEditorArea::make(document, windowed, &error);
+        ASSERT_TRUE(editor) << error.localizedDescription().toStdString();
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        window->setNextResponder(windowed);
+        host->setArea(editor);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return editor->viewInstalled() && !editor->isLoadingDocument(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+        closeProject();
+    }
+    void draw(const Platform::Rect &rect)
+    {
+        VKTOverlayView *overlays = editor->overlayView();
+        auto drawn = std::make_shared<VKTRectOverlay>();
+        drawn->setRect(VKTPagedRectBoxing::valueWithPagedRect(VKTPagedRectMake(0, rect)));
+        VKTOverlayList list = overlays->overlays();
+        list.append(drawn);
+        overlays->setOverlays(list);
+        editor->didAddOverlay(overlays, drawn.get());
+    }
+    bool isCoded(VKTQuotation *quotation) const
+    {
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *controller->managedObjectContext(), VKTTagQuotationLink::entityName())) {
+            auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
+            if (link && !link->isDeleted() && link->source() == code && link->target() == quotation)
+                return true;
+        }
+        return false;
+    }
+    bool quickCodingEnabled() const
+    {
+        class CommandItem : public Platform::UserInterfaceItem
+        {
+        public:
+            QString action() const override { return u"assignTagsAgain:"_s; }
+            qint64 tag() const override { return 0; }
+            void setState(Platform::ControlState) override { }
+        };
+        CommandItem item;
+        return editor->validateUserInterfaceItem(item);
+    }
+
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTImageDocumentEditorArea> editor;
+    VKTTag *code = nullptr;
+};
+
+// Quick coding on a photo: a drawn rectangle becomes a quotation coded with the last used codes
+// in one undo step and is then the selected quotation; a rectangle without area is no selection
+// and leaves the command off; a selected quotation gets the codes and stays selected, also over
+// a change of direct quoting.
+TEST_F(ImageEditorInProject, QuickCodingCodesARectangleOrASelectedQuotation)
+{
+    // A first quotation, coded through the action, leaves the codes to repeat.
+    draw(Platform::Rect(10, 10, 40, 30));
+    ASSERT_TRUE(editor->hasTemporarySelection());
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    VKTQuotation *first = layer->quotations().first();
+    VKTActions::performActionFromInterface(
+        editor,
+        std::make_shared<VKTLinkTagsToQuotationsAction>(QList<VKTTag *> { code },
+                                                        QList<VKTQuotation *> { first }));
+    ASSERT_TRUE(isCoded(first));
+    ASSERT_EQ(VKTLinkTagsToQuotationsAction::lastUsedTagNames(), QStringList { u"Harbour"_s });
+    editor->setSelectedQuotations({});
+
+    // Without area: nothing to code.
+    draw(Platform::Rect(60, 10, 0, 50));
+    EXPECT_FALSE(editor->hasTemporarySelection());
+    EXPECT_FALSE(quickCodingEnabled());
+
+    draw(Platform::Rect(100, 20, 50, 40));
+    ASSERT_TRUE(editor->hasTemporarySelection());
+    ASSERT_TRUE(quickCodingEnabled());
+    editor->assignTagsAgain(nullptr);
+    ASSERT_EQ(layer->quotations().size(), 2);
+    VKTQuotation *made = nullptr;
+    for (VKTQuotation *quotation : layer->quotations())
+        if (quotation != first)
+            made = quotation;
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(isCoded(made));
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { made });
+    EXPECT_FALSE(editor->hasTemporarySelection());
+    const VKTLocatorPtr locator = made->locatorObject();
+    auto *rect = dynamic_cast<const VKTImageRectLocator *>(locator.get());
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->rect(), Platform::Rect(100, 20, 50, 40));
+    // One undo takes back the quotation and its coding together.
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    EXPECT_EQ(layer->quotations(), QList<VKTQuotation *> { first });
+
+    // A second selected quotation is coded again without a new one; a change of direct quoting
+    // then leaves it selected.
+    VKTQuotation *uncoded = nullptr;
+    draw(Platform::Rect(10, 60, 30, 30));
+    editor->newQuotationFromSelection(nullptr);
+    for (VKTQuotation *quotation : layer->quotations())
+        if (quotation != first)
+            uncoded = quotation;
+    ASSERT_TRUE(uncoded);
+    editor->setSelectedQuotations({ uncoded });
+    ASSERT_TRUE(quickCodingEnabled());
+    editor->assignTagsAgain(nullptr);
+    EXPECT_EQ(layer->quotations().size(), 2);
+    EXPECT_TRUE(isCoded(uncoded));
+    editor->updateView();
+    const VKTOverlayList shown = editor->overlayView()->overlays();
+    ASSERT_FALSE(shown.isEmpty());
+    editor->setDirectQuoting(true);
+    editor->updateView();
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { uncoded });
+    EXPECT_EQ(editor->overlayView()->overlays().size(), shown.size());
 }
 
 } // namespace imageeditortest

@@ -13,7 +13,9 @@
 #include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../Library/ContentActionFixture.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "Margin/VKTRectOverlay.h"
@@ -27,6 +29,7 @@
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PrintOperation.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
@@ -1822,6 +1825,107 @@ TEST_F(PDFEditorInProject, ACodeDroppedOnTheSelectionQuotesAndCodesIt)
         ASSERT_TRUE(
             TavrelTest::processEventsUntil([&] { return editor->currentQuotations().isEmpty(); }));
         editor->updateView();
+    }
+}
+
+// "Quick Coding" and "Add Last Used Codes" code with the codes of the latest coding: a passage or
+// a rectangle selected on the page becomes a quotation coded with them, a selected quotation gets
+// them; with nothing selected the command is off.
+TEST_F(PDFEditorInProject, QuickCodingCodesTheSelectionWithTheLastUsedCodes)
+{
+    class CommandItem : public Platform::UserInterfaceItem
+    {
+    public:
+        QString action() const override { return u"assignTagsAgain:"_s; }
+        qint64 tag() const override { return 0; }
+        void setState(Platform::ControlState) override { }
+    };
+    const auto enabled = [&] {
+        CommandItem item;
+        return editor->validateUserInterfaceItem(item);
+    };
+
+    // A quotation that is not coded yet, made from a rectangle.
+    drag({ 100, 400 }, { 300, 200 });
+    ASSERT_TRUE(editor->hasTemporarySelection());
+    if (!VKTLinkTagsToQuotationsAction::lastUsedTagNames()) {
+        EXPECT_FALSE(enabled()) << "no codes used yet";
+    }
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    VKTQuotation *uncoded = layer->quotations().first();
+    ASSERT_FALSE(isCoded(uncoded));
+    // The latest coding of the process is the one the command repeats.
+    {
+        VKTQuotation *other = nullptr;
+        drag({ 100, 150 }, { 200, 100 });
+        editor->newQuotationFromSelection(nullptr);
+        for (VKTQuotation *quotation : layer->quotations())
+            if (quotation != uncoded)
+                other = quotation;
+        ASSERT_TRUE(other);
+        VKTActions::performActionFromInterface(
+            editor,
+            std::make_shared<VKTLinkTagsToQuotationsAction>(QList<VKTTag *> { code },
+                                                            QList<VKTQuotation *> { other }));
+        ASSERT_TRUE(isCoded(other));
+        ASSERT_EQ(VKTLinkTagsToQuotationsAction::lastUsedTagNames(), QStringList { u"Market"_s });
+    }
+
+    enum class Selected { Nothing, Text, Rectangle, Quotation };
+    struct Case
+    {
+        const char *name;
+        Selected selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { "NothingSelected", Selected::Nothing, false },
+        { "SelectedText", Selected::Text, true },
+        { "ASelectedRectangle", Selected::Rectangle, true },
+        { "ASelectedQuotation", Selected::Quotation, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setSelectedQuotations({});
+        const qsizetype before = layer->quotations().size();
+        switch (c.selected) {
+        case Selected::Nothing:
+            ASSERT_FALSE(editor->hasTemporarySelection());
+            break;
+        case Selected::Text:
+            // Along the second line (baseline 690): its first words.
+            drag({ 75, 696 }, { 170, 696 });
+            ASSERT_TRUE(editor->hasTemporarySelection());
+            break;
+        case Selected::Rectangle:
+            drag({ 350, 400 }, { 500, 300 });
+            ASSERT_TRUE(editor->hasTemporarySelection());
+            break;
+        case Selected::Quotation:
+            editor->setSelectedQuotations({ uncoded });
+            break;
+        }
+        EXPECT_EQ(enabled(), c.enabled);
+        if (!c.enabled)
+            continue;
+        editor->assignTagsAgain(nullptr);
+        if (c.selected == Selected::Quotation) {
+            EXPECT_EQ(layer->quotations().size(), before);
+            EXPECT_TRUE(isCoded(uncoded));
+            continue;
+        }
+        ASSERT_EQ(layer->quotations().size(), before + 1);
+        VKTQuotation *made = nullptr;
+        for (VKTQuotation *quotation : layer->quotations())
+            if (editor->selectedQuotations().contains(quotation))
+                made = quotation;
+        ASSERT_TRUE(made) << "the new quotation is the selected one";
+        const VKTLocatorPtr locator = made->locatorObject();
+        EXPECT_EQ(dynamic_cast<const VKTPDFTextLocator *>(locator.get()) != nullptr,
+                  c.selected == Selected::Text);
+        EXPECT_TRUE(isCoded(made));
+        EXPECT_FALSE(editor->hasTemporarySelection());
     }
 }
 

@@ -821,7 +821,7 @@ TEST_F(PagedDocumentEditor, CommandsAreValidatedByPageAndSelection)
         { "first page: next", 3, true, 0, u"goToNextPage:"_s, true },
         { "last page: no next", 3, true, 2, u"goToNextPage:"_s, false },
         { "nothing selected: no centring", 3, true, 0, u"centerSelectionInVisibleArea:"_s, false },
-        { "quick coding waits for the coding tools", 3, true, 0, u"assignTagsAgain:"_s, false },
+        { "nothing selected: no quick coding", 3, true, 0, u"assignTagsAgain:"_s, false },
         { "continuous scroll where allowed", 3, true, 0, u"toggleContinuousScrolling:"_s, true },
         { "no continuous scroll for single pages only", 3, false, 0,
           u"toggleContinuousScrolling:"_s, false },
@@ -1027,6 +1027,52 @@ TEST_F(PagedDocumentEditor, QuotingDirectlyAndMovingRectangles)
     made->updateView();
     EXPECT_EQ(VKTPagedRectBoxing::pagedRectValue(made->rectOverlayForQuotation(q)->rect()).rect,
               Platform::Rect(4, 4, 8, 8));
+}
+
+// A change of direct quoting drops the temporary selection, drawn or selected, from the editor
+// and from the overlay view; setting the value it has keeps it.
+TEST_F(PagedDocumentEditor, AChangeOfDirectQuotingDropsTheTemporarySelection)
+{
+    struct Case
+    {
+        const char *name;
+        bool before, after;
+        bool drawn; // drawn with the mouse, else selected by a locator
+        bool kept;
+    };
+    const Case cases[] = {
+        { "DrawnThenQuotingDirectly", false, true, true, false },
+        { "SelectedThenQuotingDirectly", false, true, false, false },
+        { "SelectedWhileQuotingDirectlyThenNot", true, false, false, false },
+        { "DrawnAndSetToWhatItIs", false, false, true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlankPagesEditor *made = shown(pages(2));
+        VKTOverlayView *overlays = made->overlayView();
+        made->setDirectQuoting(c.before);
+        if (c.drawn) {
+            auto drawn = std::make_shared<VKTRectOverlay>();
+            drawn->setRect(VKTPagedRectBoxing::valueWithPagedRect(
+                VKTPagedRectMake(1, Platform::Rect(4, 4, 80, 60))));
+            overlays->setOverlays({ drawn });
+            made->didAddOverlay(overlays, drawn.get());
+        } else {
+            made->selectWithLocator(
+                std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(10, 10, 50, 40)));
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->hasTemporarySelection(); }));
+        made->updateView();
+        ASSERT_EQ(overlays->overlays().size(), 1);
+        made->setDirectQuoting(c.after);
+        EXPECT_EQ(made->isDirectQuoting(), c.after);
+        EXPECT_EQ(made->hasTemporarySelection(), c.kept);
+        EXPECT_EQ(overlays->overlays().size(), c.kept ? 1 : 0);
+        made->updateView();
+        EXPECT_EQ(overlays->overlays().size(), c.kept ? 1 : 0) << "after the next rebuild";
+        window.reset();
+        delete editor.data();
+    }
 }
 
 // A rectangle drawn with the mouse from one page over the next stays on the page it started on.
