@@ -107,6 +107,22 @@ struct StepBudget
     }
 };
 
+// The ranges of the match \a matcher stands on, group 0 and each of \a groups after it, into
+// \a match; a group that took part in nothing is not found. False where ICU failed.
+bool takeMatchGroups(URegularExpression *matcher, int groups, RegularExpressionMatch &match,
+                     UErrorCode &status)
+{
+    match.ranges.clear();
+    for (int group = 0; group <= groups; ++group) {
+        const int64_t start = uregex_start64(matcher, group, &status);
+        const int64_t end = uregex_end64(matcher, group, &status);
+        match.ranges.append(start < 0 || U_FAILURE(status)
+                                ? Range::notFound()
+                                : Range { qint64(start), qint64(end - start) });
+    }
+    return U_SUCCESS(status);
+}
+
 // Whether a search stopped before its end, out of steps or refused by ICU; then logs it and sets
 // \a error.
 bool matchingStopped(const QString &pattern, const StepBudget &budget, UErrorCode status,
@@ -1140,15 +1156,7 @@ bool RegularExpression::enumerateMatches(
         budget.beginMatch();
         if (!uregex_findNext(matcher.get(), &status))
             break;
-        match.ranges.clear();
-        for (int group = 0; group <= d->groups; ++group) {
-            const int64_t start = uregex_start64(matcher.get(), group, &status);
-            const int64_t end = uregex_end64(matcher.get(), group, &status);
-            match.ranges.append(start < 0 || U_FAILURE(status)
-                                    ? Range::notFound()
-                                    : Range { qint64(start), qint64(end - start) });
-        }
-        if (U_FAILURE(status))
+        if (!takeMatchGroups(matcher.get(), d->groups, match, status))
             break;
         if (!visit(match))
             return true;
@@ -1210,15 +1218,7 @@ bool RegularExpression::enumerateMatchesInRanges(
             budget.beginMatch();
             if (!uregex_findNext(matcher.get(), &status))
                 break;
-            match.ranges.clear();
-            for (int group = 0; group <= d->groups; ++group) {
-                const int64_t start = uregex_start64(matcher.get(), group, &status);
-                const int64_t end = uregex_end64(matcher.get(), group, &status);
-                match.ranges.append(start < 0 || U_FAILURE(status)
-                                        ? Range::notFound()
-                                        : Range { qint64(start), qint64(end - start) });
-            }
-            if (U_FAILURE(status))
+            if (!takeMatchGroups(matcher.get(), d->groups, match, status))
                 break;
             if (!visitInRange(match)) {
                 left = true;
