@@ -6,6 +6,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTQueryComparator.h"
 
 #include <array>
@@ -468,16 +469,6 @@ QueryTermOperationSetup queryTermOperationSetup(const VKTResultType &resultType,
     return setup;
 }
 
-// A set of entities as key-value coding hands out sets of objects.
-QVariant queryTermObjectList(const QSet<VKTEntity *> &entities)
-{
-    Platform::ObjectSet objects;
-    objects.reserve(entities.size());
-    for (VKTEntity *entity : entities)
-        objects.insert(entity);
-    return QVariant::fromValue(objects);
-}
-
 } // namespace
 
 const Platform::ObjectClass &VKTComputationQueryTerm::staticObjectClass()
@@ -497,15 +488,16 @@ const Platform::ObjectClass &VKTComputationQueryTerm::staticObjectClass()
                        return QVariant::fromValue(qint64(term.resultCount()));
                    }),
                    {}, false)
-              .add(u"result"_s,
-                   readOnly([](const Term &term) { return queryTermObjectList(term.result()); }),
+              .add(u"result"_s, readOnly([](const Term &term) {
+                       return VKTEntityQueries::entitySetValue(term.result());
+                   }),
                    {}, false)
               .add(u"validResultIDs"_s, readOnly([](const Term &term) {
                        return QVariant::fromValue(term.validResultIDs());
                    }),
                    {}, false)
               .add(u"validResult"_s, readOnly([](const Term &term) {
-                       return queryTermObjectList(term.validResult());
+                       return VKTEntityQueries::entitySetValue(term.validResult());
                    }),
                    {}, false)
               .affecting(u"result"_s, { u"resultIDs"_s })
