@@ -264,9 +264,9 @@ LongPDFProject &longProject(int pages)
 }
 
 // Turns the event loop as the program's own does, asleep until the next event comes, until \a
-// condition holds or \a milliseconds have passed; answers whether it holds. A loop that turns
-// without sleeping keeps a processor busy the whole time the page is drawn on its thread, and in
-// some runs that drawing took half as long again beside it.
+// condition holds or \a milliseconds have passed; answers whether it holds. A drawing's result is
+// posted to the main thread and wakes it at once; a loop that turned without sleeping would keep
+// a processor busy beside the page's drawing on its thread, which the program does not.
 bool pumpAsleepUntil(const std::function<bool()> &condition, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
