@@ -38,8 +38,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -261,12 +263,27 @@ LongPDFProject &longProject(int pages)
     return *project;
 }
 
+// Turns the event loop as the program's own does, asleep until the next event comes, until \a
+// condition holds or \a milliseconds have passed; answers whether it holds. A drawing's result is
+// posted to the main thread and wakes it at once; a loop that turned without sleeping would keep
+// a processor busy beside the page's drawing on its thread, which the program does not.
+bool pumpAsleepUntil(const std::function<bool()> &condition, int milliseconds = 60000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    // Wakes the loop now and then, so that the deadline holds when nothing else comes.
+    QTimer wake;
+    wake.start(10);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return condition();
+}
+
 // Turns the event loop until the first page of \a editor shows a bitmap; answers its page view,
 // null when it did not come.
 VKTPDFPageView *firstPageDrawnOf(const QPointer<VKTPDFDocumentEditorArea> &editor)
 {
     VKTPDFPageView *first = nullptr;
-    benchPumpUntil([&] {
+    pumpAsleepUntil([&] {
         if (!editor || !editor->viewInstalled() || editor->isLoadingDocument())
             return false;
         first = editor->pageViews().value(0);
