@@ -11,6 +11,8 @@
 #include "TagDocumentFixture.h"
 
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 #include "StoredCodings.h"
@@ -227,6 +229,77 @@ TEST_F(TagDocumentTable, WordsOfOverlappingQuotationsCountOnce)
     const auto quotations = tagDocumentTable({ u"text"_s, u"plain"_s }, {}, u"AB"_s, {});
     ASSERT_TRUE(quotations);
     EXPECT_EQ(grid(quotations), (QList<QList<double>> { { 2, 1, 3 }, { 2, 1, 3 }, { 4, 2, 6 } }));
+}
+
+// Word counts follow where each document's text is found as the counting context sees it: in
+// the project's context and in a child of it (as a worker counts), after unsaved changes to a
+// document's medium, its table metadatum or the metadatum's handle.
+TEST_F(TagDocumentTable, WordsFollowUnsavedChangesToWhereTextsAreFound)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTDocument *)> change; // applied to the second document
+        QList<double> words; // the case's code in the three documents
+    };
+    const QList<Case> cases {
+        { "Unchanged", [](VKTDocument *) {}, { 1, 1, 1 } },
+        { "HandleReplaced",
+          [this](VKTDocument *document) {
+              document->medium()
+                  ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                  ->setContentHandle(lookupTableHandle(u"a b c d e f"_s));
+          },
+          { 1, 3, 1 } },
+        { "MetadatumRemoved",
+          [this](VKTDocument *document) {
+              project()->deleteObject(
+                  document->medium()->metadatumWithName(VKTMediumMetadatumNameTextLookupTable));
+          },
+          { 1, 0, 1 } },
+        { "MediumReplaced",
+          [this](VKTDocument *document) {
+              auto *medium = VKTMedium::insertInManagedObjectContext(project());
+              auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project());
+              metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+              metadatum->setMedium(medium);
+              metadatum->setContentHandle(lookupTableHandle(u"a b c d e f"_s));
+              document->setMedium(medium);
+          },
+          { 1, 3, 1 } },
+    };
+    VKTTagDocumentTableOptions words;
+    words.setCountWords(true);
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const Case &c = cases.at(index);
+        SCOPED_TRACE(c.name);
+        const QString code(QChar(char16_t(u'P' + index))); // each case its own code and documents
+        QStringList names;
+        for (const QString &text : { u"alpha beta"_s, u"gamma delta"_s, u"epsilon zeta"_s }) {
+            names.append(QLatin1StringView(c.name) + QString::number(names.size()));
+            codeWith(quoteText(textDocument(names.last(), text), 0, 5), code);
+        }
+        save();
+        c.change(doc(names.at(1)));
+
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        for (Platform::ManagedObjectContext *context :
+             { static_cast<Platform::ManagedObjectContext *>(project()),
+               static_cast<Platform::ManagedObjectContext *>(child.get()) }) {
+            SCOPED_TRACE(context == project() ? "project" : "child");
+            const auto table
+                = VKTTagDocumentTable::make(Platform::ObjectID(), documentIDs(names), {},
+                                            tagIDs(code), {}, words.copy(), {}, context);
+            ASSERT_TRUE(table);
+            QList<double> counted;
+            for (qint64 column = 0; column < 3; ++column)
+                counted.append(table->resultForColumn(column, 0, 0)->absoluteFrequency);
+            EXPECT_EQ(counted, c.words);
+        }
+    }
 }
 
 TEST_F(TagDocumentTable, SidesLeftEmpty)
