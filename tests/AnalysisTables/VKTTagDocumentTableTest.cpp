@@ -500,10 +500,16 @@ TEST_F(TagDocumentTable, WordCountingCancelledAtAnyQuestionYieldsNoTable)
     const QList<QList<double>> counted = grid(table);
     EXPECT_EQ(counted.value(0), (QList<double> { 1, 1, 3, 5 }));
     ASSERT_GT(whole.asked, 0);
-    for (int after = 0; after < whole.asked; ++after) {
+    // How often a run asks depends on which thread reads which text: a run that was never told
+    // "cancelled" gives the whole table.
+    for (int after = 0; after < whole.asked + 2; ++after) {
         SCOPED_TRACE(after);
         CancellingMonitor monitor(after);
-        EXPECT_FALSE(run(monitor));
+        const auto answer = run(monitor);
+        if (monitor.asked > after)
+            EXPECT_FALSE(answer);
+        else
+            EXPECT_EQ(answer ? grid(answer) : QList<QList<double>>(), counted);
     }
 }
 
