@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
@@ -257,14 +258,17 @@ std::shared_ptr<VKTTagDocumentTable> VKTTagDocumentTable::make(
     }
     if (countWords) {
         // What the counting reads, loaded beforehand: the bucketed quotations in one fetch (not
-        // one visit to the parent context each), the documents' texts on a few threads.
+        // one visit to the parent context each), the media's metadata of the documents together
+        // (where their texts are found), the documents' texts on a few threads.
         QList<Platform::ObjectID> bucketedQuotations;
         QList<VKTDocument *> texts;
+        QList<Platform::ManagedObject *> textDocuments;
         QSet<Platform::ObjectID> seenQuotations;
         for (std::size_t index = 0; index < counted.size(); ++index) {
             if (wordBuckets[index].empty() || !countedDocuments[index])
                 continue;
             texts.append(countedDocuments[index]);
+            textDocuments.append(countedDocuments[index]);
             for (const auto &[key, id] : wordBuckets[index]) {
                 if (!seenQuotations.contains(id)) {
                     seenQuotations.insert(id);
@@ -277,6 +281,8 @@ std::shared_ptr<VKTTagDocumentTable> VKTTagDocumentTable::make(
                                              bucketedQuotations);
         if (progress.isCancelled())
             return cancelled();
+        Platform::RelationshipPrefetch::prefetch(*context, textDocuments,
+                                                 { QStringLiteral("medium.metadata.name") });
         VKTDocumentView::prefetchTextLookupTables(texts, VKTAnalysisTableSupport::readingThreads(),
                                                   [&progress] { return progress.isCancelled(); });
         if (progress.isCancelled())

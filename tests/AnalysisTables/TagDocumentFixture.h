@@ -54,18 +54,24 @@ protected:
         document->setRendererType(VKTRendererTypeText);
         auto *medium = VKTMedium::insertInManagedObjectContext(project());
         document->setMedium(medium);
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project());
+        metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+        metadatum->setMedium(medium);
+        metadatum->setContentHandle(lookupTableHandle(text));
+        return layer;
+    }
+
+    // A content handle of the library holding the lookup table of \a text in one span.
+    VKTContentHandle *lookupTableHandle(const QString &text)
+    {
         const auto dom = Platform::DOM::HTMLParser::parseDocument(
             u"<body id=\"0\"><p id=\"1\"><span id=\"2\">%1</span></p></body>"_s.arg(text));
         const QByteArray table = Platform::KeyedArchiver::archivedDataWithRootObject(
             QVariant::fromValue(Platform::CodingPtr(VKTHTMLLookupTable::tableWithLUTData(
                 VKTLookupTablePageData::pageDataForDocument(*dom)))),
             false);
-        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project());
-        metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
-        metadatum->setMedium(medium);
-        metadatum->setContentHandle(VKTContentHandle::contentHandleWithData(
-            table, QString(), u"public.data"_s, stores.library()));
-        return layer;
+        return VKTContentHandle::contentHandleWithData(table, QString(), u"public.data"_s,
+                                                       stores.library());
     }
 
     // A quotation of the text at [location, location + length) of a text document.

@@ -2,15 +2,18 @@
 // two codes) counted plainly and normalised, in both orientations and read in the other one;
 // groups on both sides (a document alone and inside a group, a quotation under two members of a
 // code group, a filter that leaves a group no member); word counting over overlapping
-// quotations and a document without text; zero totals; a side left empty; positions outside the
-// table; the progress a term of another kind advances; cancellation; entities deleted after the
-// computation; the options.
+// quotations and a document without text, and after unsaved changes to documents, their media
+// and table metadata, in the project's context and a worker's; zero totals; a side left empty;
+// positions outside the table; the progress a term of another kind advances; cancellation; entities
+// deleted after the computation; the options.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "TagDocumentFixture.h"
 
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 #include "StoredCodings.h"
@@ -20,6 +23,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -229,6 +236,157 @@ TEST_F(TagDocumentTable, WordsOfOverlappingQuotationsCountOnce)
     EXPECT_EQ(grid(quotations), (QList<QList<double>> { { 2, 1, 3 }, { 2, 1, 3 }, { 4, 2, 6 } }));
 }
 
+// Word counts follow where each document's text is found as the counting context sees it: in
+// the project's context, in a child of it on the same queue, and in a worker's child on its own
+// queue (over a child of the library), after one unsaved change. The texts' quoted first five
+// characters hold 1, 1 and 3 words.
+TEST_F(TagDocumentTable, WordsFollowUnsavedChangesToWhereTextsAreFound)
+{
+    struct Case
+    {
+        const char *name;
+        // Applied to the documents of \a names after the save; may add one.
+        std::function<void(QStringList &names, const QString &code)> change;
+        QList<double> words; // the case's code in the documents, then its total
+        qsizetype warnings; // lines of a missing table's handle, in each context
+        std::optional<QList<double>> inProject = {}; // where the project's context differs
+    };
+    const auto second = [this](const QStringList &names) { return doc(names.at(1)); };
+    const QList<Case> cases {
+        { "Unchanged", [](QStringList &, const QString &) {}, { 1, 1, 3, 5 }, 0 },
+        { "HandleReplaced",
+          [&](QStringList &names, const QString &) {
+              second(names)
+                  ->medium()
+                  ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                  ->setContentHandle(lookupTableHandle(u"a b c d e f"_s));
+          },
+          { 1, 3, 3, 7 },
+          0 },
+        { "MetadatumRemoved",
+          [&](QStringList &names, const QString &) {
+              project()->deleteObject(second(names)->medium()->metadatumWithName(
+                  VKTMediumMetadatumNameTextLookupTable));
+          },
+          { 1, 0, 3, 4 },
+          1 },
+        { "MetadataWithoutTextTable",
+          [&](QStringList &names, const QString &) {
+              second(names)
+                  ->medium()
+                  ->metadatumWithName(VKTMediumMetadatumNameTextLookupTable)
+                  ->setName(VKTMediumMetadatumNameSearchLookupTable);
+          },
+          { 1, 0, 3, 4 },
+          1 },
+        { "MediumReplaced",
+          [&](QStringList &names, const QString &) {
+              auto *medium = VKTMedium::insertInManagedObjectContext(project());
+              auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project());
+              metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+              metadatum->setMedium(medium);
+              metadatum->setContentHandle(lookupTableHandle(u"a b c d e f"_s));
+              second(names)->setMedium(medium);
+          },
+          { 1, 3, 3, 7 },
+          0 },
+        { "MediumRemoved",
+          [&](QStringList &names, const QString &) { second(names)->setMedium(nullptr); },
+          { 1, 0, 3, 4 },
+          0 },
+        { "MediumOfTheThird",
+          [&](QStringList &names, const QString &) {
+              second(names)->setMedium(doc(names.at(2))->medium());
+          },
+          { 1, 3, 3, 7 },
+          0 },
+        { "NoLongerText",
+          [&](QStringList &names, const QString &) {
+              second(names)->setRendererType(VKTRendererTypeImage);
+          },
+          { 1, 0, 3, 4 },
+          0 },
+        { "Deleted",
+          [&](QStringList &names, const QString &) { project()->deleteObject(second(names)); },
+          { 1, 3, 4 },
+          0 },
+        { "NewDocument",
+          [&](QStringList &names, const QString &code) {
+              names.append(names.first() + u"New"_s);
+              codeWith(quoteText(textDocument(names.last(), u"f g h i"_s), 0, 5), code);
+          },
+          { 1, 1, 3, 3, 8 },
+          0,
+          // The project's own context does not count the new document's unsaved quotation.
+          QList<double> { 1, 1, 3, 0, 5 } },
+    };
+    VKTTagDocumentTableOptions words;
+    words.setCountWords(true);
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const Case &c = cases.at(index);
+        SCOPED_TRACE(c.name);
+        const QString code(QChar(char16_t(u'P' + index))); // each case its own code and documents
+        QStringList names;
+        for (const QString &text : { u"alpha beta"_s, u"gamma delta"_s, u"a b c d e"_s }) {
+            names.append(QLatin1StringView(c.name) + QString::number(names.size()));
+            codeWith(quoteText(textDocument(names.last(), text), 0, 5), code);
+        }
+        save();
+        c.change(names, code);
+
+        // As a worker starts: permanent IDs first, then its children.
+        Platform::Error error;
+        ASSERT_TRUE(VKTModel::obtainPermanentIDsForInsertedObjects(project(), &error));
+        ASSERT_TRUE(VKTModel::obtainPermanentIDsForInsertedObjects(stores.library(), &error));
+        const QList<Platform::ObjectID> documents = documentIDs(names);
+        const QList<Platform::ObjectID> codes = tagIDs(code);
+        auto sameQueue = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        sameQueue->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(sameQueue.get(),
+                                                 stores.library()->shared_from_this());
+        auto worker = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        worker->setParentContext(project()->shared_from_this());
+        auto workerLibrary = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        workerLibrary->setParentContext(stores.library()->shared_from_this());
+        const QUrl libraryData = VKTModel::dataURL(stores.library());
+        workerLibrary->performAndWait(
+            [&] { VKTModel::setDataURL(workerLibrary.get(), libraryData); });
+        worker->performAndWait(
+            [&] { VKTModel::setLibraryManagedObjectContext(worker.get(), workerLibrary); });
+
+        const struct
+        {
+            const char *name;
+            Platform::ManagedObjectContext *context;
+            QList<double> words;
+        } contexts[] { { "project", project(), c.inProject.value_or(c.words) },
+                       { "same queue", sameQueue.get(), c.words },
+                       { "worker", worker.get(), c.words } };
+        for (const auto &in : contexts) {
+            SCOPED_TRACE(in.name);
+            Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+            std::shared_ptr<VKTTagDocumentTable> table;
+            in.context->performAndWait([&] {
+                table = VKTTagDocumentTable::make(Platform::ObjectID(), documents, {}, codes, {},
+                                                  words.copy(), {}, in.context);
+            });
+            ASSERT_TRUE(table);
+            EXPECT_EQ(grid(table).value(0), in.words);
+            const auto lines = sink.lines();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const auto &line) {
+                                        return line.message.startsWith(
+                                            u"Cannot find content handle data"_s);
+                                    }),
+                      c.warnings);
+        }
+        project()->rollback(); // the next case starts from the saved project
+    }
+}
+
 TEST_F(TagDocumentTable, SidesLeftEmpty)
 {
     makeWorkedExample();
@@ -288,6 +446,70 @@ TEST_F(TagDocumentTable, CancelledRunYieldsNoTable)
             table = tagDocumentTable({ u"doc1"_s, u"doc2"_s }, { u"G"_s }, u"AB"_s, {}, options);
         });
         EXPECT_TRUE(table);
+    }
+}
+
+// A monitor that answers "cancelled" from its (after + 1)-th question on, and counts them.
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    explicit CancellingMonitor(int after)
+        : m_after(after)
+    { }
+    bool isCancelled() const override
+    {
+        return ++asked > m_after || VKTProgressMonitor::isCancelled();
+    }
+    mutable std::atomic<int> asked { 0 };
+
+private:
+    const int m_after;
+};
+
+// Word counting asks along the whole run, the reading of media, metadata and texts ahead
+// included: a cancellation seen at any of its questions yields no table, never a partial one.
+TEST_F(TagDocumentTable, WordCountingCancelledAtAnyQuestionYieldsNoTable)
+{
+    QStringList names;
+    for (const QString &text : { u"alpha beta"_s, u"gamma delta"_s, u"a b c d e"_s }) {
+        names.append(u"text"_s + QString::number(names.size()));
+        codeWith(quoteText(textDocument(names.last(), text), 0, 5), u"A"_s);
+        codeWith(quoteText(layerOf(names.last()), 6, 3), u"B"_s);
+    }
+    save();
+    VKTTagDocumentTableOptions words;
+    words.setCountWords(true);
+    const QList<Platform::ObjectID> documents = documentIDs(names);
+    const QList<Platform::ObjectID> codes = tagIDs(u"AB"_s);
+    // Each run in a fresh child of the project, so that it reads every text ahead again.
+    const auto run = [&](CancellingMonitor &monitor) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        std::shared_ptr<VKTTagDocumentTable> table;
+        monitor.performBlock([&] {
+            table = VKTTagDocumentTable::make(Platform::ObjectID(), documents, {}, codes, {},
+                                              words.copy(), {}, child.get());
+        });
+        return table;
+    };
+    CancellingMonitor whole(std::numeric_limits<int>::max());
+    const auto table = run(whole);
+    ASSERT_TRUE(table);
+    const QList<QList<double>> counted = grid(table);
+    EXPECT_EQ(counted.value(0), (QList<double> { 1, 1, 3, 5 }));
+    ASSERT_GT(whole.asked, 0);
+    // How often a run asks depends on which thread reads which text: a run that was never told
+    // "cancelled" gives the whole table.
+    for (int after = 0; after < whole.asked + 2; ++after) {
+        SCOPED_TRACE(after);
+        CancellingMonitor monitor(after);
+        const auto answer = run(monitor);
+        if (monitor.asked > after)
+            EXPECT_FALSE(answer);
+        else
+            EXPECT_EQ(answer ? grid(answer) : QList<QList<double>>(), counted);
     }
 }
 
