@@ -44,7 +44,10 @@ inline qint64 hprx2LenientInteger(const QString &text)
     qint64 value = 0;
     for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
         const int digit = text.at(i).unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+        // value * 10 + digit past the bound, without a division per digit.
+        constexpr qint64 tenth = std::numeric_limits<qint64>::max() / 10;
+        constexpr int lastDigit = int(std::numeric_limits<qint64>::max() % 10);
+        if (value > tenth || (value == tenth && digit > lastDigit))
             return negative ? std::numeric_limits<qint64>::min()
                             : std::numeric_limits<qint64>::max();
         value = value * 10 + digit;
