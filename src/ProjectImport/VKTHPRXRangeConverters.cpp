@@ -195,13 +195,21 @@ private:
 class HPRXLegacyWindowsRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
 {
 public:
+    // The four numbers are read here: the converter keeps them, not the attributes.
     HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes,
-                                    std::shared_ptr<const LegacyNames> names,
+                                    const LegacyNames &names,
                                     std::shared_ptr<VKTTextLookupTable> table)
-        : m_attributes(attributes)
-        , m_names(std::move(names))
+        : m_earlyCreator(names.earlyCreator)
         , m_table(std::move(table))
-    { }
+    {
+        const auto [startSegment, startOffset, endSegment, endOffset]
+            = rangeConverterIntegers<4>(attributes, { &names.startSegment, &names.startOffset,
+                                                      &names.endSegment, &names.endOffset });
+        m_startSegment = startSegment.value_or(0);
+        m_startOffset = startOffset.value_or(0);
+        m_endSegment = endSegment.value_or(m_startSegment);
+        m_endOffset = endOffset.value_or(m_startOffset);
+    }
 
     bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
     {
@@ -215,14 +223,10 @@ public:
         // The class is final: its type answers what a cast would, at a fraction of the cost.
         if (typeid(*m_table) != typeid(VKTEDRLookupTable))
             return fail(u"textLookupTable must be an VKTEDRLookupTable"_s);
-        const auto [startSegment, startOffset, endSegment, endOffset]
-            = rangeConverterIntegers<4>(m_attributes,
-                                        { &m_names->startSegment, &m_names->startOffset,
-                                          &m_names->endSegment, &m_names->endOffset });
-        qint64 s1 = startSegment.value_or(0);
-        qint64 o1 = startOffset.value_or(0);
-        qint64 s2 = endSegment.value_or(s1);
-        qint64 o2 = endOffset.value_or(o1);
+        qint64 s1 = m_startSegment;
+        qint64 o1 = m_startOffset;
+        qint64 s2 = m_endSegment;
+        qint64 o2 = m_endOffset;
         // The end written first is the start.
         if (s2 < s1 || (s2 == s1 && o2 < o1)) {
             std::swap(s1, s2);
@@ -274,7 +278,7 @@ public:
                 return VKTNaturalRangeMake(range.location + 1, range.length);
         }
         VKTEncodedDOMRange element = table.encodedDOMRangeForElementWithID(segment);
-        if (element.startElementID == VKTNoElementID && isEnd && m_names->earlyCreator
+        if (element.startElementID == VKTNoElementID && isEnd && m_earlyCreator
             && segment > std::numeric_limits<qint64>::min())
             element = table.encodedDOMRangeForElementWithID(segment - 1);
         if (element.startElementID == VKTNoElementID)
@@ -287,8 +291,11 @@ public:
     }
 
 private:
-    ConverterAttributes m_attributes;
-    std::shared_ptr<const LegacyNames> m_names;
+    qint64 m_startSegment = 0;
+    qint64 m_startOffset = 0;
+    qint64 m_endSegment = 0;
+    qint64 m_endOffset = 0;
+    bool m_earlyCreator = false;
     std::shared_ptr<VKTTextLookupTable> m_table;
 };
 
@@ -418,7 +425,7 @@ specificConverter(const ConverterAttributes &attributes,
     case VKTHPRXCreatorPlatformWindows:
         // Version 8 and later write no segment positions.
         if (names.creator().majorVersion() < 8)
-            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, legacy, table);
+            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, *legacy, table);
         return nullptr;
     case VKTHPRXCreatorPlatformUnknown:
     case VKTHPRXCreatorPlatformCloud:

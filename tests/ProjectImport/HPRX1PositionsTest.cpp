@@ -174,8 +174,12 @@ TEST(HPRXPositionNumbers, LeadingDigitsUpToTheBound)
         QString text;
         qint64 value;
     } rows[] = {
+        { QString(), 0 },
         { u""_s, 0 },
         { u"abc"_s, 0 },
+        { u"- 5"_s, 0 },
+        { u"\u00A0\u20035"_s, 5 },
+        { u"\uFF15"_s, 0 },
         { u" \t 42x7"_s, 42 },
         { u"+17"_s, 17 },
         { u"-17"_s, -17 },
