@@ -75,8 +75,8 @@ bool rangeConverterLocationAndLength(const ConverterAttributes &attributes,
                                      const LegacyNames &names, std::optional<qint64> *location,
                                      std::optional<qint64> *length, QString *failureDescription)
 {
-    const auto [locationValue, startValue, lengthValue] = rangeConverterIntegers<3>(
-        attributes, { &names.location, &names.start, &names.length });
+    const auto [locationValue, startValue, lengthValue]
+        = rangeConverterIntegers<3>(attributes, { &names.location, &names.start, &names.length });
     *location = locationValue ? locationValue : startValue;
     *length = lengthValue;
     const auto fail = [&](const QString &text) {
@@ -196,15 +196,14 @@ class HPRXLegacyWindowsRangeConverter final : public VKTHPRXAttributesToNaturalR
 {
 public:
     // The four numbers are read here: the converter keeps them, not the attributes.
-    HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes,
-                                    const LegacyNames &names,
+    HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes, const LegacyNames &names,
                                     std::shared_ptr<VKTTextLookupTable> table)
         : m_earlyCreator(names.earlyCreator)
         , m_table(std::move(table))
     {
-        const auto [startSegment, startOffset, endSegment, endOffset]
-            = rangeConverterIntegers<4>(attributes, { &names.startSegment, &names.startOffset,
-                                                      &names.endSegment, &names.endOffset });
+        const auto [startSegment, startOffset, endSegment, endOffset] = rangeConverterIntegers<4>(
+            attributes,
+            { &names.startSegment, &names.startOffset, &names.endSegment, &names.endOffset });
         m_startSegment = startSegment.value_or(0);
         m_startOffset = startOffset.value_or(0);
         m_endSegment = endSegment.value_or(m_startSegment);
