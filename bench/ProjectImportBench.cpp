@@ -14,7 +14,8 @@
 //   on the EDR table of one legacy text of 10,000 segments, through the text import helper,
 //   against as many naturalRangeForCodeUnitRange calls on the same table. The segments' places
 //   are looked up by element ID; a walk over the text per position would be 10⁹ steps; goal:
-//   ratio at most 3. edr_points_s: the positions' two insertion points on the table alone.
+//   ratio at most 3. edr_points_s: the positions' two insertion points on the table,
+//   their values read by name.
 // - BM_ImportHPRX1Project: a container of a version 1.1 file of the Mac edition the size of a
 //   research project (1,000 legacy texts of 40 segments, each with 100 quotations), imported
 //   to the saved project, against the research-scale limit below: one xmlTextReader pass over
@@ -403,7 +404,8 @@ void BM_WindowsSegmentPositions(benchmark::State &state)
             sum += table.naturalRangeForCodeUnitRange(Platform::Range(location, 5)).location;
         }
         limit = timer.nsecsElapsed() / 1e9;
-        // Where the time goes: the two insertion points of each position on the table alone.
+        // Where the time goes: the two insertion points of each position on the table, its four
+        // values read by name.
         timer.restart();
         const auto &edr = static_cast<const VKTEDRLookupTable &>(table);
         for (const auto &attributes : positions) {

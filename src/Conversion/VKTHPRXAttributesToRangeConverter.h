@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class VKTHPRXAttributesToHTMLRangeConverter;
+class VKTHPRXAttributesToNaturalRangeConverter;
 class VKTTextLookupTable;
 
 namespace Platform::DOM {
@@ -49,6 +51,10 @@ public:
 
     virtual ~VKTHPRXAttributesToRangeConverter();
 
+    // This converter as one of the two kinds, or none (what a cast to the kind would give).
+    virtual VKTHPRXAttributesToHTMLRangeConverter *htmlRangeConverter() { return nullptr; }
+    virtual VKTHPRXAttributesToNaturalRangeConverter *naturalRangeConverter() { return nullptr; }
+
     // The converter for \a attributes, or none.
     [[nodiscard]] static std::unique_ptr<VKTHPRXAttributesToRangeConverter>
     converter(const Attributes &attributes, const VKTHPRXConverterDefinition &definition,
@@ -61,6 +67,7 @@ public:
 class VKTHPRXAttributesToHTMLRangeConverter : public VKTHPRXAttributesToRangeConverter
 {
 public:
+    VKTHPRXAttributesToHTMLRangeConverter *htmlRangeConverter() final { return this; }
     // False, with \a failureDescription, when the attributes give no range.
     virtual bool makeHTMLRange(VKTHTMLRange *range, QString *failureDescription) = 0;
 };
@@ -68,5 +75,6 @@ public:
 class VKTHPRXAttributesToNaturalRangeConverter : public VKTHPRXAttributesToRangeConverter
 {
 public:
+    VKTHPRXAttributesToNaturalRangeConverter *naturalRangeConverter() final { return this; }
     virtual bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) = 0;
 };

@@ -213,7 +213,7 @@ bool VKTTextImportHelper::makeHTMLRange(
     const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter
         = VKTHPRXAttributesToRangeConverter::converter(attributes, definition, m_currentTable,
                                                        m_currentDocument);
-    auto *htmlConverter = dynamic_cast<VKTHPRXAttributesToHTMLRangeConverter *>(converter.get());
+    auto *htmlConverter = converter ? converter->htmlRangeConverter() : nullptr;
     if (!htmlConverter)
         return failWithDescription(
             u"Unable to create HTML range converter for creatorInfo configuration: %1"_s.arg(
@@ -234,8 +234,7 @@ bool VKTTextImportHelper::makeNaturalRange(
     const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter
         = VKTHPRXAttributesToRangeConverter::converter(attributes, definition, m_currentTable,
                                                        m_currentDocument);
-    auto *naturalConverter
-        = dynamic_cast<VKTHPRXAttributesToNaturalRangeConverter *>(converter.get());
+    auto *naturalConverter = converter ? converter->naturalRangeConverter() : nullptr;
     if (!naturalConverter)
         return failWithDescription(
             u"Unable to create natural range converter for creatorInfo configuration: %1"_s.arg(

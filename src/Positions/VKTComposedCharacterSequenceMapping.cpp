@@ -228,7 +228,9 @@ VKTNaturalRange VKTComposedCharacterSequenceMapping::composedCharacterSequenceRa
         length = quint64(adjusted.length);
     }
     const quint64 start = composedCharacterSequenceIndexAtCodeUnitIndex(location);
-    const quint64 end = composedCharacterSequenceIndexAtCodeUnitIndex(location + length);
+    // An insertion point (the ends of positions) needs its one look-up.
+    const quint64 end
+        = length == 0 ? start : composedCharacterSequenceIndexAtCodeUnitIndex(location + length);
     if (start == quint64(Platform::NotFound) || end == quint64(Platform::NotFound) || end < start)
         return VKTNaturalRangeMakeNone();
     return VKTNaturalRangeMake(start, end - start);

@@ -38,7 +38,7 @@
     Immutable once built, decoded or copied; every key cache is built before the table is handed
     out, so a table may be read from any thread.
 */
-class VKTEDRLookupTable : public VKTTextLookupTable
+class VKTEDRLookupTable final : public VKTTextLookupTable
 {
 public:
     // No table (logged) when the page data cannot give one.

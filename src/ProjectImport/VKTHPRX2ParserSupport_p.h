@@ -35,16 +35,20 @@ inline QString hprx2Fill(const QString &format, const QStringList &arguments)
 // where the digits go past it (never a wrapped value).
 inline qint64 hprx2LenientInteger(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = c + text.size();
+    while (c != end && QChar::isSpace(*c))
+        ++c;
     bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
+    if (c != end && (*c == u'-' || *c == u'+'))
+        negative = *c++ == u'-';
     qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        const int digit = text.at(i).unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+    for (; c != end && *c >= u'0' && *c <= u'9'; ++c) {
+        const int digit = *c - u'0';
+        // value * 10 + digit past the bound, without a division per digit.
+        constexpr qint64 tenth = std::numeric_limits<qint64>::max() / 10;
+        constexpr int lastDigit = int(std::numeric_limits<qint64>::max() % 10);
+        if (value > tenth || (value == tenth && digit > lastDigit))
             return negative ? std::numeric_limits<qint64>::min()
                             : std::numeric_limits<qint64>::max();
         value = value * 10 + digit;

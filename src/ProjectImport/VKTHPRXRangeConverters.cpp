@@ -11,9 +11,12 @@
 #include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXCreatorPlatform.h"
 
+#include <array>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +38,30 @@ std::optional<qint64> rangeConverterInteger(const ConverterAttributes &attribute
     return VKTHPRX2Support::hprx2LenientInteger(*found);
 }
 
+bool rangeConverterSameName(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+// What rangeConverterInteger gives for each of \a names, read in one pass over the attributes
+// (a position has a handful) instead of a search by name each, whose string comparisons were
+// most of a position's cost.
+template<std::size_t N>
+std::array<std::optional<qint64>, N>
+rangeConverterIntegers(const ConverterAttributes &attributes,
+                       const std::array<const QString *, N> &names)
+{
+    std::array<std::optional<qint64>, N> values;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!values[i] && !names[i]->isEmpty() && rangeConverterSameName(it.key(), *names[i]))
+                values[i] = VKTHPRX2Support::hprx2LenientInteger(it.value());
+        }
+    }
+    return values;
+}
+
 QString rangeConverterName(const VKTHPRXDefinition &definition, const QString &property)
 {
     return definition.name(property).value_or(QString());
@@ -48,10 +75,10 @@ bool rangeConverterLocationAndLength(const ConverterAttributes &attributes,
                                      const LegacyNames &names, std::optional<qint64> *location,
                                      std::optional<qint64> *length, QString *failureDescription)
 {
-    *location = rangeConverterInteger(attributes, names.location);
-    if (!*location)
-        *location = rangeConverterInteger(attributes, names.start);
-    *length = rangeConverterInteger(attributes, names.length);
+    const auto [locationValue, startValue, lengthValue]
+        = rangeConverterIntegers<3>(attributes, { &names.location, &names.start, &names.length });
+    *location = locationValue ? locationValue : startValue;
+    *length = lengthValue;
     const auto fail = [&](const QString &text) {
         if (failureDescription)
             *failureDescription = text;
@@ -168,13 +195,20 @@ private:
 class HPRXLegacyWindowsRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
 {
 public:
-    HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes,
-                                    std::shared_ptr<const LegacyNames> names,
+    // The four numbers are read here: the converter keeps them, not the attributes.
+    HPRXLegacyWindowsRangeConverter(const ConverterAttributes &attributes, const LegacyNames &names,
                                     std::shared_ptr<VKTTextLookupTable> table)
-        : m_attributes(attributes)
-        , m_names(std::move(names))
+        : m_earlyCreator(names.earlyCreator)
         , m_table(std::move(table))
-    { }
+    {
+        const auto [startSegment, startOffset, endSegment, endOffset] = rangeConverterIntegers<4>(
+            attributes,
+            { &names.startSegment, &names.startOffset, &names.endSegment, &names.endOffset });
+        m_startSegment = startSegment.value_or(0);
+        m_startOffset = startOffset.value_or(0);
+        m_endSegment = endSegment.value_or(m_startSegment);
+        m_endOffset = endOffset.value_or(m_startOffset);
+    }
 
     bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
     {
@@ -185,14 +219,13 @@ public:
         };
         if (!m_table)
             return fail(u"textLookupTable must not be nil"_s);
-        if (!dynamic_cast<const VKTEDRLookupTable *>(m_table.get()))
+        // The class is final: its type answers what a cast would, at a fraction of the cost.
+        if (typeid(*m_table) != typeid(VKTEDRLookupTable))
             return fail(u"textLookupTable must be an VKTEDRLookupTable"_s);
-        const auto value
-            = [&](const QString &name) { return rangeConverterInteger(m_attributes, name); };
-        qint64 s1 = value(m_names->startSegment).value_or(0);
-        qint64 o1 = value(m_names->startOffset).value_or(0);
-        qint64 s2 = value(m_names->endSegment).value_or(s1);
-        qint64 o2 = value(m_names->endOffset).value_or(o1);
+        qint64 s1 = m_startSegment;
+        qint64 o1 = m_startOffset;
+        qint64 s2 = m_endSegment;
+        qint64 o2 = m_endOffset;
         // The end written first is the start.
         if (s2 < s1 || (s2 == s1 && o2 < o1)) {
             std::swap(s1, s2);
@@ -244,7 +277,7 @@ public:
                 return VKTNaturalRangeMake(range.location + 1, range.length);
         }
         VKTEncodedDOMRange element = table.encodedDOMRangeForElementWithID(segment);
-        if (element.startElementID == VKTNoElementID && isEnd && m_names->earlyCreator
+        if (element.startElementID == VKTNoElementID && isEnd && m_earlyCreator
             && segment > std::numeric_limits<qint64>::min())
             element = table.encodedDOMRangeForElementWithID(segment - 1);
         if (element.startElementID == VKTNoElementID)
@@ -257,8 +290,11 @@ public:
     }
 
 private:
-    ConverterAttributes m_attributes;
-    std::shared_ptr<const LegacyNames> m_names;
+    qint64 m_startSegment = 0;
+    qint64 m_startOffset = 0;
+    qint64 m_endSegment = 0;
+    qint64 m_endOffset = 0;
+    bool m_earlyCreator = false;
     std::shared_ptr<VKTTextLookupTable> m_table;
 };
 
@@ -374,9 +410,10 @@ specificConverter(const ConverterAttributes &attributes,
 {
     if (!table || !document)
         return nullptr;
-    const auto *positions = dynamic_cast<const VKTHPRXPositionDefinition *>(&definition);
-    if (!positions)
+    // The class is final: its type answers what a cast would, at a fraction of the cost.
+    if (typeid(definition) != typeid(VKTHPRXPositionDefinition))
         return nullptr;
+    const auto *positions = static_cast<const VKTHPRXPositionDefinition *>(&definition);
     const VKTHPRXDefinition &names = positions->definition();
     const std::shared_ptr<const LegacyNames> &legacy = positions->legacyNames();
     if (!legacy)
@@ -387,7 +424,7 @@ specificConverter(const ConverterAttributes &attributes,
     case VKTHPRXCreatorPlatformWindows:
         // Version 8 and later write no segment positions.
         if (names.creator().majorVersion() < 8)
-            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, legacy, table);
+            return std::make_unique<HPRXLegacyWindowsRangeConverter>(attributes, *legacy, table);
         return nullptr;
     case VKTHPRXCreatorPlatformUnknown:
     case VKTHPRXCreatorPlatformCloud:

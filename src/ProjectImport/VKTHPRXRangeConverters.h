@@ -14,7 +14,7 @@ class XMLAttributes;
     \brief The vocabulary of an exchange file's positions as the text import helper's converters
     need it: the version (which picks the kind of converter) and the creator.
 */
-class VKTHPRXPositionDefinition : public VKTHPRXConverterDefinition
+class VKTHPRXPositionDefinition final : public VKTHPRXConverterDefinition
 {
 public:
     // What the converters of version 1 positions read, looked up once for every position of a

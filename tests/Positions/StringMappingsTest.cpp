@@ -241,6 +241,15 @@ TEST(ComposedCharacterSequenceMapping, SurrogatePairBetweenLetters)
                       }),
               (QList<qint64> { 0, 1, 1, 2, 3 }));
     EXPECT_EQ(mapping->codeUnitIndexAtComposedCharacterSequenceIndex(2), 3u);
+    // An insertion point is the sequence its code unit belongs to, inside the pair too.
+    EXPECT_EQ(answers(4,
+                      [&](quint64 i) {
+                          const VKTNaturalRange range
+                              = mapping->composedCharacterSequenceRangeForCodeUnitRange(
+                                  Platform::Range(qint64(i), 0));
+                          return range.length == 0 ? range.location : quint64(Platform::NotFound);
+                      }),
+              (QList<qint64> { 0, 1, 1, 2, 3 }));
     // A range ending inside the pair stops before it.
     EXPECT_EQ(mapping->composedCharacterSequenceRangeForCodeUnitRange(Platform::Range(0, 2)),
               VKTNaturalRangeMake(0, 1));
@@ -264,6 +273,11 @@ TEST(ComposedCharacterSequenceMapping, DecomposedRunsOfEqualLength)
                           return mapping->composedCharacterSequenceIndexAtCodeUnitIndex(i);
                       }),
               (QList<qint64> { 0, 0, 1, 1, 2, 3, 3, 4 }));
+    // Insertion points inside a decomposed letter or a pair, and at the end.
+    for (const auto &[unit, sequence] : { std::pair { 1, 0 }, { 3, 1 }, { 6, 3 }, { 7, 4 } })
+        EXPECT_EQ(mapping->composedCharacterSequenceRangeForCodeUnitRange(Platform::Range(unit, 0)),
+                  VKTNaturalRangeMake(quint64(sequence), 0))
+            << unit;
     const auto copy = roundTripped(mapping);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->composedCharacterSequenceIndexAtCodeUnitIndex(6), 3u);

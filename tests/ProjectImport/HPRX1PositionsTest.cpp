@@ -11,9 +11,12 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTQHTML1TextLocator.h"
 #include "Positions/VKTTimeLocator.h"
+#include "ProjectImport/VKTHPRX2ParserSupport_p.h"
 #include "ProjectImport/VKTHPRXRangeConverters.h"
 
 #include <QHash>
+
+#include <limits>
 
 namespace {
 
@@ -89,6 +92,40 @@ TEST(HPRXWindowsSegments, SegmentPositionsArePlacedOnTheLegacyText)
           u"s 1 0  e 3 0  Failed to convert end segment to natural range."_s },
         { "7.4.3 is not early", ordered, segments(1, 0, 3, 2), VKTNaturalRangeMakeNone(),
           u"s 1 0  e 3 2  Failed to convert end segment to natural range."_s },
+        { "the start and end of a segment",
+          current,
+          segments(2, 0, 2, 5),
+          VKTNaturalRangeMake(6, 5),
+          {} },
+        { "from the end of one segment to the start of the next",
+          current,
+          segments(1, 5, 2, 0),
+          VKTNaturalRangeMake(5, 1),
+          {} },
+        // Only the position's own names count: others beside them, a longer name and one in
+        // another case are passed over.
+        { "other attributes beside the position",
+          current,
+          { { u"id"_s, u"q_1_2"_s },
+            { u"sSegment"_s, u"1"_s },
+            { u"sSegmentX"_s, u"4"_s },
+            { u"SSegment"_s, u"4"_s },
+            { u"sOffset"_s, u"1"_s },
+            { u"eSegment"_s, u"1"_s },
+            { u"eOffset"_s, u"4"_s },
+            { u"offset"_s, u"3"_s } },
+          VKTNaturalRangeMake(1, 3),
+          {} },
+        { "an end in another case is no end",
+          current,
+          { { u"sSegment"_s, u"2"_s },
+            { u"sOffset"_s, u"2"_s },
+            { u"ESegment"_s, u"4"_s },
+            { u"EOFFSET"_s, u"3"_s } },
+          VKTNaturalRangeMake(8, 0),
+          {} },
+        { "an end segment the text lacks", current, segments(1, 0, 9, 2), VKTNaturalRangeMakeNone(),
+          u"s 1 0  e 9 2  Failed to convert end segment to natural range."_s },
         { "Windows 8 has no segment positions", windows8, segments(1, 0, 1, 2),
           VKTNaturalRangeMakeNone(),
           u"Unable to create natural range converter for creatorInfo configuration: "
@@ -106,6 +143,160 @@ TEST(HPRXWindowsSegments, SegmentPositionsArePlacedOnTheLegacyText)
         VKTHPRXPositionDefinition(VKTHPRXDefinition(VKTHPRXDefinition::version11, current)), true,
         &failure));
     EXPECT_EQ(failure, u"textLookupTable must be an VKTEDRLookupTable"_s);
+}
+
+// An element without text has no offsets: a position in it is placed at the element's start,
+// an end one character on.
+TEST(HPRXWindowsSegments, AnEmptySegmentIsOnePlace)
+{
+    VKTHPRXRangeConverters::install();
+    VKTTextImportHelper helper;
+    ASSERT_TRUE(helper.createEDRLookupTableForContentData(
+        "<html><body><p id=\"1\">Hello</p><p id=\"2\"></p><p id=\"3\">again</p></body></html>"));
+    const QString text = helper.currentTextLookupTable()->string();
+    const qsizetype again = text.indexOf(u"again"_s);
+    ASSERT_GT(again, 5) << text.toStdString();
+    const VKTHPRXCreatorInfo current(VKTHPRXCreatorPlatformStringWindows, 7, 5, 11);
+    const NaturalRangeCase cases[] = {
+        { "the empty segment alone", current, segments(2, 0, 2, 0), VKTNaturalRangeMake(5, 0), {} },
+        { "from the empty segment to the next",
+          current,
+          segments(2, 0, 3, 5),
+          VKTNaturalRangeMake(5, quint64(again) + 5 - 5),
+          {} },
+        { "from the segment before into the empty one",
+          current,
+          segments(1, 2, 2, 0),
+          VKTNaturalRangeMake(2, 4),
+          {} },
+    };
+    expectNaturalRanges(helper, cases, VKTHPRXDefinition::version11, VKTNaturalRangeMake(1, 1));
+}
+
+// A position reads its own attribute names only, exactly as written, whatever else the element
+// carries; the values leniently (blanks, a sign, leading zeros, the digits before other text).
+TEST(HPRXPositionAttributes, OnlyThePositionsOwnNamesAreRead)
+{
+    VKTHPRXRangeConverters::install();
+    VKTTextImportHelper helper;
+    ASSERT_TRUE(helper.createEDRLookupTableForContentData(segmentsQHTML1));
+    const VKTHPRXCreatorInfo mac(VKTHPRXCreatorPlatformStringMac, 1, 7, 0);
+    const VKTHPRXCreatorInfo windows(VKTHPRXCreatorPlatformStringWindows, 7, 5, 11);
+    const NaturalRangeCase cases[] = {
+        { "loc before start",
+          mac,
+          { { u"start"_s, u"5"_s }, { u"loc"_s, u"2"_s }, { u"len"_s, u"3"_s } },
+          VKTNaturalRangeMake(2, 3),
+          {} },
+        { "a loc without digits is 0, not the start",
+          mac,
+          { { u"loc"_s, u"x"_s }, { u"start"_s, u"5"_s }, { u"len"_s, u"3"_s } },
+          VKTNaturalRangeMake(0, 3),
+          {} },
+        { "an empty loc is 0",
+          mac,
+          { { u"loc"_s, u""_s }, { u"len"_s, u"3"_s } },
+          VKTNaturalRangeMake(0, 3),
+          {} },
+        { "names in another case are no names",
+          mac,
+          { { u"Loc"_s, u"1"_s }, { u"START"_s, u"1"_s }, { u"len"_s, u"3"_s } },
+          VKTNaturalRangeMakeNone(),
+          u"Undefined text locator location"_s },
+        { "near names are passed over",
+          mac,
+          { { u""_s, u"9"_s },
+            { u"lo"_s, u"9"_s },
+            { u"locX"_s, u"9"_s },
+            { u"len "_s, u"9"_s },
+            { u"length"_s, u"9"_s },
+            { u"start"_s, u"4"_s },
+            { u"len"_s, u"2"_s } },
+          VKTNaturalRangeMake(4, 2),
+          {} },
+        { "blanks, a sign and leading zeros",
+          mac,
+          { { u"loc"_s, u" +004"_s }, { u"len"_s, u"\t02x9"_s } },
+          VKTNaturalRangeMake(4, 2),
+          {} },
+        { "a digit of another script is none",
+          mac,
+          { { u"loc"_s, u"\uFF13"_s }, { u"len"_s, u"1"_s } },
+          VKTNaturalRangeMake(0, 1),
+          {} },
+        { "a location past the range of numbers",
+          mac,
+          { { u"loc"_s, u"99999999999999999999"_s }, { u"len"_s, u"1"_s } },
+          VKTNaturalRangeMakeNone(),
+          u"Text locator location 99999999999999999999 or length 1 is out of range"_s },
+        { "segments with blanks, signs and leading zeros",
+          windows,
+          { { u"sSegment"_s, u" 01"_s },
+            { u"sOffset"_s, u"+1"_s },
+            { u"eSegment"_s, u"001"_s },
+            { u"eOffset"_s, u"04"_s } },
+          VKTNaturalRangeMake(1, 3),
+          {} },
+        { "an end offset alone stays in the start segment",
+          windows,
+          { { u"sSegment"_s, u"2"_s }, { u"sOffset"_s, u"1"_s }, { u"eOffset"_s, u"4"_s } },
+          VKTNaturalRangeMake(7, 3),
+          {} },
+        { "an end segment alone keeps the start offset",
+          windows,
+          { { u"sSegment"_s, u"1"_s }, { u"sOffset"_s, u"2"_s }, { u"eSegment"_s, u"2"_s } },
+          VKTNaturalRangeMake(2, 6),
+          {} },
+        { "no start segment is segment 0",
+          windows,
+          { { u"sOffset"_s, u"1"_s }, { u"eSegment"_s, u"1"_s }, { u"eOffset"_s, u"3"_s } },
+          VKTNaturalRangeMakeNone(),
+          u"s 0 1  e 1 3  Failed to convert start segment to natural range."_s },
+        { "a segment past the range of numbers",
+          windows,
+          { { u"sSegment"_s, u"99999999999999999999"_s }, { u"sOffset"_s, u"0"_s } },
+          VKTNaturalRangeMakeNone(),
+          u"s 9223372036854775807 0  e 9223372036854775807 0  Failed to convert start segment "
+          u"to natural range."_s },
+    };
+    expectNaturalRanges(helper, cases, VKTHPRXDefinition::version11, VKTNaturalRangeMake(1, 1));
+}
+
+// Position numbers are read leniently: blanks, a sign and the leading digits; digits past the
+// 64-bit range give its bound, never a wrapped value.
+TEST(HPRXPositionNumbers, LeadingDigitsUpToTheBound)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        QString text;
+        qint64 value;
+    } rows[] = {
+        { QString(), 0 },
+        { u""_s, 0 },
+        { u"abc"_s, 0 },
+        { u"- 5"_s, 0 },
+        { u"\u00A0\u20035"_s, 5 },
+        { u"\uFF15"_s, 0 },
+        { u" \t 42x7"_s, 42 },
+        { u"+17"_s, 17 },
+        { u"-17"_s, -17 },
+        { u"007"_s, 7 },
+        { u"922337203685477580"_s, 922337203685477580 },
+        { u"9223372036854775806"_s, max - 1 },
+        { u"9223372036854775807"_s, max },
+        { u"9223372036854775808"_s, max },
+        { u"9223372036854775810"_s, max },
+        { u"92233720368547758070"_s, max },
+        { u"99999999999999999999"_s, max },
+        { u"-9223372036854775807"_s, -max },
+        { u"-9223372036854775808"_s, min },
+        { u"-99999999999999999999"_s, min },
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(VKTHPRX2Support::hprx2LenientInteger(row.text), row.value)
+            << row.text.toStdString();
 }
 
 // Tablet positions are UTF-16 code units of the text: a character outside the basic plane
@@ -150,6 +341,16 @@ TEST(HPRXTabletCodeUnits, CodeUnitRangesArePlacedOnTheText)
         { "a length that runs past the 64-bit range", android,
           units(u"10"_s, u"9223372036854775800"_s), VKTNaturalRangeMakeNone(),
           u"Failed to convert location 10 and length 9223372036854775800 to natural range."_s },
+        { "other attributes beside the position",
+          iOS,
+          { { u"id"_s, u"q_1_1"_s },
+            { u"len"_s, u"2"_s },
+            { u"lenX"_s, u"5"_s },
+            { u"LOC"_s, u"0"_s },
+            { u"loc"_s, u"1"_s },
+            { u"name"_s, u"x"_s } },
+          VKTNaturalRangeMake(1, 1),
+          {} },
         { "no length", iOS, units(u"1"_s, QString()), VKTNaturalRangeMakeNone(),
           u"Undefined text locator length"_s },
         { "no location", iOS, units(QString(), u"1"_s), VKTNaturalRangeMakeNone(),
