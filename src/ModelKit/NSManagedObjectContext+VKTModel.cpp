@@ -1,4 +1,5 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTSavingContexts_p.h"
 #include "ModelKit/VKTSharedContextCache.h"
 
 #include "ModelKit/Model/VKTModelObject.h"
@@ -10,6 +11,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -26,13 +29,79 @@ const QString cacheKey = u"VKTCacheKey"_s;
 const QString sharedCacheKey = u"VKTSharedCacheKey"_s;
 const QString transientCacheKey = u"VKTTransientCacheKey"_s;
 
-} // namespace
+// What a context's save reads of it, kept while the save runs (see VKTSavingContexts_p.h). The
+// records of one thread form a stack, the innermost save on top.
+struct SaveRecord
+{
+    const Platform::ManagedObjectContext *context = nullptr;
+    bool saving = false;
+    bool extendedValidations = false;
+    std::optional<quint64> modelVersion;
+    TransientCache *transientCache = nullptr;
+    SaveRecord *outer = nullptr;
+};
+thread_local SaveRecord *t_saveRecords = nullptr;
 
-quint64 modelVersion(const Platform::ManagedObjectContext *context)
+SaveRecord *openSaveRecord(const Platform::ManagedObjectContext *context)
+{
+    for (SaveRecord *record = t_saveRecords; record; record = record->outer) {
+        if (record->context == context)
+            return record;
+    }
+    return nullptr;
+}
+
+// A setting changed while the context saves, in every save of it still open (one inside another
+// sees what the outer sees).
+template<class Change>
+void changeSaveRecords(const Platform::ManagedObjectContext *context, const Change &change)
+{
+    for (SaveRecord *record = t_saveRecords; record; record = record->outer) {
+        if (record->context == context)
+            change(*record);
+    }
+}
+
+quint64 readModelVersion(const Platform::ManagedObjectContext *context)
 {
     const QSet<QString> identifiers = context->model().versionIdentifiers();
     TAVREL_ASSERT(!identifiers.isEmpty(), u"Missing version identifier"_s);
     return identifiers.begin()->toULongLong();
+}
+
+} // namespace
+
+void beginSaveRecord(Platform::ManagedObjectContext *context)
+{
+    auto *record = new SaveRecord;
+    record->context = context;
+    record->saving = context->userInfoValue(savingKey).toBool();
+    record->extendedValidations = context->userInfoValue(useExtendedValidationsKey).toBool();
+    record->outer = t_saveRecords;
+    t_saveRecords = record;
+}
+
+void endSaveRecord(Platform::ManagedObjectContext *context)
+{
+    for (SaveRecord **link = &t_saveRecords; *link; link = &(*link)->outer) {
+        if ((*link)->context == context) {
+            SaveRecord *record = *link;
+            *link = record->outer;
+            delete record;
+            return;
+        }
+    }
+}
+
+quint64 modelVersion(const Platform::ManagedObjectContext *context)
+{
+    // A context's model does not change while it saves.
+    if (SaveRecord *record = openSaveRecord(context)) {
+        if (!record->modelVersion)
+            record->modelVersion = readModelVersion(context);
+        return *record->modelVersion;
+    }
+    return readModelVersion(context);
 }
 
 bool updateModifyingUserAndDate(const Platform::ManagedObjectContext *context)
@@ -47,22 +116,28 @@ void setUpdateModifyingUserAndDate(Platform::ManagedObjectContext *context, bool
 
 bool useExtendedValidations(const Platform::ManagedObjectContext *context)
 {
+    if (const SaveRecord *record = openSaveRecord(context))
+        return record->extendedValidations;
     return context->userInfoValue(useExtendedValidationsKey).toBool();
 }
 
 void setUseExtendedValidations(Platform::ManagedObjectContext *context, bool value)
 {
     context->setUserInfoValue(useExtendedValidationsKey, value);
+    changeSaveRecords(context, [&](SaveRecord &record) { record.extendedValidations = value; });
 }
 
 bool isSaving(const Platform::ManagedObjectContext *context)
 {
+    if (const SaveRecord *record = openSaveRecord(context))
+        return record->saving;
     return context->userInfoValue(savingKey).toBool();
 }
 
 void setSaving(Platform::ManagedObjectContext *context, bool value)
 {
     context->setUserInfoValue(savingKey, value);
+    changeSaveRecords(context, [&](SaveRecord &record) { record.saving = value; });
 }
 
 std::shared_ptr<Platform::ManagedObjectContext>
@@ -106,13 +181,22 @@ bool hasSharedCache(const Platform::ManagedObjectContext *context)
 
 TransientCache &transientCache(Platform::ManagedObjectContext *context)
 {
-    if (!VKTManagedObjectContext::isVKTManagedObjectContext(context)) {
+    // The cache is made once per context and only emptied after: a save keeps where it lies.
+    SaveRecord *record = openSaveRecord(context);
+    if (record && record->transientCache)
+        return *record->transientCache;
+    const bool ownClass = VKTManagedObjectContext::isVKTManagedObjectContext(context);
+    if (!ownClass) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Transient cache will not be clear if invalid class: %1"_s.arg(
                    u"Platform::ManagedObjectContext"_s));
     }
-    return *context->attachmentOrCreate<TransientCache>(
+    TransientCache &cache = *context->attachmentOrCreate<TransientCache>(
         transientCacheKey, [] { return std::make_shared<TransientCache>(); });
+    // Another class warns on every read.
+    if (record && ownClass)
+        record->transientCache = &cache;
+    return cache;
 }
 
 void clearTransientCache(Platform::ManagedObjectContext *context)

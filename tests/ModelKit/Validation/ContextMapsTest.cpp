@@ -1,4 +1,5 @@
 // The context additions and the UUID map. Cases: the model version read from the identifiers;
+// the switches a save reads once, as their setters leave them during it;
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
 // of unsaved insertions and deletions; tombstones left out; a child's save against the UUIDs of
@@ -18,6 +19,7 @@
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 
 #include <QFile>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +55,83 @@ TEST_F(ContextMaps, ValuesAndSwitches)
     EXPECT_EQ(VKTModel::libraryManagedObjectContext(stores.library()), nullptr);
     EXPECT_EQ(VKTModel::dataURL(context()), stores.dataURL());
     EXPECT_EQ(&VKTModel::cache(context()), &VKTModel::cache(context()));
+}
+
+// A save reads the switches once when it begins and answers from what it read: what it
+// answers must stay what the setters left, for a switch changed during the save, for another
+// context saving inside it, and on another thread.
+TEST_F(ContextMaps, SwitchesDuringASaveAnswerAsTheirSettersLeftThem)
+{
+    Platform::ManagedObjectContext *library = stores.library();
+    const quint64 version = VKTModel::modelVersion(context());
+    VKTModel::TransientCache *const cache = &VKTModel::transientCache(context());
+    const struct
+    {
+        const char *name;
+        bool extendedBefore;
+        std::function<void()> during;
+        bool saving;
+        bool extended;
+    } cases[] = {
+        { "read as set before, off", false, [] {}, true, false },
+        { "read as set before, on", true, [] {}, true, true },
+        { "turned on during the save", false,
+          [&] { VKTModel::setUseExtendedValidations(context(), true); }, true, true },
+        { "turned off during the save", true,
+          [&] { VKTModel::setUseExtendedValidations(context(), false); }, true, false },
+        { "saving cleared during the save", true, [&] { VKTModel::setSaving(context(), false); },
+          false, true },
+        { "another context saved inside", true,
+          [&] {
+              VKTModel::setUseExtendedValidations(library, false);
+              ASSERT_TRUE(library->save());
+              EXPECT_FALSE(VKTModel::isSaving(library));
+          },
+          true, true },
+        { "the same context saved inside", false,
+          [&] { Platform::NotificationCenter::defaultCenter().post(u"ContextMapsInnerSave"_s); },
+          false, false },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        VKTModel::setUseExtendedValidations(context(), row.extendedBefore);
+        int checked = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextWillSaveNotification, context(),
+            [&](const Platform::Notification &) {
+                if (checked++ > 0)
+                    return; // the inner save of the last row
+                EXPECT_TRUE(VKTModel::isSaving(context()));
+                row.during();
+                EXPECT_EQ(VKTModel::isSaving(context()), row.saving);
+                EXPECT_EQ(VKTModel::useExtendedValidations(context()), row.extended);
+                EXPECT_EQ(VKTModel::modelVersion(context()), version);
+                EXPECT_EQ(&VKTModel::transientCache(context()), cache);
+                // Another thread reads the context's own switches.
+                bool saving = !row.saving, extended = !row.extended;
+                std::thread([&] {
+                    saving = VKTModel::isSaving(context());
+                    extended = VKTModel::useExtendedValidations(context());
+                }).join();
+                EXPECT_EQ(saving, row.saving);
+                EXPECT_EQ(extended, row.extended);
+            });
+        // The last row saves the context again from inside its save, once its checks ran: the
+        // inner save ends by clearing the switch for both.
+        const auto inner = Platform::NotificationCenter::defaultCenter().addObserver(
+            u"ContextMapsInnerSave"_s, nullptr, [&](const Platform::Notification &) {
+                VKTTag::insertInManagedObjectContext(context());
+                EXPECT_TRUE(context()->save());
+            });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_TRUE(context()->save());
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        Platform::NotificationCenter::defaultCenter().removeObserver(inner);
+        EXPECT_GE(checked, 1);
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+        EXPECT_EQ(VKTModel::useExtendedValidations(context()), row.extended);
+        EXPECT_EQ(&VKTModel::transientCache(context()), cache);
+    }
 }
 
 TEST_F(ContextMaps, MapIsKeptBetweenSavesAndRebuiltAfterOne)
