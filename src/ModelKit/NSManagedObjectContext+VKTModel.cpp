@@ -12,6 +12,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
+#include <atomic>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,7 @@ const QString transientCacheKey = u"VKTTransientCacheKey"_s;
 struct SaveRecord
 {
     const Platform::ManagedObjectContext *context = nullptr;
+    quint64 changes = 0; // switchChanges when the switches below were read
     bool saving = false;
     bool extendedValidations = false;
     std::optional<quint64> modelVersion;
@@ -41,6 +43,22 @@ struct SaveRecord
     SaveRecord *outer = nullptr;
 };
 thread_local SaveRecord *t_saveRecords = nullptr;
+
+// Counts the changes of the switches a record holds, of any context on any thread: a record
+// that has not seen the latest reads the user info again, so a switch changed during a save (by
+// the save itself, one inside it or another thread) is answered as the user info holds it.
+std::atomic<quint64> switchChanges { 0 };
+
+void readSwitches(SaveRecord &record)
+{
+    record.saving = record.context->userInfoValue(savingKey).toBool();
+    record.extendedValidations = record.context->userInfoValue(useExtendedValidationsKey).toBool();
+}
+
+void switchChanged()
+{
+    switchChanges.fetch_add(1, std::memory_order_release);
+}
 
 SaveRecord *openSaveRecord(const Platform::ManagedObjectContext *context)
 {
@@ -51,15 +69,18 @@ SaveRecord *openSaveRecord(const Platform::ManagedObjectContext *context)
     return nullptr;
 }
 
-// A setting changed while the context saves, in every save of it still open (one inside another
-// sees what the outer sees).
-template<class Change>
-void changeSaveRecords(const Platform::ManagedObjectContext *context, const Change &change)
+// The open record of \a context with its switches as the user info holds them.
+SaveRecord *currentSaveRecord(const Platform::ManagedObjectContext *context)
 {
-    for (SaveRecord *record = t_saveRecords; record; record = record->outer) {
-        if (record->context == context)
-            change(*record);
+    SaveRecord *record = openSaveRecord(context);
+    if (!record)
+        return nullptr;
+    const quint64 changes = switchChanges.load(std::memory_order_acquire);
+    if (record->changes != changes) {
+        record->changes = changes;
+        readSwitches(*record);
     }
+    return record;
 }
 
 quint64 readModelVersion(const Platform::ManagedObjectContext *context)
@@ -75,8 +96,9 @@ void beginSaveRecord(Platform::ManagedObjectContext *context)
 {
     auto *record = new SaveRecord;
     record->context = context;
-    record->saving = context->userInfoValue(savingKey).toBool();
-    record->extendedValidations = context->userInfoValue(useExtendedValidationsKey).toBool();
+    // Counted first: a change made while the switches are read is read again.
+    record->changes = switchChanges.load(std::memory_order_acquire);
+    readSwitches(*record);
     record->outer = t_saveRecords;
     t_saveRecords = record;
 }
@@ -116,7 +138,7 @@ void setUpdateModifyingUserAndDate(Platform::ManagedObjectContext *context, bool
 
 bool useExtendedValidations(const Platform::ManagedObjectContext *context)
 {
-    if (const SaveRecord *record = openSaveRecord(context))
+    if (const SaveRecord *record = currentSaveRecord(context))
         return record->extendedValidations;
     return context->userInfoValue(useExtendedValidationsKey).toBool();
 }
@@ -124,12 +146,12 @@ bool useExtendedValidations(const Platform::ManagedObjectContext *context)
 void setUseExtendedValidations(Platform::ManagedObjectContext *context, bool value)
 {
     context->setUserInfoValue(useExtendedValidationsKey, value);
-    changeSaveRecords(context, [&](SaveRecord &record) { record.extendedValidations = value; });
+    switchChanged();
 }
 
 bool isSaving(const Platform::ManagedObjectContext *context)
 {
-    if (const SaveRecord *record = openSaveRecord(context))
+    if (const SaveRecord *record = currentSaveRecord(context))
         return record->saving;
     return context->userInfoValue(savingKey).toBool();
 }
@@ -137,7 +159,7 @@ bool isSaving(const Platform::ManagedObjectContext *context)
 void setSaving(Platform::ManagedObjectContext *context, bool value)
 {
     context->setUserInfoValue(savingKey, value);
-    changeSaveRecords(context, [&](SaveRecord &record) { record.saving = value; });
+    switchChanged();
 }
 
 std::shared_ptr<Platform::ManagedObjectContext>

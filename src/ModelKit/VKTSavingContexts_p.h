@@ -11,8 +11,9 @@ namespace VKTModel {
     closes it when the save ends, on the thread that saves. While it is open, isSaving(),
     useExtendedValidations(), modelVersion() and transientCache() answer for that context from
     the record, read once for the save, rather than from the context's user info: a save's
-    validation asks for them once per object it checks. The setters keep an open record up to
-    date, so the answers are the same either way.
+    validation asks for them once per object it checks. Every change of a switch, on any thread,
+    is counted; a record that has not seen the latest change reads the user info again, so the
+    answers are the same either way.
 
     \note Thread: the saving one. A context saving inside another's save gets a record of its own.
 */

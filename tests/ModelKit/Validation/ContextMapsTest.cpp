@@ -1,5 +1,6 @@
 // The context additions and the UUID map. Cases: the model version read from the identifiers;
-// the switches a save reads once, as their setters leave them during it;
+// the switches a save reads once, as their setters leave them during it (on any thread) and
+// after a save that failed or threw;
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
 // of unsaved insertions and deletions; tombstones left out; a child's save against the UUIDs of
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -81,6 +83,11 @@ TEST_F(ContextMaps, SwitchesDuringASaveAnswerAsTheirSettersLeftThem)
           [&] { VKTModel::setUseExtendedValidations(context(), false); }, true, false },
         { "saving cleared during the save", true, [&] { VKTModel::setSaving(context(), false); },
           false, true },
+        { "turned on from another thread during the save", false,
+          [&] {
+              std::thread([&] { VKTModel::setUseExtendedValidations(context(), true); }).join();
+          },
+          true, true },
         { "another context saved inside", true,
           [&] {
               VKTModel::setUseExtendedValidations(library, false);
@@ -132,6 +139,83 @@ TEST_F(ContextMaps, SwitchesDuringASaveAnswerAsTheirSettersLeftThem)
         EXPECT_EQ(VKTModel::useExtendedValidations(context()), row.extended);
         EXPECT_EQ(&VKTModel::transientCache(context()), cache);
     }
+}
+
+// A save that fails or throws leaves nothing of its own behind: read outside any save, and in
+// the next save, the switches are what the setters left. A child's save into the context is the
+// child's alone: the context is not saving meanwhile.
+TEST_F(ContextMaps, SwitchesAfterAFailedOrThrowingSaveAndDuringAChildsSave)
+{
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    const auto failValidation = [&] {
+        VKTModel::setUseExtendedValidations(context(), true);
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+        ASSERT_TRUE(context()->save());
+        VKTTag::insertInManagedObjectContext(context())->setUuidData(tag->uuidData());
+        EXPECT_FALSE(context()->save());
+        context()->rollback();
+    };
+    const auto throwFromObserver = [&] {
+        VKTModel::setUseExtendedValidations(context(), true);
+        const auto token = center.addObserver(
+            Platform::NSManagedObjectContextWillSaveNotification, context(),
+            [](const Platform::Notification &) { throw std::runtime_error("observer"); });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_THROW(context()->save(), std::runtime_error);
+        center.removeObserver(token);
+        context()->rollback();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> save;
+    } cases[]
+        = { { "validation failed", failValidation }, { "an observer threw", throwFromObserver } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        row.save();
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+        VKTModel::setUseExtendedValidations(context(), false);
+        EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
+        int checked = 0;
+        const auto token
+            = center.addObserver(Platform::NSManagedObjectContextWillSaveNotification, context(),
+                                 [&](const Platform::Notification &) {
+                                     ++checked;
+                                     EXPECT_TRUE(VKTModel::isSaving(context()));
+                                     EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
+                                 });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_TRUE(context()->save());
+        center.removeObserver(token);
+        EXPECT_EQ(checked, 1);
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+    }
+
+    VKTModel::setUseExtendedValidations(context(), true);
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    int checked = 0;
+    const auto token
+        = center.addObserver(Platform::NSManagedObjectContextWillSaveNotification, child.get(),
+                             [&](const Platform::Notification &) {
+                                 ++checked;
+                                 EXPECT_TRUE(VKTModel::isSaving(child.get()));
+                                 EXPECT_FALSE(VKTModel::useExtendedValidations(child.get()));
+                                 EXPECT_FALSE(VKTModel::isSaving(context()));
+                                 EXPECT_TRUE(VKTModel::useExtendedValidations(context()));
+                             });
+    bool childSaved = false;
+    child->performAndWait([&] {
+        VKTTag::insertInManagedObjectContext(child.get());
+        childSaved = child->save();
+    });
+    center.removeObserver(token);
+    EXPECT_TRUE(childSaved);
+    EXPECT_EQ(checked, 1);
+    EXPECT_FALSE(VKTModel::isSaving(child.get()));
+    EXPECT_FALSE(VKTModel::isSaving(context()));
 }
 
 TEST_F(ContextMaps, MapIsKeptBetweenSavesAndRebuiltAfterOne)
