@@ -23,6 +23,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUuid>
 
@@ -93,6 +94,22 @@ TEST_F(ContextMaps, SwitchesDuringASaveAnswerAsTheirSettersLeftThem)
               VKTModel::setUseExtendedValidations(library, false);
               ASSERT_TRUE(library->save());
               EXPECT_FALSE(VKTModel::isSaving(library));
+          },
+          true, true },
+        { "turned on by a call the run loop runs during the save, which saves another", false,
+          [&] {
+              bool ran = false;
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [&] {
+                      ran = true;
+                      EXPECT_TRUE(VKTModel::isSaving(context()));
+                      VKTModel::setUseExtendedValidations(context(), true);
+                      EXPECT_TRUE(library->save());
+                  },
+                  Qt::QueuedConnection);
+              QCoreApplication::sendPostedEvents();
+              EXPECT_TRUE(ran);
           },
           true, true },
         { "the same context saved inside", false,
