@@ -1,6 +1,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTSavingContexts_p.h"
 
 VKTManagedObjectContext::VKTManagedObjectContext(ConcurrencyType type)
     : Platform::ManagedObjectContext(type)
@@ -8,6 +9,10 @@ VKTManagedObjectContext::VKTManagedObjectContext(ConcurrencyType type)
     setSaveHook([](Platform::ManagedObjectContext &context, SaveStage stage, bool) {
         VKTModel::clearTransientCache(&context);
         VKTModel::setSaving(&context, stage == SaveStage::WillSave);
+        if (stage == SaveStage::WillSave)
+            VKTModel::beginSaveRecord(&context);
+        else
+            VKTModel::endSaveRecord(&context);
     });
 }
 

@@ -120,16 +120,24 @@ bool isStrictUUIDText(QStringView text)
 QUuid VKTHPRX2Parser::uniqueUUIDFromText(const QString &text, const QString &element,
                                          const QUuid &fresh)
 {
+    // Whether \a candidate was free, registering it then: one look-up for both.
+    const auto registered = [this](const QUuid &candidate) {
+        const qsizetype before = m_registeredUUIDs.size();
+        m_registeredUUIDs.insert(candidate);
+        return m_registeredUUIDs.size() != before;
+    };
     QUuid uuid;
     if (isStrictUUIDText(text))
         uuid = QUuid::fromString(text);
-    if (!uuid.isNull() && m_registeredUUIDs.contains(uuid)) {
+    if (!uuid.isNull()) {
+        if (registered(uuid))
+            return uuid;
         warn(u"Duplicate GUID %1 of %2 in the project XML; a new one is given."_s.arg(text,
                                                                                       element));
-        uuid = QUuid();
     }
-    if (uuid.isNull())
-        uuid = fresh.isNull() || m_registeredUUIDs.contains(fresh) ? QUuid::createUuid() : fresh;
+    if (!fresh.isNull() && registered(fresh))
+        return fresh;
+    uuid = QUuid::createUuid();
     m_registeredUUIDs.insert(uuid);
     return uuid;
 }

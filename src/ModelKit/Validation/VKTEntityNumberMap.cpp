@@ -264,14 +264,22 @@ bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &
     TAVREL_PARAMETER_ASSERT(context);
     const QString entityName = object.entity().name();
     std::shared_ptr<VKTEntityNumberCounts> counts;
-    if (VKTModel::isSaving(context))
+    if (VKTModel::isSaving(context)) {
+        // The maker holds one reference, which the function keeps without a block of its own:
+        // a save asks once per object it checks.
+        const struct
+        {
+            const QString &entityName;
+            Platform::ManagedObjectContext *context;
+            const QString &scopeKey;
+        } made { entityName, context, scopeKey };
         counts = VKTModel::transientCacheMapValue<VKTEntityNumberCounts>(
             context, u"VKTEntityNumberCounts"_s,
-            scopeKey.isEmpty() ? entityName : scopedCountsKey(entityName, scopeKey), [&] {
-                return std::make_shared<VKTEntityNumberCounts>(entityName, context, std::nullopt,
-                                                               scopeKey);
+            scopeKey.isEmpty() ? entityName : scopedCountsKey(entityName, scopeKey), [&made] {
+                return std::make_shared<VKTEntityNumberCounts>(made.entityName, made.context,
+                                                               std::nullopt, made.scopeKey);
             });
-    else
+    } else
         counts = std::make_shared<VKTEntityNumberCounts>(entityName, context,
                                                          QSet<quint64> { number }, scopeKey);
     Platform::ObjectID scope;

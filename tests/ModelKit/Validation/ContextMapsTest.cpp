@@ -1,4 +1,6 @@
 // The context additions and the UUID map. Cases: the model version read from the identifiers;
+// the switches a save reads once, as their setters leave them during it (on any thread) and
+// after a save that failed or threw;
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
 // of unsaved insertions and deletions; tombstones left out; a child's save against the UUIDs of
@@ -18,8 +20,10 @@
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUuid>
 
@@ -27,6 +31,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +58,181 @@ TEST_F(ContextMaps, ValuesAndSwitches)
     EXPECT_EQ(VKTModel::libraryManagedObjectContext(stores.library()), nullptr);
     EXPECT_EQ(VKTModel::dataURL(context()), stores.dataURL());
     EXPECT_EQ(&VKTModel::cache(context()), &VKTModel::cache(context()));
+}
+
+// A save reads the switches once when it begins and answers from what it read: what it
+// answers must stay what the setters left, for a switch changed during the save, for another
+// context saving inside it, and on another thread.
+TEST_F(ContextMaps, SwitchesDuringASaveAnswerAsTheirSettersLeftThem)
+{
+    Platform::ManagedObjectContext *library = stores.library();
+    const quint64 version = VKTModel::modelVersion(context());
+    VKTModel::TransientCache *const cache = &VKTModel::transientCache(context());
+    const struct
+    {
+        const char *name;
+        bool extendedBefore;
+        std::function<void()> during;
+        bool saving;
+        bool extended;
+    } cases[] = {
+        { "read as set before, off", false, [] {}, true, false },
+        { "read as set before, on", true, [] {}, true, true },
+        { "turned on during the save", false,
+          [&] { VKTModel::setUseExtendedValidations(context(), true); }, true, true },
+        { "turned off during the save", true,
+          [&] { VKTModel::setUseExtendedValidations(context(), false); }, true, false },
+        { "saving cleared during the save", true, [&] { VKTModel::setSaving(context(), false); },
+          false, true },
+        { "turned on from another thread during the save", false,
+          [&] {
+              std::thread([&] { VKTModel::setUseExtendedValidations(context(), true); }).join();
+          },
+          true, true },
+        { "another context saved inside", true,
+          [&] {
+              VKTModel::setUseExtendedValidations(library, false);
+              ASSERT_TRUE(library->save());
+              EXPECT_FALSE(VKTModel::isSaving(library));
+          },
+          true, true },
+        { "turned on by a call the run loop runs during the save, which saves another", false,
+          [&] {
+              bool ran = false;
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [&] {
+                      ran = true;
+                      EXPECT_TRUE(VKTModel::isSaving(context()));
+                      VKTModel::setUseExtendedValidations(context(), true);
+                      EXPECT_TRUE(library->save());
+                  },
+                  Qt::QueuedConnection);
+              QCoreApplication::sendPostedEvents();
+              EXPECT_TRUE(ran);
+          },
+          true, true },
+        { "the same context saved inside", false,
+          [&] { Platform::NotificationCenter::defaultCenter().post(u"ContextMapsInnerSave"_s); },
+          false, false },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        VKTModel::setUseExtendedValidations(context(), row.extendedBefore);
+        int checked = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextWillSaveNotification, context(),
+            [&](const Platform::Notification &) {
+                if (checked++ > 0)
+                    return; // the inner save of the last row
+                EXPECT_TRUE(VKTModel::isSaving(context()));
+                row.during();
+                EXPECT_EQ(VKTModel::isSaving(context()), row.saving);
+                EXPECT_EQ(VKTModel::useExtendedValidations(context()), row.extended);
+                EXPECT_EQ(VKTModel::modelVersion(context()), version);
+                EXPECT_EQ(&VKTModel::transientCache(context()), cache);
+                // Another thread reads the context's own switches.
+                bool saving = !row.saving, extended = !row.extended;
+                std::thread([&] {
+                    saving = VKTModel::isSaving(context());
+                    extended = VKTModel::useExtendedValidations(context());
+                }).join();
+                EXPECT_EQ(saving, row.saving);
+                EXPECT_EQ(extended, row.extended);
+            });
+        // The last row saves the context again from inside its save, once its checks ran: the
+        // inner save ends by clearing the switch for both.
+        const auto inner = Platform::NotificationCenter::defaultCenter().addObserver(
+            u"ContextMapsInnerSave"_s, nullptr, [&](const Platform::Notification &) {
+                VKTTag::insertInManagedObjectContext(context());
+                EXPECT_TRUE(context()->save());
+            });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_TRUE(context()->save());
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        Platform::NotificationCenter::defaultCenter().removeObserver(inner);
+        EXPECT_GE(checked, 1);
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+        EXPECT_EQ(VKTModel::useExtendedValidations(context()), row.extended);
+        EXPECT_EQ(&VKTModel::transientCache(context()), cache);
+    }
+}
+
+// A save that fails or throws leaves nothing of its own behind: read outside any save, and in
+// the next save, the switches are what the setters left. A child's save into the context is the
+// child's alone: the context is not saving meanwhile.
+TEST_F(ContextMaps, SwitchesAfterAFailedOrThrowingSaveAndDuringAChildsSave)
+{
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    const auto failValidation = [&] {
+        VKTModel::setUseExtendedValidations(context(), true);
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+        ASSERT_TRUE(context()->save());
+        VKTTag::insertInManagedObjectContext(context())->setUuidData(tag->uuidData());
+        EXPECT_FALSE(context()->save());
+        context()->rollback();
+    };
+    const auto throwFromObserver = [&] {
+        VKTModel::setUseExtendedValidations(context(), true);
+        const auto token = center.addObserver(
+            Platform::NSManagedObjectContextWillSaveNotification, context(),
+            [](const Platform::Notification &) { throw std::runtime_error("observer"); });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_THROW(context()->save(), std::runtime_error);
+        center.removeObserver(token);
+        context()->rollback();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> save;
+    } cases[]
+        = { { "validation failed", failValidation }, { "an observer threw", throwFromObserver } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        row.save();
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+        VKTModel::setUseExtendedValidations(context(), false);
+        EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
+        int checked = 0;
+        const auto token
+            = center.addObserver(Platform::NSManagedObjectContextWillSaveNotification, context(),
+                                 [&](const Platform::Notification &) {
+                                     ++checked;
+                                     EXPECT_TRUE(VKTModel::isSaving(context()));
+                                     EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
+                                 });
+        VKTTag::insertInManagedObjectContext(context());
+        EXPECT_TRUE(context()->save());
+        center.removeObserver(token);
+        EXPECT_EQ(checked, 1);
+        EXPECT_FALSE(VKTModel::isSaving(context()));
+    }
+
+    VKTModel::setUseExtendedValidations(context(), true);
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    int checked = 0;
+    const auto token
+        = center.addObserver(Platform::NSManagedObjectContextWillSaveNotification, child.get(),
+                             [&](const Platform::Notification &) {
+                                 ++checked;
+                                 EXPECT_TRUE(VKTModel::isSaving(child.get()));
+                                 EXPECT_FALSE(VKTModel::useExtendedValidations(child.get()));
+                                 EXPECT_FALSE(VKTModel::isSaving(context()));
+                                 EXPECT_TRUE(VKTModel::useExtendedValidations(context()));
+                             });
+    bool childSaved = false;
+    child->performAndWait([&] {
+        VKTTag::insertInManagedObjectContext(child.get());
+        childSaved = child->save();
+    });
+    center.removeObserver(token);
+    EXPECT_TRUE(childSaved);
+    EXPECT_EQ(checked, 1);
+    EXPECT_FALSE(VKTModel::isSaving(child.get()));
+    EXPECT_FALSE(VKTModel::isSaving(context()));
 }
 
 TEST_F(ContextMaps, MapIsKeptBetweenSavesAndRebuiltAfterOne)
