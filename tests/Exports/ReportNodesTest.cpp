@@ -242,7 +242,8 @@ TEST_F(ReportNodes, ReportedEntities)
 // Quotations in their default order come out as a sort by their "sortableObject" keys puts
 // them: by document number, then by their own number, both as numbers; a quotation without layer
 // or of a document without number as document 0; equal keys in the order fetched or given;
-// deleted ones left out. Any other order, or a list that is not all quotations, takes the keys.
+// deleted ones left out; documents renumbered since the last report in their new places. Any
+// other order, or a list that is not all quotations, takes the keys.
 TEST_F(ReportNodes, QuotationsInTheirDefaultOrderSortAsTheirKeysRead)
 {
     const QString html = u"<html><body><p id=\"1\">Some words to quote here.</p></body></html>"_s;
@@ -322,12 +323,24 @@ TEST_F(ReportNodes, QuotationsInTheirDefaultOrderSortAsTheirKeysRead)
                   throughKeys(fetched, each.order.isEmpty() ? QList { byKey } : each.order));
     }
 
+    // Documents renumbered between two reports: the second reads the new numbers.
+    first->setValue(u"number"_s, 3);
+    second->setValue(u"number"_s, 1);
+    stores.project()->processPendingChanges();
+    const QList<VKTEntity *> renumbered = all(quotations);
+    EXPECT_EQ(names(renumbered),
+              (QStringList { u"unnumbered 1"_s, u"no layer 3"_s, u"no number"_s, u"2:5 first"_s,
+                             u"2:5 second"_s, u"1:2 other layer"_s, u"1:10"_s }));
+    const QList<Platform::ManagedObject *> again(renumbered.cbegin(), renumbered.cend());
+    EXPECT_EQ(throughKeys(again, { byKey }), renumbered);
+
     // Not all quotations: none, and the report sorts them through their keys.
     QList<Platform::ManagedObject *> mixed = given;
     mixed.append(named(u"Tag"_s, u"A code"_s));
     EXPECT_FALSE(VKTQuotationView::sortedBySortableObject(mixed));
-    mixed.append(nullptr);
-    EXPECT_FALSE(VKTQuotationView::sortedBySortableObject(mixed));
+    QList<Platform::ManagedObject *> withNull = given;
+    withNull.insert(1, nullptr);
+    EXPECT_FALSE(VKTQuotationView::sortedBySortableObject(withNull));
 }
 
 // Ungrouped: a node per entity with the root's information set; a ticked list without ticked
