@@ -41,12 +41,32 @@ bool isXMLCharacter(char32_t c)
         || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The index of the first code unit of \a text XML 1.0 cannot hold (a lone surrogate counts);
+// the text's size when it can hold all.
+qsizetype firstNonXMLIndex(const QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype index = 0; index < size; ++index) {
+        const QChar c = text.at(index);
+        if (c.isHighSurrogate() && index + 1 < size && text.at(index + 1).isLowSurrogate())
+            ++index;
+        else if (c.isSurrogate() || !isXMLCharacter(c.unicode()))
+            return index;
+    }
+    return size;
+}
+
 // UTF-8 of \a text with every character XML 1.0 cannot hold replaced by U+FFFD.
 QByteArray xmlText(const QString &text)
 {
+    // Most texts hold nothing to replace: they are converted as they are.
+    const qsizetype first = firstNonXMLIndex(text);
+    if (first == text.size())
+        return text.toUtf8();
     QString clean;
     clean.reserve(text.size());
-    for (qsizetype index = 0; index < text.size(); ++index) {
+    clean.append(QStringView(text).first(first));
+    for (qsizetype index = first; index < text.size(); ++index) {
         const QChar c = text.at(index);
         if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
             clean.append(c);

@@ -47,7 +47,8 @@ VKTProgressMonitor *codebookMonitor()
 
 QString codebookGUID(const QUuid &uuid)
 {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    // Hexadecimal digits and dashes only: upper-cased as ASCII.
+    return QString::fromLatin1(uuid.toByteArray(QUuid::WithoutBraces).toUpper());
 }
 
 // Names first, UUIDs among equal names: the order every list of the codebook is written in.

@@ -13,7 +13,12 @@
 #include "Presentation/VKTValueTransformerText_p.h"
 #include "Query/VKTQuotation+VKTQueries.h"
 
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +104,47 @@ VKTQuotationSortableObject sortableObject(const VKTQuotation &quotation)
     const VKTDocument *document = quotationViewDocument(quotation);
     return VKTQuotationSortableObject(document ? document->number() : QVariant(),
                                       quotation.number());
+}
+
+std::optional<QList<Platform::ManagedObject *>>
+sortedBySortableObject(const QList<Platform::ManagedObject *> &objects)
+{
+    struct Keyed
+    {
+        quint64 document;
+        quint64 number;
+        Platform::ManagedObject *object;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(objects.size()));
+    QHash<const VKTLayer *, QVariant> documentNumbers;
+    for (Platform::ManagedObject *object : objects) {
+        // A fetch of quotations makes quotations: the exact type is checked first, a cast
+        // through the hierarchy only for anything else.
+        const auto *quotation = object && typeid(*object) == typeid(VKTQuotation)
+            ? static_cast<const VKTQuotation *>(object)
+            : dynamic_cast<const VKTQuotation *>(object);
+        if (!quotation)
+            return std::nullopt;
+        const VKTLayer *layer = quotation->layer();
+        auto found = documentNumbers.constFind(layer);
+        if (found == documentNumbers.constEnd()) {
+            const VKTDocument *document = layer ? layer->document() : nullptr;
+            found = documentNumbers.insert(layer, document ? document->number() : QVariant());
+        }
+        // The numbers as the key's bytes hold them, so that both orders agree.
+        const QByteArray key = VKTQuotationSortableObject(*found, quotation->number()).sortKey();
+        keyed.push_back({ qFromBigEndian<quint64>(key.constData()),
+                          qFromBigEndian<quint64>(key.constData() + 8), object });
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.document != b.document ? a.document < b.document : a.number < b.number;
+    });
+    QList<Platform::ManagedObject *> sorted;
+    sorted.reserve(objects.size());
+    for (const Keyed &entry : keyed)
+        sorted.append(entry.object);
+    return sorted;
 }
 
 QString iconName(const VKTQuotation &quotation)

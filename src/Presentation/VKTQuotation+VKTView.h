@@ -5,10 +5,17 @@
 #include "Platform/Text/AttributedString.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class VKTQuotation;
+
+namespace Platform {
+class ManagedObject;
+}
 
 /*!
     \brief The presentation of quotations: the numbered names, the sortable number pair, the icon
@@ -32,6 +39,12 @@ QString documentAndQuotationNumber(const VKTQuotation &quotation);
 QString documentAndQuotationNumberAndName(const VKTQuotation &quotation);
 // The document's number and the quotation's number.
 VKTQuotationSortableObject sortableObject(const VKTQuotation &quotation);
+// \a objects in the order of their "sortableObject" keys (the default order of quotations), equal
+// keys in the order given: the same order as a sort by that key, read without the key-value path
+// and with each layer's document number read once for all its quotations. None when one of
+// \a objects is not a quotation.
+std::optional<QList<Platform::ManagedObject *>>
+sortedBySortableObject(const QList<Platform::ManagedObject *> &objects);
 
 // "VKTNewIcon_Quotation_<Graphic|Text|Video|Audio|Geo|Generic>[_Commented]" by the document's
 // renderer type (a PDF quotation is Text when its locator is exactly a PDF text locator, else

@@ -9,7 +9,6 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
-#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
@@ -26,7 +25,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
-#include "Presentation/VKTQuotationSortableObject.h"
+#include "Presentation/VKTQuotation+VKTView.h"
 #include "PreviewsUI/VKTFindPanel.h"
 #include "PreviewsUI/VKTProjectSearchOptions.h"
 #include "ProjectController/VKTProjectController.h"
@@ -41,12 +40,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QtEndian>
 
-#include <algorithm>
 #include <cmath>
-#include <typeinfo>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -106,50 +101,6 @@ QList<Platform::ManagedObject *> searchAreaAllEntities(const VKTResultType &resu
     // Their keys are read right after: they come back filled, not as faults.
     request.returnsObjectsAsFaults = false;
     return context.fetch(request).value_or(QList<Platform::ManagedObject *>());
-}
-
-// Quotations in their default order, the order of their sort keys ("sortableObject": the
-// document's number, then their own, as two unsigned big-endian numbers), equal keys in the
-// order given. A layer's document number is read once for all its quotations. None when one of
-// \a objects is not a quotation.
-std::optional<QList<Platform::ManagedObject *>>
-searchAreaSortedQuotations(const QList<Platform::ManagedObject *> &objects)
-{
-    struct Keyed
-    {
-        quint64 document;
-        quint64 number;
-        Platform::ManagedObject *object;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(objects.size()));
-    QHash<const VKTLayer *, QVariant> documentNumbers;
-    for (Platform::ManagedObject *object : objects) {
-        // A fetch of quotations makes quotations: the exact type is checked first, a cast
-        // through the hierarchy only for anything else.
-        const auto *quotation = object && typeid(*object) == typeid(VKTQuotation)
-            ? static_cast<const VKTQuotation *>(object)
-            : dynamic_cast<const VKTQuotation *>(object);
-        if (!quotation)
-            return std::nullopt;
-        const VKTLayer *layer = quotation->layer();
-        auto found = documentNumbers.constFind(layer);
-        if (found == documentNumbers.constEnd()) {
-            const VKTDocument *document = layer ? layer->document() : nullptr;
-            found = documentNumbers.insert(layer, document ? document->number() : QVariant());
-        }
-        const QByteArray key = VKTQuotationSortableObject(*found, quotation->number()).sortKey();
-        keyed.push_back({ qFromBigEndian<quint64>(key.constData()),
-                          qFromBigEndian<quint64>(key.constData() + 8), object });
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return a.document != b.document ? a.document < b.document : a.number < b.number;
-    });
-    QList<Platform::ManagedObject *> sorted;
-    sorted.reserve(objects.size());
-    for (const Keyed &entry : keyed)
-        sorted.append(entry.object);
-    return sorted;
 }
 
 const Platform::KeyValueAccess &searchAreaKeyValueAccess()
@@ -376,7 +327,7 @@ VKTProjectSearchArea::entitiesForResultType(const VKTResultType &resultType) con
     // key-value path.
     if (resultType.entityType == VKTEntityTypeQuotation) {
         if (std::optional<QList<Platform::ManagedObject *>> sorted
-            = searchAreaSortedQuotations(candidates))
+            = VKTQuotationView::sortedBySortableObject(candidates))
             return *sorted;
     }
     QVariantList values;

@@ -282,6 +282,9 @@ TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
         { u"nul "_s + QChar(0) + u" \uFFFF pair \U0001F600"_s,
           u"nul \uFFFD \uFFFD pair \U0001F600"_s },
         { u"\uFEFF\uFFFF\uFEFF\uF669"_s, u"\uFEFF\uFFFD\uFEFF\uF669"_s },
+        { u"pairs only \U0001F600\U0010FFFD"_s, u"pairs only \U0001F600\U0010FFFD"_s },
+        { u"pair first \U0001F600"_s + QChar(1) + u"\U0001F600"_s,
+          u"pair first \U0001F600\uFFFD\U0001F600"_s },
     };
     for (const Case &c : cases) {
         VKTInfoSheet sheet;

@@ -8,13 +8,16 @@
 
 #include "Exports/Reports/VKTReportOptionTree.h"
 #include "Exports/VKTReportInfo.h"
+#include "Exports/VKTWorkbookCells.h"
 #include "Interface/NSArray+VKTGrouping.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Presentation/VKTQuotation+VKTView.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -234,6 +237,110 @@ TEST_F(ReportNodes, ReportedEntities)
                     filter->concreteEntityFilterForResultType(documents) },
                   {}, stores.project()),
               QList<VKTEntity *> { cedar });
+}
+
+// Quotations in their default order come out as a sort by their "sortableObject" keys puts
+// them: by document number, then by their own number, both as numbers; a quotation without layer
+// or of a document without number as document 0; equal keys in the order fetched or given;
+// deleted ones left out; documents renumbered since the last report in their new places. Any
+// other order, or a list that is not all quotations, takes the keys.
+TEST_F(ReportNodes, QuotationsInTheirDefaultOrderSortAsTheirKeysRead)
+{
+    const QString html = u"<html><body><p id=\"1\">Some words to quote here.</p></body></html>"_s;
+    const auto table = tableFor(html);
+    VKTDocument *first = textDocument(html); // number 1, with a second layer
+    VKTDocument *second = textDocument(html); // number 2
+    VKTDocument *unnumbered = textDocument(html);
+    unnumbered->setValue(u"number"_s, QVariant());
+    auto *extraLayer = VKTLayer::insertInManagedObjectContext(stores.project());
+    extraLayer->setDocument(first);
+    const auto make = [&](VKTDocument *document, const QString &name, const QVariant &number) {
+        VKTQuotation *made = quotation(document, *textLocator(*table, 0, 4));
+        made->setName(name);
+        made->setValue(u"number"_s, number);
+        return made;
+    };
+    make(second, u"2:5 first"_s, 5);
+    make(first, u"1:10"_s, 10);
+    make(first, u"1:2 other layer"_s, 2)->setLayer(extraLayer);
+    make(second, u"2:5 second"_s, 5);
+    make(first, u"no layer 3"_s, 3)->setLayer(nullptr);
+    make(unnumbered, u"unnumbered 1"_s, 1);
+    make(second, u"no number"_s, QVariant());
+    VKTQuotation *gone = make(first, u"deleted"_s, 1);
+    stores.project()->processPendingChanges();
+    stores.project()->deleteObject(gone);
+    stores.project()->processPendingChanges();
+
+    const auto names = [](const QList<VKTEntity *> &entities) {
+        QStringList result;
+        for (VKTEntity *entity : entities)
+            result.append(entity->valueForKey(u"name"_s).toString());
+        return result;
+    };
+    const QStringList ascending { u"unnumbered 1"_s, u"no layer 3"_s, u"1:2 other layer"_s,
+                                  u"1:10"_s,         u"no number"_s,  u"2:5 first"_s,
+                                  u"2:5 second"_s };
+    const QList<VKTEntity *> reported = all(quotations);
+    EXPECT_EQ(names(reported), ascending);
+
+    // The same list through the keys: shuffled first, so that ties show the order given.
+    QList<Platform::ManagedObject *> given(reported.crbegin(), reported.crend());
+    const Platform::SortDescriptor byKey(u"sortableObject"_s);
+    const auto throughKeys = [](const QList<Platform::ManagedObject *> &objects,
+                                const QList<Platform::SortDescriptor> &order) {
+        QList<VKTEntity *> result;
+        for (Platform::ManagedObject *object : VKTWorkbookCells::sorted(objects, order))
+            result.append(dynamic_cast<VKTEntity *>(object));
+        return result;
+    };
+    const std::optional<QList<Platform::ManagedObject *>> direct
+        = VKTQuotationView::sortedBySortableObject(given);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(*direct, VKTWorkbookCells::sorted(given, { byKey }));
+    QStringList directNames;
+    for (Platform::ManagedObject *object : *direct)
+        directNames.append(object->valueForKey(u"name"_s).toString());
+    EXPECT_EQ(directNames.mid(5), (QStringList { u"2:5 second"_s, u"2:5 first"_s }));
+
+    struct Case
+    {
+        const char *what;
+        QList<Platform::SortDescriptor> order;
+    };
+    const QList<Case> cases {
+        { "default", {} },
+        { "the key asked for", { byKey } },
+        { "descending", { Platform::SortDescriptor(u"sortableObject"_s, false) } },
+        { "by name", { Platform::SortDescriptor(u"name"_s) } },
+        { "key, then name", { byKey, Platform::SortDescriptor(u"name"_s, false) } },
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Platform::ManagedObject *> fetched(reported.cbegin(), reported.cend());
+        EXPECT_EQ(VKTReportOptionTree::currentEntities(std::nullopt, quotations, nullptr, {},
+                                                       each.order, stores.project()),
+                  throughKeys(fetched, each.order.isEmpty() ? QList { byKey } : each.order));
+    }
+
+    // Documents renumbered between two reports: the second reads the new numbers.
+    first->setValue(u"number"_s, 3);
+    second->setValue(u"number"_s, 1);
+    stores.project()->processPendingChanges();
+    const QList<VKTEntity *> renumbered = all(quotations);
+    EXPECT_EQ(names(renumbered),
+              (QStringList { u"unnumbered 1"_s, u"no layer 3"_s, u"no number"_s, u"2:5 first"_s,
+                             u"2:5 second"_s, u"1:2 other layer"_s, u"1:10"_s }));
+    const QList<Platform::ManagedObject *> again(renumbered.cbegin(), renumbered.cend());
+    EXPECT_EQ(throughKeys(again, { byKey }), renumbered);
+
+    // Not all quotations: none, and the report sorts them through their keys.
+    QList<Platform::ManagedObject *> mixed = given;
+    mixed.append(named(u"Tag"_s, u"A code"_s));
+    EXPECT_FALSE(VKTQuotationView::sortedBySortableObject(mixed));
+    QList<Platform::ManagedObject *> withNull = given;
+    withNull.insert(1, nullptr);
+    EXPECT_FALSE(VKTQuotationView::sortedBySortableObject(withNull));
 }
 
 // Ungrouped: a node per entity with the root's information set; a ticked list without ticked

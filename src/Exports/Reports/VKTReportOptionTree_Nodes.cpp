@@ -10,6 +10,7 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/StringFormat.h"
+#include "Presentation/VKTQuotation+VKTView.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTEntity+VKTQueries.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -216,12 +218,17 @@ QList<VKTEntity *> VKTReportOptionTree::currentEntities(
             return !passing.contains(dynamic_cast<VKTEntity *>(object));
         });
     }
-    objects = VKTWorkbookCells::sorted(
-        objects,
-        !sortDescriptors.isEmpty()
-            ? sortDescriptors
-            : VKTEntityGroupings::defaultSortDescriptorsForResultType(resultType)
-                  .value_or(QList<Platform::SortDescriptor>()));
+    const QList<Platform::SortDescriptor> order = !sortDescriptors.isEmpty()
+        ? sortDescriptors
+        : VKTEntityGroupings::defaultSortDescriptorsForResultType(resultType)
+              .value_or(QList<Platform::SortDescriptor>());
+    // Quotations in their default order, the most numerous entities by far, are sorted on their
+    // numbers read directly; anything else through the keys.
+    std::optional<QList<Platform::ManagedObject *>> sorted;
+    if (order.size() == 1 && order.first().ascending()
+        && order.first().key() == u"sortableObject"_s)
+        sorted = VKTQuotationView::sortedBySortableObject(objects);
+    objects = sorted ? *std::move(sorted) : VKTWorkbookCells::sorted(objects, order);
     for (Platform::ManagedObject *object : std::as_const(objects))
         if (auto *entity = dynamic_cast<VKTEntity *>(object))
             entities.append(entity);
