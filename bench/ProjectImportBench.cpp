@@ -42,7 +42,8 @@
 //   the project in the library and finishing), "step_…_s" parts of them.
 // - BM_ImportCancelUnderProgressWindow: the numbering benchmark's file imported under the
 //   progress window as the library window runs it (the import on the window's background queue,
-//   the main thread turning), Cancel pressed 1 s into the import. "cancel_ms": from the press
+//   the main thread turning), Cancel pressed 200 ms into the passes over the file (which poll
+//   it). "cancel_ms": from the press
 //   until the run has returned cancelled with no project folder left (goal under 1,000 ms);
 //   "longest_main_queue_wait_ms": the longest a call posted to the main queue every 5 ms waited
 //   over the whole run, the frame figure (goal under 16 ms).
@@ -101,6 +102,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <malloc.h>
@@ -307,9 +309,21 @@ void BM_ImportCancelUnderProgressWindow(benchmark::State &state)
                 std::this_thread::sleep_for(5ms);
             }
         });
-        // The user: Cancel, pressed on the main thread 1 s into the import.
+        // The user: Cancel, pressed on the main thread 200 ms into the passes over the file (the
+        // import logs its version pass done as they begin), which poll it. A fixed time from the
+        // start could fall past them in a warm run, into the save of a result that has
+        // completed, which goes on to its end.
+        ImportBenchPhases phases("tavrel.projectimport");
         std::thread user([&] {
-            while (running && clock.elapsed() < 1000)
+            const auto passesBegun = [&] {
+                const ImportBenchTimes times = phases.times();
+                return std::any_of(times.phases.cbegin(), times.phases.cend(),
+                                   [](const auto &phase) { return phase.first == u"version"_s; });
+            };
+            while (running && !passesBegun())
+                std::this_thread::sleep_for(1ms);
+            const qint64 begun = clock.elapsed();
+            while (running && clock.elapsed() < begun + 200)
                 std::this_thread::sleep_for(1ms);
             if (!running)
                 return;

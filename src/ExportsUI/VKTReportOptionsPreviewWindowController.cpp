@@ -594,8 +594,9 @@ void VKTReportOptionsPreviewWindowController::generatePreviewNow()
         title += reportWindowText(" (selection)");
     m_title = title;
 
-    if (!isWindowLoaded())
+    if (!isWindowLoaded()) {
         TAVREL_SOFT_ASSERT_MSG(false, u"Expected window"_s, (void)0);
+    }
     const std::shared_ptr<VKTProjectController> controller = projectController();
     TAVREL_SOFT_ASSERT_MSG(controller, u"Expected project controller"_s, return );
     if (m_backgroundWorker->projectController() != controller)

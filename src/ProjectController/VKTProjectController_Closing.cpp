@@ -99,6 +99,12 @@ bool VKTProjectController::close(bool forced)
         m_closing = false;
         return false;
     }
+    // An immediate close asked while the question was open (from the run loop it turns) has
+    // closed the project already.
+    if (m_closed) {
+        m_closing = false;
+        return true;
+    }
     m_closeUnderWay = true;
     // Whether the changes were left unsaved on purpose is decided now: a change that reaches the
     // change count while the background work below runs (an undo group that closes as the run
@@ -217,14 +223,29 @@ bool VKTProjectController::compactMedia(Error *error)
 void VKTProjectController::closeImmediately()
 {
     TAVREL_ASSERT_MAIN_THREAD();
+    // Asked from the run loop that a close under way turns while it waits for the background
+    // work: that close goes on with the store and ends the project itself.
+    if (m_closeUnderWay)
+        return;
     closeWindows(WindowClosing::Immediate);
     if (m_backupTimer) {
         m_backupTimer->invalidate();
         m_backupTimer.reset();
     }
+    // Background work runs to its end here, with the main run loop turning, as the ordinary
+    // close waits for it: the queue's own destructor waits without turning it, so work that
+    // asks the main context would never end once the last owner lets this controller go. A
+    // close asked meanwhile (from the turning run loop) leaves the project to this one.
+    if (m_backgroundQueue) {
+        const bool closing = m_closing;
+        m_closing = true;
+        m_closeUnderWay = true;
+        waitForBackgroundWork();
+        m_closing = closing;
+        m_closeUnderWay = false;
+    }
     // The store is forgotten, not shut down: its working copy stays for the next opening. Its
-    // context no longer uses this controller's undo manager. Background work still running
-    // holds what it needs itself.
+    // context no longer uses this controller's undo manager.
     if (m_storeManager && m_storeManager->isStarted()) {
         if (const auto context = m_storeManager->managedObjectContext())
             context->performAndWait([&] { context->setUndoManager(nullptr); });

@@ -240,9 +240,10 @@ TEST_F(ReportExport, FailuresLeaveTheTargetAsItWas)
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->isFailure()) << int(result->type());
         EXPECT_FALSE(result->error().isNull());
-        if (row.line > 0)
+        if (row.line > 0) {
             EXPECT_EQ(result->error().userInfoValue(Platform::XMLErrorLineKey).toInt(), row.line)
                 << result->error().debugDescription().toStdString();
+        }
         EXPECT_EQ(readFile(path()), "old page");
         EXPECT_FALSE(QFile::exists(written));
     }

@@ -75,8 +75,9 @@ protected:
         else
             EXPECT_TRUE(done && done->hasCompleted())
                 << (done ? done->error().debugDescription().toStdString() : "no result");
-        if (done && done->hasCompleted())
+        if (done && done->hasCompleted()) {
             EXPECT_EQ(context.undoActionName(), u"Export SPSS data"_s);
+        }
         return action;
     }
     // The lines of the syntax (data list to media block) that name code variables.

@@ -494,8 +494,9 @@ TEST_F(XMLExport, OptionsLeaveOutTheirParts)
                                      .firstChildElement(u"memos"_s)
                                      .firstChildElement(u"memo"_s)
                                      .firstChildElement(u"comment"_s);
-        if (!(c.options & 32))
+        if (!(c.options & 32)) {
             EXPECT_EQ(memoText.firstChildElement(u"p"_s).stringValue(), u"text"_s);
+        }
     }
 }
 

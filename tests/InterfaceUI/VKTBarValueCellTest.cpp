@@ -68,8 +68,9 @@ TEST(VKTBarValueCell, FilledWidthIsTheShareOfTheMaximum)
         const VKTBarValueCell::Layout layout = cell.layoutForFrame(frame, 1);
         EXPECT_TRUE(layout.drawn);
         EXPECT_EQ(layout.filledWidth, c.filled) << c.value.toList()[0].toString().toStdString();
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(layout.valueText, c.text);
+        }
     }
 }
 

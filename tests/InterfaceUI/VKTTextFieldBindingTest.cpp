@@ -454,8 +454,9 @@ TEST_F(TextFieldBindingFixture, TheFieldGoingUnderAPendingCommitOrSheetIsHarmles
             bindCounting();
         QTest::keyClicks(field, u"x"_s);
         postResignKey();
-        if (underSheet)
+        if (underSheet) {
             ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return alerts.openSheets() == 1; }));
+        }
         delete field;
         field = nullptr;
         if (underSheet)

@@ -231,8 +231,9 @@ TEST_F(DocumentLookupTablesTest, tablesReadAheadAreTheOnesReadOnDemand)
         prefetchTextLookupTables(texts, workers, [&asked] { return ++asked >= 1; });
         EXPECT_LE(asked, 1) << "asked on this thread once, after the one table it read";
         EXPECT_GE(VKTModel::cache(project()).count(), 1);
-        if (workers == 0)
+        if (workers == 0) {
             EXPECT_EQ(VKTModel::cache(project()).count(), 1);
+        }
         for (int i = 0; i < texts.size(); ++i) {
             const auto table = textLookupTable(texts.at(i));
             ASSERT_TRUE(table);

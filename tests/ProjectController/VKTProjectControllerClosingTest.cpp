@@ -13,6 +13,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -255,6 +257,108 @@ TEST_F(ProjectClosingTest, TheImmediateCloseKeepsTheWorkingCopyForTheNextOpening
     EXPECT_EQ(again->changeCount(), 1);
     EXPECT_EQ(tagsInContext(*again), 2);
     again->closeImmediately();
+}
+
+// Background work that asks the main context while the project closes immediately is served
+// by that close, so the controller can go with its last owner right after it: the queue's
+// destructor would wait for the work without turning the run loop, and the work would wait for
+// the main thread. The work's ask is bounded, so that without the wait the case fails instead
+// of hanging the suite.
+TEST_F(ProjectClosingTest, TheImmediateCloseServesBackgroundWorkThatAsksTheMainContext)
+{
+    makeEdited();
+    const std::shared_ptr<VKTManagedObjectContext> context = controller->managedObjectContext();
+    struct State
+    {
+        QSemaphore started;
+        QSemaphore answered;
+        std::atomic<bool> served { false };
+    };
+    const auto state = std::make_shared<State>();
+    controller->backgroundOperationQueue().addOperationWithBlock([state, context] {
+        state->started.release();
+        QThread::msleep(200); // the close is under way meanwhile
+        Platform::DispatchQueue::main().async([state, context] {
+            context->performAndWait([&] { (void)context->hasChanges(); });
+            state->served = true;
+            state->answered.release();
+        });
+        state->answered.tryAcquire(1, 10000);
+    });
+    state->started.acquire();
+    controller->closeImmediately();
+    EXPECT_TRUE(state->served);
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->isClosing());
+    QElapsedTimer released;
+    released.start();
+    controller.reset();
+    EXPECT_LT(released.elapsed(), 5000);
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+
+    const auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(tagsInContext(*again), 2);
+    again->closeImmediately();
+}
+
+// An immediate close asked from the run loop that a close's wait for the background work turns
+// (an error recovery, say) finds a close under way and leaves the project to it: the close goes
+// on with its store and ends once.
+TEST_F(ProjectClosingTest, AnImmediateCloseAskedWhileACloseWaitsLeavesTheProjectToIt)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(VKTProjectController &)> close;
+        bool keepsWorkingCopy;
+    } rows[] = {
+        { "the ordinary close", [](VKTProjectController &c) { EXPECT_TRUE(c.close(true)); },
+          false },
+        { "the immediate close", [](VKTProjectController &c) { c.closeImmediately(); }, true },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!controller) {
+            controller = open();
+            ASSERT_TRUE(controller);
+        }
+        std::atomic<bool> asked = false;
+        const std::weak_ptr<VKTProjectController> weak = controller;
+        controller->backgroundOperationQueue().addOperationWithBlock([&asked, weak] {
+            QThread::msleep(200); // the close waits meanwhile
+            Platform::DispatchQueue::main().async([&asked, weak] {
+                if (const auto self = weak.lock())
+                    self->closeImmediately();
+                asked = true;
+            });
+            QThread::msleep(200);
+        });
+        row.close(*controller);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(controller->isClosed());
+        EXPECT_FALSE(controller->isClosing());
+        EXPECT_TRUE(library->projectControllers().isEmpty());
+        EXPECT_EQ(QFileInfo::exists(workingCopyStorePath()), row.keepsWorkingCopy);
+        controller.reset();
+    }
+}
+
+// An immediate close asked while the close's question is open (from the run loop the question
+// turns) ends the project: the close then answers that it closed, without a save or shutdown.
+TEST_F(ProjectClosingTest, AnImmediateCloseDuringTheQuestionEndsTheProject)
+{
+    makeEdited();
+    controller->setCloseQuestion([&](const QString &) {
+        controller->closeImmediately();
+        return VKTProjectController::CloseAnswerDiscard;
+    });
+    EXPECT_TRUE(controller->close(false));
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
 }
 
 TEST_F(ProjectClosingTest, TheDeferredCloseRunsOnTheNextTurnAndOnlyOnce)

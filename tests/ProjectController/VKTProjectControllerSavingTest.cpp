@@ -384,8 +384,9 @@ protected:
                 return;
             project.uncommitted = false;
             addTag(project, u"Typed"_s);
-            if (autosavesItself)
+            if (autosavesItself) {
                 EXPECT_TRUE(project.autosave(nullptr));
+            }
         };
     }
 

@@ -6,6 +6,7 @@
 
 #include "Conversion/VKTTextImportHelper.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
@@ -436,6 +437,43 @@ TEST_F(HPRX2Positions, QuotationNumbersAreKeptPerDocument)
             ASSERT_TRUE(quotations.value(name)) << name.toStdString();
             EXPECT_EQ(quotations.value(name)->numberValue(), number) << name.toStdString();
         }
+    });
+}
+
+// Numbers past 32 bits, as a file may propose them, are stored and read back whole: a document
+// numbered 2^40, quotations at 2^32 and 2^40, and the largest number a file can propose twice
+// (the second takes the one after it).
+TEST_F(HPRX2Positions, NumbersPast32BitsAreStoredWhole)
+{
+    const QString documents
+        = u"<document id=\"doc_2\" name=\"Picture\" medium=\"med_2\" number=\"1099511627776\">"
+          u"<layer number=\"1\">"
+          u"<quotation id=\"q_2_1\" name=\"at 2^32\" number=\"4294967296\">"
+          u"<graphicLoc left=\"1\" top=\"1\" right=\"5\" bottom=\"5\"/></quotation>"
+          u"<quotation id=\"q_2_2\" name=\"at 2^40\" number=\"1099511627776\">"
+          u"<graphicLoc left=\"2\" top=\"2\" right=\"6\" bottom=\"6\"/></quotation>"
+          u"<quotation id=\"q_2_3\" name=\"largest\" number=\"9223372036854775807\">"
+          u"<graphicLoc left=\"3\" top=\"3\" right=\"7\" bottom=\"7\"/></quotation>"
+          u"<quotation id=\"q_2_4\" name=\"after the largest\" number=\"9223372036854775807\">"
+          u"<graphicLoc left=\"4\" top=\"4\" right=\"8\" bottom=\"8\"/></quotation>"
+          u"</layer></document>\n"_s;
+    const auto result = importSections(documents);
+    ASSERT_TRUE(result->isSuccess()) << failureText(*result);
+    forQuotations([&](const QHash<QString, VKTQuotation *> &quotations) {
+        const QList<std::pair<QString, quint64>> expected {
+            { u"at 2^32"_s, 4294967296ull },
+            { u"at 2^40"_s, 1099511627776ull },
+            { u"largest"_s, 9223372036854775807ull },
+            { u"after the largest"_s, 9223372036854775808ull },
+        };
+        ASSERT_EQ(quotations.size(), expected.size());
+        for (const auto &[name, number] : expected) {
+            ASSERT_TRUE(quotations.value(name)) << name.toStdString();
+            EXPECT_EQ(quotations.value(name)->numberValue(), number) << name.toStdString();
+        }
+        const VKTLayer *layer = quotations.value(u"at 2^32"_s)->layer();
+        ASSERT_TRUE(layer && layer->document());
+        EXPECT_EQ(layer->document()->numberValue(), 1099511627776ull);
     });
 }
 

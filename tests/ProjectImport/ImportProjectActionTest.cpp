@@ -99,8 +99,9 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         EXPECT_TRUE(result->isFailure()) << label;
         EXPECT_EQ(result->error().domain(), VKTErrorDomain) << label;
         EXPECT_EQ(result->error().code(), c.code) << label;
-        if (!c.description.isEmpty())
+        if (!c.description.isEmpty()) {
             EXPECT_EQ(result->error().localizedDescription(), c.description) << label;
+        }
         EXPECT_FALSE(lastAction->projectProxy()) << label;
         expectLibraryUnchanged(label);
     }
@@ -212,10 +213,12 @@ TEST_F(ImportProject, FilesThatAreNoExchangeFileFailWithTheirError)
         const std::string label = QFileInfo(c.file).fileName().toStdString();
         const auto result = import(c.file);
         ASSERT_TRUE(result->isFailure()) << label;
-        if (!c.domain.isNull())
+        if (!c.domain.isNull()) {
             EXPECT_EQ(result->error().domain(), c.domain) << label;
-        if (c.code >= 0)
+        }
+        if (c.code >= 0) {
             EXPECT_EQ(result->error().code(), c.code) << label;
+        }
         EXPECT_TRUE(result->error().localizedDescription().startsWith(c.descriptionStart))
             << label << " " << result->error().localizedDescription().toStdString();
         expectLibraryUnchanged(label);

@@ -430,9 +430,10 @@ TEST_F(MergeMapping, LinksPairedAfterAQuestionAreAnswered)
     };
     for (const QString &entity : VKTMergeProjectAction::kindOrder()) {
         ASSERT_TRUE(action->findMappingForObjectsWithEntityName(entity)) << entity.toStdString();
-        if (const auto pair = asked.constFind(entity); pair != asked.cend())
+        if (const auto pair = asked.constFind(entity); pair != asked.cend()) {
             EXPECT_EQ(action->mappedTargetObjectForSourceObject(pair->first), pair->second)
                 << entity.toStdString();
+        }
     }
 }
 

@@ -193,8 +193,9 @@ TEST_F(QDPXTextSources, ACancelAtAnyProgressReportEndsTheImportCancelled)
                 << at << " of " << monitor.reports.load();
         }
         // Read as the other tests read the record: the import has ended.
-        if (proxy)
+        if (proxy) {
             EXPECT_TRUE(VKTProjectProxy::isCurrentProjectPasswordHash(proxy->passwordHash())) << at;
+        }
         // The next run starts from an empty project, as the caller's discarding leaves it.
         context.finishSuccessfully(false);
     }

@@ -123,8 +123,9 @@ protected:
         ActionMonitor monitor(cancelAfter);
         ActionRun done;
         monitor.performBlock([&] { done.result = context.performAction(action); });
-        if (done.result->isValid())
+        if (done.result->isValid()) {
             EXPECT_TRUE(child->save(&error)) << error.localizedDescription().toStdString();
+        }
         context.setProjectContext(main);
         context.finishSuccessfully(done.result->hasCompleted());
         done.undoName = context.undoActionName();

@@ -92,6 +92,13 @@ bool coerceInteger(const QVariant &value, qint64 min, qint64 max, QVariant *coer
 
 bool AttributeDescription::integerRange(qint64 *minimum, qint64 *maximum) const
 {
+    const bool integer = m_type == AttributeType::Integer16 || m_type == AttributeType::Integer32
+        || m_type == AttributeType::Integer64;
+    if (integer && (m_wide || m_type == AttributeType::Integer64)) {
+        *minimum = std::numeric_limits<qint64>::min();
+        *maximum = std::numeric_limits<qint64>::max();
+        return true;
+    }
     switch (m_type) {
     case AttributeType::Integer16:
         *minimum = std::numeric_limits<qint16>::min();
@@ -169,14 +176,12 @@ bool AttributeDescription::coerceValue(const QVariant &value, QVariant *coerced)
     }
     switch (m_type) {
     case AttributeType::Integer16:
-        return coerceInteger(value, std::numeric_limits<qint16>::min(),
-                             std::numeric_limits<quint16>::max(), coerced);
     case AttributeType::Integer32:
-        return coerceInteger(value, std::numeric_limits<qint32>::min(),
-                             std::numeric_limits<quint32>::max(), coerced);
-    case AttributeType::Integer64:
-        return coerceInteger(value, std::numeric_limits<qint64>::min(),
-                             std::numeric_limits<qint64>::max(), coerced);
+    case AttributeType::Integer64: {
+        qint64 minimum = 0, maximum = 0;
+        integerRange(&minimum, &maximum);
+        return coerceInteger(value, minimum, maximum, coerced);
+    }
     case AttributeType::Double:
     case AttributeType::Float:
         if (!isIntegral(value) && value.typeId() != QMetaType::Double

@@ -44,6 +44,10 @@ public:
     bool isOptional() const { return m_optional; }
     bool isTransient() const { return m_transient; }
     bool isIndexed() const { return m_indexed; }
+    // A wide Integer 16 or Integer 32 attribute takes the range of Integer 64. Its stored shape,
+    // and so the model's version hash, still names its declared kind: the store keeps every
+    // integer in 64 bits, so stores written before open unchanged and hold the same values.
+    bool isWide() const { return m_wide; }
     // The value a new object gets (invalid: nil). Already in the attribute's value form.
     const QVariant &defaultValue() const { return m_defaultValue; }
     // Name of the value transformer of a Transformable attribute; empty otherwise.
@@ -52,6 +56,7 @@ public:
     void setOptional(bool optional) { m_optional = optional; }
     void setTransient(bool transient) { m_transient = transient; }
     void setIndexed(bool indexed) { m_indexed = indexed; }
+    void setWide(bool wide) { m_wide = wide; }
     void setDefaultValue(const QVariant &value) { m_defaultValue = value; }
     void setValueTransformerName(const QString &name) { m_valueTransformerName = name; }
 
@@ -61,8 +66,8 @@ public:
 
     // Integer kinds take the signed and the unsigned range of their width, so that a value
     // read back as either is kept exactly: Integer 16 from -2^15 to 2^16 - 1, Integer 32 from
-    // -2^31 to 2^32 - 1, Integer 64 its signed range (unsigned values above it keep their bit
-    // pattern). False for other kinds.
+    // -2^31 to 2^32 - 1, Integer 64 (and a wide attribute of the others) its signed range
+    // (unsigned values above it keep their bit pattern). False for other kinds.
     bool integerRange(qint64 *minimum, qint64 *maximum) const;
     enum class IntegerFit { NotAnInteger, Fits, TooSmall, TooLarge };
     // Where the integral \a value lies against integerRange(); NotAnInteger for a value that is
@@ -78,6 +83,7 @@ private:
     bool m_optional = true;
     bool m_transient = false;
     bool m_indexed = false;
+    bool m_wide = false;
     QVariant m_defaultValue;
     QString m_valueTransformerName;
 };

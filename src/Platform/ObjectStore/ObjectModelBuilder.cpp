@@ -136,6 +136,13 @@ ObjectModelBuilder &ObjectModelBuilder::indexed(bool isIndexed)
     return *this;
 }
 
+ObjectModelBuilder &ObjectModelBuilder::wide(bool isWide)
+{
+    if (AttributeDescription *attribute = lastAttribute())
+        attribute->setWide(isWide);
+    return *this;
+}
+
 ObjectModelBuilder &ObjectModelBuilder::defaultValue(const QVariant &value)
 {
     if (AttributeDescription *attribute = lastAttribute()) {
@@ -337,7 +344,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
         }
     }
 
-    // The stored shape, written out canonically and hashed.
+    // The stored shape, written out canonically and hashed. A wide attribute is named by its
+    // declared kind: the store holds it as it holds every integer, so the shape is the same.
     QStringList shape;
     for (const auto &entity : data->entities) {
         QStringList parts { QStringLiteral("E:") + entity->m_name,

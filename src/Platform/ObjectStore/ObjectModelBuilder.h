@@ -55,6 +55,8 @@ public:
     ObjectModelBuilder &required() { return optional(false); }
     ObjectModelBuilder &transient(bool isTransient = true);
     ObjectModelBuilder &indexed(bool isIndexed = true);
+    // An Integer 16 or 32 attribute that takes the 64-bit range (AttributeDescription::isWide()).
+    ObjectModelBuilder &wide(bool isWide = true);
     ObjectModelBuilder &defaultValue(const QVariant &value);
 
     ObjectModelBuilder &toOne(const QString &name, const QString &destination,

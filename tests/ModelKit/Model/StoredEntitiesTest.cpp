@@ -1,7 +1,8 @@
 // The generated layer of the stored entities. The cases are where generated code could go
 // wrong without failing to compile: key names that differ from the property (the comment's
 // "tagMemoLink"), scalar keys that must notify exactly once through their attribute, the read
-// widths (16-bit type, signed 32-bit frames, unsigned 32-bit z-index), ordered to-many changes
+// widths (16-bit type, signed 32-bit frames, unsigned 32-bit z-index, document and quotation
+// numbers in 64 bits), ordered to-many changes
 // announced with their kind and index, the class each entity's objects get, and the factory's
 // parameter check.
 
@@ -16,6 +17,7 @@
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -25,6 +27,8 @@
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +131,49 @@ TEST_F(StoredEntities, UnsignedZIndexRoundTripsAndTooLargeIsRefused)
         << error.debugDescription().toStdString();
     context()->rollback();
     EXPECT_EQ(reread->zIndexValue(), 4294967295u);
+}
+
+// Document and quotation numbers are read in 64 bits: each value, at and past the 32-bit bounds
+// up to the largest the number holds, reads back as set, before the save and in a fresh context.
+TEST_F(StoredEntities, NumbersReadBackWholeAfterASave)
+{
+    const struct
+    {
+        const char *what;
+        quint64 number;
+    } rows[] = {
+        { "zero", 0 },
+        { "one", 1 },
+        { "the largest signed 32-bit", 2147483647ull },
+        { "one past it", 2147483648ull },
+        { "2^32", 4294967296ull },
+        { "2^40", 1099511627776ull },
+        { "the largest unsigned 64-bit", std::numeric_limits<quint64>::max() },
+    };
+    QList<std::pair<Platform::ObjectID, Platform::ObjectID>> ids;
+    for (const auto &row : rows) {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context());
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context());
+        document->setNumberValue(row.number);
+        quotation->setNumberValue(row.number);
+        EXPECT_EQ(document->numberValue(), row.number) << row.what;
+        EXPECT_EQ(quotation->numberValue(), row.number) << row.what;
+        ids.append({ document->objectID(), quotation->objectID() });
+    }
+    Platform::Error error;
+    ASSERT_TRUE(context()->save(&error)) << error.debugDescription().toStdString();
+    stores.reopen();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto &row = rows[i];
+        auto *document
+            = dynamic_cast<VKTDocument *>(context()->existingObjectWithID(ids[i].first, &error));
+        auto *quotation
+            = dynamic_cast<VKTQuotation *>(context()->existingObjectWithID(ids[i].second, &error));
+        ASSERT_TRUE(document && quotation) << row.what;
+        EXPECT_EQ(document->numberValue(), row.number) << row.what;
+        EXPECT_EQ(quotation->numberValue(), row.number) << row.what;
+        EXPECT_EQ(quotation->primitiveNumberValue(), row.number) << row.what;
+    }
 }
 
 TEST_F(StoredEntities, OrderedInsertionAndReplacementAreAnnouncedAsSuch)

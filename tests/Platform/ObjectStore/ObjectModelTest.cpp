@@ -14,6 +14,8 @@
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 
+#include <limits>
+
 using namespace Platform;
 
 namespace {
@@ -181,6 +183,37 @@ TEST(ObjectModel, ClassRegistryIsPerModel)
     EXPECT_EQ(
         ObjectModel::modelWithVersionIdentifier({ library, projectModel }, QStringLiteral("7")),
         ObjectModel());
+}
+
+// A wide integer takes the 64-bit range and is stored as it was, so the stored shape, and with
+// it the version hash that stores written before carry, stays that of its declared kind.
+TEST(ObjectModel, WideIntegerKeepsTheStoredShapeAndTakesThe64BitRange)
+{
+    const auto declare = [](bool wide) {
+        return ObjectModelBuilder(QStringLiteral("M"), { QStringLiteral("1") })
+            .entity(A)
+            .attribute(QStringLiteral("number"), AttributeType::Integer32)
+            .wide(wide)
+            .build();
+    };
+    const ObjectModel plain = declare(false), wide = declare(true);
+    ASSERT_FALSE(plain.isNull() || wide.isNull());
+    EXPECT_EQ(plain.versionHash(), wide.versionHash());
+    const AttributeDescription *attribute
+        = wide.entityNamed(A)->attributeNamed(QStringLiteral("number"));
+    ASSERT_TRUE(attribute && attribute->isWide());
+    EXPECT_EQ(attribute->attributeType(), AttributeType::Integer32);
+    qint64 minimum = 0, maximum = 0;
+    ASSERT_TRUE(attribute->integerRange(&minimum, &maximum));
+    EXPECT_EQ(minimum, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(maximum, std::numeric_limits<qint64>::max());
+    QVariant coerced;
+    ASSERT_TRUE(attribute->coerceValue(QVariant::fromValue(quint64(1) << 40), &coerced));
+    EXPECT_EQ(coerced, QVariant(qint64(1) << 40));
+    EXPECT_TRUE(attribute->validateIntegerRange(
+        QVariant::fromValue(std::numeric_limits<quint64>::max())));
+    EXPECT_FALSE(plain.entityNamed(A)->attributeNamed(QStringLiteral("number"))
+                     ->validateIntegerRange(QVariant::fromValue(quint64(1) << 32)));
 }
 
 struct HashCase

@@ -40,6 +40,7 @@ class Attribute:
         self.primitive = name != "type"
         self.transformer = None
         self.indexed = False
+        self.wide = False
         self.default = None
         self.since = None
 
@@ -138,6 +139,8 @@ def parse(path):
                             attribute.transformer = next(options)
                         elif word == "indexed":
                             attribute.indexed = True
+                        elif word == "wide":
+                            attribute.wide = True
                         elif word == "default":
                             attribute.default = next(options)
                         elif word == "since":
@@ -146,6 +149,8 @@ def parse(path):
                             raise TableError(f"unknown attribute option {word}")
                     if attribute.kind.startswith("Integer") and attribute.signed is None:
                         raise TableError(f"integer {attribute.name} needs signed or unsigned")
+                    if attribute.wide and attribute.kind not in ("Integer16", "Integer32"):
+                        raise TableError(f"{attribute.name}: wide goes with Integer16 or Integer32")
                     if (attribute.kind == "Transformable") != (attribute.transformer is not None):
                         raise TableError(f"{attribute.name}: transformer goes with Transformable")
                     entity.attributes.append(attribute)
@@ -276,6 +281,8 @@ def model_table_source(model):
                         f"AttributeType::{attribute.kind})")
             if attribute.indexed:
                 call += ".indexed()"
+            if attribute.wide:
+                call += ".wide()"
             if attribute.default is not None:
                 call += f".defaultValue({default_literal(attribute)})"
             lines.append(f"    {guard}{call};")
@@ -357,6 +364,8 @@ ROOT_KEYS = {
 # Scalar attributes: (C++ type, expression reading the stored number v, boxing of the argument).
 def scalar_form(attribute):
     kind, signed = attribute.kind, attribute.signed
+    if attribute.wide:
+        kind = "Integer64"
     if kind == "Boolean":
         return "bool", "v.toBool()", "QVariant(value)"
     if kind in ("Double", "Float"):
