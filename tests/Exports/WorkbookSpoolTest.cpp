@@ -95,6 +95,12 @@ TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
         { "UTC", utc(1969, 12, 31, 23, 59, 59, 500) },
         { "Asia/Tokyo", utc(9999, 12, 31, 15, 0) },
         { "UTC", utc(1, 1, 1, 0, 0) },
+        // Days around the leap days of the calendar's rules (every 4, not 100, every 400 years).
+        { "UTC", utc(2000, 2, 29, 23, 59, 59) },
+        { "UTC", utc(1900, 3, 1, 0, 0) },
+        { "UTC", utc(2100, 2, 28, 23, 45) },
+        { "Asia/Tokyo", utc(1600, 2, 29, 12, 0) },
+        { "America/Sao_Paulo", utc(2400, 2, 29, 2, 0) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zone);
