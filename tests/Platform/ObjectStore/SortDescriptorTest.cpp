@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using Platform::SortDescriptor;
@@ -103,7 +106,80 @@ TEST(SortDescriptorSort, OrdersAsItsComparisonWhateverTheKeysHold)
         QVariantList objects = c.objects;
         SortDescriptor::sortObjects(objects, c.descriptors, mapAccess());
         EXPECT_EQ(names(objects), names(sortedOneByOne(c.objects, c.descriptors)));
-        if (*c.expected)
+        if (*c.expected) {
             EXPECT_EQ(names(objects).join(u' '), QString::fromLatin1(c.expected));
+        }
+    }
+}
+
+// Seeded random tables: keys that are all bytes or nil, bytes beside one other family, or any
+// family; nil, null and empty bytes; key paths through a missing, a to-one and a to-many
+// relationship; every comparison, either direction, one to three keys, 0 to 40 objects. The
+// whole sort gives the order of its comparison, ties in the order they came.
+TEST(SortDescriptorSort, OrdersRandomTablesAsItsComparison)
+{
+    std::mt19937 random(20270104);
+    const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+    const QList<QByteArray> byteValues {
+        QByteArray(),      QByteArray(""),         QByteArray("\x00", 1), QByteArray("\x00\x00", 2),
+        QByteArray("\x01"), QByteArray("\x7F"),    QByteArray("\x80"),    QByteArray("\xFF"),
+        QByteArray("ab"),  QByteArray("abc"),      QByteArray("aB"),      QByteArray("\xFF\x00", 2),
+    };
+    const QVariantList others {
+        u"b"_s, u"B"_s, u"a10"_s, u"a9"_s, u"\u00E9"_s, u"e"_s, u""_s, 3, -1, 2.5,
+        QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc()), QVariantList { 1, 2 },
+    };
+    const QStringList paths { u"k0"_s, u"k1"_s, u"k2"_s, u"rel.k0"_s };
+    const QList<SortDescriptor::Comparison> comparisons {
+        SortDescriptor::Comparison::Plain,     SortDescriptor::Comparison::CaseInsensitive,
+        SortDescriptor::Comparison::Localized, SortDescriptor::Comparison::LocalizedStandard,
+        SortDescriptor::Comparison::Numeric,
+        SortDescriptor::Comparison::NumericCaseDiacriticInsensitive,
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        // Per key: 0 bytes or nil only, 1 bytes and one other family, 2 anything.
+        int kinds[3];
+        QVariant other[3];
+        for (int k = 0; k < 3; ++k) {
+            kinds[k] = pick(3);
+            other[k] = others[pick(int(others.size()))];
+        }
+        const auto value = [&](int k) -> QVariant {
+            const int roll = pick(10);
+            if (roll == 0)
+                return QVariant();
+            if (roll == 1)
+                return QVariant::fromValue(nullptr);
+            if (kinds[k] == 1 && roll == 2)
+                return other[k];
+            if (kinds[k] == 2 && roll < 6)
+                return others[pick(int(others.size()))];
+            return byteValues[pick(int(byteValues.size()))];
+        };
+        // The relationship is missing, to-one, or (only where its key may be anything) to-many.
+        const int relation = pick(kinds[0] == 2 ? 3 : 2);
+        QVariantList objects;
+        const int count = pick(41);
+        for (int o = 0; o < count; ++o) {
+            QVariantMap object { { u"id"_s, QString::number(o) } };
+            for (int k = 0; k < 3; ++k)
+                if (const QVariant v = value(k); pick(8) != 0)
+                    object.insert(u"k"_s + QString::number(k), v);
+            if (relation == 1 && pick(4) != 0)
+                object.insert(u"rel"_s, QVariantMap { { u"k0"_s, value(0) } });
+            if (relation == 2)
+                object.insert(u"rel"_s,
+                              QVariantList { QVariantMap { { u"k0"_s, value(0) } },
+                                             QVariantMap { { u"k0"_s, value(0) } } });
+            objects << object;
+        }
+        QList<SortDescriptor> descriptors;
+        for (int d = 0, keys = 1 + pick(3); d < keys; ++d)
+            descriptors << SortDescriptor(paths[pick(int(paths.size()))], pick(2) == 0,
+                                          comparisons[pick(int(comparisons.size()))]);
+        QVariantList sorted = objects;
+        SortDescriptor::sortObjects(sorted, descriptors, mapAccess());
+        EXPECT_EQ(names(sorted), names(sortedOneByOne(objects, descriptors)));
     }
 }
