@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -285,17 +284,54 @@ void VKTWorkbookXMLWriter::integerCell(qint64 number)
 
 void VKTWorkbookXMLWriter::dateCell(const QDateTime &date)
 {
-    typedCell(QLatin1StringView("date"), localDateString(date));
+    char text[32];
+    const qsizetype length = localDateText(date, text);
+    if (length <= 0) {
+        typedCell(QLatin1StringView("date"),
+                  length < 0 ? QString() : VKTExcelExporterXMLHelper::dateString(date));
+        return;
+    }
+    // As typedCell() writes it; the form holds nothing to escape.
+    m_spool.append("   <col type=\"date\">");
+    m_spool.append(QByteArrayView(text, length));
+    m_spool.append("</col>\n");
 }
 
-// The helper's form of \a date (local time, "yyyy-MM-dd HH:mm:ss +HHMM"). The local offset is
-// asked once per quarter hour of UTC and kept while both ends of that quarter have it (no zone
+namespace {
+
+// The civil date of \a days since 1970-01-01 (proleptic Gregorian).
+void civilDate(qint64 days, qint64 &year, int &month, int &day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+char *digits(char *out, int value, int count)
+{
+    for (int index = count - 1; index >= 0; --index, value /= 10)
+        out[index] = char('0' + value % 10);
+    return out + count;
+}
+
+} // namespace
+
+// The helper's form of \a date (local time, "yyyy-MM-dd HH:mm:ss +HHMM") into \a text: its
+// length, -1 for an invalid date, 0 where the helper must make it. The local offset is asked
+// once per quarter hour of UTC and kept while both ends of that quarter have it (no zone
 // changes its offset twice within 15 minutes); a quarter holding a change, an offset of
 // seconds or a year outside 1–9999 goes through the helper.
-QString VKTWorkbookXMLWriter::localDateString(const QDateTime &date)
+qsizetype VKTWorkbookXMLWriter::localDateText(const QDateTime &date, char *text)
 {
     if (!date.isValid())
-        return QString();
+        return -1;
     const qint64 milliseconds = date.toMSecsSinceEpoch();
     const qint64 seconds = milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
     const qint64 quarter = seconds / 900 - (seconds % 900 < 0 ? 1 : 0);
@@ -303,19 +339,33 @@ QString VKTWorkbookXMLWriter::localDateString(const QDateTime &date)
         const int first = QDateTime::fromSecsSinceEpoch(quarter * 900).offsetFromUtc();
         const int last = QDateTime::fromSecsSinceEpoch(quarter * 900 + 899).offsetFromUtc();
         if (first != last || first % 60 != 0)
-            return VKTExcelExporterXMLHelper::dateString(date);
+            return 0;
         m_offsetQuarter = quarter;
         m_offsetSeconds = first;
     }
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds + m_offsetSeconds, Qt::UTC);
-    const QDate day = local.date();
-    const QTime time = local.time();
-    if (day.year() < 1 || day.year() > 9999)
-        return VKTExcelExporterXMLHelper::dateString(date);
+    const qint64 local = seconds + m_offsetSeconds;
+    const qint64 days = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+    const int secondOfDay = int(local - days * 86400);
+    qint64 year = 0;
+    int month = 0, day = 0;
+    civilDate(days, year, month, day);
+    if (year < 1 || year > 9999)
+        return 0;
     const int offset = std::abs(m_offsetSeconds) / 60;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d", day.year(),
-                  day.month(), day.day(), time.hour(), time.minute(), time.second(),
-                  m_offsetSeconds < 0 ? '-' : '+', offset / 60, offset % 60);
-    return QString::fromLatin1(text);
+    char *out = digits(text, int(year), 4);
+    *out++ = '-';
+    out = digits(out, month, 2);
+    *out++ = '-';
+    out = digits(out, day, 2);
+    *out++ = ' ';
+    out = digits(out, secondOfDay / 3600, 2);
+    *out++ = ':';
+    out = digits(out, secondOfDay / 60 % 60, 2);
+    *out++ = ':';
+    out = digits(out, secondOfDay % 60, 2);
+    *out++ = ' ';
+    *out++ = m_offsetSeconds < 0 ? '-' : '+';
+    out = digits(out, offset / 60, 2);
+    out = digits(out, offset % 60, 2);
+    return out - text;
 }

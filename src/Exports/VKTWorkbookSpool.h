@@ -105,7 +105,7 @@ private:
     void appendEscaped(QStringView text, bool inAttribute = false);
     // A cell of \a type ("integer", "date") with \a text.
     void typedCell(QLatin1StringView type, const QString &text);
-    QString localDateString(const QDateTime &date);
+    qsizetype localDateText(const QDateTime &date, char *text);
 
     VKTWorkbookSpool &m_spool;
     qint64 m_rows = 0;

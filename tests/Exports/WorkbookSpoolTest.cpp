@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <cerrno>
+#include <random>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,12 @@ TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
         { "UTC", utc(1969, 12, 31, 23, 59, 59, 500) },
         { "Asia/Tokyo", utc(9999, 12, 31, 15, 0) },
         { "UTC", utc(1, 1, 1, 0, 0) },
+        // Days around the leap days of the calendar's rules (every 4, not 100, every 400 years).
+        { "UTC", utc(2000, 2, 29, 23, 59, 59) },
+        { "UTC", utc(1900, 3, 1, 0, 0) },
+        { "UTC", utc(2100, 2, 28, 23, 45) },
+        { "Asia/Tokyo", utc(1600, 2, 29, 12, 0) },
+        { "America/Sao_Paulo", utc(2400, 2, 29, 2, 0) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zone);
@@ -114,6 +121,53 @@ TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
         for (const QDateTime &date : std::as_const(dates))
             expected += "   <col type=\"date\">"
                 + VKTExcelExporterXMLHelper::dateString(date).toUtf8() + "</col>\n";
+        EXPECT_TRUE(xml.contains(expected)) << xml.constData();
+    }
+}
+
+// Seeded random dates in zones with changes of an hour, of half an hour, at quarter-hour
+// offsets, past the date line and with offsets of seconds long ago: from before the year 1 to
+// after 9999, with milliseconds, given in UTC, in local time and at a fixed offset, in an order
+// that jumps about; an invalid date among them. Every cell is the helper's local form.
+TEST(WorkbookXMLWriter, RandomDateCellsAreTheHelpersLocalForm)
+{
+    std::mt19937_64 random(20270104);
+    const qint64 first = QDateTime(QDate(-50, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 last = QDateTime(QDate(10050, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 recent = QDateTime(QDate(1890, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    for (const char *name : { "UTC", "Europe/Berlin", "America/Sao_Paulo", "Asia/Kathmandu",
+                              "Pacific/Chatham", "America/St_Johns", "Australia/Lord_Howe",
+                              "Europe/Amsterdam", "Pacific/Kiritimati", "America/Adak" }) {
+        SCOPED_TRACE(name);
+        const LocalTimeZone zone(name);
+        QList<QDateTime> dates;
+        for (int index = 0; index < 2000; ++index) {
+            // Half of them since 1890, where the zones' changes are.
+            const qint64 low = index % 2 ? recent : first;
+            const qint64 milliseconds = low + qint64(random() % quint64(last - low));
+            QDateTime date = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
+            if (index % 3 == 1)
+                date = date.toLocalTime();
+            else if (index % 3 == 2)
+                date = date.toOffsetFromUtc(int(random() % 100000) - 50000);
+            dates.append(date);
+        }
+        dates.insert(7, QDateTime());
+        const QByteArray xml = written([&](VKTWorkbookXMLWriter &writer) {
+            writer.beginSheet();
+            writer.beginRow();
+            for (const QDateTime &date : std::as_const(dates))
+                writer.dateCell(date);
+            writer.endRow();
+            writer.endSheet();
+        });
+        QByteArray expected;
+        for (const QDateTime &date : std::as_const(dates)) {
+            const QString text = VKTExcelExporterXMLHelper::dateString(date);
+            expected += text.isEmpty()
+                ? QByteArray("   <col type=\"date\"/>\n")
+                : "   <col type=\"date\">" + text.toUtf8() + "</col>\n";
+        }
         EXPECT_TRUE(xml.contains(expected)) << xml.constData();
     }
 }

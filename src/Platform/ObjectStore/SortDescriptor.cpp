@@ -47,9 +47,55 @@ void SortDescriptor::sortObjects(QVariantList &objects, const QList<SortDescript
                 access.valueForKeyPath(object, descriptor.keyPathComponents()));
         entries.push_back(std::move(entry));
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+    // A key whose values are all data or nil (the sort keys of quotations are) compares as
+    // sortCompare() does without asking each value's family at every comparison: nil first,
+    // then the bytes in order.
+    std::vector<char> bytesOnly(size_t(descriptors.size()), 1);
+    for (qsizetype i = 0; i < descriptors.size(); ++i)
+        for (const Entry &entry : entries) {
+            const ValueComparison::Family family = ValueComparison::family(entry.keys[i]);
+            if (family != ValueComparison::Family::Data && family != ValueComparison::Family::Nil) {
+                bytesOnly[size_t(i)] = 0;
+                break;
+            }
+        }
+    std::vector<QByteArray> bytes;
+    std::vector<char> nil;
+    const size_t count = entries.size();
+    for (qsizetype i = 0; i < descriptors.size(); ++i) {
+        if (!bytesOnly[size_t(i)])
+            continue;
+        bytes.resize(count * size_t(descriptors.size()));
+        nil.resize(count * size_t(descriptors.size()), 0);
+        for (size_t e = 0; e < count; ++e) {
+            const QVariant &key = entries[e].keys[i];
+            const size_t slot = e * size_t(descriptors.size()) + size_t(i);
+            if (ValueComparison::isNil(key))
+                nil[slot] = 1;
+            else
+                bytes[slot] = key.toByteArray();
+        }
+    }
+    // Sorted by position so that the keys read above stay where they are.
+    std::vector<size_t> order(count);
+    for (size_t e = 0; e < count; ++e)
+        order[e] = e;
+    const size_t width = size_t(descriptors.size());
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (qsizetype i = 0; i < descriptors.size(); ++i) {
-            int c = ValueComparison::sortCompare(a.keys[i], b.keys[i], descriptors[i].comparison());
+            int c = 0;
+            if (bytesOnly[size_t(i)]) {
+                const size_t x = a * width + size_t(i), y = b * width + size_t(i);
+                if (nil[x] || nil[y])
+                    c = nil[x] == nil[y] ? 0 : (nil[x] ? -1 : 1);
+                else {
+                    const int d = QByteArrayView(bytes[x]).compare(QByteArrayView(bytes[y]));
+                    c = d < 0 ? -1 : (d > 0 ? 1 : 0);
+                }
+            } else {
+                c = ValueComparison::sortCompare(entries[a].keys[i], entries[b].keys[i],
+                                                 descriptors[i].comparison());
+            }
             if (!descriptors[i].ascending())
                 c = -c;
             if (c != 0)
@@ -57,8 +103,8 @@ void SortDescriptor::sortObjects(QVariantList &objects, const QList<SortDescript
         }
         return false;
     });
-    for (size_t i = 0; i < entries.size(); ++i)
-        objects[qsizetype(i)] = entries[i].object;
+    for (size_t i = 0; i < count; ++i)
+        objects[qsizetype(i)] = entries[order[i]].object;
 }
 
 } // namespace Platform

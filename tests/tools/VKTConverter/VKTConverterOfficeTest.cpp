@@ -887,9 +887,11 @@ TEST_F(ConverterWarmOfficeTest, ASecondRunReusesTheOfficeTheFirstStarted)
     EXPECT_FALSE(second.log.contains(u"started"_s));
     EXPECT_EQ(state(), started);
     EXPECT_LT(secondTime, firstTime);
-    // One office: its launcher and the office itself; no private office ran.
+    // One office: its launcher and the office itself; no private office ran in either request
+    // folder (other programs on the machine may run offices of their own).
     EXPECT_EQ(processesNaming(profile()).size(), 2);
-    EXPECT_TRUE(processesNaming(u"office-profile"_s).isEmpty());
+    for (const QString &request : std::as_const(m_requests))
+        EXPECT_TRUE(processesNaming(QDir(request).filePath(u"office-profile"_s)).isEmpty());
 
     // A presentation loads in the same office too.
     const Replies slides = runWarm(u"slides.pptx"_s);
