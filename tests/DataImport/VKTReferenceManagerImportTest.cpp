@@ -238,6 +238,7 @@ TEST_F(ReferencePDFSearch, NamesFoundBelowTheFolderOrItsParent)
     QDir().mkpath(root.filePath(u"library/export/Folder.pdf/inner"_s));
     file(u"library/export/Folder.pdf/inner/Folder.pdf"_s);
     QDir().mkpath(root.filePath(u"library/export/Empty.pdf"_s));
+    file(u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s);
     const struct
     {
         const char *name;
@@ -266,6 +267,12 @@ TEST_F(ReferencePDFSearch, NamesFoundBelowTheFolderOrItsParent)
           { u"Folder.pdf"_s },
           u"library/export/Folder.pdf/inner/Folder.pdf"_s },
         { "an empty folder of the name is nothing", { u"Empty.pdf"_s }, QString() },
+        { "spaces and non-ASCII in folder and name",
+          { u"internal-pdf://7/Ein Papier \u00fcber.pdf"_s },
+          u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s },
+        { "a file named by a second record found again",
+          { u"internal-pdf://8/Ein Papier \u00fcber.pdf"_s },
+          u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s },
         { "nothing", {}, QString() },
     };
     for (const auto &c : cases) {
