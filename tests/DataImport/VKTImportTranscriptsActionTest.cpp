@@ -285,8 +285,10 @@ TEST_F(TranscriptImport, TimeCodesBeyondTheRecordingAreLeftOutAfterAsking)
             performOffMainThread = false;
         }
         QList<QUrl> files;
-        for (const QString &body : row.bodies)
-            files.append(scripted(u"t%1"_s.arg(++run), u"Hello there\nmore %1"_s.arg(run), body));
+        for (const QString &body : row.bodies) {
+            const int n = ++run;
+            files.append(scripted(u"t%1"_s.arg(n), u"Hello there\nmore %1"_s.arg(n), body));
+        }
         const qsizetype listsBefore = lists().size();
         const VKTActionResultPtr result = importFiles(files);
         EXPECT_EQ(questions, row.questions);

@@ -24,6 +24,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -238,6 +242,7 @@ TEST_F(ReferencePDFSearch, NamesFoundBelowTheFolderOrItsParent)
     QDir().mkpath(root.filePath(u"library/export/Folder.pdf/inner"_s));
     file(u"library/export/Folder.pdf/inner/Folder.pdf"_s);
     QDir().mkpath(root.filePath(u"library/export/Empty.pdf"_s));
+    file(u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s);
     const struct
     {
         const char *name;
@@ -266,6 +271,12 @@ TEST_F(ReferencePDFSearch, NamesFoundBelowTheFolderOrItsParent)
           { u"Folder.pdf"_s },
           u"library/export/Folder.pdf/inner/Folder.pdf"_s },
         { "an empty folder of the name is nothing", { u"Empty.pdf"_s }, QString() },
+        { "spaces and non-ASCII in folder and name",
+          { u"internal-pdf://7/Ein Papier \u00fcber.pdf"_s },
+          u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s },
+        { "a file named by a second record found again",
+          { u"internal-pdf://8/Ein Papier \u00fcber.pdf"_s },
+          u"library/PDF/Dossier \u00e9t\u00e9/Ein Papier \u00fcber.pdf"_s },
         { "nothing", {}, QString() },
     };
     for (const auto &c : cases) {
@@ -289,6 +300,60 @@ TEST_F(ReferencePDFSearch, LinksAreNotFollowed)
     EXPECT_EQ(found({ u"Linked.pdf"_s }, u"export"_s), QString());
     // A folder that is not there, nor its parent, finds nothing.
     EXPECT_EQ(found({ u"x"_s }, u"gone/missing"_s), QString());
+}
+
+TEST_F(ReferencePDFSearch, EntriesTakenAsAPlainListingGivesThem)
+{
+    file(u"export/.Hidden.pdf"_s);
+    file(u"export/.cache/Cached.pdf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath(u"export/Pipe.pdf"_s)).constData(), 0600),
+              0);
+    // A name that is not UTF-8 neither stops the folder's walk nor hides its neighbours.
+    const QByteArray latin1 = QFile::encodeName(root.filePath(u"export/odd"_s)) + "/Caf\xe9.pdf";
+    QDir().mkpath(root.filePath(u"export/odd"_s));
+    const int raw = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(raw, 0);
+    ::close(raw);
+    file(u"export/odd/Next.pdf"_s);
+    // Two spellings of one name in one folder: the one a plain listing gives first wins.
+    const QString composed = u"\u00c9t\u00e9.pdf"_s;
+    const QString decomposed = u"E\u0301te\u0301.pdf"_s;
+    file(u"export/twins/"_s + composed);
+    file(u"export/twins/"_s + decomposed);
+    const QStringList listed
+        = QDir(root.filePath(u"export/twins"_s)).entryList(QDir::Files, QDir::Unsorted);
+    ASSERT_EQ(listed.size(), 2);
+    // A deep tree.
+    QString deep = u"export/deep"_s;
+    for (int level = 0; level < 64; ++level)
+        deep += u"/d%1"_s.arg(level);
+    file(deep + u"/Deep.pdf"_s);
+
+    const auto openDescriptors = [] {
+        return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype descriptorsBefore = openDescriptors();
+    const struct
+    {
+        const char *name;
+        QString string;
+        QString expected;
+    } cases[] = {
+        { "a dot file is a file", u".Hidden.pdf"_s, u"export/.Hidden.pdf"_s },
+        { "a dot folder is walked", u"Cached.pdf"_s, u"export/.cache/Cached.pdf"_s },
+        { "a FIFO is not a file", u"Pipe.pdf"_s, QString() },
+        { "the neighbour of a name that is not UTF-8", u"Next.pdf"_s, u"export/odd/Next.pdf"_s },
+        { "of two spellings, the first listed", composed, u"export/twins/"_s + listed.first() },
+        { "a file 64 folders down", u"Deep.pdf"_s, deep + u"/Deep.pdf"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(found({ c.string }, u"export"_s), c.expected);
+    }
+    // Every folder the walk opened is closed again.
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    // The temporary folder's clean-up cannot spell that name again.
+    ::unlink(latin1.constData());
 }
 
 // --- The import ---
