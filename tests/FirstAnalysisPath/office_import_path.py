@@ -10,8 +10,8 @@ keys. The interview (a heading, bold speaker names, a list, a table and a pictur
 as a flat OpenDocument text and turned into a DOCX by the headless office at run time. The run
 makes a project, imports the DOCX through File > Import Documents…, and photographs the text
 that opens (office1.png). The saved store must hold one document whose content is QHTML2 with
-one picture as its sub content. Then a password-protected ODT (stored through the office's UNO
-bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
+one picture as its sub content. Then a password-protected DOCX (an encrypted OOXML package
+stored through the office's UNO bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
 again (office3.png), the right one imports it (office4.png).
 Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 
 DOCUMENT = "interview.docx"
-PROTECTED = "protected.odt"
+PROTECTED = "protected.docx"
 PASSWORD = "s3cret"
 
 # Stores the flat text with a password through the office's UNO bridge; the password comes on
@@ -38,7 +38,7 @@ PASSWORD = "s3cret"
 PROTECT_SCRIPT = r"""
 import subprocess, sys, time, uuid
 import uno
-from com.sun.star.beans import PropertyValue
+from com.sun.star.beans import NamedValue, PropertyValue
 def prop(name, value):
     p = PropertyValue(); p.Name = name; p.Value = value; return p
 profile, source, target = sys.argv[1:4]
@@ -57,7 +57,11 @@ for _ in range(1200):
         time.sleep(0.05)
 desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
 document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
-document.storeToURL(target, (prop('FilterName', 'writer8'), prop('Password', password)))
+# The office encrypts a DOCX only from the encryption data; given a plain password it saves
+# the file unencrypted.
+document.storeToURL(target, (prop('FilterName', 'MS Word 2007 XML'), prop('EncryptionData', uno.Any(
+    '[]com.sun.star.beans.NamedValue',
+    (NamedValue('OOXPassword', password), NamedValue('CryptoType', 'Standard'))))))
 document.close(True)
 try:
     desktop.terminate()
@@ -130,7 +134,7 @@ def write_docx(folder):
 
 
 def write_protected(folder):
-    """The interview as an ODT protected by PASSWORD."""
+    """The interview as a DOCX encrypted with PASSWORD."""
     work = tempfile.mkdtemp(prefix="office-fixture-")
     try:
         source = os.path.join(work, "protected.fodt")
@@ -147,7 +151,7 @@ def write_protected(folder):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if not os.path.exists(target):
-        raise fap.Failure("the office did not write the protected ODT")
+        raise fap.Failure("the office did not write the protected DOCX")
     return target
 
 

@@ -15,7 +15,7 @@ namespace {
 const char protectScript[] = R"PY(
 import subprocess, sys, time, uuid
 import uno
-from com.sun.star.beans import PropertyValue
+from com.sun.star.beans import NamedValue, PropertyValue
 def prop(name, value):
     p = PropertyValue(); p.Name = name; p.Value = value; return p
 soffice, profile, source, target, filter_name = sys.argv[1:6]
@@ -34,7 +34,14 @@ for _ in range(1200):
         time.sleep(0.05)
 desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
 document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
-document.storeToURL(target, (prop('FilterName', filter_name), prop('Password', password)))
+if filter_name.endswith('2007 XML'):
+    # The office encrypts OOXML (ECMA-376 standard encryption) only from the encryption data;
+    # given a plain password it saves the file unencrypted.
+    protection = prop('EncryptionData', uno.Any('[]com.sun.star.beans.NamedValue', (
+        NamedValue('OOXPassword', password), NamedValue('CryptoType', 'Standard'))))
+else:
+    protection = prop('Password', password)
+document.storeToURL(target, (prop('FilterName', filter_name), protection))
 document.close(True)
 try:
     desktop.terminate()
