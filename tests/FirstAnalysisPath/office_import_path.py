@@ -12,7 +12,8 @@ makes a project, imports the DOCX through File > Import Documents…, and photog
 that opens (office1.png). The saved store must hold one document whose content is QHTML2 with
 one picture as its sub content. Then a password-protected DOCX (an encrypted OOXML package
 stored through the office's UNO bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
-again (office3.png), the right one imports it (office4.png).
+again (office3.png), the right one imports it (office4.png); cancelled, the alert of a copy ends in
+the import's report "Could not import document(s)" (office5.png) and adds nothing.
 Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
@@ -191,6 +192,32 @@ class OfficeImportPath(fap.Path):
         self.x.screenshot(os.path.join(self.out, "office4.png"))
         fap.log("the protected document is imported after a wrong password")
 
+    def cancel_protected(self):
+        """The protected DOCX once more, its password alert cancelled: nothing is added."""
+        again = os.path.join(self.files, "protected-again.docx")
+        shutil.copy(os.path.join(self.files, PROTECTED), again)
+        self.sandbox.chown_tree(self.files)
+        window = self.import_files([os.path.basename(again)])
+        alert = self.password_alert(window, "the password alert of the copy")
+        time.sleep(1)
+        self.x.focus(alert)
+        self.x.key("Escape")
+        fap.wait_for("the cancelled alert to close",
+                     lambda: alert not in [w for w, _ in self.x.visible()], 30)
+        # The import ends with its report: the copy is password protected.
+        report = fap.wait_for(
+            f"the report of the cancelled import (open: {self.x.titles()})",
+            lambda: next((w for w, name in self.x.visible()
+                          if name == "Could not import document(s)"), None), 60)
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office5.png"))
+        self.x.focus(report)
+        self.x.key("Return")
+        self.no_dialog(None, "the report of the cancelled import", 30)
+        self.expect("the saved documents after the cancelled import",
+                    self.save()["documents"], 2)
+        fap.log("the cancelled protected import adds nothing")
+
     def import_interview(self):
         write_docx(self.files)
         self.sandbox.chown_tree(self.files)
@@ -210,6 +237,7 @@ def drive(path):
     path.step1()
     path.import_interview()
     path.import_protected()
+    path.cancel_protected()
 
 
 def main(argv):
