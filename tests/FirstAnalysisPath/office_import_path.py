@@ -20,6 +20,7 @@ Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 import base64
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -145,14 +146,32 @@ def write_protected(folder):
         with open(script, "w", encoding="utf-8") as f:
             f.write(PROTECT_SCRIPT)
         target = os.path.join(folder, PROTECTED)
-        subprocess.run(["/usr/bin/python3", script, "file://" + os.path.join(work, "profile"),
-                        "file://" + source, "file://" + target],
-                       input=(PASSWORD + "\n").encode(), check=True, timeout=180,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The script and its office in a session of their own, ended as one in every case: an
+        # office hanging in the store fails the run and does not outlive it.
+        maker = subprocess.Popen(["/usr/bin/python3", script,
+                                  "file://" + os.path.join(work, "profile"),
+                                  "file://" + source, "file://" + target],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            _, errors = maker.communicate((PASSWORD + "\n").encode(), timeout=180)
+        except subprocess.TimeoutExpired:
+            errors = b"no answer within 180 s"
+        finally:
+            try:
+                os.killpg(maker.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            maker.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if not os.path.exists(target):
-        raise fap.Failure("the office did not write the protected DOCX")
+    if maker.returncode != 0 or not os.path.exists(target):
+        raise fap.Failure("the office did not write the protected DOCX: "
+                          + errors.decode(errors="replace").strip()[-2000:])
+    with open(target, "rb") as f:
+        # Encrypted, the package is a compound file; a zip is the package in the clear.
+        if f.read(8) != b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1":
+            raise fap.Failure("the office wrote the protected DOCX unencrypted")
     return target
 
 

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -65,17 +68,36 @@ QString TavrelTest::storeWithPassword(const QString &source, const QString &targ
         return u"the script could not be written"_s;
     file.close();
     QProcess python;
+    // The script and the office it starts in a group of their own, ended as one whatever
+    // happened: an office hanging in the store outlives no test.
+    python.setChildProcessModifier([] { ::setpgid(0, 0); });
     python.start(QStandardPaths::findExecutable(u"python3"_s, { u"/usr/bin"_s }),
                  { script, QStandardPaths::findExecutable(u"soffice"_s), profileURL,
                    QUrl::fromLocalFile(source).toString(), QUrl::fromLocalFile(target).toString(),
                    filter });
+    if (!python.waitForStarted())
+        return u"python3 could not be started"_s;
+    const pid_t group = pid_t(python.processId());
     // The password on standard input, as the converter program takes it.
     python.write(password.toUtf8() + '\n');
     python.closeWriteChannel();
-    if (!python.waitForFinished(180000))
-        return u"the office did not finish"_s;
+    const bool finished = python.waitForFinished(180000);
+    ::kill(-group, SIGKILL);
+    if (!finished) {
+        python.waitForFinished(10000);
+        return u"the office did not store %1 within 180 s: %2"_s.arg(
+            target, QString::fromUtf8(python.readAllStandardError()));
+    }
     if (python.exitCode() != 0 || !QFile::exists(target))
-        return QString::fromUtf8(python.readAllStandardError());
+        return u"the office did not store %1: %2"_s.arg(
+            target, QString::fromUtf8(python.readAllStandardError()));
+    if (filter.endsWith(u"2007 XML"_s)) {
+        // An encrypted OOXML package is a compound file; a zip is the package unencrypted.
+        QFile stored(target);
+        if (!stored.open(QIODevice::ReadOnly)
+            || stored.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            return u"the office stored %1 unencrypted"_s.arg(target);
+    }
     return QString();
 }
 

@@ -1072,10 +1072,16 @@ TEST_F(ConverterWarmOfficeTest, AProtectedDocumentOpensWithItsPasswordInTheWarmO
         EXPECT_EQ(replies.exceptions, QList<int> { 8 });
         EXPECT_TRUE(replies.log.contains(u"warm office: converted (status 3"_s))
             << replies.log.toStdString();
+        const QJsonValue office = state().value(u"office"_s);
 
+        // The right password then opens it in the same office: a wrong one did not cost it.
         replies = runWarm(file, 60, { u"password=-"_s }, fixturePassword.toUtf8() + '\n');
         expectInterview(replies);
         EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+        EXPECT_EQ(state().value(u"office"_s), office);
+        EXPECT_TRUE(replies.log.contains(
+            u"warm office: converted (status 0, office %1)"_s.arg(office.toInt())))
+            << replies.log.toStdString();
     }
     // The password was neither kept nor logged in the warm office's folder.
     QDirIterator files(folder(), QDir::Files, QDirIterator::Subdirectories);
