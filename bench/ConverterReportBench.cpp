@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,8 +66,9 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
     double officeSeconds = 0;
     bool succeeded = true;
     int run = 0;
-    // One report written by the program; the warm office is used when \a warm.
-    const auto report = [&](bool warm) {
+    // One report written by the program; the warm office is used when \a warm, and its log
+    // must say so (and \a expected besides), else the figure would be another path's.
+    const auto report = [&](bool warm, const char *expected) {
         if (warm)
             qputenv("VKT_OFFICE_IDLE_SECONDS", officeIdleSeconds);
         else
@@ -78,22 +81,31 @@ void BM_ConverterReport_PDFAgainstOffice(benchmark::State &state)
         QFile::remove(target);
         bool ran = false;
         QByteArray replies;
+        QByteArray log;
         const double seconds = BenchReportPage::secondsOf(
             converterPath(),
             { input, request.path(),
               u"exportPDF='%1'"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(target, "/"))) },
-            &ran, &replies);
+            &ran, &replies, &log);
         qunsetenv("VKT_OFFICE_IDLE_SECONDS");
         succeeded
             = succeeded && ran && replies.contains("return: 0") && QFileInfo(target).size() > 0;
+        const bool measured = warm
+            ? log.contains("warm office: converted (status 0") && log.contains(expected)
+            : !log.contains("warm office");
+        if (!measured) {
+            std::fprintf(stderr, "the report did not take the path measured: %s\n",
+                         log.constData());
+            succeeded = false;
+        }
         return seconds;
     };
     for (auto _ : state) {
         ++run;
         endWarmOffice();
-        coldSeconds += report(true);
-        warmSeconds += report(true);
-        privateSeconds += report(false);
+        coldSeconds += report(true, "warm office: started");
+        warmSeconds += report(true, "");
+        privateSeconds += report(false, "");
 
         const QString profile = folder.filePath(u"profile-%1"_s.arg(run));
         const QString outFolder = folder.filePath(u"office-%1"_s.arg(run));
@@ -130,6 +142,8 @@ int main(int argc, char **argv)
 {
     // The run's own cache: its warm office is no one else's.
     QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(home.path()).filePath(u"XDG_CACHE_HOME"_s)));
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
